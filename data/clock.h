@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+
+// The one source of "now" for code whose result depends on it; tests pin it.
+class Clock
+{
+public:
+    Clock() = delete;
+
+    static QDateTime now();
+    static QDate today();
+
+    // An invalid moment returns to the system clock.
+    static void set(const QDateTime &moment);
+
+private:
+    static QDateTime pinned;
+};

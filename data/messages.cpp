@@ -1,0 +1,62 @@
+#include "data/messages.h"
+
+namespace {
+Messages::Interceptor &interceptor()
+{
+    static Messages::Interceptor instance;
+    return instance;
+}
+}
+
+QMessageBox::StandardButton Messages::critical(QWidget *parent, const QString &title, const QString &text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton)
+{
+    return show(Kind::Critical, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton Messages::information(QWidget *parent, const QString &title, const QString &text,
+                                                    QMessageBox::StandardButtons buttons,
+                                                    QMessageBox::StandardButton defaultButton)
+{
+    return show(Kind::Information, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton Messages::warning(QWidget *parent, const QString &title, const QString &text,
+                                                QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton)
+{
+    return show(Kind::Warning, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton Messages::question(QWidget *parent, const QString &title, const QString &text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton)
+{
+    return show(Kind::Question, parent, title, text, buttons, defaultButton);
+}
+
+void Messages::setInterceptor(Interceptor newInterceptor)
+{
+    interceptor() = std::move(newInterceptor);
+}
+
+QMessageBox::StandardButton Messages::show(Kind kind, QWidget *parent, const QString &title, const QString &text,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton)
+{
+    if (interceptor())
+        return interceptor()(Shown{kind, title, text});
+
+    switch (kind) {
+    case Kind::Critical:
+        return QMessageBox::critical(parent, title, text, buttons, defaultButton);
+    case Kind::Information:
+        return QMessageBox::information(parent, title, text, buttons, defaultButton);
+    case Kind::Warning:
+        return QMessageBox::warning(parent, title, text, buttons, defaultButton);
+    case Kind::Question:
+        return QMessageBox::question(parent, title, text, buttons, defaultButton);
+    }
+    return QMessageBox::NoButton;
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "data/safesqlquery.h"
+#include "data/utils.h"
+
+#include <QList>
+#include <QVariantMap>
+#include <QSqlQuery>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <typeinfo>
+
+// Base of every repository: a stateless singleton turning rows into entities of
+// type T and entities into statements. Rows are read by column position.
+template<typename T>
+class Repository
+{
+public:
+    using Entity = T;
+
+    virtual T fromQuery(QSqlQuery &query, int firstColumn) const = 0;
+    virtual bool create(T &entity) const = 0;
+    virtual bool update(T &entity) const = 0;
+    virtual bool remove(T &entity) const { return removeById(entity.getId()); }
+    virtual bool removeById(int id) const = 0;
+    virtual std::optional<T> byId(int id, bool loadRelations) const = 0;
+    virtual QList<T> all(bool loadRelations) const = 0;
+    virtual QString getName() const { return Utils::demangle(typeid(T).name()); }
+
+protected:
+    using RowReader = std::function<T(QSqlQuery &)>;
+
+    Repository() = default;
+    Repository(const Repository &) = delete;
+    Repository &operator=(const Repository &) = delete;
+    ~Repository() = default; // repositories live until the process ends
+
+    // The shared shapes of the repositories' statements. Bindings map
+    // placeholder names (":id") to values; failures have shown the SQL error box.
+    static bool execute(SafeSqlQuery &query, const QString &statement, const QVariantMap &bindings)
+    {
+        query.prepare(statement);
+        for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
+            query.bindValue(it.key(), it.value());
+        return query.safeExec();
+    }
+
+    static bool execute(const QString &statement, const QVariantMap &bindings = {})
+    {
+        SafeSqlQuery query;
+        return execute(query, statement, bindings);
+    }
+
+    // Runs an "insert … returning id" and stores the new id; the id is left as it
+    // was when the statement fails.
+    static bool insertReturningId(const QString &statement, const QVariantMap &bindings, int &id)
+    {
+        SafeSqlQuery query;
+        if (!execute(query, statement, bindings) || !query.next())
+            return false;
+        id = query.value(0).toInt();
+        return true;
+    }
+
+    QList<T> selectList(const QString &statement, const QVariantMap &bindings = {},
+                        const RowReader &reader = {}) const
+    {
+        SafeSqlQuery query;
+        QList<T> result;
+        if (!execute(query, statement, bindings))
+            return result;
+        while (query.next())
+            result.append(reader ? reader(query) : fromQuery(query, 0));
+        return result;
+    }
+
+    std::optional<T> selectOne(const QString &statement, const QVariantMap &bindings = {},
+                               const RowReader &reader = {}) const
+    {
+        SafeSqlQuery query;
+        if (!execute(query, statement, bindings) || !query.next())
+            return std::nullopt;
+        return reader ? reader(query) : fromQuery(query, 0);
+    }
+};
+
+// The one instance of a concrete repository, created on first use and never
+// freed: derive as `class Users : public Repository<User>, public Singleton<Users>`.
+template<typename Derived>
+class Singleton
+{
+public:
+    static Derived *instance()
+    {
+        if (!_instance)
+            _instance = new Derived;
+        return _instance;
+    }
+
+protected:
+    Singleton() = default;
+
+private:
+    static inline Derived *_instance = nullptr;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Holder of the program's one database connection. Every QSqlQuery and Qt SQL
+// model created without a connection name runs on it.
+class SQLDriver
+{
+public:
+    SQLDriver() = delete;
+
+    static bool connect(const QString &address, const QString &database,
+                        const QString &user, const QString &password);
+    static void reconnect();
+    static QSqlDatabase &getDB();
+
+    // Host and port as the settings' address gives them: "host[:port[:ignored]]".
+    struct Address
+    {
+        QString host;
+        int port = 5432;
+    };
+    static Address parseAddress(const QString &address);
+    static void applyAddress(const QString &address);
+
+    static constexpr int defaultPort = 5432;
+
+private:
+    static void alignSessionTimeZone();
+
+    static QSqlDatabase db;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class QFrame;
+
+// Stateless routines shared by every subsystem.
+class Utils
+{
+public:
+    Utils() = delete;
+
+    // The integer part of an amount in Russian words; feminine selects
+    // "одна"/"две" for the last units.
+    static QString spellDouble(double value, bool feminine);
+
+    // Readable name of a type from its encoded run-time name.
+    static QString demangle(const char *name);
+
+    // A NULL column gives the empty optional.
+    template<typename T>
+    static std::optional<T> qVariantToOptional(const QVariant &value)
+    {
+        if (value.isNull())
+            return std::nullopt;
+        if (value.canConvert<T>())
+            return value.value<T>();
+        return T();
+    }
+
+    // A sunken vertical separator; the layout that takes it becomes its owner.
+    static QFrame *createVerticalLine();
+};
