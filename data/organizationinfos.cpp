@@ -1,0 +1,79 @@
+#include "data/organizationinfos.h"
+
+OrganizationInfo OrganizationInfos::fromQuery(QSqlQuery &query, int firstColumn) const
+{
+    const auto text = [&query, firstColumn](int offset) { return query.value(firstColumn + offset).toString(); };
+    return OrganizationInfo(text(1), text(2), text(3), text(4), text(5), text(6), text(7), text(8), text(9),
+                            query.value(firstColumn).toInt());
+}
+
+QVariantMap OrganizationInfos::bindings(const OrganizationInfo &orgInfo)
+{
+    return {{QStringLiteral(":name"), orgInfo.getName()},
+            {QStringLiteral(":addr1"), orgInfo.getAddr1()},
+            {QStringLiteral(":addr2"), orgInfo.getAddr2()},
+            {QStringLiteral(":inn"), orgInfo.getInn()},
+            {QStringLiteral(":kpp"), orgInfo.getKpp()},
+            {QStringLiteral(":comment"), orgInfo.getComment()},
+            {QStringLiteral(":fname"), orgInfo.getFullName()},
+            {QStringLiteral(":contact"), orgInfo.getContact()},
+            {QStringLiteral(":uname"), orgInfo.getUslName()}};
+}
+
+bool OrganizationInfos::create(OrganizationInfo &orgInfo) const
+{
+    int id = orgInfo.getId();
+    const bool ok = insertReturningId(
+        QStringLiteral("insert into org_info values(DEFAULT, :name, :addr1, :addr2, :inn, :kpp, :comment, "
+                       ":fname, :contact, :uname) returning id"),
+        bindings(orgInfo), id);
+    orgInfo.setId(id);
+    return ok;
+}
+
+bool OrganizationInfos::update(OrganizationInfo &orgInfo) const
+{
+    QVariantMap values = bindings(orgInfo);
+    values.insert(QStringLiteral(":id"), orgInfo.getId());
+    return execute(QStringLiteral("update org_info set name=:name, addr1=:addr1, addr2=:addr2, inn=:inn, "
+                                  "kpp=:kpp, comment=:comment, full_name=:fname, contact=:contact, "
+                                  "usl_name=:uname where id=:id"),
+                   values);
+}
+
+bool OrganizationInfos::removeById(int id) const
+{
+    return execute(QStringLiteral("delete from org_info where id = :id"), {{QStringLiteral(":id"), id}});
+}
+
+std::optional<OrganizationInfo> OrganizationInfos::byId(int id, bool) const
+{
+    return selectOne(QStringLiteral("select * from org_info where id = :id"), {{QStringLiteral(":id"), id}});
+}
+
+QList<OrganizationInfo> OrganizationInfos::all(bool) const
+{
+    return selectList(QStringLiteral("select * from org_info"));
+}
+
+bool OrganizationInfos::bindUser(int orgId, int userId) const
+{
+    return execute(QStringLiteral("insert into user_org_mappings values(:orgId, :userId)"),
+                   {{QStringLiteral(":orgId"), orgId}, {QStringLiteral(":userId"), userId}});
+}
+
+bool OrganizationInfos::bindUser(const OrganizationInfo &orgInfo, int userId) const
+{
+    return bindUser(orgInfo.getId(), userId);
+}
+
+bool OrganizationInfos::unbindUser(int orgId, int userId) const
+{
+    return execute(QStringLiteral("delete from user_org_mappings where org_id = :orgId and user_id = :userId"),
+                   {{QStringLiteral(":orgId"), orgId}, {QStringLiteral(":userId"), userId}});
+}
+
+bool OrganizationInfos::unbindUser(const OrganizationInfo &orgInfo, int userId) const
+{
+    return unbindUser(orgInfo.getId(), userId);
+}
