@@ -1,0 +1,89 @@
+#include "data/curriculums.h"
+
+Curriculum Curriculums::fromQuery(QSqlQuery &query, int firstColumn) const
+{
+    const auto column = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
+    return Curriculum(column(1).toString(), column(2).toInt(), column(3).toInt(), column(4).toBool(),
+                      column(5).toDouble(), column(6).toBool(), column(7).toString(), column(0).toInt());
+}
+
+QVariantMap Curriculums::bindings(const Curriculum &program)
+{
+    return {{QStringLiteral(":name"), program.getName()},
+            {QStringLiteral(":value"), program.getValue()},
+            {QStringLiteral(":f_id"), program.getExternalId()},
+            {QStringLiteral(":paid"), program.getPaid()},
+            {QStringLiteral(":cost"), program.getCost()},
+            {QStringLiteral(":archive"), program.getArchive()},
+            {QStringLiteral(":osn"), program.getBase()}};
+}
+
+bool Curriculums::create(Curriculum &program) const
+{
+    int id = program.getId();
+    const bool ok = insertReturningId(
+        QStringLiteral("insert into learning_progs values(DEFAULT, :name, :value, :f_id, :paid, :cost, :archive, "
+                       ":osn) returning id"),
+        bindings(program), id);
+    program.setId(id);
+    return ok;
+}
+
+bool Curriculums::update(Curriculum &program) const
+{
+    QVariantMap values = bindings(program);
+    values.insert(QStringLiteral(":id"), program.getId());
+    return execute(QStringLiteral("update learning_progs set name=:name, value=:value, foreign_id=:f_id, "
+                                  "paid=:paid, cost=:cost, archive=:archive, osn=:osn where id=:id"),
+                   values);
+}
+
+bool Curriculums::removeById(int id) const
+{
+    return execute(QStringLiteral("delete from learning_progs where id = :id"), {{QStringLiteral(":id"), id}});
+}
+
+std::optional<Curriculum> Curriculums::byId(int id, bool) const
+{
+    return selectOne(QStringLiteral("select * from learning_progs where id = :id"), {{QStringLiteral(":id"), id}});
+}
+
+QList<Curriculum> Curriculums::all(bool) const
+{
+    return selectList(QStringLiteral("select * from learning_progs"));
+}
+
+QString Curriculums::getName() const
+{
+    return QStringLiteral("Образовательные программы");
+}
+
+QList<Curriculum> Curriculums::actualOnly() const
+{
+    return selectList(QStringLiteral("select * from learning_progs where archive = false"));
+}
+
+QList<Curriculum> Curriculums::allPaid(bool actualOnly) const
+{
+    return selectList(actualOnly ? QStringLiteral("select * from learning_progs where paid = true and archive = false")
+                                 : QStringLiteral("select * from learning_progs where paid = true"));
+}
+
+bool Curriculums::createOrUpdateByAIS(Curriculum &program) const
+{
+    SafeSqlQuery query;
+    if (!execute(query, QStringLiteral("select * from learning_progs where foreign_id = :id"),
+                 {{QStringLiteral(":id"), program.getExternalId()}}))
+        return false;
+    if (!query.next())
+        return create(program);
+
+    // Only the first match is taken; what the office edited stays as stored.
+    const Curriculum stored = fromQuery(query, 0);
+    program.setId(stored.getId());
+    program.setPaid(stored.getPaid());
+    program.setCost(stored.getCost());
+    program.setBase(stored.getBase());
+    program.setArchive(stored.getArchive());
+    return update(program);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "data/curriculum.h"
+#include "data/repository.h"
+
+// The education programmes.
+class Curriculums : public Repository<Curriculum>, public Singleton<Curriculums>
+{
+public:
+    Curriculum fromQuery(QSqlQuery &query, int firstColumn) const override;
+    bool create(Curriculum &program) const override;
+    bool update(Curriculum &program) const override;
+    bool removeById(int id) const override;
+    std::optional<Curriculum> byId(int id, bool loadRelations) const override;
+    QList<Curriculum> all(bool loadRelations) const override;
+    QString getName() const override;
+
+    // The programmes not archived, paid or not.
+    QList<Curriculum> actualOnly() const;
+    // The paid programmes; actualOnly leaves out the archived ones.
+    QList<Curriculum> allPaid(bool actualOnly) const;
+
+    // Stores a programme from the outside information system, matched by its external id.
+    // A known programme takes the new name and volume and keeps what was edited here
+    // (paid flag, price, basis, archive flag); afterwards program carries the stored id.
+    bool createOrUpdateByAIS(Curriculum &program) const;
+
+private:
+    static QVariantMap bindings(const Curriculum &program);
+};

@@ -1,0 +1,182 @@
+#include "data/extraservices.h"
+
+#include "data/properties.h"
+
+namespace {
+// An empty optional binds as a typed NULL; QVariant(typeId, nullptr) would bind the type's zero.
+template<typename T>
+QVariant nullable(const std::optional<T> &value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant(static_cast<QVariant::Type>(qMetaTypeId<T>()));
+}
+
+const QString selectAll = QStringLiteral("select * from extra_usl");
+}
+
+ExtraService ExtraServices::fromQuery(QSqlQuery &query, int firstColumn) const
+{
+    const auto column = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
+    return ExtraService(column(1).toString(), column(2).toString(), column(3).toDouble(), column(6).toDate(),
+                        column(4).toDate(), column(5).toString(), column(7).toInt(),
+                        Utils::qVariantToOptional<int>(column(8)), Utils::qVariantToOptional<double>(column(9)),
+                        column(0).toInt());
+}
+
+QVariantMap ExtraServices::bindings(const ExtraService &service)
+{
+    return {{QStringLiteral(":name"), service.getName()},
+            {QStringLiteral(":ed_izm"), service.getUnit()},
+            {QStringLiteral(":rate"), service.getRate()},
+            {QStringLiteral(":end"), service.getEndDate()},
+            {QStringLiteral(":osn"), service.getBase()},
+            {QStringLiteral(":start"), service.getStartDate()},
+            {QStringLiteral(":param"), service.getParam()},
+            {QStringLiteral(":ext_id"), nullable(service.getExternalId())},
+            {QStringLiteral(":nds"), nullable(service.getNds())}};
+}
+
+bool ExtraServices::create(ExtraService &service) const
+{
+    int id = service.getId();
+    const bool ok = insertReturningId(
+        QStringLiteral("insert into extra_usl values(DEFAULT, :name, :ed_izm, :rate, :end, :osn, :start, :param, "
+                       ":ext_id, :nds) returning id"),
+        bindings(service), id);
+    service.setId(id);
+    return ok;
+}
+
+bool ExtraServices::update(ExtraService &service) const
+{
+    QVariantMap values = bindings(service);
+    values.insert(QStringLiteral(":id"), service.getId());
+    return execute(QStringLiteral("update extra_usl set name=:name, ed_izm=:ed_izm, rate=:rate, end_date=:end, "
+                                  "osn=:osn, start_date=:start, param=:param, external_id = :ext_id, nds = :nds "
+                                  "where id=:id"),
+                   values);
+}
+
+bool ExtraServices::removeById(int id) const
+{
+    return execute(QStringLiteral("delete from extra_usl where id = :id"), {{QStringLiteral(":id"), id}});
+}
+
+std::optional<ExtraService> ExtraServices::byId(int id, bool) const
+{
+    return selectOne(QStringLiteral("select * from extra_usl where id = :id"), {{QStringLiteral(":id"), id}});
+}
+
+QList<ExtraService> ExtraServices::all(bool) const
+{
+    return selectList(selectAll);
+}
+
+QString ExtraServices::getName() const
+{
+    return QStringLiteral("Доп. услуги");
+}
+
+QString ExtraServices::importCondition(ImportedMode mode)
+{
+    switch (mode) {
+    case NotImported: return QStringLiteral("(external_id is null or external_id = 0)");
+    case Imported: return QStringLiteral("(external_id is not null and external_id <> 0)");
+    case AllServices: break;
+    }
+    return QString();
+}
+
+QList<ExtraService> ExtraServices::forImportMode(ImportedMode mode) const
+{
+    const QString condition = importCondition(mode);
+    return selectList(condition.isEmpty() ? selectAll : selectAll + QStringLiteral(" where ") + condition);
+}
+
+QList<ExtraService> ExtraServices::forDate(const QDateTime &moment, ImportedMode mode) const
+{
+    QString statement = selectAll + QStringLiteral(" where start_date <= :date and end_date >= :date");
+    const QString condition = importCondition(mode);
+    if (!condition.isEmpty())
+        statement += QStringLiteral(" and ") + condition;
+    return selectList(statement, {{QStringLiteral(":date"), moment}});
+}
+
+bool ExtraServices::bindProperty(int serviceId, int propertyId) const
+{
+    return execute(QStringLiteral("insert into property_usl_mapping values(DEFAULT, :propertyId, :serviceId)"),
+                   {{QStringLiteral(":propertyId"), propertyId}, {QStringLiteral(":serviceId"), serviceId}});
+}
+
+bool ExtraServices::bindProperty(const ExtraService &service, int propertyId) const
+{
+    return bindProperty(service.getId(), propertyId);
+}
+
+bool ExtraServices::bindProperty(int serviceId, const Property &property) const
+{
+    return bindProperty(serviceId, property.getId());
+}
+
+bool ExtraServices::bindProperty(const ExtraService &service, const Property &property) const
+{
+    return bindProperty(service.getId(), property.getId());
+}
+
+bool ExtraServices::unbindProperty(int serviceId, int propertyId) const
+{
+    return execute(QStringLiteral("delete from property_usl_mapping where usl = :serviceId and property = :propertyId"),
+                   {{QStringLiteral(":propertyId"), propertyId}, {QStringLiteral(":serviceId"), serviceId}});
+}
+
+bool ExtraServices::unbindProperty(const ExtraService &service, int propertyId) const
+{
+    return unbindProperty(service.getId(), propertyId);
+}
+
+bool ExtraServices::unbindProperty(int serviceId, const Property &property) const
+{
+    return unbindProperty(serviceId, property.getId());
+}
+
+bool ExtraServices::unbindProperty(const ExtraService &service, const Property &property) const
+{
+    return unbindProperty(service.getId(), property.getId());
+}
+
+QList<Property> ExtraServices::getProperty(int serviceId, bool includeArchived) const
+{
+    const QString statement = QStringLiteral(
+        "select p.* from property_usl_mapping pum join property p on p.id = pum.property where pum.usl = :id");
+    return propertyList(includeArchived ? statement : statement + QStringLiteral(" and not p.archive"), serviceId);
+}
+
+QList<Property> ExtraServices::getProperty(const ExtraService &service, bool includeArchived) const
+{
+    return getProperty(service.getId(), includeArchived);
+}
+
+QList<Property> ExtraServices::getAvailableProperty(int serviceId, bool includeArchived) const
+{
+    return propertyList(includeArchived
+                            ? QStringLiteral("select p.* from property p where p.id not in (select pum.property "
+                                             "from property_usl_mapping pum where pum.usl = :id)")
+                            : QStringLiteral("select p.* from property p where not p.archive and p.id not in "
+                                             "(select pum.property from property_usl_mapping pum where pum.usl = :id)"),
+                        serviceId);
+}
+
+QList<Property> ExtraServices::getAvailableProperty(const ExtraService &service, bool includeArchived) const
+{
+    return getAvailableProperty(service.getId(), includeArchived);
+}
+
+QList<Property> ExtraServices::propertyList(const QString &statement, int serviceId)
+{
+    SafeSqlQuery query;
+    QList<Property> result;
+    if (!execute(query, statement, {{QStringLiteral(":id"), serviceId}}))
+        return result;
+    while (query.next())
+        result.append(Properties::instance()->fromQuery(query, 0));
+    return result;
+}

@@ -1,0 +1,54 @@
+#include "data/properties.h"
+
+Property Properties::fromQuery(QSqlQuery &query, int firstColumn) const
+{
+    const auto column = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
+    return Property(column(1).toString(), column(2).toString(), column(3).toDouble(), column(4).toBool(),
+                    column(0).toInt());
+}
+
+QVariantMap Properties::bindings(const Property &property)
+{
+    return {{QStringLiteral(":name"), property.getName()},
+            {QStringLiteral(":num"), property.getNumber()},
+            {QStringLiteral(":cost"), property.getCost()},
+            {QStringLiteral(":arch"), property.getArchive()}};
+}
+
+bool Properties::create(Property &property) const
+{
+    int id = property.getId();
+    const bool ok = insertReturningId(
+        QStringLiteral("insert into property values(DEFAULT, :name, :num, :cost, :arch) returning id"),
+        bindings(property), id);
+    property.setId(id);
+    return ok;
+}
+
+bool Properties::update(Property &property) const
+{
+    QVariantMap values = bindings(property);
+    values.insert(QStringLiteral(":id"), property.getId());
+    return execute(QStringLiteral("update property set name=:name, num=:num, cost=:cost, archive=:arch where id=:id"),
+                   values);
+}
+
+bool Properties::removeById(int id) const
+{
+    return execute(QStringLiteral("delete from property where id = :id"), {{QStringLiteral(":id"), id}});
+}
+
+std::optional<Property> Properties::byId(int id, bool) const
+{
+    return selectOne(QStringLiteral("select * from property where id = :id"), {{QStringLiteral(":id"), id}});
+}
+
+QList<Property> Properties::all(bool) const
+{
+    return selectList(QStringLiteral("select * from property"));
+}
+
+QString Properties::getName() const
+{
+    return QStringLiteral("Имущество");
+}

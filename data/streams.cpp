@@ -1,0 +1,78 @@
+#include "data/streams.h"
+
+#include "data/curriculums.h"
+
+namespace {
+// The programme's block follows the six columns of streams.
+constexpr int ProgramColumn = 6;
+
+const QString joined = QStringLiteral("select s.*, c.* from streams s join learning_progs c on c.id = s.prog");
+}
+
+Stream Streams::fromQuery(QSqlQuery &query, int firstColumn) const
+{
+    const auto column = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
+    return Stream(column(1).toString(), column(2).toDate(), column(3).toDate(), column(4).toInt(),
+                  column(5).toInt(), column(0).toInt());
+}
+
+Stream Streams::withProgram(QSqlQuery &query) const
+{
+    Stream stream = fromQuery(query, 0);
+    stream.setProgram(Curriculums::instance()->fromQuery(query, ProgramColumn));
+    return stream;
+}
+
+QVariantMap Streams::bindings(const Stream &stream)
+{
+    return {{QStringLiteral(":name"), stream.getName()},
+            {QStringLiteral(":start"), stream.getStart()},
+            {QStringLiteral(":end"), stream.getEnd()},
+            {QStringLiteral(":prog"), stream.getProgramId()},
+            {QStringLiteral(":f_id"), stream.getExternalId()}};
+}
+
+bool Streams::create(Stream &stream) const
+{
+    int id = stream.getId();
+    const bool ok = insertReturningId(
+        QStringLiteral("insert into streams values(DEFAULT, :name, :start, :end, :prog, :f_id) returning id"),
+        bindings(stream), id);
+    stream.setId(id);
+    return ok;
+}
+
+bool Streams::update(Stream &stream) const
+{
+    QVariantMap values = bindings(stream);
+    values.insert(QStringLiteral(":id"), stream.getId());
+    return execute(QStringLiteral("update streams set name = :name, start_t = :start, end_t = :end, prog = :prog, "
+                                  "foreign_id = :f_id where id=:id"),
+                   values);
+}
+
+bool Streams::removeById(int id) const
+{
+    return execute(QStringLiteral("delete from streams where id = :id"), {{QStringLiteral(":id"), id}});
+}
+
+std::optional<Stream> Streams::byId(int id, bool loadRelations) const
+{
+    const QVariantMap values{{QStringLiteral(":id"), id}};
+    if (!loadRelations)
+        return selectOne(QStringLiteral("select * from streams where id = :id"), values);
+    return selectOne(joined + QStringLiteral(" where s.id = :id"), values,
+                     [this](QSqlQuery &query) { return withProgram(query); });
+}
+
+QList<Stream> Streams::all(bool loadRelations) const
+{
+    if (!loadRelations)
+        return selectList(QStringLiteral("select * from streams"));
+    return selectList(joined, {}, [this](QSqlQuery &query) { return withProgram(query); });
+}
+
+QString Streams::getName() const
+{
+    return QStringLiteral("Потоки");
+}

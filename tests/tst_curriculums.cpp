@@ -1,0 +1,455 @@
+#include "data/curriculums.h"
+#include "data/safesqlquery.h"
+#include "data/streams.h"
+#include "messagerecorder.h"
+#include "testdatabase.h"
+
+#include <QScopeGuard>
+#include <QtTest>
+
+// Programmes and streams against the real server.
+class TestCurriculums : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void programRoundTrip();
+    void nullColumnsReadAsDefaults();
+    void finders_data();
+    void finders();
+    void importInsertsUnknownProgram();
+    void importUpdatesOnlyNameAndVolume();
+    void importTouchesOnlyFirstMatch();
+    void importZeroMatchesZeroNotNull_data();
+    void importZeroMatchesZeroNotNull();
+    void importFailureWritesNothing_data();
+    void importFailureWritesNothing();
+    void programFields();
+
+    void streamRoundTrip();
+    void streamShowsProgram_data();
+    void streamShowsProgram();
+    void joinedListsDropStreamWithoutProgram();
+    void programInUseCannotGo();
+    void streamNeedsExistingProgram();
+    void removingUnsavedDeletesNothing();
+
+private:
+    static int run(const QString &statement);
+    static QStringList table(const QString &name);
+    static QStringList names(const QList<Curriculum> &programs);
+    static Curriculum program(const QString &name, int value, int externalId);
+    static Curriculum imported(const QString &name, int value, int externalId);
+};
+
+void TestCurriculums::initTestCase()
+{
+    QVERIFY(TestDatabase::open());
+}
+
+void TestCurriculums::init()
+{
+    QVERIFY(run(QStringLiteral("delete from streams; delete from learning_progs")) >= 0);
+}
+
+// Runs a statement; gives the id of the first row it returns, 0 when none, -1 on failure.
+int TestCurriculums::run(const QString &statement)
+{
+    SafeSqlQuery query;
+    if (!query.safeExec(statement))
+        return -1;
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+// Every row of a table as text, in id order, read apart from the repositories.
+QStringList TestCurriculums::table(const QString &name)
+{
+    SafeSqlQuery query;
+    QStringList rows;
+    if (!query.safeExec(QStringLiteral("select t::text from public.%1 t order by id").arg(name)))
+        return {QStringLiteral("<failed>")};
+    while (query.next())
+        rows.append(query.value(0).toString());
+    return rows;
+}
+
+QStringList TestCurriculums::names(const QList<Curriculum> &programs)
+{
+    QStringList result;
+    for (const Curriculum &each : programs)
+        result.append(each.getName());
+    result.sort();
+    return result;
+}
+
+Curriculum TestCurriculums::program(const QString &name, int value, int externalId)
+{
+    return Curriculum(name, value, externalId, true, 12500.5, true, QStringLiteral("Договор"), -1);
+}
+
+// A programme as the import makes it from one line of the file.
+Curriculum TestCurriculums::imported(const QString &name, int value, int externalId)
+{
+    Curriculum line;
+    line.setName(name);
+    line.setValue(value);
+    line.setExternalId(externalId);
+    line.setPaid(false);
+    line.setArchive(false);
+    line.setCost(0);
+    return line;
+}
+
+void TestCurriculums::programRoundTrip()
+{
+    MessageRecorder boxes;
+    Curriculum written = program(QStringLiteral("Охрана труда"), 40, 301);
+    QVERIFY(Curriculums::instance()->create(written));
+    QVERIFY(written.getId() > 0);
+
+    written.setName(QStringLiteral("Охрана труда для руководителей"));
+    written.setPaid(false);
+    QVERIFY(Curriculums::instance()->update(written));
+
+    const std::optional<Curriculum> read = Curriculums::instance()->byId(written.getId(), true);
+    QVERIFY(read);
+    QCOMPARE(read->getName(), QStringLiteral("Охрана труда для руководителей"));
+    QCOMPARE(read->getValue(), 40);
+    QCOMPARE(read->getExternalId(), 301);
+    QVERIFY(!read->getPaid());
+    QCOMPARE(read->getCost(), 12500.5);
+    QVERIFY(read->getArchive());
+    QCOMPARE(read->getBase(), QStringLiteral("Договор"));
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestCurriculums::nullColumnsReadAsDefaults()
+{
+    const int id = run(QStringLiteral("insert into learning_progs(name) values (null) returning id"));
+    QVERIFY(id > 0);
+    const std::optional<Curriculum> read = Curriculums::instance()->byId(id, false);
+    QVERIFY(read);
+    QCOMPARE(read->getId(), id);
+    QVERIFY(read->getName().isEmpty());
+    QCOMPARE(read->getValue(), 0);
+    QCOMPARE(read->getExternalId(), 0);
+    QCOMPARE(read->getCost(), 0.0);
+    QVERIFY(read->getBase().isEmpty());
+}
+
+void TestCurriculums::finders_data()
+{
+    QTest::addColumn<QString>("finder");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("actual only") << "actualOnly" << QStringList{"free", "paid"};
+    QTest::newRow("paid, actual") << "allPaid(true)" << QStringList{"paid"};
+    QTest::newRow("paid, with archived") << "allPaid(false)" << QStringList{"paid", "paid old"};
+    QTest::newRow("all") << "all" << QStringList{"free", "free old", "paid", "paid old"};
+}
+
+void TestCurriculums::finders()
+{
+    QFETCH(QString, finder);
+    QFETCH(QStringList, expected);
+
+    const Curriculums *programs = Curriculums::instance();
+    for (const auto &[name, paid, archive] : {std::make_tuple("free", false, false),
+                                              std::make_tuple("free old", false, true),
+                                              std::make_tuple("paid", true, false),
+                                              std::make_tuple("paid old", true, true)}) {
+        Curriculum each(QString::fromUtf8(name), 16, 0, paid, 100.0, archive, QString(), -1);
+        QVERIFY(programs->create(each));
+    }
+
+    const QList<Curriculum> found = finder == QLatin1String("actualOnly")       ? programs->actualOnly()
+                                    : finder == QLatin1String("allPaid(true)")  ? programs->allPaid(true)
+                                    : finder == QLatin1String("allPaid(false)") ? programs->allPaid(false)
+                                                                                : programs->all(false);
+    QCOMPARE(names(found), expected);
+}
+
+void TestCurriculums::importInsertsUnknownProgram()
+{
+    Curriculum known = program(QStringLiteral("Известная"), 72, 10);
+    QVERIFY(Curriculums::instance()->create(known));
+
+    Curriculum line = imported(QStringLiteral("Новая"), 36, 11);
+    QVERIFY(Curriculums::instance()->createOrUpdateByAIS(line));
+    QVERIFY(line.getId() > 0);
+    QVERIFY(line.getId() != known.getId());
+
+    const std::optional<Curriculum> read = Curriculums::instance()->byId(line.getId(), false);
+    QVERIFY(read);
+    QCOMPARE(read->getName(), QStringLiteral("Новая"));
+    QCOMPARE(read->getValue(), 36);
+    QCOMPARE(read->getExternalId(), 11);
+    QVERIFY(!read->getPaid());
+    QVERIFY(!read->getArchive());
+    QCOMPARE(Curriculums::instance()->all(false).size(), 2);
+}
+
+void TestCurriculums::importUpdatesOnlyNameAndVolume()
+{
+    Curriculum stored = program(QStringLiteral("Старое имя"), 72, 25);
+    QVERIFY(Curriculums::instance()->create(stored));
+
+    Curriculum line = imported(QStringLiteral("Новое имя"), 80, 25);
+    QVERIFY(Curriculums::instance()->createOrUpdateByAIS(line));
+    QCOMPARE(line.getId(), stored.getId());
+
+    const QList<Curriculum> rows = Curriculums::instance()->all(false);
+    QCOMPARE(rows.size(), 1);
+    const Curriculum &read = rows.first();
+    QCOMPARE(read.getId(), stored.getId());
+    QCOMPARE(read.getName(), QStringLiteral("Новое имя"));
+    QCOMPARE(read.getValue(), 80);
+    QCOMPARE(read.getExternalId(), 25);
+    // What the office edited stays.
+    QCOMPARE(read.getPaid(), stored.getPaid());
+    QCOMPARE(read.getCost(), stored.getCost());
+    QCOMPARE(read.getArchive(), stored.getArchive());
+    QCOMPARE(read.getBase(), stored.getBase());
+}
+
+void TestCurriculums::importTouchesOnlyFirstMatch()
+{
+    Curriculum first = program(QStringLiteral("Двойник"), 10, 7);
+    Curriculum second = program(QStringLiteral("Двойник"), 10, 7);
+    QVERIFY(Curriculums::instance()->create(first));
+    QVERIFY(Curriculums::instance()->create(second));
+
+    Curriculum line = imported(QStringLiteral("Переименован"), 12, 7);
+    QVERIFY(Curriculums::instance()->createOrUpdateByAIS(line));
+    QVERIFY(line.getId() == first.getId() || line.getId() == second.getId());
+
+    // Whichever row the server gave first took the line; the other is untouched.
+    for (const Curriculum &read : Curriculums::instance()->all(false)) {
+        const bool written = read.getId() == line.getId();
+        QCOMPARE(read.getName(), written ? QStringLiteral("Переименован") : QStringLiteral("Двойник"));
+        QCOMPARE(read.getValue(), written ? 12 : 10);
+    }
+}
+
+void TestCurriculums::importZeroMatchesZeroNotNull_data()
+{
+    QTest::addColumn<QString>("storedExternalId");
+    QTest::addColumn<bool>("updated");
+
+    QTest::newRow("stored 0") << "0" << true;
+    QTest::newRow("stored NULL") << "null" << false;
+}
+
+void TestCurriculums::importZeroMatchesZeroNotNull()
+{
+    QFETCH(QString, storedExternalId);
+    QFETCH(bool, updated);
+
+    const int id = run(QStringLiteral("insert into learning_progs(name, value, foreign_id) values ('Своя', 8, %1) "
+                                      "returning id")
+                           .arg(storedExternalId));
+    QVERIFY(id > 0);
+
+    Curriculum line = imported(QStringLiteral("Из файла"), 9, 0);
+    QVERIFY(Curriculums::instance()->createOrUpdateByAIS(line));
+    QCOMPARE(line.getId() == id, updated);
+    QCOMPARE(Curriculums::instance()->all(false).size(), updated ? 1 : 2);
+    QCOMPARE(Curriculums::instance()->byId(id, false)->getName(),
+             updated ? QStringLiteral("Из файла") : QStringLiteral("Своя"));
+}
+
+void TestCurriculums::importFailureWritesNothing_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("known");
+
+    // A table of the session that hides the real one makes the look-up fail.
+    QTest::newRow("look-up fails") << "create temp table learning_progs(id integer)" << true;
+    const QString noNegativeVolume =
+        QStringLiteral("alter table learning_progs add constraint test_volume check (value >= 0)");
+    QTest::newRow("update refused") << noNegativeVolume << true;
+    QTest::newRow("insert refused") << noNegativeVolume << false;
+}
+
+void TestCurriculums::importFailureWritesNothing()
+{
+    QFETCH(QString, setup);
+    QFETCH(bool, known);
+
+    Curriculum stored = program(QStringLiteral("Хранимая"), 24, 5);
+    QVERIFY(Curriculums::instance()->create(stored));
+    QVERIFY(run(setup) >= 0);
+    const auto restore = qScopeGuard([] {
+        run(QStringLiteral("drop table if exists pg_temp.learning_progs; "
+                           "alter table public.learning_progs drop constraint if exists test_volume"));
+    });
+    const QStringList before = table(QStringLiteral("learning_progs"));
+
+    MessageRecorder boxes;
+    Curriculum line = imported(QStringLiteral("Сломанная"), -1, known ? 5 : 6);
+    QVERIFY(!Curriculums::instance()->createOrUpdateByAIS(line));
+    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
+    if (!known)
+        QCOMPARE(line.getId(), -1);
+    QCOMPARE(table(QStringLiteral("learning_progs")), before);
+}
+
+void TestCurriculums::programFields()
+{
+    const Curriculum stored(QStringLiteral("Электробезопасность"), 72, 900, true, 5000.0, true,
+                            QStringLiteral("Приказ"), 4);
+    QCOMPARE(stored.getFieldCount(), 8);
+    const QStringList headers{"ID", "Наименование", "Объем", "Платная", "Цена", "Архив", "ID АИС", "Основание"};
+    const QVariantList values{4, "Электробезопасность", 72, true, 5000.0, true, 900, "Приказ"};
+    for (int index = 0; index < stored.getFieldCount(); ++index) {
+        QCOMPARE(stored.getFieldName(index), headers.at(index));
+        QCOMPARE(stored.getField(index, Qt::DisplayRole), values.at(index));
+        // Not even the archive column answers as a check box.
+        QVERIFY(!stored.getField(index, Qt::CheckStateRole).isValid());
+        QVERIFY(!stored.getField(index, Qt::UserRole).isValid());
+    }
+    QVERIFY(!stored.getField(8, Qt::DisplayRole).isValid());
+    QVERIFY(stored.getFieldName(8).isEmpty());
+}
+
+void TestCurriculums::streamRoundTrip()
+{
+    MessageRecorder boxes;
+    Curriculum first = program(QStringLiteral("Первая"), 16, 1);
+    Curriculum second = program(QStringLiteral("Вторая"), 24, 2);
+    QVERIFY(Curriculums::instance()->create(first));
+    QVERIFY(Curriculums::instance()->create(second));
+
+    Stream written(QStringLiteral("Поток 1"), QDate(2024, 9, 2), QDate(2024, 9, 13), first, 77, -1);
+    QVERIFY(Streams::instance()->create(written));
+    QVERIFY(written.getId() > 0);
+    written.setProgramId(second.getId());
+    written.setEnd(QDate(2024, 9, 20));
+    QVERIFY(Streams::instance()->update(written));
+
+    const std::optional<Stream> plain = Streams::instance()->byId(written.getId(), false);
+    QVERIFY(plain);
+    QCOMPARE(plain->getName(), QStringLiteral("Поток 1"));
+    QCOMPARE(plain->getStart(), QDate(2024, 9, 2));
+    QCOMPARE(plain->getEnd(), QDate(2024, 9, 20));
+    QCOMPARE(plain->getExternalId(), 77);
+    QCOMPARE(plain->getProgramId(), second.getId());
+    QVERIFY(plain->getProgram().getName().isEmpty()); // only the id without the join
+
+    const std::optional<Stream> joined = Streams::instance()->byId(written.getId(), true);
+    QVERIFY(joined);
+    QCOMPARE(joined->getExternalId(), 77);
+    QCOMPARE(joined->getProgram().getName(), QStringLiteral("Вторая"));
+    QCOMPARE(joined->getProgram().getValue(), 24);
+    QCOMPARE(joined->getProgram().getBase(), second.getBase());
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestCurriculums::streamShowsProgram_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("volume");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("plain") << "Охрана труда" << 40 << "Охрана труда (40)";
+    QTest::newRow("markers in the name") << "Курс %1 и %2" << 16 << "Курс %1 и %2 (16)";
+    QTest::newRow("no name") << "" << 0 << " (0)";
+}
+
+void TestCurriculums::streamShowsProgram()
+{
+    QFETCH(QString, name);
+    QFETCH(int, volume);
+    QFETCH(QString, shown);
+
+    Curriculum course = program(name, volume, 3);
+    QVERIFY(Curriculums::instance()->create(course));
+    Stream stream(QStringLiteral("Весна"), QDate(2024, 4, 1), QDate(2024, 4, 5), course.getId(), 0, -1);
+    QVERIFY(Streams::instance()->create(stream));
+
+    const QList<Stream> listed = Streams::instance()->all(true);
+    QCOMPARE(listed.size(), 1);
+    const Stream &read = listed.first();
+    QCOMPARE(read.getFieldName(4), QStringLiteral("Программа"));
+    QCOMPARE(read.getField(4, Qt::DisplayRole), QVariant(shown));
+    QCOMPARE(read.getField(4, Qt::UserRole), QVariant(course.getId()));
+    QCOMPARE(read.getField(2, Qt::DisplayRole), QVariant(QDate(2024, 4, 1)));
+    for (int index : {0, 1, 2, 3, 5})
+        QVERIFY(!read.getField(index, Qt::UserRole).isValid());
+    QVERIFY(!read.getField(4, Qt::CheckStateRole).isValid());
+    QVERIFY(!read.getField(6, Qt::DisplayRole).isValid());
+    QVERIFY(read.getFieldName(6).isEmpty());
+}
+
+void TestCurriculums::joinedListsDropStreamWithoutProgram()
+{
+    // The foreign key keeps prog from naming a missing programme; a NULL is the one way to have none.
+    Curriculum course = program(QStringLiteral("Есть"), 8, 4);
+    QVERIFY(Curriculums::instance()->create(course));
+    Stream kept(QStringLiteral("С программой"), QDate(2024, 1, 9), QDate(2024, 1, 19), course.getId(), 0, -1);
+    QVERIFY(Streams::instance()->create(kept));
+    const int orphan = run(QStringLiteral("insert into streams(name, prog) values ('Без программы', null) "
+                                          "returning id"));
+    QVERIFY(orphan > 0);
+
+    MessageRecorder boxes;
+    const QList<Stream> joined = Streams::instance()->all(true);
+    QCOMPARE(joined.size(), 1);
+    QCOMPARE(joined.first().getId(), kept.getId());
+    QVERIFY(!Streams::instance()->byId(orphan, true));
+
+    QCOMPARE(Streams::instance()->all(false).size(), 2);
+    const std::optional<Stream> plain = Streams::instance()->byId(orphan, false);
+    QVERIFY(plain);
+    QCOMPARE(plain->getProgramId(), 0);
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestCurriculums::programInUseCannotGo()
+{
+    Curriculum course = program(QStringLiteral("Занятая"), 8, 4);
+    QVERIFY(Curriculums::instance()->create(course));
+    Stream stream(QStringLiteral("Поток"), QDate(2024, 1, 9), QDate(2024, 1, 19), course, 0, -1);
+    QVERIFY(Streams::instance()->create(stream));
+
+    MessageRecorder boxes;
+    QVERIFY(!Curriculums::instance()->remove(course));
+    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
+    QVERIFY(Curriculums::instance()->byId(course.getId(), false));
+    QCOMPARE(Streams::instance()->all(true).size(), 1);
+}
+
+void TestCurriculums::streamNeedsExistingProgram()
+{
+    Stream stream(QStringLiteral("Ничей"), QDate(2024, 1, 9), QDate(2024, 1, 19), 987654, 0, -1);
+    MessageRecorder boxes;
+    QVERIFY(!Streams::instance()->create(stream));
+    QCOMPARE(stream.getId(), -1);
+    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
+    QVERIFY(Streams::instance()->all(false).isEmpty());
+}
+
+void TestCurriculums::removingUnsavedDeletesNothing()
+{
+    Curriculum course = program(QStringLiteral("Хранимая"), 8, 4);
+    QVERIFY(Curriculums::instance()->create(course));
+    Stream stream(QStringLiteral("Хранимый"), QDate(2024, 1, 9), QDate(2024, 1, 19), course, 0, -1);
+    QVERIFY(Streams::instance()->create(stream));
+
+    MessageRecorder boxes;
+    Curriculum unsavedProgram;
+    Stream unsavedStream;
+    QVERIFY(Curriculums::instance()->remove(unsavedProgram));
+    QVERIFY(Streams::instance()->remove(unsavedStream));
+    QCOMPARE(Curriculums::instance()->all(false).size(), 1);
+    QCOMPARE(Streams::instance()->all(false).size(), 1);
+    QCOMPARE(boxes.count(), 0);
+}
+
+QTEST_MAIN(TestCurriculums)
+#include "tst_curriculums.moc"
