@@ -84,20 +84,23 @@ bool CheckoutFormulas::reprice(int formulaId)
 }
 
 // A period change and the re-pricing it causes are stored together or not at
-// all, so stored sums never disagree with the stored periods.
+// all, so stored sums never disagree with the stored periods. The statement's
+// query is made before the transaction so that it outlives the rollback: the
+// driver cannot free a prepared statement inside a failed transaction.
 
 bool CheckoutFormulas::addPeriod(CheckoutFormulaPeriod &period) const
 {
     QVariantMap values = periodBindings(period);
     values.insert(QStringLiteral(":id"), period.getFormulaId());
-    int id = period.getId();
+    SafeSqlQuery query;
     Transaction transaction;
-    const bool ok = insertReturningId(QStringLiteral("insert into checkout_formulas_periods "
-                                                     "values(DEFAULT, :id, :start, :end, :type) returning id"),
-                                      values, id)
-                    && reprice(period.getFormulaId()) && transaction.commit();
+    const bool ok = execute(query,
+                            QStringLiteral("insert into checkout_formulas_periods "
+                                           "values(DEFAULT, :id, :start, :end, :type) returning id"),
+                            values)
+                    && query.next() && reprice(period.getFormulaId()) && transaction.commit();
     if (ok)
-        period.setId(id);
+        period.setId(query.value(0).toInt());
     return ok;
 }
 
@@ -105,8 +108,10 @@ bool CheckoutFormulas::updatePeriod(CheckoutFormulaPeriod &period) const
 {
     QVariantMap values = periodBindings(period);
     values.insert(QStringLiteral(":id"), period.getId());
+    SafeSqlQuery query;
     Transaction transaction;
-    return execute(QStringLiteral("update checkout_formulas_periods set start = :start, \"end\" = :end, "
+    return execute(query,
+                   QStringLiteral("update checkout_formulas_periods set start = :start, \"end\" = :end, "
                                   "type = :type where id = :id"),
                    values)
            && reprice(period.getFormulaId()) && transaction.commit();
@@ -114,8 +119,8 @@ bool CheckoutFormulas::updatePeriod(CheckoutFormulaPeriod &period) const
 
 bool CheckoutFormulas::removePeriod(int periodId) const
 {
-    Transaction transaction;
     SafeSqlQuery query;
+    Transaction transaction;
     if (!execute(query, QStringLiteral("delete from checkout_formulas_periods where id = :id returning formula"),
                  {{QStringLiteral(":id"), periodId}}))
         return false;

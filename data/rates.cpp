@@ -62,9 +62,12 @@ bool Rates::update(Rate &rate) const
 {
     QVariantMap values = bindings(rate);
     values.insert(QStringLiteral(":id"), rate.getId());
-    // The rate and the sums of its stays change together or not at all.
+    // The rate and the sums of its stays change together or not at all. The
+    // query outlives the rollback: a failed transaction cannot free it.
+    SafeSqlQuery query;
     Transaction transaction;
-    return execute(QStringLiteral("update rates set type=:type,name=:name,cost=:cost,cost_hour=:hcost,"
+    return execute(query,
+                   QStringLiteral("update rates set type=:type,name=:name,cost=:cost,cost_hour=:hcost,"
                                   "start_date=:start,end_date=:end,size=:size,main=:main,base=:base,"
                                   "comment=:comment,notes=:notes,formula=:formula where id=:id"),
                    values)

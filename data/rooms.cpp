@@ -192,10 +192,12 @@ QList<Rate> Rooms::getAssignedRatesForDate(int roomId, const QDateTime &moment) 
 {
     QVariantMap values = idBinding(roomId);
     values.insert(QStringLiteral(":date"), moment);
+    // The server would type an uncast parameter after the date column and drop
+    // the moment's time; the dates are compared with the moment itself.
     return selectRates(QStringLiteral("select rt.*, f.* from rate_room_mappings rrm join rates rt on "
                                       "rt.id = rrm.rate_id join checkout_formulas f on f.id = rt.formula "
-                                      "where rrm.room_id = :id and rt.start_date <= :date and "
-                                      "rt.end_date >= :date"),
+                                      "where rrm.room_id = :id and rt.start_date <= cast(:date as timestamp) "
+                                      "and rt.end_date >= cast(:date as timestamp)"),
                        values);
 }
 
