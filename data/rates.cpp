@@ -1,0 +1,103 @@
+#include "data/rates.h"
+
+#include "data/checkoutformulas.h"
+#include "data/transaction.h"
+#include "records/accommodation.h"
+
+namespace {
+// Width of the rates block; the formula's columns follow it in joined rows.
+constexpr int rateColumns = 13;
+}
+
+Rate Rates::fromQuery(QSqlQuery &query, int firstColumn) const
+{
+    const auto value = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
+    return Rate(value(1).toString(), value(2).toString(), value(3).toDouble(), value(4).toDouble(),
+                value(5).toDate(), value(6).toDate(), value(7).toInt(), value(8).toBool(), value(9).toString(),
+                value(10).toString(), value(11).toString(), CheckoutFormula(value(12).toInt()), value(0).toInt());
+}
+
+Rate Rates::withFormulaFromQuery(QSqlQuery &query) const
+{
+    Rate rate = fromQuery(query, 0);
+    rate.setFormula(CheckoutFormulas::instance()->fromQuery(query, rateColumns));
+    return rate;
+}
+
+Repository<Rate>::RowReader Rates::reader(bool loadRelations) const
+{
+    if (!loadRelations)
+        return {};
+    return [this](QSqlQuery &query) { return withFormulaFromQuery(query); };
+}
+
+QVariantMap Rates::bindings(const Rate &rate)
+{
+    return {{QStringLiteral(":type"), rate.getType()},
+            {QStringLiteral(":name"), rate.getName()},
+            {QStringLiteral(":cost"), rate.getCost()},
+            {QStringLiteral(":hcost"), rate.getHourCost()},
+            {QStringLiteral(":start"), rate.getStartDate()},
+            {QStringLiteral(":end"), rate.getEndDate()},
+            {QStringLiteral(":size"), rate.getSize()},
+            {QStringLiteral(":main"), rate.getMain()},
+            {QStringLiteral(":base"), rate.getBase()},
+            {QStringLiteral(":comment"), rate.getComment()},
+            {QStringLiteral(":notes"), rate.getNotes()},
+            {QStringLiteral(":formula"), rate.getFormula().getId()}};
+}
+
+bool Rates::create(Rate &rate) const
+{
+    int id = rate.getId();
+    const bool ok = insertReturningId(
+        QStringLiteral("insert into rates values(DEFAULT,:type,:name,:cost,:hcost,:start,:end,:size,:main,:base,"
+                       ":comment,:notes,:formula) returning id"),
+        bindings(rate), id);
+    rate.setId(id);
+    return ok;
+}
+
+bool Rates::update(Rate &rate) const
+{
+    QVariantMap values = bindings(rate);
+    values.insert(QStringLiteral(":id"), rate.getId());
+    // The rate and the sums of its stays change together or not at all. The
+    // query outlives the rollback: a failed transaction cannot free it.
+    SafeSqlQuery query;
+    Transaction transaction;
+    return execute(query,
+                   QStringLiteral("update rates set type=:type,name=:name,cost=:cost,cost_hour=:hcost,"
+                                  "start_date=:start,end_date=:end,size=:size,main=:main,base=:base,"
+                                  "comment=:comment,notes=:notes,formula=:formula where id=:id"),
+                   values)
+           && Accommodation::instance()->updateSummsForRate(rate) && transaction.commit();
+}
+
+bool Rates::removeById(int id) const
+{
+    return execute(QStringLiteral("delete from rates where id = :id"), {{QStringLiteral(":id"), id}});
+}
+
+std::optional<Rate> Rates::byId(int id, bool loadRelations) const
+{
+    const QString statement =
+        loadRelations ? QStringLiteral("select r.*, f.* from rates r join checkout_formulas f on f.id = r.formula "
+                                       "where r.id = :id")
+                      : QStringLiteral("select * from rates where id = :id");
+    return selectOne(statement, {{QStringLiteral(":id"), id}}, reader(loadRelations));
+}
+
+QList<Rate> Rates::all(bool loadRelations) const
+{
+    const QString statement = loadRelations
+                                  ? QStringLiteral("select r.*, f.* from rates r join checkout_formulas f on "
+                                                   "f.id = r.formula")
+                                  : QStringLiteral("select * from rates");
+    return selectList(statement, {}, reader(loadRelations));
+}
+
+QString Rates::getName() const
+{
+    return QStringLiteral("Тарифы");
+}
