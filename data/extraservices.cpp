@@ -94,7 +94,10 @@ QList<ExtraService> ExtraServices::forImportMode(ImportedMode mode) const
 
 QList<ExtraService> ExtraServices::forDate(const QDateTime &moment, ImportedMode mode) const
 {
-    QString statement = selectAll + QStringLiteral(" where start_date <= :date and end_date >= :date");
+    // The server would type an uncast parameter after the date column and drop
+    // the moment's time; the dates are compared with the moment itself.
+    QString statement = selectAll + QStringLiteral(" where start_date <= cast(:date as timestamp) "
+                                                   "and end_date >= cast(:date as timestamp)");
     const QString condition = importCondition(mode);
     if (!condition.isEmpty())
         statement += QStringLiteral(" and ") + condition;

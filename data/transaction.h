@@ -12,6 +12,7 @@ public:
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 
+    bool isOpen() const { return open; }
     // False (after the SQL error box) when the transaction could not begin or end.
     bool commit();
 

@@ -1,10 +1,7 @@
 #include "data/users.h"
 
-#include "data/messages.h"
 #include "data/organizationinfos.h"
-#include "data/sqldriver.h"
-
-#include <QSqlError>
+#include "data/transaction.h"
 
 namespace {
 QVariant optionalBinding(const std::optional<int> &value)
@@ -20,22 +17,6 @@ QVariantMap idBinding(int id)
 QVariantMap passwordBindings(int id, const QString &password)
 {
     return {{QStringLiteral(":id"), id}, {QStringLiteral(":password"), password}};
-}
-
-// Ends a transaction; a failed commit has undone it on the server and is
-// reported like a failed statement.
-bool finish(bool ok)
-{
-    QSqlDatabase &db = SQLDriver::getDB();
-    if (!ok) {
-        db.rollback();
-        return false;
-    }
-    if (db.commit())
-        return true;
-    Messages::critical(nullptr, QStringLiteral("SQL error"),
-                       SafeSqlQuery::errorText(db.lastError().text(), QStringLiteral("commit")));
-    return false;
 }
 }
 
@@ -62,14 +43,13 @@ QVariantMap Users::bindings(const User &user)
 
 bool Users::create(User &user) const
 {
-    if (!SQLDriver::getDB().transaction())
-        return false;
     int id = user.getId();
     // The statements outlive the transaction: a failed one can be freed only after the rollback.
     SafeSqlQuery insert;
     SafeSqlQuery init;
-    const bool stored = !passwordInUse(user.getPassword(), id) && insertWithPermissions(user, insert, init, id);
-    if (!finish(stored))
+    Transaction transaction;
+    if (!transaction.isOpen() || passwordInUse(user.getPassword(), id)
+        || !insertWithPermissions(user, insert, init, id) || !transaction.commit())
         return false;
     user.setId(id);
     return true;

@@ -235,10 +235,10 @@ void TestExtraServices::forDate_data()
     QTest::newRow("start, noon") << null << all << at(10, 12, 0) << true;
     QTest::newRow("inside") << null << all << at(15, 9, 30) << true;
     QTest::newRow("end, midnight") << null << all << at(20, 0, 0) << true;
-    // The server gives the placeholder the type of the date column it is compared
-    // with, so the moment counts by its day and the service holds all its last day.
-    QTest::newRow("end, one minute past midnight") << null << all << at(20, 0, 1) << true;
-    QTest::newRow("end, late evening") << null << all << at(20, 23, 59) << true;
+    // A date stands for the start of its day: the service is gone right after
+    // midnight of its end date.
+    QTest::newRow("end, one minute past midnight") << null << all << at(20, 0, 1) << false;
+    QTest::newRow("end, late evening") << null << all << at(20, 23, 59) << false;
     QTest::newRow("day after the end") << null << all << at(21, 10, 0) << false;
     QTest::newRow("valid, NULL id, not imported") << null << ExtraServices::NotImported << at(15, 9, 0) << true;
     QTest::newRow("valid, NULL id, imported") << null << ExtraServices::Imported << at(15, 9, 0) << false;
