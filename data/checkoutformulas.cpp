@@ -11,12 +11,9 @@ CheckoutFormula CheckoutFormulas::fromQuery(QSqlQuery &query, int firstColumn) c
 
 bool CheckoutFormulas::create(CheckoutFormula &formula) const
 {
-    int id = formula.getId();
-    const bool ok = insertReturningId(
+    return insertEntity(
         QStringLiteral("insert into checkout_formulas values(DEFAULT, :name, :comment) returning id"),
-        {{QStringLiteral(":name"), formula.getName()}, {QStringLiteral(":comment"), formula.getComment()}}, id);
-    formula.setId(id);
-    return ok;
+        {{QStringLiteral(":name"), formula.getName()}, {QStringLiteral(":comment"), formula.getComment()}}, formula);
 }
 
 bool CheckoutFormulas::update(CheckoutFormula &formula) const

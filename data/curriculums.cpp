@@ -20,22 +20,17 @@ QVariantMap Curriculums::bindings(const Curriculum &program)
 
 bool Curriculums::create(Curriculum &program) const
 {
-    int id = program.getId();
-    const bool ok = insertReturningId(
+    return insertEntity(
         QStringLiteral("insert into learning_progs values(DEFAULT, :name, :value, :f_id, :paid, :cost, :archive, "
                        ":osn) returning id"),
-        bindings(program), id);
-    program.setId(id);
-    return ok;
+        bindings(program), program);
 }
 
 bool Curriculums::update(Curriculum &program) const
 {
-    QVariantMap values = bindings(program);
-    values.insert(QStringLiteral(":id"), program.getId());
-    return execute(QStringLiteral("update learning_progs set name=:name, value=:value, foreign_id=:f_id, "
-                                  "paid=:paid, cost=:cost, archive=:archive, osn=:osn where id=:id"),
-                   values);
+    return updateEntity(QStringLiteral("update learning_progs set name=:name, value=:value, foreign_id=:f_id, "
+                                       "paid=:paid, cost=:cost, archive=:archive, osn=:osn where id=:id"),
+                        bindings(program), program);
 }
 
 bool Curriculums::removeById(int id) const

@@ -37,23 +37,18 @@ QVariantMap ExtraServices::bindings(const ExtraService &service)
 
 bool ExtraServices::create(ExtraService &service) const
 {
-    int id = service.getId();
-    const bool ok = insertReturningId(
+    return insertEntity(
         QStringLiteral("insert into extra_usl values(DEFAULT, :name, :ed_izm, :rate, :end, :osn, :start, :param, "
                        ":ext_id, :nds) returning id"),
-        bindings(service), id);
-    service.setId(id);
-    return ok;
+        bindings(service), service);
 }
 
 bool ExtraServices::update(ExtraService &service) const
 {
-    QVariantMap values = bindings(service);
-    values.insert(QStringLiteral(":id"), service.getId());
-    return execute(QStringLiteral("update extra_usl set name=:name, ed_izm=:ed_izm, rate=:rate, end_date=:end, "
-                                  "osn=:osn, start_date=:start, param=:param, external_id = :ext_id, nds = :nds "
-                                  "where id=:id"),
-                   values);
+    return updateEntity(QStringLiteral("update extra_usl set name=:name, ed_izm=:ed_izm, rate=:rate, end_date=:end, "
+                                       "osn=:osn, start_date=:start, param=:param, external_id = :ext_id, nds = :nds "
+                                       "where id=:id"),
+                        bindings(service), service);
 }
 
 bool ExtraServices::removeById(int id) const

@@ -22,23 +22,18 @@ QVariantMap OrganizationInfos::bindings(const OrganizationInfo &orgInfo)
 
 bool OrganizationInfos::create(OrganizationInfo &orgInfo) const
 {
-    int id = orgInfo.getId();
-    const bool ok = insertReturningId(
+    return insertEntity(
         QStringLiteral("insert into org_info values(DEFAULT, :name, :addr1, :addr2, :inn, :kpp, :comment, "
                        ":fname, :contact, :uname) returning id"),
-        bindings(orgInfo), id);
-    orgInfo.setId(id);
-    return ok;
+        bindings(orgInfo), orgInfo);
 }
 
 bool OrganizationInfos::update(OrganizationInfo &orgInfo) const
 {
-    QVariantMap values = bindings(orgInfo);
-    values.insert(QStringLiteral(":id"), orgInfo.getId());
-    return execute(QStringLiteral("update org_info set name=:name, addr1=:addr1, addr2=:addr2, inn=:inn, "
-                                  "kpp=:kpp, comment=:comment, full_name=:fname, contact=:contact, "
-                                  "usl_name=:uname where id=:id"),
-                   values);
+    return updateEntity(QStringLiteral("update org_info set name=:name, addr1=:addr1, addr2=:addr2, inn=:inn, "
+                                       "kpp=:kpp, comment=:comment, full_name=:fname, contact=:contact, "
+                                       "usl_name=:uname where id=:id"),
+                        bindings(orgInfo), orgInfo);
 }
 
 bool OrganizationInfos::removeById(int id) const

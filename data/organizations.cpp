@@ -45,22 +45,17 @@ QVariantMap Organizations::bindings(const Organization &organization)
 
 bool Organizations::create(Organization &organization) const
 {
-    int id = organization.getId();
-    const bool ok = insertReturningId(
+    return insertEntity(
         QStringLiteral("insert into orgs values(DEFAULT, :name, :code, :region, :end, :fn, :addr, :inn, :arch) "
                        "returning id"),
-        bindings(organization), id);
-    organization.setId(id);
-    return ok;
+        bindings(organization), organization);
 }
 
 bool Organizations::update(Organization &organization) const
 {
-    QVariantMap values = bindings(organization);
-    values.insert(QStringLiteral(":id"), organization.getId());
-    return execute(QStringLiteral("update orgs set name=:name,code=:code,region=:region,end_date=:end,"
-                                  "full_name=:fn,addr=:addr,inn=:inn,archive=:arch where id=:id"),
-                   values);
+    return updateEntity(QStringLiteral("update orgs set name=:name,code=:code,region=:region,end_date=:end,"
+                                       "full_name=:fn,addr=:addr,inn=:inn,archive=:arch where id=:id"),
+                        bindings(organization), organization);
 }
 
 bool Organizations::removeById(int id) const

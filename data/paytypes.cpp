@@ -45,21 +45,16 @@ QVariantMap PayTypes::bindings(const PayType &payType)
 
 bool PayTypes::create(PayType &payType) const
 {
-    int id = payType.getId();
-    const bool ok = insertReturningId(
+    return insertEntity(
         QStringLiteral("insert into pay_type values(DEFAULT, :name, :type, :payer, :start, :end, :cost) returning id"),
-        bindings(payType), id);
-    payType.setId(id);
-    return ok;
+        bindings(payType), payType);
 }
 
 bool PayTypes::update(PayType &payType) const
 {
-    QVariantMap values = bindings(payType);
-    values.insert(QStringLiteral(":id"), payType.getId());
-    return execute(QStringLiteral("update pay_type set name=:name, type=:type, payer=:payer, date_start=:start, "
-                                  "date_end=:end, contract_cost=:cost where id=:id"),
-                   values);
+    return updateEntity(QStringLiteral("update pay_type set name=:name, type=:type, payer=:payer, date_start=:start, "
+                                       "date_end=:end, contract_cost=:cost where id=:id"),
+                        bindings(payType), payType);
 }
 
 bool PayTypes::removeById(int id) const

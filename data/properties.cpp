@@ -17,20 +17,15 @@ QVariantMap Properties::bindings(const Property &property)
 
 bool Properties::create(Property &property) const
 {
-    int id = property.getId();
-    const bool ok = insertReturningId(
-        QStringLiteral("insert into property values(DEFAULT, :name, :num, :cost, :arch) returning id"),
-        bindings(property), id);
-    property.setId(id);
-    return ok;
+    return insertEntity(QStringLiteral("insert into property values(DEFAULT, :name, :num, :cost, :arch) returning id"),
+                        bindings(property), property);
 }
 
 bool Properties::update(Property &property) const
 {
-    QVariantMap values = bindings(property);
-    values.insert(QStringLiteral(":id"), property.getId());
-    return execute(QStringLiteral("update property set name=:name, num=:num, cost=:cost, archive=:arch where id=:id"),
-                   values);
+    return updateEntity(
+        QStringLiteral("update property set name=:name, num=:num, cost=:cost, archive=:arch where id=:id"),
+        bindings(property), property);
 }
 
 bool Properties::removeById(int id) const

@@ -49,13 +49,10 @@ QVariantMap Rates::bindings(const Rate &rate)
 
 bool Rates::create(Rate &rate) const
 {
-    int id = rate.getId();
-    const bool ok = insertReturningId(
+    return insertEntity(
         QStringLiteral("insert into rates values(DEFAULT,:type,:name,:cost,:hcost,:start,:end,:size,:main,:base,"
                        ":comment,:notes,:formula) returning id"),
-        bindings(rate), id);
-    rate.setId(id);
-    return ok;
+        bindings(rate), rate);
 }
 
 bool Rates::update(Rate &rate) const

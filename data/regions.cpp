@@ -33,21 +33,16 @@ QVariantMap Regions::bindings(const Region &region)
 
 bool Regions::create(Region &region) const
 {
-    int id = region.getId();
-    const bool ok = insertReturningId(
+    return insertEntity(
         QStringLiteral("insert into regions(district, name, code) values(:district, :name, :code) returning id"),
-        bindings(region), id);
-    region.setId(id);
-    return ok;
+        bindings(region), region);
 }
 
 bool Regions::update(Region &region) const
 {
-    QVariantMap values = bindings(region);
-    values.insert(QStringLiteral(":id"), region.getId());
-    return execute(
+    return updateEntity(
         QStringLiteral("update regions set name = :name, code = :code, district = :district where id = :id"),
-        values);
+        bindings(region), region);
 }
 
 bool Regions::removeById(int id) const

@@ -64,6 +64,23 @@ protected:
         return true;
     }
 
+    // Inserts the entity and, on success only, gives it the id the server assigned.
+    static bool insertEntity(const QString &statement, const QVariantMap &bindings, T &entity)
+    {
+        int id = entity.getId();
+        if (!insertReturningId(statement, bindings, id))
+            return false;
+        entity.setId(id);
+        return true;
+    }
+
+    // Writes the entity's values into the row with its id (":id").
+    static bool updateEntity(const QString &statement, QVariantMap bindings, const T &entity)
+    {
+        bindings.insert(QStringLiteral(":id"), entity.getId());
+        return execute(statement, bindings);
+    }
+
     QList<T> selectList(const QString &statement, const QVariantMap &bindings = {},
                         const RowReader &reader = {}) const
     {

@@ -44,22 +44,17 @@ bool Rooms::create(Room &room) const
 {
     QVariantMap values = bindings(room);
     values.insert(QStringLiteral(":org"), room.getOrgInfoId());
-    int id = room.getId();
-    const bool ok = insertReturningId(QStringLiteral("insert into rooms values(DEFAULT, :num, :floor, :size, "
-                                                     ":descr, :end_date, :org) returning id"),
-                                      values, id);
-    room.setId(id);
-    return ok;
+    return insertEntity(QStringLiteral("insert into rooms values(DEFAULT, :num, :floor, :size, "
+                                       ":descr, :end_date, :org) returning id"),
+                        values, room);
 }
 
 bool Rooms::update(Room &room) const
 {
     // A room stays with the legal unit it was created in.
-    QVariantMap values = bindings(room);
-    values.insert(QStringLiteral(":id"), room.getId());
-    return execute(QStringLiteral("update rooms set num = :num, floor = :floor, size = :size, descr = :descr, "
-                                  "end_date = :end_date where id=:id"),
-                   values);
+    return updateEntity(QStringLiteral("update rooms set num = :num, floor = :floor, size = :size, descr = :descr, "
+                                       "end_date = :end_date where id=:id"),
+                        bindings(room), room);
 }
 
 bool Rooms::removeById(int id) const

@@ -34,21 +34,16 @@ QVariantMap Streams::bindings(const Stream &stream)
 
 bool Streams::create(Stream &stream) const
 {
-    int id = stream.getId();
-    const bool ok = insertReturningId(
+    return insertEntity(
         QStringLiteral("insert into streams values(DEFAULT, :name, :start, :end, :prog, :f_id) returning id"),
-        bindings(stream), id);
-    stream.setId(id);
-    return ok;
+        bindings(stream), stream);
 }
 
 bool Streams::update(Stream &stream) const
 {
-    QVariantMap values = bindings(stream);
-    values.insert(QStringLiteral(":id"), stream.getId());
-    return execute(QStringLiteral("update streams set name = :name, start_t = :start, end_t = :end, prog = :prog, "
-                                  "foreign_id = :f_id where id=:id"),
-                   values);
+    return updateEntity(QStringLiteral("update streams set name = :name, start_t = :start, end_t = :end, prog = :prog, "
+                                       "foreign_id = :f_id where id=:id"),
+                        bindings(stream), stream);
 }
 
 bool Streams::removeById(int id) const
