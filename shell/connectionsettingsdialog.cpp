@@ -43,12 +43,12 @@ int ConnectionSettingsDialog::exec()
     return DialogWithValidation::exec();
 }
 
-bool ConnectionSettingsDialog::validate()
+bool ConnectionSettingsDialog::validate() const
 {
     return !ui->addr->text().split(QLatin1Char(':')).first().isEmpty();
 }
 
-QString ConnectionSettingsDialog::validationError()
+QString ConnectionSettingsDialog::validationError() const
 {
     return QStringLiteral("Необходимо заполнить поле \"адрес\"!");
 }

@@ -19,8 +19,8 @@ public:
     // Shows the stored values (absent keys as empty fields), then runs modally.
     int exec() override;
 
-    bool validate() override;
-    QString validationError() override;
+    bool validate() const override;
+    QString validationError() const override;
 
 public slots:
     void writeChanges();
