@@ -22,7 +22,8 @@ QVariantMap passwordBindings(int id, const QString &password)
     return {{QStringLiteral(":id"), id}, {QStringLiteral(":password"), password}};
 }
 
-// Ends a transaction; a failed commit undoes it and is reported like a failed statement.
+// Ends a transaction; a failed commit has undone it on the server and is
+// reported like a failed statement.
 bool finish(bool ok)
 {
     QSqlDatabase &db = SQLDriver::getDB();
@@ -32,9 +33,8 @@ bool finish(bool ok)
     }
     if (db.commit())
         return true;
-    const QString error = db.lastError().text();
-    db.rollback();
-    Messages::critical(nullptr, QStringLiteral("SQL error"), SafeSqlQuery::errorText(error, QStringLiteral("commit")));
+    Messages::critical(nullptr, QStringLiteral("SQL error"),
+                       SafeSqlQuery::errorText(db.lastError().text(), QStringLiteral("commit")));
     return false;
 }
 }
@@ -64,27 +64,30 @@ bool Users::create(User &user) const
 {
     if (!SQLDriver::getDB().transaction())
         return false;
-    User stored = user;
-    const bool inserted = !passwordInUse(user.getPassword(), -1) && insertWithPermissions(stored);
-    if (!finish(inserted))
+    int id = user.getId();
+    // The statements outlive the transaction: a failed one can be freed only after the rollback.
+    SafeSqlQuery insert;
+    SafeSqlQuery init;
+    const bool stored = !passwordInUse(user.getPassword(), id) && insertWithPermissions(user, insert, init, id);
+    if (!finish(stored))
         return false;
-    user.setId(stored.getId());
+    user.setId(id);
     return true;
 }
 
-bool Users::insertWithPermissions(User &user)
+bool Users::insertWithPermissions(const User &user, SafeSqlQuery &insert, SafeSqlQuery &init, int &id)
 {
     QVariantMap values = bindings(user);
     values.insert(QStringLiteral(":pass"), user.getPassword());
-    int id = user.getId();
     // An empty password stores none: such a user cannot log in.
-    if (!insertReturningId(QStringLiteral("insert into users values(DEFAULT, :name, "
-                                          "crypt(nullif(:pass, ''), gen_salt('bf')), :pos, :rv, :rvo, :tu) "
-                                          "returning id"),
-                           values, id))
+    if (!execute(insert,
+                 QStringLiteral("insert into users values(DEFAULT, :name, crypt(nullif(:pass, ''), gen_salt('bf')), "
+                                ":pos, :rv, :rvo, :tu) returning id"),
+                 values)
+        || !insert.next())
         return false;
-    user.setId(id);
-    return execute(QStringLiteral("SELECT init_permissions_for_user(:id)"), idBinding(id));
+    id = insert.value(0).toInt();
+    return execute(init, QStringLiteral("SELECT init_permissions_for_user(:id)"), idBinding(id));
 }
 
 bool Users::update(User &user) const

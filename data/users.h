@@ -46,5 +46,5 @@ public:
 
 private:
     static QVariantMap bindings(const User &user);
-    static bool insertWithPermissions(User &user);
+    static bool insertWithPermissions(const User &user, SafeSqlQuery &insert, SafeSqlQuery &init, int &id);
 };

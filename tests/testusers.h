@@ -1,0 +1,50 @@
+#pragma once
+
+#include "data/safesqlquery.h"
+#include "data/users.h"
+
+#include <QVariant>
+#include <QVariantMap>
+
+// Small helpers of the suites that need stored users and direct SQL.
+namespace TestUsers {
+
+// Stores a user with the password; the id stays -1 when that fails.
+inline User create(const QString &fio, const QString &password)
+{
+    User user(fio, password, QStringLiteral("Администратор"), std::nullopt, std::nullopt, std::nullopt, -1);
+    Users::instance()->create(user);
+    return user;
+}
+
+// Runs a statement with bindings and returns the first column of its first row.
+inline QVariant scalar(const QString &statement, const QVariantMap &bindings = {})
+{
+    SafeSqlQuery query;
+    query.prepare(statement);
+    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
+        query.bindValue(it.key(), it.value());
+    if (!query.safeExec() || !query.next())
+        return QVariant();
+    return query.value(0);
+}
+
+inline bool run(const QString &statement)
+{
+    SafeSqlQuery query;
+    return query.safeExec(statement);
+}
+
+inline bool grant(int userId, const QString &node, bool read, bool write)
+{
+    SafeSqlQuery query;
+    query.prepare(QStringLiteral("update permissions set rd = :rd, wr = :wr where usr = :usr and node = "
+                                 "(select id from permission_nodes where node = :node)"));
+    query.bindValue(QStringLiteral(":rd"), read);
+    query.bindValue(QStringLiteral(":wr"), write);
+    query.bindValue(QStringLiteral(":usr"), userId);
+    query.bindValue(QStringLiteral(":node"), node);
+    return query.safeExec() && query.numRowsAffected() == 1;
+}
+
+} // namespace TestUsers
