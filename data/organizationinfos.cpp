@@ -67,6 +67,11 @@ bool OrganizationInfos::bindUser(const OrganizationInfo &orgInfo, int userId) co
     return bindUser(orgInfo.getId(), userId);
 }
 
+bool OrganizationInfos::bindUser(const OrganizationInfo &orgInfo, const User &user) const
+{
+    return bindUser(orgInfo.getId(), user.getId());
+}
+
 bool OrganizationInfos::unbindUser(int orgId, int userId) const
 {
     return execute(QStringLiteral("delete from user_org_mappings where org_id = :orgId and user_id = :userId"),
@@ -76,4 +81,9 @@ bool OrganizationInfos::unbindUser(int orgId, int userId) const
 bool OrganizationInfos::unbindUser(const OrganizationInfo &orgInfo, int userId) const
 {
     return unbindUser(orgInfo.getId(), userId);
+}
+
+bool OrganizationInfos::unbindUser(const OrganizationInfo &orgInfo, const User &user) const
+{
+    return unbindUser(orgInfo.getId(), user.getId());
 }

@@ -2,6 +2,7 @@
 
 #include "data/organizationinfo.h"
 #include "data/repository.h"
+#include "data/user.h"
 
 // The institution's own legal units and the users bound to them.
 class OrganizationInfos : public Repository<OrganizationInfo>, public Singleton<OrganizationInfos>
@@ -16,8 +17,10 @@ public:
 
     bool bindUser(int orgId, int userId) const;
     bool bindUser(const OrganizationInfo &orgInfo, int userId) const;
+    bool bindUser(const OrganizationInfo &orgInfo, const User &user) const;
     bool unbindUser(int orgId, int userId) const;
     bool unbindUser(const OrganizationInfo &orgInfo, int userId) const;
+    bool unbindUser(const OrganizationInfo &orgInfo, const User &user) const;
 
 private:
     static QVariantMap bindings(const OrganizationInfo &orgInfo);

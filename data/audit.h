@@ -1,0 +1,33 @@
+#pragma once
+
+#include "data/auditentry.h"
+#include "data/repository.h"
+
+// The audit journal. Entries are appended and removed in bulk, never edited;
+// the joined reads keep the entries of users who no longer exist.
+class Audit : public Repository<AuditEntry>, public Singleton<Audit>
+{
+public:
+    AuditEntry fromQuery(QSqlQuery &query, int firstColumn) const override;
+    bool create(AuditEntry &entry) const override;
+    // Throws std::logic_error: the journal is never edited.
+    bool update(AuditEntry &entry) const override;
+    bool removeById(int id) const override;
+    std::optional<AuditEntry> byId(int id, bool loadRelations) const override;
+    QList<AuditEntry> all(bool loadRelations) const override;
+
+    QList<AuditEntry> forUser(int userId, bool loadRelations) const;
+    QList<AuditEntry> forUser(const User &user, bool loadRelations) const;
+    // Deletes every entry stamped before the moment.
+    bool rotate(const QDateTime &moment) const;
+
+    // Stores an entry of the logged user; the server stamps the row.
+    std::optional<AuditEntry> writeEntry(const QString &location, const QString &description) const;
+    std::optional<AuditEntry> logCreate(const QString &location, const Object &object) const;
+    std::optional<AuditEntry> logEdit(const QString &location, const Object &object) const;
+    std::optional<AuditEntry> logDelete(const QString &location, const Object &object) const;
+
+private:
+    AuditEntry joinedFromQuery(QSqlQuery &query) const;
+    RowReader reader(bool loadRelations) const;
+};

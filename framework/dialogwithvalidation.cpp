@@ -1,0 +1,22 @@
+#include "framework/dialogwithvalidation.h"
+
+#include "data/messages.h"
+
+DialogWithValidation::DialogWithValidation(QWidget *parent)
+    : QDialog(parent)
+{
+}
+
+void DialogWithValidation::accept()
+{
+    if (!validate()) {
+        showError(validationError());
+        return;
+    }
+    QDialog::accept();
+}
+
+void DialogWithValidation::showError(const QString &text)
+{
+    Messages::critical(this, QStringLiteral("Ошибка"), text, QMessageBox::Ok);
+}

@@ -1,0 +1,34 @@
+#include "shell/accessmanager.h"
+
+#include "data/users.h"
+
+AccessManager *AccessManager::instance()
+{
+    if (!_instance)
+        _instance = new AccessManager;
+    return _instance;
+}
+
+bool AccessManager::canRead(const QString &node) const
+{
+    return cache.value(node).getRead();
+}
+
+bool AccessManager::canWrite(const QString &node) const
+{
+    return cache.value(node).getWrite();
+}
+
+void AccessManager::setUser(const User &newUser)
+{
+    user = newUser;
+    refreshCache();
+}
+
+void AccessManager::refreshCache()
+{
+    const QList<Permission> permissions = Users::instance()->getPermissions(user);
+    cache.clear();
+    for (const Permission &permission : permissions)
+        cache.insert(permission.getNode(), permission); // a later row of the same node wins
+}

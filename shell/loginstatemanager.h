@@ -1,0 +1,39 @@
+#pragma once
+
+#include "data/organizationinfo.h"
+#include "data/user.h"
+
+#include <QObject>
+
+// Who is logged in and the legal unit the user works in. The permission cache
+// hears of a new user before any other receiver.
+class LoginStateManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static LoginStateManager *instance();
+
+    // Logs in the one user who holds the password; false changes nothing.
+    bool login(const QString &password);
+    // Whether the password is the logged user's, as the server checks it now.
+    bool verify(const QString &password) const;
+
+    User getLoggedUser() const;
+    OrganizationInfo getOrganizationInfo() const;
+    void setOrganizationInfo(const OrganizationInfo &orgInfo);
+
+signals:
+    void userChanged(const User &newUser);
+    void orgChanged(const OrganizationInfo &newOrg);
+
+private:
+    LoginStateManager();
+
+    static bool announceToSession(int userId);
+
+    User loggedUser;
+    OrganizationInfo organizationInfo;
+
+    static inline LoginStateManager *_instance = nullptr;
+};
