@@ -48,7 +48,7 @@ Target tab()
 
 // A window of its own, outside the tabs.
 template<typename W = void>
-Target window()
+Target ownWindow()
 {
     if constexpr (std::is_void_v<W>) {
         return {Kind::Window, {}, {}};
@@ -223,7 +223,7 @@ void MainWindow::buildMenus()
         {ui->property_subaction, tab(), Gate::read("property")},
         {ui->refresh_perms_subaction, command(&MainWindow::refreshPermissions), Gate::none()},
         // Сервис
-        {ui->export1c_subaction, window(), Gate::none()},
+        {ui->export1c_subaction, ownWindow(), Gate::none()},
         {ui->export_audit_subaction, command(), Gate::read("audit")},
         {ui->numeration_subaction, dialog(), Gate::read("numeration")},
         {ui->curriculum_import_subaction, command(), Gate::write("curriculums")},
@@ -297,11 +297,23 @@ void MainWindow::setUser(const User &u)
 
 void MainWindow::closeUnreadableTabs()
 {
-    for (const MenuEntry &entry : entries) {
-        auto *widget = qobject_cast<QWidget *>(entry.object);
-        if (entry.target.kind == Kind::Tab && widget && !entry.action->isEnabled() && subWindowOf(widget))
+    const QList<QMdiSubWindow *> subWindows = ui->mdiArea->subWindowList();
+    for (QMdiSubWindow *subWindow : subWindows) {
+        QWidget *widget = subWindow->widget();
+        if (widget && !mayRead(widget))
             closeChild(widget);
     }
+}
+
+// A list window answers by its own node; another window by its menu entry.
+bool MainWindow::mayRead(const QWidget *widget) const
+{
+    const auto *table = qobject_cast<const EditableTableWidget *>(widget);
+    if (table && !table->getPermissionNode().isEmpty())
+        return AccessManager::instance()->canRead(table->getPermissionNode());
+    const auto entry = std::find_if(entries.cbegin(), entries.cend(),
+                                    [widget](const MenuEntry &candidate) { return candidate.object == widget; });
+    return entry == entries.cend() || entry->action->isEnabled();
 }
 
 void MainWindow::changeUser()

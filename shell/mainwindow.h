@@ -55,6 +55,7 @@ private:
     void refreshPermissions();
     void refillOrganizations();
     void closeUnreadableTabs();
+    bool mayRead(const QWidget *widget) const;
     void updateToolBarActions();
     QMdiSubWindow *subWindowOf(const QWidget *w) const;
     QMdiSubWindow *topmostMaximized() const;

@@ -19,6 +19,7 @@ int Startup::run()
         return 0;
 
     LoginDialog loginDialog;
+    loginDialog.setConnectionSettingsDialog(new ConnectionSettingsDialog(&loginDialog));
     if (loginDialog.exec() != QDialog::Accepted)
         return 0;
 

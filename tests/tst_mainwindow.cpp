@@ -47,6 +47,19 @@ public:
     int opened = 0;
 };
 
+// The ids of the legal units announced while it lives.
+class Announcements : public QObject
+{
+public:
+    Announcements()
+    {
+        connect(LoginStateManager::instance(), &LoginStateManager::orgChanged, this,
+                [this](const OrganizationInfo &unit) { ids.append(unit.getId()); });
+    }
+
+    QList<int> ids;
+};
+
 struct Account
 {
     QString fio;
@@ -160,6 +173,7 @@ void logInThroughDialog(QWidget *modal, const QString &password)
 
 void TestMainWindow::initTestCase()
 {
+    Q_INIT_RESOURCE(icons);
     QVERIFY(TestDatabase::open());
     QVERIFY(createAccount(first));
     QVERIFY(createAccount(second));
@@ -419,7 +433,7 @@ void TestMainWindow::refreshReappliesGatesButKeepsTabs()
 void TestMainWindow::selectorListsUnitsAndAnnouncesFirst()
 {
     window.reset();
-    QSignalSpy announced(LoginStateManager::instance(), &LoginStateManager::orgChanged);
+    Announcements announced;
     window = std::make_unique<MainWindow>();
 
     auto *selector = window->findChild<QToolBar *>()->findChild<QComboBox *>();
@@ -431,14 +445,12 @@ void TestMainWindow::selectorListsUnitsAndAnnouncesFirst()
         QCOMPARE(selector->itemData(i).toInt(), units.at(i).getId());
     }
     QCOMPARE(selector->currentIndex(), 0);
-    QCOMPARE(announced.count(), 1);
-    QCOMPARE(announced.first().first().value<OrganizationInfo>().getId(), units.first().getId());
+    QCOMPARE(announced.ids, QList<int>{units.first().getId()});
     QCOMPARE(LoginStateManager::instance()->getOrganizationInfo().getId(), units.first().getId());
 
     // Every refresh announces the first unit again.
     action(QStringLiteral("refresh_perms_subaction"))->trigger();
-    QCOMPARE(announced.count(), 2);
-    QCOMPARE(LoginStateManager::instance()->getOrganizationInfo().getId(), units.first().getId());
+    QCOMPARE(announced.ids, QList<int>({units.first().getId(), units.first().getId()}));
 }
 
 void TestMainWindow::selectorFollowsChosenId()
@@ -448,13 +460,15 @@ void TestMainWindow::selectorFollowsChosenId()
     QVERIFY(same >= 0);
     QCOMPARE(selector->itemText(same + 1), selector->itemText(same));
 
-    QSignalSpy announced(LoginStateManager::instance(), &LoginStateManager::orgChanged);
+    Announcements announced;
+    QList<int> chosen;
     for (int index : {same, same + 1, same}) {
         selector->setCurrentIndex(index);
-        QCOMPARE(LoginStateManager::instance()->getOrganizationInfo().getId(), selector->itemData(index).toInt());
+        chosen.append(selector->itemData(index).toInt());
+        QCOMPARE(LoginStateManager::instance()->getOrganizationInfo().getId(), chosen.last());
         QCOMPARE(LoginStateManager::instance()->getOrganizationInfo().getUslName(), QStringLiteral("Общежитие"));
     }
-    QCOMPARE(announced.count(), 3);
+    QCOMPARE(announced.ids, chosen);
 }
 
 void TestMainWindow::selectorWarnsAboutVanishedUnit()
@@ -482,14 +496,14 @@ void TestMainWindow::userWithoutUnitsAnnouncesNothing()
 {
     const int before = LoginStateManager::instance()->getOrganizationInfo().getId();
     QVERIFY(before > 0);
-    QSignalSpy announced(LoginStateManager::instance(), &LoginStateManager::orgChanged);
+    Announcements announced;
     ModalDriver driver;
     driver.onNextModal([this](QWidget *modal) { logInThroughDialog(modal, second.password); });
     window->changeUser();
     QVERIFY(driver.acted());
 
     QCOMPARE(window->findChild<QToolBar *>()->findChild<QComboBox *>()->count(), 0);
-    QCOMPARE(announced.count(), 0);
+    QVERIFY(announced.ids.isEmpty());
     QCOMPARE(LoginStateManager::instance()->getOrganizationInfo().getId(), before);
 }
 
@@ -515,7 +529,7 @@ void TestMainWindow::closedTabReopensWithFreshLoad()
     QWidget owner;
     auto *rates = new CountingTableWidget(QStringLiteral("rates"), &owner);
     rates->installEventFilter(window.get());
-    QMdiSubWindow *first = window->openChild(rates);
+    window->openChild(rates);
     QCOMPARE(rates->opened, 1);
     window->openChild(rates);
     QCOMPARE(rates->opened, 1);
@@ -524,11 +538,11 @@ void TestMainWindow::closedTabReopensWithFreshLoad()
     QCOMPARE(area()->subWindowList().size(), 0);
     QCOMPARE(rates->parentWidget(), &owner);
 
-    QMdiSubWindow *second = window->openChild(rates);
+    QMdiSubWindow *reopened = window->openChild(rates);
     QCOMPARE(rates->opened, 2);
-    QVERIFY(second != first || area()->subWindowList().size() == 1);
-    QCOMPARE(second->widget(), rates);
-    QVERIFY(second->isMaximized());
+    QCOMPARE(area()->subWindowList(), QList<QMdiSubWindow *>{reopened});
+    QCOMPARE(reopened->widget(), rates);
+    QVERIFY(reopened->isMaximized());
     QVERIFY(rates->isVisible());
 }
 
@@ -633,26 +647,27 @@ void TestMainWindow::toolBarActionsFollowMaximizedTabs()
 {
     QWidget child;
     child.installEventFilter(window.get());
-    const auto visible = [this] {
-        const bool shown = toolBarAction(QStringLiteral("_"))->isVisible();
-        return shown == toolBarAction(QStringLiteral("="))->isVisible()
-                       && shown == toolBarAction(QStringLiteral("x"))->isVisible()
-                   ? shown
-                   : !shown && false;
+    // The three actions are shown and hidden together; -1 when they disagree.
+    const auto shown = [this] {
+        int count = 0;
+        for (const QString &text : {QStringLiteral("_"), QStringLiteral("="), QStringLiteral("x")})
+            count += toolBarAction(text)->isVisible() ? 1 : 0;
+        return count == 3 ? 1 : count == 0 ? 0 : -1;
     };
-    QVERIFY(!visible());
+    QCOMPARE(shown(), 0);
     window->openChild(&child);
-    QVERIFY(visible());
+    QCOMPARE(shown(), 1);
 
     toolBarAction(QStringLiteral("="))->trigger();
     QVERIFY(!area()->subWindowList().first()->isMaximized());
-    QVERIFY(!visible());
+    QCOMPARE(shown(), 0);
 
     child.showMaximized();
-    QVERIFY(visible());
+    QVERIFY(area()->subWindowList().first()->isMaximized());
+    QCOMPARE(shown(), 1);
+
     window->closeChild(&child);
-    child.setWindowState(Qt::WindowNoState);
-    QVERIFY(!visible());
+    QCOMPARE(shown(), 0);
 }
 
 void TestMainWindow::minimizedTabRestoresOnActivation()
