@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QToolBar>
 
+#include <algorithm>
 #include <functional>
 #include <type_traits>
 
@@ -141,9 +142,8 @@ MainWindow::MainWindow(QWidget *parent)
             this, &MainWindow::updateSelectedOrganization);
     connect(LoginStateManager::instance(), &LoginStateManager::userChanged, this, &MainWindow::setUser);
 
-    for (const MenuEntry &entry : entries)
-        applyGate(entry);
-    auto *persons = qobject_cast<QWidget *>(target(ui->fl_subaction));
+    applyGates();
+    auto *persons = qobject_cast<QWidget *>(objectOf(ui->fl_subaction));
     if (persons && ui->fl_subaction->isEnabled())
         openChild(persons)->showMaximized();
     // Announces the first legal unit to the windows built above.
@@ -186,7 +186,9 @@ void MainWindow::buildToolBar()
     updateToolBarActions();
 }
 
-// Every menu entry: what it opens and the right that enables it.
+// Every menu entry: what it opens and the right that enables it. A target
+// without a class (tab(), report()) is a window not built yet; naming the class,
+// as in tab<RatesWidget>(), connects it.
 void MainWindow::buildMenus()
 {
     entries = {
@@ -274,10 +276,15 @@ void MainWindow::applyGate(const MenuEntry &entry)
                                                              : access->canWrite(gate.node));
 }
 
-void MainWindow::handlePermsUpdate()
+void MainWindow::applyGates()
 {
     for (const MenuEntry &entry : entries)
         applyGate(entry);
+}
+
+void MainWindow::handlePermsUpdate()
+{
+    applyGates();
     refillOrganizations();
 }
 
@@ -452,7 +459,7 @@ QMdiSubWindow *MainWindow::topmostMaximized() const
     return found == stacked.crend() ? nullptr : *found;
 }
 
-QObject *MainWindow::target(const QAction *action) const
+QObject *MainWindow::objectOf(const QAction *action) const
 {
     const auto found = std::find_if(entries.cbegin(), entries.cend(),
                                     [action](const MenuEntry &entry) { return entry.action == action; });

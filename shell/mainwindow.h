@@ -51,6 +51,7 @@ private:
     void buildMenus();
     void addSubwidget(QWidget *widget, QAction *action);
     void refreshPermsForWidget(EditableTableWidget *widget, QAction *action);
+    void applyGates();
     void applyGate(const MenuEntry &entry);
     void refreshPermissions();
     void refillOrganizations();
@@ -59,7 +60,7 @@ private:
     void updateToolBarActions();
     QMdiSubWindow *subWindowOf(const QWidget *w) const;
     QMdiSubWindow *topmostMaximized() const;
-    QObject *target(const QAction *action) const;
+    QObject *objectOf(const QAction *action) const;
 
     static MainWindow *_instance;
 
