@@ -1,0 +1,235 @@
+#include "data/audit.h"
+#include "data/clock.h"
+#include "data/users.h"
+#include "messagerecorder.h"
+#include "shell/loginstatemanager.h"
+#include "testdatabase.h"
+#include "testusers.h"
+
+#include <QtTest>
+
+#include <stdexcept>
+
+using TestUsers::scalar;
+
+// The audit journal on the real server: server stamps, the logged user, masked passwords.
+class TestAudit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void entryFieldProtocol_data();
+    void entryFieldProtocol();
+    void writeEntryCarriesServerTimeAndUser();
+    void writers_data();
+    void writers();
+    void userTextsHidePassword();
+    void readsKeepDeletedUsers();
+    void forUser();
+    void rotateKeepsTheMoment();
+    void neverEdited();
+
+private:
+    User author;
+};
+
+void TestAudit::initTestCase()
+{
+    QVERIFY(TestDatabase::open());
+    author = TestUsers::create(QStringLiteral("Автор"), QStringLiteral("author-pass"));
+    QVERIFY(author.getId() > 0);
+    QVERIFY(LoginStateManager::instance()->login(QStringLiteral("author-pass")));
+}
+
+void TestAudit::cleanup()
+{
+    Clock::set(QDateTime());
+}
+
+void TestAudit::entryFieldProtocol_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QVariant>("display");
+    QTest::addColumn<QVariant>("value");
+
+    const QDateTime moment(QDate(2026, 2, 3), QTime(10, 15));
+    QTest::newRow("id") << 0 << "ID" << QVariant(8) << QVariant();
+    QTest::newRow("date") << 1 << "Дата" << QVariant(moment) << QVariant();
+    QTest::newRow("user") << 2 << "Пользователь" << QVariant(QStringLiteral("Автор")) << QVariant(3);
+    QTest::newRow("location") << 3 << "Таблица" << QVariant(QStringLiteral("Пользователи")) << QVariant();
+    QTest::newRow("description") << 4 << "Действие" << QVariant(QStringLiteral("Удалено: x")) << QVariant();
+    QTest::newRow("beyond") << 5 << "" << QVariant() << QVariant();
+}
+
+void TestAudit::entryFieldProtocol()
+{
+    QFETCH(int, index);
+    QFETCH(QVariant, display);
+    User user(3);
+    user.setFio(QStringLiteral("Автор"));
+    const AuditEntry entry(QDateTime(QDate(2026, 2, 3), QTime(10, 15)), user, QStringLiteral("Пользователи"),
+                           QStringLiteral("Удалено: x"), 8);
+    QCOMPARE(entry.getFieldCount(), 5);
+    QTEST(entry.getFieldName(index), "header");
+    QCOMPARE(entry.getField(index, Qt::DisplayRole), display);
+    QTEST(entry.getField(index, 256), "value");
+    QVERIFY(!entry.getField(index, 10).isValid());
+}
+
+void TestAudit::writeEntryCarriesServerTimeAndUser()
+{
+    const QDateTime pinned(QDate(2001, 1, 1), QTime(9, 0));
+    Clock::set(pinned);
+    MessageRecorder boxes;
+    const std::optional<AuditEntry> written = Audit::instance()->writeEntry(QStringLiteral("Проживание"),
+                                                                            QStringLiteral("текст"));
+    QVERIFY(written);
+    QCOMPARE(boxes.count(), 0);
+    QVERIFY(written->getId() > 0);
+    QCOMPARE(written->getDateTime(), pinned);
+    QCOMPARE(written->getUser().getId(), author.getId());
+
+    const std::optional<AuditEntry> stored = Audit::instance()->byId(written->getId(), true);
+    QVERIFY(stored);
+    QVERIFY(qAbs(stored->getDateTime().secsTo(QDateTime::currentDateTime())) < 120);
+    QCOMPARE(stored->getUser().getFio(), QStringLiteral("Автор"));
+    QCOMPARE(stored->getField(2, 256).toInt(), author.getId());
+    QCOMPARE(stored->getLocation(), QStringLiteral("Проживание"));
+    QCOMPARE(stored->getDescription(), QStringLiteral("текст"));
+
+    // Without relations the user is a stub carrying its id only.
+    const std::optional<AuditEntry> plain = Audit::instance()->byId(written->getId(), false);
+    QVERIFY(plain);
+    QCOMPARE(plain->getField(2, Qt::DisplayRole).toString(), QString());
+    QCOMPARE(plain->getField(2, 256).toInt(), author.getId());
+    QVERIFY(!Audit::instance()->byId(-1, true));
+}
+
+void TestAudit::writers_data()
+{
+    QTest::addColumn<int>("writer");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("create") << 0 << "Добавлено: ";
+    QTest::newRow("edit") << 1 << "Отредактировано: ";
+    QTest::newRow("delete") << 2 << "Удалено: ";
+}
+
+void TestAudit::writers()
+{
+    QFETCH(int, writer);
+    QFETCH(QString, prefix);
+    OrganizationInfo unit(QStringLiteral("Кавычки ' \" 100% \\ \n вторая строка"), {}, {}, {}, {}, {}, {}, {}, {},
+                          12);
+    const Audit *audit = Audit::instance();
+    const QString location = QStringLiteral("OrganizationInfo");
+    const std::optional<AuditEntry> written = writer == 0 ? audit->logCreate(location, unit)
+                                              : writer == 1 ? audit->logEdit(location, unit)
+                                                            : audit->logDelete(location, unit);
+    QVERIFY(written);
+    QCOMPARE(written->getDescription(), prefix + unit.toString());
+    QCOMPARE(audit->byId(written->getId(), false)->getDescription(), prefix + unit.toString());
+}
+
+void TestAudit::userTextsHidePassword()
+{
+    User user(QStringLiteral("Новый"), QStringLiteral("typed-secret"), QStringLiteral("Кассир"), std::nullopt,
+              std::nullopt, std::nullopt, -1);
+    QVERIFY(Users::instance()->create(user));
+    const std::optional<AuditEntry> created = Audit::instance()->logCreate(Users::instance()->getName(), user);
+    QVERIFY(created);
+    const std::optional<User> stored = Users::instance()->byId(user.getId(), false);
+    const std::optional<AuditEntry> edited = Audit::instance()->logEdit(Users::instance()->getName(), *stored);
+    QVERIFY(edited);
+
+    for (const int id : {created->getId(), edited->getId()}) {
+        const QString text = Audit::instance()->byId(id, false)->getDescription();
+        QVERIFY(text.contains(QStringLiteral("Пароль = ***,")));
+        QVERIFY(!text.contains(QLatin1String("typed-secret")));
+    }
+    QCOMPARE(Audit::instance()->byId(created->getId(), false)->getLocation(), QStringLiteral("Пользователи"));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from audit where what like '%typed-secret%'")).toInt(), 0);
+}
+
+void TestAudit::readsKeepDeletedUsers()
+{
+    User leaving = TestUsers::create(QStringLiteral("Уходящий"), QStringLiteral("leaving-pass"));
+    QVERIFY(LoginStateManager::instance()->login(QStringLiteral("leaving-pass")));
+    const std::optional<AuditEntry> written = Audit::instance()->writeEntry(QStringLiteral("x"), QStringLiteral("y"));
+    QVERIFY(LoginStateManager::instance()->login(QStringLiteral("author-pass")));
+    QVERIFY(written);
+    QVERIFY(Users::instance()->remove(leaving));
+
+    for (const bool joined : {true, false}) {
+        const std::optional<AuditEntry> kept = Audit::instance()->byId(written->getId(), joined);
+        QVERIFY(kept);
+        QCOMPARE(kept->getField(2, Qt::DisplayRole).toString(), QString());
+        QCOMPARE(kept->getUser().getId(), -1);
+        const QList<AuditEntry> all = Audit::instance()->all(joined);
+        QVERIFY(std::any_of(all.cbegin(), all.cend(),
+                            [&written](const AuditEntry &entry) { return entry.getId() == written->getId(); }));
+    }
+}
+
+void TestAudit::forUser()
+{
+    User other = TestUsers::create(QStringLiteral("Другой"), QStringLiteral("other-pass"));
+    QVERIFY(LoginStateManager::instance()->login(QStringLiteral("other-pass")));
+    QVERIFY(Audit::instance()->writeEntry(QStringLiteral("a"), QStringLiteral("1")));
+    QVERIFY(Audit::instance()->writeEntry(QStringLiteral("b"), QStringLiteral("2")));
+    QVERIFY(LoginStateManager::instance()->login(QStringLiteral("author-pass")));
+
+    for (const bool joined : {true, false}) {
+        const QList<AuditEntry> entries = Audit::instance()->forUser(other, joined);
+        QCOMPARE(entries.size(), 2);
+        for (const AuditEntry &entry : entries) {
+            QCOMPARE(entry.getUser().getId(), other.getId());
+            QCOMPARE(entry.getUser().getFio(), joined ? QStringLiteral("Другой") : QString());
+        }
+    }
+    QVERIFY(Audit::instance()->forUser(-7, true).isEmpty());
+}
+
+void TestAudit::rotateKeepsTheMoment()
+{
+    QVERIFY(TestUsers::run(QStringLiteral("delete from audit")));
+    const QList<QDateTime> stamps{QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59)),
+                                  QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
+                                  QDateTime(QDate(2026, 1, 1), QTime(0, 0, 1))};
+    for (const QDateTime &stamp : stamps) {
+        const std::optional<AuditEntry> entry = Audit::instance()->writeEntry(QStringLiteral("r"), QString());
+        QVERIFY(entry);
+        SafeSqlQuery query;
+        query.prepare(QStringLiteral("update audit set date = :date where id = :id"));
+        query.bindValue(QStringLiteral(":date"), stamp);
+        query.bindValue(QStringLiteral(":id"), entry->getId());
+        QVERIFY(query.safeExec());
+    }
+    QVERIFY(Audit::instance()->rotate(stamps.at(1)));
+    const QList<AuditEntry> left = Audit::instance()->all(false);
+    QCOMPARE(left.size(), 2);
+    for (const AuditEntry &entry : left)
+        QVERIFY(entry.getDateTime() >= stamps.at(1));
+}
+
+void TestAudit::neverEdited()
+{
+    const std::optional<AuditEntry> written = Audit::instance()->writeEntry(QStringLiteral("e"), QStringLiteral("до"));
+    QVERIFY(written);
+    AuditEntry changed = *written;
+    changed.setDescription(QStringLiteral("после"));
+    try {
+        Audit::instance()->update(changed);
+        QFAIL("editing was not refused");
+    } catch (const std::logic_error &error) {
+        QCOMPARE(QString::fromLatin1(error.what()), QStringLiteral("editing audit is not supported"));
+    }
+    QCOMPARE(Audit::instance()->byId(written->getId(), false)->getDescription(), QStringLiteral("до"));
+    QVERIFY(Audit::instance()->remove(changed));
+    QVERIFY(!Audit::instance()->byId(written->getId(), false));
+}
+
+QTEST_MAIN(TestAudit)
+#include "tst_audit.moc"

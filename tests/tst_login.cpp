@@ -1,0 +1,318 @@
+#include "messagerecorder.h"
+#include "modaldriver.h"
+#include "shell/accessmanager.h"
+#include "shell/logindialog.h"
+#include "shell/loginstatemanager.h"
+#include "shell/loginverificationdialog.h"
+#include "testdatabase.h"
+#include "testusers.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using TestUsers::scalar;
+
+namespace {
+
+struct Outcome
+{
+    int result = -1;
+    QString fieldAfterClick;
+};
+
+// Runs the dialog modally: types the password and presses the login button;
+// a dialog that stays open is then cancelled.
+Outcome typePassword(QDialog &dialog, const QString &password)
+{
+    Outcome outcome;
+    ModalDriver driver;
+    driver.onNextModal([&](QWidget *modal) {
+        auto *field = modal->findChild<QLineEdit *>(QStringLiteral("passwordLineEdit"));
+        auto *button = modal->findChild<QPushButton *>(QStringLiteral("loginPushButton"));
+        if (!field || !button)
+            return static_cast<QDialog *>(modal)->reject();
+        field->setText(password);
+        QTest::mouseClick(button, Qt::LeftButton);
+        outcome.fieldAfterClick = field->text();
+        if (modal->isVisible())
+            static_cast<QDialog *>(modal)->reject();
+    });
+    outcome.result = dialog.exec();
+    return outcome;
+}
+
+// Counts the login state's announcements while it lives.
+class Announcements
+{
+public:
+    Announcements()
+    {
+        auto *state = LoginStateManager::instance();
+        users = QObject::connect(state, &LoginStateManager::userChanged,
+                                 [this](const User &user) { userIds.append(user.getId()); });
+        units = QObject::connect(state, &LoginStateManager::orgChanged,
+                                 [this](const OrganizationInfo &unit) { unitIds.append(unit.getId()); });
+    }
+    ~Announcements()
+    {
+        QObject::disconnect(users);
+        QObject::disconnect(units);
+    }
+
+    QList<int> userIds;
+    QList<int> unitIds;
+
+private:
+    QMetaObject::Connection users;
+    QMetaObject::Connection units;
+};
+
+} // namespace
+
+// Logging in by password, re-entering it, and the session's user for the audit triggers.
+class TestLogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void loginDialog_data();
+    void loginDialog();
+    void cacheHearsOfUserFirst();
+    void sameUserAgainAnnouncesAgain();
+    void verificationDialog_data();
+    void verificationDialog();
+    void changeUserMode();
+    void escapeKeepsPreviousUser();
+    void settingsButtonRunsSettingsDialog();
+    void legalUnitAnnouncedEveryTime();
+    void formsAsDesigned();
+
+private:
+    User admin;
+    User clerk;
+};
+
+void TestLogin::initTestCase()
+{
+    Q_INIT_RESOURCE(icons);
+    QVERIFY(TestDatabase::open());
+    QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), -1);
+    QCOMPARE(LoginStateManager::instance()->getOrganizationInfo().getId(), -1);
+
+    admin = TestUsers::create(QStringLiteral("Администратор"), QStringLiteral("admin-pass"));
+    clerk = TestUsers::create(QStringLiteral("Кассир"), QStringLiteral("clerk-pass"));
+    const User first = TestUsers::create(QStringLiteral("Первый"), QStringLiteral("first-pass"));
+    const User second = TestUsers::create(QStringLiteral("Второй"), QStringLiteral("second-pass"));
+    const User noRights = TestUsers::create(QStringLiteral("Без прав"), QStringLiteral("no-rows-pass"));
+    QVERIFY(admin.getId() > 0 && clerk.getId() > 0 && first.getId() > 0 && second.getId() > 0
+            && noRights.getId() > 0);
+    QVERIFY(TestUsers::grant(admin.getId(), QStringLiteral("audit"), true, false));
+
+    // States the program itself refuses to make, as another tool could leave them.
+    QVERIFY(TestUsers::run(QStringLiteral("update users set pass = crypt('shared-pass', gen_salt('bf')) "
+                                          "where id in (%1, %2)").arg(first.getId()).arg(second.getId())));
+    QVERIFY(TestUsers::run(QStringLiteral("update users set pass = crypt('zero-pass', gen_salt('bf')) where id = 0")));
+    QVERIFY(TestUsers::run(QStringLiteral("delete from permissions where usr = %1").arg(noRights.getId())));
+}
+
+void TestLogin::loginDialog_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("loggedFio");
+
+    const QString nobody;
+    const QString failed = QStringLiteral("Не удалось войти!");
+    QTest::newRow("empty") << "" << 0 << "Пароль должен быть заполнен!" << nobody;
+    QTest::newRow("wrong") << "admin-pas" << 0 << failed << nobody;
+    QTest::newRow("other case") << "ADMIN-PASS" << 0 << failed << nobody;
+    QTest::newRow("padded") << " admin-pass" << 0 << failed << nobody;
+    QTest::newRow("shared by two users") << "shared-pass" << 0 << failed << nobody;
+    QTest::newRow("reserved user 0") << "zero-pass" << 0 << failed << nobody;
+    QTest::newRow("user without permission rows") << "no-rows-pass" << 0 << failed << nobody;
+    QTest::newRow("quote in password") << "x' or '1'='1" << 0 << failed << nobody;
+    QTest::newRow("right") << "clerk-pass" << 1 << "" << "Кассир";
+}
+
+void TestLogin::loginDialog()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, box);
+    QFETCH(QString, loggedFio);
+
+    const User before = LoginStateManager::instance()->getLoggedUser();
+    const Announcements announced;
+    MessageRecorder boxes;
+    LoginDialog dialog;
+    const Outcome outcome = typePassword(dialog, password);
+
+    QTEST(outcome.result, "result");
+    QCOMPARE(boxes.count(), box.isEmpty() ? 0 : 1);
+    if (!box.isEmpty()) {
+        QCOMPARE(boxes.shown().first().kind, Messages::Kind::Critical);
+        QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
+        QCOMPARE(boxes.lastText(), box);
+        QCOMPARE(outcome.fieldAfterClick, password); // the typed text stays for a correction
+    }
+    const User logged = LoginStateManager::instance()->getLoggedUser();
+    if (loggedFio.isEmpty()) {
+        QCOMPARE(logged.getId(), before.getId());
+        QVERIFY(announced.userIds.isEmpty());
+    } else {
+        QCOMPARE(logged.getFio(), loggedFio);
+        QCOMPARE(announced.userIds, QList<int>{logged.getId()});
+        QVERIFY(logged.getPassword().isEmpty());
+    }
+}
+
+void TestLogin::cacheHearsOfUserFirst()
+{
+    bool cacheReady = false;
+    const auto connection = connect(LoginStateManager::instance(), &LoginStateManager::userChanged, this,
+                                    [&cacheReady] { cacheReady = AccessManager::instance()->canRead(QStringLiteral("audit")); });
+    QVERIFY(LoginStateManager::instance()->login(QStringLiteral("admin-pass")));
+    disconnect(connection);
+    QVERIFY(cacheReady);
+
+    // The server's audit triggers take the user from the session.
+    QCOMPARE(scalar(QStringLiteral("select current_setting('app.user_id')")).toString(),
+             QString::number(admin.getId()));
+    QCOMPARE(scalar(QStringLiteral("select audit_user_id()")).toInt(), admin.getId());
+
+    QVERIFY(LoginStateManager::instance()->login(QStringLiteral("clerk-pass")));
+    QVERIFY(!AccessManager::instance()->canRead(QStringLiteral("audit")));
+    QCOMPARE(scalar(QStringLiteral("select audit_user_id()")).toInt(), clerk.getId());
+}
+
+void TestLogin::sameUserAgainAnnouncesAgain()
+{
+    QVERIFY(LoginStateManager::instance()->login(QStringLiteral("admin-pass")));
+    const Announcements announced;
+    QVERIFY(LoginStateManager::instance()->login(QStringLiteral("admin-pass")));
+    QCOMPARE(announced.userIds, QList<int>{admin.getId()});
+}
+
+void TestLogin::verificationDialog_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("empty") << "" << 0 << "Пароль должен быть заполнен!";
+    QTest::newRow("wrong") << "admin" << 0 << "Неверный пароль!";
+    QTest::newRow("another user's") << "clerk-pass" << 0 << "Неверный пароль!";
+    QTest::newRow("right") << "admin-pass" << 1 << "";
+}
+
+void TestLogin::verificationDialog()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, box);
+    QVERIFY(LoginStateManager::instance()->login(QStringLiteral("admin-pass")));
+
+    const Announcements announced;
+    MessageRecorder boxes;
+    LoginVerificationDialog dialog;
+    const Outcome outcome = typePassword(dialog, password);
+
+    QTEST(outcome.result, "result");
+    QCOMPARE(boxes.lastText(), box);
+    QCOMPARE(boxes.count(), box.isEmpty() ? 0 : 1);
+    QVERIFY(announced.userIds.isEmpty());
+    QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), admin.getId());
+}
+
+void TestLogin::changeUserMode()
+{
+    LoginDialog dialog;
+    auto *settings = dialog.findChild<QPushButton *>(QStringLiteral("connectionSettingsButton"));
+    QVERIFY(settings);
+
+    dialog.setChangingUser(true);
+    QVERIFY(settings->isHidden());
+    QVERIFY(dialog.windowFlags().testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(dialog.windowFlags().testFlag(Qt::WindowTitleHint));
+    QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+
+    dialog.setChangingUser(false);
+    QVERIFY(!settings->isHidden());
+    QVERIFY(!dialog.windowFlags().testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(dialog.windowFlags().testFlag(Qt::WindowTitleHint));
+}
+
+void TestLogin::escapeKeepsPreviousUser()
+{
+    QVERIFY(LoginStateManager::instance()->login(QStringLiteral("admin-pass")));
+    MessageRecorder boxes;
+    LoginDialog dialog;
+    dialog.setChangingUser(true);
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        modal->findChild<QLineEdit *>(QStringLiteral("passwordLineEdit"))->setText(QStringLiteral("clerk-pass"));
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    QCOMPARE(dialog.exec(), 0);
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), admin.getId());
+}
+
+void TestLogin::settingsButtonRunsSettingsDialog()
+{
+    LoginDialog dialog;
+    auto *settingsDialog = new QDialog;
+    dialog.setConnectionSettingsDialog(settingsDialog);
+    QCOMPARE(settingsDialog->parent(), &dialog);
+
+    bool ranSettings = false;
+    ModalDriver outer;
+    ModalDriver inner;
+    outer.onNextModal([&](QWidget *modal) {
+        inner.onNextModal([&](QWidget *settingsModal) {
+            ranSettings = settingsModal == settingsDialog;
+            settingsDialog->reject();
+        });
+        QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("connectionSettingsButton")),
+                          Qt::LeftButton);
+        static_cast<QDialog *>(modal)->reject();
+    });
+    QCOMPARE(dialog.exec(), 0);
+    QVERIFY(ranSettings);
+}
+
+void TestLogin::legalUnitAnnouncedEveryTime()
+{
+    const Announcements announced;
+    const OrganizationInfo unit(QStringLiteral("Север"), {}, {}, QStringLiteral("123"), {}, {}, {}, {},
+                                QStringLiteral("С"), 4);
+    LoginStateManager::instance()->setOrganizationInfo(unit);
+    LoginStateManager::instance()->setOrganizationInfo(unit);
+    QCOMPARE(announced.unitIds, (QList<int>{4, 4}));
+    QCOMPARE(LoginStateManager::instance()->getOrganizationInfo().getId(), 4);
+    QCOMPARE(LoginStateManager::instance()->getOrganizationInfo().getInn(), QStringLiteral("123"));
+}
+
+void TestLogin::formsAsDesigned()
+{
+    LoginDialog login;
+    QCOMPARE(login.objectName(), QStringLiteral("LoginDialog"));
+    QCOMPARE(login.windowTitle(), QStringLiteral("Вход в систему"));
+    QCOMPARE(login.findChild<QPushButton *>(QStringLiteral("loginPushButton"))->text(), QStringLiteral("Вход"));
+    QCOMPARE(login.findChild<QLineEdit *>(QStringLiteral("passwordLineEdit"))->echoMode(), QLineEdit::Password);
+    const auto *settings = login.findChild<QPushButton *>(QStringLiteral("connectionSettingsButton"));
+    QVERIFY(settings->text().isEmpty());
+    QVERIFY(!settings->icon().isNull());
+
+    LoginVerificationDialog verification;
+    QCOMPARE(verification.objectName(), QStringLiteral("LoginVerificationDialog"));
+    QCOMPARE(verification.windowTitle(), QStringLiteral("Dialog"));
+    QCOMPARE(verification.findChild<QPushButton *>(QStringLiteral("loginPushButton"))->text(),
+             QStringLiteral("Войти"));
+    QCOMPARE(verification.findChild<QLineEdit *>(QStringLiteral("passwordLineEdit"))->echoMode(),
+             QLineEdit::Password);
+}
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"
