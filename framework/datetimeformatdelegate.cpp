@@ -4,6 +4,7 @@
 
 namespace {
 constexpr int extraWidth = 125;
+constexpr int padding = 10;
 }
 
 DateTimeFormatDelegate::DateTimeFormatDelegate(QObject *parent, Type type)
@@ -12,9 +13,16 @@ DateTimeFormatDelegate::DateTimeFormatDelegate(QObject *parent, Type type)
 {
 }
 
+// The base measures no text here, so the width is added; with a large font the
+// text itself sets the width, so that a fitted column shows it whole.
 QSize DateTimeFormatDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    return QStyledItemDelegate::sizeHint(option, index) + QSize(extraWidth, 0);
+    QSize hint = QStyledItemDelegate::sizeHint(option, index);
+    QStyleOptionViewItem own;
+    initStyleOption(&own, index);
+    const int textWidth = option.fontMetrics.horizontalAdvance(own.text) + padding;
+    hint.setWidth(qMax(hint.width() + extraWidth, textWidth));
+    return hint;
 }
 
 // Only the text is set: the option keeps what the view gave it.

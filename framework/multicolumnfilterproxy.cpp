@@ -24,6 +24,8 @@ bool MultiColumnFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &
 {
     // An expression that does not compile matches nothing, so it keeps no row.
     const QRegularExpression expression = filterRegularExpression();
+    if (!expression.isValid())
+        return false;
     for (const int column : acceptedColumns) {
         const QString text = sourceModel()->index(sourceRow, column, sourceParent).data().toString();
         if (expression.match(text).hasMatch())

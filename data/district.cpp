@@ -1,0 +1,13 @@
+#include "data/district.h"
+
+District::District() = default;
+
+District::District(int id)
+    : NamedEntity(id)
+{
+}
+
+District::District(const QString &name, int id)
+    : NamedEntity(name, id)
+{
+}

@@ -1,0 +1,11 @@
+#include "data/districts.h"
+
+QString Districts::getName() const
+{
+    return QStringLiteral("Округа");
+}
+
+QString Districts::table() const
+{
+    return QStringLiteral("districts");
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "data/repository.h"
+
+// The repository of a table of names (id, name) whose statements differ only
+// in the table they name.
+template<typename T>
+class NamedEntities : public Repository<T>
+{
+public:
+    T fromQuery(QSqlQuery &query, int firstColumn) const override
+    {
+        return T(query.value(firstColumn + 1).toString(), query.value(firstColumn).toInt());
+    }
+
+    bool create(T &entity) const override
+    {
+        int id = entity.getId();
+        const bool ok = Repository<T>::insertReturningId(
+            statement("insert into %1(name) values(:name) returning id"),
+            {{QStringLiteral(":name"), entity.getName()}}, id);
+        entity.setId(id);
+        return ok;
+    }
+
+    bool update(T &entity) const override
+    {
+        return Repository<T>::execute(statement("update %1 set name = :name where id = :id"),
+                                      {{QStringLiteral(":name"), entity.getName()},
+                                       {QStringLiteral(":id"), entity.getId()}});
+    }
+
+    bool removeById(int id) const override
+    {
+        return Repository<T>::execute(statement("delete from %1 where id = :id"), {{QStringLiteral(":id"), id}});
+    }
+
+    // The table has no relations: the flag changes nothing.
+    std::optional<T> byId(int id, bool) const override
+    {
+        return Repository<T>::selectOne(statement("select * from %1 where id = :id"),
+                                        {{QStringLiteral(":id"), id}});
+    }
+
+    QList<T> all(bool) const override
+    {
+        return Repository<T>::selectList(statement("select * from %1"));
+    }
+
+protected:
+    NamedEntities() = default;
+
+    virtual QString table() const = 0;
+
+private:
+    QString statement(const char *pattern) const
+    {
+        return QString::fromLatin1(pattern).arg(table());
+    }
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "data/object.h"
+
+// A reference record that is nothing but a name: shown as "ID" and "Название".
+class NamedEntity : public Object
+{
+public:
+    int getFieldCount() const override;
+    QVariant getField(int index, int role) const override;
+    QString getFieldName(int index) const override;
+
+    int getId() const { return id; }
+    void setId(int value) { id = value; }
+    QString getName() const { return name; }
+    void setName(const QString &value) { name = value; }
+
+protected:
+    NamedEntity() = default;
+    explicit NamedEntity(int id);
+    NamedEntity(const QString &name, int id);
+
+private:
+    int id = -1;
+    QString name;
+};
