@@ -13,6 +13,7 @@ public:
     // (0 when the user gives up on the connection or the login).
     static int run();
 
+private:
     // Connects with the stored settings (or their defaults).
     static void connectWithStoredSettings();
 
