@@ -12,13 +12,15 @@ PrintPreview::Runner &runner()
 }
 }
 
-void PrintPreview::show(QTextDocument &document, QWidget *parent)
+void PrintPreview::show(QTextDocument &document, QWidget *parent, const QPageLayout &layout)
 {
     if (runner()) {
         runner()(document, parent);
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
+    if (layout.isValid())
+        printer.setPageLayout(layout);
     QPrintPreviewDialog preview(&printer, parent);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &document,
                      [&document](QPrinter *target) { document.print(target); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPageLayout>
+
 #include <functional>
 
 class QTextDocument;
@@ -14,8 +16,9 @@ public:
 
     PrintPreview() = delete;
 
-    // Shows the document in a modal print preview from which it is printed.
-    static void show(QTextDocument &document, QWidget *parent = nullptr);
+    // Shows the document in a modal print preview from which it is printed; a
+    // valid layout is the page the document was laid out for.
+    static void show(QTextDocument &document, QWidget *parent = nullptr, const QPageLayout &layout = QPageLayout());
 
     static void setRunner(Runner runner);
 };

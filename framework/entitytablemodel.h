@@ -1,0 +1,69 @@
+#pragma once
+
+#include "framework/valueorder.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+
+#include <algorithm>
+
+// A read-only table over a list of entities: columns, headers and cells are
+// what the entities answer through their field protocol.
+template<typename T>
+class EntityTableModel : public QAbstractTableModel
+{
+public:
+    explicit EntityTableModel(QObject *parent = nullptr)
+        : QAbstractTableModel(parent)
+    {
+    }
+
+    int rowCount(const QModelIndex & = QModelIndex()) const override { return entries.size(); }
+
+    int columnCount(const QModelIndex & = QModelIndex()) const override
+    {
+        return entries.isEmpty() ? 0 : entries.first().getFieldCount();
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= entries.size())
+            return QVariant();
+        return entries.at(index.row()).getField(index.column(), role);
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return entries.isEmpty() ? QVariant() : QVariant(entries.first().getFieldName(section));
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+    // Sorts by the column's display values; equal values keep no defined order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override
+    {
+        if (column < 0 || column >= columnCount())
+            return;
+        const int sign = order == Qt::AscendingOrder ? 1 : -1;
+        beginResetModel();
+        std::sort(entries.begin(), entries.end(), [column, sign](const T &a, const T &b) {
+            return sign * ValueOrder::compare(a.getField(column, Qt::DisplayRole),
+                                              b.getField(column, Qt::DisplayRole)) < 0;
+        });
+        endResetModel();
+    }
+
+    // Replaces every row inside one reset. Fetch the new list before calling, so
+    // that an error box raised while fetching still finds the old rows shown.
+    void setEntries(const QList<T> &rows)
+    {
+        beginResetModel();
+        entries = rows;
+        endResetModel();
+    }
+
+    using QAbstractTableModel::beginResetModel;
+    using QAbstractTableModel::endResetModel;
+
+    QList<T> entries;
+};

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "data/audit.h"
+#include "data/repository.h"
+#include "framework/editabletablewidget.h"
+#include "framework/entitydialog.h"
+#include "framework/repositorytablemodel.h"
+#include "framework/suredialog.h"
+
+#include <QTableView>
+
+// The list window of one kind of entity: adds, edits, deletes and duplicates
+// through one edit dialog and the entity's repository, journals every change
+// that reached the database and reloads the table after it.
+template<typename T>
+class EntityWidget : public EditableTableWidget
+{
+public:
+    // Without a model, the window lists the repository's rows. The window owns
+    // the model and the dialog; the dialog opens over the window.
+    EntityWidget(QWidget *parent, Repository<T> *repository, EntityDialog<T> *dialog,
+                 RepositoryTableModel<T> *tableModel = nullptr)
+        : EditableTableWidget(parent)
+        , repository(repository)
+        , dialog(dialog)
+    {
+        if (!dialog->parent())
+            dialog->setParent(this, dialog->windowFlags());
+        setModel(tableModel ? tableModel : new RepositoryTableModel<T>(repository));
+    }
+
+    bool handleAdd() override
+    {
+        dialog->clear();
+        dialog->fetch();
+        if (dialog->exec() != QDialog::Accepted)
+            return false;
+        T entity = dialog->toEntity();
+        if (!repository->create(entity))
+            return false;
+        Audit::instance()->logCreate(repository->getName(), entity);
+        handleUpdate();
+        return true;
+    }
+
+    // The id comes from the row the user picked, whatever the dialog holds.
+    bool handleEdit(const QModelIndex &index) override
+    {
+        if (!runFilledFrom(index))
+            return false;
+        T entity = dialog->toEntity();
+        entity.setId(index.sibling(index.row(), 0).data(Qt::DisplayRole).toInt());
+        if (!repository->update(entity))
+            return false;
+        Audit::instance()->logEdit(repository->getName(), entity);
+        handleUpdate();
+        return true;
+    }
+
+    // One question for all rows; a failed removal does not stop the others, and
+    // the table is reloaded once at the end.
+    bool handleDelete(const QModelIndexList &indexes) override
+    {
+        if (!SureDialog::ask(this, indexes.size()))
+            return false;
+        bool removed = false;
+        for (const QModelIndex &index : indexes) {
+            const QModelIndex source = proxy.mapToSource(index);
+            if (!source.isValid())
+                continue;
+            T entity = tableModel()->entries.at(source.row());
+            if (!repository->remove(entity))
+                continue;
+            Audit::instance()->logDelete(repository->getName(), entity);
+            removed = true;
+        }
+        if (removed)
+            handleUpdate();
+        return removed;
+    }
+
+    void handleUpdate() override
+    {
+        tableModel()->select();
+        primaryView()->resizeColumnsToContents();
+        primaryView()->sortByColumn(0, Qt::AscendingOrder);
+    }
+
+    // Stores the row, as edited in the dialog, as a new entity.
+    bool handleDuplicate(const QModelIndex &index) override
+    {
+        if (!runFilledFrom(index))
+            return false;
+        T entity = dialog->toEntity();
+        if (!repository->create(entity))
+            return false;
+        Audit::instance()->writeEntry(repository->getName(), QStringLiteral("Дубликат: ") + entity.toString());
+        handleUpdate();
+        return true;
+    }
+
+protected:
+    RepositoryTableModel<T> *tableModel() const { return static_cast<RepositoryTableModel<T> *>(model); }
+
+    Repository<T> *repository; // a singleton, not owned
+    EntityDialog<T> *dialog;
+
+private:
+    bool runFilledFrom(const QModelIndex &index)
+    {
+        dialog->fetch();
+        dialog->fromIndex(index);
+        return dialog->exec() == QDialog::Accepted;
+    }
+};

@@ -1,0 +1,35 @@
+#include "framework/multicolumnfilterproxy.h"
+
+#include <QRegularExpression>
+
+MultiColumnFilterProxy::MultiColumnFilterProxy(QObject *parent)
+    : QSortFilterProxyModel(parent)
+{
+    setFilterCaseSensitivity(Qt::CaseInsensitive);
+}
+
+void MultiColumnFilterProxy::addAcceptedColumn(int column)
+{
+    acceptedColumns.insert(column);
+    invalidateFilter();
+}
+
+void MultiColumnFilterProxy::resetColumns()
+{
+    acceptedColumns.clear();
+    invalidateFilter();
+}
+
+bool MultiColumnFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    // An expression that does not compile matches nothing, so it keeps no row.
+    const QRegularExpression expression = filterRegularExpression();
+    if (!expression.isValid())
+        return false;
+    for (const int column : acceptedColumns) {
+        const QString text = sourceModel()->index(sourceRow, column, sourceParent).data().toString();
+        if (expression.match(text).hasMatch())
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QPair>
+#include <QSortFilterProxyModel>
+
+// Keeps the rows whose first or second date column lies in the target year.
+class YearRangeFilterProxy : public QSortFilterProxyModel
+{
+    Q_OBJECT
+
+public:
+    explicit YearRangeFilterProxy(QObject *parent = nullptr);
+
+    void setTargetYear(int year);
+    void setEnabled(bool on);
+    // Takes effect at the next filtering.
+    void setTargetColumns(const QPair<int, int> &columns);
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    int yearAt(int sourceRow, int column, const QModelIndex &sourceParent) const;
+
+    int targetYear = 0;
+    QPair<int, int> targetColumns{4, 5};
+    bool enabled = false; // off until the owner's year check box says otherwise
+};

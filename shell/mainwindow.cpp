@@ -1,0 +1,467 @@
+#include "shell/mainwindow.h"
+
+#include "data/messages.h"
+#include "data/organizationinfos.h"
+#include "data/users.h"
+#include "framework/editabletablewidget.h"
+#include "shell/accessmanager.h"
+#include "shell/connectionsettingsdialog.h"
+#include "shell/logindialog.h"
+#include "shell/loginstatemanager.h"
+#include "ui_mainwindow.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QToolBar>
+
+#include <algorithm>
+#include <functional>
+#include <type_traits>
+
+namespace {
+
+enum class Kind { Tab, Window, Dialog, Report, Command };
+
+// What a menu entry opens: the object, built once by the main window, and what
+// choosing the entry does with it. Both are empty while that window, dialog or
+// report has not been built yet: the entry is then shown and gated but does nothing.
+struct Target
+{
+    Kind kind;
+    std::function<QObject *(QWidget *owner)> create;
+    std::function<void(MainWindow *, QObject *)> run;
+};
+
+template<typename W = void>
+Target tab()
+{
+    if constexpr (std::is_void_v<W>) {
+        return {Kind::Tab, {}, {}};
+    } else {
+        return {Kind::Tab, [](QWidget *owner) -> QObject * { return new W(owner); },
+                [](MainWindow *window, QObject *object) { window->openChild(static_cast<W *>(object)); }};
+    }
+}
+
+// A window of its own, outside the tabs.
+template<typename W = void>
+Target ownWindow()
+{
+    if constexpr (std::is_void_v<W>) {
+        return {Kind::Window, {}, {}};
+    } else {
+        return {Kind::Window, [](QWidget *owner) -> QObject * { return new W(owner); },
+                [](MainWindow *, QObject *object) { static_cast<W *>(object)->show(); }};
+    }
+}
+
+template<typename D = void>
+Target dialog()
+{
+    if constexpr (std::is_void_v<D>) {
+        return {Kind::Dialog, {}, {}};
+    } else {
+        return {Kind::Dialog, [](QWidget *owner) -> QObject * { return new D(owner); },
+                [](MainWindow *, QObject *object) { static_cast<D *>(object)->exec(); }};
+    }
+}
+
+template<typename R = void>
+Target report()
+{
+    if constexpr (std::is_void_v<R>) {
+        return {Kind::Report, {}, {}};
+    } else {
+        return {Kind::Report,
+                [](QWidget *owner) -> QObject * {
+                    auto *report = new R();
+                    report->setParent(owner);
+                    return report;
+                },
+                [](MainWindow *, QObject *object) { static_cast<R *>(object)->handle(); }};
+    }
+}
+
+Target command(std::function<void(MainWindow &)> run = {})
+{
+    if (!run)
+        return {Kind::Command, {}, {}};
+    return {Kind::Command, {}, [run](MainWindow *window, QObject *) { run(*window); }};
+}
+
+// The right that enables an entry. A window's own permission node, where the
+// window is built, takes the place of the one named here.
+struct Gate
+{
+    enum class Right { None, Read, Write };
+
+    static Gate none() { return {Right::None, QString()}; }
+    static Gate read(const char *node) { return {Right::Read, QLatin1String(node)}; }
+    static Gate write(const char *node) { return {Right::Write, QLatin1String(node)}; }
+
+    Right right;
+    QString node;
+};
+
+} // namespace
+
+struct MainWindow::MenuEntry
+{
+    QAction *action;
+    Target target;
+    Gate gate;
+    QObject *object = nullptr;
+};
+
+MainWindow *MainWindow::_instance = nullptr;
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(std::make_unique<Ui_MainWindow>())
+{
+    ui->setupUi(this);
+    ui->mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    // The persons list's card installs this window as its event filter while it is built.
+    _instance = this;
+    setWindowTitle(QStringLiteral("%1 v%2").arg(windowTitle(), QStringLiteral(DIVIVORED_VERSION)));
+
+    buildToolBar();
+    userLabel->setText(LoginStateManager::instance()->getLoggedUser().getFio());
+    buildMenus();
+
+    connect(changeUserButton, &QPushButton::clicked, this, &MainWindow::changeUser);
+    connect(closeAction, &QAction::triggered, this, [this] { closeChild(nullptr); });
+    connect(minimizeAction, &QAction::triggered, this, [this] { hideChild(nullptr); });
+    connect(restoreAction, &QAction::triggered, this, [this] { restoreChild(nullptr); });
+    connect(ui->mdiArea, &QMdiArea::subWindowActivated, this, &MainWindow::unhideChild);
+    connect(organizationSelector, qOverload<int>(&QComboBox::currentIndexChanged),
+            this, &MainWindow::updateSelectedOrganization);
+    connect(LoginStateManager::instance(), &LoginStateManager::userChanged, this, &MainWindow::setUser);
+
+    applyGates();
+    auto *persons = qobject_cast<QWidget *>(objectOf(ui->fl_subaction));
+    if (persons && ui->fl_subaction->isEnabled())
+        openChild(persons)->showMaximized();
+    // Announces the first legal unit to the windows built above.
+    refillOrganizations();
+}
+
+MainWindow::~MainWindow()
+{
+    if (_instance == this)
+        _instance = nullptr;
+}
+
+MainWindow *MainWindow::instance()
+{
+    return _instance;
+}
+
+void MainWindow::buildToolBar()
+{
+    userLabel = new QLabel(ui->toolBar);
+    userLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    userLabel->setLineWidth(1);
+    userLabel->setStyleSheet(QStringLiteral("font-weight: bold"));
+    ui->toolBar->addWidget(userLabel);
+
+    changeUserButton = new QPushButton(QStringLiteral("Сменить пользователя"), ui->toolBar);
+    ui->toolBar->addWidget(changeUserButton);
+
+    organizationSelector = new QComboBox(ui->toolBar);
+    organizationSelector->setMinimumWidth(200);
+    ui->toolBar->addWidget(organizationSelector);
+
+    auto *spacer = new QWidget(ui->toolBar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    ui->toolBar->addWidget(spacer);
+
+    minimizeAction = ui->toolBar->addAction(QStringLiteral("_"));
+    restoreAction = ui->toolBar->addAction(QStringLiteral("="));
+    closeAction = ui->toolBar->addAction(QStringLiteral("x"));
+    updateToolBarActions();
+}
+
+// Every menu entry: what it opens and the right that enables it. A target
+// without a class (tab(), report()) is a window not built yet; naming the class,
+// as in tab<RatesWidget>(), connects it.
+void MainWindow::buildMenus()
+{
+    entries = {
+        // Регистрация
+        {ui->fl_subaction, tab(), Gate::read("ph_person")},
+        {ui->learning_subaction, tab(), Gate::read("curriculums")},
+        {ui->stream_subaction, tab(), Gate::read("streams")},
+        {ui->receipt_journal_subaction, tab(), Gate::none()},
+        {ui->rent_subaction, tab(), Gate::none()},
+        {ui->contract_registry_subaction, tab(), Gate::none()},
+        // Справочник
+        {ui->district_subaction, tab(), Gate::read("districts")},
+        {ui->region_subaction, tab(), Gate::read("regions")},
+        {ui->positions_subaction, tab(), Gate::read("positions")},
+        {ui->orgs_subaction, tab(), Gate::read("orgs")},
+        // Отчеты
+        {ui->reports_ph_list, report(), Gate::none()},
+        {ui->reports_rooms, report(), Gate::none()},
+        {ui->reports_payments, report(), Gate::write("payments_report")},
+        {ui->reports_payments_payer, report(), Gate::none()},
+        {ui->reports_payments_paid_education, report(), Gate::none()},
+        {ui->reports_payments_transport, report(), Gate::none()},
+        {ui->reports_route_list, report(), Gate::none()},
+        {ui->reports_cass, report(), Gate::write("cass_report")},
+        {ui->reports_cass_svod, report(), Gate::none()},
+        {ui->reports_nights, report(), Gate::none()},
+        // Учреждение
+        {ui->rates_subaction, tab(), Gate::read("rates")},
+        {ui->rooms_subaction, tab(), Gate::read("rooms")},
+        {ui->checkout_formula_subaction, tab(), Gate::read("count_hour")},
+        {ui->pay_type_subaction, tab(), Gate::read("pay_type")},
+        {ui->orginfo_subaction, tab(), Gate::read("org_info")},
+        {ui->extra_usl_subaction, tab(), Gate::read("extra_usl")},
+        {ui->property_subaction, tab(), Gate::read("property")},
+        {ui->refresh_perms_subaction, command(&MainWindow::refreshPermissions), Gate::none()},
+        // Сервис
+        {ui->export1c_subaction, ownWindow(), Gate::none()},
+        {ui->export_audit_subaction, command(), Gate::read("audit")},
+        {ui->numeration_subaction, dialog(), Gate::read("numeration")},
+        {ui->curriculum_import_subaction, command(), Gate::write("curriculums")},
+        // Администрирование
+        {ui->users_subaction, tab(), Gate::read("users")},
+        {ui->connection_subaction, dialog<ConnectionSettingsDialog>(), Gate::none()},
+        {ui->audit_subaction, tab(), Gate::read("audit")},
+        {ui->check_updates_subaction, command(), Gate::none()},
+    };
+
+    for (MenuEntry &entry : entries) {
+        if (entry.target.create)
+            entry.object = entry.target.create(this);
+        if (!entry.target.run)
+            continue;
+        if (entry.target.kind == Kind::Tab)
+            addSubwidget(static_cast<QWidget *>(entry.object), entry.action);
+        else
+            connect(entry.action, &QAction::triggered, this,
+                    [this, run = entry.target.run, object = entry.object] { run(this, object); });
+    }
+}
+
+void MainWindow::addSubwidget(QWidget *widget, QAction *action)
+{
+    connect(action, &QAction::triggered, this, [this, widget] { openChild(widget); });
+    widget->installEventFilter(this);
+}
+
+void MainWindow::refreshPermsForWidget(EditableTableWidget *widget, QAction *action)
+{
+    widget->handlePermissionUpdate();
+    action->setEnabled(AccessManager::instance()->canRead(widget->getPermissionNode()));
+}
+
+void MainWindow::applyGate(const MenuEntry &entry)
+{
+    const Gate &gate = entry.gate;
+    if (gate.right == Gate::Right::None)
+        return;
+    auto *table = qobject_cast<EditableTableWidget *>(entry.object);
+    if (table && entry.target.kind == Kind::Tab && gate.right == Gate::Right::Read) {
+        refreshPermsForWidget(table, entry.action);
+        return;
+    }
+    const AccessManager *access = AccessManager::instance();
+    entry.action->setEnabled(gate.right == Gate::Right::Read ? access->canRead(gate.node)
+                                                             : access->canWrite(gate.node));
+}
+
+void MainWindow::applyGates()
+{
+    for (const MenuEntry &entry : entries)
+        applyGate(entry);
+}
+
+void MainWindow::handlePermsUpdate()
+{
+    applyGates();
+    refillOrganizations();
+}
+
+void MainWindow::refreshPermissions()
+{
+    AccessManager::instance()->refreshCache();
+    handlePermsUpdate();
+}
+
+// The permission cache has already taken the new user's rights.
+void MainWindow::setUser(const User &u)
+{
+    userLabel->setText(u.getFio());
+    handlePermsUpdate();
+    closeUnreadableTabs();
+}
+
+void MainWindow::closeUnreadableTabs()
+{
+    const QList<QMdiSubWindow *> subWindows = ui->mdiArea->subWindowList();
+    for (QMdiSubWindow *subWindow : subWindows) {
+        QWidget *widget = subWindow->widget();
+        if (widget && !mayRead(widget))
+            closeChild(widget);
+    }
+}
+
+// A list window answers by its own node; another window by its menu entry.
+bool MainWindow::mayRead(const QWidget *widget) const
+{
+    const auto *table = qobject_cast<const EditableTableWidget *>(widget);
+    if (table && !table->getPermissionNode().isEmpty())
+        return AccessManager::instance()->canRead(table->getPermissionNode());
+    const auto entry = std::find_if(entries.cbegin(), entries.cend(),
+                                    [widget](const MenuEntry &candidate) { return candidate.object == widget; });
+    return entry == entries.cend() || entry->action->isEnabled();
+}
+
+void MainWindow::changeUser()
+{
+    LoginDialog dialog;
+    dialog.setChangingUser(true);
+    dialog.exec();
+}
+
+void MainWindow::refillOrganizations()
+{
+    const QList<OrganizationInfo> units =
+        Users::instance()->getAffiliatedOrgs(LoginStateManager::instance()->getLoggedUser());
+    organizationSelector->clear();
+    for (const OrganizationInfo &unit : units)
+        organizationSelector->addItem(unit.getUslName(), unit.getId());
+}
+
+// Follows the chosen item's id: two units may share a conventional name.
+void MainWindow::updateSelectedOrganization()
+{
+    if (organizationSelector->currentIndex() < 0)
+        return;
+    const int id = organizationSelector->currentData().toInt();
+    const std::optional<OrganizationInfo> unit = OrganizationInfos::instance()->byId(id, false);
+    if (unit)
+        LoginStateManager::instance()->setOrganizationInfo(*unit);
+    else
+        Messages::warning(this, QStringLiteral("Внимание"), QStringLiteral("Некорректная организация"));
+}
+
+QMdiSubWindow *MainWindow::openChild(QWidget *w)
+{
+    if (QMdiSubWindow *subWindow = subWindowOf(w)) {
+        ui->mdiArea->setActiveSubWindow(subWindow);
+        if (subWindow->isMinimized())
+            subWindow->showMaximized();
+        return subWindow;
+    }
+    if (auto *table = qobject_cast<EditableTableWidget *>(w))
+        table->handleOpen();
+    owners.insert(w, w->parentWidget());
+    QMdiSubWindow *subWindow = ui->mdiArea->addSubWindow(w);
+    w->showMaximized();
+    return subWindow;
+}
+
+// Closing the sub-window closes the widget too, whose Close event comes back
+// here through the event filter; whichever call still finds the widget in its
+// sub-window takes it out and gives it back to its owner, hidden.
+void MainWindow::closeChild(QWidget *w)
+{
+    const QPointer<QMdiSubWindow> subWindow = w ? subWindowOf(w) : topmostMaximized();
+    if (!subWindow)
+        return;
+    w = subWindow->widget();
+    subWindow->showNormal();
+    subWindow->close();
+    if (!subWindow || !w || subWindow->widget() != w)
+        return;
+    subWindow->setWidget(nullptr);
+    w->setParent(owners.take(w));
+    w->setWindowState(Qt::WindowNoState);
+    w->hide();
+    emit childClosed(w);
+}
+
+void MainWindow::hideChild(QWidget *w)
+{
+    if (!w) {
+        QMdiSubWindow *top = topmostMaximized();
+        if (!top)
+            return;
+        w = top->widget();
+    }
+    w->showMinimized();
+}
+
+void MainWindow::restoreChild(QWidget *w)
+{
+    if (w) {
+        w->showNormal();
+        return;
+    }
+    QMdiSubWindow *last = nullptr;
+    for (QMdiSubWindow *subWindow : ui->mdiArea->subWindowList(QMdiArea::StackingOrder)) {
+        if (subWindow->isMaximized()) {
+            subWindow->showNormal();
+            last = subWindow;
+        }
+    }
+    if (last && last->widget())
+        last->widget()->showNormal();
+}
+
+void MainWindow::unhideChild(QWidget *w)
+{
+    if (w && w->isMinimized())
+        w->showNormal();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget)
+        return false;
+    if (event->type() == QEvent::Close)
+        closeChild(widget);
+    else if (event->type() == QEvent::WindowStateChange)
+        updateToolBarActions();
+    return false;
+}
+
+void MainWindow::updateToolBarActions()
+{
+    const QList<QMdiSubWindow *> subWindows = ui->mdiArea->subWindowList();
+    const bool anyMaximized = std::any_of(subWindows.cbegin(), subWindows.cend(),
+                                          [](const QMdiSubWindow *subWindow) { return subWindow->isMaximized(); });
+    for (QAction *action : {minimizeAction, restoreAction, closeAction})
+        action->setVisible(anyMaximized);
+}
+
+QMdiSubWindow *MainWindow::subWindowOf(const QWidget *w) const
+{
+    const QList<QMdiSubWindow *> subWindows = ui->mdiArea->subWindowList();
+    const auto found = std::find_if(subWindows.cbegin(), subWindows.cend(),
+                                    [w](const QMdiSubWindow *subWindow) { return subWindow->widget() == w; });
+    return found == subWindows.cend() ? nullptr : *found;
+}
+
+QMdiSubWindow *MainWindow::topmostMaximized() const
+{
+    const QList<QMdiSubWindow *> stacked = ui->mdiArea->subWindowList(QMdiArea::StackingOrder);
+    const auto found = std::find_if(stacked.crbegin(), stacked.crend(),
+                                    [](const QMdiSubWindow *subWindow) { return subWindow->isMaximized(); });
+    return found == stacked.crend() ? nullptr : *found;
+}
+
+QObject *MainWindow::objectOf(const QAction *action) const
+{
+    const auto found = std::find_if(entries.cbegin(), entries.cend(),
+                                    [action](const MenuEntry &entry) { return entry.action == action; });
+    return found == entries.cend() ? nullptr : found->object;
+}

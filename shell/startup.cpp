@@ -1,0 +1,50 @@
+#include "shell/startup.h"
+
+#include "data/messages.h"
+#include "data/settings.h"
+#include "data/sqldriver.h"
+#include "shell/connectionsettingsdialog.h"
+#include "shell/logindialog.h"
+#include "shell/mainwindow.h"
+
+#include <QApplication>
+#include <QSqlError>
+
+int Startup::run()
+{
+    connectWithStoredSettings();
+
+    ConnectionSettingsDialog settingsDialog;
+    if (!waitForConnection(settingsDialog))
+        return 0;
+
+    LoginDialog loginDialog;
+    loginDialog.setConnectionSettingsDialog(new ConnectionSettingsDialog(&loginDialog));
+    if (loginDialog.exec() != QDialog::Accepted)
+        return 0;
+
+    MainWindow window;
+    window.showMaximized();
+    return QApplication::exec();
+}
+
+void Startup::connectWithStoredSettings()
+{
+    const auto settings = Settings::open(Settings::Store::Velm);
+    const QString password = settings->value(QStringLiteral("password"), QStringLiteral("83920")).toString();
+    const QString user = settings->value(QStringLiteral("user"), QStringLiteral("postgres")).toString();
+    const QString database = settings->value(QStringLiteral("database"), QStringLiteral("postgres")).toString();
+    const QString address = settings->value(QStringLiteral("address"), QStringLiteral("127.0.0.1")).toString();
+    SQLDriver::connect(address, database, user, password);
+}
+
+bool Startup::waitForConnection(ConnectionSettingsDialog &dialog)
+{
+    while (!SQLDriver::getDB().isOpen()) {
+        Messages::critical(nullptr, QStringLiteral("Ошибка"),
+                           QStringLiteral("Не удалось подключиться к БД: ") + SQLDriver::getDB().lastError().text());
+        if (dialog.exec() == QDialog::Rejected)
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+class ConnectionSettingsDialog;
+
+// The program's start-up: connect with the stored settings, ask for new ones
+// until the database opens, log in, then run the main window.
+class Startup
+{
+public:
+    Startup() = delete;
+
+    // Runs the whole sequence and the event loop; returns the exit code
+    // (0 when the user gives up on the connection or the login).
+    static int run();
+
+private:
+    // Connects with the stored settings (or their defaults).
+    static void connectWithStoredSettings();
+
+    // Until the database is open: reports the driver's reason, then runs the
+    // dialog, which stores new settings and reconnects. False on cancel.
+    static bool waitForConnection(ConnectionSettingsDialog &dialog);
+};

@@ -1,0 +1,285 @@
+#include "data/safesqlquery.h"
+#include "framework/idfilterproxy.h"
+#include "framework/invertableproxymodel.h"
+#include "framework/multicolumnfilterproxy.h"
+#include "framework/paidprogramproxymodel.h"
+#include "framework/yearrangefilterproxy.h"
+#include "messagerecorder.h"
+#include "testdatabase.h"
+
+#include <QRegularExpression>
+#include <QStandardItemModel>
+#include <QtTest>
+
+// The filter proxies, each by a table of rows and what it keeps.
+class TestFilterProxies : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void multiColumnSearch_data();
+    void multiColumnSearch();
+    void multiColumnKeepsNothingWithoutColumns();
+    void multiColumnIgnoresCaseOfATypedPattern();
+    void yearRange_data();
+    void yearRange();
+    void yearRangeColumnsWaitForTheNextFiltering();
+    void paidProgramsKeepPaidActualOnes();
+    void paidProgramsKeepNothingWhenTheQueryFails();
+    void idFilter_data();
+    void idFilter();
+    void idFilterReadsTheChosenRole();
+    void invertedFilterKeepsTheRest_data();
+    void invertedFilterKeepsTheRest();
+
+private:
+    static QList<int> keptRows(const QSortFilterProxyModel &proxy);
+    static void fill(QStandardItemModel &model, const QList<QVariantList> &rows);
+};
+
+void TestFilterProxies::initTestCase()
+{
+    QVERIFY(TestDatabase::open());
+}
+
+// The source rows a proxy keeps, in source order.
+QList<int> TestFilterProxies::keptRows(const QSortFilterProxyModel &proxy)
+{
+    QList<int> rows;
+    for (int row = 0; row < proxy.rowCount(); ++row)
+        rows.append(proxy.mapToSource(proxy.index(row, 0)).row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TestFilterProxies::fill(QStandardItemModel &model, const QList<QVariantList> &rows)
+{
+    for (const QVariantList &values : rows) {
+        QList<QStandardItem *> items;
+        for (const QVariant &value : values) {
+            auto *item = new QStandardItem;
+            item->setData(value, Qt::DisplayRole);
+            items.append(item);
+        }
+        model.appendRow(items);
+    }
+}
+
+void TestFilterProxies::multiColumnSearch_data()
+{
+    QTest::addColumn<QList<int>>("columns");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QList<int>>("kept");
+
+    QTest::newRow("empty pattern keeps all") << QList<int>{1} << "" << QList<int>{0, 1, 2};
+    QTest::newRow("part of a word, any case") << QList<int>{1} << "иван" << QList<int>{0, 1};
+    QTest::newRow("upper case pattern") << QList<int>{1} << "ИВАН" << QList<int>{0, 1};
+    QTest::newRow("another column only") << QList<int>{2} << "иван" << QList<int>{2};
+    QTest::newRow("any of two columns") << QList<int>{1, 2} << "иван" << QList<int>{0, 1, 2};
+    QTest::newRow("unsearched column not found") << QList<int>{1} << "тверь" << QList<int>{};
+    QTest::newRow("anchored expression") << QList<int>{1} << "^п" << QList<int>{1};
+    QTest::newRow("number column") << QList<int>{0} << "^2$" << QList<int>{1};
+    QTest::newRow("invalid expression keeps nothing") << QList<int>{1, 2} << "(" << QList<int>{};
+    QTest::newRow("column added twice") << QList<int>{2, 2} << "ТВЕР" << QList<int>{1};
+}
+
+void TestFilterProxies::multiColumnSearch()
+{
+    QFETCH(QList<int>, columns);
+    QFETCH(QString, pattern);
+    QStandardItemModel source;
+    fill(source, {{1, "Иванов Пётр", "Москва"}, {2, "Петров Иван", "Тверь"}, {3, "Сидорова", "Ивановка"}});
+    MultiColumnFilterProxy proxy;
+    proxy.setSourceModel(&source);
+    for (const int column : columns)
+        proxy.addAcceptedColumn(column);
+
+    proxy.setFilterRegularExpression(QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption));
+
+    QTEST(keptRows(proxy), "kept");
+}
+
+void TestFilterProxies::multiColumnKeepsNothingWithoutColumns()
+{
+    QStandardItemModel source;
+    fill(source, {{1, "Иванов"}, {2, "Петров"}});
+    MultiColumnFilterProxy proxy;
+    proxy.setSourceModel(&source);
+    QCOMPARE(proxy.rowCount(), 0);
+
+    proxy.addAcceptedColumn(1);
+    QCOMPARE(proxy.rowCount(), 2);
+    proxy.resetColumns();
+    QCOMPARE(proxy.rowCount(), 0);
+}
+
+// Owners that hand over the text itself still match regardless of case.
+void TestFilterProxies::multiColumnIgnoresCaseOfATypedPattern()
+{
+    QStandardItemModel source;
+    fill(source, {{1, "Иванов"}, {2, "Петров"}});
+    MultiColumnFilterProxy proxy;
+    proxy.setSourceModel(&source);
+    proxy.addAcceptedColumn(1);
+    proxy.setFilterRegularExpression(QStringLiteral("ПЕТР"));
+    QCOMPARE(keptRows(proxy), QList<int>{1});
+}
+
+void TestFilterProxies::yearRange_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<QList<int>>("kept");
+
+    QTest::newRow("off keeps all") << false << 2024 << QList<int>{0, 1, 2, 3, 4};
+    QTest::newRow("2024 by either date") << true << 2024 << QList<int>{0, 2, 4};
+    QTest::newRow("2022") << true << 2022 << QList<int>{3};
+    QTest::newRow("year 0 is the empty or unreadable dates") << true << 0 << QList<int>{1, 2, 4};
+    QTest::newRow("a year without rows") << true << 1999 << QList<int>{};
+}
+
+void TestFilterProxies::yearRange()
+{
+    QFETCH(bool, enabled);
+    QFETCH(int, year);
+    QStandardItemModel source;
+    const QVariant none;
+    fill(source, {{0, none, none, none, QDate(2023, 5, 1), QDate(2024, 1, 10)},
+                  {1, none, none, none, none, none},
+                  {2, none, none, none, QDate(2024, 2, 2), QDate()},
+                  {3, none, none, none, QDate(2022, 1, 1), QDate(2022, 12, 31)},
+                  {4, none, none, none, QDateTime(QDate(2024, 12, 31), QTime(23, 59)), "не дата"}});
+    YearRangeFilterProxy proxy;
+    proxy.setSourceModel(&source);
+    proxy.setTargetYear(year);
+    proxy.setEnabled(enabled);
+    QTEST(keptRows(proxy), "kept");
+}
+
+void TestFilterProxies::yearRangeColumnsWaitForTheNextFiltering()
+{
+    QStandardItemModel source;
+    fill(source, {{0, QDate(2024, 1, 1), QDate(2020, 1, 1)}, {1, QDate(2020, 1, 1), QDate(2020, 1, 1)}});
+    YearRangeFilterProxy proxy;
+    proxy.setSourceModel(&source);
+    proxy.setEnabled(true);
+    proxy.setTargetYear(2024);
+    QCOMPARE(proxy.rowCount(), 0); // columns 4 and 5 hold nothing here
+
+    proxy.setTargetColumns({1, 2});
+    QCOMPARE(proxy.rowCount(), 0);
+    proxy.setTargetYear(2024);
+    QCOMPARE(keptRows(proxy), QList<int>{0});
+}
+
+void TestFilterProxies::paidProgramsKeepPaidActualOnes()
+{
+    SafeSqlQuery insert;
+    QVERIFY(insert.safeExec(QStringLiteral(
+        "insert into learning_progs (id, name, paid, archive) values "
+        "(901, 'Платная', true, false), (902, 'Платная в архиве', true, true), (903, 'Бесплатная', false, false)")));
+    QStandardItemModel source;
+    fill(source, {{901}, {902}, {903}, {904}, {"не число"}});
+    PaidProgramProxyModel proxy;
+    proxy.setSourceModel(&source);
+    QCOMPARE(keptRows(proxy), QList<int>{0});
+
+    // A changed set shows at the next filtering, not before.
+    QVERIFY(insert.safeExec(QStringLiteral("update learning_progs set archive = false where id = 902")));
+    proxy.refreshCache();
+    QCOMPARE(keptRows(proxy), QList<int>{0});
+    proxy.setSourceModel(nullptr);
+    proxy.setSourceModel(&source);
+    QCOMPARE(keptRows(proxy), QList<int>({0, 1}));
+}
+
+void TestFilterProxies::paidProgramsKeepNothingWhenTheQueryFails()
+{
+    SafeSqlQuery rename;
+    QVERIFY(rename.safeExec(QStringLiteral("alter table learning_progs rename to learning_progs_away")));
+    MessageRecorder boxes;
+    PaidProgramProxyModel proxy;
+    QVERIFY(rename.safeExec(QStringLiteral("alter table learning_progs_away rename to learning_progs")));
+    QStandardItemModel source;
+    fill(source, {{901}, {0}});
+    proxy.setSourceModel(&source);
+    QCOMPARE(proxy.rowCount(), 0);
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestFilterProxies::idFilter_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QList<int>>("kept");
+
+    QTest::newRow("number and its text") << 5 << QList<int>{0, 1};
+    QTest::newRow("zero takes empty and non-numbers") << 0 << QList<int>{2, 3, 4, 6};
+    QTest::newRow("negative id") << -1 << QList<int>{5};
+    QTest::newRow("absent id") << 42 << QList<int>{};
+}
+
+void TestFilterProxies::idFilter()
+{
+    QFETCH(int, id);
+    QStandardItemModel source;
+    fill(source, {{"x", 5}, {"x", "5"}, {"x", ""}, {"x", "abc"}, {"x", QVariant()}, {"x", -1}, {"x", 0}});
+    IDFilterProxy proxy;
+    proxy.setSourceModel(&source);
+    proxy.setFilterKeyColumn(1);
+    proxy.setId(id);
+    QTEST(keptRows(proxy), "kept");
+}
+
+void TestFilterProxies::idFilterReadsTheChosenRole()
+{
+    QStandardItemModel source;
+    fill(source, {{"Первый"}, {"Второй"}});
+    source.item(0)->setData(10, Qt::UserRole);
+    source.item(1)->setData(20, Qt::UserRole);
+    IDFilterProxy proxy;
+    proxy.setSourceModel(&source);
+    proxy.setId(20);
+    QCOMPARE(proxy.rowCount(), 0); // the display texts are no numbers
+
+    proxy.setRole(Qt::UserRole);
+    QCOMPARE(proxy.rowCount(), 0); // the role alone does not re-filter
+    proxy.setFilterKeyColumn(0);
+    QCOMPARE(keptRows(proxy), QList<int>{1});
+}
+
+void TestFilterProxies::invertedFilterKeepsTheRest_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("prefix") << "^а";
+    QTest::newRow("everything") << "";
+    QTest::newRow("nothing") << "щщщ";
+}
+
+void TestFilterProxies::invertedFilterKeepsTheRest()
+{
+    QFETCH(QString, pattern);
+    QStandardItemModel source;
+    fill(source, {{1, "арбуз"}, {2, "банан"}, {3, "Апельсин"}, {4, "вишня"}});
+    const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
+
+    QSortFilterProxyModel plain;
+    plain.setSourceModel(&source);
+    plain.setFilterKeyColumn(1);
+    plain.setFilterRegularExpression(expression);
+    InvertableProxyModel inverted;
+    inverted.setSourceModel(&source);
+    inverted.setFilterKeyColumn(1);
+    inverted.setFilterRegularExpression(expression);
+    QCOMPARE(keptRows(inverted), keptRows(plain));
+
+    inverted.setInverted(true);
+    QList<int> rest;
+    for (int row = 0; row < source.rowCount(); ++row)
+        if (!keptRows(plain).contains(row))
+            rest.append(row);
+    QCOMPARE(keptRows(inverted), rest);
+}
+
+QTEST_MAIN(TestFilterProxies)
+#include "tst_filterproxies.moc"

@@ -1,0 +1,693 @@
+#include "data/organizationinfos.h"
+#include "data/users.h"
+#include "framework/editabletablewidget.h"
+#include "messagerecorder.h"
+#include "modaldriver.h"
+#include "shell/loginstatemanager.h"
+#include "shell/mainwindow.h"
+#include "testdatabase.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QToolBar>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Rights as "r:node" (read) and "w:node" (write).
+using Rights = QSet<QString>;
+
+// A list window that counts how often the main window reloads it.
+class CountingTableWidget : public EditableTableWidget
+{
+public:
+    explicit CountingTableWidget(const QString &node, QWidget *parent = nullptr)
+        : EditableTableWidget(parent)
+    {
+        setPermissionNode(node);
+    }
+
+    void handleOpen() override
+    {
+        ++opened;
+        EditableTableWidget::handleOpen();
+    }
+
+    int opened = 0;
+};
+
+// The ids of the legal units announced while it lives.
+class Announcements : public QObject
+{
+public:
+    Announcements()
+    {
+        connect(LoginStateManager::instance(), &LoginStateManager::orgChanged, this,
+                [this](const OrganizationInfo &unit) { ids.append(unit.getId()); });
+    }
+
+    QList<int> ids;
+};
+
+struct Account
+{
+    QString fio;
+    QString password;
+    Rights rights;
+    int id = -1;
+};
+
+} // namespace
+
+// The main window: its menus, their gates, the user switch, the legal-unit
+// selector and the tabbed child windows, on the real server.
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void titleAndToolBar();
+    void menuTree_data();
+    void menuTree();
+    void gatesFollowRights_data();
+    void gatesFollowRights();
+    void userSwitchAppliesNewRightsAndClosesTabs();
+    void refreshReappliesGatesButKeepsTabs();
+    void selectorListsUnitsAndAnnouncesFirst();
+    void selectorFollowsChosenId();
+    void selectorWarnsAboutVanishedUnit();
+    void userWithoutUnitsAnnouncesNothing();
+    void openChildReusesTab();
+    void closedTabReopensWithFreshLoad();
+    void closingPaths_data();
+    void closingPaths();
+    void closeChildLeavesOtherWidgetsAlone();
+    void closeButtonTakesTopmostMaximizedOnly();
+    void toolBarActionsFollowMaximizedTabs();
+    void minimizedTabRestoresOnActivation();
+
+private:
+    QMdiArea *area() const;
+    QAction *toolBarAction(const QString &text) const;
+    QAction *action(const QString &objectName) const;
+    void logIn(const Account &account);
+    static bool grants(const Account &account, const QString &gate);
+
+    Account first{QStringLiteral("Иванов Иван Иванович"), QStringLiteral("first-pass"),
+                  {QStringLiteral("r:ph_person"), QStringLiteral("r:rates"), QStringLiteral("w:rates"),
+                   QStringLiteral("r:users"), QStringLiteral("r:curriculums"), QStringLiteral("r:cass_report"),
+                   QStringLiteral("w:payments_report"), QStringLiteral("r:audit"), QStringLiteral("w:streams")}};
+    Account second{QStringLiteral("Петров Пётр Петрович"), QStringLiteral("second-pass"),
+                   {QStringLiteral("r:rates"), QStringLiteral("r:curriculums"), QStringLiteral("w:curriculums"),
+                    QStringLiteral("r:numeration"), QStringLiteral("w:cass_report")}};
+    QList<int> firstUnits;
+    std::unique_ptr<MainWindow> window;
+};
+
+namespace {
+
+bool setRight(int userId, const QString &node, bool read, bool write)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("update permissions set rd = :rd, wr = :wr where usr = :usr "
+                                 "and node = (select id from permission_nodes where node = :node)"));
+    query.bindValue(QStringLiteral(":rd"), read);
+    query.bindValue(QStringLiteral(":wr"), write);
+    query.bindValue(QStringLiteral(":usr"), userId);
+    query.bindValue(QStringLiteral(":node"), node);
+    if (!query.exec() || query.numRowsAffected() != 1) {
+        qWarning() << node << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool createAccount(Account &account)
+{
+    User user(account.fio, account.password, QStringLiteral("Администратор"), std::nullopt, std::nullopt,
+              std::nullopt, -1);
+    if (!Users::instance()->create(user))
+        return false;
+    account.id = user.getId();
+    QSet<QString> nodes;
+    for (const QString &right : account.rights)
+        nodes.insert(right.mid(2));
+    for (const QString &node : nodes) {
+        if (!setRight(account.id, node, account.rights.contains(QStringLiteral("r:") + node),
+                      account.rights.contains(QStringLiteral("w:") + node)))
+            return false;
+    }
+    return true;
+}
+
+int createUnit(const QString &uslName)
+{
+    OrganizationInfo unit(QStringLiteral("ООО ") + uslName, QString(), QString(), QStringLiteral("7700000000"),
+                          QString(), QString(), QStringLiteral("Общество ") + uslName, QString(), uslName, -1);
+    return OrganizationInfos::instance()->create(unit) ? unit.getId() : -1;
+}
+
+// Types the password into the change-user dialog and logs in.
+void logInThroughDialog(QWidget *modal, const QString &password)
+{
+    modal->findChild<QLineEdit *>(QStringLiteral("passwordLineEdit"))->setText(password);
+    modal->findChild<QPushButton *>(QStringLiteral("loginPushButton"))->click();
+}
+
+} // namespace
+
+void TestMainWindow::initTestCase()
+{
+    Q_INIT_RESOURCE(icons);
+    QVERIFY(TestDatabase::open());
+    QVERIFY(createAccount(first));
+    QVERIFY(createAccount(second));
+    // Two of the units share their conventional name.
+    for (const QString &name : {QStringLiteral("Главный корпус"), QStringLiteral("Общежитие"),
+                                QStringLiteral("Общежитие")}) {
+        const int id = createUnit(name);
+        QVERIFY(id > 0);
+        QVERIFY(OrganizationInfos::instance()->bindUser(id, first.id));
+        firstUnits.append(id);
+    }
+}
+
+void TestMainWindow::init()
+{
+    logIn(first);
+    window = std::make_unique<MainWindow>();
+    window->showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void TestMainWindow::cleanup()
+{
+    window.reset();
+    QCOMPARE(MainWindow::instance(), nullptr);
+}
+
+QMdiArea *TestMainWindow::area() const
+{
+    return window->findChild<QMdiArea *>(QStringLiteral("mdiArea"));
+}
+
+QAction *TestMainWindow::toolBarAction(const QString &text) const
+{
+    const QList<QAction *> actions = window->findChild<QToolBar *>(QStringLiteral("toolBar"))->actions();
+    for (QAction *candidate : actions) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    return nullptr;
+}
+
+QAction *TestMainWindow::action(const QString &objectName) const
+{
+    return window->findChild<QAction *>(objectName);
+}
+
+void TestMainWindow::logIn(const Account &account)
+{
+    QVERIFY(LoginStateManager::instance()->login(account.password));
+    QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), account.id);
+}
+
+bool TestMainWindow::grants(const Account &account, const QString &gate)
+{
+    return gate.isEmpty() || account.rights.contains(gate);
+}
+
+void TestMainWindow::titleAndToolBar()
+{
+    QCOMPARE(window->windowTitle(), QStringLiteral("Система регистрации v1.0.6.0"));
+    QCOMPARE(MainWindow::instance(), window.get());
+
+    auto *toolBar = window->findChild<QToolBar *>(QStringLiteral("toolBar"));
+    QVERIFY(toolBar);
+    QCOMPARE(toolBar->windowTitle(), QStringLiteral("toolBar"));
+    QVERIFY(!toolBar->isMovable());
+    QVERIFY(!toolBar->isFloatable());
+    QCOMPARE(window->toolBarArea(toolBar), Qt::TopToolBarArea);
+
+    auto *label = toolBar->findChild<QLabel *>();
+    QVERIFY(label);
+    QCOMPARE(label->text(), first.fio);
+    auto *button = toolBar->findChild<QPushButton *>();
+    QVERIFY(button);
+    QCOMPARE(button->text(), QStringLiteral("Сменить пользователя"));
+    QCOMPARE(toolBar->findChild<QComboBox *>()->minimumWidth(), 200);
+
+    // No tab is open, so the three tab actions are hidden.
+    for (const QString &text : {QStringLiteral("_"), QStringLiteral("="), QStringLiteral("x")}) {
+        QVERIFY2(toolBarAction(text), qPrintable(text));
+        QVERIFY(!toolBarAction(text)->isVisible());
+    }
+
+    QMdiArea *mdi = area();
+    QCOMPARE(mdi->viewMode(), QMdiArea::TabbedView);
+    QVERIFY(mdi->tabsClosable());
+    QVERIFY(mdi->tabsMovable());
+    QCOMPARE(mdi->tabPosition(), QTabWidget::South);
+    QVERIFY(!mdi->documentMode());
+    QVERIFY(mdi->testOption(QMdiArea::DontMaximizeSubWindowOnActivation));
+    QCOMPARE(window->centralWidget(), mdi->parentWidget());
+}
+
+void TestMainWindow::menuTree_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("entries");
+
+    QTest::newRow("menu_registration")
+        << 0 << "Регистрация"
+        << QStringList{"fl_subaction=Регистрация ФЛ", "learning_subaction=Программа обучения",
+                       "stream_subaction=Поток", "receipt_journal_subaction=Журнал квитанций",
+                       "rent_subaction=Журнал проката", "contract_registry_subaction=Реестр контрактов"};
+    QTest::newRow("menu_directory")
+        << 1 << "Справочник"
+        << QStringList{"district_subaction=Округ", "region_subaction=Регион", "positions_subaction=Должности",
+                       "orgs_subaction=Организация"};
+    QTest::newRow("menu_reports")
+        << 2 << "Отчеты"
+        << QStringList{"reports_ph_list=Списки слушателей", "reports_rooms=Карта загрузки номеров",
+                       "reports_payments=Расчетная ведомость",
+                       "reports_payments_payer=Расчетная ведомость (контракт)",
+                       "reports_payments_paid_education=Расчетная ведомость (образовательные услуги)",
+                       "reports_payments_transport=Расчетная ведомость (транспортные услуги)",
+                       "reports_route_list=Список на экскурсию", "reports_cass=Кассовый отчет",
+                       "reports_cass_svod=Кассовый отчет (свод)",
+                       "reports_nights=Сведения о количестве ночевок"};
+    QTest::newRow("menu_settings")
+        << 3 << "Учреждение"
+        << QStringList{"rates_subaction=Тарифы", "rooms_subaction=Номера",
+                       "checkout_formula_subaction=Расчётная формула", "pay_type_subaction=Вид оплаты",
+                       "orginfo_subaction=Реквизиты организации", "extra_usl_subaction=Дополнительные услуги",
+                       "property_subaction=Имущество", "refresh_perms_subaction=Обновить права"};
+    QTest::newRow("menu_services")
+        << 4 << "Сервис"
+        << QStringList{"export1c_subaction=Экспорт в 1C", "export_audit_subaction=Экспорт журнала аудита",
+                       "numeration_subaction=Нумерация квитанций",
+                       "curriculum_import_subaction=Импорт программ обучения"};
+    QTest::newRow("menu_admin")
+        << 5 << "Администрирование"
+        << QStringList{"users_subaction=Пользователи", "connection_subaction=Соединение",
+                       "audit_subaction=Журнал аудита", "check_updates_subaction=Проверить обновления"};
+}
+
+void TestMainWindow::menuTree()
+{
+    QFETCH(int, position);
+    QFETCH(QString, title);
+    QFETCH(QStringList, entries);
+
+    const QList<QAction *> menus = window->menuBar()->actions();
+    QCOMPARE(menus.size(), 6);
+    QMenu *menu = menus.at(position)->menu();
+    QVERIFY(menu);
+    QCOMPARE(menu->objectName(), QString::fromLatin1(QTest::currentDataTag()));
+    QCOMPARE(menu->title(), title);
+
+    QStringList shown;
+    for (const QAction *entry : menu->actions()) {
+        QVERIFY(!entry->isSeparator());
+        QVERIFY(entry->icon().isNull());
+        QVERIFY(entry->shortcut().isEmpty());
+        QVERIFY(!entry->isCheckable());
+        QCOMPARE(entry->parent(), window.get());
+        shown << entry->objectName() + QLatin1Char('=') + entry->text();
+    }
+    QCOMPARE(shown, entries);
+}
+
+void TestMainWindow::gatesFollowRights_data()
+{
+    QTest::addColumn<QString>("gate");
+
+    const QList<QPair<const char *, const char *>> gates = {
+        {"fl_subaction", "r:ph_person"}, {"learning_subaction", "r:curriculums"},
+        {"stream_subaction", "r:streams"}, {"receipt_journal_subaction", ""}, {"rent_subaction", ""},
+        {"contract_registry_subaction", ""}, {"district_subaction", "r:districts"},
+        {"region_subaction", "r:regions"}, {"positions_subaction", "r:positions"}, {"orgs_subaction", "r:orgs"},
+        {"reports_ph_list", ""}, {"reports_rooms", ""}, {"reports_payments", "w:payments_report"},
+        {"reports_payments_payer", ""}, {"reports_payments_paid_education", ""},
+        {"reports_payments_transport", ""}, {"reports_route_list", ""}, {"reports_cass", "w:cass_report"},
+        {"reports_cass_svod", ""}, {"reports_nights", ""}, {"rates_subaction", "r:rates"},
+        {"rooms_subaction", "r:rooms"}, {"checkout_formula_subaction", "r:count_hour"},
+        {"pay_type_subaction", "r:pay_type"}, {"orginfo_subaction", "r:org_info"},
+        {"extra_usl_subaction", "r:extra_usl"}, {"property_subaction", "r:property"},
+        {"refresh_perms_subaction", ""}, {"export1c_subaction", ""}, {"export_audit_subaction", "r:audit"},
+        {"numeration_subaction", "r:numeration"}, {"curriculum_import_subaction", "w:curriculums"},
+        {"users_subaction", "r:users"}, {"connection_subaction", ""}, {"audit_subaction", "r:audit"},
+        {"check_updates_subaction", ""}};
+    QCOMPARE(gates.size(), 36);
+    for (const auto &[name, gate] : gates)
+        QTest::newRow(name) << QString::fromLatin1(gate);
+}
+
+// Each entry is enabled exactly when the logged user holds its right, and
+// follows the next user at once after a switch.
+void TestMainWindow::gatesFollowRights()
+{
+    QFETCH(QString, gate);
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    QAction *entry = action(name);
+    QVERIFY(entry);
+    QCOMPARE(entry->isEnabled(), grants(first, gate));
+
+    ModalDriver driver;
+    driver.onNextModal([this](QWidget *modal) { logInThroughDialog(modal, second.password); });
+    window->changeUser();
+    QVERIFY(driver.acted());
+    QCOMPARE(action(name)->isEnabled(), grants(second, gate));
+}
+
+void TestMainWindow::userSwitchAppliesNewRightsAndClosesTabs()
+{
+    CountingTableWidget rates(QStringLiteral("rates"));
+    CountingTableWidget users(QStringLiteral("users"));
+    QWidget plain;
+    for (QWidget *widget : {static_cast<QWidget *>(&rates), static_cast<QWidget *>(&users), &plain}) {
+        widget->installEventFilter(window.get());
+        QVERIFY(window->openChild(widget));
+    }
+    QSignalSpy closed(window.get(), &MainWindow::childClosed);
+
+    ModalDriver driver;
+    driver.onNextModal([this](QWidget *modal) {
+        QVERIFY(!modal->findChild<QPushButton *>(QStringLiteral("connectionSettingsButton"))->isVisible());
+        logInThroughDialog(modal, second.password);
+    });
+    window->findChild<QToolBar *>()->findChild<QPushButton *>()->click();
+    QVERIFY(driver.acted());
+
+    QCOMPARE(window->findChild<QToolBar *>()->findChild<QLabel *>()->text(), second.fio);
+    // The second user may read rates but not users.
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(closed.first().first().value<QWidget *>(), &users);
+    QVERIFY(!users.isVisible());
+    QCOMPARE(area()->subWindowList().size(), 2);
+    QVERIFY(rates.isVisible());
+    QVERIFY(plain.isVisible());
+    QVERIFY(!action(QStringLiteral("users_subaction"))->isEnabled());
+    QVERIFY(action(QStringLiteral("numeration_subaction"))->isEnabled());
+}
+
+void TestMainWindow::refreshReappliesGatesButKeepsTabs()
+{
+    CountingTableWidget users(QStringLiteral("users"));
+    users.installEventFilter(window.get());
+    window->openChild(&users);
+    QVERIFY(!action(QStringLiteral("numeration_subaction"))->isEnabled());
+
+    QVERIFY(setRight(first.id, QStringLiteral("numeration"), true, false));
+    QVERIFY(setRight(first.id, QStringLiteral("users"), false, false));
+    action(QStringLiteral("refresh_perms_subaction"))->trigger();
+    const bool numeration = action(QStringLiteral("numeration_subaction"))->isEnabled();
+    const bool usersEntry = action(QStringLiteral("users_subaction"))->isEnabled();
+    QVERIFY(setRight(first.id, QStringLiteral("numeration"), false, false));
+    QVERIFY(setRight(first.id, QStringLiteral("users"), true, false));
+
+    QVERIFY(numeration);
+    QVERIFY(!usersEntry);
+    // A right taken away while the window is open leaves its tab open.
+    QCOMPARE(area()->subWindowList().size(), 1);
+    QVERIFY(users.isVisible());
+}
+
+void TestMainWindow::selectorListsUnitsAndAnnouncesFirst()
+{
+    window.reset();
+    Announcements announced;
+    window = std::make_unique<MainWindow>();
+
+    auto *selector = window->findChild<QToolBar *>()->findChild<QComboBox *>();
+    const QList<OrganizationInfo> units = Users::instance()->getAffiliatedOrgs(first.id);
+    QCOMPARE(units.size(), firstUnits.size());
+    QCOMPARE(selector->count(), units.size());
+    for (int i = 0; i < units.size(); ++i) {
+        QCOMPARE(selector->itemText(i), units.at(i).getUslName());
+        QCOMPARE(selector->itemData(i).toInt(), units.at(i).getId());
+    }
+    QCOMPARE(selector->currentIndex(), 0);
+    QCOMPARE(announced.ids, QList<int>{units.first().getId()});
+    QCOMPARE(LoginStateManager::instance()->getOrganizationInfo().getId(), units.first().getId());
+
+    // Every refresh announces the first unit again.
+    action(QStringLiteral("refresh_perms_subaction"))->trigger();
+    QCOMPARE(announced.ids, QList<int>({units.first().getId(), units.first().getId()}));
+}
+
+void TestMainWindow::selectorFollowsChosenId()
+{
+    auto *selector = window->findChild<QToolBar *>()->findChild<QComboBox *>();
+    const int same = selector->findText(QStringLiteral("Общежитие"));
+    QVERIFY(same >= 0);
+    QCOMPARE(selector->itemText(same + 1), selector->itemText(same));
+
+    Announcements announced;
+    QList<int> chosen;
+    for (int index : {same, same + 1, same}) {
+        selector->setCurrentIndex(index);
+        chosen.append(selector->itemData(index).toInt());
+        QCOMPARE(LoginStateManager::instance()->getOrganizationInfo().getId(), chosen.last());
+        QCOMPARE(LoginStateManager::instance()->getOrganizationInfo().getUslName(), QStringLiteral("Общежитие"));
+    }
+    QCOMPARE(announced.ids, chosen);
+}
+
+void TestMainWindow::selectorWarnsAboutVanishedUnit()
+{
+    const int vanishing = createUnit(QStringLiteral("Филиал"));
+    QVERIFY(vanishing > 0);
+    QVERIFY(OrganizationInfos::instance()->bindUser(vanishing, first.id));
+    action(QStringLiteral("refresh_perms_subaction"))->trigger();
+    auto *selector = window->findChild<QToolBar *>()->findChild<QComboBox *>();
+    const int index = selector->findData(vanishing);
+    QVERIFY(index > 0);
+    QVERIFY(OrganizationInfos::instance()->removeById(vanishing));
+
+    const int current = LoginStateManager::instance()->getOrganizationInfo().getId();
+    MessageRecorder recorder;
+    selector->setCurrentIndex(index);
+    QCOMPARE(recorder.count(), 1);
+    QCOMPARE(recorder.shown().first().kind, Messages::Kind::Warning);
+    QCOMPARE(recorder.lastTitle(), QStringLiteral("Внимание"));
+    QCOMPARE(recorder.lastText(), QStringLiteral("Некорректная организация"));
+    QCOMPARE(LoginStateManager::instance()->getOrganizationInfo().getId(), current);
+}
+
+void TestMainWindow::userWithoutUnitsAnnouncesNothing()
+{
+    const int before = LoginStateManager::instance()->getOrganizationInfo().getId();
+    QVERIFY(before > 0);
+    Announcements announced;
+    ModalDriver driver;
+    driver.onNextModal([this](QWidget *modal) { logInThroughDialog(modal, second.password); });
+    window->changeUser();
+    QVERIFY(driver.acted());
+
+    QCOMPARE(window->findChild<QToolBar *>()->findChild<QComboBox *>()->count(), 0);
+    QVERIFY(announced.ids.isEmpty());
+    QCOMPARE(LoginStateManager::instance()->getOrganizationInfo().getId(), before);
+}
+
+void TestMainWindow::openChildReusesTab()
+{
+    QWidget plain;
+    QMdiSubWindow *opened = window->openChild(&plain);
+    QVERIFY(opened);
+    QCOMPARE(opened->widget(), &plain);
+    QVERIFY(opened->isMaximized());
+    QCOMPARE(area()->subWindowList().size(), 1);
+
+    QWidget other;
+    window->openChild(&other);
+    QCOMPARE(area()->activeSubWindow()->widget(), &other);
+    QCOMPARE(window->openChild(&plain), opened);
+    QCOMPARE(area()->activeSubWindow(), opened);
+    QCOMPARE(area()->subWindowList().size(), 2);
+}
+
+void TestMainWindow::closedTabReopensWithFreshLoad()
+{
+    QWidget owner;
+    auto *rates = new CountingTableWidget(QStringLiteral("rates"), &owner);
+    rates->installEventFilter(window.get());
+    window->openChild(rates);
+    QCOMPARE(rates->opened, 1);
+    window->openChild(rates);
+    QCOMPARE(rates->opened, 1);
+
+    window->closeChild(rates);
+    QCOMPARE(area()->subWindowList().size(), 0);
+    QCOMPARE(rates->parentWidget(), &owner);
+
+    QMdiSubWindow *reopened = window->openChild(rates);
+    QCOMPARE(rates->opened, 2);
+    QCOMPARE(area()->subWindowList(), QList<QMdiSubWindow *>{reopened});
+    QCOMPARE(reopened->widget(), rates);
+    QVERIFY(reopened->isMaximized());
+    QVERIFY(rates->isVisible());
+}
+
+void TestMainWindow::closingPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("watched");
+
+    QTest::newRow("closeChild, watched") << "closeChild" << true;
+    QTest::newRow("closeChild, plain") << "closeChild" << false;
+    QTest::newRow("closeChild(nullptr)") << "closeTopmost" << true;
+    QTest::newRow("tab close button") << "tabButton" << true;
+    QTest::newRow("widget's own close") << "widgetClose" << true;
+    QTest::newRow("toolbar x") << "toolBarX" << true;
+}
+
+// Every way of closing a tab takes the window out of the area once, hidden,
+// alive and back with its owner.
+void TestMainWindow::closingPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, watched);
+
+    QWidget owner;
+    QPointer<QWidget> child = new QWidget(&owner);
+    if (watched)
+        child->installEventFilter(window.get());
+    QSignalSpy closed(window.get(), &MainWindow::childClosed);
+    QMdiSubWindow *subWindow = window->openChild(child);
+    QPointer<QMdiSubWindow> guard = subWindow;
+
+    if (path == QLatin1String("closeChild")) {
+        window->closeChild(child);
+    } else if (path == QLatin1String("closeTopmost")) {
+        window->closeChild(nullptr);
+    } else if (path == QLatin1String("tabButton")) {
+        auto *tabs = area()->findChild<QTabBar *>();
+        QVERIFY(tabs);
+        QCOMPARE(tabs->count(), 1);
+        auto *button = tabs->tabButton(0, QTabBar::RightSide);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else if (path == QLatin1String("widgetClose")) {
+        child->close();
+    } else if (path == QLatin1String("toolBarX")) {
+        toolBarAction(QStringLiteral("x"))->trigger();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QVERIFY(child);
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(closed.first().first().value<QWidget *>(), child.data());
+    QCOMPARE(area()->subWindowList().size(), 0);
+    QVERIFY(!guard);
+    QCOMPARE(child->parentWidget(), &owner);
+    QVERIFY(child->isHidden());
+    QCOMPARE(child->windowState(), Qt::WindowNoState);
+
+    // The same object comes back as a new tab.
+    QMdiSubWindow *again = window->openChild(child);
+    QCOMPARE(again->widget(), child.data());
+    QVERIFY(child->isVisible());
+}
+
+void TestMainWindow::closeChildLeavesOtherWidgetsAlone()
+{
+    QWidget open;
+    QWidget outside;
+    window->openChild(&open);
+    QSignalSpy closed(window.get(), &MainWindow::childClosed);
+
+    window->closeChild(&outside);
+    QCOMPARE(closed.count(), 0);
+    QCOMPARE(area()->subWindowList().size(), 1);
+
+    area()->subWindowList().first()->showNormal();
+    window->closeChild(nullptr);
+    window->hideChild(nullptr);
+    window->restoreChild(nullptr);
+    QCOMPARE(closed.count(), 0);
+    QCOMPARE(area()->subWindowList().size(), 1);
+    QVERIFY(!area()->subWindowList().first()->isMinimized());
+}
+
+void TestMainWindow::closeButtonTakesTopmostMaximizedOnly()
+{
+    QWidget first;
+    QWidget second;
+    QWidget third;
+    for (QWidget *widget : {&first, &second, &third})
+        window->openChild(widget);
+    window->openChild(&second);
+
+    toolBarAction(QStringLiteral("x"))->trigger();
+    QVERIFY(second.isHidden());
+    QCOMPARE(area()->subWindowList().size(), 2);
+    QVERIFY(first.isVisible());
+    QVERIFY(third.isVisible());
+}
+
+void TestMainWindow::toolBarActionsFollowMaximizedTabs()
+{
+    QWidget child;
+    child.installEventFilter(window.get());
+    // The three actions are shown and hidden together; -1 when they disagree.
+    const auto shown = [this] {
+        int count = 0;
+        for (const QString &text : {QStringLiteral("_"), QStringLiteral("="), QStringLiteral("x")})
+            count += toolBarAction(text)->isVisible() ? 1 : 0;
+        return count == 3 ? 1 : count == 0 ? 0 : -1;
+    };
+    QCOMPARE(shown(), 0);
+    window->openChild(&child);
+    QCOMPARE(shown(), 1);
+
+    toolBarAction(QStringLiteral("="))->trigger();
+    QVERIFY(!area()->subWindowList().first()->isMaximized());
+    QCOMPARE(shown(), 0);
+
+    child.showMaximized();
+    QVERIFY(area()->subWindowList().first()->isMaximized());
+    QCOMPARE(shown(), 1);
+
+    window->closeChild(&child);
+    QCOMPARE(shown(), 0);
+}
+
+void TestMainWindow::minimizedTabRestoresOnActivation()
+{
+    QWidget first;
+    QWidget second;
+    first.installEventFilter(window.get());
+    second.installEventFilter(window.get());
+    QMdiSubWindow *firstWindow = window->openChild(&first);
+    window->openChild(&second);
+
+    window->setFocus();
+    area()->setActiveSubWindow(firstWindow);
+    toolBarAction(QStringLiteral("_"))->trigger();
+    QVERIFY(firstWindow->isMinimized());
+
+    area()->activateNextSubWindow();
+    area()->setActiveSubWindow(firstWindow);
+    QVERIFY(!firstWindow->isMinimized());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

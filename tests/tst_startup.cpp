@@ -1,0 +1,395 @@
+#include "data/settings.h"
+#include "data/sqldriver.h"
+#include "data/users.h"
+#include "messagerecorder.h"
+#include "modaldriver.h"
+#include "shell/connectionsettingsdialog.h"
+#include "shell/logindialog.h"
+#include "shell/loginstatemanager.h"
+#include "shell/mainwindow.h"
+#include "shell/startup.h"
+#include "testdatabase.h"
+
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QtTest>
+
+#include <filesystem>
+
+namespace {
+
+using Values = QMap<QString, QString>;
+
+const QString connectionFailure = QStringLiteral("Не удалось подключиться к БД: ");
+
+// The form's fields by settings key.
+const QList<QPair<QString, QString>> fieldKeys = {
+    {QStringLiteral("addr"), QStringLiteral("address")},
+    {QStringLiteral("db"), QStringLiteral("database")},
+    {QStringLiteral("user"), QStringLiteral("user")},
+    {QStringLiteral("passw"), QStringLiteral("password")},
+    {QStringLiteral("updateUrl"), QStringLiteral("updateUrl")},
+};
+
+QLineEdit *field(QWidget *dialog, const QString &name)
+{
+    return dialog->findChild<QLineEdit *>(name);
+}
+
+Values shownValues(QWidget *dialog)
+{
+    Values shown;
+    for (const auto &[name, key] : fieldKeys)
+        shown.insert(key, field(dialog, name)->text());
+    return shown;
+}
+
+void fill(QWidget *dialog, const Values &values)
+{
+    for (const auto &[name, key] : fieldKeys)
+        field(dialog, name)->setText(values.value(key));
+}
+
+void clickOk(QWidget *dialog)
+{
+    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+}
+
+void reject(QWidget *dialog)
+{
+    qobject_cast<QDialog *>(dialog)->reject();
+}
+
+Values goodValues()
+{
+    return {{QStringLiteral("address"), TestDatabase::address()},
+            {QStringLiteral("database"), TestDatabase::databaseName()},
+            {QStringLiteral("user"), TestDatabase::user()},
+            {QStringLiteral("password"), TestDatabase::password()}};
+}
+
+void storeSettings(const Values &values)
+{
+    const auto settings = Settings::open(Settings::Store::Velm);
+    settings->clear();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        settings->setValue(it.key(), it.value());
+    settings->sync();
+}
+
+Values storedSettings()
+{
+    const auto settings = Settings::open(Settings::Store::Velm);
+    Values stored;
+    for (const QString &key : settings->allKeys())
+        stored.insert(key, settings->value(key).toString());
+    return stored;
+}
+
+// Answers the modal widgets that come up, one action each, in turn. A modal
+// beyond the script is rejected and counted, so no test can hang on it.
+class ModalScript : public QObject
+{
+public:
+    explicit ModalScript(QList<ModalDriver::Action> actions)
+        : pending(std::move(actions))
+    {
+        armNext();
+    }
+
+    int answered = 0;
+    int unexpected = 0;
+
+private:
+    void armNext()
+    {
+        ModalDriver::Action action = pending.isEmpty()
+                                         ? ModalDriver::Action([this](QWidget *modal) {
+                                               ++unexpected;
+                                               reject(modal);
+                                           })
+                                         : pending.takeFirst();
+        driver.onNextModal([this, action](QWidget *modal) {
+            ++answered;
+            action(modal);
+            // The driver may not be re-armed from inside its own action.
+            QTimer::singleShot(0, this, &ModalScript::armNext);
+        });
+    }
+
+    QList<ModalDriver::Action> pending;
+    ModalDriver driver;
+};
+
+} // namespace
+
+// The start-up: connection settings, the retry loop, the login and the main window.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void validatesAddress_data();
+    void validatesAddress();
+    void failedConnectionAlternatesBoxAndDialog_data();
+    void failedConnectionAlternatesBoxAndDialog();
+    void firstRunUsesDefaults();
+    void acceptedSettingsAreStoredAndReconnect();
+    void refusedLoginEndsWithZero();
+    void loginOpensMainWindow();
+
+private:
+    int userId = -1;
+    const QString password = QStringLiteral("start-pass");
+};
+
+void TestStartup::initTestCase()
+{
+    Q_INIT_RESOURCE(icons);
+    QVERIFY(TestDatabase::open());
+    User user(QStringLiteral("Сидорова Анна Павловна"), password, QStringLiteral("Кассир"), std::nullopt,
+              std::nullopt, std::nullopt, -1);
+    QVERIFY(Users::instance()->create(user));
+    userId = user.getId();
+}
+
+void TestStartup::init()
+{
+    const Values good = goodValues();
+    QVERIFY(SQLDriver::connect(good.value(QStringLiteral("address")), good.value(QStringLiteral("database")),
+                               good.value(QStringLiteral("user")), good.value(QStringLiteral("password"))));
+    storeSettings({});
+}
+
+void TestStartup::validatesAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("port");
+
+    QTest::newRow("host") << "127.0.0.1" << true << 5432;
+    QTest::newRow("host and port") << "127.0.0.1:5433" << true << 5433;
+    QTest::newRow("spaces only") << "   " << true << 5432;
+    QTest::newRow("port not a number") << "db.local:abc" << true << 0;
+    QTest::newRow("empty") << "" << false << 0;
+    QTest::newRow("port alone") << ":5433" << false << 0;
+    QTest::newRow("colon alone") << ":" << false << 0;
+}
+
+void TestStartup::validatesAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, valid);
+    QFETCH(int, port);
+
+    ConnectionSettingsDialog dialog;
+    QCOMPARE(field(&dialog, QStringLiteral("passw"))->echoMode(), QLineEdit::Password);
+    field(&dialog, QStringLiteral("addr"))->setText(address);
+    QCOMPARE(dialog.validate(), valid);
+
+    MessageRecorder recorder;
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    clickOk(&dialog);
+    QCOMPARE(accepted.count(), valid ? 1 : 0);
+    if (valid) {
+        QCOMPARE(recorder.count(), 0);
+        QCOMPARE(storedSettings().value(QStringLiteral("address")), address);
+        QCOMPARE(SQLDriver::getDB().port(), port);
+    } else {
+        QCOMPARE(recorder.count(Messages::Kind::Critical), 1);
+        QCOMPARE(recorder.lastTitle(), QStringLiteral("Ошибка"));
+        QCOMPARE(recorder.lastText(), QStringLiteral("Необходимо заполнить поле \"адрес\"!"));
+        QVERIFY(storedSettings().isEmpty());
+        QVERIFY(SQLDriver::getDB().isOpen());
+    }
+}
+
+void TestStartup::failedConnectionAlternatesBoxAndDialog_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("unreachable server") << "address" << "127.0.0.1:1";
+    QTest::newRow("refused login") << "password" << "not-the-password";
+    QTest::newRow("missing database") << "database" << "no_such_database";
+}
+
+void TestStartup::failedConnectionAlternatesBoxAndDialog()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+
+    Values stored = goodValues();
+    stored.insert(key, value);
+    stored.insert(QStringLiteral("updateUrl"), QStringLiteral("https://updates.example.org/meta"));
+    storeSettings(stored);
+
+    QList<Values> shown;
+    const auto acceptUnchanged = [&shown](QWidget *modal) {
+        shown.append(shownValues(modal));
+        clickOk(modal);
+    };
+    const auto cancel = [&shown](QWidget *modal) {
+        shown.append(shownValues(modal));
+        reject(modal);
+    };
+    MessageRecorder recorder;
+    ModalScript script({acceptUnchanged, cancel});
+    QCOMPARE(Startup::run(), 0);
+
+    QCOMPARE(script.answered, 2);
+    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(shown, QList<Values>({stored, stored}));
+    QCOMPARE(recorder.count(), 2);
+    for (const Messages::Shown &box : recorder.shown()) {
+        QCOMPARE(box.kind, Messages::Kind::Critical);
+        QCOMPARE(box.title, QStringLiteral("Ошибка"));
+        QVERIFY2(box.text.size() > connectionFailure.size(), qPrintable(box.text));
+    }
+    QCOMPARE(recorder.lastText(), connectionFailure + SQLDriver::getDB().lastError().text());
+    QVERIFY(!SQLDriver::getDB().isOpen());
+    QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), -1);
+}
+
+// With nothing stored the defaults are tried; the dialog then shows empty fields.
+void TestStartup::firstRunUsesDefaults()
+{
+    QList<Values> shown;
+    MessageRecorder recorder;
+    ModalScript script({[&shown](QWidget *modal) {
+        shown.append(shownValues(modal));
+        reject(modal);
+    }});
+    QCOMPARE(Startup::run(), 0);
+    QCOMPARE(script.unexpected, 0);
+
+    const QSqlDatabase &db = SQLDriver::getDB();
+    QCOMPARE(db.hostName(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(db.port(), 5432);
+    QCOMPARE(db.databaseName(), QStringLiteral("postgres"));
+    QCOMPARE(db.userName(), QStringLiteral("postgres"));
+    QCOMPARE(db.password(), QStringLiteral("83920"));
+    QCOMPARE(recorder.count(), 1);
+    QVERIFY(recorder.lastText().startsWith(connectionFailure));
+    const Values empty{{QStringLiteral("address"), QString()}, {QStringLiteral("database"), QString()},
+                       {QStringLiteral("user"), QString()}, {QStringLiteral("password"), QString()},
+                       {QStringLiteral("updateUrl"), QString()}};
+    QCOMPARE(shown, QList<Values>{empty});
+    QVERIFY(storedSettings().isEmpty());
+}
+
+void TestStartup::acceptedSettingsAreStoredAndReconnect()
+{
+    Values bad = goodValues();
+    bad.insert(QStringLiteral("password"), QStringLiteral("wrong"));
+    storeSettings(bad);
+
+    Values typed = goodValues();
+    typed.insert(QStringLiteral("updateUrl"), QStringLiteral("https://updates.example.org/meta"));
+    bool loginShown = false;
+    MessageRecorder recorder;
+    ModalScript script({[&typed](QWidget *modal) {
+                            fill(modal, typed);
+                            clickOk(modal);
+                        },
+                        [&loginShown](QWidget *modal) {
+                            loginShown = qobject_cast<LoginDialog *>(modal) != nullptr;
+                            reject(modal);
+                        }});
+    QCOMPARE(Startup::run(), 0);
+
+    QCOMPARE(script.unexpected, 0);
+    QVERIFY(loginShown);
+    QCOMPARE(recorder.count(), 1);
+    QCOMPARE(storedSettings(), typed);
+    const auto settings = Settings::open(Settings::Store::Velm);
+    QCOMPARE(std::filesystem::status(settings->fileName().toStdString()).permissions(),
+             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    QVERIFY(SQLDriver::getDB().isOpen());
+    QCOMPARE(SQLDriver::getDB().port(), SQLDriver::parseAddress(TestDatabase::address()).port);
+    QCOMPARE(SQLDriver::getDB().password(), TestDatabase::password());
+}
+
+void TestStartup::refusedLoginEndsWithZero()
+{
+    storeSettings(goodValues());
+    MessageRecorder recorder;
+    ModalScript script({[](QWidget *modal) {
+        modal->findChild<QLineEdit *>(QStringLiteral("passwordLineEdit"))->setText(QStringLiteral("nobody's"));
+        modal->findChild<QPushButton *>(QStringLiteral("loginPushButton"))->click();
+        QVERIFY(modal->isVisible());
+        QTest::keyClick(modal, Qt::Key_Escape);
+    }});
+    QCOMPARE(Startup::run(), 0);
+
+    QCOMPARE(script.answered, 1);
+    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(recorder.count(), 1);
+    QCOMPARE(recorder.lastText(), QStringLiteral("Не удалось войти!"));
+    QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), -1);
+}
+
+// The login dialog offers the connection settings, then logs in, and the main
+// window runs the event loop, whose exit code the start-up returns.
+void TestStartup::loginOpensMainWindow()
+{
+    storeSettings(goodValues());
+    bool settingsFromLogin = false;
+    Values settingsShown;
+    ModalScript script(
+        {[](QWidget *modal) {
+             auto *button = modal->findChild<QPushButton *>(QStringLiteral("connectionSettingsButton"));
+             QTimer::singleShot(0, button, &QPushButton::click);
+         },
+         [&settingsFromLogin, &settingsShown](QWidget *modal) {
+             settingsFromLogin = qobject_cast<ConnectionSettingsDialog *>(modal)
+                                 && qobject_cast<LoginDialog *>(modal->parent());
+             settingsShown = shownValues(modal);
+             reject(modal);
+         },
+         [this](QWidget *modal) {
+             modal->findChild<QLineEdit *>(QStringLiteral("passwordLineEdit"))->setText(password);
+             modal->findChild<QPushButton *>(QStringLiteral("loginPushButton"))->click();
+         }});
+
+    QString title;
+    bool maximized = false;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        MainWindow *window = MainWindow::instance();
+        if (window && window->isVisible()) {
+            title = window->windowTitle();
+            maximized = window->isMaximized();
+            QApplication::exit(3);
+        } else if (elapsed.elapsed() > 20000) {
+            QApplication::exit(-1);
+        }
+    });
+    poll.start(20);
+
+    QCOMPARE(Startup::run(), 3);
+    QCOMPARE(script.answered, 3);
+    QCOMPARE(script.unexpected, 0);
+    QVERIFY(settingsFromLogin);
+    Values expected = goodValues();
+    expected.insert(QStringLiteral("updateUrl"), QString());
+    QCOMPARE(settingsShown, expected);
+    QCOMPARE(title, QStringLiteral("Система регистрации v1.0.6.0"));
+    QVERIFY(maximized);
+    QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), userId);
+    // The window lived in the start-up and is gone with it.
+    QCOMPARE(MainWindow::instance(), nullptr);
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
