@@ -1,11 +1,13 @@
 #include "shell/logindialog.h"
 
+#include "shell/connectionsettingsdialog.h"
 #include "shell/loginstatemanager.h"
 #include "ui_logindialog.h"
 
 LoginDialog::LoginDialog(QWidget *parent)
     : DialogWithValidation(parent)
     , ui(std::make_unique<Ui::LoginDialog>())
+    , connectionSettings(new ConnectionSettingsDialog(this))
 {
     ui->setupUi(this);
     connect(ui->connectionSettingsButton, &QPushButton::clicked, this, &LoginDialog::openConnectionSettings);
@@ -42,15 +44,7 @@ void LoginDialog::setChangingUser(bool on)
     setWindowFlags(flags);
 }
 
-void LoginDialog::setConnectionSettingsDialog(QDialog *dialog)
-{
-    connectionSettings = dialog;
-    if (dialog)
-        dialog->setParent(this, dialog->windowFlags());
-}
-
 void LoginDialog::openConnectionSettings()
 {
-    if (connectionSettings)
-        connectionSettings->exec();
+    connectionSettings->exec();
 }

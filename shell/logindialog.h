@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class ConnectionSettingsDialog;
+
 namespace Ui {
 class LoginDialog;
 }
@@ -24,9 +26,6 @@ public:
     // In change-user mode the dialog offers no connection settings and no
     // close button; Esc still cancels it.
     void setChangingUser(bool on);
-    // The connection settings dialog that the settings button runs; the login
-    // dialog becomes its parent.
-    void setConnectionSettingsDialog(QDialog *dialog);
 
 public slots:
     void accept() override;
@@ -34,5 +33,5 @@ public slots:
 
 private:
     std::unique_ptr<Ui::LoginDialog> ui;
-    QDialog *connectionSettings = nullptr;
+    ConnectionSettingsDialog *connectionSettings;
 };

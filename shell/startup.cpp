@@ -19,7 +19,6 @@ int Startup::run()
         return 0;
 
     LoginDialog loginDialog;
-    loginDialog.setConnectionSettingsDialog(new ConnectionSettingsDialog(&loginDialog));
     if (loginDialog.exec() != QDialog::Accepted)
         return 0;
 

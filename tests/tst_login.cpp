@@ -1,6 +1,7 @@
 #include "messagerecorder.h"
 #include "modaldriver.h"
 #include "shell/accessmanager.h"
+#include "shell/connectionsettingsdialog.h"
 #include "shell/logindialog.h"
 #include "shell/loginstatemanager.h"
 #include "shell/loginverificationdialog.h"
@@ -262,9 +263,8 @@ void TestLogin::escapeKeepsPreviousUser()
 void TestLogin::settingsButtonRunsSettingsDialog()
 {
     LoginDialog dialog;
-    auto *settingsDialog = new QDialog;
-    dialog.setConnectionSettingsDialog(settingsDialog);
-    QCOMPARE(settingsDialog->parent(), &dialog);
+    auto *settingsDialog = dialog.findChild<ConnectionSettingsDialog *>();
+    QVERIFY(settingsDialog);
 
     bool ranSettings = false;
     ModalDriver outer;
