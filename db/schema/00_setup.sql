@@ -1,0 +1,10 @@
+-- Password hashes are bcrypt, made and checked on the server.
+create extension if not exists pgcrypto;
+
+-- The program's statements are short and many; compiling them costs more than
+-- it saves (reading the whole persons list took half again as long with it).
+do $$
+begin
+    execute format('alter database %I set jit = off', current_database());
+end;
+$$;

@@ -1,0 +1,163 @@
+-- Server functions the program calls.
+
+-- Gives a new user one row per permission node, with no rights.
+create function init_permissions_for_user(user_id integer) returns void
+language sql as $$
+    insert into permissions (usr, node, rd, wr)
+    select user_id, n.id, false, false from permission_nodes n
+    on conflict (usr, node) do nothing;
+$$;
+
+create function get_new_bill_number() returns integer
+language sql as $$
+    select nextval('bill_num_seq')::integer;
+$$;
+
+-- One atomic update on the counter row: its row lock serialises concurrent
+-- draws, so two workstations never get the same number. The counter holds the
+-- number the next receipt gets.
+create function get_new_receipt_number() returns integer
+language plpgsql as $$
+declare
+    drawn integer;
+begin
+    update receipt_num set num = num + 1 returning num - 1 into drawn;
+    if drawn is null then
+        raise exception 'Счётчик номеров квитанций (receipt_num) не заполнен';
+    end if;
+    return drawn;
+end;
+$$;
+
+-- The lifetime rule, shared by the counted days and hours and by the sum.
+-- H is the start of the formula's checkout period (12:00 without one). A day
+-- runs from one H to the next: a stay counts every such day it touches. When
+-- check-out falls after H, the part of the check-out day after H is charged
+-- by the formula's window it falls in: an hourly window in whole hours
+-- (rounded up), a half-day window as half a day (reported as 12 hours), and
+-- as a full day when no window holds it. A stay within one calendar day is
+-- charged by the hour.
+create function accommodation_lifetime_parts(stay accommodation, formula_id integer,
+                                             out days integer, out hours integer,
+                                             out half_day boolean)
+language plpgsql stable as $$
+declare
+    checkout_hour time;
+    out_time time;
+    window_type text;
+begin
+    days := 0;
+    hours := 0;
+    half_day := false;
+    if stay.dat_in is null or stay.dat_out is null or stay.dat_out <= stay.dat_in then
+        return;
+    end if;
+
+    if stay.dat_in::date = stay.dat_out::date then
+        hours := ceil(extract(epoch from stay.dat_out - stay.dat_in) / 3600);
+        return;
+    end if;
+
+    select p.start into checkout_hour
+    from checkout_formulas_periods p
+    where p.formula = formula_id and p.type = 'checkout' and p.start is not null
+    order by p.id
+    limit 1;
+    checkout_hour := coalesce(checkout_hour, time '12:00');
+
+    -- Each day is named by the date on which its H falls.
+    days := (case when stay.dat_out::time <= checkout_hour then stay.dat_out::date
+                  else stay.dat_out::date + 1 end)
+          - (case when stay.dat_in::time <= checkout_hour then stay.dat_in::date
+                  else stay.dat_in::date + 1 end)
+          + 1;
+
+    out_time := stay.dat_out::time;
+    if out_time <= checkout_hour then
+        return;
+    end if;
+
+    select p.type into window_type
+    from checkout_formulas_periods p
+    where p.formula = formula_id
+      and p.type in ('hourly', 'half-day')
+      and p.start is not null and p."end" is not null
+      and case when p.start <= p."end" then out_time between p.start and p."end"
+               else out_time >= p.start or out_time <= p."end" end
+    order by (p.type = 'hourly') desc, p.start, p.id
+    limit 1;
+
+    if window_type = 'hourly' then
+        days := days - 1;
+        hours := ceil(extract(epoch from out_time - checkout_hour) / 3600);
+    elsif window_type = 'half-day' then
+        days := days - 1;
+        hours := 12;
+        half_day := true;
+    end if;
+end;
+$$;
+
+-- Counted days, then counted hours, of a stay under a checkout formula.
+create function calc_accommodation_lifetime(stay accommodation, formula_id integer,
+                                            out days integer, out hours integer)
+language sql stable as $$
+    select l.days, l.hours from accommodation_lifetime_parts(stay, formula_id) l;
+$$;
+
+-- days × daily cost + hours × hourly cost; a half-day window costs half a day.
+create function calc_accommodation_summ(stay accommodation) returns numeric
+language sql stable as $$
+    select coalesce((
+        select round(l.days * coalesce(r.cost, 0)
+                     + case when l.half_day then coalesce(r.cost, 0) / 2
+                            else l.hours * coalesce(r.cost_hour, 0) end, 2)
+        from rates r
+        cross join lateral accommodation_lifetime_parts(stay, r.formula) l
+        where r.id = stay.rate), 0);
+$$;
+
+-- Name of a person as the audit export searches for it: surname, name and
+-- patronymic joined by single blanks, runs of white space reduced to one.
+create function person_full_name(person_id integer) returns text
+language sql stable as $$
+    select btrim(regexp_replace(concat(p.surname, ' ', p.name, ' ', p.fname), '\s+', ' ', 'g'))
+    from ph_person p
+    where p.id = person_id;
+$$;
+
+-- Journal texts. A person reads as its row, "(<id>,…)"; payments and stays
+-- carry their person as ",<person id>(<full name>)" right after their own id,
+-- which is what the audit-trail export looks for.
+create function audit_text(p ph_person) returns text
+language sql stable as $$
+    select p::text;
+$$;
+
+create function audit_text(p payments) returns text
+language sql stable as $$
+    select format('(%s,%s(%s),%s,%s,%s,%s,%s)', p.id, p.whom, person_full_name(p.whom),
+                  p.summ, p.pay_date, p.pay_type, p.cassir, p.payer);
+$$;
+
+create function audit_text(a accommodation) returns text
+language sql stable as $$
+    select format('(%s,%s(%s),%s,%s,%s,%s,%s,%s)', a.id, a.whom, person_full_name(a.whom),
+                  a.room, a.dat_in, a.dat_out, a.rate, a.adm, a.summ);
+$$;
+
+-- The logged user as the program put it into the session at login
+-- (set_config('app.user_id', …)); NULL when unset or not a known user, so a
+-- bad setting never blocks a write.
+create function audit_user_id() returns integer
+language plpgsql stable as $$
+declare
+    setting text := current_setting('app.user_id', true);
+    found_id integer;
+begin
+    if setting ~ '^[0-9]{1,9}$' then
+        select u.id into found_id from users u where u.id = setting::integer;
+    end if;
+    return found_id;
+end;
+$$;

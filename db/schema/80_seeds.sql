@@ -1,0 +1,40 @@
+-- Rows the program relies on in every database.
+
+insert into permission_nodes (node, description) values
+    ('districts',       'Справочник округов'),
+    ('regions',         'Справочник регионов'),
+    ('curriculums',     'Образовательные программы'),
+    ('streams',         'Потоки'),
+    ('users',           'Пользователи и права'),
+    ('positions',       'Справочник должностей'),
+    ('rates',           'Тарифы'),
+    ('orgs',            'Организации'),
+    ('rooms',           'Номерной фонд'),
+    ('ph_person',       'Физические лица'),
+    ('count_hour',      'Расчётный час'),
+    ('pay_type',        'Способы оплаты'),
+    ('org_info',        'Юридические лица'),
+    ('extra_usl',       'Дополнительные услуги'),
+    ('property',        'Имущество'),
+    ('audit',           'Журнал аудита'),
+    ('cass_report',     'Кассовый отчёт'),
+    ('payments_report', 'Расчётная ведомость'),
+    ('numeration',      'Нумерация квитанций'),
+    ('receipt_num',     'Изменение номера квитанции'),
+    ('accm_payments',   'Оплата проживания');
+
+-- The reserved system user: no password, so it can never log in.
+insert into users (id, fio, pass, position) values (0, 'Система', null, null);
+
+insert into receipt_num (num) values (1);
+insert into rate_filter_value (value) values (0);
+
+insert into pay_type (name, type) values ('Возврат', -1);
+
+with formula as (
+    insert into checkout_formulas (name, comment)
+    values ('Расчётный час 12:00', 'Расчётный час — 12:00 по местному времени.')
+    returning id
+)
+insert into checkout_formulas_periods (formula, start, "end", type)
+select id, time '12:00', time '12:00', 'checkout' from formula;

@@ -1,0 +1,332 @@
+#include "testdatabase.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+// The server journals every change of payments and stays and every deleted
+// person; the audit-trail export finds those entries by its own statements.
+class TestAuditTriggers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void changesAreJournalled_data();
+    void changesAreJournalled();
+    void exportFindsSimplifiedName_data();
+    void exportFindsSimplifiedName();
+    void otherPersonsEntriesAreNotSelected();
+    void authorIsTheLoggedUser_data();
+    void authorIsTheLoggedUser();
+    void entriesOutliveTheirAuthor();
+
+private:
+    int addPerson(const QString &surname, const QString &name, const QString &patronymic, int id = 0);
+    int addStay(int person);
+    int addPayment(int person);
+
+    int cashier = 0;
+    int room = 0;
+    int rate = 0;
+    int payType = 0;
+};
+
+namespace {
+
+struct Entry
+{
+    QString user;
+    QString what;
+    QString location;
+};
+
+QSqlQuery run(const QString &statement, const QVariantMap &binds = {})
+{
+    QSqlQuery query;
+    query.prepare(statement);
+    for (auto bind = binds.cbegin(); bind != binds.cend(); ++bind)
+        query.bindValue(bind.key(), bind.value());
+    if (!query.exec())
+        qWarning() << statement << query.lastError().text();
+    return query;
+}
+
+int firstValue(const QString &statement, const QVariantMap &binds = {})
+{
+    QSqlQuery query = run(statement, binds);
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+void logIn(const QString &userId)
+{
+    run(QStringLiteral("select set_config('app.user_id', :id, false)"), {{QStringLiteral(":id"), userId}});
+}
+
+// The person's name as the export builds it from the person's row.
+QString exportName(int person)
+{
+    QSqlQuery query = run(QStringLiteral("select surname,name,fname from ph_person where id = :id"),
+                          {{QStringLiteral(":id"), person}});
+    if (!query.next())
+        return QString();
+    return (query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString() + QLatin1Char(' ')
+            + query.value(2).toString())
+        .simplified();
+}
+
+// One block of the export, selected by the export's own statement text.
+QList<Entry> exportBlock(const QString &location, int person, const QString &name)
+{
+    QString statement = QStringLiteral("select date, users.fio, what, wher from audit left join users on"
+                                       " users.id=audit.who where wher='%1' and what like '%2' order by"
+                                       " audit.id asc")
+                            .arg(location);
+    QString pattern = location == QLatin1String("ph_person") ? QStringLiteral("%(ID,%")
+                                                               : QStringLiteral("%,ID(FIO%");
+    pattern.replace(QLatin1String("ID"), QString::number(person));
+    pattern.replace(QLatin1String("FIO"), QString(name).replace(QLatin1Char('\''), QLatin1String("''")));
+    statement.replace(QLatin1String("%2"), pattern);
+
+    QSqlQuery query;
+    if (!query.exec(statement))
+        qWarning() << statement << query.lastError().text();
+    QList<Entry> entries;
+    while (query.next())
+        entries << Entry{query.value(1).toString(), query.value(2).toString(), query.value(3).toString()};
+    return entries;
+}
+
+QStringList prefixes(const QList<Entry> &entries)
+{
+    QStringList result;
+    for (const Entry &entry : entries)
+        result << entry.what.section(QLatin1Char(':'), 0, 0);
+    return result;
+}
+
+} // namespace
+
+int TestAuditTriggers::addPerson(const QString &surname, const QString &name, const QString &patronymic, int id)
+{
+    return firstValue(QStringLiteral("insert into ph_person values(coalesce(:given, nextval(pg_get_serial_sequence("
+                                     "'ph_person', 'id'))::integer), :surname, :name, :fname, null, true, '000000',"
+                                     " null, null, null, 0, null, null, null) returning id"),
+                      {{QStringLiteral(":given"), id > 0 ? QVariant(id) : QVariant(QVariant::Int)},
+                       {QStringLiteral(":surname"), surname},
+                       {QStringLiteral(":name"), name},
+                       {QStringLiteral(":fname"), patronymic}});
+}
+
+int TestAuditTriggers::addStay(int person)
+{
+    const int stay = firstValue(QStringLiteral("insert into accommodation values(DEFAULT, :id, :room, :sd, :ed, :rate,"
+                                               " :adm, DEFAULT) returning id"),
+                                {{QStringLiteral(":id"), person},
+                                 {QStringLiteral(":room"), room},
+                                 {QStringLiteral(":sd"), QDateTime(QDate(2024, 3, 1), QTime(14, 0))},
+                                 {QStringLiteral(":ed"), QDateTime(QDate(2024, 3, 5), QTime(12, 0))},
+                                 {QStringLiteral(":rate"), rate},
+                                 {QStringLiteral(":adm"), cashier}});
+    run(QStringLiteral("update accommodation     set summ = calc_accommodation_summ(accommodation.*)     where id ="
+                       " :id     returning summ "),
+        {{QStringLiteral(":id"), stay}});
+    return stay;
+}
+
+int TestAuditTriggers::addPayment(int person)
+{
+    return firstValue(QStringLiteral("insert into payments values(DEFAULT, :who, :summ, :pay_date, :pay_type, :uid,"
+                                     " :payer) returning id"),
+                      {{QStringLiteral(":who"), person},
+                       {QStringLiteral(":summ"), 1500.5},
+                       {QStringLiteral(":pay_date"), QDateTime(QDate(2024, 3, 1), QTime(15, 0))},
+                       {QStringLiteral(":pay_type"), payType},
+                       {QStringLiteral(":uid"), cashier},
+                       {QStringLiteral(":payer"), QVariant()}});
+}
+
+void TestAuditTriggers::initTestCase()
+{
+    QVERIFY(TestDatabase::open());
+    cashier = firstValue(QStringLiteral("insert into users values(DEFAULT, 'Кассирова Анна Павловна', null, 'Кассир',"
+                                        " null, null, null) returning id"));
+    room = firstValue(QStringLiteral("insert into rooms values(DEFAULT, '101', 1, 2, null, null, null) returning id"));
+    rate = firstValue(QStringLiteral("insert into rates values(DEFAULT, 'Стандарт', 'Место', 1000, 100, null, null, 1,"
+                                     " true, null, null, null, (select min(id) from checkout_formulas)) returning id"));
+    payType = firstValue(QStringLiteral("insert into pay_type values(DEFAULT, 'Наличные', 1, null, null, null, null)"
+                                        " returning id"));
+    QVERIFY(cashier > 0 && room > 0 && rate > 0 && payType > 0);
+}
+
+void TestAuditTriggers::init()
+{
+    logIn(QString::number(cashier));
+}
+
+void TestAuditTriggers::changesAreJournalled_data()
+{
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QStringList>("expected");
+
+    // Each change is one statement on the person's stay or payment; the sum
+    // update after a stay is written belongs to the write and is not journalled.
+    const QString moveStay = QStringLiteral("update accommodation set whom = :person, room = room, dat_in = dat_in,"
+                                            " dat_out = dat_out + interval '1 day', rate = rate where id = :stay");
+    QTest::newRow("stay added") << QStringList() << "accommodation" << QStringList{"Добавлено"};
+    QTest::newRow("stay moved") << QStringList{moveStay} << "accommodation"
+                                << QStringList{"Добавлено", "Изменено"};
+    QTest::newRow("stays re-priced")
+        << QStringList{"update accommodation a    set summ = calc_accommodation_summ(a.*)     where a.rate = :rate"}
+        << "accommodation" << QStringList{"Добавлено"};
+    QTest::newRow("stay deleted") << QStringList{"delete from accommodation where id = :stay"} << "accommodation"
+                                  << QStringList{"Добавлено", "Удалено"};
+    QTest::newRow("payment added") << QStringList() << "payments" << QStringList{"Добавлено"};
+    QTest::newRow("payment edited and deleted")
+        << QStringList{"update payments set whom=:person,summ=2000,pay_date=pay_date,pay_type=pay_type,cassir=cassir,"
+                       "payer=payer where id=:payment",
+                       "delete from payments where id = :payment"}
+        << "payments" << QStringList{"Добавлено", "Изменено", "Удалено"};
+    QTest::newRow("person deleted")
+        << QStringList{"delete from accommodation where whom = :person", "delete from payments where whom = :person",
+                       "delete from ph_person where id = :person"}
+        << "ph_person" << QStringList{"Удалено"};
+}
+
+void TestAuditTriggers::changesAreJournalled()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(QString, location);
+    QFETCH(QStringList, expected);
+
+    const int person = addPerson(QStringLiteral("Иванов"), QStringLiteral("Иван"), QStringLiteral("Иванович"));
+    const int stay = addStay(person);
+    const int payment = addPayment(person);
+    const QVariantMap ids = {{QStringLiteral(":person"), person},
+                             {QStringLiteral(":stay"), stay},
+                             {QStringLiteral(":payment"), payment},
+                             {QStringLiteral(":rate"), rate}};
+    for (const QString &change : changes) {
+        QVariantMap binds;
+        for (auto id = ids.cbegin(); id != ids.cend(); ++id) {
+            if (change.contains(id.key()))
+                binds.insert(id.key(), id.value());
+        }
+        QSqlQuery query = run(change, binds);
+        QVERIFY2(query.isActive(), qPrintable(change));
+    }
+
+    const QString name = QStringLiteral("Иванов Иван Иванович");
+    const QList<Entry> entries = exportBlock(location, person, location == QLatin1String("ph_person")
+                                                                   ? QString()
+                                                                   : exportName(person));
+    QCOMPARE(prefixes(entries), expected);
+    const QString reference = location == QLatin1String("ph_person")
+                                  ? QStringLiteral("(%1,Иванов,Иван,Иванович,").arg(person)
+                                  : QStringLiteral(",%1(%2)").arg(person).arg(name);
+    for (const Entry &entry : entries) {
+        QCOMPARE(entry.location, location);
+        QCOMPARE(entry.user, QStringLiteral("Кассирова Анна Павловна"));
+        QVERIFY2(entry.what.contains(reference), qPrintable(entry.what));
+    }
+}
+
+void TestAuditTriggers::exportFindsSimplifiedName_data()
+{
+    QTest::addColumn<QString>("surname");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("patronymic");
+
+    QTest::newRow("full name") << "Петров" << "Пётр" << "Петрович";
+    QTest::newRow("no patronymic") << "Ким" << "Ли" << QString();
+    QTest::newRow("blanks around and inside") << "  Сидорова " << "Анна  Мария" << "\tИвановна";
+    QTest::newRow("quote in the name") << "Д'Арк" << "Жанна" << QString();
+}
+
+// The export asks for the name the way it reads it: parts joined by blanks,
+// white space simplified, quotes doubled in its statement.
+void TestAuditTriggers::exportFindsSimplifiedName()
+{
+    QFETCH(QString, surname);
+    QFETCH(QString, name);
+    QFETCH(QString, patronymic);
+
+    const int person = addPerson(surname, name, patronymic);
+    addStay(person);
+    addPayment(person);
+    const QString fio = exportName(person);
+    QCOMPARE(exportBlock(QStringLiteral("payments"), person, fio).size(), 1);
+    QCOMPARE(exportBlock(QStringLiteral("accommodation"), person, fio).size(), 1);
+}
+
+// A person whose id begins like another's does not collect the other's entries.
+void TestAuditTriggers::otherPersonsEntriesAreNotSelected()
+{
+    const int shortId = addPerson(QStringLiteral("Орлов"), QStringLiteral("Олег"), QString(), 7001);
+    const int longId = addPerson(QStringLiteral("Орлов"), QStringLiteral("Олег"), QString(), 70011);
+    QCOMPARE(shortId, 7001);
+    QCOMPARE(longId, 70011);
+    addStay(longId);
+    addPayment(longId);
+    addPerson(QStringLiteral("Орлов"), QStringLiteral("Олег"), QString(), 70012);
+    run(QStringLiteral("delete from ph_person where id = :id"), {{QStringLiteral(":id"), 70012}});
+
+    const QString fio = exportName(shortId);
+    QVERIFY(exportBlock(QStringLiteral("payments"), shortId, fio).isEmpty());
+    QVERIFY(exportBlock(QStringLiteral("accommodation"), shortId, fio).isEmpty());
+    QVERIFY(exportBlock(QStringLiteral("ph_person"), 7001, QString()).isEmpty());
+    QCOMPARE(exportBlock(QStringLiteral("payments"), longId, fio).size(), 1);
+    QCOMPARE(exportBlock(QStringLiteral("ph_person"), 70012, QString()).size(), 1);
+}
+
+void TestAuditTriggers::authorIsTheLoggedUser_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("named");
+
+    QTest::newRow("logged user") << "cashier" << true;
+    QTest::newRow("nobody logged in") << "" << false;
+    QTest::newRow("unknown user") << "999999" << false;
+    QTest::newRow("not a number") << "admin" << false;
+}
+
+// A missing or bad setting never blocks the write; the entry then has no author.
+void TestAuditTriggers::authorIsTheLoggedUser()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, named);
+
+    logIn(setting == QLatin1String("cashier") ? QString::number(cashier) : setting);
+    const int person = addPerson(QStringLiteral("Зайцев"), QStringLiteral("Павел"), QStringLiteral("Юрьевич"));
+    QVERIFY(addPayment(person) > 0);
+
+    const QList<Entry> entries = exportBlock(QStringLiteral("payments"), person, exportName(person));
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().user, named ? QStringLiteral("Кассирова Анна Павловна") : QString());
+    QVERIFY(firstValue(QStringLiteral("select count(*) from audit where who is null and what like :pattern"),
+                       {{QStringLiteral(":pattern"), QStringLiteral("%,%1(%").arg(person)}})
+            == (named ? 0 : 1));
+}
+
+// The journal keeps a deleted user's entries; the export shows them without a name.
+void TestAuditTriggers::entriesOutliveTheirAuthor()
+{
+    const int author = firstValue(QStringLiteral("insert into users values(DEFAULT, 'Временный', null, null, null,"
+                                                 " null, null) returning id"));
+    logIn(QString::number(author));
+    const int person = addPerson(QStringLiteral("Лебедев"), QStringLiteral("Роман"), QString());
+    addPayment(person);
+    logIn(QString::number(cashier));
+
+    QSqlQuery removal = run(QStringLiteral("delete from users where id = :id"), {{QStringLiteral(":id"), author}});
+    QVERIFY(removal.isActive());
+    QCOMPARE(removal.numRowsAffected(), 1);
+    const QList<Entry> entries = exportBlock(QStringLiteral("payments"), person, exportName(person));
+    QCOMPARE(entries.size(), 1);
+    QVERIFY(entries.first().user.isEmpty());
+}
+
+QTEST_MAIN(TestAuditTriggers)
+#include "tst_audittriggers.moc"

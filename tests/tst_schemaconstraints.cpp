@@ -1,0 +1,243 @@
+#include "data/sqldriver.h"
+#include "testdatabase.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+// What the schema lets go when a row is deleted, and the values it refuses.
+class TestSchemaConstraints : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void deletion_data();
+    void deletion();
+    void values_data();
+    void values();
+};
+
+namespace {
+
+// A person with a stay and every kind of money row, and a second person with
+// only side rows.
+const QStringList fixtureRows = {
+    "insert into districts values (1, 'Центральный')",
+    "insert into regions values (1, 1, 'г. Москва', 77)",
+    "insert into positions values (1, 'Инженер')",
+    "insert into orgs values (1, 'Холдинг', '0100', 1, null, null, null, null, false),"
+    " (2, 'Завод', '0150', 1, null, null, null, null, false)",
+    "insert into org_info values (1, 'Учебный центр', null, null, null, null, null, null, null, null),"
+    " (2, 'Филиал', null, null, null, null, null, null, null, null)",
+    "insert into pay_type values (10, 'Наличные', 1, null, null, null, null),"
+    " (11, 'Договор', 0, 1, '2024-01-01', '2024-12-31', 1000)",
+    "insert into checkout_formulas values (10, 'Основная', null), (11, 'Запасная', null)",
+    "insert into checkout_formulas_periods values (10, 10, '12:00', '12:00', 'checkout'),"
+    " (11, 11, '12:00', '12:00', 'checkout')",
+    "insert into rates values (1, 'Стандарт', 'Место', 1000, 100, null, null, 1, true, null, null, null, 10),"
+    " (2, 'Люкс', 'Номер', 3000, 300, null, null, 1, false, null, null, null, 10)",
+    "insert into rooms values (1, '101', 1, 2, null, null, 1), (2, '102', 1, 2, null, null, 1)",
+    "insert into rate_room_mappings values (1, 1), (2, 2)",
+    "insert into extra_usl values (1, 'Прокат', 'сутки', 50, null, null, null, 2, null, null),"
+    " (2, 'Стирка', 'кг', 80, null, null, null, 0, null, null)",
+    "insert into property values (1, 'Утюг', 'ИН-1', 2000, false), (2, 'Фен', 'ИН-2', 1500, false)",
+    "insert into property_usl_mapping values (1, 1, 1), (2, 2, 2)",
+    "insert into learning_progs values (1, 'Охрана труда', 40, null, true, 4500, false, null),"
+    " (2, 'Пожарная безопасность', 16, null, false, 0, false, null)",
+    "insert into streams values (1, 'ОТ-1', '2024-03-01', '2024-03-20', 1, null),"
+    " (2, 'ОТ-2', '2024-04-01', '2024-04-20', 1, null)",
+    "insert into groups values (1, '1', 2)",
+    "insert into users values (1, 'Кассир', null, null, null, null, null), (2, 'Стажёр', null, null, null, null, null)",
+    "select init_permissions_for_user(1)",
+    "select init_permissions_for_user(2)",
+    "insert into user_org_mappings values (1, 1), (1, 2), (2, 2)",
+    "insert into audit values (DEFAULT, now(), 2, 'Физ. лица', 'Стажёр добавил запись')",
+    "insert into ph_person values (1, 'Иванов', 'Иван', 'Иванович', null, true, '000000', null, null, 1, 0, null,"
+    " null, 1), (2, 'Петров', 'Пётр', null, null, true, '000000', null, null, null, 0, null, null, null)",
+    "insert into ph_person_passport values (1, 'Паспорт', '4500', '1', null, null, '45'),"
+    " (2, 'Паспорт', '4501', '2', null, null, '45')",
+    "insert into ph_person_learn values (1, 1), (2, null)",
+    "insert into ph_person_work values (1, 2, 1), (2, null, null)",
+    "insert into accommodation values (1, 1, 1, '2024-03-01 14:00', '2024-03-05 12:00', 1, 1, 4000)",
+    "insert into payments values (1, 1, 4000, '2024-03-01 15:00', 10, 1, 11)",
+    "insert into receipts values (1, 1, 1, 5, 1, '2024-03-01 14:00', '2024-03-03 14:00', 2, '2024-03-01', 10, 1,"
+    " false, null, null)",
+    "insert into paid_education_receipts values (1, 6, 1, '2024-03-01', 10, 1, 1, '2024-03-01', '2024-03-20')",
+    "insert into transport_services_receipts values (1, 7, 1, '2024-03-03 10:00', 1, 0, 10, '2024-03-02', 1, 1, null)",
+    // New rows take ids above the fixture's.
+    "select setval(pg_get_serial_sequence(c.table_name, c.column_name), 1000) from information_schema.columns c"
+    " where c.table_schema = 'public' and c.is_identity = 'YES'",
+};
+
+const QString refused = QStringLiteral("23503"); // foreign key violation
+const QString outOfRange = QStringLiteral("23514"); // check violation
+const QString duplicate = QStringLiteral("23505"); // unique violation
+
+} // namespace
+
+void TestSchemaConstraints::initTestCase()
+{
+    QVERIFY(TestDatabase::open());
+    QSqlQuery query;
+    for (const QString &row : fixtureRows)
+        QVERIFY2(query.exec(row), qPrintable(row + QLatin1Char('\n') + query.lastError().text()));
+}
+
+void TestSchemaConstraints::deletion_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("error");
+    // Counted after a successful delete; it must give 0 (rows that went with it)
+    // or the stated rows.
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<int>("remaining");
+
+    // History stays: money, stays and what they name cannot go.
+    QTest::newRow("person with a stay and money") << "delete from ph_person where id = 1" << refused << "" << 0;
+    QTest::newRow("room with a stay") << "delete from rooms where id = 1" << refused << "" << 0;
+    QTest::newRow("rate with a stay") << "delete from rates where id = 1" << refused << "" << 0;
+    QTest::newRow("formula of a rate") << "delete from checkout_formulas where id = 10" << refused << "" << 0;
+    QTest::newRow("pay type of a payment") << "delete from pay_type where id = 10" << refused << "" << 0;
+    QTest::newRow("contract of a payment") << "delete from pay_type where id = 11" << refused << "" << 0;
+    QTest::newRow("service of a receipt") << "delete from extra_usl where id = 1" << refused << "" << 0;
+    QTest::newRow("property of a receipt") << "delete from property where id = 1" << refused << "" << 0;
+    QTest::newRow("programme of a stream") << "delete from learning_progs where id = 1" << refused << "" << 0;
+    QTest::newRow("stream of a learner") << "delete from streams where id = 1" << refused << "" << 0;
+    QTest::newRow("workplace of a person") << "delete from orgs where id = 2" << refused << "" << 0;
+    QTest::newRow("payer of a contract") << "delete from orgs where id = 1" << refused << "" << 0;
+    QTest::newRow("region of an organisation") << "delete from regions where id = 1" << refused << "" << 0;
+    QTest::newRow("district of a region") << "delete from districts where id = 1" << refused << "" << 0;
+    QTest::newRow("position of a person") << "delete from positions where id = 1" << refused << "" << 0;
+    QTest::newRow("legal unit with rooms") << "delete from org_info where id = 1" << refused << "" << 0;
+    QTest::newRow("user who registered and cashed") << "delete from users where id = 1" << refused << "" << 0;
+
+    // A row's own parts go with it.
+    QTest::newRow("person with side rows only")
+        << "delete from ph_person where id = 2" << ""
+        << "select (select count(*) from ph_person_passport where id = 2) + (select count(*) from ph_person_learn"
+           " where id = 2) + (select count(*) from ph_person_work where id = 2)"
+        << 0;
+    QTest::newRow("rate: its room bindings") << "delete from rates where id = 2" << ""
+                                             << "select count(*) from rate_room_mappings where rate_id = 2" << 0;
+    QTest::newRow("room: its rate bindings") << "delete from rooms where id = 2" << ""
+                                             << "select count(*) from rate_room_mappings where room_id = 2" << 0;
+    QTest::newRow("formula: its periods") << "delete from checkout_formulas where id = 11" << ""
+                                          << "select count(*) from checkout_formulas_periods where formula = 11" << 0;
+    QTest::newRow("service: its property bindings") << "delete from extra_usl where id = 2" << ""
+                                                    << "select count(*) from property_usl_mapping where usl = 2" << 0;
+    QTest::newRow("property: its service bindings")
+        << "delete from property where id = 2" << ""
+        << "select count(*) from property_usl_mapping where property = 2" << 0;
+    QTest::newRow("stream: its groups") << "delete from streams where id = 2" << ""
+                                        << "select count(*) from groups where stream = 2" << 0;
+    QTest::newRow("legal unit: its user bindings") << "delete from org_info where id = 2" << ""
+                                                   << "select count(*) from user_org_mappings where org_id = 2" << 0;
+    QTest::newRow("user: rights and bindings")
+        << "delete from users where id = 2" << ""
+        << "select (select count(*) from permissions where usr = 2) + (select count(*) from user_org_mappings"
+           " where user_id = 2)"
+        << 0;
+    QTest::newRow("user: the journal keeps the entries") << "delete from users where id = 2" << ""
+                                                         << "select count(*) from audit where who is null and what = 'Стажёр добавил запись'"
+                                                         << 1;
+}
+
+// Each delete runs inside a transaction that is rolled back.
+void TestSchemaConstraints::deletion()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, error);
+    QFETCH(QString, check);
+    QFETCH(int, remaining);
+
+    QSqlDatabase &db = SQLDriver::getDB();
+    QVERIFY(db.transaction());
+    QSqlQuery query;
+    const bool deleted = query.exec(statement);
+    const QString code = query.lastError().nativeErrorCode();
+    const int rows = query.numRowsAffected();
+    int counted = -1;
+    if (deleted && !check.isEmpty() && query.exec(check) && query.next())
+        counted = query.value(0).toInt();
+    query.finish();
+    QVERIFY(db.rollback());
+
+    if (!error.isEmpty()) {
+        QVERIFY(!deleted);
+        QCOMPARE(code, error);
+        return;
+    }
+    QVERIFY2(deleted, qPrintable(code));
+    QCOMPARE(rows, 1);
+    QCOMPARE(counted, remaining);
+}
+
+void TestSchemaConstraints::values_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("error");
+
+    const QString org = QStringLiteral("insert into orgs values(DEFAULT, 'Организация', %1, 1, null, null, null,"
+                                       " null, false)");
+    QTest::newRow("organisation code of four digits") << org.arg("'0150'") << "";
+    QTest::newRow("organisation code of one digit") << org.arg("'7'") << "";
+    QTest::newRow("organisation without code") << org.arg("null") << "";
+    QTest::newRow("organisation code of five digits") << org.arg("'45678'") << outOfRange;
+    QTest::newRow("organisation code with letters") << org.arg("'01А0'") << outOfRange;
+    QTest::newRow("empty organisation code") << org.arg("''") << outOfRange;
+
+    const QString payType = QStringLiteral("insert into pay_type values(DEFAULT, 'Вид', %1, null, null, null, null)");
+    QTest::newRow("payment kind") << payType.arg(1) << "";
+    QTest::newRow("return kind") << payType.arg(-1) << "";
+    QTest::newRow("awaiting kind") << payType.arg(0) << "";
+    QTest::newRow("unknown pay type kind") << payType.arg(2) << outOfRange;
+    QTest::newRow("pay type without kind") << payType.arg("null") << QStringLiteral("23502");
+
+    const QString period = QStringLiteral("insert into checkout_formulas_periods values(DEFAULT, 10, '12:00',"
+                                          " '18:00', %1)");
+    QTest::newRow("hourly period") << period.arg("'hourly'") << "";
+    QTest::newRow("half-day period") << period.arg("'half-day'") << "";
+    QTest::newRow("unknown period type") << period.arg("'daily'") << outOfRange;
+
+    const QString user = QStringLiteral("insert into users values(DEFAULT, 'Новый', %1, null, null, null, null)");
+    QTest::newRow("password hash") << user.arg("crypt('secret', gen_salt('bf'))") << "";
+    QTest::newRow("no password") << user.arg("null") << "";
+    QTest::newRow("password in clear") << user.arg("'secret'") << outOfRange;
+    QTest::newRow("empty password") << user.arg("''") << outOfRange;
+
+    QTest::newRow("second receipt counter") << "insert into receipt_num values (100)" << duplicate;
+    QTest::newRow("second forecast rate") << "insert into rate_filter_value values (100)" << duplicate;
+    QTest::newRow("second permission row of a node")
+        << "insert into permissions (usr, node) select 1, min(node) from permissions where usr = 1" << duplicate;
+    QTest::newRow("stay of an unknown person")
+        << "insert into accommodation values(DEFAULT, -1, 1, now(), now(), 1, null, DEFAULT)" << refused;
+    QTest::newRow("rate without a formula")
+        << "insert into rates values(DEFAULT, 'Стандарт', 'Место', 1000, 100, null, null, 1, true, null, null,"
+           " null, -1)"
+        << refused;
+}
+
+void TestSchemaConstraints::values()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, error);
+
+    QSqlDatabase &db = SQLDriver::getDB();
+    QVERIFY(db.transaction());
+    QSqlQuery query;
+    const bool stored = query.exec(statement);
+    const QString code = query.lastError().nativeErrorCode();
+    query.finish();
+    QVERIFY(db.rollback());
+
+    if (error.isEmpty()) {
+        QVERIFY2(stored, qPrintable(code));
+    } else {
+        QVERIFY(!stored);
+        QCOMPARE(code, error);
+    }
+}
+
+QTEST_MAIN(TestSchemaConstraints)
+#include "tst_schemaconstraints.moc"

@@ -1,0 +1,346 @@
+#include "data/sqldriver.h"
+#include "testdatabase.h"
+
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+// The server functions: the lifetime and sum of a stay, the receipt and bill
+// counters, and a new user's permissions.
+class TestServerFunctions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void stayLifetimeAndSum_data();
+    void stayLifetimeAndSum();
+    void repricingFollowsRateAndPeriods();
+    void concurrentReceiptNumbersAreDistinct();
+    void receiptNumberingContinuesFromStart();
+    void receiptDrawWithoutCounterFails();
+    void billNumbersAreDistinct();
+    void newUserGetsOneRowPerNode();
+
+private:
+    int insert(const QString &statement, const QVariantMap &binds = {});
+    int addFormula(const QString &name, const QList<QStringList> &periods);
+
+    QMap<QString, int> rates;
+    int person = 0;
+    int room = 0;
+};
+
+namespace {
+
+QSqlQuery run(const QString &statement, const QVariantMap &binds = {})
+{
+    QSqlQuery query;
+    if (!query.prepare(statement))
+        qWarning() << statement << query.lastError().text();
+    for (auto bind = binds.cbegin(); bind != binds.cend(); ++bind)
+        query.bindValue(bind.key(), bind.value());
+    if (!query.exec())
+        qWarning() << statement << query.lastError().text();
+    return query;
+}
+
+QDateTime at(int day, const QString &time)
+{
+    return QDateTime(QDate(2024, 3, day), QTime::fromString(time, QStringLiteral("hh:mm")));
+}
+
+} // namespace
+
+int TestServerFunctions::insert(const QString &statement, const QVariantMap &binds)
+{
+    QSqlQuery query = run(statement, binds);
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+// Periods as {type, start, end}.
+int TestServerFunctions::addFormula(const QString &name, const QList<QStringList> &periods)
+{
+    const int id = insert(QStringLiteral("insert into checkout_formulas values(DEFAULT, :name, null) returning id"),
+                          {{QStringLiteral(":name"), name}});
+    for (const QStringList &period : periods)
+        run(QStringLiteral("insert into checkout_formulas_periods values(DEFAULT, :id, :start, :end, :type)"),
+            {{QStringLiteral(":id"), id},
+             {QStringLiteral(":type"), period.at(0)},
+             {QStringLiteral(":start"), QTime::fromString(period.at(1), QStringLiteral("hh:mm"))},
+             {QStringLiteral(":end"), QTime::fromString(period.at(2), QStringLiteral("hh:mm"))}});
+    return id;
+}
+
+void TestServerFunctions::initTestCase()
+{
+    QVERIFY(TestDatabase::open());
+
+    const QMap<QString, QList<QStringList>> formulas = {
+        {QStringLiteral("windows"),
+         {{"checkout", "12:00", "12:00"}, {"hourly", "12:00", "16:00"}, {"half-day", "16:00", "20:00"}}},
+        {QStringLiteral("checkout at 10"), {{"checkout", "10:00", "10:00"}}},
+        {QStringLiteral("no periods"), {}},
+    };
+    for (auto formula = formulas.cbegin(); formula != formulas.cend(); ++formula) {
+        const int id = addFormula(formula.key(), formula.value());
+        QVERIFY(id > 0);
+        const int rate = insert(QStringLiteral("insert into rates values(DEFAULT, 'Стандарт', :name, 1000, 100, null,"
+                                               " null, 1, true, null, null, null, :formula) returning id"),
+                                {{QStringLiteral(":name"), formula.key()}, {QStringLiteral(":formula"), id}});
+        QVERIFY(rate > 0);
+        rates.insert(formula.key(), rate);
+    }
+    room = insert(QStringLiteral("insert into rooms values(DEFAULT, '101', 1, 2, null, null, null) returning id"));
+    person = insert(QStringLiteral("insert into ph_person values(DEFAULT, 'Иванов', 'Иван', 'Иванович', null, true,"
+                                   " '000000', null, null, null, 0, null, null, null) returning id"));
+    QVERIFY(room > 0);
+    QVERIFY(person > 0);
+}
+
+void TestServerFunctions::stayLifetimeAndSum_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QDateTime>("checkIn");
+    QTest::addColumn<QDateTime>("checkOut");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<int>("hours");
+    QTest::addColumn<double>("summ");
+
+    // Rate: 1000 a day, 100 an hour. "windows": checkout 12:00, hourly window
+    // 12:00-16:00, half-day window 16:00-20:00.
+    const QString windows = QStringLiteral("windows");
+    QTest::newRow("same-day stay, by the hour") << windows << at(4, "09:00") << at(4, "11:30") << 0 << 3 << 300.0;
+    QTest::newRow("same-day stay across the checkout hour")
+        << windows << at(4, "10:00") << at(4, "17:00") << 0 << 7 << 700.0;
+    QTest::newRow("one night") << windows << at(4, "14:00") << at(5, "12:00") << 1 << 0 << 1000.0;
+    QTest::newRow("one night, leaving in the morning") << windows << at(4, "14:00") << at(5, "09:00") << 1 << 0
+                                                       << 1000.0;
+    QTest::newRow("short night across midnight") << windows << at(4, "23:00") << at(5, "02:00") << 1 << 0 << 1000.0;
+    QTest::newRow("three nights, leaving in the morning")
+        << windows << at(4, "14:00") << at(7, "10:00") << 3 << 0 << 3000.0;
+    QTest::newRow("arrival before the checkout hour counts that day")
+        << windows << at(4, "10:00") << at(5, "12:00") << 2 << 0 << 2000.0;
+    QTest::newRow("late check-out in the hourly window, rounded up")
+        << windows << at(4, "14:00") << at(6, "14:10") << 2 << 3 << 2300.0;
+    QTest::newRow("late check-out on a whole hour") << windows << at(4, "14:00") << at(5, "13:00") << 1 << 1 << 1100.0;
+    QTest::newRow("late check-out in the half-day window")
+        << windows << at(4, "14:00") << at(5, "18:30") << 1 << 12 << 1500.0;
+    QTest::newRow("late check-out beyond the windows") << windows << at(4, "14:00") << at(5, "21:00") << 2 << 0
+                                                       << 2000.0;
+    QTest::newRow("checkout hour from the formula") << QStringLiteral("checkout at 10") << at(4, "14:00")
+                                                    << at(5, "11:00") << 2 << 0 << 2000.0;
+    QTest::newRow("no formula periods, checkout at noon")
+        << QStringLiteral("no periods") << at(4, "14:00") << at(5, "12:00") << 1 << 0 << 1000.0;
+    QTest::newRow("no formula periods, late check-out is a day")
+        << QStringLiteral("no periods") << at(4, "14:00") << at(5, "12:30") << 2 << 0 << 2000.0;
+    QTest::newRow("check-out before check-in") << windows << at(5, "14:00") << at(4, "12:00") << 0 << 0 << 0.0;
+}
+
+// The sum is stored and the days and hours read with the program's own
+// statements; the stays tab's view shows the same days and hours.
+void TestServerFunctions::stayLifetimeAndSum()
+{
+    QFETCH(QString, formula);
+    QFETCH(QDateTime, checkIn);
+    QFETCH(QDateTime, checkOut);
+
+    QSqlQuery created = run(QStringLiteral("insert into accommodation values(DEFAULT, :id, :room, :sd, :ed, :rate,"
+                                           " :adm, DEFAULT) returning id"),
+                            {{QStringLiteral(":id"), person},
+                             {QStringLiteral(":room"), room},
+                             {QStringLiteral(":sd"), checkIn},
+                             {QStringLiteral(":ed"), checkOut},
+                             {QStringLiteral(":rate"), rates.value(formula)},
+                             {QStringLiteral(":adm"), QVariant()}});
+    QVERIFY(created.next());
+    const QVariantMap stay = {{QStringLiteral(":id"), created.value(0)}};
+
+    QSqlQuery summ = run(QStringLiteral("update accommodation     set summ = calc_accommodation_summ(accommodation.*)"
+                                        "     where id = :id     returning summ "),
+                         stay);
+    QVERIFY(summ.next());
+    QTEST(summ.value(0).toDouble(), "summ");
+
+    QSqlQuery lifetime = run(QStringLiteral("select (calc_accommodation_lifetime(a.*, r.formula)).* from"
+                                            " accommodation a join rates r on r.id = a.rate where a.id = :id"),
+                             stay);
+    QVERIFY(lifetime.next());
+    QTEST(lifetime.value(0).toInt(), "days");
+    QTEST(lifetime.value(1).toInt(), "hours");
+
+    QSqlQuery view = run(QStringLiteral("select days, hours, summ from accommodation_view where id = :id"), stay);
+    QVERIFY(view.next());
+    QTEST(view.value(0).toInt(), "days");
+    QTEST(view.value(1).toInt(), "hours");
+    QTEST(view.value(2).toDouble(), "summ");
+
+    run(QStringLiteral("delete from accommodation where id = :id"), stay);
+}
+
+// The program re-prices after a rate or a period changes: the stored sums
+// follow the current cost and windows.
+void TestServerFunctions::repricingFollowsRateAndPeriods()
+{
+    const int rate = rates.value(QStringLiteral("windows"));
+    QSqlQuery created = run(QStringLiteral("insert into accommodation values(DEFAULT, :id, :room, :sd, :ed, :rate,"
+                                           " null, DEFAULT) returning id"),
+                            {{QStringLiteral(":id"), person},
+                             {QStringLiteral(":room"), room},
+                             {QStringLiteral(":sd"), at(10, "14:00")},
+                             {QStringLiteral(":ed"), at(11, "13:00")},
+                             {QStringLiteral(":rate"), rate}});
+    QVERIFY(created.next());
+    const QVariantMap stay = {{QStringLiteral(":id"), created.value(0)}};
+    const auto storedSumm = [&stay] {
+        QSqlQuery query = run(QStringLiteral("select summ from accommodation where id = :id"), stay);
+        return query.next() ? query.value(0).toDouble() : -1.0;
+    };
+    QCOMPARE(storedSumm(), 0.0); // the column default until the program asks for the sum
+
+    run(QStringLiteral("update rates set cost = 2000, cost_hour = 200 where id = :id"), {{QStringLiteral(":id"), rate}});
+    run(QStringLiteral("update accommodation a    set summ = calc_accommodation_summ(a.*)     where a.rate = :id"),
+        {{QStringLiteral(":id"), rate}});
+    QCOMPARE(storedSumm(), 2200.0);
+
+    QSqlQuery formula = run(QStringLiteral("select formula from rates where id = :id"), {{QStringLiteral(":id"), rate}});
+    QVERIFY(formula.next());
+    QSqlQuery removed = run(QStringLiteral("delete from checkout_formulas_periods where formula = :id and type ="
+                                           " 'hourly' returning formula"),
+                            {{QStringLiteral(":id"), formula.value(0)}});
+    QVERIFY(removed.next());
+    run(QStringLiteral("update accommodation a set summ = calc_accommodation_summ(a.*) from rates r where a.rate ="
+                       " r.id and r.formula = :id "),
+        {{QStringLiteral(":id"), removed.value(0)}});
+    QCOMPARE(storedSumm(), 4000.0); // 13:00 now lies beyond every window: a full day
+
+    run(QStringLiteral("insert into checkout_formulas_periods values(DEFAULT, :id, '12:00', '16:00', 'hourly')"),
+        {{QStringLiteral(":id"), removed.value(0)}});
+    run(QStringLiteral("update rates set cost = 1000, cost_hour = 100 where id = :id"), {{QStringLiteral(":id"), rate}});
+    run(QStringLiteral("delete from accommodation where id = :id"), stay);
+}
+
+void TestServerFunctions::concurrentReceiptNumbersAreDistinct()
+{
+    constexpr int workstations = 8;
+    constexpr int drawsEach = 125;
+    QSqlQuery start = run(QStringLiteral("select max(num) from receipt_num"));
+    QVERIFY(start.next());
+    const int first = start.value(0).toInt();
+
+    std::vector<QList<int>> drawn(workstations);
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int i = 0; i < workstations; ++i) {
+        const QString name = QStringLiteral("workstation-%1").arg(i);
+        QList<int> *numbers = &drawn[i];
+        threads.emplace_back(QThread::create([name, numbers] {
+            {
+                QSqlDatabase db = QSqlDatabase::cloneDatabase(QLatin1String(QSqlDatabase::defaultConnection), name);
+                if (db.open()) {
+                    QSqlQuery query(db);
+                    for (int draw = 0; draw < drawsEach; ++draw) {
+                        if (query.exec(QStringLiteral("select get_new_receipt_number()")) && query.next())
+                            numbers->append(query.value(0).toInt());
+                    }
+                }
+            }
+            QSqlDatabase::removeDatabase(name);
+        }));
+    }
+    for (const auto &thread : threads)
+        thread->start();
+    for (const auto &thread : threads)
+        QVERIFY(thread->wait(120000));
+
+    QSet<int> numbers;
+    for (const QList<int> &list : drawn) {
+        QCOMPARE(list.size(), drawsEach);
+        for (int number : list)
+            numbers.insert(number);
+    }
+    QCOMPARE(numbers.size(), workstations * drawsEach);
+    // No number is skipped either: the counter moved by exactly the draws.
+    QCOMPARE(*std::min_element(numbers.cbegin(), numbers.cend()), first);
+    QCOMPARE(*std::max_element(numbers.cbegin(), numbers.cend()), first + workstations * drawsEach - 1);
+    QSqlQuery end = run(QStringLiteral("select max(num) from receipt_num"));
+    QVERIFY(end.next());
+    QCOMPARE(end.value(0).toInt(), first + workstations * drawsEach);
+}
+
+// After the numbering start is set to n, the next receipt is numbered n and the
+// start shown is the number after it.
+void TestServerFunctions::receiptNumberingContinuesFromStart()
+{
+    run(QStringLiteral("update receipt_num set num = :num"), {{QStringLiteral(":num"), 500}});
+    QSqlQuery draw = run(QStringLiteral("select get_new_receipt_number()"));
+    QVERIFY(draw.next());
+    QCOMPARE(draw.value(0).toInt(), 500);
+    QSqlQuery next = run(QStringLiteral("select max(num) from receipt_num"));
+    QVERIFY(next.next());
+    QCOMPARE(next.value(0).toInt(), 501);
+}
+
+void TestServerFunctions::receiptDrawWithoutCounterFails()
+{
+    QSqlDatabase &db = SQLDriver::getDB();
+    QVERIFY(db.transaction());
+    QSqlQuery query;
+    QVERIFY(query.exec(QStringLiteral("delete from receipt_num")));
+    QVERIFY(!query.exec(QStringLiteral("select get_new_receipt_number()")));
+    QVERIFY(db.rollback());
+
+    QVERIFY(!query.exec(QStringLiteral("insert into receipt_num values (2)"))); // one row only
+    QVERIFY(query.exec(QStringLiteral("select count(*) from receipt_num")));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 1);
+}
+
+void TestServerFunctions::billNumbersAreDistinct()
+{
+    QSet<int> numbers;
+    for (int i = 0; i < 20; ++i) {
+        QSqlQuery query = run(QStringLiteral("select get_new_bill_number()"));
+        QVERIFY(query.next());
+        QVERIFY(query.value(0).toInt() > 0);
+        numbers.insert(query.value(0).toInt());
+    }
+    QCOMPARE(numbers.size(), 20);
+}
+
+// A new user gets a row for every node, without rights; running it again adds nothing.
+void TestServerFunctions::newUserGetsOneRowPerNode()
+{
+    const int user = insert(QStringLiteral("insert into users values(DEFAULT, 'Новый', null, null, null, null, null)"
+                                           " returning id"));
+    QVERIFY(user > 0);
+    const QVariantMap binds = {{QStringLiteral(":id"), user}};
+    for (int call = 0; call < 2; ++call) {
+        run(QStringLiteral("SELECT init_permissions_for_user(:id)"), binds);
+        QSqlQuery query = run(QStringLiteral("select pn.node, count(p.id), bool_or(p.rd or p.wr) from"
+                                             " permission_nodes pn left join permissions p on p.node = pn.id and"
+                                             " p.usr = :id group by pn.node"),
+                              binds);
+        int nodes = 0;
+        while (query.next()) {
+            ++nodes;
+            QCOMPARE(query.value(1).toInt(), 1);
+            QVERIFY(!query.value(2).toBool());
+        }
+        QCOMPARE(nodes, 21);
+    }
+    QSqlQuery read = run(QStringLiteral("select p.id, usr, pn.node, rd, wr, pn.description from permissions p join"
+                                        " permission_nodes pn on pn.id = p.node where usr = :id"),
+                         binds);
+    int rows = 0;
+    while (read.next())
+        ++rows;
+    QCOMPARE(rows, 21);
+}
+
+QTEST_MAIN(TestServerFunctions)
+#include "tst_serverfunctions.moc"
