@@ -116,4 +116,22 @@ bool openSecondConnection(const QString &connectionName)
     return db.open();
 }
 
+QSqlQuery run(const QString &statement, const QVariantMap &bindings)
+{
+    QSqlQuery query;
+    if (!query.prepare(statement))
+        qWarning() << statement << query.lastError().text();
+    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
+        query.bindValue(it.key(), it.value());
+    if (!query.exec())
+        qWarning() << statement << query.lastError().text();
+    return query;
+}
+
+QVariant value(const QString &statement, const QVariantMap &bindings)
+{
+    QSqlQuery query = run(statement, bindings);
+    return query.next() ? query.value(0) : QVariant();
+}
+
 } // namespace TestDatabase

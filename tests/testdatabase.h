@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QSqlQuery>
 #include <QString>
+#include <QVariantMap>
 
 // Each suite works in a fresh database cloned from the template that holds the
 // schema and the seeds, on the private cluster that the scripts start.
@@ -20,5 +22,12 @@ QString databaseName();
 // Opens another connection, under the given name, to the suite's database
 // (for work from a second session, as another workstation would).
 bool openSecondConnection(const QString &connectionName);
+
+// Runs a statement of the test's own on the program's connection, bypassing
+// the SQL error box; a failure is printed. The query stands before its first row.
+QSqlQuery run(const QString &statement, const QVariantMap &bindings = {});
+
+// The first column of the statement's first row, or an invalid value.
+QVariant value(const QString &statement, const QVariantMap &bindings = {});
 
 } // namespace TestDatabase

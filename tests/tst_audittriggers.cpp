@@ -42,16 +42,7 @@ struct Entry
     QString location;
 };
 
-QSqlQuery run(const QString &statement, const QVariantMap &binds = {})
-{
-    QSqlQuery query;
-    query.prepare(statement);
-    for (auto bind = binds.cbegin(); bind != binds.cend(); ++bind)
-        query.bindValue(bind.key(), bind.value());
-    if (!query.exec())
-        qWarning() << statement << query.lastError().text();
-    return query;
-}
+using TestDatabase::run;
 
 int firstValue(const QString &statement, const QVariantMap &binds = {})
 {

@@ -491,8 +491,8 @@ void TestEntityWidget::searchMatchesYoAndYe_data()
 void TestEntityWidget::searchMatchesYoAndYe()
 {
     QFETCH(QString, text);
-    for (const QString &name : {"Вахтер", "Вахтёр", "Полотёр", "Кладовщик"})
-        createPosition(name);
+    for (const char *name : {"Вахтер", "Вахтёр", "Полотёр", "Кладовщик"})
+        createPosition(QString::fromUtf8(name));
     window->handleUpdate();
     window->findChild<QLineEdit *>(QStringLiteral("searchEdit"))->setText(text);
     QStringList shown;
@@ -504,8 +504,8 @@ void TestEntityWidget::searchMatchesYoAndYe()
 
 void TestEntityWidget::printHandsOverEveryRow()
 {
-    for (const QString &name : {"Повар", "Официант", "Бармен"})
-        createPosition(name);
+    for (const char *name : {"Повар", "Официант", "Бармен"})
+        createPosition(QString::fromUtf8(name));
     window->handleUpdate();
     window->findChild<QLineEdit *>(QStringLiteral("searchEdit"))->setText(QStringLiteral("повар"));
     QStringList printed;

@@ -60,12 +60,8 @@ const QDate march31(2024, 3, 31);
 
 int insertRow(const QString &statement)
 {
-    QSqlQuery query;
-    if (!query.exec(statement) || !query.next()) {
-        qWarning() << statement << "failed";
-        return -1;
-    }
-    return query.value(0).toInt();
+    const QVariant id = TestDatabase::value(statement);
+    return id.isValid() ? id.toInt() : -1;
 }
 
 bool run(const QString &statement)

@@ -98,10 +98,8 @@ void checkNamedRoundTrip()
 
 int insertRow(const QString &statement)
 {
-    QSqlQuery query;
-    if (!query.exec(statement) || !query.next())
-        return -1;
-    return query.value(0).toInt();
+    const QVariant id = TestDatabase::value(statement);
+    return id.isValid() ? id.toInt() : -1;
 }
 
 bool containsRegion(const QList<Region> &regions, int id)

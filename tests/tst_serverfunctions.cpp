@@ -38,17 +38,7 @@ private:
 
 namespace {
 
-QSqlQuery run(const QString &statement, const QVariantMap &binds = {})
-{
-    QSqlQuery query;
-    if (!query.prepare(statement))
-        qWarning() << statement << query.lastError().text();
-    for (auto bind = binds.cbegin(); bind != binds.cend(); ++bind)
-        query.bindValue(bind.key(), bind.value());
-    if (!query.exec())
-        qWarning() << statement << query.lastError().text();
-    return query;
-}
+using TestDatabase::run;
 
 QDateTime at(int day, const QString &time)
 {
