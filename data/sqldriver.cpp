@@ -5,6 +5,7 @@
 #include <QTimeZone>
 
 QSqlDatabase SQLDriver::db;
+QMap<QString, QString> SQLDriver::sessionSettings;
 
 bool SQLDriver::connect(const QString &address, const QString &database,
                         const QString &user, const QString &password)
@@ -16,7 +17,7 @@ bool SQLDriver::connect(const QString &address, const QString &database,
     db.setUserName(user);
     db.setPassword(password);
     db.open();
-    alignSessionTimeZone();
+    prepareSession();
     return db.isOpen();
 }
 
@@ -24,7 +25,7 @@ void SQLDriver::reconnect()
 {
     db.close();
     db.open();
-    alignSessionTimeZone();
+    prepareSession();
 }
 
 QSqlDatabase &SQLDriver::getDB()
@@ -49,14 +50,28 @@ void SQLDriver::applyAddress(const QString &address)
     db.setPort(parsed.port);
 }
 
+bool SQLDriver::setSessionSetting(const QString &name, const QString &value)
+{
+    sessionSettings.insert(name, value);
+    return applySessionSetting(name, value);
+}
+
 // The driver sends date-times as UTC literals; the session must compare them in
 // the workstation's zone, or every "start of the day" shifts.
-void SQLDriver::alignSessionTimeZone()
+void SQLDriver::prepareSession()
 {
     if (!db.isOpen())
         return;
+    applySessionSetting(QStringLiteral("TimeZone"), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+    for (auto it = sessionSettings.cbegin(); it != sessionSettings.cend(); ++it)
+        applySessionSetting(it.key(), it.value());
+}
+
+bool SQLDriver::applySessionSetting(const QString &name, const QString &value)
+{
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("select set_config('TimeZone', :zone, false)"));
-    query.bindValue(QStringLiteral(":zone"), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
-    query.exec();
+    query.prepare(QStringLiteral("select set_config(:name, :value, false)"));
+    query.bindValue(QStringLiteral(":name"), name);
+    query.bindValue(QStringLiteral(":value"), value);
+    return query.exec();
 }

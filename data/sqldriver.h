@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -24,10 +25,16 @@ public:
     static Address parseAddress(const QString &address);
     static void applyAddress(const QString &address);
 
+    // A setting of the database session (such as the logged user's id that the
+    // audit triggers read), applied now and again after every reconnect.
+    static bool setSessionSetting(const QString &name, const QString &value);
+
     static constexpr int defaultPort = 5432;
 
 private:
-    static void alignSessionTimeZone();
+    static void prepareSession();
+    static bool applySessionSetting(const QString &name, const QString &value);
 
     static QSqlDatabase db;
+    static QMap<QString, QString> sessionSettings;
 };

@@ -1,6 +1,6 @@
 #include "shell/loginstatemanager.h"
 
-#include "data/safesqlquery.h"
+#include "data/sqldriver.h"
 #include "data/users.h"
 #include "shell/accessmanager.h"
 
@@ -27,13 +27,11 @@ bool LoginStateManager::login(const QString &password)
     return true;
 }
 
-// The server's audit triggers record the user named in the session.
+// The server's audit triggers record the user named in the session, also
+// after the connection settings have reopened it.
 bool LoginStateManager::announceToSession(int userId)
 {
-    SafeSqlQuery query;
-    query.prepare(QStringLiteral("select set_config('app.user_id', :id, false)"));
-    query.bindValue(QStringLiteral(":id"), QString::number(userId));
-    return query.safeExec();
+    return SQLDriver::setSessionSetting(QStringLiteral("app.user_id"), QString::number(userId));
 }
 
 bool LoginStateManager::verify(const QString &password) const

@@ -1,3 +1,4 @@
+#include "data/sqldriver.h"
 #include "messagerecorder.h"
 #include "modaldriver.h"
 #include "shell/accessmanager.h"
@@ -185,6 +186,11 @@ void TestLogin::cacheHearsOfUserFirst()
 
     QVERIFY(LoginStateManager::instance()->login(QStringLiteral("clerk-pass")));
     QVERIFY(!AccessManager::instance()->canRead(QStringLiteral("audit")));
+    QCOMPARE(scalar(QStringLiteral("select audit_user_id()")).toInt(), clerk.getId());
+
+    // New connection settings reopen the session; it still names the logged user.
+    SQLDriver::getDB().close();
+    SQLDriver::reconnect();
     QCOMPARE(scalar(QStringLiteral("select audit_user_id()")).toInt(), clerk.getId());
 }
 
