@@ -18,10 +18,9 @@ bool CheckoutFormulas::create(CheckoutFormula &formula) const
 
 bool CheckoutFormulas::update(CheckoutFormula &formula) const
 {
-    return execute(QStringLiteral("update checkout_formulas set name = :name, comment = :comment where id = :id"),
-                   {{QStringLiteral(":name"), formula.getName()},
-                    {QStringLiteral(":comment"), formula.getComment()},
-                    {QStringLiteral(":id"), formula.getId()}});
+    return updateEntity(
+        QStringLiteral("update checkout_formulas set name = :name, comment = :comment where id = :id"),
+        {{QStringLiteral(":name"), formula.getName()}, {QStringLiteral(":comment"), formula.getComment()}}, formula);
 }
 
 bool CheckoutFormulas::removeById(int id) const
@@ -83,7 +82,8 @@ bool CheckoutFormulas::reprice(int formulaId)
 // A period change and the re-pricing it causes are stored together or not at
 // all, so stored sums never disagree with the stored periods. The statement's
 // query is made before the transaction so that it outlives the rollback: the
-// driver cannot free a prepared statement inside a failed transaction.
+// driver cannot free a prepared statement inside a failed transaction. Without
+// a transaction nothing is written, lest the change be stored and reported failed.
 
 bool CheckoutFormulas::addPeriod(CheckoutFormulaPeriod &period) const
 {
@@ -91,11 +91,12 @@ bool CheckoutFormulas::addPeriod(CheckoutFormulaPeriod &period) const
     values.insert(QStringLiteral(":id"), period.getFormulaId());
     SafeSqlQuery query;
     Transaction transaction;
-    const bool ok = execute(query,
-                            QStringLiteral("insert into checkout_formulas_periods "
-                                           "values(DEFAULT, :id, :start, :end, :type) returning id"),
-                            values)
-                    && query.next() && reprice(period.getFormulaId()) && transaction.commit();
+    const bool ok = transaction.isOpen()
+        && execute(query,
+                   QStringLiteral("insert into checkout_formulas_periods "
+                                  "values(DEFAULT, :id, :start, :end, :type) returning id"),
+                   values)
+        && query.next() && reprice(period.getFormulaId()) && transaction.commit();
     if (ok)
         period.setId(query.value(0).toInt());
     return ok;
@@ -107,10 +108,11 @@ bool CheckoutFormulas::updatePeriod(CheckoutFormulaPeriod &period) const
     values.insert(QStringLiteral(":id"), period.getId());
     SafeSqlQuery query;
     Transaction transaction;
-    return execute(query,
-                   QStringLiteral("update checkout_formulas_periods set start = :start, \"end\" = :end, "
-                                  "type = :type where id = :id"),
-                   values)
+    return transaction.isOpen()
+           && execute(query,
+                      QStringLiteral("update checkout_formulas_periods set start = :start, \"end\" = :end, "
+                                     "type = :type where id = :id"),
+                      values)
            && reprice(period.getFormulaId()) && transaction.commit();
 }
 
@@ -118,8 +120,9 @@ bool CheckoutFormulas::removePeriod(int periodId) const
 {
     SafeSqlQuery query;
     Transaction transaction;
-    if (!execute(query, QStringLiteral("delete from checkout_formulas_periods where id = :id returning formula"),
-                 {{QStringLiteral(":id"), periodId}}))
+    if (!transaction.isOpen()
+        || !execute(query, QStringLiteral("delete from checkout_formulas_periods where id = :id returning formula"),
+                    {{QStringLiteral(":id"), periodId}}))
         return false;
     // A deletion that matched no row changes no sum.
     const bool repriced = !query.next() || reprice(query.value(0).toInt());

@@ -15,19 +15,14 @@ public:
 
     bool create(T &entity) const override
     {
-        int id = entity.getId();
-        const bool ok = Repository<T>::insertReturningId(
-            statement("insert into %1(name) values(:name) returning id"),
-            {{QStringLiteral(":name"), entity.getName()}}, id);
-        entity.setId(id);
-        return ok;
+        return Repository<T>::insertEntity(statement("insert into %1(name) values(:name) returning id"),
+                                           {{QStringLiteral(":name"), entity.getName()}}, entity);
     }
 
     bool update(T &entity) const override
     {
-        return Repository<T>::execute(statement("update %1 set name = :name where id = :id"),
-                                      {{QStringLiteral(":name"), entity.getName()},
-                                       {QStringLiteral(":id"), entity.getId()}});
+        return Repository<T>::updateEntity(statement("update %1 set name = :name where id = :id"),
+                                           {{QStringLiteral(":name"), entity.getName()}}, entity);
     }
 
     bool removeById(int id) const override

@@ -63,11 +63,12 @@ bool Rates::update(Rate &rate) const
     // query outlives the rollback: a failed transaction cannot free it.
     SafeSqlQuery query;
     Transaction transaction;
-    return execute(query,
-                   QStringLiteral("update rates set type=:type,name=:name,cost=:cost,cost_hour=:hcost,"
-                                  "start_date=:start,end_date=:end,size=:size,main=:main,base=:base,"
-                                  "comment=:comment,notes=:notes,formula=:formula where id=:id"),
-                   values)
+    return transaction.isOpen()
+           && execute(query,
+                      QStringLiteral("update rates set type=:type,name=:name,cost=:cost,cost_hour=:hcost,"
+                                     "start_date=:start,end_date=:end,size=:size,main=:main,base=:base,"
+                                     "comment=:comment,notes=:notes,formula=:formula where id=:id"),
+                      values)
            && Accommodation::instance()->updateSummsForRate(rate) && transaction.commit();
 }
 

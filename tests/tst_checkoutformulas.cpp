@@ -16,6 +16,7 @@ class TestCheckoutFormulas : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void typeTexts_data();
     void typeTexts();
     void storedTypes_data();
@@ -29,6 +30,8 @@ private slots:
 
 private:
     static CheckoutFormula newFormula(const QString &name);
+
+    MessageRecorder boxes; // every box of the run, so none can block
 };
 
 namespace {
@@ -74,6 +77,11 @@ QStringList describe(const QList<CheckoutFormulaPeriod> &periods)
 void TestCheckoutFormulas::initTestCase()
 {
     QVERIFY(TestDatabase::open());
+}
+
+void TestCheckoutFormulas::init()
+{
+    boxes.clear();
 }
 
 CheckoutFormula TestCheckoutFormulas::newFormula(const QString &name)
@@ -169,7 +177,7 @@ void TestCheckoutFormulas::periodsAreStoredAndChanged()
     CheckoutFormulas *formulas = CheckoutFormulas::instance();
     const CheckoutFormula formula = newFormula(QStringLiteral("Периоды"));
     const CheckoutFormula other = newFormula(QStringLiteral("Чужая"));
-    MessageRecorder boxes;
+    boxes.clear();
 
     CheckoutFormulaPeriod hourly = period(formula.getId(), Hourly, QTime(12, 0), QTime(18, 0));
     CheckoutFormulaPeriod checkout = period(formula.getId(), Checkout, QTime(11, 0), QTime(11, 0));
@@ -231,6 +239,7 @@ void TestCheckoutFormulas::checkoutHour()
     if (found)
         QCOMPARE(*found, hour);
     QCOMPARE(CheckoutFormulas::instance()->getCheckoutHour(formula.getId()), found);
+    QCOMPARE(boxes.count(), 0);
 }
 
 void TestCheckoutFormulas::formulasAreStoredAndRemoved()
@@ -257,7 +266,7 @@ void TestCheckoutFormulas::formulasAreStoredAndRemoved()
     Rate rate;
     rate.setFormula(formula);
     QVERIFY(Rates::instance()->create(rate));
-    MessageRecorder boxes;
+    boxes.clear();
     QVERIFY(!formulas->remove(formula));
     QCOMPARE(boxes.count(), 1);
     QVERIFY(formulas->byId(formula.getId(), false));

@@ -43,6 +43,8 @@ private:
     static QStringList names(const QList<Curriculum> &programs);
     static Curriculum program(const QString &name, int value, int externalId);
     static Curriculum imported(const QString &name, int value, int externalId);
+
+    MessageRecorder boxes; // every box of the run, so none can block
 };
 
 void TestCurriculums::initTestCase()
@@ -52,6 +54,7 @@ void TestCurriculums::initTestCase()
 
 void TestCurriculums::init()
 {
+    boxes.clear();
     QVERIFY(run(QStringLiteral("delete from streams; delete from learning_progs")) >= 0);
 }
 
@@ -105,7 +108,6 @@ Curriculum TestCurriculums::imported(const QString &name, int value, int externa
 
 void TestCurriculums::programRoundTrip()
 {
-    MessageRecorder boxes;
     Curriculum written = program(QStringLiteral("Охрана труда"), 40, 301);
     QVERIFY(Curriculums::instance()->create(written));
     QVERIFY(written.getId() > 0);
@@ -288,7 +290,7 @@ void TestCurriculums::importFailureWritesNothing()
     });
     const QStringList before = table(QStringLiteral("learning_progs"));
 
-    MessageRecorder boxes;
+    boxes.clear();
     Curriculum line = imported(QStringLiteral("Сломанная"), -1, known ? 5 : 6);
     QVERIFY(!Curriculums::instance()->createOrUpdateByAIS(line));
     QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
@@ -318,7 +320,6 @@ void TestCurriculums::programFields()
 
 void TestCurriculums::streamRoundTrip()
 {
-    MessageRecorder boxes;
     Curriculum first = program(QStringLiteral("Первая"), 16, 1);
     Curriculum second = program(QStringLiteral("Вторая"), 24, 2);
     QVERIFY(Curriculums::instance()->create(first));
@@ -396,7 +397,7 @@ void TestCurriculums::joinedListsDropStreamWithoutProgram()
                                           "returning id"));
     QVERIFY(orphan > 0);
 
-    MessageRecorder boxes;
+    boxes.clear();
     const QList<Stream> joined = Streams::instance()->all(true);
     QCOMPARE(joined.size(), 1);
     QCOMPARE(joined.first().getId(), kept.getId());
@@ -416,7 +417,7 @@ void TestCurriculums::programInUseCannotGo()
     Stream stream(QStringLiteral("Поток"), QDate(2024, 1, 9), QDate(2024, 1, 19), course, 0, -1);
     QVERIFY(Streams::instance()->create(stream));
 
-    MessageRecorder boxes;
+    boxes.clear();
     QVERIFY(!Curriculums::instance()->remove(course));
     QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
@@ -427,7 +428,6 @@ void TestCurriculums::programInUseCannotGo()
 void TestCurriculums::streamNeedsExistingProgram()
 {
     Stream stream(QStringLiteral("Ничей"), QDate(2024, 1, 9), QDate(2024, 1, 19), 987654, 0, -1);
-    MessageRecorder boxes;
     QVERIFY(!Streams::instance()->create(stream));
     QCOMPARE(stream.getId(), -1);
     QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
@@ -441,7 +441,7 @@ void TestCurriculums::removingUnsavedDeletesNothing()
     Stream stream(QStringLiteral("Хранимый"), QDate(2024, 1, 9), QDate(2024, 1, 19), course, 0, -1);
     QVERIFY(Streams::instance()->create(stream));
 
-    MessageRecorder boxes;
+    boxes.clear();
     Curriculum unsavedProgram;
     Stream unsavedStream;
     QVERIFY(Curriculums::instance()->remove(unsavedProgram));

@@ -48,6 +48,8 @@ private:
     static QStringList names(const QList<Property> &items);
     static QList<int> ids(const QList<ExtraService> &services);
     static QVariant scalar(const QString &statement, int id);
+
+    MessageRecorder boxes; // every box of the run, so none can block
 };
 
 void TestExtraServices::initTestCase()
@@ -57,6 +59,7 @@ void TestExtraServices::initTestCase()
 
 void TestExtraServices::init()
 {
+    boxes.clear();
     SafeSqlQuery query;
     QVERIFY(query.safeExec(QStringLiteral("delete from property_usl_mapping; delete from property; "
                                           "delete from extra_usl")));
@@ -131,7 +134,6 @@ void TestExtraServices::serviceRoundTrip()
 {
     QFETCH(QVariant, externalId);
     QFETCH(QVariant, nds);
-    MessageRecorder boxes;
 
     ExtraService written(QStringLiteral("Прокат"), QStringLiteral("сутки"), 99.99, QDate(2024, 2, 1),
                          QDate(2024, 8, 31), QStringLiteral("Прейскурант"), 3,
@@ -255,7 +257,6 @@ void TestExtraServices::forDate()
     QFETCH(ExtraServices::ImportedMode, mode);
     QFETCH(QDateTime, moment);
     QFETCH(bool, listed);
-    MessageRecorder boxes;
 
     const int id = storedService(QStringLiteral("Трансфер"), Utils::qVariantToOptional<int>(externalId),
                                  QDate(2024, 3, 10), QDate(2024, 3, 20));
@@ -284,7 +285,6 @@ void TestExtraServices::serviceFields()
 
 void TestExtraServices::propertyRoundTrip()
 {
-    MessageRecorder boxes;
     Property item(QStringLiteral("Велосипед"), QStringLiteral("ОС-0042"), 25000.5, false, -1);
     QVERIFY(Properties::instance()->create(item));
     QVERIFY(item.getId() > 0);
@@ -353,7 +353,6 @@ void TestExtraServices::propertyFinders()
     QFETCH(bool, available);
     QFETCH(bool, includeArchived);
     QFETCH(QStringList, expected);
-    MessageRecorder boxes;
 
     ExtraService rental = service(QStringLiteral("Прокат"));
     ExtraService other = service(QStringLiteral("Другой прокат"));
@@ -390,7 +389,6 @@ void TestExtraServices::unbindRemovesOnlyThePair()
 
 void TestExtraServices::unbindingAnUnboundPairChangesNothing()
 {
-    MessageRecorder boxes;
     const ExtraServices *services = ExtraServices::instance();
     const ExtraService bound(storedService(QStringLiteral("Связанная")));
     const ExtraService unbound(storedService(QStringLiteral("Пустая")));
@@ -409,7 +407,7 @@ void TestExtraServices::pairCannotBeBoundTwice()
     const Property item(storedProperty(QStringLiteral("item"), false));
     QVERIFY(services->bindProperty(rental, item));
 
-    MessageRecorder boxes;
+    boxes.clear();
     QVERIFY(!services->bindProperty(rental, item));
     QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
@@ -429,7 +427,7 @@ void TestExtraServices::failedCreateKeepsId()
     refused.setStartDate(QDate(2024, 5, 1));
     refused.setEndDate(QDate(2024, 4, 1));
 
-    MessageRecorder boxes;
+    boxes.clear();
     QVERIFY(!ExtraServices::instance()->create(refused));
     QCOMPARE(refused.getId(), -1);
     QCOMPARE(boxes.count(Messages::Kind::Critical), 1);

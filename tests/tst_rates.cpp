@@ -15,12 +15,14 @@ class TestRates : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void storedRateReadsBack_data();
     void storedRateReadsBack();
     void rateWithoutFormulaIsSentAsMinusOne();
     void removingMissingRateSucceeds();
 
 private:
+    MessageRecorder boxes; // every box of the run, so none can block
     CheckoutFormula formula;
 };
 
@@ -29,6 +31,11 @@ void TestRates::initTestCase()
     QVERIFY(TestDatabase::open());
     formula = CheckoutFormula(QStringLiteral("Полдень"), QStringLiteral("Расчётный час 12:00"), -1);
     QVERIFY(CheckoutFormulas::instance()->create(formula));
+}
+
+void TestRates::init()
+{
+    boxes.clear();
 }
 
 void TestRates::storedRateReadsBack_data()
@@ -64,11 +71,11 @@ void TestRates::storedRateReadsBack()
         QCOMPARE(each.getField(12, Qt::UserRole).toInt(), formula.getId());
         QCOMPARE(each.getFormula().getComment(), loadRelations ? formula.getComment() : QString());
     }
+    QCOMPARE(boxes.count(), 0);
 }
 
 void TestRates::rateWithoutFormulaIsSentAsMinusOne()
 {
-    MessageRecorder boxes;
     Rate rate;
     rate.setName(QStringLiteral("Без формулы"));
     QVERIFY(!Rates::instance()->create(rate));
@@ -79,7 +86,6 @@ void TestRates::rateWithoutFormulaIsSentAsMinusOne()
 
 void TestRates::removingMissingRateSucceeds()
 {
-    MessageRecorder boxes;
     Rate stored(QStringLiteral("Тип"), QStringLiteral("Удаляемый"), 100, 10, QDate(2024, 1, 1),
                 QDate(2024, 12, 31), 1, false, QString(), QString(), QString(), formula, -1);
     QVERIFY(Rates::instance()->create(stored));

@@ -34,6 +34,7 @@ private:
     QStringList repricedStays() const;
     QStringList periodsOf(int formulaId) const;
 
+    MessageRecorder boxes; // every box of the run, so none can block
     QHash<QString, int> formulas;
     QHash<QString, int> rates;
     QHash<int, QString> stays;
@@ -147,6 +148,7 @@ void TestRepricing::initTestCase()
 
 void TestRepricing::init()
 {
+    boxes.clear();
     sql(QStringLiteral("update accommodation set summ = :stale"), {{QStringLiteral(":stale"), stale}});
 }
 
@@ -225,7 +227,7 @@ void TestRepricing::periodChanges()
     }
     const QStringList periodsBefore = periodsOf(formulaId);
 
-    MessageRecorder boxes;
+    boxes.clear();
     CheckoutFormulas *repository = CheckoutFormulas::instance();
     bool result = false;
     switch (change) {
@@ -277,7 +279,7 @@ void TestRepricing::rateChanges()
     case RateChange::Unstored: edited.setNotes(QStringLiteral("Нигде")); break;
     }
 
-    MessageRecorder boxes;
+    boxes.clear();
     QCOMPARE(Rates::instance()->update(edited), stored);
     QCOMPARE(boxes.count(), stored ? 0 : 1);
     QTEST(repricedStays(), "repriced");

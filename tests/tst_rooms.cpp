@@ -14,6 +14,7 @@ class TestRooms : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void roomsListInNumberOrder();
     void relationsOfRooms();
     void updateKeepsLegalUnit();
@@ -28,6 +29,7 @@ private:
     Rate newRate(const QString &name, const QDate &start, const QDate &end) const;
     QStringList rateNames(const QList<Rate> &list) const;
 
+    MessageRecorder boxes; // every box of the run, so none can block
     OrganizationInfo unit;
     OrganizationInfo otherUnit;
     CheckoutFormula formula;
@@ -86,6 +88,11 @@ void TestRooms::initTestCase()
         QVERIFY(Rooms::instance()->bindRate(momentRoom, rates.value(QString::fromLatin1(name))));
 }
 
+void TestRooms::init()
+{
+    boxes.clear();
+}
+
 Room TestRooms::newRoom(const QString &number, const OrganizationInfo &orgInfo) const
 {
     Room room(number, 2, 3, QStringLiteral("Двухкомнатный"), QDate(2030, 1, 1), orgInfo, -1);
@@ -132,6 +139,7 @@ void TestRooms::roomsListInNumberOrder()
     const QStringList withOther{"10", "100", "101", "2а", "9", "а3", "Б1"};
     QCOMPARE(numbersAmong(rooms->all(false), withOther), withOther);
     QCOMPARE(numbersAmong(rooms->all(true), withOther), withOther);
+    QCOMPARE(boxes.count(), 0);
 }
 
 void TestRooms::relationsOfRooms()
@@ -160,6 +168,7 @@ void TestRooms::relationsOfRooms()
         QCOMPARE(numbersAmong(rooms->all(loadRelations), {"R-0"}).size(), loadRelations ? 0 : 1);
     }
     QCOMPARE(rooms->getName(), QStringLiteral("Номера"));
+    QCOMPARE(boxes.count(), 0);
 }
 
 void TestRooms::updateKeepsLegalUnit()
@@ -220,6 +229,7 @@ void TestRooms::assignedAndAvailableRatesPartition()
     QStringList together = assigned + available;
     together.sort();
     QCOMPARE(together, rateNames(Rates::instance()->all(true)));
+    QCOMPARE(boxes.count(), 0);
 }
 
 void TestRooms::assignedRatesAtMoment_data()
@@ -248,6 +258,7 @@ void TestRooms::assignedRatesAtMoment()
     const QStringList valid = rateNames(Rooms::instance()->getAssignedRatesForDate(momentRoom, moment));
     QTEST(valid, "valid");
     QCOMPARE(rateNames(Rooms::instance()->getAssignedRatesForDate(momentRoom.getId(), moment)), valid);
+    QCOMPARE(boxes.count(), 0);
 }
 
 void TestRooms::bindingTwiceIsRefused()
@@ -255,7 +266,7 @@ void TestRooms::bindingTwiceIsRefused()
     Rooms *rooms = Rooms::instance();
     Room room = newRoom(QStringLiteral("B-1"), unit);
     const Rate rate = rates.value("Spare");
-    MessageRecorder boxes;
+    boxes.clear();
     QVERIFY(rooms->unbindRate(room, rate)); // nothing to unbind
     QVERIFY(rooms->bindRate(room, rate));
     QVERIFY(!rooms->bindRate(room, rate));
