@@ -41,14 +41,9 @@ QList<CheckoutFormula> CheckoutFormulas::all(bool) const
 
 QList<CheckoutFormulaPeriod> CheckoutFormulas::getPeriods(int formulaId) const
 {
-    SafeSqlQuery query;
-    QList<CheckoutFormulaPeriod> periods;
-    if (!execute(query, QStringLiteral("select * from checkout_formulas_periods where formula = :id"),
-                 {{QStringLiteral(":id"), formulaId}}))
-        return periods;
-    while (query.next())
-        periods.append(periodFromQuery(query, 0));
-    return periods;
+    return selectRows<CheckoutFormulaPeriod>(
+        QStringLiteral("select * from checkout_formulas_periods where formula = :id"),
+        {{QStringLiteral(":id"), formulaId}}, [this](QSqlQuery &query) { return periodFromQuery(query, 0); });
 }
 
 QList<CheckoutFormulaPeriod> CheckoutFormulas::getPeriods(const CheckoutFormula &formula) const

@@ -170,11 +170,6 @@ QList<Property> ExtraServices::getAvailableProperty(const ExtraService &service,
 
 QList<Property> ExtraServices::propertyList(const QString &statement, int serviceId)
 {
-    SafeSqlQuery query;
-    QList<Property> result;
-    if (!execute(query, statement, {{QStringLiteral(":id"), serviceId}}))
-        return result;
-    while (query.next())
-        result.append(Properties::instance()->fromQuery(query, 0));
-    return result;
+    return selectRows<Property>(statement, {{QStringLiteral(":id"), serviceId}},
+                                [](QSqlQuery &query) { return Properties::instance()->fromQuery(query, 0); });
 }

@@ -81,16 +81,27 @@ protected:
         return execute(statement, bindings);
     }
 
-    QList<T> selectList(const QString &statement, const QVariantMap &bindings = {},
-                        const RowReader &reader = {}) const
+    // Every row of a statement, each read by the reader (rows of any type).
+    template<typename Row>
+    static QList<Row> selectRows(const QString &statement, const QVariantMap &bindings,
+                                 const std::function<Row(QSqlQuery &)> &reader)
     {
         SafeSqlQuery query;
-        QList<T> result;
+        QList<Row> result;
         if (!execute(query, statement, bindings))
             return result;
         while (query.next())
-            result.append(reader ? reader(query) : fromQuery(query, 0));
+            result.append(reader(query));
         return result;
+    }
+
+    // Every row as an entity, read by fromQuery unless another reader is given.
+    QList<T> selectList(const QString &statement, const QVariantMap &bindings = {},
+                        const RowReader &reader = {}) const
+    {
+        if (reader)
+            return selectRows<T>(statement, bindings, reader);
+        return selectRows<T>(statement, bindings, [this](QSqlQuery &query) { return fromQuery(query, 0); });
     }
 
     std::optional<T> selectOne(const QString &statement, const QVariantMap &bindings = {},

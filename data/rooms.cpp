@@ -161,13 +161,8 @@ QList<Room> Rooms::byRate(const Rate &rate, bool loadRelations) const
 
 QList<Rate> Rooms::selectRates(const QString &statement, const QVariantMap &bindings)
 {
-    SafeSqlQuery query;
-    QList<Rate> rates;
-    if (!execute(query, statement, bindings))
-        return rates;
-    while (query.next())
-        rates.append(Rates::instance()->withFormulaFromQuery(query));
-    return rates;
+    return selectRows<Rate>(statement, bindings,
+                            [](QSqlQuery &query) { return Rates::instance()->withFormulaFromQuery(query); });
 }
 
 QList<Rate> Rooms::getAssignedRates(int roomId) const
