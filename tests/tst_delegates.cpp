@@ -61,6 +61,7 @@ private slots:
     void showsText();
     void measuredHintFitsTheText_data();
     void measuredHintFitsTheText();
+    void dateTimeHintFitsTheMoment_data();
     void dateTimeHintFitsTheMoment();
     void formatDelegatesTakeNothingElseFromTheModel();
     void payMarkDots_data();
@@ -157,16 +158,36 @@ void TestDelegates::measuredHintFitsTheText()
         QCOMPARE(hint, QSize(10, 0));
 }
 
+void TestDelegates::dateTimeHintFitsTheMoment_data()
+{
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("roomEnough"); // whether the 125 pixels hold the text
+    QTest::newRow("usual font") << 12 << true;
+    QTest::newRow("large font") << 60 << false;
+}
+
+// 125 pixels beyond the base hint, unless the text itself needs more.
 void TestDelegates::dateTimeHintFitsTheMoment()
 {
+    QFETCH(int, pixelSize);
+    QFETCH(bool, roomEnough);
     const QModelIndex index = cell(QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
     QStyleOptionViewItem option;
-    option.fontMetrics = QFontMetrics(QApplication::font());
-    const QSize base = QStyledItemDelegate().sizeHint(option, index);
-    const QSize hint = DateTimeFormatDelegate(nullptr, DateTimeFormatDelegate::DateTime).sizeHint(option, index);
-    QVERIFY(hint.width() >= 125);
-    QVERIFY(hint.width() >= option.fontMetrics.horizontalAdvance(QStringLiteral("05.03.2024 14:07")));
+    option.font = font;
+    option.fontMetrics = QFontMetrics(font);
+    const DateTimeFormatDelegate delegate(nullptr, DateTimeFormatDelegate::DateTime);
+    const QSize base = delegate.QStyledItemDelegate::sizeHint(option, index);
+    const QSize hint = delegate.sizeHint(option, index);
+    const int textWidth = option.fontMetrics.horizontalAdvance(QStringLiteral("05.03.2024 14:07"));
+
     QCOMPARE(hint.height(), base.height());
+    QCOMPARE(textWidth < base.width() + 125, roomEnough);
+    if (roomEnough)
+        QCOMPARE(hint.width(), base.width() + 125);
+    else
+        QVERIFY(hint.width() > textWidth);
 }
 
 // Only the yes/no delegate takes the model's other roles; the others set the text alone.

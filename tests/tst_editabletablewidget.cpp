@@ -7,9 +7,12 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextTable>
 #include <QtTest>
@@ -296,14 +299,20 @@ void TestEditableTableWidget::clearButtonShowsEveryRow()
     QCOMPARE(window->view()->model()->rowCount(), 7);
 }
 
-// The model is printed, not the view: hidden columns and rows filtered out count.
+// The model is printed, not the view: hidden columns, rows filtered out and the
+// model's own order count, whatever the view shows.
 void TestEditableTableWidget::printsEveryRowAndColumn()
 {
     window->findChild<QLineEdit *>(QStringLiteral("searchEdit"))->setText(QStringLiteral("осина"));
     window->view()->hideColumn(0);
+    window->view()->sortByColumn(0, Qt::DescendingOrder);
     QList<QStringList> printed;
-    QString headerFont;
+    QTextTableFormat tableFormat;
+    QFont headerFont;
+    qint64 paintedBytes = 0;
     const QTextDocument *seen = nullptr;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
     PrintPreview::setRunner([&](QTextDocument &document, QWidget *) {
         seen = window->documentBeingPrinted();
         QVERIFY(seen == &document);
@@ -311,8 +320,8 @@ void TestEditableTableWidget::printsEveryRowAndColumn()
         QCOMPARE(frames.size(), 1);
         const auto *table = qobject_cast<QTextTable *>(frames.first());
         QVERIFY(table);
-        QCOMPARE(table->format().headerRowCount(), 1);
-        headerFont = table->cellAt(0, 0).firstCursorPosition().charFormat().font().family();
+        tableFormat = table->format();
+        headerFont = table->cellAt(0, 0).firstCursorPosition().charFormat().font();
         for (int row = 0; row < table->rows(); ++row) {
             QStringList cells;
             for (int column = 0; column < table->columns(); ++column) {
@@ -323,13 +332,25 @@ void TestEditableTableWidget::printsEveryRowAndColumn()
             }
             printed.append(cells);
         }
+        // What the preview paints is the document being printed.
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(folder.filePath(QStringLiteral("table.pdf")));
+        window->handlePaint(&printer);
+        paintedBytes = QFileInfo(printer.outputFileName()).size();
     });
     window->action("actionPrint")->trigger();
     PrintPreview::setRunner({});
 
     QVERIFY(seen);
     QVERIFY(!window->documentBeingPrinted());
-    QCOMPARE(headerFont, QStringLiteral("Times new roman"));
+    QCOMPARE(tableFormat.headerRowCount(), 1);
+    QCOMPARE(tableFormat.border(), 0.5);
+    QCOMPARE(tableFormat.cellSpacing(), 0.0);
+    QCOMPARE(tableFormat.cellPadding(), 1.0);
+    QCOMPARE(headerFont.family(), QStringLiteral("Times new roman"));
+    QCOMPARE(headerFont.pointSize(), 11);
+    QVERIFY(paintedBytes > 0);
     QCOMPARE(printed.size(), 8);
     QCOMPARE(printed.first(), QStringList({"ID", "Значение", "Архив"}));
     QCOMPARE(printed.at(1), QStringList({"1", "Ёлка", ""}));

@@ -1,9 +1,9 @@
+#include "data/messages.h"
 #include "data/organizationinfos.h"
 #include "data/safesqlquery.h"
 #include "framework/entitytablemodel.h"
 #include "framework/repositorytablemodel.h"
 #include "framework/valueorder.h"
-#include "messagerecorder.h"
 #include "sampleentity.h"
 #include "testdatabase.h"
 
@@ -275,20 +275,34 @@ void TestEntityTableModel::selectLoadsTheRepositoryRows()
         QCOMPARE(model.index(row, 1).data(), stored.at(row).getField(1, Qt::DisplayRole));
 }
 
+// The box comes while the old rows are still shown; the table empties after it.
 void TestEntityTableModel::failedSelectEmptiesTheTableAfterOneBox()
 {
     RepositoryTableModel<OrganizationInfo> model(OrganizationInfos::instance());
     model.select();
-    QVERIFY(model.rowCount() > 0);
+    const int stored = model.rowCount();
+    QVERIFY(stored > 0);
 
     SafeSqlQuery rename;
     QVERIFY(rename.safeExec(QStringLiteral("alter table org_info rename to org_info_away")));
-    MessageRecorder boxes;
+    QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
+    QStringList titles;
+    QList<int> rowsWhileShown;
+    int resetsWhileShown = -1;
+    Messages::setInterceptor([&](const Messages::Shown &box) {
+        titles.append(box.title);
+        rowsWhileShown.append(model.rowCount());
+        resetsWhileShown = resets.count();
+        return QMessageBox::Ok;
+    });
     model.select();
+    Messages::setInterceptor({});
     QVERIFY(rename.safeExec(QStringLiteral("alter table org_info_away rename to org_info")));
 
-    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
-    QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
+    QCOMPARE(titles, QStringList{QStringLiteral("SQL error")});
+    QCOMPARE(rowsWhileShown, QList<int>{stored});
+    QCOMPARE(resetsWhileShown, 0);
+    QCOMPARE(resets.count(), 1);
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(model.columnCount(), 0);
 }
