@@ -2,6 +2,7 @@
 
 #include "data/settings.h"
 #include "data/sqldriver.h"
+#include "shell/loginstatemanager.h"
 #include "ui_connectionsettingsdialog.h"
 
 namespace {
@@ -68,4 +69,6 @@ void ConnectionSettingsDialog::writeChanges()
     Settings::restrictToOwner(*settings);
 
     SQLDriver::reconnect();
+    // The new session does not know who is logged in; the audit triggers ask it.
+    LoginStateManager::instance()->renewSession();
 }

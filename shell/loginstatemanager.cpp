@@ -1,6 +1,7 @@
 #include "shell/loginstatemanager.h"
 
 #include "data/safesqlquery.h"
+#include "data/sqldriver.h"
 #include "data/users.h"
 #include "shell/accessmanager.h"
 
@@ -34,6 +35,12 @@ bool LoginStateManager::announceToSession(int userId)
     query.prepare(QStringLiteral("select set_config('app.user_id', :id, false)"));
     query.bindValue(QStringLiteral(":id"), QString::number(userId));
     return query.safeExec();
+}
+
+void LoginStateManager::renewSession() const
+{
+    if (loggedUser.getId() >= 0 && SQLDriver::getDB().isOpen())
+        announceToSession(loggedUser.getId());
 }
 
 bool LoginStateManager::verify(const QString &password) const

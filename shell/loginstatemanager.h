@@ -18,6 +18,8 @@ public:
     bool login(const QString &password);
     // Whether the password is the logged user's, as the server checks it now.
     bool verify(const QString &password) const;
+    // Names the logged user again in a database session that was reopened.
+    void renewSession() const;
 
     User getLoggedUser() const;
     OrganizationInfo getOrganizationInfo() const;

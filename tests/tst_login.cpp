@@ -110,6 +110,7 @@ void TestLogin::initTestCase()
     QVERIFY(admin.getId() > 0 && clerk.getId() > 0 && first.getId() > 0 && second.getId() > 0
             && noRights.getId() > 0);
     QVERIFY(TestUsers::grant(admin.getId(), QStringLiteral("audit"), true, false));
+    QVERIFY(TestUsers::grant(clerk.getId(), QStringLiteral("ph_person"), true, false));
 
     // States the program itself refuses to make, as another tool could leave them.
     QVERIFY(TestUsers::run(QStringLiteral("update users set pass = crypt('shared-pass', gen_salt('bf')) "
@@ -133,7 +134,7 @@ void TestLogin::loginDialog_data()
     QTest::newRow("padded") << " admin-pass" << 0 << failed << nobody;
     QTest::newRow("shared by two users") << "shared-pass" << 0 << failed << nobody;
     QTest::newRow("reserved user 0") << "zero-pass" << 0 << failed << nobody;
-    QTest::newRow("user without permission rows") << "no-rows-pass" << 0 << failed << nobody;
+    QTest::newRow("user without permission rows") << "no-rows-pass" << 1 << "" << "Без прав";
     QTest::newRow("quote in password") << "x' or '1'='1" << 0 << failed << nobody;
     QTest::newRow("right") << "clerk-pass" << 1 << "" << "Кассир";
 }
@@ -166,6 +167,9 @@ void TestLogin::loginDialog()
         QCOMPARE(logged.getFio(), loggedFio);
         QCOMPARE(announced.userIds, QList<int>{logged.getId()});
         QVERIFY(logged.getPassword().isEmpty());
+        // A user without permission rows logs in and is granted nothing.
+        const bool granted = loggedFio == QStringLiteral("Кассир");
+        QCOMPARE(AccessManager::instance()->canRead(QStringLiteral("ph_person")), granted);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "shell/mainwindow.h"
 #include "shell/startup.h"
 #include "testdatabase.h"
+#include "testusers.h"
 
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -144,6 +145,7 @@ private slots:
     void acceptedSettingsAreStoredAndReconnect();
     void refusedLoginEndsWithZero();
     void loginOpensMainWindow();
+    void reconnectKeepsSessionUser();
 
 private:
     int userId = -1;
@@ -389,6 +391,25 @@ void TestStartup::loginOpensMainWindow()
     QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), userId);
     // The window lived in the start-up and is gone with it.
     QCOMPARE(MainWindow::instance(), nullptr);
+}
+
+// The audit triggers take the user from the session, which a reconnect renews.
+void TestStartup::reconnectKeepsSessionUser()
+{
+    QVERIFY(LoginStateManager::instance()->login(password));
+    const QString sessionUser = QStringLiteral("select current_setting('app.user_id', true)");
+    const QString backend = QStringLiteral("select pg_backend_pid()");
+    const QVariant before = TestUsers::scalar(backend);
+
+    MessageRecorder recorder;
+    ConnectionSettingsDialog dialog;
+    fill(&dialog, goodValues());
+    clickOk(&dialog);
+
+    QCOMPARE(recorder.count(), 0);
+    QVERIFY(SQLDriver::getDB().isOpen());
+    QVERIFY(TestUsers::scalar(backend) != before);
+    QCOMPARE(TestUsers::scalar(sessionUser).toString(), QString::number(userId));
 }
 
 QTEST_MAIN(TestStartup)
