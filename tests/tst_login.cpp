@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-using TestUsers::scalar;
+using TestDatabase::value;
 
 namespace {
 
@@ -183,13 +183,13 @@ void TestLogin::cacheHearsOfUserFirst()
     QVERIFY(cacheReady);
 
     // The server's audit triggers take the user from the session.
-    QCOMPARE(scalar(QStringLiteral("select current_setting('app.user_id')")).toString(),
+    QCOMPARE(value(QStringLiteral("select current_setting('app.user_id')")).toString(),
              QString::number(admin.getId()));
-    QCOMPARE(scalar(QStringLiteral("select audit_user_id()")).toInt(), admin.getId());
+    QCOMPARE(value(QStringLiteral("select audit_user_id()")).toInt(), admin.getId());
 
     QVERIFY(LoginStateManager::instance()->login(QStringLiteral("clerk-pass")));
     QVERIFY(!AccessManager::instance()->canRead(QStringLiteral("audit")));
-    QCOMPARE(scalar(QStringLiteral("select audit_user_id()")).toInt(), clerk.getId());
+    QCOMPARE(value(QStringLiteral("select audit_user_id()")).toInt(), clerk.getId());
 }
 
 void TestLogin::sameUserAgainAnnouncesAgain()

@@ -9,7 +9,6 @@
 #include "shell/mainwindow.h"
 #include "shell/startup.h"
 #include "testdatabase.h"
-#include "testusers.h"
 
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -399,7 +398,7 @@ void TestStartup::reconnectKeepsSessionUser()
     QVERIFY(LoginStateManager::instance()->login(password));
     const QString sessionUser = QStringLiteral("select current_setting('app.user_id', true)");
     const QString backend = QStringLiteral("select pg_backend_pid()");
-    const QVariant before = TestUsers::scalar(backend);
+    const QVariant before = TestDatabase::value(backend);
 
     MessageRecorder recorder;
     ConnectionSettingsDialog dialog;
@@ -408,8 +407,8 @@ void TestStartup::reconnectKeepsSessionUser()
 
     QCOMPARE(recorder.count(), 0);
     QVERIFY(SQLDriver::getDB().isOpen());
-    QVERIFY(TestUsers::scalar(backend) != before);
-    QCOMPARE(TestUsers::scalar(sessionUser).toString(), QString::number(userId));
+    QVERIFY(TestDatabase::value(backend) != before);
+    QCOMPARE(TestDatabase::value(sessionUser).toString(), QString::number(userId));
 }
 
 QTEST_MAIN(TestStartup)
