@@ -112,15 +112,12 @@ std::optional<User> Users::byPassword(const QString &password) const
     if (password.isEmpty())
         return std::nullopt;
     SafeSqlQuery query;
-    execute(query,
-            QStringLiteral("select u.*, exists(select 1 from permissions p where p.usr = u.id) from users u "
-                           "where u.id <> 0 and u.pass = crypt(:password, u.pass)"),
+    execute(query, QStringLiteral("select * from users where id <> 0 and pass = crypt(:password, pass)"),
             {{QStringLiteral(":password"), password}});
     if (!query.next())
         return std::nullopt;
     const User user = fromQuery(query, 0);
-    const bool hasPermissions = query.value(7).toBool();
-    if (query.next() || !hasPermissions) // a shared password identifies nobody
+    if (query.next()) // a shared password identifies nobody
         return std::nullopt;
     return user;
 }

@@ -24,8 +24,8 @@ public:
     QList<User> all(bool loadRelations) const override;
     QString getName() const override;
 
-    // The one user who may log in with this password: never user 0, never a
-    // user without permission rows, and nobody when two users share it.
+    // The one user who may log in with this password: never user 0, and
+    // nobody when two users share it.
     std::optional<User> byPassword(const QString &password) const;
     // Whether the password is the stored one of this user.
     bool checkPassword(int userId, const QString &password) const;

@@ -188,52 +188,53 @@ void MainWindow::buildToolBar()
 
 // Every menu entry: what it opens and the right that enables it. A target
 // without a class (tab(), report()) is a window not built yet; naming the class,
-// as in tab<RatesWidget>(), connects it.
+// as in tab<RatesWidget>(), connects it. The menus' own order is the form's:
+// this table is in the order the objects are built, which is also the order in
+// which "Обновить права" reapplies the gates, list windows first.
 void MainWindow::buildMenus()
 {
     entries = {
-        // Регистрация
-        {ui->fl_subaction, tab(), Gate::read("ph_person")},
-        {ui->learning_subaction, tab(), Gate::read("curriculums")},
-        {ui->stream_subaction, tab(), Gate::read("streams")},
-        {ui->receipt_journal_subaction, tab(), Gate::none()},
-        {ui->rent_subaction, tab(), Gate::none()},
-        {ui->contract_registry_subaction, tab(), Gate::none()},
-        // Справочник
+        // The list windows.
         {ui->district_subaction, tab(), Gate::read("districts")},
         {ui->region_subaction, tab(), Gate::read("regions")},
+        {ui->learning_subaction, tab(), Gate::read("curriculums")},
+        {ui->stream_subaction, tab(), Gate::read("streams")},
+        {ui->users_subaction, tab(), Gate::read("users")},
         {ui->positions_subaction, tab(), Gate::read("positions")},
-        {ui->orgs_subaction, tab(), Gate::read("orgs")},
-        // Отчеты
-        {ui->reports_ph_list, report(), Gate::none()},
-        {ui->reports_rooms, report(), Gate::none()},
-        {ui->reports_payments, report(), Gate::write("payments_report")},
-        {ui->reports_payments_payer, report(), Gate::none()},
-        {ui->reports_payments_paid_education, report(), Gate::none()},
-        {ui->reports_payments_transport, report(), Gate::none()},
-        {ui->reports_route_list, report(), Gate::none()},
-        {ui->reports_cass, report(), Gate::write("cass_report")},
-        {ui->reports_cass_svod, report(), Gate::none()},
-        {ui->reports_nights, report(), Gate::none()},
-        // Учреждение
         {ui->rates_subaction, tab(), Gate::read("rates")},
+        {ui->orgs_subaction, tab(), Gate::read("orgs")},
         {ui->rooms_subaction, tab(), Gate::read("rooms")},
+        {ui->fl_subaction, tab(), Gate::read("ph_person")},
         {ui->checkout_formula_subaction, tab(), Gate::read("count_hour")},
         {ui->pay_type_subaction, tab(), Gate::read("pay_type")},
+        {ui->audit_subaction, tab(), Gate::read("audit")},
         {ui->orginfo_subaction, tab(), Gate::read("org_info")},
         {ui->extra_usl_subaction, tab(), Gate::read("extra_usl")},
         {ui->property_subaction, tab(), Gate::read("property")},
-        {ui->refresh_perms_subaction, command(&MainWindow::refreshPermissions), Gate::none()},
-        // Сервис
+        // The 1C export and the journals.
         {ui->export1c_subaction, ownWindow(), Gate::none()},
-        {ui->export_audit_subaction, command(), Gate::read("audit")},
-        {ui->numeration_subaction, dialog(), Gate::read("numeration")},
-        {ui->curriculum_import_subaction, command(), Gate::write("curriculums")},
-        // Администрирование
-        {ui->users_subaction, tab(), Gate::read("users")},
+        {ui->receipt_journal_subaction, tab(), Gate::none()},
+        {ui->rent_subaction, tab(), Gate::none()},
+        {ui->contract_registry_subaction, tab(), Gate::none()},
+        // The reports.
+        {ui->reports_ph_list, report(), Gate::none()},
+        {ui->reports_rooms, report(), Gate::none()},
+        {ui->reports_payments, report(), Gate::write("payments_report")},
+        {ui->reports_payments_paid_education, report(), Gate::none()},
+        {ui->reports_cass, report(), Gate::write("cass_report")},
+        {ui->reports_payments_payer, report(), Gate::none()},
+        {ui->reports_nights, report(), Gate::none()},
+        {ui->reports_cass_svod, report(), Gate::none()},
+        {ui->reports_payments_transport, report(), Gate::none()},
+        {ui->reports_route_list, report(), Gate::none()},
+        // The dialogs.
         {ui->connection_subaction, dialog<ConnectionSettingsDialog>(), Gate::none()},
-        {ui->audit_subaction, tab(), Gate::read("audit")},
+        {ui->numeration_subaction, dialog(), Gate::read("numeration")},
+        // What the main window runs itself.
+        {ui->export_audit_subaction, command(), Gate::read("audit")},
+        {ui->curriculum_import_subaction, command(), Gate::write("curriculums")},
         {ui->check_updates_subaction, command(), Gate::none()},
+        {ui->refresh_perms_subaction, command(&MainWindow::refreshPermissions), Gate::none()},
     };
 
     for (MenuEntry &entry : entries) {

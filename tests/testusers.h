@@ -17,18 +17,7 @@ inline User create(const QString &fio, const QString &password)
     return user;
 }
 
-// Runs a statement with bindings and returns the first column of its first row.
-inline QVariant scalar(const QString &statement, const QVariantMap &bindings = {})
-{
-    SafeSqlQuery query;
-    query.prepare(statement);
-    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
-        query.bindValue(it.key(), it.value());
-    if (!query.safeExec() || !query.next())
-        return QVariant();
-    return query.value(0);
-}
-
+// Runs a script of one or more statements directly.
 inline bool run(const QString &statement)
 {
     SafeSqlQuery query;

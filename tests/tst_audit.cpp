@@ -10,7 +10,7 @@
 
 #include <stdexcept>
 
-using TestUsers::scalar;
+using TestDatabase::value;
 
 // The audit journal on the real server: server stamps, the logged user, masked passwords.
 class TestAudit : public QObject
@@ -150,7 +150,7 @@ void TestAudit::userTextsHidePassword()
         QVERIFY(!text.contains(QLatin1String("typed-secret")));
     }
     QCOMPARE(Audit::instance()->byId(created->getId(), false)->getLocation(), QStringLiteral("Пользователи"));
-    QCOMPARE(scalar(QStringLiteral("select count(*) from audit where what like '%typed-secret%'")).toInt(), 0);
+    QCOMPARE(value(QStringLiteral("select count(*) from audit where what like '%typed-secret%'")).toInt(), 0);
 }
 
 void TestAudit::readsKeepDeletedUsers()

@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-using TestUsers::scalar;
+using TestDatabase::value;
 
 namespace {
 
@@ -111,6 +111,7 @@ void TestLogin::initTestCase()
     QVERIFY(admin.getId() > 0 && clerk.getId() > 0 && first.getId() > 0 && second.getId() > 0
             && noRights.getId() > 0);
     QVERIFY(TestUsers::grant(admin.getId(), QStringLiteral("audit"), true, false));
+    QVERIFY(TestUsers::grant(clerk.getId(), QStringLiteral("ph_person"), true, false));
 
     // States the program itself refuses to make, as another tool could leave them.
     QVERIFY(TestUsers::run(QStringLiteral("update users set pass = crypt('shared-pass', gen_salt('bf')) "
@@ -134,7 +135,7 @@ void TestLogin::loginDialog_data()
     QTest::newRow("padded") << " admin-pass" << 0 << failed << nobody;
     QTest::newRow("shared by two users") << "shared-pass" << 0 << failed << nobody;
     QTest::newRow("reserved user 0") << "zero-pass" << 0 << failed << nobody;
-    QTest::newRow("user without permission rows") << "no-rows-pass" << 0 << failed << nobody;
+    QTest::newRow("user without permission rows") << "no-rows-pass" << 1 << "" << "Без прав";
     QTest::newRow("quote in password") << "x' or '1'='1" << 0 << failed << nobody;
     QTest::newRow("right") << "clerk-pass" << 1 << "" << "Кассир";
 }
@@ -167,6 +168,9 @@ void TestLogin::loginDialog()
         QCOMPARE(logged.getFio(), loggedFio);
         QCOMPARE(announced.userIds, QList<int>{logged.getId()});
         QVERIFY(logged.getPassword().isEmpty());
+        // A user without permission rows logs in and is granted nothing.
+        const bool granted = loggedFio == QStringLiteral("Кассир");
+        QCOMPARE(AccessManager::instance()->canRead(QStringLiteral("ph_person")), granted);
     }
 }
 
@@ -180,18 +184,18 @@ void TestLogin::cacheHearsOfUserFirst()
     QVERIFY(cacheReady);
 
     // The server's audit triggers take the user from the session.
-    QCOMPARE(scalar(QStringLiteral("select current_setting('app.user_id')")).toString(),
+    QCOMPARE(value(QStringLiteral("select current_setting('app.user_id')")).toString(),
              QString::number(admin.getId()));
-    QCOMPARE(scalar(QStringLiteral("select audit_user_id()")).toInt(), admin.getId());
+    QCOMPARE(value(QStringLiteral("select audit_user_id()")).toInt(), admin.getId());
 
     QVERIFY(LoginStateManager::instance()->login(QStringLiteral("clerk-pass")));
     QVERIFY(!AccessManager::instance()->canRead(QStringLiteral("audit")));
-    QCOMPARE(scalar(QStringLiteral("select audit_user_id()")).toInt(), clerk.getId());
+    QCOMPARE(value(QStringLiteral("select audit_user_id()")).toInt(), clerk.getId());
 
     // New connection settings reopen the session; it still names the logged user.
     SQLDriver::getDB().close();
     SQLDriver::reconnect();
-    QCOMPARE(scalar(QStringLiteral("select audit_user_id()")).toInt(), clerk.getId());
+    QCOMPARE(value(QStringLiteral("select audit_user_id()")).toInt(), clerk.getId());
 }
 
 void TestLogin::sameUserAgainAnnouncesAgain()

@@ -7,7 +7,7 @@
 
 #include <QtTest>
 
-using TestUsers::scalar;
+using TestDatabase::value;
 
 // The permission cache of the logged user and the table that edits a user's rights.
 class TestPermissions : public QObject
@@ -92,7 +92,7 @@ void TestPermissions::modelShowsRights()
 {
     model.setUser(User(edited.getId()));
     QVERIFY(model.select());
-    QCOMPARE(model.rowCount(), scalar(QStringLiteral("select count(*) from permission_nodes")).toInt());
+    QCOMPARE(model.rowCount(), value(QStringLiteral("select count(*) from permission_nodes")).toInt());
     QCOMPARE(model.columnCount(), 3);
     QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Право"));
     QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Чтение"));
@@ -102,7 +102,7 @@ void TestPermissions::modelShowsRights()
     const QModelIndex description = indexOf(QStringLiteral("rooms"), 0);
     QVERIFY(description.isValid());
     QCOMPARE(description.data().toString(),
-             scalar(QStringLiteral("select description from permission_nodes where node = 'rooms'")).toString());
+             value(QStringLiteral("select description from permission_nodes where node = 'rooms'")).toString());
     QVERIFY(!description.data(Qt::CheckStateRole).isValid());
     QCOMPARE(model.flags(description), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
 
@@ -117,7 +117,7 @@ void TestPermissions::modelShowsRights()
 
 QModelIndex TestPermissions::indexOf(const QString &node, int column) const
 {
-    const QString description = scalar(QStringLiteral("select description from permission_nodes where node = :node"),
+    const QString description = value(QStringLiteral("select description from permission_nodes where node = :node"),
                                        {{QStringLiteral(":node"), node}})
                                     .toString();
     const QModelIndexList found = model.match(model.index(0, 0), Qt::DisplayRole, description, 1, Qt::MatchExactly);
@@ -126,7 +126,7 @@ QModelIndex TestPermissions::indexOf(const QString &node, int column) const
 
 int TestPermissions::storedFlag(const QString &node, const QString &column) const
 {
-    return scalar(QStringLiteral("select %1::int from permissions p join permission_nodes n on n.id = p.node "
+    return value(QStringLiteral("select %1::int from permissions p join permission_nodes n on n.id = p.node "
                                  "where p.usr = :usr and n.node = :node")
                       .arg(column),
                   {{QStringLiteral(":usr"), edited.getId()}, {QStringLiteral(":node"), node}})

@@ -144,6 +144,7 @@ private slots:
     void acceptedSettingsAreStoredAndReconnect();
     void refusedLoginEndsWithZero();
     void loginOpensMainWindow();
+    void reconnectKeepsSessionUser();
 
 private:
     int userId = -1;
@@ -389,6 +390,25 @@ void TestStartup::loginOpensMainWindow()
     QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), userId);
     // The window lived in the start-up and is gone with it.
     QCOMPARE(MainWindow::instance(), nullptr);
+}
+
+// The audit triggers take the user from the session, which a reconnect renews.
+void TestStartup::reconnectKeepsSessionUser()
+{
+    QVERIFY(LoginStateManager::instance()->login(password));
+    const QString sessionUser = QStringLiteral("select current_setting('app.user_id', true)");
+    const QString backend = QStringLiteral("select pg_backend_pid()");
+    const QVariant before = TestDatabase::value(backend);
+
+    MessageRecorder recorder;
+    ConnectionSettingsDialog dialog;
+    fill(&dialog, goodValues());
+    clickOk(&dialog);
+
+    QCOMPARE(recorder.count(), 0);
+    QVERIFY(SQLDriver::getDB().isOpen());
+    QVERIFY(TestDatabase::value(backend) != before);
+    QCOMPARE(TestDatabase::value(sessionUser).toString(), QString::number(userId));
 }
 
 QTEST_MAIN(TestStartup)

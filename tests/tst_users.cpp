@@ -6,7 +6,7 @@
 
 #include <QtTest>
 
-using TestUsers::scalar;
+using TestDatabase::value;
 
 // Users, their password hashes, their rights and their legal units on the real server.
 class TestUsersRepository : public QObject
@@ -97,17 +97,17 @@ void TestUsersRepository::createStoresHashAndOneRowPerNode()
     QCOMPARE(boxes.count(), 0);
 
     const QVariantMap id{{QStringLiteral(":id"), user.getId()}};
-    const QString stored = scalar(QStringLiteral("select pass from users where id = :id"), id).toString();
+    const QString stored = value(QStringLiteral("select pass from users where id = :id"), id).toString();
     QVERIFY(stored.startsWith(QLatin1String("$2")));
     QVERIFY(!stored.contains(QLatin1String("new-pass")));
     QVERIFY(Users::instance()->checkPassword(user.getId(), QStringLiteral("new-pass")));
     QVERIFY(!Users::instance()->checkPassword(user.getId(), QStringLiteral("New-pass")));
 
-    const int nodes = scalar(QStringLiteral("select count(*) from permission_nodes")).toInt();
+    const int nodes = value(QStringLiteral("select count(*) from permission_nodes")).toInt();
     QVERIFY(nodes > 0);
-    QCOMPARE(scalar(QStringLiteral("select count(distinct node) from permissions where usr = :id"), id).toInt(),
+    QCOMPARE(value(QStringLiteral("select count(distinct node) from permissions where usr = :id"), id).toInt(),
              nodes);
-    QCOMPARE(scalar(QStringLiteral("select count(*) from permissions where usr = :id and (rd or wr)"), id).toInt(),
+    QCOMPARE(value(QStringLiteral("select count(*) from permissions where usr = :id and (rd or wr)"), id).toInt(),
              0);
 }
 
@@ -115,7 +115,7 @@ void TestUsersRepository::createWithoutPasswordStoresNone()
 {
     User user = TestUsers::create(QStringLiteral("Без пароля"), QString());
     QVERIFY(user.getId() > 0);
-    QVERIFY(scalar(QStringLiteral("select pass from users where id = :id"), {{QStringLiteral(":id"), user.getId()}})
+    QVERIFY(value(QStringLiteral("select pass from users where id = :id"), {{QStringLiteral(":id"), user.getId()}})
                 .isNull());
     QVERIFY(!Users::instance()->byId(user.getId(), false)->hasPassword());
 }
@@ -151,8 +151,8 @@ void TestUsersRepository::failedCreateLeavesNothing()
     QFETCH(QString, setup);
     QFETCH(QString, teardown);
 
-    const int usersBefore = scalar(QStringLiteral("select count(*) from users")).toInt();
-    const int rowsBefore = scalar(QStringLiteral("select count(*) from permissions")).toInt();
+    const int usersBefore = value(QStringLiteral("select count(*) from users")).toInt();
+    const int rowsBefore = value(QStringLiteral("select count(*) from permissions")).toInt();
     QVERIFY(setup.isEmpty() || TestUsers::run(setup));
 
     MessageRecorder boxes;
@@ -165,8 +165,8 @@ void TestUsersRepository::failedCreateLeavesNothing()
     QTEST(boxes.count(Messages::Kind::Critical), "boxes");
     QVERIFY(!boxes.lastText().contains(password));
     QVERIFY(restored);
-    QCOMPARE(scalar(QStringLiteral("select count(*) from users")).toInt(), usersBefore);
-    QCOMPARE(scalar(QStringLiteral("select count(*) from permissions")).toInt(), rowsBefore);
+    QCOMPARE(value(QStringLiteral("select count(*) from users")).toInt(), usersBefore);
+    QCOMPARE(value(QStringLiteral("select count(*) from permissions")).toInt(), rowsBefore);
     // The connection is usable again: nothing is left half-open.
     User next = TestUsers::create(QStringLiteral("После отказа ") + password, QStringLiteral("after-") + password);
     QVERIFY(next.getId() > 0);
@@ -195,7 +195,7 @@ void TestUsersRepository::update()
     User user = TestUsers::create(QStringLiteral("Правка"), oldPassword);
     QVERIFY(user.getId() > 0);
     const QVariantMap id{{QStringLiteral(":id"), user.getId()}};
-    const QString hashBefore = scalar(QStringLiteral("select pass from users where id = :id"), id).toString();
+    const QString hashBefore = value(QStringLiteral("select pass from users where id = :id"), id).toString();
 
     MessageRecorder boxes;
     user.setFio(QStringLiteral("Правка исправлена"));
@@ -207,7 +207,7 @@ void TestUsersRepository::update()
     QVERIFY(stored);
     QCOMPARE(stored->getFio(), updated ? QStringLiteral("Правка исправлена") : QStringLiteral("Правка"));
     QVERIFY(Users::instance()->checkPassword(user.getId(), validPassword));
-    const QString hashAfter = scalar(QStringLiteral("select pass from users where id = :id"), id).toString();
+    const QString hashAfter = value(QStringLiteral("select pass from users where id = :id"), id).toString();
     QCOMPARE(hashAfter == hashBefore, password.isEmpty() || !updated);
     QVERIFY(!hashAfter.contains(password) || password.isEmpty());
 }
@@ -270,19 +270,19 @@ void TestUsersRepository::permissionsReadAndStored()
 {
     User user = TestUsers::create(QStringLiteral("Права"), QStringLiteral("rights-pass"));
     QList<Permission> permissions = Users::instance()->getPermissions(user);
-    QCOMPARE(permissions.size(), scalar(QStringLiteral("select count(*) from permission_nodes")).toInt());
+    QCOMPARE(permissions.size(), value(QStringLiteral("select count(*) from permission_nodes")).toInt());
     auto users = std::find_if(permissions.begin(), permissions.end(),
                               [](const Permission &p) { return p.getNode() == QLatin1String("users"); });
     QVERIFY(users != permissions.end());
     QCOMPARE(users->getDescription(),
-             scalar(QStringLiteral("select description from permission_nodes where node = 'users'")).toString());
+             value(QStringLiteral("select description from permission_nodes where node = 'users'")).toString());
     QCOMPARE(users->getUser().getId(), user.getId());
 
     users->setWrite(true);
     QVERIFY(Users::instance()->updatePermission(*users));
     const QVariantMap id{{QStringLiteral(":id"), user.getId()}};
-    QCOMPARE(scalar(QStringLiteral("select count(*) from permissions where usr = :id and wr"), id).toInt(), 1);
-    QCOMPARE(scalar(QStringLiteral("select count(*) from permissions where usr = :id and rd"), id).toInt(), 0);
+    QCOMPARE(value(QStringLiteral("select count(*) from permissions where usr = :id and wr"), id).toInt(), 1);
+    QCOMPARE(value(QStringLiteral("select count(*) from permissions where usr = :id and rd"), id).toInt(), 0);
 
     Permission missing;
     missing.setId(-9);
