@@ -144,12 +144,18 @@ bool Users::passwordInUse(const QString &password, int exceptUserId) const
     return query.next();
 }
 
+// The users a statement finds for one legal unit; the reserved user only when asked for.
+QList<User> Users::selectForOrg(const QString &statement, int orgId, bool includeReserved) const
+{
+    return selectList(includeReserved ? statement : statement + QStringLiteral(" and u.id <> 0"),
+                      idBinding(orgId));
+}
+
 QList<User> Users::byOrg(int orgId, bool includeReserved) const
 {
     const QString statement = QStringLiteral("select u.* from user_org_mappings uom join users u on u.id = "
                                              "uom.user_id where uom.org_id = :id");
-    return selectList(includeReserved ? statement : statement + QStringLiteral(" and u.id <> 0"),
-                      idBinding(orgId));
+    return selectForOrg(statement, orgId, includeReserved);
 }
 
 QList<User> Users::byOrg(const OrganizationInfo &orgInfo, bool includeReserved) const
@@ -161,8 +167,7 @@ QList<User> Users::allExcludingOrg(int orgId, bool includeReserved) const
 {
     const QString statement = QStringLiteral("select u.* from users u where u.id not in (select uom.user_id "
                                              "from user_org_mappings uom where uom.org_id = :id)");
-    return selectList(includeReserved ? statement : statement + QStringLiteral(" and u.id <> 0"),
-                      idBinding(orgId));
+    return selectForOrg(statement, orgId, includeReserved);
 }
 
 QList<User> Users::allExcludingOrg(const OrganizationInfo &orgInfo, bool includeReserved) const

@@ -47,4 +47,5 @@ public:
 private:
     static QVariantMap bindings(const User &user);
     static bool insertWithPermissions(const User &user, SafeSqlQuery &insert, SafeSqlQuery &init, int &id);
+    QList<User> selectForOrg(const QString &statement, int orgId, bool includeReserved) const;
 };
