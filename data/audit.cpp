@@ -1,8 +1,8 @@
 #include "data/audit.h"
 
-#include "data/clock.h"
+#include "platform/clock.h"
 #include "data/users.h"
-#include "shell/loginstatemanager.h"
+#include "data/session.h"
 
 #include <stdexcept>
 
@@ -93,7 +93,7 @@ bool Audit::rotate(const QDateTime &moment) const
 
 std::optional<AuditEntry> Audit::writeEntry(const QString &location, const QString &description) const
 {
-    AuditEntry entry(Clock::now(), LoginStateManager::instance()->getLoggedUser(), location, description, -1);
+    AuditEntry entry(Clock::now(), Session::loggedUser(), location, description, -1);
     if (!create(entry))
         return std::nullopt;
     return entry;

@@ -1,7 +1,6 @@
 #include "data/checkoutformulas.h"
 
-#include "data/transaction.h"
-#include "records/accommodation.h"
+#include "data/stayprices.h"
 
 CheckoutFormula CheckoutFormulas::fromQuery(QSqlQuery &query, int firstColumn) const
 {
@@ -69,32 +68,31 @@ QVariantMap CheckoutFormulas::periodBindings(const CheckoutFormulaPeriod &period
             {QStringLiteral(":type"), CheckoutFormulaPeriod::typeToString(period.getType())}};
 }
 
-bool CheckoutFormulas::reprice(int formulaId)
-{
-    return Accommodation::instance()->updateSummsForFormula(formulaId);
-}
-
 // A period change and the re-pricing it causes are stored together or not at
-// all, so stored sums never disagree with the stored periods. The statement's
-// query is made before the transaction so that it outlives the rollback: the
-// driver cannot free a prepared statement inside a failed transaction. Without
-// a transaction nothing is written, lest the change be stored and reported failed.
+// all, so stored sums never disagree with the stored periods.
+Repository<CheckoutFormula>::ConsequenceBindings CheckoutFormulas::repriceFormula(int formulaId)
+{
+    return [formulaId](QSqlQuery &) { return QVariantMap{{QStringLiteral(":id"), formulaId}}; };
+}
 
 bool CheckoutFormulas::addPeriod(CheckoutFormulaPeriod &period) const
 {
     QVariantMap values = periodBindings(period);
     values.insert(QStringLiteral(":id"), period.getFormulaId());
     SafeSqlQuery query;
-    Transaction transaction;
-    const bool ok = transaction.isOpen()
-        && execute(query,
-                   QStringLiteral("insert into checkout_formulas_periods "
-                                  "values(DEFAULT, :id, :start, :end, :type) returning id"),
-                   values)
-        && query.next() && reprice(period.getFormulaId()) && transaction.commit();
-    if (ok)
-        period.setId(query.value(0).toInt());
-    return ok;
+    std::optional<int> id;
+    const bool ok = executeWithConsequence(
+        query,
+        QStringLiteral("insert into checkout_formulas_periods values(DEFAULT, :id, :start, :end, :type) returning id"),
+        values, StayPrices::statement(StayPrices::Scope::Formula),
+        [&id, formulaId = period.getFormulaId()](QSqlQuery &written) {
+            if (written.next())
+                id = written.value(0).toInt();
+            return std::optional<QVariantMap>{{{QStringLiteral(":id"), formulaId}}};
+        });
+    if (ok && id)
+        period.setId(*id);
+    return ok && id;
 }
 
 bool CheckoutFormulas::updatePeriod(CheckoutFormulaPeriod &period) const
@@ -102,26 +100,25 @@ bool CheckoutFormulas::updatePeriod(CheckoutFormulaPeriod &period) const
     QVariantMap values = periodBindings(period);
     values.insert(QStringLiteral(":id"), period.getId());
     SafeSqlQuery query;
-    Transaction transaction;
-    return transaction.isOpen()
-           && execute(query,
-                      QStringLiteral("update checkout_formulas_periods set start = :start, \"end\" = :end, "
-                                     "type = :type where id = :id"),
-                      values)
-           && reprice(period.getFormulaId()) && transaction.commit();
+    return executeWithConsequence(query,
+                                  QStringLiteral("update checkout_formulas_periods set start = :start, "
+                                                 "\"end\" = :end, type = :type where id = :id"),
+                                  values, StayPrices::statement(StayPrices::Scope::Formula),
+                                  repriceFormula(period.getFormulaId()));
 }
 
 bool CheckoutFormulas::removePeriod(int periodId) const
 {
     SafeSqlQuery query;
-    Transaction transaction;
-    if (!transaction.isOpen()
-        || !execute(query, QStringLiteral("delete from checkout_formulas_periods where id = :id returning formula"),
-                    {{QStringLiteral(":id"), periodId}}))
-        return false;
-    // A deletion that matched no row changes no sum.
-    const bool repriced = !query.next() || reprice(query.value(0).toInt());
-    return repriced && transaction.commit();
+    return executeWithConsequence(
+        query, QStringLiteral("delete from checkout_formulas_periods where id = :id returning formula"),
+        {{QStringLiteral(":id"), periodId}}, StayPrices::statement(StayPrices::Scope::Formula),
+        [](QSqlQuery &deleted) -> std::optional<QVariantMap> {
+            // A deletion that matched no row changes no sum.
+            if (!deleted.next())
+                return std::nullopt;
+            return QVariantMap{{QStringLiteral(":id"), deleted.value(0).toInt()}};
+        });
 }
 
 bool CheckoutFormulas::removePeriod(const CheckoutFormulaPeriod &period) const

@@ -32,5 +32,5 @@ public:
 
 private:
     static QVariantMap periodBindings(const CheckoutFormulaPeriod &period);
-    static bool reprice(int formulaId);
+    static ConsequenceBindings repriceFormula(int formulaId);
 };

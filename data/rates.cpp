@@ -1,8 +1,7 @@
 #include "data/rates.h"
 
 #include "data/checkoutformulas.h"
-#include "data/transaction.h"
-#include "records/accommodation.h"
+#include "data/stayprices.h"
 
 namespace {
 // Width of the rates block; the formula's columns follow it in joined rows.
@@ -59,17 +58,15 @@ bool Rates::update(Rate &rate) const
 {
     QVariantMap values = bindings(rate);
     values.insert(QStringLiteral(":id"), rate.getId());
-    // The rate and the sums of its stays change together or not at all. The
-    // query outlives the rollback: a failed transaction cannot free it.
+    // The rate and the sums of its stays change together or not at all.
     SafeSqlQuery query;
-    Transaction transaction;
-    return transaction.isOpen()
-           && execute(query,
-                      QStringLiteral("update rates set type=:type,name=:name,cost=:cost,cost_hour=:hcost,"
-                                     "start_date=:start,end_date=:end,size=:size,main=:main,base=:base,"
-                                     "comment=:comment,notes=:notes,formula=:formula where id=:id"),
-                      values)
-           && Accommodation::instance()->updateSummsForRate(rate) && transaction.commit();
+    return executeWithConsequence(
+        query,
+        QStringLiteral("update rates set type=:type,name=:name,cost=:cost,cost_hour=:hcost,"
+                       "start_date=:start,end_date=:end,size=:size,main=:main,base=:base,"
+                       "comment=:comment,notes=:notes,formula=:formula where id=:id"),
+        values, StayPrices::statement(StayPrices::Scope::Rate),
+        [&rate](QSqlQuery &) { return QVariantMap{{QStringLiteral(":id"), rate.getId()}}; });
 }
 
 bool Rates::removeById(int id) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/safesqlquery.h"
+#include "data/transaction.h"
 #include "data/utils.h"
 
 #include <QList>
@@ -42,6 +43,11 @@ protected:
     static bool execute(SafeSqlQuery &query, const QString &statement, const QVariantMap &bindings)
     {
         query.prepare(statement);
+        return bindAndExecute(query, bindings);
+    }
+
+    static bool bindAndExecute(SafeSqlQuery &query, const QVariantMap &bindings)
+    {
         for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
             query.bindValue(it.key(), it.value());
         return query.safeExec();
@@ -51,6 +57,26 @@ protected:
     {
         SafeSqlQuery query;
         return execute(query, statement, bindings);
+    }
+
+    // A write and the consequence that must go with it (the stays re-priced after a
+    // rate or period change): stored together or not at all. Both statements are
+    // prepared before the transaction begins and the queries outlive its rollback,
+    // since the driver cannot free a prepared statement inside a failed transaction.
+    // `consequenceBindings` reads what it needs from the executed write; no value
+    // skips the consequence. Without a transaction nothing is written.
+    using ConsequenceBindings = std::function<std::optional<QVariantMap>(QSqlQuery &written)>;
+    static bool executeWithConsequence(SafeSqlQuery &query, const QString &statement, const QVariantMap &bindings,
+                                       const QString &consequence, const ConsequenceBindings &consequenceBindings)
+    {
+        SafeSqlQuery then;
+        query.prepare(statement);
+        then.prepare(consequence);
+        Transaction transaction;
+        if (!transaction.isOpen() || !bindAndExecute(query, bindings))
+            return false;
+        const std::optional<QVariantMap> next = consequenceBindings(query);
+        return (!next || bindAndExecute(then, *next)) && transaction.commit();
     }
 
     // Runs an "insert … returning id" and stores the new id; the id is left as it

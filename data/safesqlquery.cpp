@@ -1,6 +1,6 @@
 #include "data/safesqlquery.h"
 
-#include "data/messages.h"
+#include "platform/messages.h"
 
 #include <QMap>
 #include <QSqlError>

@@ -1,6 +1,6 @@
 #include "data/transaction.h"
 
-#include "data/messages.h"
+#include "platform/messages.h"
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
 

@@ -1,6 +1,6 @@
 #include "framework/dialogwithvalidation.h"
 
-#include "data/messages.h"
+#include "platform/messages.h"
 
 DialogWithValidation::DialogWithValidation(QWidget *parent)
     : QDialog(parent)

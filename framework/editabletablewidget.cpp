@@ -1,7 +1,7 @@
 #include "framework/editabletablewidget.h"
 
-#include "data/printpreview.h"
-#include "shell/accessmanager.h"
+#include "platform/printpreview.h"
+#include "login/accessmanager.h"
 #include "ui_editabletablewidget.h"
 
 #include <QCheckBox>

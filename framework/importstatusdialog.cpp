@@ -1,6 +1,6 @@
 #include "framework/importstatusdialog.h"
 
-#include "data/messages.h"
+#include "platform/messages.h"
 #include "ui_importstatusdialog.h"
 
 #include <QTextCursor>

@@ -2,20 +2,11 @@
 
 #include "data/checkoutformula.h"
 #include "data/rate.h"
-
-bool Accommodation::updateSumms(const QString &statement, int id)
-{
-    SafeSqlQuery query;
-    query.prepare(statement);
-    query.bindValue(QStringLiteral(":id"), id);
-    return query.safeExec();
-}
+#include "data/stayprices.h"
 
 bool Accommodation::updateSummsForRate(int rateId) const
 {
-    return updateSumms(QStringLiteral("update accommodation a    set summ = calc_accommodation_summ(a.*)     "
-                                      "where a.rate = :id"),
-                       rateId);
+    return StayPrices::update(StayPrices::Scope::Rate, rateId);
 }
 
 bool Accommodation::updateSummsForRate(const Rate &rate) const
@@ -25,9 +16,7 @@ bool Accommodation::updateSummsForRate(const Rate &rate) const
 
 bool Accommodation::updateSummsForFormula(int formulaId) const
 {
-    return updateSumms(QStringLiteral("update accommodation a set summ = calc_accommodation_summ(a.*) "
-                                      "from rates r where a.rate = r.id and r.formula = :id "),
-                       formulaId);
+    return StayPrices::update(StayPrices::Scope::Formula, formulaId);
 }
 
 bool Accommodation::updateSummsForFormula(const CheckoutFormula &formula) const

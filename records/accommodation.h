@@ -17,7 +17,4 @@ public:
     // Every stay whose rate uses the checkout formula.
     bool updateSummsForFormula(int formulaId) const;
     bool updateSummsForFormula(const CheckoutFormula &formula) const;
-
-private:
-    static bool updateSumms(const QString &statement, int id);
 };

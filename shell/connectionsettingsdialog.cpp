@@ -1,6 +1,6 @@
 #include "shell/connectionsettingsdialog.h"
 
-#include "data/settings.h"
+#include "platform/settings.h"
 #include "data/sqldriver.h"
 #include "ui_connectionsettingsdialog.h"
 

@@ -1,7 +1,7 @@
 #include "shell/logindialog.h"
 
 #include "shell/connectionsettingsdialog.h"
-#include "shell/loginstatemanager.h"
+#include "login/loginstatemanager.h"
 #include "ui_logindialog.h"
 
 LoginDialog::LoginDialog(QWidget *parent)

@@ -1,13 +1,13 @@
 #include "shell/mainwindow.h"
 
-#include "data/messages.h"
+#include "platform/messages.h"
 #include "data/organizationinfos.h"
 #include "data/users.h"
 #include "framework/editabletablewidget.h"
-#include "shell/accessmanager.h"
+#include "login/accessmanager.h"
 #include "shell/connectionsettingsdialog.h"
 #include "shell/logindialog.h"
-#include "shell/loginstatemanager.h"
+#include "login/loginstatemanager.h"
 #include "ui_mainwindow.h"
 
 #include <QComboBox>

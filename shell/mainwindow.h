@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/windowhost.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -18,7 +20,7 @@ class User;
 
 // The program's one main window: the menus, the toolbar with the logged user
 // and the legal-unit selector, and the tabbed area of child windows.
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public WindowHost
 {
     Q_OBJECT
 
@@ -29,6 +31,9 @@ public:
     static MainWindow *instance();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    void openTab(QWidget *widget) override { openChild(widget); }
+    void closeTab(QWidget *widget) override { closeChild(widget); }
 
 signals:
     void childClosed(QWidget *w);

@@ -1,7 +1,7 @@
 #include "shell/startup.h"
 
-#include "data/messages.h"
-#include "data/settings.h"
+#include "platform/messages.h"
+#include "platform/settings.h"
 #include "data/sqldriver.h"
 #include "shell/connectionsettingsdialog.h"
 #include "shell/logindialog.h"

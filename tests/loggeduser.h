@@ -2,8 +2,8 @@
 
 #include "data/safesqlquery.h"
 #include "data/users.h"
-#include "shell/accessmanager.h"
-#include "shell/loginstatemanager.h"
+#include "login/accessmanager.h"
+#include "login/loginstatemanager.h"
 
 // A user of the suite's own, logged in, whose rights on one node the suite sets.
 class LoggedUser

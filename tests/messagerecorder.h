@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/messages.h"
+#include "platform/messages.h"
 
 #include <QList>
 

@@ -1,8 +1,8 @@
 #include "data/audit.h"
-#include "data/clock.h"
+#include "platform/clock.h"
 #include "data/users.h"
 #include "messagerecorder.h"
-#include "shell/loginstatemanager.h"
+#include "login/loginstatemanager.h"
 #include "testdatabase.h"
 #include "testusers.h"
 

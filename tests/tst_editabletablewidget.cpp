@@ -1,4 +1,4 @@
-#include "data/printpreview.h"
+#include "platform/printpreview.h"
 #include "framework/editabletablewidget.h"
 #include "framework/entitytablemodel.h"
 #include "loggeduser.h"

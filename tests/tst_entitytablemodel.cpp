@@ -1,4 +1,4 @@
-#include "data/messages.h"
+#include "platform/messages.h"
 #include "data/organizationinfos.h"
 #include "data/safesqlquery.h"
 #include "framework/entitytablemodel.h"

@@ -1,6 +1,6 @@
 #include "data/organizationinfos.h"
 #include "data/positions.h"
-#include "data/printpreview.h"
+#include "platform/printpreview.h"
 #include "framework/entitywidget.h"
 #include "loggeduser.h"
 #include "messagerecorder.h"

@@ -3,7 +3,7 @@
 #include "framework/editabletablewidget.h"
 #include "messagerecorder.h"
 #include "modaldriver.h"
-#include "shell/loginstatemanager.h"
+#include "login/loginstatemanager.h"
 #include "shell/mainwindow.h"
 #include "testdatabase.h"
 

@@ -1,7 +1,7 @@
 #include "messagerecorder.h"
-#include "shell/accessmanager.h"
-#include "shell/loginstatemanager.h"
-#include "shell/permissionstablemodel.h"
+#include "login/accessmanager.h"
+#include "login/loginstatemanager.h"
+#include "login/permissionstablemodel.h"
 #include "testdatabase.h"
 #include "testusers.h"
 

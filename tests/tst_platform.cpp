@@ -1,6 +1,6 @@
-#include "data/clock.h"
-#include "data/printpreview.h"
-#include "data/settings.h"
+#include "platform/clock.h"
+#include "platform/printpreview.h"
+#include "platform/settings.h"
 #include "modaldriver.h"
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "shell/accessmanager.h"
+#include "login/accessmanager.h"
 
 #include "data/users.h"
 

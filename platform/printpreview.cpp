@@ -1,4 +1,4 @@
-#include "data/printpreview.h"
+#include "platform/printpreview.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>

@@ -1,7 +1,7 @@
-#include "shell/permissionstablemodel.h"
+#include "login/permissionstablemodel.h"
 
 #include "data/users.h"
-#include "shell/accessmanager.h"
+#include "login/accessmanager.h"
 
 namespace {
 bool isRightColumn(int column)

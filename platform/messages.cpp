@@ -1,4 +1,4 @@
-#include "data/messages.h"
+#include "platform/messages.h"
 
 namespace {
 Messages::Interceptor &interceptor()

@@ -1,6 +1,6 @@
-#include "shell/loginverificationdialog.h"
+#include "framework/loginverificationdialog.h"
 
-#include "shell/loginstatemanager.h"
+#include "login/loginstatemanager.h"
 #include "ui_loginverificationdialog.h"
 
 LoginVerificationDialog::LoginVerificationDialog(QWidget *parent)

@@ -1,4 +1,4 @@
-#include "data/clock.h"
+#include "platform/clock.h"
 
 QDateTime Clock::pinned;
 

@@ -1,8 +1,9 @@
-#include "shell/loginstatemanager.h"
+#include "login/loginstatemanager.h"
 
+#include "data/session.h"
 #include "data/sqldriver.h"
 #include "data/users.h"
-#include "shell/accessmanager.h"
+#include "login/accessmanager.h"
 
 LoginStateManager *LoginStateManager::instance()
 {
@@ -22,8 +23,8 @@ bool LoginStateManager::login(const QString &password)
     const std::optional<User> user = Users::instance()->byPassword(password);
     if (!user || !announceToSession(user->getId()))
         return false;
-    loggedUser = *user;
-    emit userChanged(loggedUser);
+    Session::setLoggedUser(*user);
+    emit userChanged(*user);
     return true;
 }
 
@@ -36,12 +37,12 @@ bool LoginStateManager::announceToSession(int userId)
 
 bool LoginStateManager::verify(const QString &password) const
 {
-    return Users::instance()->checkPassword(loggedUser.getId(), password);
+    return Users::instance()->checkPassword(getLoggedUser().getId(), password);
 }
 
 User LoginStateManager::getLoggedUser() const
 {
-    return loggedUser;
+    return Session::loggedUser();
 }
 
 OrganizationInfo LoginStateManager::getOrganizationInfo() const

@@ -1,4 +1,4 @@
-#include "data/settings.h"
+#include "platform/settings.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -32,7 +32,6 @@ private:
 
     static bool announceToSession(int userId);
 
-    User loggedUser;
     OrganizationInfo organizationInfo;
 
     static inline LoginStateManager *_instance = nullptr;

@@ -1,0 +1,13 @@
+#include "data/session.h"
+
+User Session::user;
+
+User Session::loggedUser()
+{
+    return user;
+}
+
+void Session::setLoggedUser(const User &newUser)
+{
+    user = newUser;
+}
