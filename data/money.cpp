@@ -1,0 +1,52 @@
+#include "data/money.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+namespace Money {
+
+Kopecks fromRoubles(double roubles)
+{
+    const double kopecks = std::round(roubles * 100.0); // std::round rounds half away from zero
+    if (!std::isfinite(kopecks) || std::fabs(kopecks) >= 9.2e18)
+        return 0;
+    return static_cast<Kopecks>(kopecks);
+}
+
+Kopecks fromValue(const QVariant &value)
+{
+    if (value.isNull())
+        return 0;
+    bool ok = false;
+    const double roubles =
+        QLocale::c().toDouble(value.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')), &ok);
+    return ok ? fromRoubles(roubles) : 0;
+}
+
+double toRoubles(Kopecks kopecks)
+{
+    return static_cast<double>(kopecks) / 100.0;
+}
+
+qint64 wholeRoubles(Kopecks kopecks)
+{
+    return (kopecks < 0 ? -kopecks : kopecks) / 100;
+}
+
+int kopeckPart(Kopecks kopecks)
+{
+    return static_cast<int>((kopecks < 0 ? -kopecks : kopecks) % 100);
+}
+
+QString format(Kopecks kopecks, QChar decimalSeparator)
+{
+    return QStringLiteral("%1%2%3%4")
+        .arg(kopecks < 0 ? QStringLiteral("-") : QString())
+        .arg(wholeRoubles(kopecks))
+        .arg(decimalSeparator)
+        .arg(kopeckPart(kopecks), 2, 10, QLatin1Char('0'));
+}
+
+} // namespace Money

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QtGlobal>
+
+// Money in whole kopecks. Every amount read is rounded to kopecks once; totals,
+// differences and "is anything owed" are then exact integer sums, so screen and
+// paper agree and "-0.00" never appears.
+namespace Money {
+
+using Kopecks = qint64;
+
+// Rounded half away from zero; a value that is no finite number, or beyond what
+// 64 bits of kopecks hold, gives 0.
+Kopecks fromRoubles(double roubles);
+// A database value (numeric, double or text with "." or ","); null or unreadable gives 0.
+Kopecks fromValue(const QVariant &value);
+double toRoubles(Kopecks kopecks);
+
+// Whole roubles and the kopeck remainder of the absolute amount.
+qint64 wholeRoubles(Kopecks kopecks);
+int kopeckPart(Kopecks kopecks);
+
+// "1234.50": two decimals, no grouping, a leading minus for a debt; zero is "0.00".
+QString format(Kopecks kopecks, QChar decimalSeparator = QLatin1Char('.'));
+
+} // namespace Money
