@@ -189,13 +189,11 @@ void EditableTableWidget::handlePrint()
     QTextDocument document;
     writeTable(document, *model);
 
-    QPrinter printer(QPrinter::ScreenResolution);
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setPageMargins(QMarginsF(1, 1, 1, 1), QPageLayout::Millimeter);
-    document.setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
-
     printDocument = &document;
-    PrintPreview::show(document, this, printer.pageLayout());
+    PrintPreview::Preview preview(document, {QPageLayout::Portrait, QMarginsF(1, 1, 1, 1)}, this);
+    preview.paintContext = this;
+    preview.paint = [this](QPrinter *printer) { handlePaint(printer); };
+    PrintPreview::show(preview);
     printDocument = nullptr;
 }
 
