@@ -61,7 +61,7 @@ QString lengthName(const QTextLength &length)
     }
 }
 
-QString tableLine(const QTextTable &table)
+QString tableLine(const QTextTable &table, DocumentReader::Details details)
 {
     const QTextTableFormat format = table.format();
     QString line = QStringLiteral("table %1x%2 header %3 border %4 spacing %5 padding %6")
@@ -78,14 +78,18 @@ QString tableLine(const QTextTable &table)
         widths.append(lengthName(width));
     if (!widths.isEmpty())
         line += QStringLiteral(" widths ") + widths.join(QLatin1Char(','));
+    if (details.testFlag(DocumentReader::Alignment) && format.hasProperty(QTextFormat::BlockAlignment))
+        line += QStringLiteral(" align ") + alignmentName(format.alignment());
     return line;
 }
 
-void readFrame(QTextFrame::iterator it, QStringList &lines, const QString &indent);
+void readFrame(QTextFrame::iterator it, QStringList &lines, const QString &indent, DocumentReader::Details details);
 
-void readTable(const QTextTable &table, QStringList &lines)
+// Nested tables carry the place of their cell when asked; the top level has none.
+void readTable(const QTextTable &table, QStringList &lines, const QString &outer, DocumentReader::Details details)
 {
-    lines.append(tableLine(table));
+    const QString prefix = details.testFlag(DocumentReader::Nesting) ? outer : QString();
+    lines.append(prefix + tableLine(table, details));
     for (int row = 0; row < table.rows(); ++row) {
         for (int column = 0; column < table.columns(); ++column) {
             const QTextTableCell cell = table.cellAt(row, column);
@@ -94,20 +98,24 @@ void readTable(const QTextTable &table, QStringList &lines)
             QString place = QStringLiteral("  %1,%2 ").arg(row).arg(column);
             if (cell.rowSpan() != 1 || cell.columnSpan() != 1)
                 place += QStringLiteral("span %1x%2 ").arg(cell.rowSpan()).arg(cell.columnSpan());
-            readFrame(cell.begin(), lines, place);
+            readFrame(cell.begin(), lines, prefix + place, details);
         }
     }
 }
 
-void readFrame(QTextFrame::iterator it, QStringList &lines, const QString &indent)
+void readFrame(QTextFrame::iterator it, QStringList &lines, const QString &indent, DocumentReader::Details details)
 {
     for (; !it.atEnd(); ++it) {
-        if (const auto *table = qobject_cast<const QTextTable *>(it.currentFrame()))
-            readTable(*table, lines);
-        else if (it.currentFrame())
-            readFrame(it.currentFrame()->begin(), lines, indent);
-        else if (it.currentBlock().isValid())
-            lines.append(indent + blockLine(it.currentBlock()));
+        if (const auto *table = qobject_cast<const QTextTable *>(it.currentFrame())) {
+            readTable(*table, lines, indent, details);
+        } else if (it.currentFrame()) {
+            readFrame(it.currentFrame()->begin(), lines, indent, details);
+        } else if (it.currentBlock().isValid()) {
+            const QTextBlock block = it.currentBlock();
+            const bool rule = details.testFlag(DocumentReader::Rules)
+                              && block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+            lines.append(indent + (rule ? QStringLiteral("rule") : blockLine(block)));
+        }
     }
 }
 
@@ -115,10 +123,10 @@ void readFrame(QTextFrame::iterator it, QStringList &lines, const QString &inden
 
 namespace DocumentReader {
 
-QStringList lines(const QTextDocument &document)
+QStringList lines(const QTextDocument &document, Details details)
 {
     QStringList result;
-    readFrame(document.rootFrame()->begin(), result, QString());
+    readFrame(document.rootFrame()->begin(), result, QString(), details);
     return result;
 }
 

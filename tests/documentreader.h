@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFlags>
 #include <QStringList>
 
 class QTextDocument;
@@ -14,9 +15,19 @@ class QTextDocument;
 // Runs of equal format are joined; an empty block shows its alignment alone.
 namespace DocumentReader {
 
-QStringList lines(const QTextDocument &document);
+// What the reports' layouts need read back beyond the plain lines:
+//   Nesting     a table inside a cell, and its lines, carry the cell's place
+//               ("  1,0 table 3x2 ...", "  1,0   0,0 left [9]Оплачено:");
+//   Rules       a horizontal rule between tables reads "rule";
+//   Alignment   a table's own alignment ends its line (" align right").
+enum Detail { Nesting = 0x1, Rules = 0x2, Alignment = 0x4, Everything = Nesting | Rules | Alignment };
+Q_DECLARE_FLAGS(Details, Detail)
+
+QStringList lines(const QTextDocument &document, Details details = {});
 
 // The font families the text of the document is written in.
 QStringList families(const QTextDocument &document);
 
 } // namespace DocumentReader
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(DocumentReader::Details)
