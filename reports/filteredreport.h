@@ -6,6 +6,7 @@
 #include <QTextDocument>
 
 #include <memory>
+#include <utility>
 
 // A report behind a filter dialog. Each handle() builds its filter once and runs
 // it until it is not accepted; every accepted run reads the inputs, builds a new
