@@ -40,6 +40,7 @@ cleanup() {
     rm -rf "$scratch"
 }
 trap cleanup EXIT
+trap "exit 1" INT TERM
 
 fail() {
     echo "FAIL [$case_name]: $*"
