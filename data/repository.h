@@ -107,12 +107,15 @@ protected:
         return execute(statement, bindings);
     }
 
-    // Every row of a statement, each read by the reader (rows of any type).
+    // Every row of a statement, each read by the reader (rows of any type). A
+    // forward-only read keeps no rows behind it: for lists that can be long.
+    enum class Scan { Scrollable, ForwardOnly };
     template<typename Row>
     static QList<Row> selectRows(const QString &statement, const QVariantMap &bindings,
-                                 const std::function<Row(QSqlQuery &)> &reader)
+                                 const std::function<Row(QSqlQuery &)> &reader, Scan scan = Scan::Scrollable)
     {
         SafeSqlQuery query;
+        query.setForwardOnly(scan == Scan::ForwardOnly);
         QList<Row> result;
         if (!execute(query, statement, bindings))
             return result;
