@@ -159,14 +159,11 @@ class Singleton
 public:
     static Derived *instance()
     {
-        if (!_instance)
-            _instance = new Derived;
+        // A local static is created once, also when two threads ask at the same time.
+        static Derived *const _instance = new Derived;
         return _instance;
     }
 
 protected:
     Singleton() = default;
-
-private:
-    static inline Derived *_instance = nullptr;
 };

@@ -53,6 +53,24 @@ begin
 end;
 $$;
 
+-- Sets the number the next receipt gets, but only while the counter still
+-- holds the number the user was shown: false when a receipt was drawn or the
+-- start set on another workstation meanwhile. The start may be set back, since
+-- numbers repeat from year to year.
+create function set_receipt_number_start(new_start integer, shown integer) returns boolean
+language plpgsql as $$
+begin
+    update receipt_num set num = new_start where num = shown;
+    if found then
+        return true;
+    end if;
+    if not exists (select 1 from receipt_num) then
+        raise exception 'Счётчик номеров квитанций (receipt_num) не заполнен';
+    end if;
+    return false;
+end;
+$$;
+
 -- The lifetime rule, shared by the counted days and hours and by the sum.
 -- H is the start of the formula's checkout period (12:00 without one). A day
 -- runs from one H to the next: a stay counts every such day it touches. When
