@@ -7,6 +7,7 @@
 #include "modelcheck.h"
 #include "testdatabase.h"
 
+#include <QSqlError>
 #include <QtTest>
 
 using TestDatabase::run;
