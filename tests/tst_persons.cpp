@@ -8,6 +8,7 @@
 #include "modelcheck.h"
 #include "testdatabase.h"
 
+#include <QSqlError>
 #include <QtTest>
 
 #include <algorithm>
