@@ -70,6 +70,14 @@ protected:
                                        const QString &consequence, const ConsequenceBindings &consequenceBindings)
     {
         SafeSqlQuery then;
+        return executeWithConsequence(query, statement, bindings, then, consequence, consequenceBindings);
+    }
+
+    // The same, for a consequence whose rows the caller reads (`then` stands on them).
+    static bool executeWithConsequence(SafeSqlQuery &query, const QString &statement, const QVariantMap &bindings,
+                                       SafeSqlQuery &then, const QString &consequence,
+                                       const ConsequenceBindings &consequenceBindings)
+    {
         query.prepare(statement);
         then.prepare(consequence);
         Transaction transaction;
