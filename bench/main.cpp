@@ -34,7 +34,8 @@ std::optional<double> serverTime(const QStringList &psql, const QString &stateme
     process.start(psql.first(), psql.mid(1));
     if (!process.waitForStarted())
         return std::nullopt;
-    const QString command = returnsRows ? QStringLiteral("\\copy (%1) to '/dev/null'").arg(statement) : statement + QLatin1Char(';');
+    const QString command = returnsRows ? QStringLiteral("\\copy (%1) to '/dev/null'").arg(statement)
+                                        : statement + QLatin1Char(';');
     process.write(QStringLiteral("\\timing on\n%1\n").arg(command).toUtf8());
     process.closeWriteChannel();
     process.waitForFinished(-1);
