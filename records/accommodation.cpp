@@ -164,10 +164,19 @@ AccommodationViewEntry Accommodation::viewEntryFromQuery(QSqlQuery &query, int f
     return entry;
 }
 
+QString Accommodation::personStatement(PersonRead read)
+{
+    if (read == PersonRead::View)
+        return QStringLiteral("select * from accommodation_view where whom = :id");
+    return QStringLiteral("select a.*, rm.*, rt.*, u.*, f.* from accommodation a join rooms rm on rm.id = a.room "
+                          "join rates rt on rt.id = a.rate join checkout_formulas f on f.id = rt.formula "
+                          "left join users u on u.id = a.adm where whom = :id");
+}
+
 QList<AccommodationViewEntry> Accommodation::viewByPersonId(int personId) const
 {
     return selectRows<AccommodationViewEntry>(
-        QStringLiteral("select * from accommodation_view where whom = :id"), idBinding(personId),
+        personStatement(PersonRead::View), idBinding(personId),
         [this](QSqlQuery &query) { return viewEntryFromQuery(query, 0); });
 }
 
@@ -178,10 +187,8 @@ QList<AccommodationViewEntry> Accommodation::viewByPerson(const Person &person) 
 
 QList<AccommodationEntry> Accommodation::byPersonId(int personId) const
 {
-    return selectList(QStringLiteral("select a.*, rm.*, rt.*, u.*, f.* from accommodation a join rooms rm on "
-                                     "rm.id = a.room join rates rt on rt.id = a.rate join checkout_formulas f on "
-                                     "f.id = rt.formula left join users u on u.id = a.adm where whom = :id"),
-                      idBinding(personId), [this](QSqlQuery &query) { return withFormula(query); });
+    return selectList(personStatement(PersonRead::Joined), idBinding(personId),
+                      [this](QSqlQuery &query) { return withFormula(query); });
 }
 
 QList<AccommodationEntry> Accommodation::byPerson(const Person &person) const

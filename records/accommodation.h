@@ -43,6 +43,11 @@ public:
     // Re-prices the entry's stay and puts the stored sum into the entry.
     bool updateSummFor(AccommodationEntry &entry) const;
 
+    // The statements of a person's stays (":id" the person), for comparing
+    // them with the server's own time.
+    enum class PersonRead { View, Joined };
+    static QString personStatement(PersonRead read);
+
 private:
     static QVariantMap bindings(const AccommodationEntry &entry);
     static QVariantMap idBinding(int id);

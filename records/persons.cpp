@@ -279,43 +279,51 @@ QList<PersonViewEntry> Persons::selectView(const QString &statement, const QVari
         statement, bindings, [this](QSqlQuery &query) { return viewEntryFromQuery(query, 0); }, Scan::ForwardOnly);
 }
 
-QList<PersonViewEntry> Persons::fetchView(const OrganizationInfo &org) const
+QString Persons::listStatement(ListScope scope)
 {
-    return selectView(QStringLiteral("select * from person_view where org_id is null or org_id = :id"),
-                      orgBinding(org));
-}
-
-QList<PersonViewEntry> Persons::fetchView(QDate date, const OrganizationInfo &org) const
-{
-    QVariantMap values = orgBinding(org);
-    values.insert(QStringLiteral(":dat"), date);
-    return selectView(
-        QStringLiteral(
+    switch (scope) {
+    case ListScope::Unit:
+        return QStringLiteral("select * from person_view where org_id is null or org_id = :id");
+    case ListScope::Date:
+        return QStringLiteral(
             "with receipt_dates as (     select ph, min(dat_start) as mnd, max(dat_end) as mxd from receipts "
             "group by ph ) select p.* from person_view p left join ph_person_learn ppl on ppl.id = p.id "
             "left join streams s on ppl.stream = s.id left join receipt_dates rd on rd.ph = p.id "
             "where (org_id is null or p.org_id = :id) and ((p.dat_in is null and s.start_t is null and "
             "rd.mnd is null) or (p.dat_in is not null and p.dat_in <= :dat and p.dat_out >= :dat) or "
             "(s.start_t is not null and s.start_t <= :dat and s.end_t >= :dat) or (rd.mnd is not null and "
-            "rd.mnd <= :dat and rd.mxd >= :dat))"),
-        values);
+            "rd.mnd <= :dat and rd.mxd >= :dat))");
+    case ListScope::Year:
+        break;
+    }
+    return QStringLiteral(
+        "with receipt_dates as ( select ph, min(dat_start) as mnd, max(dat_end) as mxd from receipts "
+        "group by ph ) select p.* from person_view p left join ph_person_learn ppl on ppl.id = p.id "
+        "left join streams s on ppl.stream = s.id left join receipt_dates rd on rd.ph = p.id "
+        "where (org_id is null or p.org_id = :id) and ((p.dat_in is null and s.start_t is null and "
+        "rd.mnd is null) or (p.dat_in is not null and (extract(year from p.dat_in) = :year or "
+        "extract(year from p.dat_out) = :year)) or (s.start_t is not null and (extract(year from "
+        "s.start_t) = :year or extract(year from s.end_t) = :year)) or (rd.mnd is not null and "
+        "(extract(year from rd.mnd) = :year or extract(year from rd.mxd) = :year)))");
+}
+
+QList<PersonViewEntry> Persons::fetchView(const OrganizationInfo &org) const
+{
+    return selectView(listStatement(ListScope::Unit), orgBinding(org));
+}
+
+QList<PersonViewEntry> Persons::fetchView(QDate date, const OrganizationInfo &org) const
+{
+    QVariantMap values = orgBinding(org);
+    values.insert(QStringLiteral(":dat"), date);
+    return selectView(listStatement(ListScope::Date), values);
 }
 
 QList<PersonViewEntry> Persons::fetchView(int year, const OrganizationInfo &org) const
 {
     QVariantMap values = orgBinding(org);
     values.insert(QStringLiteral(":year"), year);
-    return selectView(
-        QStringLiteral(
-            "with receipt_dates as ( select ph, min(dat_start) as mnd, max(dat_end) as mxd from receipts "
-            "group by ph ) select p.* from person_view p left join ph_person_learn ppl on ppl.id = p.id "
-            "left join streams s on ppl.stream = s.id left join receipt_dates rd on rd.ph = p.id "
-            "where (org_id is null or p.org_id = :id) and ((p.dat_in is null and s.start_t is null and "
-            "rd.mnd is null) or (p.dat_in is not null and (extract(year from p.dat_in) = :year or "
-            "extract(year from p.dat_out) = :year)) or (s.start_t is not null and (extract(year from "
-            "s.start_t) = :year or extract(year from s.end_t) = :year)) or (rd.mnd is not null and "
-            "(extract(year from rd.mnd) = :year or extract(year from rd.mxd) = :year)))"),
-        values);
+    return selectView(listStatement(ListScope::Year), values);
 }
 
 QList<PersonInfoEntry> Persons::getInfo(const OrganizationInfo &org) const

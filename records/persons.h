@@ -38,6 +38,11 @@ public:
     // Draws a bill number into the person; it is stored by the person's next write.
     bool assignBillNumber(Person &person) const;
 
+    // The statements of the list reads (":id" the legal unit, ":dat" the date,
+    // ":year" the year), for comparing them with the server's own time.
+    enum class ListScope { Unit, Date, Year };
+    static QString listStatement(ListScope scope);
+
 private:
     static QVariantMap personBindings(const Person &person);
     static QVariantMap documentBindings(int personId, const PersonDocument &document);

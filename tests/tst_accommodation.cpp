@@ -169,10 +169,11 @@ void TestAccommodation::failedSumRollsBackTheWrite()
         QVERIFY(Accommodation::instance()->create(entry));
     const int stays = value("select count(*) from accommodation").toInt();
     const int journal = value("select count(*) from audit").toInt();
+    // The re-pricing after the row's own statement finds the sum already stored: an
+    // update that changes nothing is the one to refuse.
     define("create function refuse_summ() returns trigger language plpgsql as"
-        " $$ begin if new.summ is not distinct from old.summ and tg_op = 'UPDATE' and"
-        " current_query() like '%returning summ%' then raise exception 'refused by the test'; end if;"
-        " return new; end $$");
+           " $$ begin if new is not distinct from old then raise exception 'refused by the test'; end if;"
+           " return new; end $$");
     define("create trigger refuse_summ before update on accommodation for each row execute function refuse_summ()");
     const int id = entry.getId();
     const double summ = entry.getSumm();

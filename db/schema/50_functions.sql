@@ -29,6 +29,24 @@ begin
 end;
 $$;
 
+-- Sets the number the next receipt gets, but only while the counter still
+-- holds the number the user was shown: false when a receipt was drawn or the
+-- start set on another workstation meanwhile. The start may be set back, since
+-- numbers repeat from year to year.
+create function set_receipt_number_start(new_start integer, shown integer) returns boolean
+language plpgsql as $$
+begin
+    update receipt_num set num = new_start where num = shown;
+    if found then
+        return true;
+    end if;
+    if not exists (select 1 from receipt_num) then
+        raise exception 'Счётчик номеров квитанций (receipt_num) не заполнен';
+    end if;
+    return false;
+end;
+$$;
+
 -- Keeps checkout_terms as the periods say.
 create function refresh_checkout_terms() returns trigger
 language plpgsql as $$
@@ -50,24 +68,6 @@ begin
           and p.start is not null and p."end" is not null) w on true
     where exists (select 1 from checkout_formulas_periods p where p.formula = f.id);
     return null;
-end;
-$$;
-
--- Sets the number the next receipt gets, but only while the counter still
--- holds the number the user was shown: false when a receipt was drawn or the
--- start set on another workstation meanwhile. The start may be set back, since
--- numbers repeat from year to year.
-create function set_receipt_number_start(new_start integer, shown integer) returns boolean
-language plpgsql as $$
-begin
-    update receipt_num set num = new_start where num = shown;
-    if found then
-        return true;
-    end if;
-    if not exists (select 1 from receipt_num) then
-        raise exception 'Счётчик номеров квитанций (receipt_num) не заполнен';
-    end if;
-    return false;
 end;
 $$;
 
