@@ -341,6 +341,14 @@ void TestBillProvider::billPerRoomIsHeadedByTheLoginsLegalUnit()
     const QStringList lines = print(provider, unregistered);
     QVERIFY(lines.contains(QStringLiteral("center [12]СЧЕТ № 12345\t от 01.04.2024")));
     QVERIFY(lines.contains(QStringLiteral("left [10]К оплате: 0,00 руб. (Ноль рублей 00 копеек)")));
+
+    // No legal unit chosen since the start: the unit's lines stay empty.
+    LoginStateManager::instance()->setOrganizationInfo(OrganizationInfo());
+    const QStringList withoutUnit = print(provider, person);
+    LoginStateManager::instance()->setOrganizationInfo(loginUnit);
+    QCOMPARE(withoutUnit.mid(0, 6),
+             QStringList({"left", "left", "left", "left", "left", "center [12]СЧЕТ № 0042\t от 15.03.2024"}));
+    QCOMPARE(messages.count(), 0);
 }
 
 // A stay's lifetime is the server's to count; the two copies share one answer.
