@@ -136,6 +136,7 @@ void TestTablePickers::payerPickIsHandedOver_data()
     QTest::newRow("double click") << "double" << "Договор 1" << "Договор 1|Завод Заря" << int(QDialog::Rejected);
     QTest::newRow("OK") << "ok" << "Договор 2" << "Договор 2|Лицей Ёлочка" << int(QDialog::Accepted);
     QTest::newRow("OK without a payer") << "ok" << "Без плательщика" << "Без плательщика|" << int(QDialog::Accepted);
+    QTest::newRow("OK without a row") << "ok" << "" << "|" << int(QDialog::Accepted);
     QTest::newRow("cancel") << "cancel" << "Договор 1" << "" << int(QDialog::Rejected);
 }
 
@@ -151,9 +152,9 @@ void TestTablePickers::payerPickIsHandedOver()
     driver.onNextModal([&](QWidget *) {
         QTableView *view = picker.getUi()->tableView;
         const int row = rowOf(picker, name);
-        QVERIFY(row >= 0);
         const QPoint cell = view->visualRect(view->model()->index(row, 1)).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
+        if (row >= 0)
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
         if (how == "double")
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell);
         else
@@ -167,7 +168,8 @@ void TestTablePickers::payerPickIsHandedOver()
         return;
     }
     QCOMPARE(picks.count(), 1);
-    const int id = TestDatabase::value("select id from pay_type where name = :n", {{":n", name}}).toInt();
+    const int id = name.isEmpty() ? 0
+                                  : TestDatabase::value("select id from pay_type where name = :n", {{":n", name}}).toInt();
     QCOMPARE(picks.first().at(0).toInt(), id);
     QCOMPARE(picks.first().at(1).value<QVariant>().toString(), text);
 }
