@@ -1,6 +1,7 @@
 #include "httptestserver.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 HttpTestServer::HttpTestServer(QObject *parent)
@@ -91,6 +92,15 @@ void HttpTestServer::answer(QTcpSocket *socket, const Request &request)
     } else {
         answer = *scripted;
     }
+    if (answer.delayMs > 0) {
+        QTimer::singleShot(answer.delayMs, socket, [socket, answer] { send(socket, answer); });
+        return;
+    }
+    send(socket, answer);
+}
+
+void HttpTestServer::send(QTcpSocket *socket, const Answer &answer)
+{
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " Scripted\r\n";
     for (const auto &header : answer.headers)
         head += header.first + ": " + header.second + "\r\n";

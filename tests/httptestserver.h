@@ -25,6 +25,8 @@ public:
         bool withLength = true;
         // Sends the head and half of the body, then drops the connection.
         bool closeMidway = false;
+        // Holds the answer back for a while.
+        int delayMs = 0;
         QList<QPair<QByteArray, QByteArray>> headers;
     };
 
@@ -60,6 +62,7 @@ private:
     void readFrom(QTcpSocket *socket);
     bool takeRequest(QByteArray &buffer, Request &request) const;
     void answer(QTcpSocket *socket, const Request &request);
+    static void send(QTcpSocket *socket, const Answer &answer);
 
     QTcpServer server;
     QHash<QByteArray, Answer> script;
