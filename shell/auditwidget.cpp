@@ -21,10 +21,11 @@ const QString node = QStringLiteral("audit");
 AuditWidget::AuditWidget(QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui_AuditWidget>())
-    , model(Audit::instance())
 {
     ui->setupUi(this);
     proxy.setSourceModel(&model);
+    proxy.setSortBySource(true);
+    proxy.setFilterRole(AuditTableModel::SearchRole);
     for (int column = 1; column <= 4; ++column)
         proxy.addAcceptedColumn(column);
     ui->tableView->setModel(&proxy);

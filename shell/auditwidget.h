@@ -1,8 +1,7 @@
 #pragma once
 
-#include "data/auditentry.h"
 #include "framework/multicolumnfilterproxy.h"
-#include "framework/repositorytablemodel.h"
+#include "shell/audittablemodel.h"
 
 #include <QMainWindow>
 
@@ -39,7 +38,7 @@ private:
     void showNewestFirst();
 
     std::unique_ptr<Ui_AuditWidget> ui;
-    RepositoryTableModel<AuditEntry> model;
+    AuditTableModel model;
     MultiColumnFilterProxy proxy;
     QPushButton *refreshButton = nullptr;
     QLineEdit *searchField = nullptr;

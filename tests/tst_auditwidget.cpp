@@ -39,6 +39,7 @@ private slots:
     void declinedCleanupDeletesNothing();
     void cleanupNeedsWrite();
     void buttonFollowsRightsInTheMainWindow();
+    void largeJournalArrivesWhole();
 
 private:
     int addEntry(const QString &location, const QString &description, const QString &stamp);
@@ -256,6 +257,41 @@ void TestAuditWidget::buttonFollowsRightsInTheMainWindow()
     QVERIFY(LoginStateManager::instance()->login("framework-suite"));
     QVERIFY(!cleanupButton->isEnabled());
     QVERIFY(user->grant("audit", true, true));
+}
+
+// The newest page comes at once, the rest while the event loop runs; the end
+// result is the whole journal in the same order, and searches cover all of it.
+void TestAuditWidget::largeJournalArrivesWhole()
+{
+    widget.reset();
+    run("insert into audit (date, who, wher, what) select timestamp '2022-01-01' + n * interval '1 minute', :who,"
+        " case when n % 2 = 0 then 'Чётные' else 'Нечётные' end, 'запись ' || n from generate_series(1, 2500) n",
+        {{":who", user->id()}});
+    const int total = value("select count(*) from audit").toInt();
+    widget = std::make_unique<AuditWidget>();
+    view = widget->findChild<QTableView *>("tableView");
+    proxyTester = checkModel(view->model());
+    widget->show();
+    QVERIFY(view->model()->rowCount() < total);
+    // A sort chosen while pages arrive holds for the later pages too.
+    view->sortByColumn(4, Qt::AscendingOrder);
+    QTRY_COMPARE(view->model()->rowCount(), total);
+    QStringList texts = shownDescriptions();
+    QStringList sorted = texts;
+    std::stable_sort(sorted.begin(), sorted.end());
+    QCOMPARE(texts, sorted);
+    button("Обновить")->click();
+    QTRY_COMPARE(view->model()->rowCount(), total);
+    const QList<int> ids = shownIds();
+    QList<int> newestFirst = ids;
+    std::sort(newestFirst.begin(), newestFirst.end(), std::greater<int>());
+    QCOMPARE(ids, newestFirst);
+    QCOMPARE(QSet<int>(ids.cbegin(), ids.cend()).size(), total);
+    widget->findChild<QLineEdit *>()->setText("^запись 1\\d\\d$");
+    QCOMPARE(view->model()->rowCount(), 100);
+    widget->findChild<QLineEdit *>()->setText("^Чётные$");
+    QCOMPARE(view->model()->rowCount(), 1250);
+    QVERIFY(view->isColumnHidden(0));
 }
 
 QTEST_MAIN(TestAuditWidget)
