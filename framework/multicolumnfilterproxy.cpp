@@ -1,5 +1,7 @@
 #include "framework/multicolumnfilterproxy.h"
 
+#include "framework/searchpattern.h"
+
 #include <QRegularExpression>
 
 MultiColumnFilterProxy::MultiColumnFilterProxy(QObject *parent)
@@ -34,6 +36,11 @@ void MultiColumnFilterProxy::sort(int column, Qt::SortOrder order)
         sourceModel()->sort(column, order);
     else
         QSortFilterProxyModel::sort(column, order);
+}
+
+void MultiColumnFilterProxy::setSearchText(const QString &text)
+{
+    setFilterRegularExpression(SearchPattern::fromText(text));
 }
 
 bool MultiColumnFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const

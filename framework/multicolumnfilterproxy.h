@@ -16,6 +16,8 @@ public:
 
     void addAcceptedColumn(int column);
     void resetColumns();
+    // Filters by a search text typed by the user (see SearchPattern).
+    void setSearchText(const QString &text);
 
     // Refilters every row in one pass. Qt's own setter drops the rows that no
     // longer match one block at a time, each a model change, which takes

@@ -2,6 +2,7 @@
 #include "framework/editabletablewidget.h"
 #include "framework/entitytablemodel.h"
 #include "loggeduser.h"
+#include "previewcapture.h"
 #include "sampleentity.h"
 #include "testdatabase.h"
 
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextTable>
+#include "modelcheck.h"
+
 #include <QtTest>
 
 namespace {
@@ -29,7 +32,11 @@ public:
     {
         setModel(rows);
         setPermissionNode(node);
+        // The window's table and its search proxy, held to the model contract.
+        rowsTester = checkModel(rows);
+        proxyTester = checkModel(&proxy);
     }
+
 
     bool handleAdd() override { return ++adds, true; }
     bool handleEdit(const QModelIndex &idx) override { return edits.append(idx), true; }
@@ -63,6 +70,8 @@ public:
     }
 
     EntityTableModel<SampleEntity> *rows = new EntityTableModel<SampleEntity>;
+    std::unique_ptr<QAbstractItemModelTester> rowsTester;
+    std::unique_ptr<QAbstractItemModelTester> proxyTester;
     int adds = 0;
     QList<QModelIndex> edits;
     QList<QModelIndexList> deletes;
@@ -99,6 +108,7 @@ private slots:
     void clearButtonShowsEveryRow();
     void printsEveryRowAndColumn();
     void printsAnEmptyTableWithoutFailing();
+    void printsOnAPortraitPageWithNarrowMargins();
     void secondPaneAndCheckboxAreHiddenUntilAsked();
 
 private:
@@ -368,6 +378,23 @@ void TestEditableTableWidget::printsAnEmptyTableWithoutFailing()
     window->handlePrint();
     PrintPreview::setRunner({});
     QVERIFY(shown);
+}
+
+// The list's page: portrait, 1 mm on every side, the dialog's own size and fit,
+// every paint request served by the window's own handler.
+void TestEditableTableWidget::printsOnAPortraitPageWithNarrowMargins()
+{
+    PreviewCapture capture;
+    window->handlePrint();
+    QCOMPARE(capture.count(), 1);
+    const PreviewCapture::Shown &shown = capture.shown();
+    QCOMPARE(shown.page.orientation, QPageLayout::Portrait);
+    QCOMPARE(shown.page.margins, QMarginsF(1, 1, 1, 1));
+    QCOMPARE(shown.page.resolution, QPrinter::ScreenResolution);
+    QVERIFY(!shown.twoThirdsOfScreen);
+    QCOMPARE(shown.zoom, 0.0);
+    QVERIFY(shown.paintsThroughItsOwner);
+    QVERIFY(shown.document->pageSize().height() > shown.document->pageSize().width());
 }
 
 void TestEditableTableWidget::secondPaneAndCheckboxAreHiddenUntilAsked()
