@@ -1,7 +1,9 @@
 #include "platform/printpreview.h"
 
+#include <QGuiApplication>
 #include <QPrintPreviewDialog>
-#include <QPrinter>
+#include <QPrintPreviewWidget>
+#include <QScreen>
 #include <QTextDocument>
 
 namespace {
@@ -10,24 +12,64 @@ PrintPreview::Runner &runner()
     static PrintPreview::Runner instance;
     return instance;
 }
+
+void fitToScreen(QWidget &dialog)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect geometry = screen->geometry();
+    dialog.resize(2 * geometry.width() / 3, 2 * geometry.height() / 3);
+}
 }
 
-void PrintPreview::show(QTextDocument &document, QWidget *parent, const QPageLayout &layout)
+void PrintPreview::show(const Preview &preview)
 {
+    QPrinter printer(preview.page.resolution);
+    printer.setPageOrientation(preview.page.orientation);
+    printer.setPageMargins(preview.page.margins, QPageLayout::Millimeter);
+    const QRect pageRect = printer.pageRect(QPrinter::DevicePixel).toRect();
+    preview.document.setPageSize(QSizeF(pageRect.width(), pageRect.height()));
+
     if (runner()) {
-        runner()(document, parent);
+        runner()(preview);
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    if (layout.isValid())
-        printer.setPageLayout(layout);
-    QPrintPreviewDialog preview(&printer, parent);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &document,
-                     [&document](QPrinter *target) { document.print(target); });
-    preview.exec();
+
+    QPrintPreviewDialog dialog(&printer, preview.parent);
+    if (preview.twoThirdsOfScreen)
+        fitToScreen(dialog);
+    if (preview.zoom > 0) {
+        if (auto *view = dialog.findChild<QPrintPreviewWidget *>())
+            view->setZoomFactor(preview.zoom);
+    }
+    if (preview.paint && preview.paintContext) {
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, preview.paintContext, preview.paint);
+    } else {
+        QTextDocument &document = preview.document;
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &document,
+                         [&document](QPrinter *target) { document.print(target); });
+    }
+    dialog.exec();
 }
 
 void PrintPreview::setRunner(Runner newRunner)
 {
     runner() = std::move(newRunner);
+}
+
+void PrintPreview::setRunner(DocumentRunner newRunner)
+{
+    if (!newRunner) {
+        runner() = nullptr;
+        return;
+    }
+    runner() = [documentRunner = std::move(newRunner)](const Preview &preview) {
+        documentRunner(preview.document, preview.parent);
+    };
+}
+
+void PrintPreview::setRunner(std::nullptr_t)
+{
+    runner() = nullptr;
 }

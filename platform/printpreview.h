@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QMarginsF>
 #include <QPageLayout>
+#include <QPrinter>
 
+#include <cstddef>
 #include <functional>
 
+class QObject;
 class QTextDocument;
 class QWidget;
 
@@ -12,13 +16,57 @@ class QWidget;
 class PrintPreview
 {
 public:
-    using Runner = std::function<void(QTextDocument &document, QWidget *parent)>;
+    // The printer the document is laid out for and printed on; the paper is
+    // the printer's default.
+    struct Page
+    {
+        Page(QPageLayout::Orientation orientation = QPageLayout::Portrait, const QMarginsF &margins = QMarginsF(),
+             QPrinter::PrinterMode resolution = QPrinter::ScreenResolution)
+            : orientation(orientation)
+            , margins(margins)
+            , resolution(resolution)
+        {
+        }
+
+        QPageLayout::Orientation orientation;
+        QMarginsF margins; // millimetres: left, top, right, bottom
+        QPrinter::PrinterMode resolution;
+    };
+
+    struct Preview
+    {
+        Preview(QTextDocument &document, const Page &page = Page(), QWidget *parent = nullptr)
+            : document(document)
+            , page(page)
+            , parent(parent)
+        {
+        }
+
+        QTextDocument &document;
+        Page page;
+        QWidget *parent;
+        // The dialog takes two thirds of the primary screen instead of its own size.
+        bool twoThirdsOfScreen = false;
+        // A zoom factor for the opening view; 0 keeps the dialog's fit to the window.
+        qreal zoom = 0;
+        // Paints the document on each printer the preview asks for, as long as
+        // the context lives; without it the document prints itself.
+        QObject *paintContext = nullptr;
+        std::function<void(QPrinter *printer)> paint;
+    };
+
+    using Runner = std::function<void(const Preview &preview)>;
+    // The shape of the first runners, which take the document alone.
+    using DocumentRunner = std::function<void(QTextDocument &document, QWidget *parent)>;
 
     PrintPreview() = delete;
 
-    // Shows the document in a modal print preview from which it is printed; a
-    // valid layout is the page the document was laid out for.
-    static void show(QTextDocument &document, QWidget *parent = nullptr, const QPageLayout &layout = QPageLayout());
+    // Sets the document's page size to the printer's page rectangle, then shows
+    // it in a modal print preview from which it is printed.
+    static void show(const Preview &preview);
 
     static void setRunner(Runner runner);
+    static void setRunner(DocumentRunner runner);
+    // Back to the real dialog.
+    static void setRunner(std::nullptr_t);
 };

@@ -2,6 +2,7 @@
 #include "framework/editabletablewidget.h"
 #include "framework/entitytablemodel.h"
 #include "loggeduser.h"
+#include "previewcapture.h"
 #include "sampleentity.h"
 #include "testdatabase.h"
 
@@ -107,6 +108,7 @@ private slots:
     void clearButtonShowsEveryRow();
     void printsEveryRowAndColumn();
     void printsAnEmptyTableWithoutFailing();
+    void printsOnAPortraitPageWithNarrowMargins();
     void secondPaneAndCheckboxAreHiddenUntilAsked();
 
 private:
@@ -376,6 +378,23 @@ void TestEditableTableWidget::printsAnEmptyTableWithoutFailing()
     window->handlePrint();
     PrintPreview::setRunner({});
     QVERIFY(shown);
+}
+
+// The list's page: portrait, 1 mm on every side, the dialog's own size and fit,
+// every paint request served by the window's own handler.
+void TestEditableTableWidget::printsOnAPortraitPageWithNarrowMargins()
+{
+    PreviewCapture capture;
+    window->handlePrint();
+    QCOMPARE(capture.count(), 1);
+    const PreviewCapture::Shown &shown = capture.shown();
+    QCOMPARE(shown.page.orientation, QPageLayout::Portrait);
+    QCOMPARE(shown.page.margins, QMarginsF(1, 1, 1, 1));
+    QCOMPARE(shown.page.resolution, QPrinter::ScreenResolution);
+    QVERIFY(!shown.twoThirdsOfScreen);
+    QCOMPARE(shown.zoom, 0.0);
+    QVERIFY(shown.paintsThroughItsOwner);
+    QVERIFY(shown.document->pageSize().height() > shown.document->pageSize().width());
 }
 
 void TestEditableTableWidget::secondPaneAndCheckboxAreHiddenUntilAsked()

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QFileInfo>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
@@ -20,6 +21,7 @@ private slots:
     void velmStoreIsOwnerOnly();
     void clockCanBePinned();
     void printPreviewHandsOverTheDocument();
+    void printPreviewLaysTheDocumentOutOnItsPage();
     void modalDriverEndsADialog();
 
 private:
@@ -82,9 +84,41 @@ void TestPlatform::printPreviewHandsOverTheDocument()
     PrintPreview::setRunner([&captured](QTextDocument &document, QWidget *) { captured = document.toPlainText(); });
     QTextDocument document;
     document.setPlainText(QStringLiteral("Счёт № 15"));
-    PrintPreview::show(document);
+    PrintPreview::show({document});
     PrintPreview::setRunner({});
     QCOMPARE(captured, QStringLiteral("Счёт № 15"));
+}
+
+// The runner gets the page set-up and the preview options with the document,
+// which is already laid out on the printer's page rectangle.
+void TestPlatform::printPreviewLaysTheDocumentOutOnItsPage()
+{
+    QTextDocument document;
+    document.setPlainText(QStringLiteral("Отчёт"));
+    PrintPreview::Preview request(document, {QPageLayout::Landscape, QMarginsF(8, 10, 8, 10)});
+    request.twoThirdsOfScreen = true;
+    request.zoom = 1.0;
+
+    bool shown = false;
+    PrintPreview::setRunner([&](const PrintPreview::Preview &preview) {
+        shown = true;
+        QCOMPARE(&preview.document, &document);
+        QCOMPARE(preview.page.orientation, QPageLayout::Landscape);
+        QCOMPARE(preview.page.margins, QMarginsF(8, 10, 8, 10));
+        QCOMPARE(preview.page.resolution, QPrinter::ScreenResolution);
+        QVERIFY(preview.twoThirdsOfScreen);
+        QCOMPARE(preview.zoom, 1.0);
+    });
+    PrintPreview::show(request);
+    PrintPreview::setRunner(nullptr);
+    QVERIFY(shown);
+
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setPageMargins(QMarginsF(8, 10, 8, 10), QPageLayout::Millimeter);
+    const QRect page = printer.pageRect(QPrinter::DevicePixel).toRect();
+    QCOMPARE(document.pageSize(), QSizeF(page.width(), page.height()));
+    QVERIFY(document.pageSize().width() > document.pageSize().height());
 }
 
 void TestPlatform::modalDriverEndsADialog()

@@ -1,0 +1,110 @@
+#include "reports/reportlayout.h"
+
+#include "documents/documenttext.h"
+#include "documents/extendedtextcursor.h"
+#include "login/loginstatemanager.h"
+#include "platform/clock.h"
+
+#include <QTextDocument>
+#include <QTextTable>
+
+std::unique_ptr<QTextDocument> ReportLayout::newDocument()
+{
+    auto document = std::make_unique<QTextDocument>();
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document->setDefaultTextOption(option);
+    return document;
+}
+
+QTextCharFormat ReportLayout::textFormat(int pointSize)
+{
+    QTextCharFormat format;
+    format.setFont(DocumentText::font(pointSize));
+    format.setFontWeight(QFont::Normal);
+    format.setFontItalic(false);
+    return format;
+}
+
+QString ReportLayout::unitName()
+{
+    return LoginStateManager::instance()->getOrganizationInfo().getName();
+}
+
+QTextTable *ReportLayout::insertPageHead(ExtendedTextCursor &cursor, QTextCharFormat format, const QString &unitName,
+                                         const QVector<TitleLine> &title)
+{
+    QTextTable *head = cursor.insertTable(2, 2, plainTableFormat());
+    head->mergeCells(1, 0, 1, 2);
+
+    format.setFontItalic(true);
+    cursor.insertAligned(unitName, format, Qt::AlignLeft);
+    cursor.movePosition(QTextCursor::NextCell);
+    cursor.insertAligned(Clock::now().toString(QStringLiteral("dd.MM.yyyy hh:mm")), format, Qt::AlignRight);
+    cursor.movePosition(QTextCursor::NextCell);
+
+    format.setFontItalic(false);
+    for (const TitleLine &line : title) {
+        format.setFontWeight(line.weight);
+        cursor.insertAligned(line.text, format, Qt::AlignHCenter);
+    }
+    cursor.movePosition(QTextCursor::End);
+    return head;
+}
+
+QTextTableFormat ReportLayout::plainTableFormat()
+{
+    QTextTableFormat format;
+    format.setBorder(0);
+    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    return format;
+}
+
+QTextTableFormat ReportLayout::dataTableFormat(const QVector<qreal> &percentWidths, qreal padding,
+                                               Qt::Alignment alignment, const QTextLength &width)
+{
+    QTextTableFormat format;
+    format.setBorder(0.5);
+    format.setBorderBrush(QBrush(Qt::black, Qt::SolidPattern));
+    format.setCellSpacing(-1);
+    format.setCellPadding(padding);
+    format.setHeaderRowCount(1);
+    QVector<QTextLength> widths;
+    widths.reserve(percentWidths.size());
+    for (const qreal percent : percentWidths)
+        widths.append(QTextLength(QTextLength::PercentageLength, percent));
+    format.setColumnWidthConstraints(widths);
+    if (alignment)
+        format.setAlignment(alignment);
+    if (width.type() != QTextLength::VariableLength)
+        format.setWidth(width);
+    return format;
+}
+
+QTextTable *ReportLayout::insertTable(QTextCursor &cursor, int rows, int columns, const QTextTableFormat &format)
+{
+    return cursor.insertTable(rows, columns, format);
+}
+
+void ReportLayout::writeCell(QTextTable *table, int row, int column, const QString &text,
+                             const QTextCharFormat &format, Qt::Alignment alignment)
+{
+    ExtendedTextCursor cursor(table->document());
+    cursor.setPosition(table->cellAt(row, column).lastCursorPosition().position());
+    cursor.insertAligned(text, format, alignment);
+}
+
+void ReportLayout::writeRow(QTextTable *table, int row, const QStringList &texts, const QTextCharFormat &format,
+                            const QVector<Qt::Alignment> &alignments)
+{
+    int column = 0;
+    for (int i = 0; i < texts.size() && column < table->columns(); ++i) {
+        writeCell(table, row, column, texts.at(i), format, alignments.value(i, Qt::AlignLeft));
+        column += table->cellAt(row, column).columnSpan();
+    }
+}
+
+PrintPreview::Page ReportLayout::page(QPageLayout::Orientation orientation, const QMarginsF &millimetres)
+{
+    return {orientation, millimetres, QPrinter::ScreenResolution};
+}

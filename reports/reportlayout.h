@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/printpreview.h"
+
+#include <QFont>
+#include <QStringList>
+#include <QTextCharFormat>
+#include <QTextLength>
+#include <QTextTableFormat>
+#include <QVector>
+
+#include <memory>
+
+class ExtendedTextCursor;
+class QTextCursor;
+class QTextDocument;
+class QTextTable;
+
+// The layout every report shares: its document, page head, tables and page, so
+// that each report holds only its statements and its own rows.
+class ReportLayout
+{
+public:
+    // One paragraph of a report's title, with the line breaks it begins with.
+    struct TitleLine
+    {
+        QString text;
+        int weight = QFont::Bold;
+    };
+
+    ReportLayout() = delete;
+
+    // An empty report document that wraps its lines at word boundaries.
+    static std::unique_ptr<QTextDocument> newDocument();
+
+    // "Times new roman" at the size, normal weight, not italic: the working
+    // format of the reports, 9 points in every one of them.
+    static QTextCharFormat textFormat(int pointSize = 9);
+
+    // The short name of the legal unit current in the login, which most heads show.
+    static QString unitName();
+
+    // The page head: a borderless 2 x 2 table at full width with its second row
+    // merged; the unit's name in italics on the left, the moment of building in
+    // italics on the right, and the title's paragraphs centred in the merged row,
+    // each in its weight. The cursor is left at the end of the document.
+    static QTextTable *insertPageHead(ExtendedTextCursor &cursor, QTextCharFormat format, const QString &unitName,
+                                      const QVector<TitleLine> &title);
+
+    // Border 0 at full width: the head, summary and signature tables.
+    static QTextTableFormat plainTableFormat();
+
+    // A data table: border 0.5 drawn in solid black, cell spacing -1, one header
+    // row repeated on every page, the column widths in percent of the text width.
+    static QTextTableFormat dataTableFormat(const QVector<qreal> &percentWidths, qreal padding,
+                                            Qt::Alignment alignment = {}, const QTextLength &width = {});
+
+    // Inserts the table with all its rows at once and leaves the cursor in its
+    // first cell. Qt rebuilds a table's cell grid after every appended row and
+    // every merge, so a table grown row by row costs the square of its length.
+    static QTextTable *insertTable(QTextCursor &cursor, int rows, int columns, const QTextTableFormat &format);
+
+    // Appends the text to the cell, whose last paragraph takes the alignment.
+    static void writeCell(QTextTable *table, int row, int column, const QString &text,
+                          const QTextCharFormat &format, Qt::Alignment alignment);
+
+    // Writes the texts into the row's cells from the first on, one text a cell
+    // (a merged cell takes one), each with the alignment of its place.
+    static void writeRow(QTextTable *table, int row, const QStringList &texts, const QTextCharFormat &format,
+                         const QVector<Qt::Alignment> &alignments);
+
+    // The printer page of a report: screen resolution, the orientation and the
+    // margins in millimetres (left, top, right, bottom) on the default paper.
+    static PrintPreview::Page page(QPageLayout::Orientation orientation, const QMarginsF &millimetres);
+};

@@ -1,0 +1,410 @@
+#include "data/money.h"
+#include "data/organizationinfo.h"
+#include "documentreader.h"
+#include "documents/extendedtextcursor.h"
+#include "login/loginstatemanager.h"
+#include "platform/clock.h"
+#include "reportcycledriver.h"
+#include "reports/filteredreport.h"
+#include "reports/reportlayout.h"
+#include "testdatabase.h"
+
+#include <QLineEdit>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QtTest>
+
+namespace {
+
+const QDateTime pinnedNow(QDate(2030, 6, 15), QTime(14, 37, 12));
+
+// A filter of one text, counting how often it is built and closed.
+class StandInFilter : public QDialog
+{
+public:
+    explicit StandInFilter(QWidget *parent = nullptr)
+        : QDialog(parent)
+        , edit(new QLineEdit(QStringLiteral("как было"), this))
+    {
+        edit->setObjectName(QStringLiteral("text"));
+        ++built;
+    }
+
+    QString text() const { return edit->text(); }
+
+    static inline int built = 0;
+    static inline int closed = 0;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        ++closed;
+        QDialog::closeEvent(event);
+    }
+
+private:
+    QLineEdit *edit;
+};
+
+// A report whose document holds the page head and the filter's text; an empty
+// text stands for a pass that shows nothing, as the student list's export does.
+class StandInReport : public FilteredReport
+{
+public:
+    FilterClosing closing = FilterClosing::Close;
+
+    void handle() override
+    {
+        runCycle<StandInFilter>([](const StandInFilter &filter) { return filter.text(); },
+                                [](const QString &text) -> std::unique_ptr<QTextDocument> {
+                                    if (text.isEmpty())
+                                        return nullptr;
+                                    auto document = ReportLayout::newDocument();
+                                    ExtendedTextCursor cursor(document.get());
+                                    ReportLayout::insertPageHead(cursor, ReportLayout::textFormat(),
+                                                                 ReportLayout::unitName(),
+                                                                 {{QStringLiteral("\nОТЧЕТ"), QFont::Bold},
+                                                                  {QStringLiteral("\n") + text, QFont::Normal}});
+                                    return document;
+                                },
+                                ReportLayout::page(QPageLayout::Landscape, QMarginsF(5, 10, 5, 10)), closing);
+    }
+};
+
+void setText(QDialog *filter, const QString &text)
+{
+    filter->findChild<QLineEdit *>(QStringLiteral("text"))->setText(text);
+}
+
+QString textOf(QDialog *filter)
+{
+    return filter->findChild<QLineEdit *>(QStringLiteral("text"))->text();
+}
+
+// One cell's lines as the reader gives them, without the place.
+QStringList cellLines(const QTextDocument &document, int row, int column)
+{
+    const QString place = QStringLiteral("  %1,%2 ").arg(row).arg(column);
+    QStringList found;
+    for (const QString &line : DocumentReader::lines(document)) {
+        if (line.startsWith(place))
+            found << line.mid(place.size());
+    }
+    return found;
+}
+
+} // namespace
+
+// The report cycle, the page head, the data tables and the amount texts.
+class TestReportLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void acceptedRunPreviewsAndReopensTheFilter();
+    void cancelEndsHandleAtOnce();
+    void eachCallBuildsItsOwnFilter();
+    void filterLeftHiddenWhenAsked();
+    void passWithoutDocumentShowsNothing();
+
+    void pageHead();
+    void pageHeadWithoutName();
+    void dataTableFormat_data();
+    void dataTableFormat();
+    void tableInsertedWithItsRows();
+    void nestedTablesAndRules();
+    void amountTexts_data();
+    void amountTexts();
+    void amountsReadFromTheDatabase_data();
+    void amountsReadFromTheDatabase();
+};
+
+void TestReportLayout::initTestCase()
+{
+    QVERIFY(TestDatabase::open());
+    OrganizationInfo unit(7);
+    unit.setName(QStringLiteral("Учебный центр"));
+    LoginStateManager::instance()->setOrganizationInfo(unit);
+}
+
+void TestReportLayout::init()
+{
+    Clock::set(pinnedNow);
+    StandInFilter::built = 0;
+    StandInFilter::closed = 0;
+}
+
+void TestReportLayout::cleanupTestCase()
+{
+    Clock::set(QDateTime());
+}
+
+void TestReportLayout::acceptedRunPreviewsAndReopensTheFilter()
+{
+    StandInReport report;
+    QString reopenedWith;
+    ReportCycleDriver cycle;
+    cycle.accept([](QDialog *filter) { setText(filter, QStringLiteral("первый")); })
+        .accept([&reopenedWith](QDialog *filter) {
+            reopenedWith = textOf(filter);
+            setText(filter, QStringLiteral("второй"));
+        })
+        .cancel();
+    QVERIFY(cycle.run([&report] { report.handle(); }));
+
+    QCOMPARE(reopenedWith, QStringLiteral("первый"));
+    QCOMPARE(cycle.filtersShown(), 3);
+    QCOMPARE(cycle.previews().count(), 2);
+    QVERIFY(cycle.lines(0).contains(QStringLiteral("  1,0 span 1x2 center [9b]ОТЧЕТ")));
+    QVERIFY(cycle.lines(0).contains(QStringLiteral("  1,0 span 1x2 center [9]первый")));
+    QVERIFY(cycle.lines(1).contains(QStringLiteral("  1,0 span 1x2 center [9]второй")));
+    QCOMPARE(StandInFilter::built, 1);
+    QCOMPARE(StandInFilter::closed, 2);
+
+    // The page the report asked for reaches the preview, and the document is laid out on it.
+    const PreviewCapture::Shown &shown = cycle.previews().shown(0);
+    QCOMPARE(shown.page.orientation, QPageLayout::Landscape);
+    QCOMPARE(shown.page.margins, QMarginsF(5, 10, 5, 10));
+    QCOMPARE(shown.page.resolution, QPrinter::ScreenResolution);
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setPageMargins(QMarginsF(5, 10, 5, 10), QPageLayout::Millimeter);
+    QCOMPARE(shown.document->pageSize(), QSizeF(printer.pageRect(QPrinter::DevicePixel).size()));
+    QVERIFY(shown.twoThirdsOfScreen);
+    QCOMPARE(shown.zoom, 1.0);
+    QVERIFY(shown.paintsThroughItsOwner);
+}
+
+void TestReportLayout::cancelEndsHandleAtOnce()
+{
+    StandInReport report;
+    ReportCycleDriver cycle;
+    cycle.cancel();
+    QVERIFY(cycle.run([&report] { report.handle(); }));
+    QCOMPARE(cycle.previews().count(), 0);
+    QCOMPARE(StandInFilter::built, 1);
+}
+
+void TestReportLayout::eachCallBuildsItsOwnFilter()
+{
+    StandInReport report;
+    ReportCycleDriver first;
+    first.accept([](QDialog *filter) { setText(filter, QStringLiteral("изменено")); }).cancel();
+    QVERIFY(first.run([&report] { report.handle(); }));
+
+    // The next call starts from the filter's presets.
+    QString shownAtStart;
+    ReportCycleDriver second;
+    second.cancel([&shownAtStart](QDialog *filter) { shownAtStart = textOf(filter); });
+    QVERIFY(second.run([&report] { report.handle(); }));
+    QCOMPARE(shownAtStart, QStringLiteral("как было"));
+    QCOMPARE(StandInFilter::built, 2);
+}
+
+void TestReportLayout::filterLeftHiddenWhenAsked()
+{
+    StandInReport report;
+    report.closing = FilteredReport::FilterClosing::LeaveHidden;
+    ReportCycleDriver cycle;
+    cycle.accept().cancel();
+    QVERIFY(cycle.run([&report] { report.handle(); }));
+    QCOMPARE(cycle.previews().count(), 1);
+    QCOMPARE(StandInFilter::closed, 0);
+}
+
+void TestReportLayout::passWithoutDocumentShowsNothing()
+{
+    StandInReport report;
+    ReportCycleDriver cycle;
+    cycle.accept([](QDialog *filter) { setText(filter, QString()); }).cancel();
+    QVERIFY(cycle.run([&report] { report.handle(); }));
+    QCOMPARE(cycle.filtersShown(), 2);
+    QCOMPARE(cycle.previews().count(), 0);
+}
+
+void TestReportLayout::pageHead()
+{
+    auto document = ReportLayout::newDocument();
+    QCOMPARE(document->defaultTextOption().wrapMode(), QTextOption::WordWrap);
+    ExtendedTextCursor cursor(document.get());
+    QTextCharFormat format = ReportLayout::textFormat();
+    ReportLayout::insertPageHead(cursor, format, ReportLayout::unitName(),
+                                 {{QStringLiteral("\nРАСЧЕТНАЯ ВЕДОМОСТЬ"), QFont::Bold},
+                                  {QStringLiteral("\n(транспортные услуги)"), QFont::Normal}});
+    cursor.insertText(QStringLiteral("дальше"), format);
+
+    QCOMPARE(DocumentReader::lines(*document, DocumentReader::Everything),
+             (QStringList{"left", // the empty paragraph every document opens with
+                          "table 2x2 header 0 border 0 spacing 2 padding 0 width 100%",
+                          "  0,0 left [9i]Учебный центр",
+                          "  0,1 right [9i]15.06.2030 14:37",
+                          "  1,0 span 1x2 center",
+                          "  1,0 span 1x2 center [9b]РАСЧЕТНАЯ ВЕДОМОСТЬ",
+                          "  1,0 span 1x2 center [9](транспортные услуги)",
+                          "left [9]дальше"}));
+    QCOMPARE(DocumentReader::families(*document), QStringList{"Times new roman"});
+}
+
+void TestReportLayout::pageHeadWithoutName()
+{
+    auto document = ReportLayout::newDocument();
+    ExtendedTextCursor cursor(document.get());
+    ReportLayout::insertPageHead(cursor, ReportLayout::textFormat(), QString(),
+                                 {{QStringLiteral("\n\nКАССОВЫЙ ОТЧЕТ на 15.06.2030"), QFont::Bold}});
+    const QStringList lines = DocumentReader::lines(*document);
+    QCOMPARE(lines.at(2), QStringLiteral("  0,0 left"));
+    QCOMPARE(lines.mid(4), (QStringList{"  1,0 span 1x2 center", "  1,0 span 1x2 center",
+                                        "  1,0 span 1x2 center [9b]КАССОВЫЙ ОТЧЕТ на 15.06.2030", "left"}));
+}
+
+void TestReportLayout::dataTableFormat_data()
+{
+    QTest::addColumn<QVector<qreal>>("widths");
+    QTest::addColumn<qreal>("padding");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<QTextLength>("width");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("widths and padding") << QVector<qreal>{3.9, 5.2, 90.9} << 3.0 << 0 << QTextLength()
+                                        << "table 2x3 header 1 border 0.5 spacing -1 padding 3 widths 3.9%,5.2%,90.9%";
+    QTest::newRow("aligned right") << QVector<qreal>{50, 50} << 1.0 << int(Qt::AlignRight) << QTextLength()
+                                   << "table 2x2 header 1 border 0.5 spacing -1 padding 1 widths 50%,50% align right";
+    QTest::newRow("with a width") << QVector<qreal>{100} << 0.0 << int(Qt::AlignHCenter)
+                                  << QTextLength(QTextLength::PercentageLength, 100)
+                                  << "table 2x1 header 1 border 0.5 spacing -1 padding 0 width 100% widths 100% "
+                                     "align center";
+}
+
+void TestReportLayout::dataTableFormat()
+{
+    QFETCH(QVector<qreal>, widths);
+    QFETCH(qreal, padding);
+    QFETCH(int, alignment);
+    QFETCH(QTextLength, width);
+
+    const QTextTableFormat format =
+        ReportLayout::dataTableFormat(widths, padding, Qt::Alignment(alignment), width);
+    QCOMPARE(format.borderBrush(), QBrush(Qt::black, Qt::SolidPattern));
+
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    ReportLayout::insertTable(cursor, 2, widths.size(), format);
+    QTEST(DocumentReader::lines(document, DocumentReader::Everything).at(1), "line");
+}
+
+void TestReportLayout::tableInsertedWithItsRows()
+{
+    // A long sheet goes in with its final row count, then is filled row by row.
+    const int rows = 3000;
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QTextTable *table = ReportLayout::insertTable(cursor, rows + 1, 3, ReportLayout::dataTableFormat({10, 60, 30}, 3));
+    QCOMPARE(cursor.currentTable(), table);
+    const QTextCharFormat format = ReportLayout::textFormat();
+    const QVector<Qt::Alignment> alignments{Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignRight};
+    ReportLayout::writeRow(table, 0, {"№", "ФИО", "Сумма"}, format, alignments);
+    for (int row = 1; row <= rows; ++row)
+        ReportLayout::writeRow(table, row, {QString::number(row), "Иванов", Money::format(row * 100 + 5)}, format,
+                               alignments);
+    // A closing row with merged cells takes one text per cell.
+    table->appendRows(1);
+    table->mergeCells(rows + 1, 0, 1, 2);
+    ReportLayout::writeRow(table, rows + 1, {"ИТОГО:", "1.00"}, format, {Qt::AlignLeft, Qt::AlignRight});
+    // Text written into a cell again is appended to it.
+    ReportLayout::writeCell(table, 0, 1, " И О", format, Qt::AlignHCenter);
+
+    QCOMPARE(table->rows(), rows + 2);
+    QCOMPARE(cellLines(document, 0, 1), QStringList{"center [9]ФИО И О"});
+    QCOMPARE(cellLines(document, 1, 0), QStringList{"center [9]1"});
+    QCOMPARE(cellLines(document, rows, 2), QStringList{"right [9]3000.05"});
+    const QStringList lines = DocumentReader::lines(document);
+    QCOMPARE(lines.mid(lines.size() - 3),
+             (QStringList{QStringLiteral("  %1,0 span 1x2 left [9]ИТОГО:").arg(rows + 1),
+                          QStringLiteral("  %1,2 right [9]1.00").arg(rows + 1), "left"}));
+}
+
+void TestReportLayout::nestedTablesAndRules()
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QTextTable *summary = ReportLayout::insertTable(cursor, 2, 2, ReportLayout::plainTableFormat());
+    QTextCursor inCell = summary->cellAt(1, 1).firstCursorPosition();
+    QTextTableFormat nestedFormat;
+    nestedFormat.setBorder(0);
+    QTextTable *payTypes = ReportLayout::insertTable(inCell, 1, 2, nestedFormat);
+    ReportLayout::writeRow(payTypes, 0, {"Наличные", "10.00 руб."}, ReportLayout::textFormat(),
+                           {Qt::AlignLeft, Qt::AlignRight});
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertHtml(QStringLiteral("<hr><br>"));
+
+    const QStringList lines = DocumentReader::lines(document, DocumentReader::Everything);
+    QVERIFY(lines.contains(QStringLiteral("  1,1 table 1x2 header 0 border 0 spacing 2 padding 0")));
+    QVERIFY(lines.contains(QStringLiteral("  1,1   0,0 left [9]Наличные")));
+    QVERIFY(lines.contains(QStringLiteral("  1,1   0,1 right [9]10.00 руб.")));
+    QVERIFY(lines.contains(QStringLiteral("rule")));
+    // Without the details the reader keeps the lines it always gave.
+    QVERIFY(!DocumentReader::lines(document).contains(QStringLiteral("rule")));
+    QVERIFY(DocumentReader::lines(document).contains(QStringLiteral("  0,0 left [9]Наличные")));
+}
+
+void TestReportLayout::amountTexts_data()
+{
+    QTest::addColumn<double>("roubles");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("text");
+
+    double tenDimes = 0;
+    for (int i = 0; i < 10; ++i)
+        tenDimes += 0.1;
+    QTest::newRow("residue of a double sum") << tenDimes << "." << "1.00";
+    QTest::newRow("price times days") << 1234.1 * 3 << "." << "3702.30";
+    QTest::newRow("a sum a hair under half a kopeck") << 0.3 - 0.295 << "." << "0.01";
+    QTest::newRow("negative") << -1500.5 << "." << "-1500.50";
+    QTest::newRow("negative below a kopeck") << -0.004 << "." << "0.00";
+    QTest::newRow("negative zero") << -0.0 << "." << "0.00";
+    QTest::newRow("zero") << 0.0 << "." << "0.00";
+    QTest::newRow("large, no grouping") << 12345678.9 << "." << "12345678.90";
+    QTest::newRow("the comma form") << 1234.5 << "," << "1234,50";
+    QTest::newRow("the comma form of a debt") << -0.5 << "," << "-0,50";
+}
+
+void TestReportLayout::amountTexts()
+{
+    QFETCH(double, roubles);
+    QFETCH(QString, separator);
+
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QTextTable *table = ReportLayout::insertTable(cursor, 2, 1, ReportLayout::dataTableFormat({100}, 3));
+    ReportLayout::writeCell(table, 1, 0, Money::format(Money::fromRoubles(roubles), separator.at(0)),
+                            ReportLayout::textFormat(), Qt::AlignRight);
+    QFETCH(QString, text);
+    QCOMPARE(cellLines(document, 1, 0), QStringList{"right [9]" + text});
+}
+
+void TestReportLayout::amountsReadFromTheDatabase_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("numeric") << "select 1500.50::numeric(12,2)" << "1500.50";
+    QTest::newRow("sum of numerics") << "select sum(v) from (values (0.10::numeric), (0.20), (0.30)) t(v)" << "0.60";
+    QTest::newRow("double residue") << "select 0.1::float8 + 0.2::float8" << "0.30";
+    QTest::newRow("text with a decimal comma") << "select '12,5'::text" << "12.50";
+    QTest::newRow("text that is no number") << "select 'abc'::text" << "0.00";
+    QTest::newRow("null") << "select null::numeric" << "0.00";
+    QTest::newRow("return") << "select -250.005::numeric(12,3)" << "-250.01";
+}
+
+void TestReportLayout::amountsReadFromTheDatabase()
+{
+    QFETCH(QString, statement);
+    const Money::Kopecks amount = Money::fromValue(TestDatabase::value(statement));
+    QTEST(Money::format(amount), "text");
+}
+
+QTEST_MAIN(TestReportLayout)
+#include "tst_reportlayout.moc"
