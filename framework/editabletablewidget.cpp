@@ -1,6 +1,6 @@
 #include "framework/editabletablewidget.h"
 
-#include "platform/printpreview.h"
+#include "framework/tableprint.h"
 #include "login/accessmanager.h"
 #include "ui_editabletablewidget.h"
 
@@ -9,45 +9,7 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextTable>
-
-namespace {
-
-// The whole model as one table: a header row, repeated on every page, and a row
-// per model row with every column, in the model's own order.
-void writeTable(QTextDocument &document, const QAbstractItemModel &model)
-{
-    const int rows = model.rowCount();
-    const int columns = model.columnCount();
-    if (columns == 0)
-        return;
-
-    QTextTableFormat tableFormat;
-    tableFormat.setBorder(0.5);
-    tableFormat.setBorderBrush(QBrush(Qt::black, Qt::SolidPattern));
-    tableFormat.setCellSpacing(0);
-    tableFormat.setCellPadding(1);
-    tableFormat.setHeaderRowCount(1);
-
-    QTextCursor cursor(&document);
-    QTextTable *table = cursor.insertTable(rows + 1, columns, tableFormat);
-
-    QTextCharFormat headerFormat;
-    headerFormat.setFont(QFont(QStringLiteral("Times new roman"), 11));
-    for (int column = 0; column < columns; ++column)
-        table->cellAt(0, column).firstCursorPosition().insertText(
-            model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), headerFormat);
-
-    for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < columns; ++column)
-            table->cellAt(row + 1, column).firstCursorPosition().insertText(
-                model.index(row, column).data(Qt::DisplayRole).toString());
-}
-
-} // namespace
 
 EditableTableWidget::EditableTableWidget(QWidget *parent)
     : QMainWindow(parent)
@@ -169,14 +131,9 @@ bool EditableTableWidget::handleDuplicate(const QModelIndex &)
     return false;
 }
 
-// "е" and "ё" stand for each other; the rest of the text is a regular expression
-// as typed, so one that does not compile keeps no row until it is corrected.
 void EditableTableWidget::handleSearch(const QString &str)
 {
-    static const QRegularExpression yo(QStringLiteral("[её]"), QRegularExpression::CaseInsensitiveOption);
-    QString pattern = str;
-    pattern.replace(yo, QStringLiteral("[её]"));
-    proxy.setFilterRegularExpression(QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption));
+    proxy.setSearchText(str);
 }
 
 void EditableTableWidget::handlePermissionUpdate()
@@ -186,17 +143,7 @@ void EditableTableWidget::handlePermissionUpdate()
 
 void EditableTableWidget::handlePrint()
 {
-    QTextDocument document;
-    writeTable(document, *model);
-
-    QPrinter printer(QPrinter::ScreenResolution);
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setPageMargins(QMarginsF(1, 1, 1, 1), QPageLayout::Millimeter);
-    document.setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
-
-    printDocument = &document;
-    PrintPreview::show(document, this, printer.pageLayout());
-    printDocument = nullptr;
+    TablePrint::preview(*model, this, printDocument);
 }
 
 void EditableTableWidget::handleAssign()

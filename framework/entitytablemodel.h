@@ -18,11 +18,15 @@ public:
     {
     }
 
-    int rowCount(const QModelIndex & = QModelIndex()) const override { return entries.size(); }
-
-    int columnCount(const QModelIndex & = QModelIndex()) const override
+    // A flat table: no row has children.
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
     {
-        return entries.isEmpty() ? 0 : entries.first().getFieldCount();
+        return parent.isValid() ? 0 : entries.size();
+    }
+
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() || entries.isEmpty() ? 0 : entries.first().getFieldCount();
     }
 
     QVariant data(const QModelIndex &index, int role) const override

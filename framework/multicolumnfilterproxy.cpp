@@ -1,5 +1,7 @@
 #include "framework/multicolumnfilterproxy.h"
 
+#include "framework/searchpattern.h"
+
 #include <QRegularExpression>
 
 MultiColumnFilterProxy::MultiColumnFilterProxy(QObject *parent)
@@ -18,6 +20,11 @@ void MultiColumnFilterProxy::resetColumns()
 {
     acceptedColumns.clear();
     invalidateFilter();
+}
+
+void MultiColumnFilterProxy::setSearchText(const QString &text)
+{
+    setFilterRegularExpression(SearchPattern::fromText(text));
 }
 
 bool MultiColumnFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const

@@ -14,6 +14,8 @@ public:
 
     void addAcceptedColumn(int column);
     void resetColumns();
+    // Filters by a search text typed by the user (see SearchPattern).
+    void setSearchText(const QString &text);
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class Ui_SelectorEdit;
+
+// A one-line field holding at most one reference record: a label showing it, a
+// button that runs the picker and one that forgets the pick.
+class AbstractSelectorEdit : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AbstractSelectorEdit(QWidget *parent = nullptr);
+    ~AbstractSelectorEdit() override;
+
+    void markSelectionChanged();
+
+signals:
+    // Every set, clear or accepted pick, also when the pick stays the same.
+    void selectionChanged();
+
+public slots:
+    virtual void clear();
+    virtual void select();
+
+protected:
+    std::unique_ptr<Ui_SelectorEdit> ui;
+};

@@ -1,0 +1,12 @@
+#include "pickers/selectordialog.h"
+
+SelectorDialog::SelectorDialog(QWidget *parent)
+    : QDialog(parent)
+{
+}
+
+int SelectorDialog::exec()
+{
+    emit opened();
+    return QDialog::exec();
+}
