@@ -14,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QtTest>
 
 // The edit dialogs of the reference data, filled from rows and entities and run
@@ -56,6 +57,13 @@ private:
 };
 
 namespace {
+
+// Runs a schema change of the test's own, which the server will not prepare.
+bool ddl(const QString &statement)
+{
+    QSqlQuery query;
+    return query.exec(statement);
+}
 
 QLineEdit *edit(QWidget *dialog, const char *name)
 {
@@ -245,7 +253,7 @@ void TestEditorDialogs::regionDistrictChosenById()
     RegionsDialog dialog;
     dialog.fetch();
     auto *box = dialog.findChild<QComboBox *>(QStringLiteral("district_selector"));
-    QCOMPARE(box->count(), 3);
+    QCOMPARE(box->count(), TestDatabase::value(QStringLiteral("select count(*) from districts")).toInt());
     QCOMPARE(box->currentIndex(), 0);
     for (const District &district : {northToo, north, south}) {
         dialog.fromEntity(Region(QStringLiteral("Р"), 1, district.getId(), 9));
@@ -365,10 +373,10 @@ void TestEditorDialogs::regionTypedDistrictRefused()
 
 void TestEditorDialogs::regionDistrictsUnreadable()
 {
-    QVERIFY(TestDatabase::run(QStringLiteral("alter table districts rename to districts_kept")).isActive());
+    QVERIFY(ddl(QStringLiteral("alter table districts rename to districts_kept")));
     RegionsDialog dialog;
     dialog.fetch();
-    QVERIFY(TestDatabase::run(QStringLiteral("alter table districts_kept rename to districts")).isActive());
+    QVERIFY(ddl(QStringLiteral("alter table districts_kept rename to districts")));
     QCOMPARE(dialog.findChild<QComboBox *>(QStringLiteral("district_selector"))->count(), 0);
     QCOMPARE(boxes.count(Messages::Kind::Critical), 1); // the failed read, shown once
     edit(&dialog, "name")->setText(QStringLiteral("Пустая"));

@@ -19,6 +19,7 @@
 #include "testusers.h"
 
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <algorithm>
@@ -71,6 +72,13 @@ private:
 };
 
 namespace {
+
+// Runs a schema change of the test's own, which the server will not prepare.
+bool ddl(const QString &statement)
+{
+    QSqlQuery query;
+    return query.exec(statement);
+}
 
 // The moment the date-bound models are pinned to.
 const QDateTime pinnedNow(QDate(2024, 6, 15), QTime(12, 0));
@@ -177,9 +185,8 @@ void TestEditorModels::initTestCase()
     user(QStringLiteral("Вера"), QStringLiteral("vera-1"));
     id[QStringLiteral("Проверяющий")] = logged->id();
     // A store the in-place edit can fail on.
-    QVERIFY(TestDatabase::run(QStringLiteral("alter table users add constraint rv_limit check (rv < 100000)"))
-                .isActive());
-    QVERIFY(boxes.count() == 0);
+    QVERIFY(ddl(QStringLiteral("alter table users add constraint rv_limit check (rv < 100000)")));
+    QCOMPARE(boxes.count(), 0);
 }
 
 void TestEditorModels::init()
@@ -502,9 +509,9 @@ void TestEditorModels::failedReadEmptiesModel()
     const auto tester = checkModel(&model);
     model.select();
     QVERIFY(model.rowCount() > 0);
-    QVERIFY(TestDatabase::run(QStringLiteral("alter table property rename to property_gone")).isActive());
+    QVERIFY(ddl(QStringLiteral("alter table property rename to property_gone")));
     model.select();
-    QVERIFY(TestDatabase::run(QStringLiteral("alter table property_gone rename to property")).isActive());
+    QVERIFY(ddl(QStringLiteral("alter table property_gone rename to property")));
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
