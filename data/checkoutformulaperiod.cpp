@@ -5,9 +5,9 @@
 namespace {
 enum Field { Id, Start, End, Type, FieldCount };
 
-constexpr QLatin1String checkoutText("checkout");
-constexpr QLatin1String hourlyText("hourly");
-constexpr QLatin1String halfDayText("half-day");
+const QLatin1String checkoutText("checkout");
+const QLatin1String hourlyText("hourly");
+const QLatin1String halfDayText("half-day");
 }
 
 CheckoutFormulaPeriod::CheckoutFormulaPeriod(int id)

@@ -18,7 +18,7 @@ public:
     {
     }
 
-    // A flat table: no row has children.
+    // A flat table: items have no children.
     int rowCount(const QModelIndex &parent = QModelIndex()) const override
     {
         return parent.isValid() ? 0 : entries.size();

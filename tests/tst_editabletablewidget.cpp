@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextTable>
+#include "modelcheck.h"
+
 #include <QtTest>
 
 namespace {
@@ -29,7 +31,11 @@ public:
     {
         setModel(rows);
         setPermissionNode(node);
+        // The window's table and its search proxy, held to the model contract.
+        rowsTester = checkModel(rows);
+        proxyTester = checkModel(&proxy);
     }
+
 
     bool handleAdd() override { return ++adds, true; }
     bool handleEdit(const QModelIndex &idx) override { return edits.append(idx), true; }
@@ -63,6 +69,8 @@ public:
     }
 
     EntityTableModel<SampleEntity> *rows = new EntityTableModel<SampleEntity>;
+    std::unique_ptr<QAbstractItemModelTester> rowsTester;
+    std::unique_ptr<QAbstractItemModelTester> proxyTester;
     int adds = 0;
     QList<QModelIndex> edits;
     QList<QModelIndexList> deletes;

@@ -10,6 +10,8 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTableView>
+#include "modelcheck.h"
+
 #include <QtTest>
 
 #include <cmath>
@@ -59,6 +61,7 @@ QList<int> TestEntityTableModel::ids(const EntityTableModel<SampleEntity> &model
 void TestEntityTableModel::emptyModelHasNoColumnsAndIgnoresSort()
 {
     EntityTableModel<SampleEntity> model;
+    const auto modelTester = checkModel(&model);
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(model.columnCount(), 0);
     QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
@@ -77,6 +80,7 @@ void TestEntityTableModel::sortOutsideTheColumnsIsIgnored()
 {
     QFETCH(int, column);
     EntityTableModel<SampleEntity> model;
+    const auto modelTester = checkModel(&model);
     model.setEntries({SampleEntity(3, "c"), SampleEntity(1, "a"), SampleEntity(2, "b")});
     QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
     model.sort(column, Qt::AscendingOrder);
@@ -87,6 +91,7 @@ void TestEntityTableModel::sortOutsideTheColumnsIsIgnored()
 void TestEntityTableModel::answersThroughTheFieldProtocol()
 {
     EntityTableModel<SampleEntity> model;
+    const auto modelTester = checkModel(&model);
     model.setEntries({SampleEntity(7, "семь", true), SampleEntity(8, "восемь"), SampleEntity(9, "девять")});
 
     QCOMPARE(model.rowCount(), 3);
@@ -105,6 +110,7 @@ void TestEntityTableModel::answersThroughTheFieldProtocol()
 void TestEntityTableModel::staysReadOnly()
 {
     EntityTableModel<SampleEntity> model;
+    const auto modelTester = checkModel(&model);
     model.setEntries({SampleEntity(1, "один", true)});
     const QModelIndex flag = model.index(0, 2);
     const Qt::ItemFlags flags = model.flags(flag);
@@ -169,6 +175,7 @@ void TestEntityTableModel::sortReversesDistinctValues()
     QFETCH(QVariantList, values);
     QFETCH(QList<int>, ascending);
     EntityTableModel<SampleEntity> model;
+    const auto modelTester = checkModel(&model);
     QList<SampleEntity> rows;
     for (int i = 0; i < values.size(); ++i)
         rows.append(SampleEntity(i + 1, values.at(i)));
@@ -196,6 +203,7 @@ void TestEntityTableModel::sortKeepsEveryEqualEntry()
     for (int id = 0; id < 600; ++id)
         rows.append(SampleEntity(id, QStringLiteral("одно и то же")));
     EntityTableModel<SampleEntity> model;
+    const auto modelTester = checkModel(&model);
     model.setEntries(rows);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
 
@@ -238,6 +246,7 @@ void TestEntityTableModel::sortsMixedValuesIntoOneOrder()
     for (int id = 0; id < 700; ++id)
         rows.append(SampleEntity(id, kinds.at(random.bounded(kinds.size()))));
     EntityTableModel<SampleEntity> model;
+    const auto modelTester = checkModel(&model);
     model.setEntries(rows);
 
     model.sort(1, order);
@@ -261,6 +270,7 @@ void TestEntityTableModel::selectLoadsTheRepositoryRows()
         QVERIFY(OrganizationInfos::instance()->create(unit));
     }
     RepositoryTableModel<OrganizationInfo> model(OrganizationInfos::instance());
+    const auto modelTester = checkModel(&model);
     QCOMPARE(model.rowCount(), 0);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
 
@@ -279,6 +289,7 @@ void TestEntityTableModel::selectLoadsTheRepositoryRows()
 void TestEntityTableModel::failedSelectEmptiesTheTableAfterOneBox()
 {
     RepositoryTableModel<OrganizationInfo> model(OrganizationInfos::instance());
+    const auto modelTester = checkModel(&model);
     model.select();
     const int stored = model.rowCount();
     QVERIFY(stored > 0);

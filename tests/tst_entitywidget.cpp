@@ -18,6 +18,8 @@
 #include <QTextDocument>
 #include <QTextTable>
 #include <QVBoxLayout>
+#include "modelcheck.h"
+
 #include <QtTest>
 
 namespace {
@@ -72,11 +74,17 @@ public:
         : EntityWidget<T>(nullptr, repository, new NameDialog<T>)
     {
         this->setPermissionNode(node);
+        // The window's table and its search proxy, held to the model contract.
+        rowsTester = checkModel(this->model);
+        proxyTester = checkModel(&this->proxy);
     }
 
     NameDialog<T> *editor() const { return static_cast<NameDialog<T> *>(this->dialog); }
     QTableView *view() const { return this->primaryView(); }
     QAbstractItemModel *rows() const { return this->model; }
+
+    std::unique_ptr<QAbstractItemModelTester> rowsTester;
+    std::unique_ptr<QAbstractItemModelTester> proxyTester;
     QAction *action(const char *name) const { return this->template findChild<QAction *>(QLatin1String(name)); }
     // The index of the row, as the view shows it, whose name is given.
     QModelIndex shownRow(const QString &name, int column = 0) const

@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 #include <QStandardItemModel>
+#include "modelcheck.h"
+
 #include <QtTest>
 
 // The filter proxies, each by a table of rows and what it keeps.
@@ -91,6 +93,7 @@ void TestFilterProxies::multiColumnSearch()
     QStandardItemModel source;
     fill(source, {{1, "Иванов Пётр", "Москва"}, {2, "Петров Иван", "Тверь"}, {3, "Сидорова", "Ивановка"}});
     MultiColumnFilterProxy proxy;
+    const auto proxyTester = checkModel(&proxy);
     proxy.setSourceModel(&source);
     for (const int column : columns)
         proxy.addAcceptedColumn(column);
@@ -105,6 +108,7 @@ void TestFilterProxies::multiColumnKeepsNothingWithoutColumns()
     QStandardItemModel source;
     fill(source, {{1, "Иванов"}, {2, "Петров"}});
     MultiColumnFilterProxy proxy;
+    const auto proxyTester = checkModel(&proxy);
     proxy.setSourceModel(&source);
     QCOMPARE(proxy.rowCount(), 0);
 
@@ -120,6 +124,7 @@ void TestFilterProxies::multiColumnIgnoresCaseOfATypedPattern()
     QStandardItemModel source;
     fill(source, {{1, "Иванов"}, {2, "Петров"}});
     MultiColumnFilterProxy proxy;
+    const auto proxyTester = checkModel(&proxy);
     proxy.setSourceModel(&source);
     proxy.addAcceptedColumn(1);
     proxy.setFilterRegularExpression(QStringLiteral("ПЕТР"));
@@ -151,6 +156,7 @@ void TestFilterProxies::yearRange()
                   {3, none, none, none, QDate(2022, 1, 1), QDate(2022, 12, 31)},
                   {4, none, none, none, QDateTime(QDate(2024, 12, 31), QTime(23, 59)), "не дата"}});
     YearRangeFilterProxy proxy;
+    const auto proxyTester = checkModel(&proxy);
     proxy.setSourceModel(&source);
     proxy.setTargetYear(year);
     proxy.setEnabled(enabled);
@@ -162,6 +168,7 @@ void TestFilterProxies::yearRangeColumnsWaitForTheNextFiltering()
     QStandardItemModel source;
     fill(source, {{0, QDate(2024, 1, 1), QDate(2020, 1, 1)}, {1, QDate(2020, 1, 1), QDate(2020, 1, 1)}});
     YearRangeFilterProxy proxy;
+    const auto proxyTester = checkModel(&proxy);
     proxy.setSourceModel(&source);
     proxy.setEnabled(true);
     proxy.setTargetYear(2024);
@@ -182,6 +189,7 @@ void TestFilterProxies::paidProgramsKeepPaidActualOnes()
     QStandardItemModel source;
     fill(source, {{901}, {902}, {903}, {904}, {"не число"}});
     PaidProgramProxyModel proxy;
+    const auto proxyTester = checkModel(&proxy);
     proxy.setSourceModel(&source);
     QCOMPARE(keptRows(proxy), QList<int>{0});
 
@@ -200,6 +208,7 @@ void TestFilterProxies::paidProgramsKeepNothingWhenTheQueryFails()
     QVERIFY(rename.safeExec(QStringLiteral("alter table learning_progs rename to learning_progs_away")));
     MessageRecorder boxes;
     PaidProgramProxyModel proxy;
+    const auto proxyTester = checkModel(&proxy);
     QVERIFY(rename.safeExec(QStringLiteral("alter table learning_progs_away rename to learning_progs")));
     QStandardItemModel source;
     fill(source, {{901}, {0}});
@@ -225,6 +234,7 @@ void TestFilterProxies::idFilter()
     QStandardItemModel source;
     fill(source, {{"x", 5}, {"x", "5"}, {"x", ""}, {"x", "abc"}, {"x", QVariant()}, {"x", -1}, {"x", 0}});
     IDFilterProxy proxy;
+    const auto proxyTester = checkModel(&proxy);
     proxy.setSourceModel(&source);
     proxy.setFilterKeyColumn(1);
     proxy.setId(id);
@@ -238,6 +248,7 @@ void TestFilterProxies::idFilterReadsTheChosenRole()
     source.item(0)->setData(10, Qt::UserRole);
     source.item(1)->setData(20, Qt::UserRole);
     IDFilterProxy proxy;
+    const auto proxyTester = checkModel(&proxy);
     proxy.setSourceModel(&source);
     proxy.setId(20);
     QCOMPARE(proxy.rowCount(), 0); // the display texts are no numbers
@@ -268,6 +279,7 @@ void TestFilterProxies::invertedFilterKeepsTheRest()
     plain.setFilterKeyColumn(1);
     plain.setFilterRegularExpression(expression);
     InvertableProxyModel inverted;
+    const auto invertedTester = checkModel(&inverted);
     inverted.setSourceModel(&source);
     inverted.setFilterKeyColumn(1);
     inverted.setFilterRegularExpression(expression);

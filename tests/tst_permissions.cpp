@@ -5,6 +5,8 @@
 #include "testdatabase.h"
 #include "testusers.h"
 
+#include "modelcheck.h"
+
 #include <QtTest>
 
 using TestDatabase::value;
@@ -33,6 +35,7 @@ private:
     User clerk;
     User edited;
     PermissionsTableModel model;
+    std::unique_ptr<QAbstractItemModelTester> modelTester = checkModel(&model);
 };
 
 void TestPermissions::initTestCase()
