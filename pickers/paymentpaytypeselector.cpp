@@ -6,6 +6,7 @@
 PaymentPayTypeSelector::PaymentPayTypeSelector(QWidget *parent)
     : Selector<PayType>(parent, new RepositoryTableModel<PayType>(PayTypes::instance()))
 {
+    // The base takes the model before the picker exists; from here the picker owns it.
     model->setParent(this);
 }
 

@@ -11,6 +11,7 @@ PropertySelector::PropertySelector(QWidget *parent)
     : Selector<Property>(parent, new PropertyTableModel)
     , propertyModel(static_cast<PropertyTableModel *>(model))
 {
+    // The base takes the model before the picker exists; from here the picker owns it.
     propertyModel->setParent(this);
     ui->tableView->setItemDelegateForColumn(CostColumn, new MoneyFormatDelegate(this));
 }
