@@ -36,7 +36,9 @@ create table receipts (
     receiver     integer references users,
     receive_date timestamp
 );
-create index receipts_ph_idx on receipts (ph, dat_start);
+-- The persons list's date and year reads take each person's earliest start and
+-- latest end of its lines: from the index alone.
+create index receipts_ph_idx on receipts (ph, dat_start) include (dat_end);
 create index receipts_pay_date_idx on receipts (pay_date);
 create index receipts_dat_start_idx on receipts (dat_start);
 create index receipts_num_idx on receipts (num);
