@@ -48,7 +48,9 @@ QString StreamSelectorEdit::getResultString() const
 
 void StreamSelectorEdit::selectNearestStream()
 {
-    const std::optional<int> nearest = nearestStream(Streams::instance()->all(false), Clock::now().toMSecsSinceEpoch());
+    // The picker has just loaded every stream it can show; a second read would
+    // double the cost of each opening.
+    const std::optional<int> nearest = nearestStream(selector->model->entries, Clock::now().toMSecsSinceEpoch());
     if (!nearest)
         return;
     QTableView *view = selector->ui->tableView;

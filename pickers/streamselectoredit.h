@@ -11,7 +11,8 @@ public:
 
     // The name with the period, "Имя (01.09.2024 - 30.06.2025)".
     QString getResultString() const override;
-    // Selects the row of the stream whose start day is nearest to now, when the
-    // picker shows it; of equally near ones, the lower id.
+    // Selects the row of the stream whose start day is nearest to now, of those
+    // the picker loaded, when its search lets the row show; of equally near ones,
+    // the lower id.
     void selectNearestStream();
 };

@@ -48,6 +48,7 @@ private slots:
     void nearestStream_data();
     void nearestStream();
     void nearestStreamHiddenBySearch();
+    void nearestOfTheListedStreams();
     void filtersKeepButtons();
     void failedReadDisablesButtons();
     void positionAddedThroughField();
@@ -284,6 +285,19 @@ void TestConcreteFields::nearestStreamHiddenBySearch()
     field.selector->ui->search->setText(QStringLiteral("Поток 40"));
     QCOMPARE(preselected(field), -1);
     field.selector->ui->search->clear();
+    QCOMPARE(preselected(field), ids.first());
+}
+
+// A stream without a programme is not listed, so it cannot be the one preselected.
+void TestConcreteFields::nearestOfTheListedStreams()
+{
+    const QList<int> ids = streamsAt({6});
+    QVERIFY(TestDatabase::value(QStringLiteral("insert into streams(name, start_t, end_t) values('Без программы', "
+                                               ":start, :start) returning id"),
+                                {{QStringLiteral(":start"), pinnedNow.date()}})
+                .toInt()
+            > 0);
+    StreamSelectorEdit field;
     QCOMPARE(preselected(field), ids.first());
 }
 
