@@ -4,15 +4,24 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace Money {
 
-Kopecks fromRoubles(double roubles)
+namespace {
+// None for a value that is no finite number or beyond 64 bits of kopecks.
+std::optional<Kopecks> rounded(double roubles)
 {
     const double kopecks = std::round(roubles * 100.0); // std::round rounds half away from zero
     if (!std::isfinite(kopecks) || std::fabs(kopecks) >= 9.2e18)
-        return 0;
+        return std::nullopt;
     return static_cast<Kopecks>(kopecks);
+}
+}
+
+Kopecks fromRoubles(double roubles)
+{
+    return rounded(roubles).value_or(0);
 }
 
 Kopecks fromValue(const QVariant &value)
@@ -28,6 +37,12 @@ Kopecks fromValue(const QVariant &value)
 double toRoubles(Kopecks kopecks)
 {
     return static_cast<double>(kopecks) / 100.0;
+}
+
+double toWholeKopecks(double roubles)
+{
+    const std::optional<Kopecks> kopecks = rounded(roubles);
+    return kopecks ? toRoubles(*kopecks) : roubles;
 }
 
 qint64 wholeRoubles(Kopecks kopecks)

@@ -17,6 +17,10 @@ Kopecks fromRoubles(double roubles);
 // A database value (numeric, double or text with "." or ","); null or unreadable gives 0.
 Kopecks fromValue(const QVariant &value);
 double toRoubles(Kopecks kopecks);
+// The amount as a numeric(…, 2) column stores it: rounded to whole kopecks. A
+// value that is no finite number, or too large to count in kopecks, is returned
+// as it is, so that the table refuses it instead of storing something else.
+double toWholeKopecks(double roubles);
 
 // Whole roubles and the kopeck remainder of the absolute amount.
 qint64 wholeRoubles(Kopecks kopecks);

@@ -70,6 +70,14 @@ protected:
                                        const QString &consequence, const ConsequenceBindings &consequenceBindings)
     {
         SafeSqlQuery then;
+        return executeWithConsequence(query, statement, bindings, then, consequence, consequenceBindings);
+    }
+
+    // The same, for a consequence whose rows the caller reads (`then` stands on them).
+    static bool executeWithConsequence(SafeSqlQuery &query, const QString &statement, const QVariantMap &bindings,
+                                       SafeSqlQuery &then, const QString &consequence,
+                                       const ConsequenceBindings &consequenceBindings)
+    {
         query.prepare(statement);
         then.prepare(consequence);
         Transaction transaction;
@@ -107,12 +115,15 @@ protected:
         return execute(statement, bindings);
     }
 
-    // Every row of a statement, each read by the reader (rows of any type).
+    // Every row of a statement, each read by the reader (rows of any type). A
+    // forward-only read keeps no rows behind it: for lists that can be long.
+    enum class Scan { Scrollable, ForwardOnly };
     template<typename Row>
     static QList<Row> selectRows(const QString &statement, const QVariantMap &bindings,
-                                 const std::function<Row(QSqlQuery &)> &reader)
+                                 const std::function<Row(QSqlQuery &)> &reader, Scan scan = Scan::Scrollable)
     {
         SafeSqlQuery query;
+        query.setForwardOnly(scan == Scan::ForwardOnly);
         QList<Row> result;
         if (!execute(query, statement, bindings))
             return result;
@@ -148,14 +159,11 @@ class Singleton
 public:
     static Derived *instance()
     {
-        if (!_instance)
-            _instance = new Derived;
+        // A local static is created once, also when two threads ask at the same time.
+        static Derived *const _instance = new Derived;
         return _instance;
     }
 
 protected:
     Singleton() = default;
-
-private:
-    static inline Derived *_instance = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "data/safesqlquery.h"
 
+#include "data/sqldriver.h"
 #include "platform/messages.h"
 
 #include <QMap>
@@ -7,7 +8,7 @@
 #include <QVariant>
 
 SafeSqlQuery::SafeSqlQuery()
-    : QSqlQuery(QString(), QSqlDatabase())
+    : QSqlQuery(QString(), SQLDriver::getDB())
 {
 }
 

@@ -3,7 +3,7 @@
 #include <QSqlQuery>
 #include <QString>
 
-// A query on the default connection that shows every failure in the one
+// A query on the calling thread's connection (SQLDriver::getDB) that shows every failure in the one
 // "SQL error" box and reports it to the caller as false.
 class SafeSqlQuery : public QSqlQuery
 {

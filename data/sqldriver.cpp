@@ -1,11 +1,18 @@
 #include "data/sqldriver.h"
 
+#include <QMutexLocker>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTimeZone>
 
 QSqlDatabase SQLDriver::db;
 QMap<QString, QString> SQLDriver::sessionSettings;
+QMutex SQLDriver::settingsMutex;
+
+namespace {
+// The connection a ThreadConnection opened on this thread, if any.
+thread_local QSqlDatabase *threadConnection = nullptr;
+}
 
 bool SQLDriver::connect(const QString &address, const QString &database,
                         const QString &user, const QString &password)
@@ -17,7 +24,7 @@ bool SQLDriver::connect(const QString &address, const QString &database,
     db.setUserName(user);
     db.setPassword(password);
     db.open();
-    prepareSession();
+    prepareSession(db);
     return db.isOpen();
 }
 
@@ -25,12 +32,17 @@ void SQLDriver::reconnect()
 {
     db.close();
     db.open();
-    prepareSession();
+    prepareSession(db);
 }
 
 QSqlDatabase &SQLDriver::getDB()
 {
-    return db;
+    return threadConnection ? *threadConnection : db;
+}
+
+void SQLDriver::setThreadConnection(QSqlDatabase *connection)
+{
+    threadConnection = connection;
 }
 
 SQLDriver::Address SQLDriver::parseAddress(const QString &address)
@@ -52,24 +64,32 @@ void SQLDriver::applyAddress(const QString &address)
 
 bool SQLDriver::setSessionSetting(const QString &name, const QString &value)
 {
-    sessionSettings.insert(name, value);
-    return applySessionSetting(name, value);
+    {
+        QMutexLocker locker(&settingsMutex);
+        sessionSettings.insert(name, value);
+    }
+    return applySessionSetting(db, name, value);
 }
 
 // The driver sends date-times as UTC literals; the session must compare them in
 // the workstation's zone, or every "start of the day" shifts.
-void SQLDriver::prepareSession()
+void SQLDriver::prepareSession(QSqlDatabase &connection)
 {
-    if (!db.isOpen())
+    if (!connection.isOpen())
         return;
-    applySessionSetting(QStringLiteral("TimeZone"), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
-    for (auto it = sessionSettings.cbegin(); it != sessionSettings.cend(); ++it)
-        applySessionSetting(it.key(), it.value());
+    applySessionSetting(connection, QStringLiteral("TimeZone"), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+    QMap<QString, QString> settings;
+    {
+        QMutexLocker locker(&settingsMutex);
+        settings = sessionSettings;
+    }
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+        applySessionSetting(connection, it.key(), it.value());
 }
 
-bool SQLDriver::applySessionSetting(const QString &name, const QString &value)
+bool SQLDriver::applySessionSetting(QSqlDatabase &connection, const QString &name, const QString &value)
 {
-    QSqlQuery query(db);
+    QSqlQuery query(connection);
     query.prepare(QStringLiteral("select set_config(:name, :value, false)"));
     query.bindValue(QStringLiteral(":name"), name);
     query.bindValue(QStringLiteral(":value"), value);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QMap>
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QString>
 
 // Holder of the program's one database connection. Every QSqlQuery and Qt SQL
-// model created without a connection name runs on it.
+// model created without a connection name runs on it. A thread other than the
+// GUI thread works on a connection of its own (ThreadConnection).
 class SQLDriver
 {
 public:
@@ -14,6 +16,8 @@ public:
     static bool connect(const QString &address, const QString &database,
                         const QString &user, const QString &password);
     static void reconnect();
+    // The connection of the calling thread: its own while a ThreadConnection is
+    // open on it, else the program's one.
     static QSqlDatabase &getDB();
 
     // Host and port as the settings' address gives them: "host[:port[:ignored]]".
@@ -32,9 +36,14 @@ public:
     static constexpr int defaultPort = 5432;
 
 private:
-    static void prepareSession();
-    static bool applySessionSetting(const QString &name, const QString &value);
+    friend class ThreadConnection;
+
+    // The time zone and the session settings, applied to an opened connection.
+    static void prepareSession(QSqlDatabase &connection);
+    static bool applySessionSetting(QSqlDatabase &connection, const QString &name, const QString &value);
+    static void setThreadConnection(QSqlDatabase *connection);
 
     static QSqlDatabase db;
-    static QMap<QString, QString> sessionSettings;
+    static QMap<QString, QString> sessionSettings; // guarded by settingsMutex
+    static QMutex settingsMutex;
 };

@@ -1,20 +1,20 @@
 #include "framework/paymarkdelegate.h"
 
+#include "records/paymark.h"
+
 #include <QPainter>
 
 namespace {
 
-// The colours of the marks 1 to 4: no debt, debt on the checkout day, imported
-// person, person without a stay.
 QBrush markBrush(int mark)
 {
-    switch (mark) {
-    case 1: return QColor(81, 205, 100);
-    case 2: return QColor(245, 91, 86);
-    case 3: return QColor(250, 150, 55);
-    case 4: return QColor(57, 143, 244);
-    default: return Qt::NoBrush;
+    switch (static_cast<PayMark>(mark)) {
+    case PayMark::NoDebt: return QColor(81, 205, 100);
+    case PayMark::DebtOnCheckoutDay: return QColor(245, 91, 86);
+    case PayMark::ImportedPerson: return QColor(250, 150, 55);
+    case PayMark::WithoutAccommodation: return QColor(57, 143, 244);
     }
+    return Qt::NoBrush;
 }
 
 } // namespace

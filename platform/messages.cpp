@@ -1,5 +1,8 @@
 #include "platform/messages.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 namespace {
 Messages::Interceptor &interceptor()
 {
@@ -45,6 +48,20 @@ QMessageBox::StandardButton Messages::show(Kind kind, QWidget *parent, const QSt
                                              QMessageBox::StandardButtons buttons,
                                              QMessageBox::StandardButton defaultButton)
 {
+    // A widget may be built on the GUI thread only: a box asked for on another
+    // thread is shown there once its event loop runs, and the asking thread
+    // gets no answer.
+    QCoreApplication *application = QCoreApplication::instance();
+    if (application && QThread::currentThread() != application->thread()) {
+        QMetaObject::invokeMethod(
+            application,
+            [kind, title, text, buttons, defaultButton] {
+                show(kind, nullptr, title, text, buttons, defaultButton);
+            },
+            Qt::QueuedConnection);
+        return QMessageBox::NoButton;
+    }
+
     if (interceptor())
         return interceptor()(Shown{kind, title, text});
 

@@ -8,7 +8,8 @@
 class QWidget;
 
 // Every message box of the program goes through here, so that tests can record
-// the boxes and answer them instead of blocking on a modal loop.
+// the boxes and answer them instead of blocking on a modal loop. A box asked
+// for off the GUI thread is queued to the GUI thread and answered NoButton.
 class Messages
 {
 public:

@@ -14,9 +14,11 @@ public:
 
     Settings() = delete;
 
+    // An INI store's file, and the folders made for it, are readable by their
+    // owner only before the first value is written (the Velm store holds the
+    // database password).
     static std::unique_ptr<QSettings> open(Store store);
 
-    // Writes the store out and lets only its owner read it (the Velm store
-    // holds the database password).
+    // Writes the store out now, readable by its owner only.
     static void restrictToOwner(QSettings &settings);
 };

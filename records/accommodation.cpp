@@ -1,8 +1,234 @@
 #include "records/accommodation.h"
 
 #include "data/checkoutformula.h"
-#include "data/rate.h"
+#include "data/checkoutformulas.h"
+#include "data/rates.h"
+#include "data/rooms.h"
 #include "data/stayprices.h"
+#include "data/users.h"
+
+namespace {
+// First columns of the blocks of a joined row.
+constexpr int RoomColumn = 8;
+constexpr int RateColumn = 15;
+constexpr int UserColumn = 28;
+constexpr int FormulaColumn = 35;
+
+const QString JoinedStatement = QStringLiteral(
+    "select a.*, rm.*, rt.*, u.* from accommodation a join rooms rm on rm.id = a.room "
+    "join rates rt on rt.id = a.rate left join users u on u.id = a.adm ");
+
+const QString SummStatement = QStringLiteral("update accommodation     set summ = calc_accommodation_summ("
+                                             "accommodation.*)     where id = :id     returning summ ");
+}
+
+QVariantMap Accommodation::idBinding(int id)
+{
+    return {{QStringLiteral(":id"), id}};
+}
+
+AccommodationEntry Accommodation::fromQuery(QSqlQuery &query, int firstColumn) const
+{
+    const auto value = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
+    std::optional<User> admin;
+    if (const auto adminId = Utils::qVariantToOptional<int>(value(6)))
+        admin = User(*adminId);
+    return AccommodationEntry(value(0).toInt(), Person(value(1).toInt()), value(3).toDateTime(),
+                              value(4).toDateTime(), Room(value(2).toInt()), Rate(value(5).toInt()), admin,
+                              value(7).toDouble());
+}
+
+AccommodationEntry Accommodation::withRelations(QSqlQuery &query) const
+{
+    AccommodationEntry entry = fromQuery(query, 0);
+    entry.setRoom(Rooms::instance()->fromQuery(query, RoomColumn));
+    entry.setRate(Rates::instance()->fromQuery(query, RateColumn));
+    if (query.isNull(UserColumn))
+        entry.setAdmin(std::nullopt);
+    else
+        entry.setAdmin(Users::instance()->fromQuery(query, UserColumn));
+    return entry;
+}
+
+AccommodationEntry Accommodation::withFormula(QSqlQuery &query) const
+{
+    AccommodationEntry entry = withRelations(query);
+    Rate rate = entry.getRate();
+    rate.setFormula(CheckoutFormulas::instance()->fromQuery(query, FormulaColumn));
+    entry.setRate(rate);
+    return entry;
+}
+
+QVariantMap Accommodation::bindings(const AccommodationEntry &entry)
+{
+    return {{QStringLiteral(":id"), entry.getPerson().getId()},
+            {QStringLiteral(":room"), entry.getRoom().getId()},
+            {QStringLiteral(":sd"), entry.getDateIn()},
+            {QStringLiteral(":ed"), entry.getDateOut()},
+            {QStringLiteral(":rate"), entry.getRate().getId()}};
+}
+
+// The sum statement returns no row for a stay that is gone: its sum reads as 0.
+void Accommodation::takeSumm(QSqlQuery &query, AccommodationEntry &entry)
+{
+    entry.setSumm(query.next() ? query.value(0).toDouble() : 0);
+}
+
+// The stay's statement and its re-pricing in one transaction; the entry takes
+// the new id (for an insert) and the stored sum only when both are stored.
+bool Accommodation::writeWithSumm(const QString &statement, const QVariantMap &values, AccommodationEntry &entry,
+                                  bool returnsId) const
+{
+    int id = entry.getId();
+    SafeSqlQuery write;
+    SafeSqlQuery summ;
+    const bool stored = executeWithConsequence(
+        write, statement, values, summ, SummStatement, [returnsId, &id](QSqlQuery &written) {
+            if (returnsId && written.next())
+                id = written.value(0).toInt();
+            return std::optional<QVariantMap>(idBinding(id));
+        });
+    if (!stored)
+        return false;
+    entry.setId(id);
+    takeSumm(summ, entry);
+    return true;
+}
+
+bool Accommodation::create(AccommodationEntry &entry) const
+{
+    QVariantMap values = bindings(entry);
+    const std::optional<User> admin = entry.getAdmin();
+    values.insert(QStringLiteral(":adm"), admin ? QVariant(admin->getId()) : QVariant(QVariant::Int));
+    return writeWithSumm(QStringLiteral("insert into accommodation values(DEFAULT, :id, :room, :sd, :ed, :rate, "
+                                        ":adm, DEFAULT) returning id"),
+                         values, entry, true);
+}
+
+bool Accommodation::update(AccommodationEntry &entry) const
+{
+    QVariantMap values = bindings(entry);
+    values.insert(QStringLiteral(":pid"), entry.getId());
+    // The registering user stays as the insert stored it.
+    return writeWithSumm(QStringLiteral("update accommodation set whom = :id, room = :room, dat_in = :sd, "
+                                        "dat_out = :ed, rate = :rate where id = :pid"),
+                         values, entry, false);
+}
+
+bool Accommodation::updateSummFor(AccommodationEntry &entry) const
+{
+    SafeSqlQuery query;
+    if (!execute(query, SummStatement, idBinding(entry.getId())))
+        return false;
+    takeSumm(query, entry);
+    return true;
+}
+
+bool Accommodation::removeById(int id) const
+{
+    return execute(QStringLiteral("delete from accommodation where id = :id"), idBinding(id));
+}
+
+std::optional<AccommodationEntry> Accommodation::byId(int id, bool loadRelations) const
+{
+    if (!loadRelations)
+        return selectOne(QStringLiteral("select a.* from accommodation a where a.id = :id"), idBinding(id));
+    return selectOne(JoinedStatement + QStringLiteral("where a.id = :id"), idBinding(id),
+                     [this](QSqlQuery &query) { return withRelations(query); });
+}
+
+QList<AccommodationEntry> Accommodation::all(bool loadRelations) const
+{
+    if (!loadRelations)
+        return selectList(QStringLiteral("select * from accommodation"));
+    return selectList(JoinedStatement, {}, [this](QSqlQuery &query) { return withRelations(query); });
+}
+
+AccommodationViewEntry Accommodation::viewEntryFromQuery(QSqlQuery &query, int firstColumn) const
+{
+    const auto value = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
+    AccommodationViewEntry entry;
+    entry.setId(value(0).toInt());
+    entry.setPerson(Person(value(1).toInt()));
+    entry.setSize(value(2).toInt());
+    entry.setNumber(value(3).toString());
+    entry.setDateIn(value(4).toDateTime());
+    entry.setDateOut(value(5).toDateTime());
+    entry.setRateType(value(6).toString());
+    entry.setCost(value(7).toDouble());
+    entry.setCostHour(value(8).toDouble());
+    entry.setDays(value(9).toDouble());
+    entry.setHours(value(10).toDouble());
+    entry.setSumm(value(11).toDouble());
+    entry.setAdmin(value(12).toString());
+    return entry;
+}
+
+QString Accommodation::personStatement(PersonRead read)
+{
+    if (read == PersonRead::View)
+        return QStringLiteral("select * from accommodation_view where whom = :id");
+    return QStringLiteral("select a.*, rm.*, rt.*, u.*, f.* from accommodation a join rooms rm on rm.id = a.room "
+                          "join rates rt on rt.id = a.rate join checkout_formulas f on f.id = rt.formula "
+                          "left join users u on u.id = a.adm where whom = :id");
+}
+
+QList<AccommodationViewEntry> Accommodation::viewByPersonId(int personId) const
+{
+    return selectRows<AccommodationViewEntry>(
+        personStatement(PersonRead::View), idBinding(personId),
+        [this](QSqlQuery &query) { return viewEntryFromQuery(query, 0); });
+}
+
+QList<AccommodationViewEntry> Accommodation::viewByPerson(const Person &person) const
+{
+    return viewByPersonId(person.getId());
+}
+
+QList<AccommodationEntry> Accommodation::byPersonId(int personId) const
+{
+    return selectList(personStatement(PersonRead::Joined), idBinding(personId),
+                      [this](QSqlQuery &query) { return withFormula(query); });
+}
+
+QList<AccommodationEntry> Accommodation::byPerson(const Person &person) const
+{
+    return byPersonId(person.getId());
+}
+
+QPair<QDateTime, QDateTime> Accommodation::getPeriodForPerson(int personId) const
+{
+    SafeSqlQuery query;
+    if (!execute(query,
+                 QStringLiteral("select max(dat_in), max(dat_out) from accommodation a where whom = :w "
+                                "group by whom"),
+                 {{QStringLiteral(":w"), personId}})
+        || !query.next())
+        return {};
+    return {query.value(0).toDateTime(), query.value(1).toDateTime()};
+}
+
+QPair<QDateTime, QDateTime> Accommodation::getPeriodForPerson(const Person &person) const
+{
+    return getPeriodForPerson(person.getId());
+}
+
+QPair<int, int> Accommodation::getLifetime(int accommodationId) const
+{
+    SafeSqlQuery query;
+    if (!execute(query,
+                 QStringLiteral("select (calc_accommodation_lifetime(a.*, r.formula)).* from accommodation a "
+                                "join rates r on r.id = a.rate where a.id = :id"),
+                 idBinding(accommodationId))
+        || !query.next())
+        return {0, 0};
+    return {query.value(0).toInt(), query.value(1).toInt()};
+}
+
+QPair<int, int> Accommodation::getLifetime(const AccommodationEntry &entry) const
+{
+    return getLifetime(entry.getId());
+}
 
 bool Accommodation::updateSummsForRate(int rateId) const
 {

@@ -1,20 +1,60 @@
 #pragma once
 
 #include "data/repository.h"
+#include "records/accommodationentry.h"
+#include "records/accommodationviewentry.h"
+
+#include <QPair>
 
 class CheckoutFormula;
-class Rate;
 
 // The stays. A stay's sum is computed by the server (calc_accommodation_summ)
-// and stored with the stay; these operations have it recomputed in bulk after
-// a change of what the sums depend on.
-class Accommodation : public Singleton<Accommodation>
+// and stored with the stay: a stay and its sum are written together or not at
+// all, and the entry then holds the stored sum.
+class Accommodation : public Repository<AccommodationEntry>, public Singleton<Accommodation>
 {
 public:
-    // Every stay at the rate.
+    AccommodationEntry fromQuery(QSqlQuery &query, int firstColumn) const override;
+    bool create(AccommodationEntry &entry) const override;
+    bool update(AccommodationEntry &entry) const override;
+    bool removeById(int id) const override;
+    std::optional<AccommodationEntry> byId(int id, bool loadRelations) const override;
+    QList<AccommodationEntry> all(bool loadRelations) const override;
+
+    // A person's stays as the stays tab shows them.
+    QList<AccommodationViewEntry> viewByPersonId(int personId) const;
+    QList<AccommodationViewEntry> viewByPerson(const Person &person) const;
+    // A person's stays with room, rate (and its formula) and registering user.
+    QList<AccommodationEntry> byPersonId(int personId) const;
+    QList<AccommodationEntry> byPerson(const Person &person) const;
+    // The latest check-in and the latest check-out, each of any stay of the person.
+    QPair<QDateTime, QDateTime> getPeriodForPerson(int personId) const;
+    QPair<QDateTime, QDateTime> getPeriodForPerson(const Person &person) const;
+    // Counted days, then hours, of a stay; (0, 0) for none.
+    QPair<int, int> getLifetime(int accommodationId) const;
+    QPair<int, int> getLifetime(const AccommodationEntry &entry) const;
+
+    // Re-price every stay at the rate, or whose rate uses the formula. Single
+    // statements opening no transaction: rate and period changes run them in theirs.
     bool updateSummsForRate(int rateId) const;
     bool updateSummsForRate(const Rate &rate) const;
-    // Every stay whose rate uses the checkout formula.
     bool updateSummsForFormula(int formulaId) const;
     bool updateSummsForFormula(const CheckoutFormula &formula) const;
+    // Re-prices the entry's stay and puts the stored sum into the entry.
+    bool updateSummFor(AccommodationEntry &entry) const;
+
+    // The statements of a person's stays (":id" the person), for comparing
+    // them with the server's own time.
+    enum class PersonRead { View, Joined };
+    static QString personStatement(PersonRead read);
+
+private:
+    static QVariantMap bindings(const AccommodationEntry &entry);
+    static QVariantMap idBinding(int id);
+    static void takeSumm(QSqlQuery &query, AccommodationEntry &entry);
+    bool writeWithSumm(const QString &statement, const QVariantMap &values, AccommodationEntry &entry,
+                       bool returnsId) const;
+    AccommodationEntry withRelations(QSqlQuery &query) const;
+    AccommodationEntry withFormula(QSqlQuery &query) const;
+    AccommodationViewEntry viewEntryFromQuery(QSqlQuery &query, int firstColumn) const;
 };

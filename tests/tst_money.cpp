@@ -2,6 +2,7 @@
 
 #include <QtTest>
 
+#include <cmath>
 #include <limits>
 
 class TestMoney : public QObject
@@ -11,6 +12,8 @@ class TestMoney : public QObject
 private slots:
     void roundsToKopecks_data();
     void roundsToKopecks();
+    void keepsWhatATableMustRefuse_data();
+    void keepsWhatATableMustRefuse();
     void readsDatabaseValues_data();
     void readsDatabaseValues();
     void formats_data();
@@ -39,6 +42,33 @@ void TestMoney::roundsToKopecks()
     QFETCH(double, roubles);
     QFETCH(qint64, kopecks);
     QCOMPARE(Money::fromRoubles(roubles), kopecks);
+}
+
+void TestMoney::keepsWhatATableMustRefuse_data()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    QTest::addColumn<double>("roubles");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("whole kopecks") << 1234.56 << 1234.56;
+    QTest::newRow("fraction of a kopeck") << 10.004 << 10.0;
+    QTest::newRow("half a kopeck away from zero") << -0.125 << -0.13;
+    QTest::newRow("not a number stays") << nan << nan;
+    QTest::newRow("infinite stays") << infinity << infinity;
+    QTest::newRow("beyond 64 bits stays") << 1e30 << 1e30;
+}
+
+// A sum is bound as the table stores it; one the table cannot hold is bound
+// unchanged for the table to refuse, never turned into 0.
+void TestMoney::keepsWhatATableMustRefuse()
+{
+    QFETCH(double, roubles);
+    QFETCH(double, stored);
+    const double bound = Money::toWholeKopecks(roubles);
+    if (std::isnan(stored))
+        QVERIFY(std::isnan(bound));
+    else
+        QCOMPARE(bound, stored);
 }
 
 void TestMoney::readsDatabaseValues_data()

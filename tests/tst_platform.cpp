@@ -7,9 +7,25 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
+
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(Settings::Store)
+
+namespace {
+// The permission bits of a file or folder in octal, as ls shows them; empty when it is missing.
+QString modeOf(const QString &path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return QString();
+    return QString::number(status.st_mode & 07777, 8);
+}
+}
 
 // The platform seams: settings stores, the clock, the print preview and the modal driver.
 class TestPlatform : public QObject
@@ -20,6 +36,8 @@ private slots:
     void initTestCase();
     void storesAreSeparateFiles();
     void velmStoreIsOwnerOnly();
+    void storesArePrivateFromTheFirstByte_data();
+    void storesArePrivateFromTheFirstByte();
     void clockCanBePinned();
     void printPreviewHandsOverTheDocument();
     void printPreviewLaysTheDocumentOutOnItsPage();
@@ -68,6 +86,59 @@ void TestPlatform::velmStoreIsOwnerOnly()
     velm->sync();
     QCOMPARE(QFileInfo(velm->fileName()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
              QFileDevice::Permissions());
+}
+
+void TestPlatform::storesArePrivateFromTheFirstByte_data()
+{
+    QTest::addColumn<Settings::Store>("store");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("modeLeftBefore");
+
+    QTest::newRow("new Velm store") << Settings::Store::Velm << QStringLiteral("Velm.ini") << 0;
+    QTest::newRow("new DiviVored store") << Settings::Store::DiviVored << QStringLiteral("DiviVored.ini") << 0;
+    QTest::newRow("Velm store readable by all") << Settings::Store::Velm << QStringLiteral("Velm.ini") << 0644;
+}
+
+void TestPlatform::storesArePrivateFromTheFirstByte()
+{
+    QFETCH(Settings::Store, store);
+    QFETCH(QString, fileName);
+    QFETCH(int, modeLeftBefore);
+
+    // Without a umask, any file or folder made with the default mode is open to everyone.
+    const mode_t callerMask = ::umask(0);
+    QTemporaryDir home;
+    const auto restore = qScopeGuard([&] {
+        ::umask(callerMask);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configFolder.path());
+    });
+    const QString config = home.path() + QStringLiteral("/.config/office");
+    const QString file = config + QLatin1Char('/') + fileName;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
+    if (modeLeftBefore != 0) {
+        QVERIFY(QDir().mkpath(config));
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("[General]\npassword=old\n");
+        old.close();
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(modeLeftBefore)) == 0);
+    }
+
+    const auto settings = Settings::open(store);
+    QCOMPARE(settings->fileName(), file);
+    QCOMPARE(modeOf(file), QStringLiteral("600"));
+    if (modeLeftBefore == 0) {
+        QCOMPARE(QFileInfo(file).size(), qint64(0));
+        QCOMPARE(modeOf(config), QStringLiteral("700"));
+        QCOMPARE(modeOf(home.path() + QStringLiteral("/.config")), QStringLiteral("700"));
+    }
+
+    settings->setValue(QStringLiteral("password"), QStringLiteral("s3cret"));
+    settings->sync();
+    QCOMPARE(settings->status(), QSettings::NoError);
+    QCOMPARE(modeOf(file), QStringLiteral("600"));
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value(QStringLiteral("password")).toString(),
+             QStringLiteral("s3cret"));
 }
 
 void TestPlatform::clockCanBePinned()

@@ -191,7 +191,7 @@ void TestServerFunctions::repricingFollowsRateAndPeriods()
         QSqlQuery query = run(QStringLiteral("select summ from accommodation where id = :id"), stay);
         return query.next() ? query.value(0).toDouble() : -1.0;
     };
-    QCOMPARE(storedSumm(), 0.0); // the column default until the program asks for the sum
+    QCOMPARE(storedSumm(), 1100.0); // the stay's own statement stores its sum
 
     run(QStringLiteral("update rates set cost = 2000, cost_hour = 200 where id = :id"), {{QStringLiteral(":id"), rate}});
     run(QStringLiteral("update accommodation a    set summ = calc_accommodation_summ(a.*)     where a.rate = :id"),

@@ -29,6 +29,48 @@ begin
 end;
 $$;
 
+-- Sets the number the next receipt gets, but only while the counter still
+-- holds the number the user was shown: false when a receipt was drawn or the
+-- start set on another workstation meanwhile. The start may be set back, since
+-- numbers repeat from year to year.
+create function set_receipt_number_start(new_start integer, shown integer) returns boolean
+language plpgsql as $$
+begin
+    update receipt_num set num = new_start where num = shown;
+    if found then
+        return true;
+    end if;
+    if not exists (select 1 from receipt_num) then
+        raise exception 'Счётчик номеров квитанций (receipt_num) не заполнен';
+    end if;
+    return false;
+end;
+$$;
+
+-- Keeps checkout_terms as the periods say.
+create function refresh_checkout_terms() returns trigger
+language plpgsql as $$
+begin
+    delete from checkout_terms;
+    insert into checkout_terms
+    select f.id,
+           (select p.start from checkout_formulas_periods p
+            where p.formula = f.id and p.type = 'checkout' and p.start is not null
+            order by p.id limit 1),
+           coalesce(w.types, '{}'), coalesce(w.starts, '{}'), coalesce(w.ends, '{}')
+    from checkout_formulas f
+    left join lateral (
+        select array_agg(p.type order by (p.type = 'hourly') desc, p.start, p.id) as types,
+               array_agg(p.start order by (p.type = 'hourly') desc, p.start, p.id) as starts,
+               array_agg(p."end" order by (p.type = 'hourly') desc, p.start, p.id) as ends
+        from checkout_formulas_periods p
+        where p.formula = f.id and p.type in ('hourly', 'half-day')
+          and p.start is not null and p."end" is not null) w on true
+    where exists (select 1 from checkout_formulas_periods p where p.formula = f.id);
+    return null;
+end;
+$$;
+
 -- The lifetime rule, shared by the counted days and hours and by the sum.
 -- H is the start of the formula's checkout period (12:00 without one). A day
 -- runs from one H to the next: a stay counts every such day it touches. When
@@ -37,13 +79,13 @@ $$;
 -- (rounded up), a half-day window as half a day (reported as 12 hours), and
 -- as a full day when no window holds it. A stay within one calendar day is
 -- charged by the hour.
-create function accommodation_lifetime_parts(stay accommodation, formula_id integer,
+create function accommodation_lifetime_parts(stay accommodation, terms checkout_terms,
                                              out days integer, out hours integer,
                                              out half_day boolean)
-language plpgsql stable as $$
+language plpgsql immutable as $$
 declare
-    checkout_hour time;
-    out_time time;
+    checkout_hour time := coalesce(terms.checkout_hour, time '12:00');
+    out_time time := stay.dat_out::time;
     window_type text;
 begin
     days := 0;
@@ -58,34 +100,23 @@ begin
         return;
     end if;
 
-    select p.start into checkout_hour
-    from checkout_formulas_periods p
-    where p.formula = formula_id and p.type = 'checkout' and p.start is not null
-    order by p.id
-    limit 1;
-    checkout_hour := coalesce(checkout_hour, time '12:00');
-
     -- Each day is named by the date on which its H falls.
-    days := (case when stay.dat_out::time <= checkout_hour then stay.dat_out::date
-                  else stay.dat_out::date + 1 end)
+    days := (case when out_time <= checkout_hour then stay.dat_out::date else stay.dat_out::date + 1 end)
           - (case when stay.dat_in::time <= checkout_hour then stay.dat_in::date
                   else stay.dat_in::date + 1 end)
           + 1;
-
-    out_time := stay.dat_out::time;
     if out_time <= checkout_hour then
         return;
     end if;
 
-    select p.type into window_type
-    from checkout_formulas_periods p
-    where p.formula = formula_id
-      and p.type in ('hourly', 'half-day')
-      and p.start is not null and p."end" is not null
-      and case when p.start <= p."end" then out_time between p.start and p."end"
-               else out_time >= p.start or out_time <= p."end" end
-    order by (p.type = 'hourly') desc, p.start, p.id
-    limit 1;
+    for i in 1 .. coalesce(array_length(terms.window_types, 1), 0) loop
+        if (case when terms.window_starts[i] <= terms.window_ends[i]
+                 then out_time between terms.window_starts[i] and terms.window_ends[i]
+                 else out_time >= terms.window_starts[i] or out_time <= terms.window_ends[i] end) then
+            window_type := terms.window_types[i];
+            exit;
+        end if;
+    end loop;
 
     if window_type = 'hourly' then
         days := days - 1;
@@ -101,20 +132,63 @@ $$;
 -- Counted days, then counted hours, of a stay under a checkout formula.
 create function calc_accommodation_lifetime(stay accommodation, formula_id integer,
                                             out days integer, out hours integer)
-language sql stable as $$
-    select l.days, l.hours from accommodation_lifetime_parts(stay, formula_id) l;
+language plpgsql stable as $$
+declare
+    terms checkout_terms;
+    parts record;
+begin
+    select * into terms from checkout_terms t where t.formula = formula_id;
+    parts := accommodation_lifetime_parts(stay, terms);
+    days := parts.days;
+    hours := parts.hours;
+end;
 $$;
 
 -- days × daily cost + hours × hourly cost; a half-day window costs half a day.
+-- One look-up per stay: the bulk re-pricing calls it for every stay of a rate or formula.
 create function calc_accommodation_summ(stay accommodation) returns numeric
-language sql stable as $$
-    select coalesce((
-        select round(l.days * coalesce(r.cost, 0)
-                     + case when l.half_day then coalesce(r.cost, 0) / 2
-                            else l.hours * coalesce(r.cost_hour, 0) end, 2)
-        from rates r
-        cross join lateral accommodation_lifetime_parts(stay, r.formula) l
-        where r.id = stay.rate), 0);
+language plpgsql stable as $$
+declare
+    cost numeric;
+    cost_hour numeric;
+    terms checkout_terms;
+    parts record;
+begin
+    select coalesce(r.cost, 0), coalesce(r.cost_hour, 0), t.checkout_hour, t.window_types, t.window_starts,
+           t.window_ends
+      into cost, cost_hour, terms.checkout_hour, terms.window_types, terms.window_starts, terms.window_ends
+    from rates r
+    left join checkout_terms t on t.formula = r.formula
+    where r.id = stay.rate;
+    if not found then
+        return 0;
+    end if;
+    parts := accommodation_lifetime_parts(stay, terms);
+    return round(parts.days * cost + case when parts.half_day then cost / 2 else parts.hours * cost_hour end, 2);
+end;
+$$;
+
+-- Re-reads the figures of the given persons from their stays and payments.
+-- The figure rows are locked first, so a concurrent writer's stays, committed
+-- while this one waited, are counted.
+create function refresh_person_figures(persons integer[]) returns void
+language plpgsql as $$
+begin
+    insert into person_figures (person)
+    select distinct u.person from unnest(persons) u(person)
+    where exists (select 1 from ph_person p where p.id = u.person)
+    order by 1
+    on conflict (person) do nothing;
+    perform 1 from person_figures f where f.person = any(persons) order by f.person for update;
+    update person_figures f
+    set stay = l.id, dat_in = l.dat_in, dat_out = l.dat_out, room = l.room, charged = c.total, paid = d.total
+    from unnest(persons) u(person)
+    left join lateral (select a.id, a.dat_in, a.dat_out, a.room from accommodation a where a.whom = u.person
+                       order by a.dat_in desc nulls last, a.id desc limit 1) l on true
+    cross join lateral (select coalesce(sum(a.summ), 0) as total from accommodation a where a.whom = u.person) c
+    cross join lateral (select coalesce(sum(p.summ), 0) as total from payments p where p.whom = u.person) d
+    where f.person = u.person;
+end;
 $$;
 
 -- Name of a person as the audit export searches for it: surname, name and

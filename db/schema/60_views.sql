@@ -6,31 +6,28 @@
 -- One row per person for the persons list, showing the stay with the latest
 -- check-in. Marker: 4 no stay, 3 imported from the outside system (external
 -- id set) and not yet accommodated, 2 something owed, 1 nothing owed.
--- Region is the region of the person's workplace. The whole list is read at
--- once, so the stays and sums are gathered per table rather than per person.
+-- Region is the region of the person's workplace. The stay and the sums come
+-- from person_figures, which the server keeps as stays and payments change:
+-- the whole list is read at once.
 create view person_view as
 select p.id,
-       case when st.whom is null then case when p.foreign_id is not null then 3 else 4 end
-            when coalesce(c.total, 0) - coalesce(d.total, 0) > 0 then 2
+       case when f.stay is null then case when p.foreign_id is not null then 3 else 4 end
+            when f.charged - f.paid > 0 then 2
             else 1 end as marker,
        concat_ws(' ', p.surname, p.name, p.fname) as fio,
        p.dat,
        rg.name as region,
        s.name as stream,
-       st.dat_in,
-       st.dat_out,
+       f.dat_in,
+       f.dat_out,
        rm.num as room,
        u.fio as admin,
        p.foreign_id,
        p.comments,
        p.org_id
 from ph_person p
-left join (select distinct on (whom) whom, dat_in, dat_out, room
-           from accommodation
-           order by whom, dat_in desc nulls last, id desc) st on st.whom = p.id
-left join (select whom, sum(summ) as total from accommodation group by whom) c on c.whom = p.id
-left join (select whom, sum(summ) as total from payments group by whom) d on d.whom = p.id
-left join rooms rm on rm.id = st.room
+left join person_figures f on f.person = p.id
+left join rooms rm on rm.id = f.room
 left join ph_person_learn pl on pl.id = p.id
 left join streams s on s.id = pl.stream
 left join ph_person_work pw on pw.id = p.id
@@ -52,14 +49,13 @@ union all
 select p.id,
        concat_ws(' ', p.surname, p.name, p.fname),
        'Задолженность на день выезда: '
-           || replace(to_char(c.charged - d.paid, 'FM999999999990.00'), '.', ',') || ' руб.',
+           || replace(to_char(f.charged - f.paid, 'FM999999999990.00'), '.', ',') || ' руб.',
        p.org_id
 from ph_person p
-cross join lateral (select coalesce(sum(summ), 0) as charged from accommodation where whom = p.id) c
-cross join lateral (select coalesce(sum(summ), 0) as paid from payments where whom = p.id) d
-where c.charged - d.paid > 0
-  and exists (select 1 from accommodation a
-              where a.whom = p.id and a.dat_out >= current_date and a.dat_out < current_date + 1);
+join person_figures f on f.person = p.id
+where f.charged - f.paid > 0
+  and p.id in (select a.whom from accommodation a
+               where a.dat_out >= current_date and a.dat_out < current_date + 1);
 
 -- A person's stays for the stays tab; days and hours by the same rule as the sum.
 create view accommodation_view as

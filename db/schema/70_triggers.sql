@@ -40,3 +40,60 @@ create trigger accommodation_audit_update
     when ((old.whom, old.room, old.dat_in, old.dat_out, old.rate, old.adm)
           is distinct from (new.whom, new.room, new.dat_in, new.dat_out, new.rate, new.adm))
     execute function audit_row_change();
+
+-- A stay's own statement stores its sum, so its journal row carries it.
+create function accommodation_price() returns trigger
+language plpgsql as $$
+begin
+    new.summ := calc_accommodation_summ(new);
+    return new;
+end;
+$$;
+
+create trigger accommodation_price
+    before insert or update of whom, room, dat_in, dat_out, rate on accommodation
+    for each row execute function accommodation_price();
+
+-- The persons list's figures follow every change of stays and payments (both
+-- have their person in whom); a re-pricing that leaves a sum as it was changes none.
+create function person_figures_follow() returns trigger
+language plpgsql as $$
+begin
+    if tg_op = 'INSERT' then
+        perform refresh_person_figures(array(select distinct n.whom from new_rows n));
+    elsif tg_op = 'DELETE' then
+        perform refresh_person_figures(array(select distinct o.whom from old_rows o));
+    else
+        perform refresh_person_figures(array(
+            select w.whom
+            from new_rows n join old_rows o on o.id = n.id
+            cross join lateral (values (n.whom), (o.whom)) w(whom)
+            where n is distinct from o
+            group by w.whom));
+    end if;
+    return null;
+end;
+$$;
+
+create trigger accommodation_figures_insert
+    after insert on accommodation referencing new table as new_rows
+    for each statement execute function person_figures_follow();
+create trigger accommodation_figures_update
+    after update on accommodation referencing old table as old_rows new table as new_rows
+    for each statement execute function person_figures_follow();
+create trigger accommodation_figures_delete
+    after delete on accommodation referencing old table as old_rows
+    for each statement execute function person_figures_follow();
+create trigger payments_figures_insert
+    after insert on payments referencing new table as new_rows
+    for each statement execute function person_figures_follow();
+create trigger payments_figures_update
+    after update on payments referencing old table as old_rows new table as new_rows
+    for each statement execute function person_figures_follow();
+create trigger payments_figures_delete
+    after delete on payments referencing old table as old_rows
+    for each statement execute function person_figures_follow();
+
+create trigger checkout_terms_follow
+    after insert or update or delete or truncate on checkout_formulas_periods
+    for each statement execute function refresh_checkout_terms();

@@ -1,0 +1,131 @@
+// Times the program's reads and writes on the generated data against the
+// server's own time for the same statements (psql under \timing), alternating
+// the two sides and taking the median of warm runs. Started by bench/run.
+//   DIVIVORED_PGPASSWORD=… divivored_bench ADDRESS DATABASE USER RUNS PSQL-COMMAND...
+
+#include "measure.h"
+
+#include "data/sqldriver.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const int middle = values.size() / 2;
+    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
+}
+
+// The server's own time of one statement, as psql's \timing reports it.
+std::optional<double> serverTime(const QStringList &psql, const QString &statement, bool returnsRows)
+{
+    QProcess process;
+    process.start(psql.first(), psql.mid(1));
+    if (!process.waitForStarted())
+        return std::nullopt;
+    const QString command = returnsRows ? QStringLiteral("\\copy (%1) to '/dev/null'").arg(statement)
+                                        : statement + QLatin1Char(';');
+    process.write(QStringLiteral("\\timing on\n%1\n").arg(command).toUtf8());
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Time: ([0-9.]+) ms")).match(output);
+    if (!match.hasMatch()) {
+        QTextStream(stderr) << "psql: " << output << QString::fromUtf8(process.readAllStandardError()) << '\n';
+        return std::nullopt;
+    }
+    return match.captured(1).toDouble();
+}
+
+QString goalText(const Bench::Goal &goal)
+{
+    QStringList parts;
+    if (goal.maxRatio > 0)
+        parts << QStringLiteral("≤ %1× server").arg(goal.maxRatio);
+    if (goal.programMs > 0)
+        parts << QStringLiteral("< %1 ms").arg(goal.programMs);
+    if (goal.serverMs > 0)
+        parts << QStringLiteral("server < %1 ms").arg(goal.serverMs);
+    return parts.join(QStringLiteral(", "));
+}
+
+bool met(const Bench::Goal &goal, double program, double server)
+{
+    return (goal.maxRatio <= 0 || (server > 0 && program / server <= goal.maxRatio))
+           && (goal.programMs <= 0 || program < goal.programMs) && (goal.serverMs <= 0 || server < goal.serverMs);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    QTextStream out(stdout);
+    if (arguments.size() < 6) {
+        QTextStream(stderr) << "usage: DIVIVORED_PGPASSWORD=… divivored_bench ADDRESS DATABASE USER RUNS PSQL-COMMAND...\n";
+        return 2;
+    }
+    // The password comes from the environment, so that it never shows in a process list.
+    if (!SQLDriver::connect(arguments.at(1), arguments.at(2), arguments.at(3),
+                            qEnvironmentVariable("DIVIVORED_PGPASSWORD"))) {
+        QTextStream(stderr) << "cannot connect to " << arguments.at(2) << '\n';
+        return 1;
+    }
+    const int runs = std::max(1, arguments.at(4).toInt());
+    const QStringList psql = arguments.mid(5);
+
+    out << QStringLiteral("%1 %2 %3 %4  %5\n")
+               .arg(QStringLiteral("measure"), -40)
+               .arg(QStringLiteral("program"), 11)
+               .arg(QStringLiteral("server"), 11)
+               .arg(QStringLiteral("ratio"), 6)
+               .arg(QStringLiteral("goal"));
+    out.flush();
+    bool allMet = true;
+    for (const Bench::Measure &measure : Bench::registry()) {
+        if (measure.prepare && !measure.prepare()) {
+            out << measure.name << ": skipped, its data is missing\n";
+            continue;
+        }
+        QList<double> programTimes;
+        QList<double> serverTimes;
+        // Run 0 warms both sides and is not counted.
+        for (int run = 0; run <= runs; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            measure.program(run);
+            const double program = timer.nsecsElapsed() / 1e6;
+            const std::optional<double> server = serverTime(psql, measure.serverStatement(run), measure.returnsRows);
+            if (run == 0)
+                continue;
+            programTimes << program;
+            if (server)
+                serverTimes << *server;
+        }
+        const double program = median(programTimes);
+        const double server = median(serverTimes);
+        const bool ok = met(measure.goal, program, server);
+        allMet = allMet && ok;
+        out << QStringLiteral("%1 %2 %3 %4  %5 (%6)\n")
+                   .arg(measure.name, -40)
+                   .arg(QStringLiteral("%1 ms").arg(program, 0, 'f', 1), 11)
+                   .arg(QStringLiteral("%1 ms").arg(server, 0, 'f', 1), 11)
+                   .arg(server > 0 ? QString::number(program / server, 'f', 2) : QStringLiteral("-"), 6)
+                   .arg(goalText(measure.goal), ok ? QStringLiteral("met") : QStringLiteral("missed"));
+        out.flush();
+    }
+    out << (allMet ? "every goal met\n" : "some goals missed\n");
+    return 0;
+}

@@ -1,0 +1,282 @@
+#include "documents/actform1provider.h"
+
+#include "data/money.h"
+#include "data/safesqlquery.h"
+#include "documents/documenttext.h"
+#include "documents/extendedtextcursor.h"
+#include "login/loginstatemanager.h"
+#include "platform/messages.h"
+
+#include <QDateTime>
+#include <QTextDocument>
+#include <QTextTable>
+
+// What one act prints, read once for both copies.
+struct ActForm1Provider::Act
+{
+    QString number;
+    QDateTime start;
+    QString responsible;
+    QString position;
+    QString customer;
+    QString item;
+    Money::Kopecks cost = 0;
+    QString inventoryNumber;
+    QDateTime returned;
+};
+
+namespace {
+
+// The institution's fixed texts of both acts.
+const QString city = QStringLiteral("г. Тарлинск");
+const QString preamble = QStringLiteral(
+    "Федеральное государственное бюджетное образовательное учреждение дополнительного профессионального "
+    "образования «Академия Торвель», от имени которого выступает");
+const QString responsibleRole = QStringLiteral(
+    "действующий на основании Положения о порядке предоставления платных услуг проката, именуемое в "
+    "дальнейшем «Ответственное лицо», с одной стороны, и\n");
+const QString blankLine = QString(101, QLatin1Char('_'));
+const QString signatureLine = QStringLiteral("___________________ ");
+
+QString grounds(bool handOver)
+{
+    return QStringLiteral("именуемый (ая) в дальнейшем Заказчик, с другой стороны, на основании статей 626, %1 "
+                          "Гражданского кодекса Российской Федерации, составили настоящий акт о приеме-передаче "
+                          "движимого имущества (далее – акт) о нижеследующем: \n1. %2\n")
+        .arg(handOver ? QStringLiteral("628") : QStringLiteral("627"),
+             handOver ? QStringLiteral("Ответственное лицо передает, а Заказчик принимает во временное "
+                                       "пользование следующее движимое имущество:")
+                      : QStringLiteral("Заказчик передает, а Ответственное лицо принимает следующее движимое "
+                                       "имущество:"));
+}
+
+QString conditions(bool handOver)
+{
+    return QStringLiteral("2. Исправность движимого имущества проверена в присутствии Заказчика.%1\n"
+                          "При осмотре движимого имущества внешние недостатки (указать отсутствуют либо "
+                          "описать внешние недостатки):\n%2\n%2\n"
+                          "3. Настоящий акт вступает в силу с даты его подписания.\n"
+                          "4. Настоящий акт составлен в двух экземплярах, имеющих одинаковую юридическую силу, "
+                          "по одному для каждой стороны.\n")
+        .arg(handOver ? QStringLiteral(" Заказчик ознакомлен с правилами эксплуатации движимого имущества.")
+                      : QString(),
+             blankLine);
+}
+
+QTextTableFormat framelessTableFormat()
+{
+    QTextTableFormat format;
+    format.setBorder(0);
+    format.setCellSpacing(0);
+    format.setBorderBrush(QBrush(Qt::black, Qt::SolidPattern));
+    format.setCellPadding(1);
+    format.setHeaderRowCount(1);
+    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    return format;
+}
+
+QTextTableFormat ruledTableFormat()
+{
+    QTextTableFormat format;
+    format.setBorder(0.5);
+    format.setCellSpacing(-1);
+    format.setBorderBrush(QBrush(Qt::black, Qt::SolidPattern));
+    format.setCellPadding(2);
+    format.setHeaderRowCount(1);
+    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 7),
+                                      QTextLength(QTextLength::PercentageLength, 40),
+                                      QTextLength(QTextLength::PercentageLength, 8),
+                                      QTextLength(QTextLength::PercentageLength, 15),
+                                      QTextLength(QTextLength::PercentageLength, 30)});
+    return format;
+}
+
+QTextCharFormat actFormat(int pointSize)
+{
+    QTextCharFormat format;
+    format.setFont(DocumentText::font(pointSize));
+    return format;
+}
+
+QTextCharFormat bold(QTextCharFormat format)
+{
+    format.setFontWeight(QFont::Bold);
+    return format;
+}
+
+// Writes the texts into the cells that follow, each with its alignment.
+void fillCells(ExtendedTextCursor &cursor, const QList<QPair<QString, Qt::Alignment>> &cells,
+               const QTextCharFormat &format)
+{
+    for (const auto &cell : cells) {
+        cursor.insertAligned(cell.first, format, cell.second);
+        cursor.movePosition(QTextCursor::NextCell);
+    }
+}
+
+// Runs one statement and moves to its first row; false when there is none.
+bool fetch(SafeSqlQuery &query, const QString &statement, const QVariantMap &bindings)
+{
+    query.prepare(statement);
+    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
+        query.bindValue(it.key(), it.value());
+    return query.safeExec() && query.next();
+}
+
+} // namespace
+
+ActForm1Provider::ActForm1Provider(QObject *parent)
+    : ActForm1Provider(Form::HandOver, parent)
+{
+}
+
+ActForm1Provider::ActForm1Provider(Form form, QObject *parent)
+    : Report(parent)
+    , form(form)
+{
+}
+
+void ActForm1Provider::setTarget(int receiptId, int propertyId)
+{
+    target = receiptId;
+    propertyTarget = propertyId;
+}
+
+void ActForm1Provider::handle()
+{
+    Act act;
+    if (!read(act)) {
+        Messages::critical(nullptr, QStringLiteral("Ошибка"),
+                           QStringLiteral("Запись о прокате не найдена: возможно, её удалили."));
+        return;
+    }
+
+    QTextDocument document;
+    ExtendedTextCursor cursor(&document);
+    const bool handOver = form == Form::HandOver;
+    cursor.insertAligned(handOver ? QStringLiteral("Форма №1\n") : QStringLiteral("Форма №2\n"), actFormat(9),
+                         Qt::AlignRight);
+    writeCopy(cursor, act);
+    cursor.insertAligned(QStringLiteral("\n\nЭкземпляр акта получил (Заказчик) _________________"), actFormat(10),
+                         Qt::AlignLeft);
+    cursor.insertText(QLatin1Char('\n') + DocumentText::cutLine() + QLatin1Char('\n'), actFormat(10));
+    cursor.insertText(QStringLiteral("\n"));
+    writeCopy(cursor, act);
+    preview(document);
+}
+
+bool ActForm1Provider::read(Act &act) const
+{
+    const bool handOver = form == Form::HandOver;
+    SafeSqlQuery query;
+    if (!fetch(query, QStringLiteral("select dat_start, num from receipts where id = :r_target and property = :p_target"),
+               {{QStringLiteral(":r_target"), target}, {QStringLiteral(":p_target"), propertyTarget}}))
+        return false;
+    act.start = query.value(0).toDateTime();
+    act.number = query.value(1).toString();
+
+    const bool hasResponsible =
+        handOver ? fetch(query, QStringLiteral("select fio, position from users where id = :id"),
+                         {{QStringLiteral(":id"), LoginStateManager::instance()->getLoggedUser().getId()}})
+                 : fetch(query,
+                         QStringLiteral("select fio, position from receipts left join users on users.id = "
+                                        "receipts.receiver where receipts.id = :id"),
+                         {{QStringLiteral(":id"), target}});
+    if (hasResponsible) {
+        act.responsible = query.value(0).toString();
+        act.position = query.value(1).toString();
+    }
+
+    if (fetch(query,
+              QStringLiteral("select concat(surname, ' ', name, ' ', fname) from receipts left join ph_person on "
+                             "ph_person.id = receipts.ph where receipts.id = :target"),
+              {{QStringLiteral(":target"), target}}))
+        act.customer = query.value(0).toString();
+
+    const QString item = QStringLiteral("select property.name, receipts.amount, property.cost, property.num%1 "
+                                        "from receipts left join property on property.id = :p_target "
+                                        "where receipts.id = :r_target")
+                             .arg(handOver ? QString() : QStringLiteral(", receipts.receive_date"));
+    if (fetch(query, item, {{QStringLiteral(":p_target"), propertyTarget}, {QStringLiteral(":r_target"), target}})) {
+        act.item = query.value(0).toString();
+        act.cost = Money::fromValue(query.value(2));
+        act.inventoryNumber = query.value(3).toString();
+        if (!handOver)
+            act.returned = query.value(4).toDateTime();
+    }
+    return true;
+}
+
+void ActForm1Provider::writeCopy(ExtendedTextCursor &cursor, const Act &act) const
+{
+    const bool handOver = form == Form::HandOver;
+    const QTextCharFormat normal = actFormat(10);
+
+    cursor.insertAligned(QStringLiteral("Акт приема-передачи движимого имущества № ") + act.number
+                             + (handOver ? QString() : QStringLiteral(" Пр")) + QLatin1Char('\n'),
+                         bold(normal), Qt::AlignHCenter);
+
+    cursor.insertTable(1, 2, framelessTableFormat());
+    fillCells(cursor,
+              {{city, Qt::AlignLeft}, {act.start.date().toString(QStringLiteral("dd.MM.yyyy")), Qt::AlignRight}},
+              normal);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("\n"));
+
+    QTextBlockFormat preambleFormat;
+    preambleFormat.setAlignment(Qt::AlignJustify);
+    preambleFormat.setTextIndent(30);
+    cursor.insertBlock(preambleFormat, normal);
+    cursor.insertText(preamble, normal);
+    preambleFormat.setTextIndent(0);
+    cursor.insertBlock(preambleFormat, normal);
+    QString position = act.position;
+    if (!position.isEmpty())
+        position[0] = position.at(0).toUpper();
+    cursor.insertAligned(position + QLatin1Char(' ') + act.responsible + QStringLiteral(",\n"), normal,
+                         Qt::AlignHCenter);
+    cursor.insertAligned(responsibleRole, normal, Qt::AlignJustify);
+    cursor.insertAligned(act.customer + QStringLiteral(",\n"), bold(normal), Qt::AlignHCenter);
+    cursor.insertAligned(grounds(handOver), normal, Qt::AlignJustify);
+
+    cursor.insertTable(2, 5, ruledTableFormat());
+    fillCells(cursor,
+              {{QStringLiteral("№ п/п"), Qt::AlignHCenter},
+               {QStringLiteral("Наименование движимого имущества"), Qt::AlignHCenter},
+               {QStringLiteral("Кол-во"), Qt::AlignHCenter},
+               {QStringLiteral(" Стоимость, руб."), Qt::AlignHCenter},
+               {QStringLiteral("Идентификационный номер"), Qt::AlignHCenter},
+               {QStringLiteral("1"), Qt::AlignHCenter},
+               {act.item, Qt::AlignLeft},
+               {QStringLiteral("1"), Qt::AlignHCenter},
+               {Money::format(act.cost), Qt::AlignRight},
+               {act.inventoryNumber, Qt::AlignHCenter}},
+              normal);
+    cursor.movePosition(QTextCursor::End);
+
+    cursor.insertAligned(conditions(handOver), normal, Qt::AlignJustify);
+    cursor.insertText(QStringLiteral("\n"));
+
+    const QString customer = act.customer;
+    const QStringList names = customer.split(QLatin1Char(' '));
+    const QString customerSignature =
+        signatureLine + DocumentText::shortName(names.value(0), names.value(1), names.value(2));
+    const QString responsibleSignature = signatureLine + act.responsible;
+    const QString format = QStringLiteral("dd.MM.yyyy hh:mm");
+    const QString handedOver = QStringLiteral("Передал движимое имущество");
+    const QString taken = QStringLiteral("Принял движимое имущество");
+
+    cursor.insertTable(4, 2, framelessTableFormat());
+    fillCells(cursor, {{handOver ? handedOver : taken, Qt::AlignLeft}, {handOver ? taken : handedOver, Qt::AlignLeft}},
+              bold(normal));
+    fillCells(cursor,
+              {{QStringLiteral("Ответственное лицо"), Qt::AlignLeft},
+               {QStringLiteral("Заказчик"), Qt::AlignLeft},
+               {responsibleSignature, Qt::AlignLeft},
+               {customerSignature, Qt::AlignLeft},
+               {(handOver ? act.start : act.returned).toString(format), Qt::AlignLeft},
+               {QStringLiteral("«____» ______________ 20____ г  Время _____: _____"), Qt::AlignLeft}},
+              normal);
+    cursor.movePosition(QTextCursor::End);
+}

@@ -1,0 +1,6 @@
+#include "documents/billroomprovider.h"
+
+BillRoomProvider::BillRoomProvider(QObject *parent)
+    : BillProvider(Kind::PerRoom, parent)
+{
+}

@@ -1,0 +1,184 @@
+#include "documents/receiptprovider.h"
+
+#include "documents/documenttext.h"
+#include "documents/extendedtextcursor.h"
+#include "login/loginstatemanager.h"
+#include "platform/messages.h"
+
+#include <QTextDocument>
+#include <QTextTable>
+
+namespace {
+
+QTextTableFormat linesTableFormat()
+{
+    QTextTableFormat format;
+    format.setBorder(0.5);
+    format.setBorderBrush(QBrush(Qt::black, Qt::SolidPattern));
+    format.setCellSpacing(-1);
+    format.setCellPadding(2);
+    format.setHeaderRowCount(1);
+    format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 50.9),
+                                      QTextLength(QTextLength::PercentageLength, 14.4),
+                                      QTextLength(QTextLength::PercentageLength, 12.8),
+                                      QTextLength(QTextLength::PercentageLength, 9.1),
+                                      QTextLength(QTextLength::PercentageLength, 12.8)});
+    return format;
+}
+
+QTextTableFormat informationTableFormat()
+{
+    QTextTableFormat format;
+    format.setBorder(0);
+    format.setBorderBrush(QBrush(Qt::black, Qt::SolidPattern));
+    format.setCellSpacing(0);
+    format.setCellPadding(1);
+    format.setHeaderRowCount(1);
+    return format;
+}
+
+QString date(const QDate &value)
+{
+    return value.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// A table of label and value rows, written cell by cell in the format.
+void insertInformation(ExtendedTextCursor &cursor, const QList<QPair<QString, QString>> &rows,
+                       const QTextCharFormat &format)
+{
+    cursor.insertTable(rows.size(), 2, informationTableFormat());
+    for (const auto &row : rows) {
+        cursor.insertText(row.first, format);
+        cursor.movePosition(QTextCursor::NextCell);
+        cursor.insertText(row.second, format);
+        cursor.movePosition(QTextCursor::NextCell);
+    }
+}
+
+} // namespace
+
+ReceiptProvider::ReceiptProvider(QObject *parent)
+    : Report(parent)
+{
+}
+
+void ReceiptProvider::setTarget(int receiptId)
+{
+    target = receiptId;
+}
+
+void ReceiptProvider::setSource(Source loader)
+{
+    source = std::move(loader);
+}
+
+void ReceiptProvider::handle()
+{
+    QTextDocument document;
+    {
+        // The record lives for the layout only; nothing of it reaches the preview.
+        const std::unique_ptr<receipt_data> receipt = source ? source(target) : nullptr;
+        if (!receipt) {
+            Messages::critical(nullptr, QStringLiteral("Ошибка"), QStringLiteral("Квитанция не найдена."));
+            return;
+        }
+        const OrganizationInfo unit = LoginStateManager::instance()->getOrganizationInfo();
+        ExtendedTextCursor cursor(&document);
+        QTextCharFormat format;
+        format.setFont(DocumentText::font(8));
+        cursor.setCharFormat(format);
+        for (int copy = 0; copy < 2; ++copy)
+            writeCopy(cursor, *receipt, unit);
+    }
+    preview(document);
+}
+
+QTextTable *ReceiptProvider::createHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows)
+{
+    QTextTable *table = cursor->insertTable(rows, 5, format);
+    QTextCharFormat header;
+    header.setFont(DocumentText::font(10));
+    const QStringList titles = {QStringLiteral("Наименование услуги"), QStringLiteral("Ед. изм."),
+                                QStringLiteral("Цена"), QStringLiteral("Кол-во"), QStringLiteral("Сумма, руб.")};
+    for (const QString &title : titles) {
+        cursor->insertAligned(title, header, Qt::AlignHCenter);
+        cursor->movePosition(QTextCursor::NextCell);
+    }
+    return table;
+}
+
+void ReceiptProvider::writeCopy(ExtendedTextCursor &cursor, const receipt_data &receipt,
+                                const OrganizationInfo &unit)
+{
+    QTextCharFormat format;
+    format.setFont(DocumentText::font(8));
+    QTextBlockFormat paragraph = cursor.blockFormat();
+    paragraph.setTopMargin(0);
+    paragraph.setAlignment(Qt::AlignLeft);
+    cursor.insertBlock(paragraph);
+
+    format.setFontWeight(QFont::Bold);
+    cursor.insertText(unit.getName() + QLatin1Char('\n'), format);
+    format.setFontWeight(QFont::Normal);
+    cursor.insertText(QStringLiteral("ИНН %1  КПП %2\n").arg(unit.getInn(), unit.getKpp()), format);
+    cursor.insertText(unit.getAddr1() + QLatin1Char('\n') + unit.getAddr2() + QLatin1Char('\n'), format);
+
+    format.setFont(DocumentText::font(12));
+    cursor.insertText(QStringLiteral("\n\t\tКВИТАНЦИЯ № ") + DocumentText::padded(receipt.num, 6), format);
+    cursor.insertText(QStringLiteral("\n\t\t(на оплату услуг)\n"), format);
+
+    format.setFont(DocumentText::font(10));
+    paragraph = cursor.blockFormat();
+    paragraph.setAlignment(Qt::AlignLeft);
+    cursor.insertBlock(paragraph);
+    insertInformation(cursor,
+                      {{QStringLiteral("ФИО заказчика: "),
+                        receipt.surname + QLatin1Char(' ') + receipt.name + QLatin1Char(' ') + receipt.fname},
+                       {QStringLiteral("Период оказания услуги: "),
+                        date(receipt.dat_start) + QStringLiteral(" - ") + date(receipt.dat_end)},
+                       {QStringLiteral("Основание: "), receipt.osn}},
+                      format);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("\n\n"));
+
+    QTextTable *lines = createHeader(&cursor, linesTableFormat(), 1);
+    for (const receipt_entry_t &entry : receipt.entries) {
+        cursor.appendRow(lines);
+        cursor.insertAligned(entry.name, format, Qt::AlignLeft);
+        cursor.movePosition(QTextCursor::NextCell);
+        cursor.insertAligned(entry.ed_izm, format, Qt::AlignHCenter);
+        cursor.movePosition(QTextCursor::NextCell);
+        cursor.insertAligned(DocumentText::amountFigures(entry.price), format, Qt::AlignRight);
+        cursor.movePosition(QTextCursor::NextCell);
+        cursor.insertAligned(QString::number(entry.amount), format, Qt::AlignHCenter);
+        cursor.movePosition(QTextCursor::NextCell);
+        cursor.insertAligned(DocumentText::amountFigures(entry.sum), format, Qt::AlignRight);
+    }
+    cursor.appendTotalRow(lines, DocumentText::amountFigures(receipt.total), format);
+
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("\n\n"));
+    const QString signatureLine = QStringLiteral("__________________");
+    insertInformation(
+        cursor,
+        {{QStringLiteral("Сумма прописью: "),
+          DocumentText::amountInWords(receipt.total) + QStringLiteral(" \t\t ") + vatRemark(receipt)},
+         {QStringLiteral("Оплатил заказчик:"),
+          signatureLine + DocumentText::shortName(receipt.surname, receipt.name, receipt.fname)},
+         {QStringLiteral("Принял кассир:"), signatureLine + receipt.cassir},
+         {QStringLiteral("Дата оплаты: "), date(receipt.pay_date)}},
+        format);
+
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QLatin1Char('\n') + DocumentText::cutLine() + QLatin1Char('\n'), format);
+}
+
+// The VAT contained in the total, from the kopeck total and rounded to kopecks.
+QString ReceiptProvider::vatRemark(const receipt_data &receipt)
+{
+    if (!receipt.nds)
+        return QStringLiteral("НДС не облагается");
+    const double rate = *receipt.nds;
+    const Money::Kopecks vat = Money::fromRoubles(Money::toRoubles(receipt.total) * rate / (rate + 100));
+    return QStringLiteral("в т.ч. НДС (%1%) - %2 руб.").arg(QString::number(rate, 'g', 6), Money::format(vat));
+}

@@ -1,0 +1,157 @@
+#include "finance/payments.h"
+
+#include "data/money.h"
+#include "data/organizations.h"
+#include "data/paytypes.h"
+
+namespace {
+// First columns of the blocks of the joined rows (payments has 7 columns,
+// pay_type 7, orgs 9).
+constexpr int PayTypeColumn = 7;
+constexpr int PayTypeOrganizationColumn = 14;
+constexpr int PayerColumn = 23;
+constexpr int PayerOrganizationColumn = 30;
+constexpr int PersonPayerColumn = 14;
+constexpr int PersonPayerOrganizationColumn = 21;
+
+QVariantMap idBinding(int id)
+{
+    return {{QStringLiteral(":id"), id}};
+}
+
+// The payer pay type of a joined row, always with its organisation's block.
+PayType payerFrom(QSqlQuery &query, int payTypeColumn, int organizationColumn)
+{
+    PayType payer = PayTypes::instance()->fromQuery(query, payTypeColumn);
+    payer.setPayer(Organizations::instance()->fromQuery(query, organizationColumn));
+    return payer;
+}
+}
+
+Payment Payments::fromQuery(QSqlQuery &query, int column) const
+{
+    const auto value = [&query, column](int offset) { return query.value(column + offset); };
+    return Payment(value(0).toInt(), Person(value(1).toInt()), value(2).toDouble(), value(3).toDateTime(),
+                   PayType(value(4).toInt()), User(value(5).toInt()), Utils::referenceOrNone<PayType>(value(6)));
+}
+
+QVariantMap Payments::bindings(const Payment &payment)
+{
+    const std::optional<PayType> payer = payment.getPayer();
+    return {{QStringLiteral(":who"), payment.getPerson().getId()},
+            {QStringLiteral(":summ"), Money::toWholeKopecks(payment.getSumm())},
+            {QStringLiteral(":pay_date"), payment.getPayDate()},
+            {QStringLiteral(":pay_type"), payment.getPayType().getId()},
+            {QStringLiteral(":payer"), Utils::idOrNull(payer)},
+            {QStringLiteral(":uid"), payment.getCassir().getId()}};
+}
+
+bool Payments::create(Payment &payment) const
+{
+    return write(payment, false);
+}
+
+bool Payments::update(Payment &payment) const
+{
+    return write(payment, true);
+}
+
+// The table holds the sum in whole kopecks; so does the payment once written.
+bool Payments::write(Payment &payment, bool stored) const
+{
+    const bool written = stored
+        ? updateEntity(QStringLiteral("update payments set whom=:who,summ=:summ,pay_date=:pay_date,"
+                                      "pay_type=:pay_type,cassir=:uid,payer=:payer where id=:id"),
+                       bindings(payment), payment)
+        : insertEntity(QStringLiteral("insert into payments values(DEFAULT, :who, :summ, :pay_date, :pay_type, "
+                                      ":uid, :payer) returning id"),
+                       bindings(payment), payment);
+    if (written)
+        payment.setSumm(Money::toWholeKopecks(payment.getSumm()));
+    return written;
+}
+
+bool Payments::removeById(int id) const
+{
+    return execute(QStringLiteral("delete from payments where id = :id"), idBinding(id));
+}
+
+Payment Payments::withPayType(QSqlQuery &query) const
+{
+    Payment payment = fromQuery(query, 0);
+    payment.setPayType(PayTypes::instance()->fromQuery(query, PayTypeColumn));
+    return payment;
+}
+
+Payment Payments::withRelations(QSqlQuery &query) const
+{
+    Payment payment = fromQuery(query, 0);
+    PayType payType = PayTypes::instance()->fromQuery(query, PayTypeColumn);
+    if (payType.getPayer())
+        payType.setPayer(Organizations::instance()->fromQuery(query, PayTypeOrganizationColumn));
+    payment.setPayType(payType);
+    if (payment.getPayer())
+        payment.setPayer(payerFrom(query, PayerColumn, PayerOrganizationColumn));
+    return payment;
+}
+
+Payment Payments::withPersonRelations(QSqlQuery &query) const
+{
+    Payment payment = withPayType(query);
+    if (!query.value(PersonPayerColumn).isNull())
+        payment.setPayer(payerFrom(query, PersonPayerColumn, PersonPayerOrganizationColumn));
+    return payment;
+}
+
+std::optional<Payment> Payments::byId(int id, bool loadRelations) const
+{
+    if (!loadRelations)
+        return selectOne(QStringLiteral("select * from payments where id = :id"), idBinding(id));
+    return selectOne(QStringLiteral("select p.*, pt.*, o.*, pr.*, o1.* from payments p "
+                                    "join pay_type pt on pt.id = p.pay_type left join orgs o on o.id = pt.payer "
+                                    "left join pay_type pr on pr.id = p.payer "
+                                    "left join orgs o1 on o1.id = pr.payer where p.id = :id"),
+                     idBinding(id), [this](QSqlQuery &query) { return withRelations(query); });
+}
+
+QList<Payment> Payments::all(bool loadRelations) const
+{
+    if (!loadRelations)
+        return selectList(QStringLiteral("select * from payments"));
+    return selectList(QStringLiteral("select p.*, pt.* from payments p join pay_type pt on pt.id = p.pay_type"),
+                      {}, [this](QSqlQuery &query) { return withPayType(query); });
+}
+
+QList<Payment> Payments::byPersonId(int personId, bool loadRelations) const
+{
+    if (!loadRelations)
+        return selectList(QStringLiteral("select * from payments where whom = :id"), idBinding(personId));
+    return selectList(QStringLiteral("select p.*, pt.*, pr.*, o.* from payments p "
+                                     "join pay_type pt on pt.id = p.pay_type "
+                                     "left join pay_type pr on pr.id = p.payer "
+                                     "left join orgs o on o.id = pr.payer where p.whom = :id"),
+                      idBinding(personId), [this](QSqlQuery &query) { return withPersonRelations(query); });
+}
+
+QList<Payment> Payments::byPerson(const Person &person, bool loadRelations) const
+{
+    return byPersonId(person.getId(), loadRelations);
+}
+
+PaymentViewEntry Payments::viewEntryFromQuery(QSqlQuery &query)
+{
+    // Column 1 holds the person's id, which the row does not keep.
+    return PaymentViewEntry(query.value(0).toInt(), query.value(2).toDouble(), query.value(3).toDateTime(),
+                            query.value(4).toString(), query.value(5).toString(), query.value(6).toString());
+}
+
+QList<PaymentViewEntry> Payments::viewByPersonId(int personId) const
+{
+    return selectRows<PaymentViewEntry>(QStringLiteral("select * from payments_view where whom = :id"),
+                                        idBinding(personId), &Payments::viewEntryFromQuery);
+}
+
+QList<PaymentViewEntry> Payments::viewByPerson(const Person &person) const
+{
+    return viewByPersonId(person.getId());
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "data/repository.h"
+#include "finance/payment.h"
+#include "finance/paymentviewentry.h"
+#include "records/person.h"
+
+// The accommodation payments. Every write is one statement; its journal row is
+// written by the table's trigger inside it. Sums are stored in whole kopecks.
+class Payments : public Repository<Payment>, public Singleton<Payments>
+{
+public:
+    Payment fromQuery(QSqlQuery &query, int column) const override;
+    // On success the payment holds its new id and the sum as stored.
+    bool create(Payment &payment) const override;
+    // On success the payment holds the sum as stored.
+    bool update(Payment &payment) const override;
+    bool removeById(int id) const override;
+    // With relations the pay type comes with its organisation and the payer
+    // pay type always with one (the all-NULL block's when it has none).
+    std::optional<Payment> byId(int id, bool loadRelations) const override;
+    QList<Payment> all(bool loadRelations) const override;
+
+    // With relations the pay type's organisation carries its id only, and the
+    // payer pay type comes with its organisation.
+    QList<Payment> byPersonId(int personId, bool loadRelations) const;
+    QList<Payment> byPerson(const Person &person, bool loadRelations) const;
+    QList<PaymentViewEntry> viewByPersonId(int personId) const;
+    QList<PaymentViewEntry> viewByPerson(const Person &person) const;
+
+private:
+    static QVariantMap bindings(const Payment &payment);
+    bool write(Payment &payment, bool stored) const;
+    Payment withRelations(QSqlQuery &query) const;
+    Payment withPersonRelations(QSqlQuery &query) const;
+    Payment withPayType(QSqlQuery &query) const;
+    static PaymentViewEntry viewEntryFromQuery(QSqlQuery &query);
+};

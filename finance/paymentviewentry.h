@@ -1,0 +1,40 @@
+#pragma once
+
+#include "data/object.h"
+
+#include <QDateTime>
+#include <QString>
+
+// One row of a person's payments table, as payments_view gives it.
+class PaymentViewEntry : public Object
+{
+public:
+    PaymentViewEntry();
+    PaymentViewEntry(int id, double summ, const QDateTime &payDate, const QString &payType, const QString &payer,
+                     const QString &cassir);
+
+    int getFieldCount() const override;
+    QVariant getField(int index, int role) const override;
+    QString getFieldName(int index) const override;
+
+    int getId() const { return id; }
+    void setId(int value) { id = value; }
+    double getSumm() const { return summ; }
+    void setSumm(double value) { summ = value; }
+    QDateTime getPayDate() const { return payDate; }
+    void setPayDate(const QDateTime &value) { payDate = value; }
+    QString getPayType() const { return payType; }
+    void setPayType(const QString &value) { payType = value; }
+    QString getPayer() const { return payer; }
+    void setPayer(const QString &value) { payer = value; }
+    QString getCassir() const { return cassir; }
+    void setCassir(const QString &value) { cassir = value; }
+
+private:
+    int id = -1;
+    double summ = 0;
+    QDateTime payDate;
+    QString payType;
+    QString payer;
+    QString cassir;
+};

@@ -1,0 +1,230 @@
+#include "finance/receipts.h"
+
+#include "data/extraservices.h"
+#include "data/paytypes.h"
+#include "data/properties.h"
+#include "data/users.h"
+
+namespace {
+// First columns of the blocks of the joined row: receipts has 14 columns,
+// users 7, pay_type 7, property 5.
+constexpr int CassirColumn = 14;
+constexpr int PayTypeColumn = 21;
+constexpr int PropertyColumn = 28;
+constexpr int ReceiverColumn = 33;
+constexpr int ServiceColumn = 40;
+
+QString joinedStatement()
+{
+    return QStringLiteral("select r.*, u.*, pt.*, p.*, u1.*, eu.* from receipts r join users u on u.id = r.cassir "
+                          "join extra_usl eu on eu.id = r.usl left join pay_type pt on pt.id = r.pay_type "
+                          "left join property p on p.id = r.property left join users u1 on u1.id = r.receiver ");
+}
+
+QVariantMap idBinding(int id)
+{
+    return {{QStringLiteral(":id"), id}};
+}
+}
+
+Receipt Receipts::fromQuery(QSqlQuery &query, int firstColumn) const
+{
+    const auto value = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
+    Receipt receipt;
+    receipt.setId(value(0).toInt());
+    receipt.setPerson(Person(value(1).toInt()));
+    receipt.setService(ExtraService(value(2).toInt()));
+    receipt.setNumber(value(3).toInt());
+    receipt.setCassir(User(value(4).toInt()));
+    receipt.setStartDate(value(5).toDateTime());
+    receipt.setEndDate(value(6).toDateTime());
+    receipt.setAmount(value(7).toInt());
+    receipt.setPayDate(value(8).toDate());
+    receipt.setPayType(Utils::referenceOrNone<PayType>(value(9)));
+    receipt.setProperty(Utils::referenceOrNone<Property>(value(10)));
+    receipt.setReceived(value(11).toBool());
+    receipt.setReceiver(Utils::referenceOrNone<User>(value(12)));
+    receipt.setReceiveTime(Utils::qVariantToOptional<QDateTime>(value(13)));
+    return receipt;
+}
+
+Receipt Receipts::withRelations(QSqlQuery &query) const
+{
+    Receipt receipt = fromQuery(query, 0);
+    receipt.setService(ExtraServices::instance()->fromQuery(query, ServiceColumn));
+    receipt.setCassir(Users::instance()->fromQuery(query, CassirColumn));
+    if (receipt.getPayType())
+        receipt.setPayType(PayTypes::instance()->fromQuery(query, PayTypeColumn));
+    if (receipt.getProperty())
+        receipt.setProperty(Properties::instance()->fromQuery(query, PropertyColumn));
+    if (receipt.getReceiver())
+        receipt.setReceiver(Users::instance()->fromQuery(query, ReceiverColumn));
+    return receipt;
+}
+
+QVariantMap Receipts::bindings(const Receipt &receipt)
+{
+    return {{QStringLiteral(":usl"), receipt.getService().getId()},
+            {QStringLiteral(":num"), receipt.getNumber()},
+            {QStringLiteral(":cassir"), receipt.getCassir().getId()},
+            {QStringLiteral(":dat_start"), receipt.getStartDate()},
+            {QStringLiteral(":dat_end"), receipt.getEndDate()},
+            {QStringLiteral(":amount"), receipt.getAmount()},
+            {QStringLiteral(":pay_date"), receipt.getPayDate()},
+            {QStringLiteral(":pay_type"), Utils::idOrNull(receipt.getPayType())},
+            {QStringLiteral(":property"), Utils::idOrNull(receipt.getProperty())}};
+}
+
+bool Receipts::create(Receipt &receipt) const
+{
+    QVariantMap values = bindings(receipt);
+    values.insert(QStringLiteral(":pid"), receipt.getPerson().getId());
+    return insertEntity(QStringLiteral("insert into receipts values(DEFAULT, :pid, :usl, :num, :cassir, :dat_start, "
+                                       ":dat_end, :amount, :pay_date, :pay_type, :property) returning id"),
+                        values, receipt);
+}
+
+bool Receipts::update(Receipt &receipt) const
+{
+    return updateEntity(QStringLiteral("update receipts set usl=:usl, cassir=:cassir, dat_start=:dat_start, "
+                                       "dat_end=:dat_end, amount=:amount, pay_date=:pay_date, pay_type=:pay_type, "
+                                       "property=:property, num=:num where id = :id"),
+                        bindings(receipt), receipt);
+}
+
+bool Receipts::removeById(int id) const
+{
+    return execute(QStringLiteral("delete from receipts where id = :id"), idBinding(id));
+}
+
+std::optional<Receipt> Receipts::byId(int id, bool loadRelations) const
+{
+    if (!loadRelations)
+        return selectOne(QStringLiteral("select * from receipts where id = :id"), idBinding(id));
+    return selectOne(joinedStatement() + QStringLiteral("where r.id = :id"), idBinding(id),
+                     [this](QSqlQuery &query) { return withRelations(query); });
+}
+
+QList<Receipt> Receipts::all(bool loadRelations) const
+{
+    if (!loadRelations)
+        return selectList(QStringLiteral("select * from receipts"));
+    return selectList(joinedStatement(), {}, [this](QSqlQuery &query) { return withRelations(query); });
+}
+
+ReceiptViewEntry Receipts::receiptViewEntryFromQuery(QSqlQuery &query, int firstColumn)
+{
+    const auto value = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
+    const auto text = [&value](int offset) { return Utils::qVariantToOptional<QString>(value(offset)); };
+    return ReceiptViewEntry(value(0).toInt(), value(1).toInt(), value(2).toString(), value(3).toDateTime(),
+                            value(4).toDateTime(), value(5).toString(), value(6).toDouble(), value(7).toDouble(),
+                            value(8).toString(), text(9), text(10), text(11),
+                            Utils::qVariantToOptional<int>(value(12)));
+}
+
+QList<ReceiptViewEntry> Receipts::viewFor(int personId) const
+{
+    return selectRows<ReceiptViewEntry>(
+        QStringLiteral("select * from receipts_view where id in (select id from receipts where ph = :id)"),
+        idBinding(personId), [](QSqlQuery &query) { return receiptViewEntryFromQuery(query, 0); });
+}
+
+QList<ReceiptViewEntry> Receipts::viewFor(const Person &person) const
+{
+    return viewFor(person.getId());
+}
+
+ReceiptPropertyViewEntry Receipts::receiptPropertyViewEntryFromQuery(QSqlQuery &query, int firstColumn)
+{
+    const auto value = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
+    return ReceiptPropertyViewEntry(value(0).toInt(), value(1).toInt(), value(2).toInt(), value(3).toString(),
+                                    value(4).toString(), Utils::qVariantToOptional<QString>(value(5)),
+                                    Utils::qVariantToOptional<QDateTime>(value(6)));
+}
+
+QList<ReceiptPropertyViewEntry> Receipts::selectProperty(const QString &statement, int id) const
+{
+    return selectRows<ReceiptPropertyViewEntry>(
+        statement, idBinding(id), [](QSqlQuery &query) { return receiptPropertyViewEntryFromQuery(query, 0); });
+}
+
+QList<ReceiptPropertyViewEntry> Receipts::propertyFor(int receiptId) const
+{
+    return selectProperty(QStringLiteral("select * from receipt_property_view where receipt_id = :id"), receiptId);
+}
+
+QList<ReceiptPropertyViewEntry> Receipts::propertyFor(const ReceiptViewEntry &entry) const
+{
+    return propertyFor(entry.getId());
+}
+
+QList<ReceiptPropertyViewEntry> Receipts::propertyFor(const Receipt &receipt) const
+{
+    return propertyFor(receipt.getId());
+}
+
+QList<ReceiptPropertyViewEntry> Receipts::propertyForPerson(int personId) const
+{
+    return selectProperty(QStringLiteral("select * from receipt_property_view "
+                                         "where receipt_id in (select id from receipts where ph = :id)"),
+                          personId);
+}
+
+QList<ReceiptPropertyViewEntry> Receipts::propertyForPerson(const Person &person) const
+{
+    return propertyForPerson(person.getId());
+}
+
+bool Receipts::updateReceiveStatus(int id, bool received, const QDateTime &receiveTime, const User &receiver) const
+{
+    if (!received) {
+        return execute(QStringLiteral("update receipts set received = false, receiver = null, receive_date = null "
+                                      "where id = :id"),
+                       idBinding(id));
+    }
+    return execute(QStringLiteral("update receipts set received = true, receiver = :user, receive_date = :date "
+                                  "where id = :id"),
+                   {{QStringLiteral(":id"), id},
+                    {QStringLiteral(":user"), receiver.getId()},
+                    {QStringLiteral(":date"), receiveTime}});
+}
+
+bool Receipts::updateReceiveStatus(const Receipt &receipt, bool received, const QDateTime &receiveTime,
+                                   const User &receiver) const
+{
+    return updateReceiveStatus(receipt.getId(), received, receiveTime, receiver);
+}
+
+std::optional<int> Receipts::drawNumber() const
+{
+    SafeSqlQuery query;
+    if (!query.safeExec(QStringLiteral("select get_new_receipt_number()")) || !query.next())
+        return std::nullopt;
+    return query.value(0).toInt();
+}
+
+bool Receipts::assignNumber(Receipt &receipt) const
+{
+    const std::optional<int> number = drawNumber();
+    if (number)
+        receipt.setNumber(*number);
+    return number.has_value();
+}
+
+int Receipts::getAvailableNumber() const
+{
+    SafeSqlQuery query;
+    if (!query.safeExec(QStringLiteral("select max(num) from receipt_num")) || !query.next())
+        return 0;
+    return query.value(0).toInt();
+}
+
+Receipts::NumberingStore Receipts::setAvailableNumber(int number, int shown) const
+{
+    SafeSqlQuery query;
+    if (!execute(query, QStringLiteral("select set_receipt_number_start(:num, :shown)"),
+                 {{QStringLiteral(":num"), number}, {QStringLiteral(":shown"), shown}})
+        || !query.next())
+        return NumberingStore::Failed;
+    return query.value(0).toBool() ? NumberingStore::Stored : NumberingStore::ChangedMeanwhile;
+}

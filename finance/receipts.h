@@ -1,0 +1,66 @@
+#pragma once
+
+#include "data/repository.h"
+#include "finance/receipt.h"
+#include "finance/receiptpropertyviewentry.h"
+#include "finance/receiptviewentry.h"
+#include "records/person.h"
+
+#include <QDateTime>
+
+// The extra-service lines, the property rented with them and its hand-back,
+// and the receipt numbering that all three kinds of receipt share. Every write
+// is one statement. A return is a further line: `create` of a copy carrying
+// the return pay type.
+class Receipts : public Repository<Receipt>, public Singleton<Receipts>
+{
+public:
+    // What became of a new numbering start.
+    enum class NumberingStore {
+        Stored,
+        ChangedMeanwhile, // the counter no longer held the number shown: nothing stored
+        Failed,           // the "SQL error" box has said why: nothing stored
+    };
+
+    Receipt fromQuery(QSqlQuery &query, int firstColumn) const override;
+    // Never binds the line's id: a line read from a row is stored as a new row.
+    bool create(Receipt &receipt) const override;
+    // Leaves the line's person and its hand-back as they are stored.
+    bool update(Receipt &receipt) const override;
+    bool removeById(int id) const override;
+    std::optional<Receipt> byId(int id, bool loadRelations) const override;
+    QList<Receipt> all(bool loadRelations) const override;
+
+    QList<ReceiptViewEntry> viewFor(int personId) const;
+    QList<ReceiptViewEntry> viewFor(const Person &person) const;
+    static ReceiptViewEntry receiptViewEntryFromQuery(QSqlQuery &query, int firstColumn);
+
+    QList<ReceiptPropertyViewEntry> propertyFor(int receiptId) const;
+    QList<ReceiptPropertyViewEntry> propertyFor(const ReceiptViewEntry &entry) const;
+    QList<ReceiptPropertyViewEntry> propertyFor(const Receipt &receipt) const;
+    QList<ReceiptPropertyViewEntry> propertyForPerson(int personId) const;
+    QList<ReceiptPropertyViewEntry> propertyForPerson(const Person &person) const;
+    static ReceiptPropertyViewEntry receiptPropertyViewEntryFromQuery(QSqlQuery &query, int firstColumn);
+
+    // Records (received) or cancels the hand-back of the line's item; the
+    // moment and the user count only when it is recorded.
+    bool updateReceiveStatus(int id, bool received, const QDateTime &receiveTime, const User &receiver) const;
+    bool updateReceiveStatus(const Receipt &receipt, bool received, const QDateTime &receiveTime,
+                             const User &receiver) const;
+
+    // The next number of the counter all receipts share; none after a failed
+    // draw (the "SQL error" box has been shown).
+    std::optional<int> drawNumber() const;
+    // Draws a number into the line; a failed draw leaves its number as it was.
+    bool assignNumber(Receipt &receipt) const;
+    // The number the next receipt gets; 0 when it cannot be read.
+    int getAvailableNumber() const;
+    // Sets the number the next receipt gets, as typed (negative numbers too),
+    // only while the counter still holds `shown`, the number the user saw.
+    NumberingStore setAvailableNumber(int number, int shown) const;
+
+private:
+    static QVariantMap bindings(const Receipt &receipt);
+    Receipt withRelations(QSqlQuery &query) const;
+    QList<ReceiptPropertyViewEntry> selectProperty(const QString &statement, int id) const;
+};

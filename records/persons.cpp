@@ -1,0 +1,343 @@
+#include "records/persons.h"
+
+#include "data/curriculums.h"
+#include "data/organizationinfos.h"
+#include "data/organizations.h"
+#include "data/positions.h"
+#include "data/streams.h"
+
+namespace {
+// First columns of the blocks of the joined row (see joinedStatement).
+constexpr int OrgIdColumn = 13;
+constexpr int StreamColumn = 15;
+constexpr int WorkColumn = 21;
+constexpr int PositionColumn = 30;
+constexpr int DocumentColumn = 32;
+constexpr int ProgramColumn = 39;
+constexpr int OrganizationInfoColumn = 47;
+
+// Written in place of the postal index, which no input sets.
+const QString IndexPlaceholder = QStringLiteral("000000");
+// Written into the passport row's snils column, which nothing reads.
+constexpr int SnilsPlaceholder = 45;
+
+QString joinedStatement()
+{
+    return QStringLiteral(
+        "select p.*, u.fio, s.*, o.*, ps.*, pps.*, lp.*, oi.* from ph_person p left join users u on u.id = p.adm "
+        "left join ph_person_learn ppl on p.id = ppl.id left join ph_person_work ppw on p.id = ppw.id "
+        "left join ph_person_passport pps on p.id = pps.id left join streams s on s.id = ppl.stream "
+        "left join learning_progs lp on lp.id = s.prog left join orgs o on o.id = ppw.work "
+        "left join positions ps on ps.id = ppw.position left join org_info oi on oi.id = p.org_id ");
+}
+
+template<typename Entity>
+QVariant idOrNull(const std::optional<Entity> &entity)
+{
+    return entity ? QVariant(entity->getId()) : QVariant(QVariant::Int);
+}
+
+QVariant optionalInt(const std::optional<int> &value)
+{
+    return value ? QVariant(*value) : QVariant(QVariant::Int);
+}
+
+QVariantMap idBinding(int id)
+{
+    return {{QStringLiteral(":id"), id}};
+}
+
+QVariantMap orgBinding(const OrganizationInfo &org)
+{
+    return idBinding(org.getId());
+}
+}
+
+Person Persons::fromQuery(QSqlQuery &query, int start) const
+{
+    const auto value = [&query, start](int offset) { return query.value(start + offset); };
+    Person person(value(0).toInt());
+    person.setSurname(value(1).toString());
+    person.setName(value(2).toString());
+    person.setSecondaryName(value(3).toString());
+    person.setBirthDate(value(4).toDate());
+    person.setGender(value(5).toBool());
+    person.setIndex(value(6).toInt());
+    person.setAddress(value(7).toString());
+    person.setComments(value(8).toString());
+    if (const auto admin = Utils::qVariantToOptional<int>(value(9)))
+        person.setAdmin(User(*admin));
+    person.setBillNumber(value(10).toInt());
+    person.setExternalId(Utils::qVariantToOptional<int>(value(11)));
+    person.setPhone(value(12).toString());
+    if (const auto org = Utils::qVariantToOptional<int>(value(13)))
+        person.setOrganizationInfo(OrganizationInfo(*org));
+    return person;
+}
+
+PersonDocument Persons::docFromQuery(QSqlQuery &query, int start) const
+{
+    PersonDocument document;
+    document.setId(query.value(start).toInt());
+    document.setType(query.value(start + 1).toString());
+    document.setSeries(query.value(start + 2).toString());
+    document.setNumber(query.value(start + 3).toString());
+    document.setDate(query.value(start + 4).toDate());
+    document.setWho(query.value(start + 5).toString());
+    return document;
+}
+
+Person Persons::withRelations(QSqlQuery &query) const
+{
+    Person person = fromQuery(query, 0);
+    if (query.isNull(StreamColumn)) {
+        person.setStream(std::nullopt);
+    } else {
+        Stream stream = Streams::instance()->fromQuery(query, StreamColumn);
+        stream.setProgram(Curriculums::instance()->fromQuery(query, ProgramColumn));
+        person.setStream(stream);
+    }
+    if (!query.isNull(WorkColumn))
+        person.setWork(Organizations::instance()->fromQuery(query, WorkColumn));
+    if (!query.isNull(PositionColumn))
+        person.setPosition(Positions::instance()->fromQuery(query, PositionColumn));
+    if (!query.isNull(DocumentColumn))
+        person.setDocument(docFromQuery(query, DocumentColumn));
+    if (!query.isNull(OrgIdColumn))
+        person.setOrganizationInfo(OrganizationInfos::instance()->fromQuery(query, OrganizationInfoColumn));
+    return person;
+}
+
+QVariantMap Persons::personBindings(const Person &person)
+{
+    return {{QStringLiteral(":surname"), person.getSurname()},
+            {QStringLiteral(":name"), person.getName()},
+            {QStringLiteral(":fname"), person.getSecondaryName()},
+            {QStringLiteral(":date"), person.getBirthDate()},
+            {QStringLiteral(":gender"), person.getGender()},
+            {QStringLiteral(":index"), IndexPlaceholder},
+            {QStringLiteral(":address"), person.getAddress()},
+            {QStringLiteral(":comms"), person.getComments()},
+            {QStringLiteral(":adm"), idOrNull(person.getAdmin())},
+            {QStringLiteral(":fid"), optionalInt(person.getExternalId())},
+            {QStringLiteral(":phone"), person.getPhone()},
+            {QStringLiteral(":org"), idOrNull(person.getOrganizationInfo())}};
+}
+
+QVariantMap Persons::documentBindings(int personId, const PersonDocument &document)
+{
+    return {{QStringLiteral(":id"), personId},
+            {QStringLiteral(":type"), document.getType()},
+            {QStringLiteral(":seria"), document.getSeries()},
+            {QStringLiteral(":num"), document.getNumber()},
+            {QStringLiteral(":date"), document.getDate()},
+            {QStringLiteral(":who"), document.getWho()},
+            {QStringLiteral(":snils"), SnilsPlaceholder}};
+}
+
+QVariantMap Persons::studyBindings(int personId, const Person &person)
+{
+    return {{QStringLiteral(":id"), personId}, {QStringLiteral(":stream"), idOrNull(person.getStream())}};
+}
+
+QVariantMap Persons::workBindings(int personId, const Person &person)
+{
+    return {{QStringLiteral(":id"), personId},
+            {QStringLiteral(":org"), idOrNull(person.getWork())},
+            {QStringLiteral(":pos"), idOrNull(person.getPosition())}};
+}
+
+// The document row (when there is a document), then the study and work rows.
+// A new person's rows are inserted; a stored person's are upserted, so that a
+// person who has none gets them.
+bool Persons::writeSideRows(const Person &person, int personId, SafeSqlQuery &document, SafeSqlQuery &study,
+                            SafeSqlQuery &work, bool upsert)
+{
+    const QString documentInsert =
+        QStringLiteral("insert into ph_person_passport values(:id, :type, :seria, :num, :date, :who, :snils)");
+    if (const auto personDocument = person.getDocument()) {
+        const QString statement =
+            upsert ? documentInsert
+                         + QStringLiteral(" on conflict(id) do update set type = :type, seria = :seria, num = :num,"
+                                          "dat = :date,who = :who, snils = :snils")
+                   : documentInsert;
+        if (!execute(document, statement, documentBindings(personId, *personDocument)))
+            return false;
+    }
+    const QString studyStatement =
+        upsert ? QStringLiteral("insert into ph_person_learn values(:id, :stream) "
+                                "on conflict(id) do update set stream = :stream")
+               : QStringLiteral("insert into ph_person_learn values(:id, :stream)");
+    const QString workStatement =
+        upsert ? QStringLiteral("insert into ph_person_work values(:id, :org, :pos) "
+                                "on conflict(id) do update set work = :org, position = :pos")
+               : QStringLiteral("insert into ph_person_work values(:id, :org, :pos)");
+    return execute(study, studyStatement, studyBindings(personId, person))
+           && execute(work, workStatement, workBindings(personId, person));
+}
+
+bool Persons::create(Person &person) const
+{
+    QVariantMap values = personBindings(person);
+    values.insert(QStringLiteral(":bill_num"), person.getBillNumber());
+    // The statements outlive the transaction: a failed one can be freed only after the rollback.
+    SafeSqlQuery insert;
+    SafeSqlQuery document;
+    SafeSqlQuery study;
+    SafeSqlQuery work;
+    Transaction transaction;
+    if (!transaction.isOpen()
+        || !execute(insert,
+                    QStringLiteral("insert into ph_person values(DEFAULT, :surname, :name, :fname, :date, :gender, "
+                                   ":index, :address, :comms, :adm, :bill_num, :fid, :phone, :org) returning id"),
+                    values)
+        || !insert.next())
+        return false;
+    const int id = insert.value(0).toInt();
+    if (!writeSideRows(person, id, document, study, work, false) || !transaction.commit())
+        return false;
+    person.setId(id);
+    return true;
+}
+
+bool Persons::update(Person &person) const
+{
+    QVariantMap values = personBindings(person);
+    values.insert(QStringLiteral(":id"), person.getId());
+    values.insert(QStringLiteral(":bnum"), person.getBillNumber());
+    SafeSqlQuery row;
+    SafeSqlQuery document;
+    SafeSqlQuery study;
+    SafeSqlQuery work;
+    Transaction transaction;
+    return transaction.isOpen()
+           && execute(row,
+                      QStringLiteral("update ph_person set adm = :adm, name = :name, surname = :surname, "
+                                     "fname = :fname, dat = :date, gender = :gender, indx = :index, "
+                                     "address = :address, comments = :comms, foreign_id = :fid, phone = :phone, "
+                                     "bill_num = :bnum, org_id = :org where id = :id"),
+                      values)
+           && writeSideRows(person, person.getId(), document, study, work, true) && transaction.commit();
+}
+
+bool Persons::removeById(int id) const
+{
+    return execute(QStringLiteral("delete from ph_person where id = :id"), idBinding(id));
+}
+
+Persons::Lookup Persons::lookUp(int id, bool loadRelations) const
+{
+    SafeSqlQuery query;
+    const QString statement = loadRelations ? joinedStatement() + QStringLiteral("where p.id = :id")
+                                            : QStringLiteral("select * from ph_person where id = :id");
+    Lookup result;
+    result.failed = !execute(query, statement, idBinding(id));
+    if (!result.failed && query.next())
+        result.person = loadRelations ? withRelations(query) : fromQuery(query, 0);
+    return result;
+}
+
+std::optional<Person> Persons::byId(int id, bool loadRelations) const
+{
+    return lookUp(id, loadRelations).person;
+}
+
+QList<Person> Persons::all(bool loadRelations) const
+{
+    if (!loadRelations)
+        return selectList(QStringLiteral("select * from ph_person"));
+    return selectList(joinedStatement(), {}, [this](QSqlQuery &query) { return withRelations(query); });
+}
+
+QString Persons::getName() const
+{
+    return QStringLiteral("Физ. лица");
+}
+
+PersonViewEntry Persons::viewEntryFromQuery(QSqlQuery &query, int start) const
+{
+    const auto value = [&query, start](int offset) { return query.value(start + offset); };
+    return PersonViewEntry(value(0).toInt(), value(1).toInt(), value(2).toString(), value(3).toDate(),
+                           value(4).toString(), value(5).toString(), value(6).toDateTime(), value(7).toDateTime(),
+                           value(8).toString(), value(9).toString(), Utils::qVariantToOptional<int>(value(10)),
+                           value(11).toString());
+}
+
+PersonInfoEntry Persons::infoEntryFromQuery(QSqlQuery &query, int start) const
+{
+    PersonInfoEntry entry;
+    entry.setWhom(query.value(start).toInt());
+    entry.setFio(query.value(start + 1).toString());
+    entry.setMessage(query.value(start + 2).toString());
+    return entry;
+}
+
+// The list can hold every person of a legal unit: read forward only.
+QList<PersonViewEntry> Persons::selectView(const QString &statement, const QVariantMap &bindings) const
+{
+    return selectRows<PersonViewEntry>(
+        statement, bindings, [this](QSqlQuery &query) { return viewEntryFromQuery(query, 0); }, Scan::ForwardOnly);
+}
+
+QString Persons::listStatement(ListScope scope)
+{
+    switch (scope) {
+    case ListScope::Unit:
+        return QStringLiteral("select * from person_view where org_id is null or org_id = :id");
+    case ListScope::Date:
+        return QStringLiteral(
+            "with receipt_dates as (     select ph, min(dat_start) as mnd, max(dat_end) as mxd from receipts "
+            "group by ph ) select p.* from person_view p left join ph_person_learn ppl on ppl.id = p.id "
+            "left join streams s on ppl.stream = s.id left join receipt_dates rd on rd.ph = p.id "
+            "where (org_id is null or p.org_id = :id) and ((p.dat_in is null and s.start_t is null and "
+            "rd.mnd is null) or (p.dat_in is not null and p.dat_in <= :dat and p.dat_out >= :dat) or "
+            "(s.start_t is not null and s.start_t <= :dat and s.end_t >= :dat) or (rd.mnd is not null and "
+            "rd.mnd <= :dat and rd.mxd >= :dat))");
+    case ListScope::Year:
+        break;
+    }
+    return QStringLiteral(
+        "with receipt_dates as ( select ph, min(dat_start) as mnd, max(dat_end) as mxd from receipts "
+        "group by ph ) select p.* from person_view p left join ph_person_learn ppl on ppl.id = p.id "
+        "left join streams s on ppl.stream = s.id left join receipt_dates rd on rd.ph = p.id "
+        "where (org_id is null or p.org_id = :id) and ((p.dat_in is null and s.start_t is null and "
+        "rd.mnd is null) or (p.dat_in is not null and (extract(year from p.dat_in) = :year or "
+        "extract(year from p.dat_out) = :year)) or (s.start_t is not null and (extract(year from "
+        "s.start_t) = :year or extract(year from s.end_t) = :year)) or (rd.mnd is not null and "
+        "(extract(year from rd.mnd) = :year or extract(year from rd.mxd) = :year)))");
+}
+
+QList<PersonViewEntry> Persons::fetchView(const OrganizationInfo &org) const
+{
+    return selectView(listStatement(ListScope::Unit), orgBinding(org));
+}
+
+QList<PersonViewEntry> Persons::fetchView(QDate date, const OrganizationInfo &org) const
+{
+    QVariantMap values = orgBinding(org);
+    values.insert(QStringLiteral(":dat"), date);
+    return selectView(listStatement(ListScope::Date), values);
+}
+
+QList<PersonViewEntry> Persons::fetchView(int year, const OrganizationInfo &org) const
+{
+    QVariantMap values = orgBinding(org);
+    values.insert(QStringLiteral(":year"), year);
+    return selectView(listStatement(ListScope::Year), values);
+}
+
+QList<PersonInfoEntry> Persons::getInfo(const OrganizationInfo &org) const
+{
+    return selectRows<PersonInfoEntry>(
+        QStringLiteral("select * from info_view where org_id is null or org_id = :id"), orgBinding(org),
+        [this](QSqlQuery &query) { return infoEntryFromQuery(query, 0); }, Scan::ForwardOnly);
+}
+
+bool Persons::assignBillNumber(Person &person) const
+{
+    SafeSqlQuery query;
+    if (!query.safeExec(QStringLiteral("select get_new_bill_number()")) || !query.next())
+        return false;
+    person.setBillNumber(query.value(0).toInt());
+    return true;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "data/repository.h"
+#include "records/person.h"
+#include "records/personinfoentry.h"
+#include "records/personviewentry.h"
+
+#include <QDate>
+
+// The registered persons with their side rows (document, study, work), the
+// persons list rows and the info messages. Writes are all or nothing.
+class Persons : public Repository<Person>, public Singleton<Persons>
+{
+public:
+    // A look-up that tells "no such person" from "the read failed".
+    struct Lookup
+    {
+        std::optional<Person> person;
+        bool failed = false;
+    };
+
+    // Public: the receipt repositories read person blocks of their joined rows with it.
+    Person fromQuery(QSqlQuery &query, int start) const override;
+    bool create(Person &person) const override;
+    bool update(Person &person) const override;
+    bool removeById(int id) const override;
+    std::optional<Person> byId(int id, bool loadRelations) const override;
+    QList<Person> all(bool loadRelations) const override;
+    QString getName() const override;
+
+    Lookup lookUp(int id, bool loadRelations) const;
+
+    QList<PersonViewEntry> fetchView(const OrganizationInfo &org) const;
+    QList<PersonViewEntry> fetchView(QDate date, const OrganizationInfo &org) const;
+    QList<PersonViewEntry> fetchView(int year, const OrganizationInfo &org) const;
+    QList<PersonInfoEntry> getInfo(const OrganizationInfo &org) const;
+
+    // Draws a bill number into the person; it is stored by the person's next write.
+    bool assignBillNumber(Person &person) const;
+
+    // The statements of the list reads (":id" the legal unit, ":dat" the date,
+    // ":year" the year), for comparing them with the server's own time.
+    enum class ListScope { Unit, Date, Year };
+    static QString listStatement(ListScope scope);
+
+private:
+    static QVariantMap personBindings(const Person &person);
+    static QVariantMap documentBindings(int personId, const PersonDocument &document);
+    static QVariantMap studyBindings(int personId, const Person &person);
+    static QVariantMap workBindings(int personId, const Person &person);
+    static bool writeSideRows(const Person &person, int personId, SafeSqlQuery &document, SafeSqlQuery &study,
+                              SafeSqlQuery &work, bool upsert);
+
+    PersonDocument docFromQuery(QSqlQuery &query, int start) const;
+    PersonViewEntry viewEntryFromQuery(QSqlQuery &query, int start) const;
+    PersonInfoEntry infoEntryFromQuery(QSqlQuery &query, int start) const;
+    // The person of a joined row with the referenced records of its blocks.
+    Person withRelations(QSqlQuery &query) const;
+    QList<PersonViewEntry> selectView(const QString &statement, const QVariantMap &bindings) const;
+};

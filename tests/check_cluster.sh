@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# db/cluster as another local user or a power cut would try it, on throwaway checkouts that hold a
+# copy of the script: the password shows in no process, the cluster's files are private from their
+# first byte, the working cluster is durable, long and odd paths work, and a cluster whose folder
+# is gone is reported, never rebuilt. The throwaway clusters run on the port after DIVIVORED_PGPORT
+# (./test's own cluster), so no cluster of the suites or of ./run is touched.
+set -uo pipefail
+
+source_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
+export DIVIVORED_PGPORT=$(( ${DIVIVORED_PGPORT:-55433} + 1 ))
+unset DIVIVORED_CLUSTER DIVIVORED_PGPASSWORD
+private=$(getent passwd postgres | cut -d: -f6)/divivored
+scratch=$(mktemp -d /tmp/check-cluster.XXXXXX)
+chmod 755 "$scratch"
+mkdir -m 755 "$scratch/open"
+mkdir -m 700 "$scratch/closed"
+failures=0
+checkouts=()
+
+# Every chmod and chown db/cluster runs is written down: modes are read after the fact, and a
+# file made private only after it was written would look the same then.
+shims=$scratch/shims
+mkdir -m 755 "$shims"
+for tool in chmod chown; do
+    printf '#!/bin/sh\necho "%s $*" >> %s/calls\nexec /bin/%s "$@"\n' "$tool" "$shims" "$tool" > "$shims/$tool"
+    chmod 755 "$shims/$tool"
+done
+touch "$shims/calls"
+chmod 666 "$shims/calls"
+
+cleanup() {
+    local entry kind checkout name
+    for entry in "${checkouts[@]}"; do
+        kind=${entry%%:*}
+        checkout=${entry#*:}
+        DIVIVORED_CLUSTER=$kind "$checkout/db/cluster" stop >/dev/null 2>&1
+        name=$(printf %s "$checkout" | sha256sum | cut -c1-16)
+        rm -rf "$private/$name" "$private/$name.socket" "$private/$name-test" "$private/$name-test.socket"
+    done
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap "exit 1" INT TERM
+
+fail() {
+    echo "FAIL [$case_name]: $*"
+    failures=$((failures + 1))
+    return 1
+}
+
+# The files that /proc shows the text read from stdin in: command lines and environments.
+holders() { grep -lsFf - /proc/[0-9]*/cmdline /proc/[0-9]*/environ; }
+
+# Whether a psql process runs whose command line holds the text.
+psql_runs() {
+    local file
+    for file in $(grep -lsF "$1" /proc/[0-9]*/cmdline); do
+        [[ $(tr '\0' '\n' 2>/dev/null < "$file" | head -n 1) == */psql ]] && return 0
+    done
+    return 1
+}
+
+cluster() { DIVIVORED_CLUSTER=$kind "$checkout/db/cluster" "$@"; }
+
+create() {
+    checkout=$scratch/$reach/$folder
+    while [ "$(printf %s "$checkout" | wc -c)" -lt "$length" ]; do checkout+="/the office's copy"; done
+    checkouts+=("$kind:$checkout")
+    link=$checkout/.cluster
+    [ "$kind" = work ] || link+=-$kind
+    mkdir -p "$checkout/db"
+    cp "$source_root/db/cluster" "$checkout/db/"
+    : > "$shims/calls"
+    local output
+    output=$(umask 000; PATH=$shims:$PATH cluster start 2>&1) || fail "does not start: $output"
+}
+
+where_it_lives() {
+    local expected=$link
+    if [ "$reach" = closed ]; then
+        [ -L "$link" ] || fail "no link to the cluster in $link" || return
+        expected=$private/$(printf %s "$checkout" | sha256sum | cut -c1-16)
+        [ "$kind" = work ] || expected+=-$kind
+    fi
+    dir=$(readlink -f "$link")
+    [ "$dir" = "$expected" ] || fail "the cluster lives in $dir instead of $expected"
+}
+
+private_from_creation() {
+    local file expected
+    for file in "" /password /pgpass /log; do
+        expected="postgres 600"
+        [ -z "$file" ] && expected="postgres 700"
+        [ "$(stat -c '%U %a' "$dir$file")" = "$expected" ] || fail "$dir$file is $(stat -c '%U %a' "$dir$file")"
+    done
+    [ ! -s "$shims/calls" ] || fail "modes and owners were changed after creation: $(tr '\n' ';' < "$shims/calls")"
+}
+
+durability() {
+    local settings
+    settings=$(cluster psql -d postgres -tAc "select string_agg(setting, ' ' order by name) from pg_settings
+                                              where name in ('fsync', 'full_page_writes', 'synchronous_commit')")
+    [ "$settings" = "$fsync $fsync $fsync" ] || fail "fsync, full_page_writes, synchronous_commit are $settings"
+}
+
+password_hidden() {
+    local password control seen marker client waited=0
+    password=$(cluster password)
+    [ -n "$password" ] || fail "no password" || return
+
+    # The scan finds a password that is there.
+    (export CHECK_CLUSTER_SECRET=$password; exec sleep 60) &
+    control=$!
+    until grep -qa '^sleep' "/proc/$control/cmdline" 2>/dev/null; do sleep 0.05; done
+    seen=$(printf '%s\n' "$password" | holders)
+    kill "$control"
+    wait "$control" 2>/dev/null
+    [[ $seen == *"/proc/$control/environ"* ]] || fail "the scan misses a password in an environment" || return
+
+    marker=check-cluster-$$-$RANDOM
+    cluster psql -d postgres -tAc "select pg_sleep(2) as \"$marker\"" >/dev/null &
+    client=$!
+    until psql_runs "$marker"; do
+        sleep 0.1
+        (( ++waited < 200 )) || fail "psql never ran" || return
+    done
+    seen=$(printf '%s\n' "$password" | holders)
+    psql_runs "$marker" || fail "psql ended before the scan did" || return
+    wait "$client" || fail "the psql call failed" || return
+    [ -z "$seen" ] || fail "the password shows in $seen"
+}
+
+# A cluster linked from an older checkout into the temp folder moves out while it is there, and is
+# reported, never rebuilt, once a boot emptied it. One in the checkout is reported when its data go.
+gone_is_reported() {
+    local output old=$scratch/divivored-cluster.old gone
+    if [ -L "$link" ]; then
+        cluster psql -d postgres -c "create table kept as select 42 as answer" || fail "cannot write" || return
+        cluster stop >/dev/null
+        mv "$dir" "$old"
+        ln -sfn "$old" "$link"
+        output=$(cluster start 2>&1) || fail "a cluster in the temp folder does not start: $output" || return
+        [ "$(readlink -f "$link")" = "$dir" ] && [ ! -e "$old" ] ||
+            fail "the cluster stayed in the temp folder: $output" || return
+        [ "$(cluster psql -d postgres -tAc "select answer from kept")" = 42 ] || fail "the data did not move along"
+        cluster stop >/dev/null
+        mv "$dir" "$old"
+        ln -sfn "$old" "$link"
+        rm -rf "$old"
+        gone=$old
+    else
+        cluster stop >/dev/null
+        rm -rf "$dir/data"
+        gone=$dir
+    fi
+    if output=$(cluster start 2>&1); then
+        fail "started again after its folder was removed: $output"
+        return
+    fi
+    [[ $output == *"$gone"* ]] || fail "the message does not name $gone: $output"
+    [ ! -e "$old" ] && [ ! -e "$dir/data" ] || fail "a new cluster was made: $output"
+    ! cluster status >/dev/null 2>&1 || fail "a cluster runs"
+}
+
+# case | who can reach the checkout | its folder | at least this many bytes of path | cluster | fsync
+cases="in a home folder the postgres user cannot enter|closed|office|0|work|on
+150 characters with spaces, quotes and a comma|open|it's the office, \"main\" copy|150|work|on
+quotes, a dollar and a backslash in a short path|open|it's \"odd\" \$HOME \\d|0|test|off"
+
+while IFS='|' read -r -u 3 case_name reach folder length kind fsync; do
+    echo "case: $case_name"
+    create || continue
+    where_it_lives || continue
+    private_from_creation
+    durability
+    password_hidden
+    gone_is_reported
+done 3<<< "$cases"
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures checks failed"
+    exit 1
+fi
+echo "all cases passed"

@@ -1,0 +1,425 @@
+#include "data/checkoutformulas.h"
+#include "data/rates.h"
+#include "records/accommodation.h"
+#include "records/persons.h"
+#include "framework/entitytablemodel.h"
+#include "messagerecorder.h"
+#include "modelcheck.h"
+#include "testdatabase.h"
+
+#include <QSqlError>
+#include <QtTest>
+
+using TestDatabase::run;
+using TestDatabase::value;
+
+// Stays against the real server: the stored sum is always the server's.
+class TestAccommodation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void createStoresServerSum_data();
+    void createStoresServerSum();
+    void updateRepricesAndKeepsAdmin();
+    void failedSumRollsBackTheWrite_data();
+    void failedSumRollsBackTheWrite();
+    void missingReferenceStoresNothing_data();
+    void missingReferenceStoresNothing();
+    void reversedStayIsPricedWithoutCrash();
+    void joinedReads();
+    void byPersonCarriesFormula();
+    void viewRows();
+    void periodIsTwoIndependentMaxima();
+    void lifetimeAgreesWithView();
+    void unknownIdsGiveEmptyAnswers();
+    void removeOfNewEntryDeletesNothing();
+    void journalCarriesStoredSum();
+    void bulkRepricing();
+
+private:
+    AccommodationEntry stay(const QDateTime &in, const QDateTime &out, std::optional<User> admin = {}) const;
+    double storedSumm(int id) const;
+
+    MessageRecorder boxes;
+    int person = -1, otherPerson = -1, room = -1, rate = -1, hourlyRate = -1, admin = -1, formula = -1;
+};
+
+namespace {
+// Statements that cannot be prepared (definitions) run as they are.
+void define(const QString &statement)
+{
+    QSqlQuery query;
+    if (!query.exec(statement))
+        qWarning() << statement << query.lastError().text();
+}
+
+QDateTime at(int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2024, 3, day), QTime(hour, minute));
+}
+}
+
+void TestAccommodation::initTestCase()
+{
+    QVERIFY(TestDatabase::open());
+    admin = value("insert into users values(DEFAULT, 'Регистратор Р.Р.', null, 'Регистратор', null, null, null)"
+                  " returning id").toInt();
+    room = value("insert into rooms values(DEFAULT, '204', 2, 3, 'угловой', null, null) returning id").toInt();
+    formula = value("insert into checkout_formulas values(DEFAULT, 'Почасовая', 'до 18:00') returning id").toInt();
+    run("insert into checkout_formulas_periods values(DEFAULT, :f, '12:00', '12:00', 'checkout'),"
+        " (DEFAULT, :f, '12:00', '18:00', 'hourly')", {{":f", formula}});
+    rate = value("insert into rates values(DEFAULT, 'Стандарт', 'Место', 1000, 100, null, null, 3, true, null,"
+                 " null, null, (select min(id) from checkout_formulas)) returning id").toInt();
+    hourlyRate = value("insert into rates values(DEFAULT, 'Почасовой', 'Место, почасово', 2000, 150, null, null, 3,"
+                       " false, null, null, null, :f) returning id", {{":f", formula}}).toInt();
+    Person first;
+    first.setSurname("Петрова");
+    first.setName("Анна");
+    QVERIFY(Persons::instance()->create(first));
+    person = first.getId();
+    Person second;
+    second.setSurname("Иванов");
+    QVERIFY(Persons::instance()->create(second));
+    otherPerson = second.getId();
+    QVERIFY(admin > 0 && room > 0 && rate > 0 && hourlyRate > 0);
+}
+
+void TestAccommodation::init()
+{
+    boxes.clear();
+}
+
+AccommodationEntry TestAccommodation::stay(const QDateTime &in, const QDateTime &out, std::optional<User> admin) const
+{
+    return AccommodationEntry(-1, Person(person), in, out, Room(room), Rate(rate), admin, 0);
+}
+
+double TestAccommodation::storedSumm(int id) const
+{
+    return value("select summ from accommodation where id = :id", {{":id", id}}).toDouble();
+}
+
+void TestAccommodation::createStoresServerSum_data()
+{
+    QTest::addColumn<bool>("withAdmin");
+    QTest::newRow("with a registering user") << true;
+    QTest::newRow("without one") << false;
+}
+
+void TestAccommodation::createStoresServerSum()
+{
+    QFETCH(bool, withAdmin);
+    AccommodationEntry entry = stay(at(1, 14), at(4, 12), withAdmin ? std::optional<User>(User(admin)) : std::nullopt);
+    entry.setSumm(-1);
+    QVERIFY(Accommodation::instance()->create(entry));
+    QVERIFY(entry.getId() > 0);
+    QCOMPARE(entry.getSumm(), 3000.0);
+    QCOMPARE(storedSumm(entry.getId()), 3000.0);
+    for (bool relations : {false, true}) {
+        const std::optional<AccommodationEntry> read = Accommodation::instance()->byId(entry.getId(), relations);
+        QVERIFY(read);
+        QCOMPARE(bool(read->getAdmin()), withAdmin);
+        if (withAdmin)
+            QCOMPARE(read->getAdmin()->getFio(), relations ? QStringLiteral("Регистратор Р.Р.") : QString());
+        QCOMPARE(read->getSumm(), 3000.0);
+        QCOMPARE(read->getPerson().getId(), person);
+        QCOMPARE(read->getDateIn(), at(1, 14));
+        QCOMPARE(read->getDateOut(), at(4, 12));
+    }
+    QCOMPARE(value("select adm is null from accommodation where id = :id", {{":id", entry.getId()}}).toBool(),
+             !withAdmin);
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestAccommodation::updateRepricesAndKeepsAdmin()
+{
+    AccommodationEntry entry = stay(at(1, 14), at(3, 12), User(admin));
+    QVERIFY(Accommodation::instance()->create(entry));
+    QCOMPARE(entry.getSumm(), 2000.0);
+    entry.setDateOut(at(6, 12));
+    entry.setAdmin(std::nullopt);
+    QVERIFY(Accommodation::instance()->update(entry));
+    QCOMPARE(entry.getSumm(), 5000.0);
+    QCOMPARE(storedSumm(entry.getId()), 5000.0);
+    QCOMPARE(value("select adm from accommodation where id = :id", {{":id", entry.getId()}}).toInt(), admin);
+    entry.setRate(Rate(hourlyRate));
+    entry.setDateOut(at(6, 15, 30));
+    QVERIFY(Accommodation::instance()->update(entry));
+    QCOMPARE(entry.getSumm(), 5 * 2000.0 + 4 * 150.0); // 3.5 hours past noon, rounded up
+    QCOMPARE(boxes.count(), 0);
+}
+
+// The sum statement fails (a trigger of the test's own refuses the re-pricing
+// update): the row's statement is rolled back with it.
+void TestAccommodation::failedSumRollsBackTheWrite_data()
+{
+    QTest::addColumn<bool>("creating");
+    QTest::newRow("create") << true;
+    QTest::newRow("update") << false;
+}
+
+void TestAccommodation::failedSumRollsBackTheWrite()
+{
+    QFETCH(bool, creating);
+    AccommodationEntry entry = stay(at(1, 14), at(3, 12));
+    if (!creating)
+        QVERIFY(Accommodation::instance()->create(entry));
+    const int stays = value("select count(*) from accommodation").toInt();
+    const int journal = value("select count(*) from audit").toInt();
+    // The re-pricing after the row's own statement finds the sum already stored: an
+    // update that changes nothing is the one to refuse.
+    define("create function refuse_summ() returns trigger language plpgsql as"
+           " $$ begin if new is not distinct from old then raise exception 'refused by the test'; end if;"
+           " return new; end $$");
+    define("create trigger refuse_summ before update on accommodation for each row execute function refuse_summ()");
+    const int id = entry.getId();
+    const double summ = entry.getSumm();
+    entry.setDateOut(at(9, 12));
+    const bool stored = creating ? Accommodation::instance()->create(entry) : Accommodation::instance()->update(entry);
+    define("drop trigger refuse_summ on accommodation");
+    define("drop function refuse_summ()");
+    QVERIFY(!stored);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(entry.getId(), id);
+    QCOMPARE(entry.getSumm(), summ);
+    QCOMPARE(value("select count(*) from accommodation").toInt(), stays);
+    QCOMPARE(value("select count(*) from audit").toInt(), journal);
+    if (!creating) {
+        QCOMPARE(value("select dat_out from accommodation where id = :id", {{":id", id}}).toDateTime(), at(3, 12));
+        QCOMPARE(storedSumm(id), summ);
+    }
+}
+
+void TestAccommodation::missingReferenceStoresNothing_data()
+{
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("person") << "person";
+    QTest::newRow("room") << "room";
+    QTest::newRow("rate") << "rate";
+    QTest::newRow("registering user") << "admin";
+}
+
+void TestAccommodation::missingReferenceStoresNothing()
+{
+    QFETCH(QString, missing);
+    AccommodationEntry entry = stay(at(1, 14), at(3, 12), User(admin));
+    const auto breakIt = [&missing](AccommodationEntry &broken) {
+        if (missing == QLatin1String("person"))
+            broken.setPerson(Person(999999));
+        else if (missing == QLatin1String("room"))
+            broken.setRoom(Room(999999));
+        else if (missing == QLatin1String("rate"))
+            broken.setRate(Rate(999999));
+        else
+            broken.setAdmin(User(999999));
+    };
+    AccommodationEntry fresh = entry;
+    breakIt(fresh);
+    const int stays = value("select count(*) from accommodation").toInt();
+    QVERIFY(!Accommodation::instance()->create(fresh));
+    QCOMPARE(fresh.getId(), -1);
+    QCOMPARE(value("select count(*) from accommodation").toInt(), stays);
+    QCOMPARE(boxes.count(), 1);
+
+    if (missing == QLatin1String("admin"))
+        return; // an update never writes the registering user
+    QVERIFY(Accommodation::instance()->create(entry));
+    AccommodationEntry changed = entry;
+    breakIt(changed);
+    changed.setDateOut(at(8, 12));
+    QVERIFY(!Accommodation::instance()->update(changed));
+    QCOMPARE(changed.getSumm(), entry.getSumm());
+    QCOMPARE(value("select dat_out from accommodation where id = :id", {{":id", entry.getId()}}).toDateTime(),
+             at(3, 12));
+    QCOMPARE(boxes.count(), 2);
+}
+
+void TestAccommodation::reversedStayIsPricedWithoutCrash()
+{
+    AccommodationEntry entry = stay(at(5, 14), at(2, 12));
+    QVERIFY(Accommodation::instance()->create(entry));
+    QCOMPARE(value("select dat_in from accommodation where id = :id", {{":id", entry.getId()}}).toDateTime(),
+             at(5, 14));
+    QCOMPARE(entry.getSumm(), storedSumm(entry.getId()));
+    QCOMPARE(Accommodation::instance()->getLifetime(entry), qMakePair(0, 0));
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestAccommodation::joinedReads()
+{
+    AccommodationEntry entry = stay(at(10, 14), at(12, 12), User(admin));
+    QVERIFY(Accommodation::instance()->create(entry));
+    const std::optional<AccommodationEntry> joined = Accommodation::instance()->byId(entry.getId(), true);
+    QVERIFY(joined);
+    QCOMPARE(joined->getRoom().getNumber(), QStringLiteral("204"));
+    QCOMPARE(joined->getRoom().getSize(), 3);
+    QCOMPARE(joined->getRate().getName(), QStringLiteral("Место"));
+    QCOMPARE(joined->getRate().getCost(), 1000.0);
+    QCOMPARE(joined->getAdmin()->getPosition(), QStringLiteral("Регистратор"));
+    const std::optional<AccommodationEntry> plain = Accommodation::instance()->byId(entry.getId(), false);
+    QVERIFY(plain);
+    QCOMPARE(plain->getRoom().getId(), room);
+    QVERIFY(plain->getRoom().getNumber().isEmpty());
+    QCOMPARE(plain->getRate().getId(), rate);
+    for (bool relations : {false, true}) {
+        const QList<AccommodationEntry> every = Accommodation::instance()->all(relations);
+        const auto found = std::find_if(every.cbegin(), every.cend(),
+                                        [&entry](const AccommodationEntry &e) { return e.getId() == entry.getId(); });
+        QVERIFY(found != every.cend());
+        QCOMPARE(found->getRoom().getNumber(), relations ? QStringLiteral("204") : QString());
+    }
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestAccommodation::byPersonCarriesFormula()
+{
+    run("delete from accommodation");
+    AccommodationEntry first = stay(at(1, 14), at(2, 12));
+    first.setRate(Rate(hourlyRate));
+    QVERIFY(Accommodation::instance()->create(first));
+    AccommodationEntry other(-1, Person(otherPerson), at(1, 14), at(2, 12), Room(room), Rate(rate), std::nullopt, 0);
+    QVERIFY(Accommodation::instance()->create(other));
+    const QList<AccommodationEntry> stays = Accommodation::instance()->byPerson(Person(person));
+    QCOMPARE(stays.size(), 1);
+    QCOMPARE(stays.first().getId(), first.getId());
+    QCOMPARE(stays.first().getRate().getFormula().getId(), formula);
+    QCOMPARE(stays.first().getRate().getFormula().getName(), QStringLiteral("Почасовая"));
+    QCOMPARE(stays.first().getRoom().getNumber(), QStringLiteral("204"));
+    QVERIFY(!stays.first().getAdmin());
+}
+
+void TestAccommodation::viewRows()
+{
+    run("delete from accommodation");
+    AccommodationEntry entry = stay(at(1, 14), at(3, 15), User(admin));
+    entry.setRate(Rate(hourlyRate));
+    QVERIFY(Accommodation::instance()->create(entry));
+    EntityTableModel<AccommodationViewEntry> model;
+    auto tester = checkModel(&model);
+    model.setEntries(Accommodation::instance()->viewByPerson(Person(person)));
+    QCOMPARE(model.rowCount(), 1);
+    const AccommodationViewEntry row = model.entries.first();
+    QCOMPARE(row.getId(), entry.getId());
+    QCOMPARE(row.getPerson().getId(), person);
+    QCOMPARE(row.getSize(), 3);
+    QCOMPARE(row.getNumber(), QStringLiteral("204"));
+    QCOMPARE(row.getDateIn(), at(1, 14));
+    QCOMPARE(row.getDateOut(), at(3, 15));
+    QCOMPARE(row.getRateType(), QStringLiteral("Почасовой"));
+    QCOMPARE(row.getCost(), 2000.0);
+    QCOMPARE(row.getCostHour(), 150.0);
+    QCOMPARE(row.getDays(), 2.0);
+    QCOMPARE(row.getHours(), 3.0);
+    QCOMPARE(row.getSumm(), 4450.0);
+    QCOMPARE(row.getAdmin(), QStringLiteral("Регистратор Р.Р."));
+    QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("204"));
+    QCOMPARE(model.index(0, 3).data().toInt(), 3);
+    QVERIFY(Accommodation::instance()->viewByPersonId(otherPerson).isEmpty());
+}
+
+void TestAccommodation::periodIsTwoIndependentMaxima()
+{
+    run("delete from accommodation");
+    QVERIFY(Accommodation::instance()->getPeriodForPerson(person).first.isNull());
+    AccommodationEntry longStay = stay(at(1, 14), at(20, 12));
+    AccommodationEntry laterShort = stay(at(5, 14), at(7, 12));
+    QVERIFY(Accommodation::instance()->create(longStay));
+    QVERIFY(Accommodation::instance()->create(laterShort));
+    const QPair<QDateTime, QDateTime> period = Accommodation::instance()->getPeriodForPerson(Person(person));
+    QCOMPARE(period.first, at(5, 14));
+    QCOMPARE(period.second, at(20, 12));
+    const QPair<QDateTime, QDateTime> none = Accommodation::instance()->getPeriodForPerson(otherPerson);
+    QVERIFY(!none.first.isValid() && !none.second.isValid());
+}
+
+void TestAccommodation::lifetimeAgreesWithView()
+{
+    run("delete from accommodation");
+    for (const auto &span : {qMakePair(at(1, 14), at(3, 12)), qMakePair(at(1, 14), at(3, 16, 10)),
+                             qMakePair(at(4, 9), at(4, 11, 30)), qMakePair(at(1, 14), at(3, 19))}) {
+        AccommodationEntry entry = stay(span.first, span.second);
+        entry.setRate(Rate(hourlyRate));
+        QVERIFY(Accommodation::instance()->create(entry));
+        const QList<AccommodationViewEntry> rows = Accommodation::instance()->viewByPersonId(person);
+        const auto row = std::find_if(rows.cbegin(), rows.cend(),
+                                      [&entry](const AccommodationViewEntry &r) { return r.getId() == entry.getId(); });
+        QVERIFY(row != rows.cend());
+        const QPair<int, int> lifetime = Accommodation::instance()->getLifetime(entry);
+        QCOMPARE(double(lifetime.first), row->getDays());
+        QCOMPARE(double(lifetime.second), row->getHours());
+        QCOMPARE(lifetime.first * 2000.0 + lifetime.second * 150.0, entry.getSumm());
+    }
+}
+
+void TestAccommodation::unknownIdsGiveEmptyAnswers()
+{
+    QVERIFY(!Accommodation::instance()->byId(999999, true));
+    QVERIFY(!Accommodation::instance()->byId(999999, false));
+    QCOMPARE(Accommodation::instance()->getLifetime(999999), qMakePair(0, 0));
+    QVERIFY(Accommodation::instance()->getPeriodForPerson(999999).second.isNull());
+    QVERIFY(Accommodation::instance()->byPersonId(999999).isEmpty());
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestAccommodation::removeOfNewEntryDeletesNothing()
+{
+    AccommodationEntry entry = stay(at(1, 14), at(2, 12));
+    QVERIFY(Accommodation::instance()->create(entry));
+    const int stays = value("select count(*) from accommodation").toInt();
+    AccommodationEntry fresh;
+    QVERIFY(Accommodation::instance()->remove(fresh));
+    QCOMPARE(value("select count(*) from accommodation").toInt(), stays);
+    QVERIFY(Accommodation::instance()->remove(entry));
+    QVERIFY(!Accommodation::instance()->byId(entry.getId(), false));
+}
+
+// The journal rows the server writes for a stay carry the sum it stored.
+void TestAccommodation::journalCarriesStoredSum()
+{
+    AccommodationEntry entry = stay(at(1, 14), at(4, 12), User(admin));
+    QVERIFY(Accommodation::instance()->create(entry));
+    const QString added = value("select what from audit where wher = 'accommodation' and what like :p order by id"
+                                " desc limit 1", {{":p", QStringLiteral("Добавлено: (%1,%").arg(entry.getId())}})
+                              .toString();
+    QVERIFY2(added.endsWith(QStringLiteral(",3000.00)")), qPrintable(added));
+    entry.setDateOut(at(6, 12));
+    QVERIFY(Accommodation::instance()->update(entry));
+    const QString changed = value("select what from audit where wher = 'accommodation' and what like :p order by id"
+                                  " desc limit 1", {{":p", QStringLiteral("Изменено: (%1,%").arg(entry.getId())}})
+                                .toString();
+    QVERIFY2(changed.contains(QStringLiteral(",3000.00) -> (")) && changed.endsWith(QStringLiteral(",5000.00)")),
+             qPrintable(changed));
+}
+
+void TestAccommodation::bulkRepricing()
+{
+    run("delete from accommodation");
+    AccommodationEntry mine = stay(at(1, 14), at(3, 12));
+    AccommodationEntry theirs(-1, Person(otherPerson), QDateTime(QDate(2020, 1, 1), QTime(14, 0)),
+                              QDateTime(QDate(2020, 1, 4), QTime(12, 0)), Room(room), Rate(rate), std::nullopt, 0);
+    AccommodationEntry hourly = stay(at(1, 14), at(3, 15));
+    hourly.setRate(Rate(hourlyRate));
+    for (AccommodationEntry *entry : {&mine, &theirs, &hourly})
+        QVERIFY(Accommodation::instance()->create(*entry));
+    run("update rates set cost = 1500 where id = :id", {{":id", rate}});
+    QVERIFY(Accommodation::instance()->updateSummsForRate(Rate(rate)));
+    QCOMPARE(storedSumm(mine.getId()), 3000.0);
+    QCOMPARE(storedSumm(theirs.getId()), 4500.0);
+    QCOMPARE(storedSumm(hourly.getId()), hourly.getSumm());
+    run("update checkout_formulas_periods set \"end\" = '14:00' where formula = :f and type = 'hourly'",
+        {{":f", formula}});
+    QVERIFY(Accommodation::instance()->updateSummsForFormula(formula));
+    QCOMPARE(storedSumm(hourly.getId()), 3 * 2000.0); // 15:00 is past the window now: a full day
+    // The persons list follows the re-priced sums.
+    QCOMPARE(value("select charged from person_figures where person = :p", {{":p", otherPerson}}).toDouble(), 4500.0);
+    run("update rates set cost = 1000 where id = :id", {{":id", rate}});
+    run("update checkout_formulas_periods set \"end\" = '18:00' where formula = :f and type = 'hourly'",
+        {{":f", formula}});
+    QCOMPARE(boxes.count(), 0);
+}
+
+QTEST_MAIN(TestAccommodation)
+#include "tst_accommodation.moc"

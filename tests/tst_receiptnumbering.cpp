@@ -1,0 +1,226 @@
+#include "data/threadconnection.h"
+#include "finance/paideducationreceipts.h"
+#include "finance/receipts.h"
+#include "finance/transportservicereceipts.h"
+#include "messagerecorder.h"
+#include "testdatabase.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using NumberingStore = Receipts::NumberingStore;
+Q_DECLARE_METATYPE(NumberingStore)
+
+// The one receipt counter that the three kinds of receipt share.
+class TestReceiptNumbering : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void threeKindsDrawFromOneCounter();
+    void startSetIsTheNextNumberOfEveryKind_data();
+    void startSetIsTheNextNumberOfEveryKind();
+    void storeRefusedWhenAnotherWorkstationChangedTheCounter_data();
+    void storeRefusedWhenAnotherWorkstationChangedTheCounter();
+    void missingCounterRowFailsVisibly();
+    void concurrentDrawsRunOnWithoutRepeatOrHole();
+
+private:
+    MessageRecorder boxes;
+};
+
+namespace {
+// One draw of each kind in turn, as the three service panels make them.
+std::optional<int> drawOfKind(int kind)
+{
+    switch (kind % 3) {
+    case 0: {
+        Receipt receipt;
+        return Receipts::instance()->assignNumber(receipt) ? std::optional<int>(receipt.getNumber()) : std::nullopt;
+    }
+    case 1: {
+        PaidEducationReceipt receipt;
+        return PaidEducationReceipts::instance()->assignNumber(receipt) ? receipt.getNumber() : std::nullopt;
+    }
+    default: {
+        TransportServiceReceipt receipt;
+        return TransportServiceReceipts::instance()->assignNumber(receipt) ? receipt.getNumber() : std::nullopt;
+    }
+    }
+}
+
+// A draw from another workstation, on a connection of its own.
+void drawElsewhere()
+{
+    QSqlQuery query(QSqlDatabase::database("elsewhere"));
+    QVERIFY(query.exec("select get_new_receipt_number()"));
+}
+
+void setElsewhere(int number)
+{
+    QSqlQuery query(QSqlDatabase::database("elsewhere"));
+    query.prepare("update receipt_num set num = :num");
+    query.bindValue(":num", number);
+    QVERIFY(query.exec());
+}
+}
+
+void TestReceiptNumbering::initTestCase()
+{
+    QVERIFY(TestDatabase::open());
+    QVERIFY(TestDatabase::openSecondConnection("elsewhere"));
+}
+
+void TestReceiptNumbering::init()
+{
+    boxes.clear();
+}
+
+void TestReceiptNumbering::threeKindsDrawFromOneCounter()
+{
+    const int start = Receipts::instance()->getAvailableNumber();
+    QVERIFY(start > 0);
+    Receipt extra;
+    PaidEducationReceipt education;
+    TransportServiceReceipt transport;
+    Receipt further;
+    QVERIFY(Receipts::instance()->assignNumber(extra));
+    QVERIFY(PaidEducationReceipts::instance()->assignNumber(education));
+    QVERIFY(TransportServiceReceipts::instance()->assignNumber(transport));
+    QVERIFY(Receipts::instance()->assignNumber(further));
+    QCOMPARE(extra.getNumber(), start);
+    QCOMPARE(education.getNumber(), std::optional<int>(start + 1));
+    QCOMPARE(transport.getNumber(), std::optional<int>(start + 2));
+    QCOMPARE(further.getNumber(), start + 3); // the other kinds' draws leave a gap
+    QCOMPARE(Receipts::instance()->getAvailableNumber(), start + 4);
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestReceiptNumbering::startSetIsTheNextNumberOfEveryKind_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::newRow("forward") << 500;
+    QTest::newRow("set back for a new year") << 1;
+    QTest::newRow("negative, as typed") << -5;
+}
+
+void TestReceiptNumbering::startSetIsTheNextNumberOfEveryKind()
+{
+    QFETCH(int, start);
+    for (int kind = 0; kind < 3; ++kind) {
+        const int shown = Receipts::instance()->getAvailableNumber();
+        QCOMPARE(Receipts::instance()->setAvailableNumber(start, shown), NumberingStore::Stored);
+        QCOMPARE(Receipts::instance()->getAvailableNumber(), start);
+        QCOMPARE(drawOfKind(kind), std::optional<int>(start));
+        QCOMPARE(Receipts::instance()->getAvailableNumber(), start + 1);
+    }
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestReceiptNumbering::storeRefusedWhenAnotherWorkstationChangedTheCounter_data()
+{
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("a receipt drawn meanwhile") << true;
+    QTest::newRow("the start set meanwhile") << false;
+}
+
+void TestReceiptNumbering::storeRefusedWhenAnotherWorkstationChangedTheCounter()
+{
+    QFETCH(bool, drawn);
+    const int shown = Receipts::instance()->getAvailableNumber();
+    if (drawn)
+        drawElsewhere();
+    else
+        setElsewhere(shown + 100);
+    const int current = drawn ? shown + 1 : shown + 100;
+
+    QCOMPARE(Receipts::instance()->setAvailableNumber(900, shown), NumberingStore::ChangedMeanwhile);
+    QCOMPARE(Receipts::instance()->getAvailableNumber(), current);
+    QCOMPARE(boxes.count(), 0);
+    // Shown the number as it is now, the store goes through.
+    QCOMPARE(Receipts::instance()->setAvailableNumber(900, current), NumberingStore::Stored);
+    QCOMPARE(Receipts::instance()->getAvailableNumber(), 900);
+}
+
+// Without the counter row nothing is drawn or stored, and every failure is shown.
+void TestReceiptNumbering::missingCounterRowFailsVisibly()
+{
+    const int start = Receipts::instance()->getAvailableNumber();
+    TestDatabase::run("delete from receipt_num");
+
+    Receipt extra;
+    extra.setNumber(0);
+    PaidEducationReceipt education;
+    TransportServiceReceipt transport;
+    transport.setNumber(42);
+    QVERIFY(!Receipts::instance()->assignNumber(extra));
+    QVERIFY(!PaidEducationReceipts::instance()->assignNumber(education));
+    QVERIFY(!TransportServiceReceipts::instance()->assignNumber(transport));
+    QCOMPARE(extra.getNumber(), 0);
+    QVERIFY(!education.getNumber());
+    QCOMPARE(transport.getNumber(), std::optional<int>(42));
+    QCOMPARE(boxes.count(Messages::Kind::Critical), 3);
+    QCOMPARE(boxes.lastTitle(), QString("SQL error"));
+    QVERIFY(boxes.lastText().contains("receipt_num"));
+
+    boxes.clear();
+    QCOMPARE(Receipts::instance()->getAvailableNumber(), 0);
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(Receipts::instance()->setAvailableNumber(10, 0), NumberingStore::Failed);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(TestDatabase::value("select count(*) from receipt_num").toInt(), 0);
+
+    TestDatabase::run("insert into receipt_num values (:num)", {{":num", start}});
+}
+
+// Eight workstations draw at once through the program's own repositories, each
+// thread on a connection of its own.
+void TestReceiptNumbering::concurrentDrawsRunOnWithoutRepeatOrHole()
+{
+    constexpr int threadCount = 8;
+    constexpr int drawsEach = 150;
+    const int start = Receipts::instance()->getAvailableNumber();
+
+    std::vector<QList<std::optional<int>>> drawn(threadCount);
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int i = 0; i < threadCount; ++i) {
+        QList<std::optional<int>> *numbers = &drawn[i];
+        threads.emplace_back(QThread::create([numbers, i] {
+            const ThreadConnection connection;
+            for (int draw = 0; draw < drawsEach; ++draw)
+                numbers->append(drawOfKind(i + draw));
+        }));
+    }
+    for (const auto &thread : threads)
+        thread->start();
+    for (const auto &thread : threads)
+        QVERIFY(thread->wait(120000));
+
+    QList<int> numbers;
+    for (const auto &list : drawn) {
+        QCOMPARE(list.size(), drawsEach);
+        for (const std::optional<int> &number : list) {
+            QVERIFY(number); // every draw succeeded
+            numbers.append(*number);
+        }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    QCOMPARE(std::adjacent_find(numbers.cbegin(), numbers.cend()), numbers.cend()); // none twice
+    QCOMPARE(numbers.first(), start);
+    QCOMPARE(numbers.last(), start + threadCount * drawsEach - 1); // and no hole
+    QCOMPARE(Receipts::instance()->getAvailableNumber(), start + threadCount * drawsEach);
+    QCoreApplication::processEvents();
+    QCOMPARE(boxes.count(), 0);
+}
+
+QTEST_MAIN(TestReceiptNumbering)
+#include "tst_receiptnumbering.moc"
