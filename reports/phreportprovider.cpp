@@ -79,9 +79,11 @@ bool takePerson(const SafeSqlQuery &query, bool fact, QSet<int> &seen)
     return true;
 }
 
-QString fullName(const SafeSqlQuery &query, const QLatin1Char separator)
+// Both blanks stay when a part is missing.
+QString fullName(const SafeSqlQuery &query)
 {
-    return query.value(0).toString() + separator + query.value(1).toString() + separator + query.value(2).toString();
+    return query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString() + QLatin1Char(' ')
+           + query.value(2).toString();
 }
 
 // The streams to print, in a stable order: start date, then id.
@@ -127,7 +129,7 @@ QVector<QStringList> blockRows(int stream, bool fact, QSet<int> &printed)
     while (query.next()) {
         if (!takePerson(query, fact, printed))
             continue;
-        rows.append({QString::number(rows.size() + 1), fullName(query, QLatin1Char(' ')),
+        rows.append({QString::number(rows.size() + 1), fullName(query),
                      query.value(3).toDate().toString(dateFormat), query.value(4).toString(),
                      query.value(5).toString(), query.value(6).toString(), query.value(7).toString()});
     }
@@ -176,7 +178,7 @@ bool composeExport(const Inputs &inputs, QString &text, QString &failure)
     while (query.next()) {
         if (!takePerson(query, inputs.fact, written))
             continue;
-        text += csvLine({QString::number(number++), fullName(query, QLatin1Char(' ')),
+        text += csvLine({QString::number(number++), fullName(query),
                          query.value(3).toDate().toString(dateFormat), query.value(4).toString(),
                          query.value(5).toString(), query.value(6).toString(), query.value(7).toString(),
                          query.value(10).toString(), query.value(11).toDate().toString(dateFormat),

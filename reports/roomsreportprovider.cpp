@@ -14,14 +14,7 @@
 
 namespace {
 
-struct Inputs
-{
-    int floor = 0;
-    bool showFree = true;
-    bool showOccupied = true;
-    QPair<bool, QString> type;
-    QDateTime moment;
-};
+using Inputs = RoomsReportProvider::Inputs;
 
 struct Stay
 {
@@ -58,12 +51,7 @@ std::vector<Room> readRooms(int unitId, const Inputs &inputs)
 {
     SafeSqlQuery query;
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral(
-        "select rooms.id, rooms.num, rooms.floor, rooms.descr, rooms.size, accommodation.whom, "
-        "accommodation.dat_in, accommodation.dat_out, ph_person.name, ph_person.surname, ph_person.fname, "
-        "rates.size from rooms left join accommodation on accommodation.room=rooms.id left join ph_person     "
-        "on ph_person.id=accommodation.whom left join rates         on rates.id = accommodation.rate where "
-        "rooms.org_id = :id order by rooms.floor, rooms.num"));
+    query.prepare(RoomsReportProvider::roomsStatement());
     query.bindValue(QStringLiteral(":id"), unitId);
     query.safeExec();
 
@@ -163,7 +151,9 @@ QString floorLine(int floor, int places, int taken)
              QString::number(places - taken));
 }
 
-std::unique_ptr<QTextDocument> build(const Inputs &inputs)
+} // namespace
+
+std::unique_ptr<QTextDocument> RoomsReportProvider::makeMap(const Inputs &inputs)
 {
     const OrganizationInfo unit = LoginStateManager::instance()->getOrganizationInfo();
     auto document = ReportLayout::newDocument();
@@ -226,9 +216,17 @@ std::unique_ptr<QTextDocument> build(const Inputs &inputs)
     return document;
 }
 
-} // namespace
-
 RoomsReportProvider::RoomsReportProvider() = default;
+
+QString RoomsReportProvider::roomsStatement()
+{
+    return QStringLiteral(
+        "select rooms.id, rooms.num, rooms.floor, rooms.descr, rooms.size, accommodation.whom, "
+        "accommodation.dat_in, accommodation.dat_out, ph_person.name, ph_person.surname, ph_person.fname, "
+        "rates.size from rooms left join accommodation on accommodation.room=rooms.id left join ph_person     "
+        "on ph_person.id=accommodation.whom left join rates         on rates.id = accommodation.rate where "
+        "rooms.org_id = :id order by rooms.floor, rooms.num");
+}
 
 void RoomsReportProvider::handle()
 {
@@ -242,7 +240,7 @@ void RoomsReportProvider::handle()
             inputs.moment = filter.getDateTime();
             return inputs;
         },
-        build, ReportLayout::page(QPageLayout::Portrait, QMarginsF(8, 10, 8, 10)));
+        makeMap, ReportLayout::page(QPageLayout::Portrait, QMarginsF(8, 10, 8, 10)));
 }
 
 QTextTable *RoomsReportProvider::createHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows)

@@ -10,11 +10,7 @@
 
 namespace {
 
-struct Inputs
-{
-    QPair<QDateTime, QDateTime> period;
-    int route = -1;
-};
+using Inputs = TransportPaymentsReportProvider::Inputs;
 
 // One row of the table: a group's heading, a receipt, or a total.
 struct Line
@@ -41,13 +37,7 @@ QVector<Line> readLines(const Inputs &inputs)
 {
     SafeSqlQuery query;
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral(
-        "select tsr.number, ph.surname || ' ' || ph.name || ' ' || ph.fname as ph_fio, tsr.amount, s.name, "
-        "tsr.amount * eu.rate * pt.type as cost, tsr.pay_date, pt.name, eu.id, eu.name, tsr.date from "
-        "transport_services_receipts tsr join ph_person ph on ph.id = tsr.whom left join ph_person_learn phl on "
-        "phl.id = tsr.whom left join streams s on s.id = phl.stream join extra_usl eu on eu.id = tsr.route left "
-        "join pay_type pt on pt.id = tsr.pay_type where (:route <= 0 or tsr.route = :route) and tsr.date >= :start "
-        "and tsr.date <= :end order by tsr.route, tsr.date, ph_fio"));
+    query.prepare(TransportPaymentsReportProvider::receiptsStatement());
     query.bindValue(QStringLiteral(":route"), inputs.route);
     query.bindValue(QStringLiteral(":start"), inputs.period.first);
     query.bindValue(QStringLiteral(":end"), inputs.period.second);
@@ -89,7 +79,9 @@ QVector<Line> readLines(const Inputs &inputs)
     return lines;
 }
 
-std::unique_ptr<QTextDocument> build(const Inputs &inputs)
+} // namespace
+
+std::unique_ptr<QTextDocument> TransportPaymentsReportProvider::makeSheet(const Inputs &inputs)
 {
     auto document = ReportLayout::newDocument();
     ExtendedTextCursor cursor(document.get());
@@ -129,15 +121,24 @@ std::unique_ptr<QTextDocument> build(const Inputs &inputs)
     return document;
 }
 
-} // namespace
-
 TransportPaymentsReportProvider::TransportPaymentsReportProvider() = default;
+
+QString TransportPaymentsReportProvider::receiptsStatement()
+{
+    return QStringLiteral(
+        "select tsr.number, ph.surname || ' ' || ph.name || ' ' || ph.fname as ph_fio, tsr.amount, s.name, "
+        "tsr.amount * eu.rate * pt.type as cost, tsr.pay_date, pt.name, eu.id, eu.name, tsr.date from "
+        "transport_services_receipts tsr join ph_person ph on ph.id = tsr.whom left join ph_person_learn phl on "
+        "phl.id = tsr.whom left join streams s on s.id = phl.stream join extra_usl eu on eu.id = tsr.route left "
+        "join pay_type pt on pt.id = tsr.pay_type where (:route <= 0 or tsr.route = :route) and tsr.date >= :start "
+        "and tsr.date <= :end order by tsr.route, tsr.date, ph_fio");
+}
 
 void TransportPaymentsReportProvider::handle()
 {
     runCycle<ReportsTransportPaymentsFilter>(
         [](const ReportsTransportPaymentsFilter &filter) { return Inputs{filter.getPeriod(), filter.getRoute()}; },
-        build, ReportLayout::page(QPageLayout::Landscape, QMarginsF(10, 10, 10, 10)));
+        makeSheet, ReportLayout::page(QPageLayout::Landscape, QMarginsF(10, 10, 10, 10)));
 }
 
 QTextTable *TransportPaymentsReportProvider::createHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format,

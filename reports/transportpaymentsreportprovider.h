@@ -2,6 +2,8 @@
 
 #include "reports/filteredreport.h"
 
+#include <QDateTime>
+#include <QPair>
 #include <QTextTableFormat>
 
 class ExtendedTextCursor;
@@ -13,9 +15,21 @@ class QTextTable;
 class TransportPaymentsReportProvider : public FilteredReport
 {
 public:
+    // The period between two moments, both included, and a route (0 or less: all).
+    struct Inputs
+    {
+        QPair<QDateTime, QDateTime> period;
+        int route = -1;
+    };
+
     TransportPaymentsReportProvider();
 
     void handle() override;
+
+    static std::unique_ptr<QTextDocument> makeSheet(const Inputs &inputs);
+
+    // The receipts of the period (":start", ":end") and the route (":route").
+    static QString receiptsStatement();
 
     // The sheet table with its header row and as many empty rows after it.
     static QTextTable *createHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows);
