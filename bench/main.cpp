@@ -70,7 +70,10 @@ bool met(const Bench::Goal &goal, double program, double server)
 
 int main(int argc, char *argv[])
 {
-    // Some measures build dialogs and fields.
+    // Some measures build dialogs and fields, and the reports lay their documents out in fonts:
+    // a widgets application, without a screen unless one is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     QTextStream out(stdout);

@@ -15,6 +15,11 @@
 #include "login/loginstatemanager.h"
 #include "platform/filedialogs.h"
 #include "platform/settings.h"
+#include "reports/nightsreportprovider.h"
+#include "reports/phreportprovider.h"
+#include "reports/roomsreportprovider.h"
+#include "reports/routelistreportprovider.h"
+#include "reports/transportpaymentsreportprovider.h"
 #include "shell/updatesource.h"
 #include "shell/versionchecker.h"
 #include "ui_mainwindow.h"
@@ -234,16 +239,16 @@ void MainWindow::buildMenus()
         {ui->rent_subaction, tab(), Gate::none()},
         {ui->contract_registry_subaction, tab(), Gate::none()},
         // The reports.
-        {ui->reports_ph_list, report(), Gate::none()},
-        {ui->reports_rooms, report(), Gate::none()},
+        {ui->reports_ph_list, report<PhReportProvider>(), Gate::none()},
+        {ui->reports_rooms, report<RoomsReportProvider>(), Gate::none()},
         {ui->reports_payments, report(), Gate::write("payments_report")},
         {ui->reports_payments_paid_education, report(), Gate::none()},
         {ui->reports_cass, report(), Gate::write("cass_report")},
         {ui->reports_payments_payer, report(), Gate::none()},
-        {ui->reports_nights, report(), Gate::none()},
+        {ui->reports_nights, report<NightsReportProvider>(), Gate::none()},
         {ui->reports_cass_svod, report(), Gate::none()},
-        {ui->reports_payments_transport, report(), Gate::none()},
-        {ui->reports_route_list, report(), Gate::none()},
+        {ui->reports_payments_transport, report<TransportPaymentsReportProvider>(), Gate::none()},
+        {ui->reports_route_list, report<RouteListReportProvider>(), Gate::none()},
         // The dialogs.
         {ui->connection_subaction, dialog<ConnectionSettingsDialog>(), Gate::none()},
         {ui->numeration_subaction, dialog(), Gate::read("numeration")},
