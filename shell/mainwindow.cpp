@@ -8,6 +8,11 @@
 #include "shell/connectionsettingsdialog.h"
 #include "shell/logindialog.h"
 #include "login/loginstatemanager.h"
+#include "reports/cassreportprovider.h"
+#include "reports/paideducationpaymentsreportprovider.h"
+#include "reports/payerpaymentsreportprovider.h"
+#include "reports/paymentsreportprovider.h"
+#include "reports/svodcassreportprovider.h"
 #include "ui_mainwindow.h"
 
 #include <QComboBox>
@@ -219,12 +224,12 @@ void MainWindow::buildMenus()
         // The reports.
         {ui->reports_ph_list, report(), Gate::none()},
         {ui->reports_rooms, report(), Gate::none()},
-        {ui->reports_payments, report(), Gate::write("payments_report")},
-        {ui->reports_payments_paid_education, report(), Gate::none()},
-        {ui->reports_cass, report(), Gate::write("cass_report")},
-        {ui->reports_payments_payer, report(), Gate::none()},
+        {ui->reports_payments, report<PaymentsReportProvider>(), Gate::write("payments_report")},
+        {ui->reports_payments_paid_education, report<PaidEducationPaymentsReportProvider>(), Gate::none()},
+        {ui->reports_cass, report<CassReportProvider>(), Gate::write("cass_report")},
+        {ui->reports_payments_payer, report<PayerPaymentsReportProvider>(), Gate::none()},
         {ui->reports_nights, report(), Gate::none()},
-        {ui->reports_cass_svod, report(), Gate::none()},
+        {ui->reports_cass_svod, report<SvodCassReportProvider>(), Gate::none()},
         {ui->reports_payments_transport, report(), Gate::none()},
         {ui->reports_route_list, report(), Gate::none()},
         // The dialogs.

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "reports/filteredreport.h"
+
+#include <QDate>
+
+// The daily cash report: the accommodation payments of one pay date one by
+// one, then the extra services, paid education and transport receipts of the
+// day summed per service, each section with its total and its breakdown by
+// pay type, and the cashier's signature line.
+class CassReportProvider : public FilteredReport
+{
+    Q_OBJECT
+
+public:
+    CassReportProvider() = default;
+
+    void handle() override;
+
+    static std::unique_ptr<QTextDocument> build(const QDate &date);
+};
