@@ -68,7 +68,8 @@ std::unique_ptr<QTextDocument> PaidEducationPaymentsReportProvider::build(const 
         while (query.next()) {
             // A receipt without a number has taken no money.
             const Money::Kopecks amount = query.value(0).toInt() == 0 ? 0 : Money::fromValue(query.value(5));
-            rows.append({QString::number(rows.size() + 1), query.value(0).toString(), query.value(1).toString(),
+            const QVariant number = query.value(0);
+            rows.append({QString::number(rows.size() + 1), number.isNull() ? QString() : number.toString(), query.value(1).toString(),
                          query.value(2).toString() + QStringLiteral(" | ") + date(query.value(3))
                              + QStringLiteral(" - ") + date(query.value(4)),
                          query.value(10).toString(),

@@ -99,7 +99,15 @@ private slots:
     void cleanupTestCase();
     void init();
 
-    void dump();
+    void accommodationSheet_data();
+    void accommodationSheet();
+    void debtorsOnlyAndCategories();
+    void accommodationSheetNeedsTheRight();
+    void contractSheet_data();
+    void contractSheet();
+    void paidEducationSheet_data();
+    void paidEducationSheet();
+    void failingStatementStillPreviews();
 
 private:
     QStringList paymentsLines(const PaymentsReportProvider::Inputs &inputs);
@@ -183,11 +191,161 @@ QStringList TestSettlementSheets::paidEducationLines(const QDate &start, const Q
     return cycle.lines();
 }
 
-void TestSettlementSheets::dump()
+namespace {
+
+void expectLines(const QStringList &lines, const QStringList &present, const QStringList &absent)
 {
-    qDebug().noquote() << paymentsLines({periodStart, periodEnd, -1, false, 3}).join(QLatin1Char('\n'));
-    qDebug().noquote() << payerLines(periodStart, periodEnd, -1).join(QLatin1Char('\n'));
-    qDebug().noquote() << paidEducationLines(periodStart, periodEnd, -1).join(QLatin1Char('\n'));
+    QVERIFY(!lines.isEmpty());
+    for (const QString &line : present)
+        QVERIFY2(lines.contains(line), qPrintable(line));
+    for (const QString &line : absent)
+        QVERIFY2(!lines.contains(line), qPrintable(line));
+}
+
+} // namespace
+
+void TestSettlementSheets::accommodationSheet_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+    QTest::newRow("latest stay in the period, its end bound 23:59:00, all stays")
+        << QStringList{"  1,2 left [9]Алексеев Иван Петрович", "  1,4 center [9]101", "  1,4 center [9]202",
+                       "  1,5 left [9]01.06.2030 12:00 - 30.06.2030 23:59", "  1,7 right [9]3000.30",
+                       "  2,2 left [9]Борисова Анна", "  3,2 left [9]Дмитриев Олег Ильич", "  4,2 left [9]Егоров Ефим"}
+        << QStringList{"  2,2 left [9]Васильев Олег Игоревич", "  3,2 left [9]Григорьев Пётр Сергеевич"};
+    QTest::newRow("payer by the workplace's parent, bill numbers padded")
+        << QStringList{"  1,1 center [9]0007", "  1,3 left [9]Министерство", "  1,8 right [9]0.00",
+                       "  2,1 center [9]12345", "  3,3 left [9]Министерство"}
+        << QStringList{};
+    QTest::newRow("kopeck residue, return as stored, no hourly cost")
+        << QStringList{"  2,9 right [9]0.00", "  3,6 left [9]1000.00/0.00", "  3,9 right [9]1300.00",
+                       "  4,9 right [9]-600.00"}
+        << QStringList{"  2,9 right [9]-0.00"};
+    QTest::newRow("totals and summary")
+        << QStringList{"  5,0 span 1x7 left [9]ИТОГО:", "  5,7 right [9]6700.60", "  5,8 right [9]3000.30",
+                       "  5,9 right [9]3700.30", "  1,0   0,1 right [9]6700.60 руб.",
+                       "  1,1   0,0 right [9]6700.30 руб.", "  1,1   1,0 right [9]1800.00 руб.",
+                       "  1,1   2,0 right [9]4900.30 руб.", "  1,2   0,0 right [9]0.30 руб.",
+                       "  1,2   1,0 right [9]1200.30 руб.", "  1,2   2,0 right [9]-1200.00 руб."}
+        << QStringList{};
+    QTest::newRow("pay types by id, sums by name, awaiting kind left out")
+        << QStringList{"  1,4   0,0 left [9]Наличные:\t", "  1,4   0,1 right [9]1500.30 руб.",
+                       "  1,4   1,0 left [9]Карта:\t", "  1,4   2,0 left [9]Возврат денег:\t",
+                       "  1,4   3,0 left [9]Наличные:\t", "  1,4   3,1 right [9]1500.30 руб."}
+        << QStringList{"  1,4   4,0 left [9]Ожидание:\t"};
+    QTest::newRow("signatories by rv, ending in an empty row")
+        << QStringList{"  1,5   0,0 left [9]Бухгалтер", "  1,5   1,2 left [9]Иванова Ирина", "  1,5   2,0 left"}
+        << QStringList{"  1,5   0,0 left [9]Директор"};
+}
+
+void TestSettlementSheets::accommodationSheet()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    expectLines(paymentsLines({periodStart, periodEnd, -1, false, 3}), present, absent);
+}
+
+void TestSettlementSheets::debtorsOnlyAndCategories()
+{
+    // Борисова owes exactly nothing, Егоров has overpaid.
+    const QStringList debtors = paymentsLines({periodStart, periodEnd, -1, true, 3});
+    expectLines(debtors, {"  1,2 left [9]Алексеев Иван Петрович", "  2,2 left [9]Дмитриев Олег Ильич",
+                          "  3,7 right [9]6000.30", "  1,4   0,1 right [9]1500.00 руб.",
+                          "  1,4   1,1 right [9]0.00 руб."},
+                {"  2,2 left [9]Борисова Анна", "  3,2 left [9]Егоров Ефим"});
+    expectLines(paymentsLines({periodStart, periodEnd, -1, false, 1}),
+                {"  1,2 left [9]Алексеев Иван Петрович", "  2,2 left [9]Дмитриев Олег Ильич"},
+                {"  2,2 left [9]Борисова Анна", "  3,2 left [9]Егоров Ефим"});
+    expectLines(paymentsLines({periodStart, periodEnd, -1, false, 2}),
+                {"  1,2 left [9]Борисова Анна", "  2,2 left [9]Егоров Ефим"}, {"  3,2 left [9]Дмитриев Олег Ильич"});
+    expectLines(paymentsLines({periodStart, periodEnd, 21, false, 3}),
+                {"left [9b]Поток А (01.06.2030 - 30.06.2030)", "  1,2 left [9]Алексеев Иван Петрович",
+                 "  2,2 left [9]Дмитриев Олег Ильич"},
+                {"  3,2 left [9]Егоров Ефим"});
+    expectLines(paymentsLines({periodEnd, periodStart, -1, false, 3}),
+                {"  1,0 span 1x7 left [9]ИТОГО:", "  1,7 right [9]0.00", "  1,0   0,1 right [9]0.00 руб."},
+                {"  1,4 table 4x2 header 0 border 0 spacing 2 padding 0"});
+}
+
+void TestSettlementSheets::accommodationSheetNeedsTheRight()
+{
+    QVERIFY(user->grant(QStringLiteral("payments_report"), true, false));
+    PaymentsReportProvider report;
+    ReportCycleDriver cycle;
+    QVERIFY(cycle.run([&report] { report.handle(); }));
+    QVERIFY(user->grant(QStringLiteral("payments_report"), true, true));
+    QCOMPARE(cycle.filtersShown(), 0);
+    QCOMPARE(cycle.previews().count(), 0);
+}
+
+void TestSettlementSheets::contractSheet_data()
+{
+    QTest::addColumn<int>("contract");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+    QTest::newRow("all contracts: groups, running numbers, subtotals")
+        << -1
+        << QStringList{"  1,0 span 1x11 left [9]Министерство", "  2,0 center [9]1", "  2,1 center [9]8",
+                       "  2,2 left [9]Егоров Ефим", "  2,7 right [9]1000.00", "  2,7 right [9]300.00",
+                       "  2,8 right [9]-600.00", "  3,0 center [9]2", "  3,2 left [9]Дмитриев Олег Ильич",
+                       "  3,5 center [9]1000.00/0.00", "  3,7 right [9]500.00", "  3,8 right [9]2500.00",
+                       "  4,0 span 1x6 left", "  4,6 right [9]3700.00", "  4,7 right [9]1800.00",
+                       "  5,0 span 1x6 left [9]ИТОГО:", "  5,6 right [9]3700.00", "  5,8 right [9]1900.00",
+                       "  0,5 right [9]Тариф"}
+        << QStringList{"  1,0 span 1x11 left [9]Другая", "  2,2 left [9]Григорьев Пётр Сергеевич"};
+    QTest::newRow("one contract") << 92
+                                  << QStringList{"  1,0 span 1x11 left [9]Другая", "  2,2 left [9]Егоров Ефим",
+                                                 "  2,7 right [9]300.00", "  4,6 right [9]700.00"}
+                                  << QStringList{"  2,7 right [9]1000.00"};
+    QTest::newRow("contract 0 matches none")
+        << 0 << QStringList{"  1,0 span 1x6 left", "  1,6 right [9]0.00", "  2,0 span 1x6 left [9]ИТОГО:"}
+        << QStringList{"  1,0 span 1x11 left [9]Министерство"};
+}
+
+void TestSettlementSheets::contractSheet()
+{
+    QFETCH(int, contract);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    expectLines(payerLines(periodStart, periodEnd, contract), present, absent);
+}
+
+void TestSettlementSheets::paidEducationSheet_data()
+{
+    QTest::addColumn<int>("program");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+    QTest::newRow("range, kinds, receipts without a number")
+        << -1
+        << QStringList{"  0,0 left [9i]Головная организация", "  1,0 span 1x2 center [9](образовательные услуги)",
+                       "  1,2 left [9]Егоров Ефим", "  1,3 left [9] |  - ", "  1,6 right [9]0.00",
+                       "  2,7 center", "  3,6 right [9]1000.50", "  4,1 left", "  4,6 right [9]0.00",
+                       "  5,2 left [9]Борисова Анна", "  5,6 right [9]-1000.50", "  1,0   0,1 right [9]0.00 руб.",
+                       "  1,2   0,0 left [9]Директор", "  1,2   1,2 left [9]Петрова Мария", "  1,2   2,0 left"}
+        << QStringList{"  6,0 left [9]6", "  4,1 left [9]0", "  1,6 right [9]-0.00"};
+    QTest::newRow("one programme") << 52
+                                   << QStringList{"  1,4 left [9]Курсы Б", "  2,4 left [9]Курсы Б"}
+                                   << QStringList{"  3,0 left [9]3"};
+}
+
+void TestSettlementSheets::paidEducationSheet()
+{
+    QFETCH(int, program);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    expectLines(paidEducationLines(periodStart, periodEnd, program), present, absent);
+}
+
+void TestSettlementSheets::failingStatementStillPreviews()
+{
+    QVERIFY(TestUsers::run("alter table ph_person_work rename to ph_person_work_gone"));
+    MessageRecorder boxes;
+    const QStringList lines = paymentsLines({periodStart, periodEnd, -1, false, 3});
+    QVERIFY(TestUsers::run("alter table ph_person_work_gone rename to ph_person_work"));
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
+    expectLines(lines, {"  1,2 left [9]Алексеев Иван Петрович", "  5,7 right [9]6700.60"},
+                {"  1,3 left [9]Министерство"});
 }
 
 QTEST_MAIN(TestSettlementSheets)
