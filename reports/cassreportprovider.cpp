@@ -195,3 +195,17 @@ std::unique_ptr<QTextDocument> CassReportProvider::build(const QDate &day)
     cursor.insertText(QStringLiteral("\n\n\n\nКассир\t\t\t___________________________________ /___________________ /"));
     return document;
 }
+
+QVector<QPair<QString, QVariantMap>> CassReportProvider::statements(const QDate &day)
+{
+    QVector<QPair<QString, QVariantMap>> all{
+        {QString::fromUtf8(stayPayments),
+         {{QStringLiteral(":day"), QDateTime(day, QTime(0, 0))},
+          {QStringLiteral(":next"), QDateTime(day.addDays(1), QTime(0, 0))}}}};
+    const QVariantMap date{{QStringLiteral(":dat"), day}};
+    for (const ServiceSection &section : serviceSections) {
+        all.append({QString::fromUtf8(section.lines), date});
+        all.append({QString::fromUtf8(section.payTypes), date});
+    }
+    return all;
+}

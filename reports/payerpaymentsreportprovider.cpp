@@ -206,3 +206,11 @@ std::unique_ptr<QTextDocument> PayerPaymentsReportProvider::build(const Inputs &
     cursor.insertText(QStringLiteral("\n\n"), text);
     return document;
 }
+
+QVector<QPair<QString, QVariantMap>> PayerPaymentsReportProvider::statements(const Inputs &inputs)
+{
+    return {{QString::fromUtf8(contractPayments).arg(QString()), {}},
+            {QString::fromUtf8(staysOfPersons),
+             {{QStringLiteral(":start"), QDateTime(inputs.start, QTime(0, 0))},
+              {QStringLiteral(":end"), QDateTime(inputs.end, QTime(23, 59))}}}};
+}

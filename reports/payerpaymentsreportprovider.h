@@ -3,6 +3,9 @@
 #include "reports/filteredreport.h"
 
 #include <QDate>
+#include <QPair>
+#include <QVariantMap>
+#include <QVector>
 
 // The contract settlement sheet: the persons with payments booked against a
 // contract, grouped under the contract's payer, each with the stays that
@@ -23,6 +26,11 @@ public:
     PayerPaymentsReportProvider() = default;
 
     void handle() override;
+
+    // The statements of a document with their values, in the order it runs them,
+    // so that the server's own time for the same work can be measured.
+    // The stays statement takes ":ids", the persons' ids as an array text.
+    static QVector<QPair<QString, QVariantMap>> statements(const Inputs &inputs);
 
     static std::unique_ptr<QTextDocument> build(const Inputs &inputs);
 };

@@ -370,3 +370,14 @@ std::unique_ptr<QTextDocument> PaymentsReportProvider::build(const Inputs &input
     writeSummary(cursor, sums, payTypes);
     return document;
 }
+
+QVector<QPair<QString, QVariantMap>> PaymentsReportProvider::statements(const Inputs &inputs)
+{
+    return {{QString::fromUtf8(latestStays).arg(QString()),
+             {{QStringLiteral(":dat_s"), QDateTime(inputs.start, QTime(0, 0))},
+              {QStringLiteral(":dat_e"), QDateTime(inputs.end, QTime(23, 59))}}},
+            {QString::fromUtf8(staysOfPersons), {}},
+            {QString::fromUtf8(payersOfPersons), {}},
+            {QString::fromUtf8(paymentsOfPersons), {}},
+            {QString::fromUtf8(namesOfPersons), {}}};
+}

@@ -183,3 +183,16 @@ std::unique_ptr<QTextDocument> SvodCassReportProvider::build(const QDate &start,
     cursor.movePosition(QTextCursor::End);
     return document;
 }
+
+QVector<QPair<QString, QVariantMap>> SvodCassReportProvider::statements(const QDate &start, const QDate &end)
+{
+    const QVariantMap period{{QStringLiteral(":dat_start"), QDateTime(start, QTime(0, 0))},
+                             {QStringLiteral(":dat_end"), QDateTime(end.addDays(1), QTime(0, 0))}};
+    QVector<QPair<QString, QVariantMap>> all{{QString::fromUtf8(accommodationLines), period},
+                                             {QString::fromUtf8(accommodationPayTypes), period}};
+    for (const ServiceSection &section : serviceSections) {
+        all.append({QString::fromUtf8(section.lines), period});
+        all.append({QString::fromUtf8(section.payTypes), period});
+    }
+    return all;
+}
