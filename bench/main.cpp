@@ -7,7 +7,7 @@
 
 #include "data/sqldriver.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -70,7 +70,10 @@ bool met(const Bench::Goal &goal, double program, double server)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    // The reports lay their documents out, which needs fonts but no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     QTextStream out(stdout);
     if (arguments.size() < 6) {
