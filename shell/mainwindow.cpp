@@ -15,10 +15,15 @@
 #include "login/loginstatemanager.h"
 #include "platform/filedialogs.h"
 #include "platform/settings.h"
+#include "reports/cassreportprovider.h"
 #include "reports/nightsreportprovider.h"
+#include "reports/paideducationpaymentsreportprovider.h"
+#include "reports/payerpaymentsreportprovider.h"
+#include "reports/paymentsreportprovider.h"
 #include "reports/phreportprovider.h"
 #include "reports/roomsreportprovider.h"
 #include "reports/routelistreportprovider.h"
+#include "reports/svodcassreportprovider.h"
 #include "reports/transportpaymentsreportprovider.h"
 #include "shell/updatesource.h"
 #include "shell/versionchecker.h"
@@ -241,12 +246,12 @@ void MainWindow::buildMenus()
         // The reports.
         {ui->reports_ph_list, report<PhReportProvider>(), Gate::none()},
         {ui->reports_rooms, report<RoomsReportProvider>(), Gate::none()},
-        {ui->reports_payments, report(), Gate::write("payments_report")},
-        {ui->reports_payments_paid_education, report(), Gate::none()},
-        {ui->reports_cass, report(), Gate::write("cass_report")},
-        {ui->reports_payments_payer, report(), Gate::none()},
+        {ui->reports_payments, report<PaymentsReportProvider>(), Gate::write("payments_report")},
+        {ui->reports_payments_paid_education, report<PaidEducationPaymentsReportProvider>(), Gate::none()},
+        {ui->reports_cass, report<CassReportProvider>(), Gate::write("cass_report")},
+        {ui->reports_payments_payer, report<PayerPaymentsReportProvider>(), Gate::none()},
         {ui->reports_nights, report<NightsReportProvider>(), Gate::none()},
-        {ui->reports_cass_svod, report(), Gate::none()},
+        {ui->reports_cass_svod, report<SvodCassReportProvider>(), Gate::none()},
         {ui->reports_payments_transport, report<TransportPaymentsReportProvider>(), Gate::none()},
         {ui->reports_route_list, report<RouteListReportProvider>(), Gate::none()},
         // The dialogs.
