@@ -69,6 +69,7 @@ private slots:
     void streamValidation_data();
     void streamValidation();
     void streamWithoutProgrammeRefused();
+    void programmeInUseStays();
 
 private:
     MessageRecorder boxes;
@@ -622,6 +623,29 @@ void TestProgrammeEditors::streamWithoutProgrammeRefused()
     QCOMPARE(count(QStringLiteral("streams")), before);
     QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
     QVERIFY(shownRow(&window, 1, QStringLiteral("Без программы")) == QModelIndex());
+}
+
+// A programme a stream runs is kept (SQL error box); an unused one goes.
+void TestProgrammeEditors::programmeInUseStays()
+{
+    Curriculum used(QStringLiteral("Занятая"), 4, 0, false, 0, false, QString(), -1);
+    Curriculum unused(QStringLiteral("Свободная"), 4, 0, false, 0, false, QString(), -1);
+    QVERIFY(Curriculums::instance()->create(used));
+    QVERIFY(Curriculums::instance()->create(unused));
+    Stream stream(QStringLiteral("Поток занятой"), QDate(2025, 1, 1), QDate(2025, 2, 1), used, 0, -1);
+    QVERIFY(Streams::instance()->create(stream));
+    CurriculumsWidget window;
+    window.handleUpdate();
+    const QModelIndexList rows{shownRow(&window, 1, used.getName()), shownRow(&window, 1, unused.getName())};
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Yes)->click();
+    });
+    QVERIFY(window.handleDelete(rows));
+    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
+    QVERIFY(Curriculums::instance()->byId(used.getId(), false));
+    QVERIFY(!Curriculums::instance()->byId(unused.getId(), false));
+    QVERIFY(Streams::instance()->byId(stream.getId(), false));
 }
 
 QTEST_MAIN(TestProgrammeEditors)
