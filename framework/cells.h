@@ -4,6 +4,7 @@
 #include <QVariant>
 
 class QComboBox;
+class QLineEdit;
 class QModelIndex;
 
 // What an edit dialog reads from one row of a list window's table.
@@ -18,5 +19,12 @@ bool checked(const QModelIndex &index, int column);
 // Makes current the first item whose id under the user role equals the id;
 // without such an item the current one stays and the result is false.
 bool selectById(QComboBox *box, int id);
+
+// An amount as the dialogs show it: two decimals and a point in any locale.
+QString amountText(double amount);
+// The amount typed in a field, read with a point in any locale; 0 when it does not read.
+double amount(const QString &text);
+// Makes the field accept amounts with a point and at most two decimals.
+void setAmountValidator(QLineEdit *field);
 
 } // namespace Cells

@@ -4,6 +4,11 @@
 #include "platform/messages.h"
 #include "data/organizationinfos.h"
 #include "data/users.h"
+#include "editors/curriculumsimportdialog.h"
+#include "editors/curriculumswidget.h"
+#include "editors/extraserviceswidget.h"
+#include "editors/propertywidget.h"
+#include "editors/streamswidget.h"
 #include "framework/editabletablewidget.h"
 #include "login/accessmanager.h"
 #include "shell/auditexport.h"
@@ -224,8 +229,8 @@ void MainWindow::buildMenus()
         // The list windows.
         {ui->district_subaction, tab(), Gate::read("districts")},
         {ui->region_subaction, tab(), Gate::read("regions")},
-        {ui->learning_subaction, tab(), Gate::read("curriculums")},
-        {ui->stream_subaction, tab(), Gate::read("streams")},
+        {ui->learning_subaction, tab<CurriculumsWidget>(), Gate::read("curriculums")},
+        {ui->stream_subaction, tab<StreamsWidget>(), Gate::read("streams")},
         {ui->users_subaction, tab(), Gate::read("users")},
         {ui->positions_subaction, tab(), Gate::read("positions")},
         {ui->rates_subaction, tab(), Gate::read("rates")},
@@ -236,8 +241,8 @@ void MainWindow::buildMenus()
         {ui->pay_type_subaction, tab(), Gate::read("pay_type")},
         {ui->audit_subaction, tab<AuditWidget>(), Gate::read("audit")},
         {ui->orginfo_subaction, tab(), Gate::read("org_info")},
-        {ui->extra_usl_subaction, tab(), Gate::read("extra_usl")},
-        {ui->property_subaction, tab(), Gate::read("property")},
+        {ui->extra_usl_subaction, tab<ExtraServicesWidget>(), Gate::read("extra_usl")},
+        {ui->property_subaction, tab<PropertyWidget>(), Gate::read("property")},
         // The 1C export and the journals.
         {ui->export1c_subaction, ownWindow(), Gate::none()},
         {ui->receipt_journal_subaction, tab(), Gate::none()},
@@ -259,7 +264,7 @@ void MainWindow::buildMenus()
         {ui->numeration_subaction, dialog(), Gate::read("numeration")},
         // What the main window runs itself.
         {ui->export_audit_subaction, command(&MainWindow::handleAuditExport), Gate::read("audit")},
-        {ui->curriculum_import_subaction, command(), Gate::write("curriculums")},
+        {ui->curriculum_import_subaction, command(&MainWindow::importCurriculums), Gate::write("curriculums")},
         {ui->check_updates_subaction, command([](MainWindow &window) { window.checkUpdates(true); }), Gate::none()},
         {ui->refresh_perms_subaction, command(&MainWindow::refreshPermissions), Gate::none()},
     };
@@ -565,6 +570,13 @@ void MainWindow::updateDownloaded(const QString &fileName)
     }
     Installer::start(folder);
     Installer::exit(0);
+}
+
+// One dialog per run, so every run starts with an empty log.
+void MainWindow::importCurriculums()
+{
+    CurriculumsImportDialog dialog(this);
+    dialog.import();
 }
 
 void MainWindow::handleAuditExport()
