@@ -114,6 +114,8 @@ int main(int argc, char *argv[])
             if (server)
                 serverTimes << *server;
         }
+        if (measure.finish)
+            measure.finish();
         const double program = median(programTimes);
         const double server = median(serverTimes);
         const bool ok = met(measure.goal, program, server);
