@@ -61,6 +61,18 @@ void setStart(QWidget *dialog, const QDateTime &start)
     child<QTimeEdit>(dialog, "startTimeEdit")->setTime(start.time());
 }
 
+// The picker fields carry no meta-object of their own.
+bool isA(QWidget *widget, const QString &className)
+{
+    if (className == "ExtraServiceSelectorEdit")
+        return dynamic_cast<ExtraServiceSelectorEdit *>(widget);
+    if (className == "PropertySelectorEdit")
+        return dynamic_cast<PropertySelectorEdit *>(widget);
+    if (className == "CurriculumSelectorEdit")
+        return dynamic_cast<CurriculumSelectorEdit *>(widget);
+    return widget->metaObject()->className() == className;
+}
+
 // Where a widget sits in its grid: row, column, row span, column span.
 QVector<int> cell(QGridLayout *grid, QWidget *widget)
 {
@@ -121,6 +133,7 @@ private:
 
 void TestServiceDialogs::initTestCase()
 {
+    Q_INIT_RESOURCE(icons);
     QVERIFY(TestDatabase::open());
     QVERIFY(load());
     user = std::make_unique<LoggedUser>();
@@ -225,7 +238,7 @@ void TestServiceDialogs::formCells()
     QCOMPARE(dialog->windowTitle(), QString("Dialog"));
     QWidget *widget = dialog->findChild<QWidget *>(name);
     QVERIFY(widget);
-    QCOMPARE(QString(widget->metaObject()->className()), className);
+    QVERIFY2(isA(widget, className), widget->metaObject()->className());
     QCOMPARE(cell(dialog->findChild<QGridLayout *>("gridLayout"), widget), position);
     if (!text.isEmpty())
         QCOMPARE(widget->property("text").toString(), text);
@@ -322,7 +335,13 @@ void TestServiceDialogs::propertyListFollowsService()
     dialog.fetch();
     dialog.clear();
     auto *property = child<PropertySelectorEdit>(&dialog, "propertySelector");
-    auto *select = property->findChild<QPushButton *>("selectButton");
+    // The field's buttons stand in the dialog's grid, beside the rows above and below.
+    QPushButton *select = nullptr;
+    for (QPushButton *button : dialog.findChildren<QPushButton *>("selectButton")) {
+        if (cell(dialog.findChild<QGridLayout *>("gridLayout"), button) == QVector<int>{3, 2, 1, 1})
+            select = button;
+    }
+    QVERIFY(select);
     QVERIFY(!select->isEnabled());
 
     child<ExtraServiceSelectorEdit>(&dialog, "serviceSelector")->setSelected(service(Rental));
@@ -334,8 +353,6 @@ void TestServiceDialogs::propertyListFollowsService()
     QVERIFY(!property->selected);
     QCOMPARE(child<QLabel>(&dialog, "indexLabel")->text(), QString());
     QVERIFY(!select->isEnabled());
-    // The parts stand in the dialog's grid, beside the rows above and below.
-    QCOMPARE(cell(dialog.findChild<QGridLayout *>("gridLayout"), select), (QVector<int>{3, 2, 1, 1}));
 }
 
 void TestServiceDialogs::clearShowsNewLine()
@@ -585,6 +602,9 @@ void TestServiceDialogs::logbookAddress()
     QFETCH(QString, base);
     QFETCH(QString, address);
     QCOMPARE(Logbook::address(base, "//logbook/public/api/confirm_pay"), address);
+    // Parsed as the request's address, the path keeps its leading double slash.
+    if (!address.isEmpty())
+        QCOMPARE(QUrl(address, QUrl::TolerantMode).path(), QString("//logbook/public/api/confirm_pay"));
 }
 
 void TestServiceDialogs::logbookBodies()
