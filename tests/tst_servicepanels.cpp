@@ -1,3 +1,4 @@
+#include "card/personregistrationcardwindow.h"
 #include "data/curriculums.h"
 #include "data/extraservices.h"
 #include "finance/receipts.h"
@@ -13,12 +14,14 @@
 #include "httptestserver.h"
 #include "loggeduser.h"
 #include "messagerecorder.h"
+#include "modelcheck.h"
 #include "modaldriver.h"
 #include "previewcapture.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QLabel>
 #include <QComboBox>
 #include <QDialog>
@@ -126,6 +129,8 @@ private slots:
 
     void extraAddWritesPersonFirst();
     void extraAddStopsWithoutPerson();
+    void cardWritesPersonBeforeReceipt_data();
+    void cardWritesPersonBeforeReceipt();
     void extraAddStopsOnFailedDraw();
     void extraAppendReturnDelete();
     void extraHandBackAndActs();
@@ -248,6 +253,43 @@ void TestServicePanels::extraAddStopsWithoutPerson()
     QCOMPARE(count("select count(*) from receipts"), 0);
 }
 
+void TestServicePanels::cardWritesPersonBeforeReceipt_data()
+{
+    QTest::addColumn<bool>("mayWrite");
+    QTest::newRow("card stores the person") << true;
+    QTest::newRow("card may not store") << false;
+}
+
+// "Добавить" on a card of a new person: the card's write runs inside the
+// panel's request; without a stored person no receipt is stored.
+void TestServicePanels::cardWritesPersonBeforeReceipt()
+{
+    QFETCH(bool, mayWrite);
+    QVERIFY(user->grant("ph_person", true, mayWrite));
+    PersonRegistrationCardWindow card;
+    card.clear();
+    child<QLineEdit>(&card, "fioLineEdit")->setText("Новиков Никита Сергеевич");
+    auto *panel = child<PersonExtraServicesWidget>(&card, "extraServicesInfoWidget");
+    QVERIFY(panel);
+    QVERIFY(child<QPushButton>(panel, "addButton")->isEnabled());
+
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        child<ExtraServiceSelectorEdit>(modal, "serviceSelector")->setSelected(service(Laundry));
+        static_cast<QDialog *>(modal)->accept();
+    });
+    child<QPushButton>(panel, "addButton")->click();
+    QVERIFY(driver.acted());
+    const int stored = count("select count(*) from receipts r join ph_person p on p.id = r.ph "
+                             "where p.surname = 'Новиков' and r.num > 0 and r.cassir = :u",
+                             {{":u", user->id()}});
+    QCOMPARE(stored, mayWrite ? 1 : 0);
+    QCOMPARE(count("select count(*) from receipts"), stored);
+    QCOMPARE(table(panel, "extraServicesTableView")->model()->rowCount(), stored);
+    TestDatabase::run("delete from receipts");
+    TestDatabase::run("delete from ph_person where surname = 'Новиков'");
+}
+
 void TestServicePanels::extraAddStopsOnFailedDraw()
 {
     PersonExtraServicesWidget panel;
@@ -271,6 +313,8 @@ void TestServicePanels::extraAppendReturnDelete()
 {
     const int first = extraLine(Ivanov, 123, "2024-03-01 10:00", int(Cash));
     PersonExtraServicesWidget panel;
+    const auto receiptsTester = checkModel(table(&panel, "extraServicesTableView")->model());
+    const auto propertyTester = checkModel(table(&panel, "propertyTableView")->model());
     panel.setPerson(*Persons::instance()->byId(Ivanov, false));
     QTableView *view = table(&panel, "extraServicesTableView");
     QCOMPARE(view->model()->rowCount(), 1);
@@ -524,6 +568,7 @@ void TestServicePanels::paidEducationReturnDeletePrint()
     const int first = paidReceipt(42, int(Cash));
     const int unpaid = paidReceipt(QVariant(), QVariant(), QVariant());
     PersonPaidEducationWidget panel;
+    const auto tester = checkModel(table(&panel)->model());
     panel.setPerson(*Persons::instance()->byId(Ivanov, false));
     const int before = server->requests().size();
 
@@ -572,6 +617,7 @@ void TestServicePanels::paidEducationReceiptLines()
 void TestServicePanels::transportConfirmsOnlyWithExternalId()
 {
     TransportServicesWidget panel;
+    const auto tester = checkModel(table(&panel)->model());
     panel.setPerson(*Persons::instance()->byId(Ivanov, false));
     const int before = server->requests().size();
     ModalDriver driver;
