@@ -53,6 +53,10 @@ PersonRegistrationCardWindow::PersonRegistrationCardWindow(QWidget *parent)
             &PersonRegistrationCardWindow::dataChanged);
     connect(ui->extraServicesInfoWidget, &PersonExtraServicesWidget::writeRequested, this,
             &PersonRegistrationCardWindow::write);
+    connect(ui->paidEducationWidget, &PersonPaidEducationWidget::writeRequested, this,
+            &PersonRegistrationCardWindow::write);
+    connect(ui->transportWidget, &TransportServicesWidget::writeRequested, this,
+            &PersonRegistrationCardWindow::write);
     connect(ui->printPushButton, &QPushButton::clicked, this,
             &PersonRegistrationCardWindow::printRegistrationCardRequested);
 }
