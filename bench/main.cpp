@@ -7,7 +7,7 @@
 
 #include "data/sqldriver.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -70,7 +70,8 @@ bool met(const Bench::Goal &goal, double program, double server)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    // Some measures build dialogs and fields.
+    QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     QTextStream out(stdout);
     if (arguments.size() < 6) {
@@ -114,6 +115,8 @@ int main(int argc, char *argv[])
             if (server)
                 serverTimes << *server;
         }
+        if (measure.finish)
+            measure.finish();
         const double program = median(programTimes);
         const double server = median(serverTimes);
         const bool ok = met(measure.goal, program, server);

@@ -29,6 +29,8 @@ struct Measure
     // Whether the server's statement returns rows (timed as "\copy (…) to '/dev/null'").
     bool returnsRows = true;
     Goal goal;
+    // Called once after the runs, to release what prepare built while the application still runs.
+    std::function<void()> finish = {};
 };
 
 QList<Measure> &registry();
