@@ -332,7 +332,9 @@ void MainWindow::closeUnreadableTabs()
     }
 }
 
-// A list window answers by its own node; another window by its menu entry.
+// A list window answers by its own node; another window by its menu entry, and
+// a window opened from another one (the registration card from the persons
+// list) by the window that owns it.
 bool MainWindow::mayRead(const QWidget *widget) const
 {
     const auto *table = qobject_cast<const EditableTableWidget *>(widget);
@@ -340,7 +342,10 @@ bool MainWindow::mayRead(const QWidget *widget) const
         return AccessManager::instance()->canRead(table->getPermissionNode());
     const auto entry = std::find_if(entries.cbegin(), entries.cend(),
                                     [widget](const MenuEntry &candidate) { return candidate.object == widget; });
-    return entry == entries.cend() || entry->action->isEnabled();
+    if (entry != entries.cend())
+        return entry->action->isEnabled();
+    const QWidget *owner = owners.value(const_cast<QWidget *>(widget));
+    return !owner || owner == this || mayRead(owner);
 }
 
 void MainWindow::changeUser()
