@@ -4,6 +4,7 @@
 #include "platform/messages.h"
 #include "data/organizationinfos.h"
 #include "data/users.h"
+#include "card/personswidget.h"
 #include "framework/editabletablewidget.h"
 #include "login/accessmanager.h"
 #include "shell/auditexport.h"
@@ -221,7 +222,7 @@ void MainWindow::buildMenus()
         {ui->rates_subaction, tab(), Gate::read("rates")},
         {ui->orgs_subaction, tab(), Gate::read("orgs")},
         {ui->rooms_subaction, tab(), Gate::read("rooms")},
-        {ui->fl_subaction, tab(), Gate::read("ph_person")},
+        {ui->fl_subaction, tab<PersonsWidget>(), Gate::read("ph_person")},
         {ui->checkout_formula_subaction, tab(), Gate::read("count_hour")},
         {ui->pay_type_subaction, tab(), Gate::read("pay_type")},
         {ui->audit_subaction, tab<AuditWidget>(), Gate::read("audit")},
