@@ -4,6 +4,7 @@
 #include "platform/messages.h"
 #include "data/organizationinfos.h"
 #include "data/users.h"
+#include "card/personswidget.h"
 #include "editors/curriculumsimportdialog.h"
 #include "editors/curriculumswidget.h"
 #include "editors/extraserviceswidget.h"
@@ -236,7 +237,7 @@ void MainWindow::buildMenus()
         {ui->rates_subaction, tab(), Gate::read("rates")},
         {ui->orgs_subaction, tab(), Gate::read("orgs")},
         {ui->rooms_subaction, tab(), Gate::read("rooms")},
-        {ui->fl_subaction, tab(), Gate::read("ph_person")},
+        {ui->fl_subaction, tab<PersonsWidget>(), Gate::read("ph_person")},
         {ui->checkout_formula_subaction, tab(), Gate::read("count_hour")},
         {ui->pay_type_subaction, tab(), Gate::read("pay_type")},
         {ui->audit_subaction, tab<AuditWidget>(), Gate::read("audit")},
@@ -347,7 +348,9 @@ void MainWindow::closeUnreadableTabs()
     }
 }
 
-// A list window answers by its own node; another window by its menu entry.
+// A list window answers by its own node; another window by its menu entry, and
+// a window opened from another one (the registration card from the persons
+// list) by the window that owns it.
 bool MainWindow::mayRead(const QWidget *widget) const
 {
     const auto *table = qobject_cast<const EditableTableWidget *>(widget);
@@ -355,7 +358,10 @@ bool MainWindow::mayRead(const QWidget *widget) const
         return AccessManager::instance()->canRead(table->getPermissionNode());
     const auto entry = std::find_if(entries.cbegin(), entries.cend(),
                                     [widget](const MenuEntry &candidate) { return candidate.object == widget; });
-    return entry == entries.cend() || entry->action->isEnabled();
+    if (entry != entries.cend())
+        return entry->action->isEnabled();
+    const QWidget *owner = owners.value(const_cast<QWidget *>(widget));
+    return !owner || owner == this || mayRead(owner);
 }
 
 void MainWindow::changeUser()

@@ -5,6 +5,8 @@
 #include "modaldriver.h"
 #include "login/loginstatemanager.h"
 #include "shell/mainwindow.h"
+#include "card/personregistrationcardwindow.h"
+#include "card/personswidget.h"
 #include "testdatabase.h"
 
 #include <QComboBox>
@@ -88,6 +90,7 @@ private slots:
     void gatesFollowRights();
     void userSwitchAppliesNewRightsAndClosesTabs();
     void refreshReappliesGatesButKeepsTabs();
+    void personsListClosesWithItsCardOnUserSwitch();
     void selectorListsUnitsAndAnnouncesFirst();
     void selectorFollowsChosenId();
     void selectorWarnsAboutVanishedUnit();
@@ -193,6 +196,14 @@ void TestMainWindow::init()
     window = std::make_unique<MainWindow>();
     window->showMaximized();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    // Start-up opens the persons list as the first tab; the tab tests start
+    // from an empty area.
+    const QList<QMdiSubWindow *> tabs = area()->subWindowList();
+    QCOMPARE(tabs.size(), 1);
+    auto *persons = qobject_cast<PersonsWidget *>(tabs.first()->widget());
+    QVERIFY(persons);
+    window->closeChild(persons);
+    QVERIFY(area()->subWindowList().isEmpty());
 }
 
 void TestMainWindow::cleanup()
@@ -406,6 +417,33 @@ void TestMainWindow::userSwitchAppliesNewRightsAndClosesTabs()
     QVERIFY(plain.isVisible());
     QVERIFY(!action(QStringLiteral("users_subaction"))->isEnabled());
     QVERIFY(action(QStringLiteral("numeration_subaction"))->isEnabled());
+}
+
+// The registration card is no menu entry: it answers by the persons list that
+// opened it, so both go when the new user may not read persons.
+void TestMainWindow::personsListClosesWithItsCardOnUserSwitch()
+{
+    MessageRecorder messages;
+    action(QStringLiteral("fl_subaction"))->trigger();
+    auto *persons = window->findChild<PersonsWidget *>();
+    QVERIFY(persons);
+    QCOMPARE(area()->subWindowList().size(), 1);
+    QCOMPARE(area()->subWindowList().first()->widget(), persons);
+    auto *card = persons->findChild<PersonRegistrationCardWindow *>();
+    QVERIFY(card);
+    persons->handleAdd();
+    QCOMPARE(area()->subWindowList().size(), 2);
+    QSignalSpy closed(window.get(), &MainWindow::childClosed);
+
+    ModalDriver driver;
+    driver.onNextModal([this](QWidget *modal) { logInThroughDialog(modal, second.password); });
+    window->changeUser();
+    QVERIFY(driver.acted());
+
+    QCOMPARE(closed.count(), 2);
+    QVERIFY(area()->subWindowList().isEmpty());
+    QVERIFY(!card->isVisible());
+    QCOMPARE(card->parentWidget(), persons);
 }
 
 void TestMainWindow::refreshReappliesGatesButKeepsTabs()
