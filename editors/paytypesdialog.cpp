@@ -1,12 +1,9 @@
 #include "editors/paytypesdialog.h"
 
 #include "data/organizations.h"
+#include "framework/amountfield.h"
 #include "framework/cells.h"
 #include "ui_paytypesdialog.h"
-
-#include <QDoubleValidator>
-
-#include <limits>
 
 namespace {
 
@@ -28,14 +25,6 @@ const Attribute attributes[] = {
 const QDate defaultStart(2022, 1, 1);
 const QDate defaultEnd(9999, 12, 31);
 
-// Prices are typed, shown and read with a point whatever the system's locale.
-QLocale priceLocale()
-{
-    QLocale locale = QLocale::c();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    return locale;
-}
-
 } // namespace
 
 PayTypesDialog::PayTypesDialog(QWidget *parent)
@@ -47,11 +36,7 @@ PayTypesDialog::PayTypesDialog(QWidget *parent)
         ui->attributeComboBox->addItem(QString::fromUtf8(attribute.text), attribute.type);
     ui->startDateEdit->setDate(defaultStart);
     ui->endDateEdit->setDate(defaultEnd);
-    auto *price = new QDoubleValidator(-std::numeric_limits<double>::infinity(),
-                                       std::numeric_limits<double>::infinity(), 2, ui->contractPriceLineEdit);
-    price->setNotation(QDoubleValidator::StandardNotation);
-    price->setLocale(priceLocale());
-    ui->contractPriceLineEdit->setValidator(price);
+    AmountField::install(ui->contractPriceLineEdit);
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &PayTypesDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &PayTypesDialog::reject);
 }
@@ -80,7 +65,7 @@ void PayTypesDialog::setPayer(const std::optional<int> &payerId)
 
 void PayTypesDialog::setPrice(double price)
 {
-    ui->contractPriceLineEdit->setText(priceLocale().toString(price, 'f', 2));
+    AmountField::set(ui->contractPriceLineEdit, price);
 }
 
 void PayTypesDialog::fromIndex(const QModelIndex &index)
@@ -107,11 +92,9 @@ void PayTypesDialog::fromEntity(const PayType &payType)
 
 PayType PayTypesDialog::toEntity() const
 {
-    bool converted = false;
-    const double price = priceLocale().toDouble(ui->contractPriceLineEdit->text(), &converted);
     return PayType(ui->nameLineEdit->text(), ui->attributeComboBox->currentData().toInt(),
                    ui->payerSelector->selected, ui->startDateEdit->date(), ui->endDateEdit->date(),
-                   converted ? price : 0.0, -1);
+                   AmountField::value(ui->contractPriceLineEdit), -1);
 }
 
 void PayTypesDialog::clear()

@@ -5,10 +5,19 @@
 #include "data/organizationinfos.h"
 #include "data/users.h"
 #include "card/personswidget.h"
+#include "editors/checkoutformulawidget.h"
 #include "editors/curriculumsimportdialog.h"
 #include "editors/curriculumswidget.h"
+#include "editors/districtswidget.h"
 #include "editors/extraserviceswidget.h"
+#include "editors/organizationswidget.h"
+#include "editors/paytypeswidget.h"
+#include "editors/positionswidget.h"
 #include "editors/propertywidget.h"
+#include "editors/rateswidget.h"
+#include "editors/receiptsnumerationdialog.h"
+#include "editors/regionswidget.h"
+#include "editors/roomswidget.h"
 #include "editors/streamswidget.h"
 #include "framework/editabletablewidget.h"
 #include "login/accessmanager.h"
@@ -228,18 +237,18 @@ void MainWindow::buildMenus()
 {
     entries = {
         // The list windows.
-        {ui->district_subaction, tab(), Gate::read("districts")},
-        {ui->region_subaction, tab(), Gate::read("regions")},
+        {ui->district_subaction, tab<DistrictsWidget>(), Gate::read("districts")},
+        {ui->region_subaction, tab<RegionsWidget>(), Gate::read("regions")},
         {ui->learning_subaction, tab<CurriculumsWidget>(), Gate::read("curriculums")},
         {ui->stream_subaction, tab<StreamsWidget>(), Gate::read("streams")},
         {ui->users_subaction, tab(), Gate::read("users")},
-        {ui->positions_subaction, tab(), Gate::read("positions")},
-        {ui->rates_subaction, tab(), Gate::read("rates")},
-        {ui->orgs_subaction, tab(), Gate::read("orgs")},
-        {ui->rooms_subaction, tab(), Gate::read("rooms")},
+        {ui->positions_subaction, tab<PositionsWidget>(), Gate::read("positions")},
+        {ui->rates_subaction, tab<RatesWidget>(), Gate::read("rates")},
+        {ui->orgs_subaction, tab<OrganizationsWidget>(), Gate::read("orgs")},
+        {ui->rooms_subaction, tab<RoomsWidget>(), Gate::read("rooms")},
         {ui->fl_subaction, tab<PersonsWidget>(), Gate::read("ph_person")},
-        {ui->checkout_formula_subaction, tab(), Gate::read("count_hour")},
-        {ui->pay_type_subaction, tab(), Gate::read("pay_type")},
+        {ui->checkout_formula_subaction, tab<CheckoutFormulaWidget>(), Gate::read("count_hour")},
+        {ui->pay_type_subaction, tab<PayTypesWidget>(), Gate::read("pay_type")},
         {ui->audit_subaction, tab<AuditWidget>(), Gate::read("audit")},
         {ui->orginfo_subaction, tab(), Gate::read("org_info")},
         {ui->extra_usl_subaction, tab<ExtraServicesWidget>(), Gate::read("extra_usl")},
@@ -262,7 +271,7 @@ void MainWindow::buildMenus()
         {ui->reports_route_list, report<RouteListReportProvider>(), Gate::none()},
         // The dialogs.
         {ui->connection_subaction, dialog<ConnectionSettingsDialog>(), Gate::none()},
-        {ui->numeration_subaction, dialog(), Gate::read("numeration")},
+        {ui->numeration_subaction, dialog<ReceiptsNumerationDialog>(), Gate::read("numeration")},
         // What the main window runs itself.
         {ui->export_audit_subaction, command(&MainWindow::handleAuditExport), Gate::read("audit")},
         {ui->curriculum_import_subaction, command(&MainWindow::importCurriculums), Gate::write("curriculums")},

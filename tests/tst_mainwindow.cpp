@@ -103,6 +103,8 @@ private slots:
     void closeButtonTakesTopmostMaximizedOnly();
     void toolBarActionsFollowMaximizedTabs();
     void minimizedTabRestoresOnActivation();
+    void referenceEntriesOpenTheirWindows_data();
+    void referenceEntriesOpenTheirWindows();
 
 private:
     QMdiArea *area() const;
@@ -725,6 +727,44 @@ void TestMainWindow::minimizedTabRestoresOnActivation()
     area()->activateNextSubWindow();
     area()->setActiveSubWindow(firstWindow);
     QVERIFY(!firstWindow->isMinimized());
+}
+
+void TestMainWindow::referenceEntriesOpenTheirWindows_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("districts") << "district_subaction" << "districts" << "Округа";
+    QTest::newRow("regions") << "region_subaction" << "regions" << "Регионы";
+    QTest::newRow("positions") << "positions_subaction" << "positions" << "Должности";
+    QTest::newRow("organizations") << "orgs_subaction" << "orgs" << "Организации";
+    QTest::newRow("pay types") << "pay_type_subaction" << "pay_type" << "Вид оплаты";
+    QTest::newRow("rooms") << "rooms_subaction" << "rooms" << "Номера";
+    QTest::newRow("checkout formulas") << "checkout_formula_subaction" << "count_hour" << "Расчетная формула";
+}
+
+// Read without write: the entry opens its window with the write actions off.
+void TestMainWindow::referenceEntriesOpenTheirWindows()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, node);
+    QFETCH(QString, title);
+
+    QVERIFY(setRight(first.id, node, true, false));
+    action(QStringLiteral("refresh_perms_subaction"))->trigger();
+    const bool enabled = action(entry)->isEnabled();
+    action(entry)->trigger();
+    QMdiSubWindow *opened = area()->activeSubWindow();
+    auto *table = opened ? qobject_cast<EditableTableWidget *>(opened->widget()) : nullptr;
+    QVERIFY(setRight(first.id, node, false, false));
+
+    QVERIFY(enabled);
+    QVERIFY(table);
+    QCOMPARE(table->windowTitle(), title);
+    QCOMPARE(table->getPermissionNode(), node);
+    QVERIFY(!table->findChild<QAction *>(QStringLiteral("actionAdd"))->isEnabled());
+    QVERIFY(table->findChild<QAction *>(QStringLiteral("actionUpdate"))->isEnabled());
 }
 
 QTEST_MAIN(TestMainWindow)
