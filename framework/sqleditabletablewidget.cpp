@@ -3,6 +3,7 @@
 #include "data/audit.h"
 #include "data/safesqlquery.h"
 #include "data/sqltables.h"
+#include "framework/sqlfetch.h"
 #include "framework/tableprint.h"
 #include "login/accessmanager.h"
 #include "ui_sqleditabletablewidget.h"
@@ -273,7 +274,6 @@ void SqlEditableTableWidget::setWriteActionsEnabled(bool enabled)
 // Every row now: the search and the print see only the rows fetched.
 void SqlEditableTableWidget::reload()
 {
-    model->select();
-    while (model->canFetchMore())
-        model->fetchMore();
+    if (model->select())
+        SqlFetch::all(*model);
 }

@@ -1,6 +1,7 @@
 #include "pickers/fullpaytypetable.h"
 
 #include "data/safesqlquery.h"
+#include "framework/sqlfetch.h"
 
 namespace {
 enum Column { Id = 0, Type = 2, Payer = 3, ContractCost = 6 };
@@ -26,8 +27,8 @@ bool FullPayTypeTable::select()
 {
     infoById.clear();
     const bool result = QSqlRelationalTableModel::select();
-    while (canFetchMore())
-        fetchMore();
+    if (result)
+        SqlFetch::all(*this);
 
     // One lookup per pay type: a missing payer, NULL included, finds no row.
     SafeSqlQuery payer;

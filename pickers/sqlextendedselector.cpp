@@ -2,6 +2,7 @@
 
 #include "data/sqltables.h"
 #include "framework/idfilterproxy.h"
+#include "framework/sqlfetch.h"
 
 #include <QSqlRelationalTableModel>
 
@@ -95,7 +96,6 @@ void SqlExtendedSelector::replaceModel(QSqlRelationalTableModel *newModel)
 
 void SqlExtendedSelector::reload()
 {
-    model->select();
-    while (model->canFetchMore())
-        model->fetchMore();
+    if (model->select())
+        SqlFetch::all(*model);
 }
