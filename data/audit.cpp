@@ -75,6 +75,12 @@ QList<AuditEntry> Audit::all(bool loadRelations) const
     return selectList(loadRelations ? joined : plain, {}, reader(loadRelations));
 }
 
+QList<AuditEntry> Audit::page(int beforeId, int count) const
+{
+    return selectList(joined + QStringLiteral(" where a.id < :id order by a.id desc limit :count"),
+                      {{QStringLiteral(":id"), beforeId}, {QStringLiteral(":count"), count}}, reader(true));
+}
+
 QList<AuditEntry> Audit::forUser(int userId, bool loadRelations) const
 {
     return selectList((loadRelations ? joined : plain) + QStringLiteral(" where a.who = :id"), idBinding(userId),

@@ -22,6 +22,22 @@ void MultiColumnFilterProxy::resetColumns()
     invalidateFilter();
 }
 
+void MultiColumnFilterProxy::setFilterRegularExpression(const QRegularExpression &expression)
+{
+    search = expression;
+    if (filterCaseSensitivity() == Qt::CaseInsensitive)
+        search.setPatternOptions(search.patternOptions() | QRegularExpression::CaseInsensitiveOption);
+    invalidate();
+}
+
+void MultiColumnFilterProxy::sort(int column, Qt::SortOrder order)
+{
+    if (sortBySource && sourceModel())
+        sourceModel()->sort(column, order);
+    else
+        QSortFilterProxyModel::sort(column, order);
+}
+
 void MultiColumnFilterProxy::setSearchText(const QString &text)
 {
     setFilterRegularExpression(SearchPattern::fromText(text));
@@ -30,11 +46,11 @@ void MultiColumnFilterProxy::setSearchText(const QString &text)
 bool MultiColumnFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     // An expression that does not compile matches nothing, so it keeps no row.
-    const QRegularExpression expression = filterRegularExpression();
+    const QRegularExpression &expression = search;
     if (!expression.isValid())
         return false;
     for (const int column : acceptedColumns) {
-        const QString text = sourceModel()->index(sourceRow, column, sourceParent).data().toString();
+        const QString text = sourceModel()->index(sourceRow, column, sourceParent).data(filterRole()).toString();
         if (expression.match(text).hasMatch())
             return true;
     }

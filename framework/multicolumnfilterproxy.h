@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QSortFilterProxyModel>
 
 // The search proxy of the list windows and pickers: keeps the rows in which any
-// of the chosen columns matches the filter expression, regardless of case.
+// of the chosen columns matches the filter expression, regardless of case. The
+// text searched is the cells' filterRole(), their display text unless set.
 class MultiColumnFilterProxy : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -17,9 +19,23 @@ public:
     // Filters by a search text typed by the user (see SearchPattern).
     void setSearchText(const QString &text);
 
+    // Refilters every row in one pass. Qt's own setter drops the rows that no
+    // longer match one block at a time, each a model change, which takes
+    // minutes on a large table.
+    void setFilterRegularExpression(const QRegularExpression &expression);
+    void setFilterRegularExpression(const QString &pattern) { setFilterRegularExpression(QRegularExpression(pattern)); }
+    QRegularExpression filterRegularExpression() const { return search; }
+
+    // Leaves sorting to the source model, which may sort its own rows faster
+    // than the proxy can through their display values.
+    void setSortBySource(bool bySource) { sortBySource = bySource; }
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
 private:
     QSet<int> acceptedColumns;
+    QRegularExpression search;
+    bool sortBySource = false;
 };

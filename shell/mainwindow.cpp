@@ -1,14 +1,30 @@
 #include "shell/mainwindow.h"
 
+#include "platform/installer.h"
 #include "platform/messages.h"
 #include "data/organizationinfos.h"
 #include "data/users.h"
 #include "framework/editabletablewidget.h"
 #include "login/accessmanager.h"
+#include "shell/auditexport.h"
+#include "shell/auditexportfilter.h"
+#include "shell/auditwidget.h"
 #include "shell/connectionsettingsdialog.h"
+#include "shell/filedownloader.h"
 #include "shell/logindialog.h"
 #include "login/loginstatemanager.h"
+#include "platform/filedialogs.h"
+#include "platform/settings.h"
+#include "shell/updatesource.h"
+#include "shell/versionchecker.h"
 #include "ui_mainwindow.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <QComboBox>
 #include <QEvent>
@@ -148,6 +164,7 @@ MainWindow::MainWindow(QWidget *parent)
         openChild(persons)->showMaximized();
     // Announces the first legal unit to the windows built above.
     refillOrganizations();
+    startUpdateChecks();
 }
 
 MainWindow::~MainWindow()
@@ -207,7 +224,7 @@ void MainWindow::buildMenus()
         {ui->fl_subaction, tab(), Gate::read("ph_person")},
         {ui->checkout_formula_subaction, tab(), Gate::read("count_hour")},
         {ui->pay_type_subaction, tab(), Gate::read("pay_type")},
-        {ui->audit_subaction, tab(), Gate::read("audit")},
+        {ui->audit_subaction, tab<AuditWidget>(), Gate::read("audit")},
         {ui->orginfo_subaction, tab(), Gate::read("org_info")},
         {ui->extra_usl_subaction, tab(), Gate::read("extra_usl")},
         {ui->property_subaction, tab(), Gate::read("property")},
@@ -231,9 +248,9 @@ void MainWindow::buildMenus()
         {ui->connection_subaction, dialog<ConnectionSettingsDialog>(), Gate::none()},
         {ui->numeration_subaction, dialog(), Gate::read("numeration")},
         // What the main window runs itself.
-        {ui->export_audit_subaction, command(), Gate::read("audit")},
+        {ui->export_audit_subaction, command(&MainWindow::handleAuditExport), Gate::read("audit")},
         {ui->curriculum_import_subaction, command(), Gate::write("curriculums")},
-        {ui->check_updates_subaction, command(), Gate::none()},
+        {ui->check_updates_subaction, command([](MainWindow &window) { window.checkUpdates(true); }), Gate::none()},
         {ui->refresh_perms_subaction, command(&MainWindow::refreshPermissions), Gate::none()},
     };
 
@@ -287,6 +304,8 @@ void MainWindow::handlePermsUpdate()
 {
     applyGates();
     refillOrganizations();
+    if (auto *audit = qobject_cast<AuditWidget *>(objectOf(ui->audit_subaction)))
+        audit->handlePermsUpdate();
 }
 
 void MainWindow::refreshPermissions()
@@ -465,4 +484,93 @@ QObject *MainWindow::objectOf(const QAction *action) const
     const auto found = std::find_if(entries.cbegin(), entries.cend(),
                                     [action](const MenuEntry &entry) { return entry.action == action; });
     return found == entries.cend() ? nullptr : found->object;
+}
+
+// The hourly check, and a silent one now: its answer arrives once the event
+// loop runs.
+void MainWindow::startUpdateChecks()
+{
+    versionChecker = new VersionChecker(this);
+    connect(versionChecker, &VersionChecker::newVersionFound, this, &MainWindow::newVersionFound);
+    connect(versionChecker, &VersionChecker::newVersionNotFound, this, &MainWindow::newVersionNotFound);
+    fileDownloader = new FileDownloader(this);
+    connect(fileDownloader, &FileDownloader::done, this, &MainWindow::updateDownloaded);
+
+    updateTimer = new QTimer(this);
+    updateTimer->setObjectName(QStringLiteral("updateTimer"));
+    updateTimer->setInterval(3600000);
+    connect(updateTimer, &QTimer::timeout, this, [this] { checkUpdates(false); });
+    updateTimer->start();
+    checkUpdates(false);
+}
+
+void MainWindow::checkUpdates(bool notifyLatest)
+{
+    versionChecker->check(UpdateSource::address(), notifyLatest);
+}
+
+// A check answering while the question or a download is open asks nothing more.
+void MainWindow::newVersionFound(const QString &ver, const QString &url, const QString &sha256)
+{
+    if (updating || fileDownloader->isBusy())
+        return;
+    updating = true;
+    const auto done = qScopeGuard([this] { updating = false; });
+    const QMessageBox::StandardButton answer = Messages::information(
+        this, QStringLiteral("Проверка обновлений"),
+        QStringLiteral("Найдена новая версия: %1, текущая: %2. Установить?").arg(ver, QStringLiteral(DIVIVORED_VERSION)),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    fileDownloader->setTarget(url);
+    fileDownloader->setExpectedSha256(sha256);
+    fileDownloader->download();
+}
+
+void MainWindow::newVersionNotFound()
+{
+    Messages::information(this, QStringLiteral("Проверка обновлений"),
+                          QStringLiteral("У вас установлена последняя версия ПО."));
+}
+
+// Puts the download beside the program as "DiviVored.new" and hands over to the
+// update script. When the file cannot be put there, the program goes on.
+void MainWindow::updateDownloaded(const QString &fileName)
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString installed = folder + QStringLiteral("/DiviVored.new");
+    QFile stale(installed);
+    QFile downloaded(fileName);
+    QString failure;
+    if (stale.exists() && !stale.remove())
+        failure = stale.errorString();
+    else if (!downloaded.rename(installed))
+        failure = downloaded.errorString();
+    if (!failure.isEmpty()) {
+        QFile::remove(fileName);
+        Messages::critical(this, QStringLiteral("Error"),
+                           QStringLiteral("Не удалось поместить обновление в папку программы «%1»: %2")
+                               .arg(QDir::toNativeSeparators(installed), failure));
+        return;
+    }
+    Installer::start(folder);
+    Installer::exit(0);
+}
+
+void MainWindow::handleAuditExport()
+{
+    AuditExportFilter filter;
+    while (filter.exec() == QDialog::Accepted) {
+        const int id = filter.getId();
+        const auto settings = Settings::open(Settings::Store::DiviVored);
+        const QString folder = settings->value(QStringLiteral("auditExportPath")).toString();
+        const QString path = FileDialogs::saveFileName(
+            this, QStringLiteral("Экспорт журнала аудита"),
+            folder + QStringLiteral("/audit_ph_%1.txt").arg(id), QStringLiteral("*.txt"));
+        if (path.isEmpty())
+            return;
+        settings->setValue(QStringLiteral("auditExportPath"), QFileInfo(path).absolutePath());
+        if (AuditExport(id).write(path))
+            Messages::information(this, QStringLiteral("Успех"), QStringLiteral("Данные успешно экспортированы!"));
+    }
 }

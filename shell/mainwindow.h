@@ -14,7 +14,10 @@ class QComboBox;
 class QLabel;
 class QMdiSubWindow;
 class QPushButton;
+class QTimer;
 class EditableTableWidget;
+class FileDownloader;
+class VersionChecker;
 class Ui_MainWindow;
 class User;
 
@@ -48,11 +51,17 @@ public slots:
     void handlePermsUpdate();
     void setUser(const User &u);
     void updateSelectedOrganization();
+    void checkUpdates(bool notifyLatest);
+    void newVersionFound(const QString &ver, const QString &url, const QString &sha256);
+    void newVersionNotFound();
+    void updateDownloaded(const QString &fileName);
+    void handleAuditExport();
 
 private:
     struct MenuEntry;
 
     void buildToolBar();
+    void startUpdateChecks();
     void buildMenus();
     void addSubwidget(QWidget *widget, QAction *action);
     void refreshPermsForWidget(EditableTableWidget *widget, QAction *action);
@@ -77,6 +86,11 @@ private:
     QAction *minimizeAction = nullptr;
     QAction *restoreAction = nullptr;
     QAction *closeAction = nullptr;
+    VersionChecker *versionChecker = nullptr;
+    FileDownloader *fileDownloader = nullptr;
+    QTimer *updateTimer = nullptr;
+    // One update at a time: a question or a download is open.
+    bool updating = false;
     // Who owned each window before it became a tab: closing the tab gives it back.
     QHash<QWidget *, QPointer<QWidget>> owners;
 };

@@ -1,6 +1,7 @@
 #include "testdatabase.h"
 
 #include "data/sqldriver.h"
+#include "platform/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,6 +55,8 @@ void useTemporarySettings()
     static QTemporaryDir folder;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    // No suite that builds the main window asks an update server.
+    Settings::open(Settings::Store::DiviVored)->setValue(QStringLiteral("updateUrl"), QString());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "filedialogrecorder.h"
 #include "platform/clock.h"
 #include "platform/printpreview.h"
 #include "platform/settings.h"
@@ -41,6 +42,7 @@ private slots:
     void printPreviewHandsOverTheDocument();
     void printPreviewLaysTheDocumentOutOnItsPage();
     void modalDriverEndsADialog();
+    void fileQuestionsAreAnsweredByTheRecorder();
 
 private:
     QTemporaryDir configFolder;
@@ -200,6 +202,27 @@ void TestPlatform::modalDriverEndsADialog()
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
     QVERIFY(driver.acted());
     QVERIFY(!driver.timedOut());
+}
+
+void TestPlatform::fileQuestionsAreAnsweredByTheRecorder()
+{
+    FileDialogRecorder recorder({QStringLiteral("/tmp/out.txt"), QStringLiteral("/tmp/in.csv")});
+    QCOMPARE(FileDialogs::saveFileName(nullptr, QStringLiteral("Сохранить"), QStringLiteral("/home/a.txt"),
+                                       QStringLiteral("*.txt")),
+             QStringLiteral("/tmp/out.txt"));
+    QCOMPARE(FileDialogs::openFileName(nullptr, QStringLiteral("Открыть"), QStringLiteral("/home"),
+                                       QStringLiteral("*.csv")),
+             QStringLiteral("/tmp/in.csv"));
+    // The script has run out: the next question counts as cancelled.
+    QVERIFY(FileDialogs::saveFileName(nullptr, QStringLiteral("Ещё"), QString(), QString()).isEmpty());
+
+    QCOMPARE(recorder.count(), 3);
+    QCOMPARE(recorder.asked().at(0).kind, FileDialogs::Kind::Save);
+    QCOMPARE(recorder.asked().at(0).caption, QStringLiteral("Сохранить"));
+    QCOMPARE(recorder.asked().at(0).proposed, QStringLiteral("/home/a.txt"));
+    QCOMPARE(recorder.asked().at(0).filter, QStringLiteral("*.txt"));
+    QCOMPARE(recorder.asked().at(1).kind, FileDialogs::Kind::Open);
+    QCOMPARE(recorder.asked().at(1).proposed, QStringLiteral("/home"));
 }
 
 QTEST_MAIN(TestPlatform)

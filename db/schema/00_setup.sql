@@ -1,5 +1,7 @@
 -- Password hashes are bcrypt, made and checked on the server.
 create extension if not exists pgcrypto;
+-- Trigram indexes answer LIKE '%…%' searches without reading the whole table.
+create extension if not exists pg_trgm;
 
 -- The program's statements are short and many; compiling them costs more than
 -- it saves (reading the whole persons list took half again as long with it).

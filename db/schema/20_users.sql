@@ -52,3 +52,5 @@ create table audit (
 create index audit_date_idx on audit (date);
 create index audit_who_idx on audit (who);
 create index audit_wher_idx on audit (wher);
+-- The per-person export looks for a person's id and name inside the texts.
+create index audit_what_trgm_idx on audit using gin (what gin_trgm_ops);

@@ -1,0 +1,57 @@
+#include "platform/networkhelper.h"
+
+#include <QNetworkReply>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+bool anyRunning(const QNetworkAccessManager *manager)
+{
+    const QList<QNetworkReply *> replies = manager->findChildren<QNetworkReply *>(QString(), Qt::FindDirectChildrenOnly);
+    return std::any_of(replies.cbegin(), replies.cend(), [](const QNetworkReply *reply) { return reply->isRunning(); });
+}
+}
+
+// The manager has no parent: it must outlive the helper while a request runs.
+NetworkHelper::NetworkHelper(QObject *parent)
+    : QObject(parent)
+    , manager(new QNetworkAccessManager)
+{
+    connect(manager, &QNetworkAccessManager::finished, this, &NetworkHelper::handleFinished);
+    // Connected second, so it runs after the helper's listeners, and also once
+    // the helper is gone.
+    connect(manager, &QNetworkAccessManager::finished, manager,
+            [](QNetworkReply *reply) { reply->deleteLater(); });
+}
+
+// A request still running keeps the manager until its reply has finished.
+NetworkHelper::~NetworkHelper()
+{
+    if (!anyRunning(manager)) {
+        delete manager;
+        return;
+    }
+    QNetworkAccessManager *orphan = manager;
+    connect(orphan, &QNetworkAccessManager::finished, orphan, [orphan] {
+        if (!anyRunning(orphan))
+            orphan->deleteLater();
+    });
+}
+
+void NetworkHelper::doRequest(QNetworkAccessManager::Operation operation, const QString &url,
+                              const QByteArray &body, const QMap<QString, QString> &headers)
+{
+    for (auto header = headers.cbegin(); header != headers.cend(); ++header)
+        request.setRawHeader(header.key().toLocal8Bit(), header.value().toLocal8Bit());
+    request.setUrl(QUrl(url, QUrl::TolerantMode));
+    if (operation == QNetworkAccessManager::GetOperation)
+        manager->get(request);
+    else if (operation == QNetworkAccessManager::PostOperation)
+        manager->post(request, body);
+}
+
+void NetworkHelper::handleFinished(QNetworkReply *reply)
+{
+    emit requestCompleted(reply);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+
+class QNetworkReply;
+
+// Sends one HTTP GET or POST with a body and raw headers and announces the
+// finished reply. A request runs to its end even when the helper is destroyed
+// right after sending it; TLS errors are never ignored, and neither headers nor
+// bodies are ever logged (they carry the logbook token).
+class NetworkHelper : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit NetworkHelper(QObject *parent = nullptr);
+    ~NetworkHelper() override;
+
+    // Headers accumulate on the helper's request: a name set by an earlier call
+    // and not named again is sent again. Operations other than GET and POST send
+    // nothing.
+    void doRequest(QNetworkAccessManager::Operation operation, const QString &url, const QByteArray &body,
+                   const QMap<QString, QString> &headers);
+
+signals:
+    // The reply is released after the listeners ran; read it inside the slot.
+    void requestCompleted(QNetworkReply *reply);
+
+private:
+    void handleFinished(QNetworkReply *reply);
+
+    QNetworkAccessManager *manager;
+    QNetworkRequest request;
+};

@@ -1,0 +1,114 @@
+#include "shell/auditexport.h"
+
+#include "data/safesqlquery.h"
+#include "platform/messages.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QSaveFile>
+#include <QTextCodec>
+#include <QVariant>
+
+namespace {
+const QString lineEnd = QStringLiteral("\r\n");
+
+QString selection(const QString &location)
+{
+    return QStringLiteral("select date, users.fio, what, wher from audit left join users on users.id=audit.who "
+                          "where wher='%1' and what like :pattern escape '\\' order by audit.id asc")
+        .arg(location);
+}
+
+void fail(const QString &path, const QString &reason)
+{
+    Messages::critical(nullptr, QStringLiteral("Ошибка"),
+                       QStringLiteral("Не удалось записать файл «%1»: %2").arg(QDir::toNativeSeparators(path), reason));
+}
+}
+
+AuditExport::AuditExport(int personId)
+    : personId(personId)
+{
+}
+
+QString AuditExport::likeLiteral(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return escaped;
+}
+
+bool AuditExport::write(const QString &path) const
+{
+    QString text;
+    if (!compose(text))
+        return false;
+    const QByteArray bytes = QTextCodec::codecForName("Windows-1251")->fromUnicode(text);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        fail(path, file.errorString());
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        fail(path, reason);
+        return false;
+    }
+    return true;
+}
+
+// The three selections; a failed one has shown the SQL error box.
+bool AuditExport::compose(QString &text) const
+{
+    const QString id = QString::number(personId);
+    QString name;
+    if (!appendBlock(text, QStringLiteral("ph_person"), QStringLiteral("%(") + id + QStringLiteral(",%")))
+        return false;
+    text += lineEnd;
+    if (!personName(name))
+        return false;
+    // The journal names the person the way person_full_name() does on the server.
+    const QString pattern = QStringLiteral("%,") + id + QLatin1Char('(') + likeLiteral(name) + QLatin1Char('%');
+    if (!appendBlock(text, QStringLiteral("payments"), pattern))
+        return false;
+    text += lineEnd;
+    return appendBlock(text, QStringLiteral("accommodation"), pattern);
+}
+
+// Surname, name and patronymic with runs of blanks reduced to one; empty for a
+// person without a row.
+bool AuditExport::personName(QString &name) const
+{
+    SafeSqlQuery query;
+    query.prepare(QStringLiteral("select surname,name,fname from ph_person where id = :id"));
+    query.bindValue(QStringLiteral(":id"), personId);
+    if (!query.safeExec())
+        return false;
+    if (query.next())
+        name = (query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString() + QLatin1Char(' ')
+                + query.value(2).toString())
+                   .simplified();
+    return true;
+}
+
+bool AuditExport::appendBlock(QString &text, const QString &location, const QString &pattern) const
+{
+    SafeSqlQuery query;
+    query.setForwardOnly(true);
+    query.prepare(selection(location));
+    query.bindValue(QStringLiteral(":pattern"), pattern);
+    if (!query.safeExec())
+        return false;
+    while (query.next()) {
+        text += QLatin1Char('[') + query.value(0).toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"))
+                + QStringLiteral("]  ") + query.value(1).toString() + QLatin1Char(' ') + query.value(2).toString()
+                + QStringLiteral(" to ") + query.value(3).toString() + lineEnd;
+    }
+    return true;
+}

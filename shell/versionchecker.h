@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+
+class QNetworkReply;
+
+// Asks the update server for its newest version and compares it with ours.
+class VersionChecker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit VersionChecker(QObject *parent = nullptr);
+
+    // Whether the server's version b counts as newer than the program's a: more
+    // parts is newer, fewer is not; with as many parts, the first part that
+    // differs as text decides, read as a number (not a number reads as 0).
+    static bool compareVersions(const QString &a, const QString &b);
+
+public slots:
+    // Nothing happens for an empty address.
+    void check(const QString &updateUrl, bool emitNotFound = false);
+
+signals:
+    // sha256 is the hex checksum of the download, empty when the server names none.
+    void newVersionFound(const QString &ver, const QString &downloadUrl, const QString &sha256);
+    void newVersionNotFound();
+
+private:
+    void replyReceived(QNetworkReply *reply);
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request;
+    bool emitNotFound = false;
+};

@@ -1,0 +1,122 @@
+#include "httptestserver.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtTest>
+
+HttpTestServer::HttpTestServer(QObject *parent)
+    : QObject(parent)
+{
+    connect(&server, &QTcpServer::newConnection, this, &HttpTestServer::accept);
+    server.listen(QHostAddress::LocalHost, 0);
+}
+
+QUrl HttpTestServer::url(const QString &path) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
+}
+
+void HttpTestServer::serve(const QByteArray &path, const Answer &answer)
+{
+    script.insert(path, answer);
+}
+
+void HttpTestServer::serve(const QByteArray &path, const QByteArray &body)
+{
+    Answer answer;
+    answer.body = body;
+    serve(path, answer);
+}
+
+bool HttpTestServer::waitForRequests(int count, int timeoutMs) const
+{
+    return QTest::qWaitFor([this, count] { return received.size() >= count; }, timeoutMs);
+}
+
+void HttpTestServer::accept()
+{
+    while (QTcpSocket *socket = server.nextPendingConnection()) {
+        socket->setParent(this);
+        buffers.insert(socket, QByteArray());
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void HttpTestServer::readFrom(QTcpSocket *socket)
+{
+    QByteArray &buffer = buffers[socket];
+    buffer += socket->readAll();
+    Request request;
+    while (socket->state() == QAbstractSocket::ConnectedState && takeRequest(buffer, request)) {
+        received.append(request);
+        emit requestReceived();
+        answer(socket, request);
+    }
+}
+
+// Takes one whole request off the front of the buffer, if it holds one.
+bool HttpTestServer::takeRequest(QByteArray &buffer, Request &request) const
+{
+    const int headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return false;
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    request = Request();
+    request.method = requestLine.value(0);
+    request.path = requestLine.value(1);
+    for (int i = 1; i < lines.size(); ++i) {
+        const int colon = lines.at(i).indexOf(':');
+        if (colon > 0)
+            request.headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
+    }
+    const int length = request.headers.value("content-length", "0").toInt();
+    if (buffer.size() < headEnd + 4 + length)
+        return false;
+    request.body = buffer.mid(headEnd + 4, length);
+    buffer.remove(0, headEnd + 4 + length);
+    return true;
+}
+
+void HttpTestServer::answer(QTcpSocket *socket, const Request &request)
+{
+    const auto scripted = script.constFind(request.path);
+    Answer answer;
+    if (scripted == script.cend()) {
+        answer.status = 404;
+        answer.body = "not found";
+    } else {
+        answer = *scripted;
+    }
+    if (answer.delayMs > 0) {
+        QTimer::singleShot(answer.delayMs, socket, [socket, answer] { send(socket, answer); });
+        return;
+    }
+    send(socket, answer);
+}
+
+void HttpTestServer::send(QTcpSocket *socket, const Answer &answer)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " Scripted\r\n";
+    for (const auto &header : answer.headers)
+        head += header.first + ": " + header.second + "\r\n";
+    if (answer.withLength)
+        head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    else
+        head += "Connection: close\r\n";
+    head += "\r\n";
+    socket->write(head);
+    if (answer.closeMidway) {
+        socket->write(answer.body.left(answer.body.size() / 2));
+        socket->flush();
+        socket->abort();
+        return;
+    }
+    socket->write(answer.body);
+    if (!answer.withLength)
+        socket->disconnectFromHost();
+}

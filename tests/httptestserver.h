@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QTcpServer>
+#include <QUrl>
+
+class QTcpSocket;
+
+// A small HTTP/1.1 server on 127.0.0.1, on a free port, inside the test process.
+// It answers each path from a script and records every request it receives.
+class HttpTestServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Answer
+    {
+        int status = 200;
+        QByteArray body;
+        // Without a length the body ends when the connection closes.
+        bool withLength = true;
+        // Sends the head and half of the body, then drops the connection.
+        bool closeMidway = false;
+        // Holds the answer back for a while.
+        int delayMs = 0;
+        QList<QPair<QByteArray, QByteArray>> headers;
+    };
+
+    struct Request
+    {
+        QByteArray method;
+        QByteArray path;
+        // Header names in lower case.
+        QMap<QByteArray, QByteArray> headers;
+        QByteArray body;
+    };
+
+    explicit HttpTestServer(QObject *parent = nullptr);
+
+    bool isListening() const { return server.isListening(); }
+    quint16 port() const { return server.serverPort(); }
+    // "http://127.0.0.1:<port><path>"
+    QUrl url(const QString &path) const;
+
+    // Paths without an answer get 404.
+    void serve(const QByteArray &path, const Answer &answer);
+    void serve(const QByteArray &path, const QByteArray &body);
+
+    const QList<Request> &requests() const { return received; }
+    // Waits until at least the given number of requests arrived.
+    bool waitForRequests(int count, int timeoutMs = 5000) const;
+
+signals:
+    void requestReceived();
+
+private:
+    void accept();
+    void readFrom(QTcpSocket *socket);
+    bool takeRequest(QByteArray &buffer, Request &request) const;
+    void answer(QTcpSocket *socket, const Request &request);
+    static void send(QTcpSocket *socket, const Answer &answer);
+
+    QTcpServer server;
+    QHash<QByteArray, Answer> script;
+    QHash<QTcpSocket *, QByteArray> buffers;
+    QList<Request> received;
+};

@@ -1,0 +1,310 @@
+#include "filedialogrecorder.h"
+#include "loggeduser.h"
+#include "messagerecorder.h"
+#include "modaldriver.h"
+#include "platform/settings.h"
+#include "shell/auditexport.h"
+#include "shell/auditexportfilter.h"
+#include "shell/mainwindow.h"
+#include "testdatabase.h"
+
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+using TestDatabase::run;
+using TestDatabase::value;
+
+// One person's audit trail, end to end: rows written by plain SQL through the
+// journal triggers, read back by the export into a Windows-1251 file.
+class TestAuditExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void fileMatchesTheJournal_data();
+    void fileMatchesTheJournal();
+    void likeLiteralEscapes();
+    void idField_data();
+    void idField();
+    void dialogLoopProposesAndStoresTheFolder();
+    void unwritableFileShowsNoSuccessAndKeepsTheOldFile();
+    void failedSelectionShowsNoSuccess();
+
+private:
+    int lastAudit() const { return value("select max(id) from audit").toInt(); }
+    int addPerson(int id, const QString &surname, const QString &name, const QString &fname);
+    int addStay(int person);
+    int addPayment(int person);
+    void actAs(int userId) { run("select set_config('app.user_id', :id, false)", {{":id", QString::number(userId)}}); }
+    QByteArray expectedFile(const QList<QList<int>> &blocks) const;
+
+    std::optional<LoggedUser> user;
+    int cashier = 0;
+    int actor = 0;
+    int room = 0;
+    int rate = 0;
+    int payType = 0;
+    QMap<int, QList<QList<int>>> expected; // person id: audit ids of the three blocks
+    QTemporaryDir folder;
+};
+
+int TestAuditExport::addPerson(int id, const QString &surname, const QString &name, const QString &fname)
+{
+    return value("insert into ph_person values(:id, :surname, :name, :fname, null, true, '000000', null, null, null,"
+                 " 0, null, null, null) returning id",
+                 {{":id", id}, {":surname", surname}, {":name", name}, {":fname", fname}})
+        .toInt();
+}
+
+int TestAuditExport::addStay(int person)
+{
+    value("insert into accommodation values(DEFAULT, :id, :room, '2024-03-01 14:00', '2024-03-05 12:00', :rate, :adm,"
+          " DEFAULT) returning id",
+          {{":id", person}, {":room", room}, {":rate", rate}, {":adm", cashier}});
+    return lastAudit();
+}
+
+int TestAuditExport::addPayment(int person)
+{
+    value("insert into payments values(DEFAULT, :who, 1500.5, '2024-03-01 15:00', :pay_type, :uid, null) returning id",
+          {{":who", person}, {":pay_type", payType}, {":uid", cashier}});
+    return lastAudit();
+}
+
+void TestAuditExport::initTestCase()
+{
+    QVERIFY(TestDatabase::open());
+    user.emplace();
+    QVERIFY(user->isLoggedIn());
+    QVERIFY(user->grant("audit", true, false));
+    cashier = value("insert into users values(DEFAULT, 'Кассирова Анна Павловна', null, 'Кассир', null, null, null)"
+                    " returning id").toInt();
+    actor = value("insert into users values(DEFAULT, 'Временный Сотрудник', null, null, null, null, null)"
+                  " returning id").toInt();
+    room = value("insert into rooms values(DEFAULT, '101', 1, 2, null, null, null) returning id").toInt();
+    rate = value("insert into rates values(DEFAULT, 'Стандарт', 'Место', 1000, 100, null, null, 1, true, null, null,"
+                 " null, (select min(id) from checkout_formulas)) returning id").toInt();
+    payType = value("insert into pay_type values(DEFAULT, 'Наличные', 1, null, null, null, null) returning id").toInt();
+    QVERIFY(cashier > 0 && actor > 0 && room > 0 && rate > 0 && payType > 0);
+
+    // Person 7 comes and goes; a later person 7 has an underscore where the
+    // first had a letter, so a loose pattern would mix their rows.
+    actAs(actor);
+    QCOMPARE(addPerson(7, "Петров", "Пётр", "Петрович"), 7);
+    const int oldPayment = addPayment(7);
+    run("delete from payments where whom = 7");
+    const int paymentGone = lastAudit();
+    run("delete from ph_person where id = 7");
+    const int personGone = lastAudit();
+    actAs(cashier);
+    QCOMPARE(addPerson(7, "Пе_ров", "  Пётр ", "Петрович"), 7);
+    const int newPayment = addPayment(7);
+    const int newStay = addStay(7);
+    // Ids whose texts contain one another, and a name with an apostrophe, a
+    // percent sign and a letter Windows-1251 lacks.
+    QCOMPARE(addPerson(17, "Пе_ров", "Пётр", "Петрович"), 17);
+    addPayment(17);
+    addStay(17);
+    QCOMPARE(addPerson(70, "Пе_ров", "Пётр", "Петрович"), 70);
+    addStay(70);
+    QCOMPARE(addPerson(8, "O'Brien", "100%", "Ωмега"), 8);
+    const int quotedStay = addStay(8);
+    actAs(actor);
+    const int quotedPayment = addPayment(8);
+    QCOMPARE(addPerson(9, "O'Brien", "1000", "Ωмега"), 9);
+    addPayment(9);
+    // The acting user leaves; the journal keeps the rows without a name.
+    actAs(user->id());
+    run("delete from users where id = :id", {{":id", actor}});
+    QVERIFY(value("select count(*) from audit where who is null").toInt() >= 4);
+    // Stamps the tests can write down.
+    run("update audit set date = timestamp '2024-05-01 08:00' + id * interval '1 minute'");
+
+    expected[7] = {{personGone}, {oldPayment, paymentGone, newPayment}, {newStay}};
+    // The old payments named "Петров": the export of the new name leaves them out.
+    expected[7][1] = {newPayment};
+    expected[8] = {{}, {quotedPayment}, {quotedStay}};
+    expected[404] = {{}, {}, {}};
+}
+
+void TestAuditExport::cleanup()
+{
+    Settings::open(Settings::Store::DiviVored)->remove("auditExportPath");
+}
+
+QByteArray TestAuditExport::expectedFile(const QList<QList<int>> &blocks) const
+{
+    QStringList parts;
+    for (const QList<int> &ids : blocks) {
+        QString block;
+        for (const int id : ids) {
+            QSqlQuery row = run("select a.date, u.fio, a.what, a.wher from audit a left join users u on u.id = a.who"
+                                " where a.id = :id", {{":id", id}});
+            if (!row.next())
+                return QByteArray();
+            block += "[" + row.value(0).toDateTime().toString("dd.MM.yyyy hh:mm") + "]  " + row.value(1).toString()
+                     + " " + row.value(2).toString() + " to " + row.value(3).toString() + "\r\n";
+        }
+        parts << block;
+    }
+    return QTextCodec::codecForName("Windows-1251")->fromUnicode(parts.join("\r\n"));
+}
+
+void TestAuditExport::fileMatchesTheJournal_data()
+{
+    QTest::addColumn<int>("person");
+    QTest::newRow("re-used id, underscore and runs of blanks") << 7;
+    QTest::newRow("apostrophe, percent, deleted acting user") << 8;
+    QTest::newRow("no such person") << 404;
+}
+
+void TestAuditExport::fileMatchesTheJournal()
+{
+    QFETCH(int, person);
+    MessageRecorder boxes;
+    const QString path = folder.filePath(QString("audit_ph_%1.txt").arg(person));
+    QVERIFY(AuditExport(person).write(path));
+    QCOMPARE(boxes.count(), 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(bytes, expectedFile(expected.value(person)));
+    if (person == 8) {
+        QVERIFY(bytes.contains("?мега") == false); // cp1251 bytes, not UTF-8
+        QVERIFY(bytes.contains(QTextCodec::codecForName("Windows-1251")->fromUnicode("O'Brien 100% ?мега")));
+        QVERIFY(bytes.contains("]   Добавлено") == false);
+        QVERIFY(bytes.contains(QTextCodec::codecForName("Windows-1251")->fromUnicode("]   Добавлено")) == true);
+    }
+    if (person == 404)
+        QCOMPARE(bytes, QByteArray("\r\n\r\n"));
+}
+
+void TestAuditExport::likeLiteralEscapes()
+{
+    QCOMPARE(AuditExport::likeLiteral("a\\b%c_d'e"), QString("a\\\\b\\%c\\_d'e"));
+}
+
+void TestAuditExport::idField_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("id");
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("number") << "42" << 42;
+    QTest::newRow("negative") << "-5" << -5;
+}
+
+void TestAuditExport::idField()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, id);
+    AuditExportFilter filter;
+    auto *field = filter.findChild<QLineEdit *>("id");
+    QVERIFY(field);
+    QTest::keyClicks(field, typed);
+    QCOMPARE(field->text(), typed);
+    QCOMPARE(filter.getId(), id);
+    QTest::keyClicks(field, "x");
+    QCOMPARE(field->text(), typed);
+}
+
+namespace {
+// Types the id into the next id dialog and accepts it; the dialog after that is cancelled.
+void exportOnce(ModalDriver &driver, const QString &id)
+{
+    driver.onNextModal([&driver, id](QWidget *modal) {
+        modal->findChild<QLineEdit *>("id")->setText(id);
+        static_cast<QDialog *>(modal)->accept();
+        driver.onNextModal([](QWidget *again) { static_cast<QDialog *>(again)->reject(); });
+    });
+}
+}
+
+void TestAuditExport::dialogLoopProposesAndStoresTheFolder()
+{
+    MainWindow window;
+    MessageRecorder boxes;
+    QTemporaryDir chosen;
+    const QString target = chosen.filePath("trail.txt");
+    {
+        FileDialogRecorder files({target});
+        ModalDriver driver;
+        exportOnce(driver, "8");
+        window.handleAuditExport();
+        QCOMPARE(files.count(), 1);
+        QCOMPARE(files.asked().first().caption, QString("Экспорт журнала аудита"));
+        QCOMPARE(files.asked().first().proposed, QString("/audit_ph_8.txt"));
+        QCOMPARE(files.asked().first().filter, QString("*.txt"));
+    }
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QString("Успех"));
+    QCOMPARE(boxes.lastText(), QString("Данные успешно экспортированы!"));
+    QVERIFY(QFile::exists(target));
+    QCOMPARE(Settings::open(Settings::Store::DiviVored)->value("auditExportPath").toString(), chosen.path());
+
+    // The next export proposes the stored folder; cancelling the file question ends it.
+    FileDialogRecorder files;
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        modal->findChild<QLineEdit *>("id")->setText("-3");
+        static_cast<QDialog *>(modal)->accept();
+    });
+    window.handleAuditExport();
+    QCOMPARE(files.count(), 1);
+    QCOMPARE(files.asked().first().proposed, chosen.path() + "/audit_ph_-3.txt");
+    QCOMPARE(boxes.count(), 1);
+}
+
+void TestAuditExport::unwritableFileShowsNoSuccessAndKeepsTheOldFile()
+{
+    // A folder where the file should go cannot be replaced, even by root.
+    QTemporaryDir chosen;
+    QVERIFY(QDir().mkpath(chosen.filePath("taken.txt")));
+    MessageRecorder boxes;
+    QVERIFY(!AuditExport(8).write(chosen.filePath("taken.txt")));
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.shown().first().kind, Messages::Kind::Critical);
+    QVERIFY(boxes.lastText().contains(chosen.filePath("taken.txt")));
+    QVERIFY(QFileInfo(chosen.filePath("taken.txt")).isDir());
+
+    // Through the dialogs: no success, and the id dialog comes back.
+    MainWindow window;
+    boxes.clear();
+    FileDialogRecorder files({chosen.filePath("taken.txt")});
+    ModalDriver driver;
+    exportOnce(driver, "8");
+    window.handleAuditExport();
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QString("Ошибка"));
+}
+
+void TestAuditExport::failedSelectionShowsNoSuccess()
+{
+    QTemporaryDir chosen;
+    const QString path = chosen.filePath("old.txt");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+    }
+    QVERIFY(QSqlQuery().exec("alter table audit rename column what to what_renamed"));
+    MessageRecorder boxes;
+    const bool written = AuditExport(8).write(path);
+    QVERIFY(QSqlQuery().exec("alter table audit rename column what_renamed to what"));
+    QVERIFY(!written);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QString("SQL error"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old contents"));
+}
+
+QTEST_MAIN(TestAuditExport)
+#include "tst_auditexport.moc"
