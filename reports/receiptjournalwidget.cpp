@@ -2,7 +2,7 @@
 
 namespace {
 
-const QString statement = QStringLiteral(
+const QString journalStatement = QStringLiteral(
         "with data as ( select receipts.num as \"№ кв-ции\", concat(ph_person.surname,        ' ',        "
         "ph_person.name,        ' ',        ph_person.fname) as \"Ф И О\", extra_usl.name as \"Услуга\", "
         "receipts.dat_start as \"Начало\", receipts.dat_end as \"Конец\", extra_usl.ed_izm as \"Ед. изм.\", "
@@ -23,9 +23,12 @@ const QString statement = QStringLiteral(
         "left join users     on tsr.cassir = users.id   ) select row_number() over (order by \"№ кв-ции\") "
         "as ID, * from data");
 
+const JournalWidget::Description journal{QStringLiteral("Журнал квитанций"), QStringLiteral("Отчетный год"), 9999, {2},
+                                        {4, 5}, {4, 5}, {8, 9}};
+
 } // namespace
 
 ReceiptJournalWidget::ReceiptJournalWidget(QWidget *parent)
-    : StatementJournalWidget(parent, {QStringLiteral("Журнал квитанций"), QStringLiteral("Отчетный год"), 9999, {2}, {4, 5}, {4, 5}, {8, 9}}, statement)
+    : StatementJournalWidget(parent, journal, journalStatement)
 {
 }
