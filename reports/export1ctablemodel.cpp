@@ -85,6 +85,8 @@ QVariant Export1CTableModel::headerData(int section, Qt::Orientation orientation
 
 Qt::ItemFlags Export1CTableModel::flags(const QModelIndex &index) const
 {
+    if (!index.isValid())
+        return QSqlRelationalTableModel::flags(index);
     if (index.column() == 2)
         return Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled;

@@ -31,13 +31,14 @@ public:
 
     static constexpr int firstYear = 2022;
 
+    ~JournalWidget() override;
+
 public slots:
     // Applies the year controls to the year filter.
     virtual void refreshYearFilter();
 
 protected:
     JournalWidget(QWidget *parent, const Description &description);
-    ~JournalWidget() override;
 
     // Puts the rows under the search and the year filter.
     void setRows(QAbstractItemModel *rows);

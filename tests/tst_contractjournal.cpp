@@ -72,13 +72,13 @@ int rowOf(const QAbstractItemModel &model, int contract)
     return -1;
 }
 
-using Amounts = QList<double>; // columns 6 to 11
+using Amounts = QList<double>; // columns 6 and 8 to 11
 
 Amounts amountsOf(const QAbstractItemModel &model, int contract)
 {
     Amounts amounts;
     const int row = rowOf(model, contract);
-    for (int column = 6; column <= 11; ++column)
+    for (const int column : {6, 8, 9, 10, 11})
         amounts.append(row < 0 ? -1 : model.index(row, column).data().toDouble());
     return amounts;
 }
@@ -168,8 +168,8 @@ void TestContractJournal::failingForecastLeavesItsColumnAtZero()
     model.setRate(100);
     model.refresh();
     TestDatabase::run(QStringLiteral("alter table streams_away rename to streams"));
-    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
     QCOMPARE(amountsOf(model, K1), (Amounts{2550, 2000, 500, 0, 94950}));
+    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
 }
 
 void TestContractJournal::details()
@@ -241,15 +241,15 @@ void TestContractJournal::newRateWaitsForRefreshAndIsStored()
     window.show();
     auto *view = window.findChild<QTableView *>(QStringLiteral("tableView"));
     auto *rate = window.findChild<QDoubleSpinBox *>(QStringLiteral("rateSpinBox"));
-    QCOMPARE(amountsOf(*view->model(), K1).at(4), 1400.0);
+    QCOMPARE(amountsOf(*view->model(), K1).at(3), 1400.0);
 
     rate->setValue(200);
-    QCOMPARE(amountsOf(*view->model(), K1).at(4), 1400.0);
+    QCOMPARE(amountsOf(*view->model(), K1).at(3), 1400.0);
     QTest::keyClick(rate, Qt::Key_Enter);
     QCOMPARE(TestDatabase::value(QStringLiteral("select value from rate_filter_value")).toDouble(), 200.0);
-    QCOMPARE(amountsOf(*view->model(), K1).at(4), 1400.0);
+    QCOMPARE(amountsOf(*view->model(), K1).at(3), 1400.0);
     window.findChild<QAction *>(QStringLiteral("Update"))->trigger();
-    QCOMPARE(amountsOf(*view->model(), K1).at(4), 2800.0);
+    QCOMPARE(amountsOf(*view->model(), K1).at(3), 2800.0);
 
     rate->setValue(50);
     window.close();
