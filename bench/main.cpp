@@ -7,7 +7,7 @@
 
 #include "data/sqldriver.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -70,7 +70,11 @@ bool met(const Bench::Goal &goal, double program, double server)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    // Some measures build dialogs and fields, and the reports lay their documents out in fonts:
+    // a widgets application, without a screen unless one is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     QTextStream out(stdout);
     if (arguments.size() < 6) {
@@ -114,6 +118,8 @@ int main(int argc, char *argv[])
             if (server)
                 serverTimes << *server;
         }
+        if (measure.finish)
+            measure.finish();
         const double program = median(programTimes);
         const double server = median(serverTimes);
         const bool ok = met(measure.goal, program, server);

@@ -29,6 +29,8 @@ struct Measure
     // Whether the server's statement returns rows (timed as "\copy (…) to '/dev/null'").
     bool returnsRows = true;
     Goal goal;
+    // Called once after the runs, to stop or release what `prepare` set going while the application still runs; may be empty.
+    std::function<void()> finish = {};
 };
 
 QList<Measure> &registry();

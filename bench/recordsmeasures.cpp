@@ -2,61 +2,16 @@
 // person's stays, and the re-pricing of stays.
 
 #include "measure.h"
+#include "sample.h"
 
 #include "data/stayprices.h"
 #include "framework/entitytablemodel.h"
 #include "records/accommodation.h"
 #include "records/persons.h"
 
-#include <QDate>
-#include <QSqlQuery>
-
 namespace {
 
-// What the measures work on, read from the generated data once.
-struct Sample
-{
-    int unit = 0;
-    QDate today;
-    QList<int> persons; // persons with stays
-    int formula = 0;    // the formula most stays use
-    int rate = 0;       // the busiest rate
-
-    static Sample &get()
-    {
-        static Sample sample;
-        return sample;
-    }
-
-    bool load()
-    {
-        if (unit > 0)
-            return true;
-        QSqlQuery query;
-        if (!query.exec(QStringLiteral("select org_id from ph_person where org_id is not null group by org_id "
-                                       "order by count(*) desc limit 1")) || !query.next())
-            return false;
-        unit = query.value(0).toInt();
-        query.exec(QStringLiteral("select current_date"));
-        today = query.next() ? query.value(0).toDate() : QDate::currentDate();
-        query.exec(QStringLiteral("select whom from accommodation group by whom order by whom limit 15 offset 1000"));
-        while (query.next())
-            persons << query.value(0).toInt();
-        query.exec(QStringLiteral("select r.formula, count(*) from accommodation a join rates r on r.id = a.rate "
-                                  "group by 1 order by 2 desc limit 1"));
-        formula = query.next() ? query.value(0).toInt() : 0;
-        query.exec(QStringLiteral("select rate, count(*) from accommodation group by 1 order by 2 desc limit 1"));
-        rate = query.next() ? query.value(0).toInt() : 0;
-        return !persons.isEmpty() && formula > 0 && rate > 0;
-    }
-
-    int person(int run) const { return persons.at(run % persons.size()); }
-};
-
-bool load()
-{
-    return Sample::get().load();
-}
+using Bench::Sample;
 
 QVariantMap unitValues(const QVariantMap &more = {})
 {
@@ -73,12 +28,12 @@ void fill(const QList<PersonViewEntry> &rows)
 
 const Bench::Goal listGoal{300, 200, 1.5};
 
-const Bench::Registrar listByUnit({QStringLiteral("persons list: legal unit"), load,
+const Bench::Registrar listByUnit({QStringLiteral("persons list: legal unit"), Bench::loadSample,
     [](int) { fill(Persons::instance()->fetchView(OrganizationInfo(Sample::get().unit))); },
     [](int) { return Bench::withValues(Persons::listStatement(Persons::ListScope::Unit), unitValues()); }, true,
     listGoal});
 
-const Bench::Registrar listByYear({QStringLiteral("persons list: current year"), load,
+const Bench::Registrar listByYear({QStringLiteral("persons list: current year"), Bench::loadSample,
     [](int) { fill(Persons::instance()->fetchView(Sample::get().today.year(), OrganizationInfo(Sample::get().unit))); },
     [](int) {
         return Bench::withValues(Persons::listStatement(Persons::ListScope::Year),
@@ -86,7 +41,7 @@ const Bench::Registrar listByYear({QStringLiteral("persons list: current year"),
     },
     true, listGoal});
 
-const Bench::Registrar listByDate({QStringLiteral("persons list: today"), load,
+const Bench::Registrar listByDate({QStringLiteral("persons list: today"), Bench::loadSample,
     [](int) { fill(Persons::instance()->fetchView(Sample::get().today, OrganizationInfo(Sample::get().unit))); },
     [](int) {
         return Bench::withValues(Persons::listStatement(Persons::ListScope::Date),
@@ -100,18 +55,18 @@ QString personStatement(Accommodation::PersonRead read, int run)
                              {{QStringLiteral(":id"), Sample::get().person(run)}});
 }
 
-const Bench::Registrar staysOfPerson({QStringLiteral("a person's stays (card)"), load,
+const Bench::Registrar staysOfPerson({QStringLiteral("a person's stays (card)"), Bench::loadSample,
     [](int run) {
         EntityTableModel<AccommodationViewEntry> model;
         model.setEntries(Accommodation::instance()->viewByPersonId(Sample::get().person(run)));
     },
     [](int run) { return personStatement(Accommodation::PersonRead::View, run); }, true, {20, 0, 0}});
 
-const Bench::Registrar joinedStaysOfPerson({QStringLiteral("a person's stays joined (bills)"), load,
+const Bench::Registrar joinedStaysOfPerson({QStringLiteral("a person's stays joined (bills)"), Bench::loadSample,
     [](int run) { Accommodation::instance()->byPersonId(Sample::get().person(run)); },
     [](int run) { return personStatement(Accommodation::PersonRead::Joined, run); }, true, {20, 0, 0}});
 
-const Bench::Registrar repriceFormula({QStringLiteral("re-pricing: the most used formula"), load,
+const Bench::Registrar repriceFormula({QStringLiteral("re-pricing: the most used formula"), Bench::loadSample,
     [](int) { Accommodation::instance()->updateSummsForFormula(Sample::get().formula); },
     [](int) {
         return Bench::withValues(StayPrices::statement(StayPrices::Scope::Formula),
@@ -119,7 +74,7 @@ const Bench::Registrar repriceFormula({QStringLiteral("re-pricing: the most used
     },
     false, {1500, 0, 0}});
 
-const Bench::Registrar repriceRate({QStringLiteral("re-pricing: the busiest rate"), load,
+const Bench::Registrar repriceRate({QStringLiteral("re-pricing: the busiest rate"), Bench::loadSample,
     [](int) { Accommodation::instance()->updateSummsForRate(Sample::get().rate); },
     [](int) {
         return Bench::withValues(StayPrices::statement(StayPrices::Scope::Rate),

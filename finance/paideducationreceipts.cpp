@@ -137,12 +137,16 @@ PaidEducationViewEntry PaidEducationReceipts::viewEntryFromQuery(QSqlQuery &quer
 
 QList<PaidEducationViewEntry> PaidEducationReceipts::viewFor(int personId) const
 {
-    return selectRows<PaidEducationViewEntry>(
-        QStringLiteral("select * from paid_education_receipts_view where whom = :id"), idBinding(personId),
-        &PaidEducationReceipts::viewEntryFromQuery);
+    return selectRows<PaidEducationViewEntry>(viewStatement(), idBinding(personId),
+                                              &PaidEducationReceipts::viewEntryFromQuery);
 }
 
 QList<PaidEducationViewEntry> PaidEducationReceipts::viewFor(const Person &person) const
 {
     return viewFor(person.getId());
+}
+
+QString PaidEducationReceipts::viewStatement()
+{
+    return QStringLiteral("select * from paid_education_receipts_view where whom = :id");
 }

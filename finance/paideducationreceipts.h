@@ -25,6 +25,8 @@ public:
     QList<PaidEducationViewEntry> viewFor(int personId) const;
     QList<PaidEducationViewEntry> viewFor(const Person &person) const;
     static PaidEducationViewEntry viewEntryFromQuery(QSqlQuery &query);
+    // The statement of a person's list rows (":id" the person's id), for the benchmark.
+    static QString viewStatement();
 
 private:
     static QVariantMap bindings(const PaidEducationReceipt &receipt);

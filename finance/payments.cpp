@@ -126,11 +126,8 @@ QList<Payment> Payments::byPersonId(int personId, bool loadRelations) const
 {
     if (!loadRelations)
         return selectList(QStringLiteral("select * from payments where whom = :id"), idBinding(personId));
-    return selectList(QStringLiteral("select p.*, pt.*, pr.*, o.* from payments p "
-                                     "join pay_type pt on pt.id = p.pay_type "
-                                     "left join pay_type pr on pr.id = p.payer "
-                                     "left join orgs o on o.id = pr.payer where p.whom = :id"),
-                      idBinding(personId), [this](QSqlQuery &query) { return withPersonRelations(query); });
+    return selectList(personStatement(PersonRead::Joined), idBinding(personId),
+                      [this](QSqlQuery &query) { return withPersonRelations(query); });
 }
 
 QList<Payment> Payments::byPerson(const Person &person, bool loadRelations) const
@@ -147,11 +144,20 @@ PaymentViewEntry Payments::viewEntryFromQuery(QSqlQuery &query)
 
 QList<PaymentViewEntry> Payments::viewByPersonId(int personId) const
 {
-    return selectRows<PaymentViewEntry>(QStringLiteral("select * from payments_view where whom = :id"),
-                                        idBinding(personId), &Payments::viewEntryFromQuery);
+    return selectRows<PaymentViewEntry>(personStatement(PersonRead::View), idBinding(personId),
+                                        &Payments::viewEntryFromQuery);
 }
 
 QList<PaymentViewEntry> Payments::viewByPerson(const Person &person) const
 {
     return viewByPersonId(person.getId());
+}
+
+QString Payments::personStatement(PersonRead read)
+{
+    if (read == PersonRead::View)
+        return QStringLiteral("select * from payments_view where whom = :id");
+    return QStringLiteral("select p.*, pt.*, pr.*, o.* from payments p join pay_type pt on pt.id = p.pay_type "
+                          "left join pay_type pr on pr.id = p.payer "
+                          "left join orgs o on o.id = pr.payer where p.whom = :id");
 }

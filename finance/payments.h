@@ -28,6 +28,10 @@ public:
     QList<PaymentViewEntry> viewByPersonId(int personId) const;
     QList<PaymentViewEntry> viewByPerson(const Person &person) const;
 
+    // The statements of a person's reads (":id" the person's id), for the benchmark.
+    enum class PersonRead { View, Joined };
+    static QString personStatement(PersonRead read);
+
 private:
     static QVariantMap bindings(const Payment &payment);
     bool write(Payment &payment, bool stored) const;

@@ -124,9 +124,8 @@ ReceiptViewEntry Receipts::receiptViewEntryFromQuery(QSqlQuery &query, int first
 
 QList<ReceiptViewEntry> Receipts::viewFor(int personId) const
 {
-    return selectRows<ReceiptViewEntry>(
-        QStringLiteral("select * from receipts_view where id in (select id from receipts where ph = :id)"),
-        idBinding(personId), [](QSqlQuery &query) { return receiptViewEntryFromQuery(query, 0); });
+    return selectRows<ReceiptViewEntry>(personStatement(PersonRead::View), idBinding(personId),
+                                        [](QSqlQuery &query) { return receiptViewEntryFromQuery(query, 0); });
 }
 
 QList<ReceiptViewEntry> Receipts::viewFor(const Person &person) const
@@ -165,14 +164,20 @@ QList<ReceiptPropertyViewEntry> Receipts::propertyFor(const Receipt &receipt) co
 
 QList<ReceiptPropertyViewEntry> Receipts::propertyForPerson(int personId) const
 {
-    return selectProperty(QStringLiteral("select * from receipt_property_view "
-                                         "where receipt_id in (select id from receipts where ph = :id)"),
-                          personId);
+    return selectProperty(personStatement(PersonRead::Property), personId);
 }
 
 QList<ReceiptPropertyViewEntry> Receipts::propertyForPerson(const Person &person) const
 {
     return propertyForPerson(person.getId());
+}
+
+QString Receipts::personStatement(PersonRead read)
+{
+    if (read == PersonRead::View)
+        return QStringLiteral("select * from receipts_view where id in (select id from receipts where ph = :id)");
+    return QStringLiteral("select * from receipt_property_view "
+                          "where receipt_id in (select id from receipts where ph = :id)");
 }
 
 bool Receipts::updateReceiveStatus(int id, bool received, const QDateTime &receiveTime, const User &receiver) const

@@ -42,6 +42,10 @@ public:
     QList<ReceiptPropertyViewEntry> propertyForPerson(const Person &person) const;
     static ReceiptPropertyViewEntry receiptPropertyViewEntryFromQuery(QSqlQuery &query, int firstColumn);
 
+    // The statements of a person's reads (":id" the person's id), for the benchmark.
+    enum class PersonRead { View, Property };
+    static QString personStatement(PersonRead read);
+
     // Records (received) or cancels the hand-back of the line's item; the
     // moment and the user count only when it is recorded.
     bool updateReceiveStatus(int id, bool received, const QDateTime &receiveTime, const User &receiver) const;

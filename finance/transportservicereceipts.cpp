@@ -137,12 +137,16 @@ TransportServiceReceiptViewEntry TransportServiceReceipts::viewEntryFromQuery(QS
 
 QList<TransportServiceReceiptViewEntry> TransportServiceReceipts::viewFor(int personId) const
 {
-    return selectRows<TransportServiceReceiptViewEntry>(
-        QStringLiteral("select * from transport_receipts_view where whom = :id"), idBinding(personId),
-        &TransportServiceReceipts::viewEntryFromQuery);
+    return selectRows<TransportServiceReceiptViewEntry>(viewStatement(), idBinding(personId),
+                                                        &TransportServiceReceipts::viewEntryFromQuery);
 }
 
 QList<TransportServiceReceiptViewEntry> TransportServiceReceipts::viewFor(const Person &person) const
 {
     return viewFor(person.getId());
+}
+
+QString TransportServiceReceipts::viewStatement()
+{
+    return QStringLiteral("select * from transport_receipts_view where whom = :id");
 }

@@ -26,6 +26,8 @@ public:
     QList<TransportServiceReceiptViewEntry> viewFor(int personId) const;
     QList<TransportServiceReceiptViewEntry> viewFor(const Person &person) const;
     static TransportServiceReceiptViewEntry viewEntryFromQuery(QSqlQuery &query);
+    // The statement of a person's list rows (":id" the person's id), for the benchmark.
+    static QString viewStatement();
 
 private:
     static QVariantMap bindings(const TransportServiceReceipt &receipt);

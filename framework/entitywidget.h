@@ -102,14 +102,14 @@ public:
 protected:
     RepositoryTableModel<T> *tableModel() const { return static_cast<RepositoryTableModel<T> *>(model); }
 
-    Repository<T> *repository; // a singleton, not owned
-    EntityDialog<T> *dialog;
-
-private:
+    // Fills the dialog from the row and runs it; true on OK.
     bool runFilledFrom(const QModelIndex &index)
     {
         dialog->fetch();
         dialog->fromIndex(index);
         return dialog->exec() == QDialog::Accepted;
     }
+
+    Repository<T> *repository; // a singleton, not owned
+    EntityDialog<T> *dialog;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSortFilterProxyModel>
+#include <QVector>
 
 // The search proxy of the list windows and pickers: keeps the rows in which any
 // of the chosen columns matches the filter expression, regardless of case. The
@@ -14,6 +16,8 @@ class MultiColumnFilterProxy : public QSortFilterProxyModel
 public:
     explicit MultiColumnFilterProxy(QObject *parent = nullptr);
 
+    void setSourceModel(QAbstractItemModel *model) override;
+
     void addAcceptedColumn(int column);
     void resetColumns();
     // Filters by a search text typed by the user (see SearchPattern).
@@ -21,7 +25,7 @@ public:
 
     // Refilters every row in one pass. Qt's own setter drops the rows that no
     // longer match one block at a time, each a model change, which takes
-    // minutes on a large table.
+    // minutes on a large table. The expression is matched as given.
     void setFilterRegularExpression(const QRegularExpression &expression);
     void setFilterRegularExpression(const QString &pattern) { setFilterRegularExpression(QRegularExpression(pattern)); }
     QRegularExpression filterRegularExpression() const { return search; }
@@ -35,7 +39,20 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
 private:
+    void applyFilter(const QRegularExpression &expression, const QString &typed, bool yo);
+    void forgetRowTexts();
+    void forgetRowTexts(int first, int last);
+    const QString &rowText(int sourceRow, const QModelIndex &sourceParent) const;
+    QString fold(const QString &text) const;
+
     QSet<int> acceptedColumns;
     QRegularExpression search;
+    // A search without expression syntax is a plain substring test on the
+    // folded text of each row, prepared once per row and kept until the row changes.
+    QString needle;
+    bool plainSearch = false;
+    bool foldYo = false;
+    mutable QVector<QString> rowTexts;
+    QVector<QMetaObject::Connection> sourceConnections;
     bool sortBySource = false;
 };

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QGridLayout;
 class Ui_SelectorEdit;
 
 // A one-line field holding at most one reference record: a label showing it, a
@@ -17,6 +18,10 @@ public:
     ~AbstractSelectorEdit() override;
 
     void markSelectionChanged();
+    // Moves the pick text and both buttons into a dialog's grid row, columns
+    // firstColumn to firstColumn + 2, so they line up with the rows around them;
+    // they keep working for this field.
+    void placeParts(QGridLayout *grid, int row, int firstColumn);
 
 signals:
     // Every set, clear or accepted pick, also when the pick stays the same.

@@ -45,8 +45,11 @@ QTextTable *ReportLayout::insertPageHead(ExtendedTextCursor &cursor, QTextCharFo
 
     format.setFontItalic(false);
     for (const TitleLine &line : title) {
-        format.setFontWeight(line.weight);
-        cursor.insertAligned(line.text, format, Qt::AlignHCenter);
+        QTextCharFormat lineFormat = format;
+        lineFormat.setFontWeight(line.weight);
+        if (line.pointSize > 0)
+            lineFormat.setFontPointSize(line.pointSize);
+        cursor.insertAligned(line.text, lineFormat, Qt::AlignHCenter);
     }
     cursor.movePosition(QTextCursor::End);
     return head;

@@ -26,6 +26,7 @@ public:
     {
         QString text;
         int weight = QFont::Bold;
+        int pointSize = 0; // 0: the size of the head's format
     };
 
     ReportLayout() = delete;

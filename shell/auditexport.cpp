@@ -1,12 +1,9 @@
 #include "shell/auditexport.h"
 
 #include "data/safesqlquery.h"
-#include "platform/messages.h"
+#include "platform/legacytextfile.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QSaveFile>
-#include <QTextCodec>
 #include <QVariant>
 
 namespace {
@@ -17,12 +14,6 @@ QString selection(const QString &location)
     return QStringLiteral("select date, users.fio, what, wher from audit left join users on users.id=audit.who "
                           "where wher='%1' and what like :pattern escape '\\' order by audit.id asc")
         .arg(location);
-}
-
-void fail(const QString &path, const QString &reason)
-{
-    Messages::critical(nullptr, QStringLiteral("Ошибка"),
-                       QStringLiteral("Не удалось записать файл «%1»: %2").arg(QDir::toNativeSeparators(path), reason));
 }
 }
 
@@ -46,21 +37,7 @@ QString AuditExport::likeLiteral(const QString &text)
 bool AuditExport::write(const QString &path) const
 {
     QString text;
-    if (!compose(text))
-        return false;
-    const QByteArray bytes = QTextCodec::codecForName("Windows-1251")->fromUnicode(text);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        fail(path, file.errorString());
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        fail(path, reason);
-        return false;
-    }
-    return true;
+    return compose(text) && LegacyTextFile::write(path, text);
 }
 
 // The three selections; a failed one has shown the SQL error box.

@@ -9,7 +9,7 @@ namespace {
 enum Column { Id, Date, UserName, Location, Description, ColumnCount };
 // The first page fills the screen at once; later ones arrive between events.
 constexpr int firstPageSize = 1000;
-constexpr int pageSize = 20000;
+constexpr int pageSize = 5000;
 constexpr int valueRole = 256;
 
 void appendNumber(QChar *&out, int value, int digits)

@@ -4,6 +4,21 @@
 #include "platform/messages.h"
 #include "data/organizationinfos.h"
 #include "data/users.h"
+#include "card/personswidget.h"
+#include "editors/checkoutformulawidget.h"
+#include "editors/curriculumsimportdialog.h"
+#include "editors/curriculumswidget.h"
+#include "editors/districtswidget.h"
+#include "editors/extraserviceswidget.h"
+#include "editors/organizationswidget.h"
+#include "editors/paytypeswidget.h"
+#include "editors/positionswidget.h"
+#include "editors/propertywidget.h"
+#include "editors/rateswidget.h"
+#include "editors/receiptsnumerationdialog.h"
+#include "editors/regionswidget.h"
+#include "editors/roomswidget.h"
+#include "editors/streamswidget.h"
 #include "framework/editabletablewidget.h"
 #include "framework/sqleditabletablewidget.h"
 #include "login/accessmanager.h"
@@ -16,6 +31,16 @@
 #include "login/loginstatemanager.h"
 #include "platform/filedialogs.h"
 #include "platform/settings.h"
+#include "reports/cassreportprovider.h"
+#include "reports/nightsreportprovider.h"
+#include "reports/paideducationpaymentsreportprovider.h"
+#include "reports/payerpaymentsreportprovider.h"
+#include "reports/paymentsreportprovider.h"
+#include "reports/phreportprovider.h"
+#include "reports/roomsreportprovider.h"
+#include "reports/routelistreportprovider.h"
+#include "reports/svodcassreportprovider.h"
+#include "reports/transportpaymentsreportprovider.h"
 #include "reports/contractjournalwidget.h"
 #include "reports/export1cwidget.h"
 #include "reports/receiptjournalwidget.h"
@@ -217,44 +242,44 @@ void MainWindow::buildMenus()
 {
     entries = {
         // The list windows.
-        {ui->district_subaction, tab(), Gate::read("districts")},
-        {ui->region_subaction, tab(), Gate::read("regions")},
-        {ui->learning_subaction, tab(), Gate::read("curriculums")},
-        {ui->stream_subaction, tab(), Gate::read("streams")},
+        {ui->district_subaction, tab<DistrictsWidget>(), Gate::read("districts")},
+        {ui->region_subaction, tab<RegionsWidget>(), Gate::read("regions")},
+        {ui->learning_subaction, tab<CurriculumsWidget>(), Gate::read("curriculums")},
+        {ui->stream_subaction, tab<StreamsWidget>(), Gate::read("streams")},
         {ui->users_subaction, tab(), Gate::read("users")},
-        {ui->positions_subaction, tab(), Gate::read("positions")},
-        {ui->rates_subaction, tab(), Gate::read("rates")},
-        {ui->orgs_subaction, tab(), Gate::read("orgs")},
-        {ui->rooms_subaction, tab(), Gate::read("rooms")},
-        {ui->fl_subaction, tab(), Gate::read("ph_person")},
-        {ui->checkout_formula_subaction, tab(), Gate::read("count_hour")},
-        {ui->pay_type_subaction, tab(), Gate::read("pay_type")},
+        {ui->positions_subaction, tab<PositionsWidget>(), Gate::read("positions")},
+        {ui->rates_subaction, tab<RatesWidget>(), Gate::read("rates")},
+        {ui->orgs_subaction, tab<OrganizationsWidget>(), Gate::read("orgs")},
+        {ui->rooms_subaction, tab<RoomsWidget>(), Gate::read("rooms")},
+        {ui->fl_subaction, tab<PersonsWidget>(), Gate::read("ph_person")},
+        {ui->checkout_formula_subaction, tab<CheckoutFormulaWidget>(), Gate::read("count_hour")},
+        {ui->pay_type_subaction, tab<PayTypesWidget>(), Gate::read("pay_type")},
         {ui->audit_subaction, tab<AuditWidget>(), Gate::read("audit")},
         {ui->orginfo_subaction, tab(), Gate::read("org_info")},
-        {ui->extra_usl_subaction, tab(), Gate::read("extra_usl")},
-        {ui->property_subaction, tab(), Gate::read("property")},
+        {ui->extra_usl_subaction, tab<ExtraServicesWidget>(), Gate::read("extra_usl")},
+        {ui->property_subaction, tab<PropertyWidget>(), Gate::read("property")},
         // The 1C export and the journals.
         {ui->export1c_subaction, ownWindow<Export1CWidget>(), Gate::none()},
         {ui->receipt_journal_subaction, tab<ReceiptJournalWidget>(), Gate::none()},
         {ui->rent_subaction, tab<RentJournalWidget>(), Gate::none()},
         {ui->contract_registry_subaction, tab<ContractJournalWidget>(), Gate::none()},
         // The reports.
-        {ui->reports_ph_list, report(), Gate::none()},
-        {ui->reports_rooms, report(), Gate::none()},
-        {ui->reports_payments, report(), Gate::write("payments_report")},
-        {ui->reports_payments_paid_education, report(), Gate::none()},
-        {ui->reports_cass, report(), Gate::write("cass_report")},
-        {ui->reports_payments_payer, report(), Gate::none()},
-        {ui->reports_nights, report(), Gate::none()},
-        {ui->reports_cass_svod, report(), Gate::none()},
-        {ui->reports_payments_transport, report(), Gate::none()},
-        {ui->reports_route_list, report(), Gate::none()},
+        {ui->reports_ph_list, report<PhReportProvider>(), Gate::none()},
+        {ui->reports_rooms, report<RoomsReportProvider>(), Gate::none()},
+        {ui->reports_payments, report<PaymentsReportProvider>(), Gate::write("payments_report")},
+        {ui->reports_payments_paid_education, report<PaidEducationPaymentsReportProvider>(), Gate::none()},
+        {ui->reports_cass, report<CassReportProvider>(), Gate::write("cass_report")},
+        {ui->reports_payments_payer, report<PayerPaymentsReportProvider>(), Gate::none()},
+        {ui->reports_nights, report<NightsReportProvider>(), Gate::none()},
+        {ui->reports_cass_svod, report<SvodCassReportProvider>(), Gate::none()},
+        {ui->reports_payments_transport, report<TransportPaymentsReportProvider>(), Gate::none()},
+        {ui->reports_route_list, report<RouteListReportProvider>(), Gate::none()},
         // The dialogs.
         {ui->connection_subaction, dialog<ConnectionSettingsDialog>(), Gate::none()},
-        {ui->numeration_subaction, dialog(), Gate::read("numeration")},
+        {ui->numeration_subaction, dialog<ReceiptsNumerationDialog>(), Gate::read("numeration")},
         // What the main window runs itself.
         {ui->export_audit_subaction, command(&MainWindow::handleAuditExport), Gate::read("audit")},
-        {ui->curriculum_import_subaction, command(), Gate::write("curriculums")},
+        {ui->curriculum_import_subaction, command(&MainWindow::importCurriculums), Gate::write("curriculums")},
         {ui->check_updates_subaction, command([](MainWindow &window) { window.checkUpdates(true); }), Gate::none()},
         {ui->refresh_perms_subaction, command(&MainWindow::refreshPermissions), Gate::none()},
     };
@@ -345,7 +370,9 @@ void MainWindow::closeUnreadableTabs()
     }
 }
 
-// A list window answers by its own node; another window by its menu entry.
+// A list window answers by its own node; another window by its menu entry, and
+// a window opened from another one (the registration card from the persons
+// list) by the window that owns it.
 bool MainWindow::mayRead(const QWidget *widget) const
 {
     const auto *table = qobject_cast<const EditableTableWidget *>(widget);
@@ -353,7 +380,10 @@ bool MainWindow::mayRead(const QWidget *widget) const
         return AccessManager::instance()->canRead(table->getPermissionNode());
     const auto entry = std::find_if(entries.cbegin(), entries.cend(),
                                     [widget](const MenuEntry &candidate) { return candidate.object == widget; });
-    return entry == entries.cend() || entry->action->isEnabled();
+    if (entry != entries.cend())
+        return entry->action->isEnabled();
+    const QWidget *owner = owners.value(const_cast<QWidget *>(widget));
+    return !owner || owner == this || mayRead(owner);
 }
 
 void MainWindow::changeUser()
@@ -568,6 +598,13 @@ void MainWindow::updateDownloaded(const QString &fileName)
     }
     Installer::start(folder);
     Installer::exit(0);
+}
+
+// One dialog per run, so every run starts with an empty log.
+void MainWindow::importCurriculums()
+{
+    CurriculumsImportDialog dialog(this);
+    dialog.import();
 }
 
 void MainWindow::handleAuditExport()

@@ -56,6 +56,7 @@ public slots:
     void newVersionNotFound();
     void updateDownloaded(const QString &fileName);
     void handleAuditExport();
+    void importCurriculums();
 
 private:
     struct MenuEntry;

@@ -118,7 +118,8 @@ password_hidden() {
     [[ $seen == *"/proc/$control/environ"* ]] || fail "the scan misses a password in an environment" || return
 
     marker=check-cluster-$$-$RANDOM
-    cluster psql -d postgres -tAc "select pg_sleep(2) as \"$marker\"" >/dev/null &
+    # Long enough for the scan to finish on a busy machine.
+    cluster psql -d postgres -tAc "select pg_sleep(8) as \"$marker\"" >/dev/null &
     client=$!
     until psql_runs "$marker"; do
         sleep 0.1

@@ -131,6 +131,15 @@ QSqlQuery run(const QString &statement, const QVariantMap &bindings)
     return query;
 }
 
+bool runAsOwner(const QString &statement)
+{
+    QSqlQuery query;
+    const bool ok = query.exec(statement);
+    if (!ok)
+        qWarning() << statement << query.lastError().text();
+    return ok;
+}
+
 QVariant value(const QString &statement, const QVariantMap &bindings)
 {
     QSqlQuery query = run(statement, bindings);

@@ -27,6 +27,11 @@ bool openSecondConnection(const QString &connectionName);
 // the SQL error box; a failure is printed. The query stands before its first row.
 QSqlQuery run(const QString &statement, const QVariantMap &bindings = {});
 
+// Runs a statement that changes the schema (tables, triggers, functions,
+// renames that force failures) as the owner of the objects, unprepared, so
+// fixtures never need more than the program's own rights elsewhere.
+bool runAsOwner(const QString &statement);
+
 // The first column of the statement's first row, or an invalid value.
 QVariant value(const QString &statement, const QVariantMap &bindings = {});
 

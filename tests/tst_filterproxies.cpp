@@ -3,6 +3,7 @@
 #include "framework/invertableproxymodel.h"
 #include "framework/multicolumnfilterproxy.h"
 #include "framework/paidprogramproxymodel.h"
+#include "framework/searchpattern.h"
 #include "framework/yearrangefilterproxy.h"
 #include "messagerecorder.h"
 #include "testdatabase.h"
@@ -24,6 +25,9 @@ private slots:
     void multiColumnSearch();
     void multiColumnKeepsNothingWithoutColumns();
     void multiColumnIgnoresCaseOfATypedPattern();
+    void typedSearchPlainAndAsExpressionAgree_data();
+    void typedSearchPlainAndAsExpressionAgree();
+    void preparedTextsFollowTheSourceRows();
     void yearRange_data();
     void yearRange();
     void yearRangeColumnsWaitForTheNextFiltering();
@@ -129,6 +133,75 @@ void TestFilterProxies::multiColumnIgnoresCaseOfATypedPattern()
     proxy.addAcceptedColumn(1);
     proxy.setFilterRegularExpression(QStringLiteral("ПЕТР"));
     QCOMPARE(keptRows(proxy), QList<int>{1});
+}
+
+// A typed text without expression syntax is searched as a plain substring of
+// each row's prepared text; it must keep the very rows the expression keeps.
+void TestFilterProxies::typedSearchPlainAndAsExpressionAgree_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<int>>("kept");
+
+    QTest::newRow("ё typed finds е") << "пётров" << QList<int>{1};
+    QTest::newRow("е typed finds ё") << "петр" << QList<int>{0, 1};
+    QTest::newRow("capital Ё") << "ЁЛКИН" << QList<int>{3};
+    QTest::newRow("second column") << "тверь" << QList<int>{1};
+    QTest::newRow("not across columns") << "2тверь" << QList<int>{};
+    QTest::newRow("digits of the marker") << "2" << QList<int>{1};
+    QTest::newRow("empty keeps all") << "" << QList<int>{0, 1, 2, 3};
+    QTest::newRow("with syntax") << "^с.д" << QList<int>{2};
+    QTest::newRow("alternative") << "елк|твер" << QList<int>{1, 3};
+    QTest::newRow("invalid expression keeps nothing") << "(" << QList<int>{};
+}
+
+void TestFilterProxies::typedSearchPlainAndAsExpressionAgree()
+{
+    QFETCH(QString, typed);
+    QStandardItemModel source;
+    fill(source, {{1, "Иванов Пётр", "Москва"}, {2, "Петров Иван 2", "Тверь"}, {3, "Сидорова", "Ивановка"},
+                  {4, "Ёлкин", "Орёл"}});
+    MultiColumnFilterProxy proxy;
+    const auto proxyTester = checkModel(&proxy);
+    proxy.setSourceModel(&source);
+    proxy.addAcceptedColumn(1);
+    proxy.addAcceptedColumn(2);
+
+    proxy.setSearchText(typed);
+    QTEST(keptRows(proxy), "kept");
+
+    // The same search as an expression, matched cell by cell.
+    MultiColumnFilterProxy expression;
+    expression.setSourceModel(&source);
+    expression.addAcceptedColumn(1);
+    expression.addAcceptedColumn(2);
+    expression.setFilterRegularExpression(SearchPattern::fromText(typed).pattern() + QStringLiteral("|(?!)"));
+    QCOMPARE(keptRows(proxy), keptRows(expression));
+}
+
+// The prepared texts are kept per row: rows added, removed or changed in the
+// source are searched by their new text.
+void TestFilterProxies::preparedTextsFollowTheSourceRows()
+{
+    QStandardItemModel source;
+    fill(source, {{1, "Иванов"}, {2, "Петров"}, {3, "Сидоров"}});
+    MultiColumnFilterProxy proxy;
+    const auto proxyTester = checkModel(&proxy);
+    proxy.setSourceModel(&source);
+    proxy.addAcceptedColumn(1);
+    proxy.setSearchText(QStringLiteral("ов"));
+    QCOMPARE(proxy.rowCount(), 3);
+
+    source.insertRow(0, {new QStandardItem(QStringLiteral("4")), new QStandardItem(QStringLiteral("Кузнецов"))});
+    source.removeRow(2); // Петров
+    source.setData(source.index(2, 1), QStringLiteral("Смирнова"));
+    proxy.setSearchText(QStringLiteral("ов"));
+    QCOMPARE(keptRows(proxy), (QList<int>{0, 1, 2}));
+    proxy.setSearchText(QStringLiteral("петров"));
+    QCOMPARE(proxy.rowCount(), 0);
+    proxy.setSearchText(QStringLiteral("кузн"));
+    QCOMPARE(keptRows(proxy), QList<int>{0});
+    proxy.setSearchText(QStringLiteral("смирнова"));
+    QCOMPARE(keptRows(proxy), QList<int>{2});
 }
 
 void TestFilterProxies::yearRange_data()

@@ -5,6 +5,8 @@
 #include "modaldriver.h"
 #include "login/loginstatemanager.h"
 #include "shell/mainwindow.h"
+#include "card/personregistrationcardwindow.h"
+#include "card/personswidget.h"
 #include "testdatabase.h"
 
 #include <QComboBox>
@@ -88,6 +90,7 @@ private slots:
     void gatesFollowRights();
     void userSwitchAppliesNewRightsAndClosesTabs();
     void refreshReappliesGatesButKeepsTabs();
+    void personsListClosesWithItsCardOnUserSwitch();
     void selectorListsUnitsAndAnnouncesFirst();
     void selectorFollowsChosenId();
     void selectorWarnsAboutVanishedUnit();
@@ -100,6 +103,8 @@ private slots:
     void closeButtonTakesTopmostMaximizedOnly();
     void toolBarActionsFollowMaximizedTabs();
     void minimizedTabRestoresOnActivation();
+    void referenceEntriesOpenTheirWindows_data();
+    void referenceEntriesOpenTheirWindows();
 
 private:
     QMdiArea *area() const;
@@ -193,6 +198,14 @@ void TestMainWindow::init()
     window = std::make_unique<MainWindow>();
     window->showMaximized();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    // Start-up opens the persons list as the first tab; the tab tests start
+    // from an empty area.
+    const QList<QMdiSubWindow *> tabs = area()->subWindowList();
+    QCOMPARE(tabs.size(), 1);
+    auto *persons = qobject_cast<PersonsWidget *>(tabs.first()->widget());
+    QVERIFY(persons);
+    window->closeChild(persons);
+    QVERIFY(area()->subWindowList().isEmpty());
 }
 
 void TestMainWindow::cleanup()
@@ -406,6 +419,33 @@ void TestMainWindow::userSwitchAppliesNewRightsAndClosesTabs()
     QVERIFY(plain.isVisible());
     QVERIFY(!action(QStringLiteral("users_subaction"))->isEnabled());
     QVERIFY(action(QStringLiteral("numeration_subaction"))->isEnabled());
+}
+
+// The registration card is no menu entry: it answers by the persons list that
+// opened it, so both go when the new user may not read persons.
+void TestMainWindow::personsListClosesWithItsCardOnUserSwitch()
+{
+    MessageRecorder messages;
+    action(QStringLiteral("fl_subaction"))->trigger();
+    auto *persons = window->findChild<PersonsWidget *>();
+    QVERIFY(persons);
+    QCOMPARE(area()->subWindowList().size(), 1);
+    QCOMPARE(area()->subWindowList().first()->widget(), persons);
+    auto *card = persons->findChild<PersonRegistrationCardWindow *>();
+    QVERIFY(card);
+    persons->handleAdd();
+    QCOMPARE(area()->subWindowList().size(), 2);
+    QSignalSpy closed(window.get(), &MainWindow::childClosed);
+
+    ModalDriver driver;
+    driver.onNextModal([this](QWidget *modal) { logInThroughDialog(modal, second.password); });
+    window->changeUser();
+    QVERIFY(driver.acted());
+
+    QCOMPARE(closed.count(), 2);
+    QVERIFY(area()->subWindowList().isEmpty());
+    QVERIFY(!card->isVisible());
+    QCOMPARE(card->parentWidget(), persons);
 }
 
 void TestMainWindow::refreshReappliesGatesButKeepsTabs()
@@ -687,6 +727,44 @@ void TestMainWindow::minimizedTabRestoresOnActivation()
     area()->activateNextSubWindow();
     area()->setActiveSubWindow(firstWindow);
     QVERIFY(!firstWindow->isMinimized());
+}
+
+void TestMainWindow::referenceEntriesOpenTheirWindows_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("districts") << "district_subaction" << "districts" << "Округа";
+    QTest::newRow("regions") << "region_subaction" << "regions" << "Регионы";
+    QTest::newRow("positions") << "positions_subaction" << "positions" << "Должности";
+    QTest::newRow("organizations") << "orgs_subaction" << "orgs" << "Организации";
+    QTest::newRow("pay types") << "pay_type_subaction" << "pay_type" << "Вид оплаты";
+    QTest::newRow("rooms") << "rooms_subaction" << "rooms" << "Номера";
+    QTest::newRow("checkout formulas") << "checkout_formula_subaction" << "count_hour" << "Расчетная формула";
+}
+
+// Read without write: the entry opens its window with the write actions off.
+void TestMainWindow::referenceEntriesOpenTheirWindows()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, node);
+    QFETCH(QString, title);
+
+    QVERIFY(setRight(first.id, node, true, false));
+    action(QStringLiteral("refresh_perms_subaction"))->trigger();
+    const bool enabled = action(entry)->isEnabled();
+    action(entry)->trigger();
+    QMdiSubWindow *opened = area()->activeSubWindow();
+    auto *table = opened ? qobject_cast<EditableTableWidget *>(opened->widget()) : nullptr;
+    QVERIFY(setRight(first.id, node, false, false));
+
+    QVERIFY(enabled);
+    QVERIFY(table);
+    QCOMPARE(table->windowTitle(), title);
+    QCOMPARE(table->getPermissionNode(), node);
+    QVERIFY(!table->findChild<QAction *>(QStringLiteral("actionAdd"))->isEnabled());
+    QVERIFY(table->findChild<QAction *>(QStringLiteral("actionUpdate"))->isEnabled());
 }
 
 QTEST_MAIN(TestMainWindow)

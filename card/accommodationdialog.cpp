@@ -1,0 +1,179 @@
+#include "card/accommodationdialog.h"
+#include "ui_accommodationdialog.h"
+
+#include "data/checkoutformulas.h"
+#include "data/rates.h"
+#include "data/rooms.h"
+#include "login/loginstatemanager.h"
+#include "platform/clock.h"
+#include "records/accommodation.h"
+
+#include <algorithm>
+
+namespace {
+
+QString rateText(const Rate &rate)
+{
+    // One multi-argument call, so that a type holding "%2" stays as typed.
+    return QStringLiteral("%1 %2/%3")
+        .arg(rate.getType(), QString::number(rate.getCost(), 'g', -1), QString::number(rate.getHourCost(), 'g', -1));
+}
+
+} // namespace
+
+AccommodationDialog::AccommodationDialog(QWidget *parent)
+    : DialogWithValidation(parent)
+    , ui(std::make_unique<Ui::AccommodationDialog>())
+{
+    ui->setupUi(this);
+    connect(ui->dateIn, &QDateEdit::dateChanged, this, &AccommodationDialog::refreshRates);
+    connect(ui->numberComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &AccommodationDialog::refreshRates);
+}
+
+AccommodationDialog::~AccommodationDialog() = default;
+
+void AccommodationDialog::fetch()
+{
+    ui->numberComboBox->clear();
+    const QList<Room> rooms =
+        Rooms::instance()->forOrganization(LoginStateManager::instance()->getOrganizationInfo());
+    for (const Room &room : rooms)
+        ui->numberComboBox->addItem(room.getNumber(), room.getId());
+
+    QList<CheckoutFormula> formulas = CheckoutFormulas::instance()->all(false);
+    if (formulas.isEmpty())
+        return;
+    // The first by id, so that "first" does not depend on the server's row order.
+    const auto first = std::min_element(formulas.cbegin(), formulas.cend(),
+                                        [](const CheckoutFormula &a, const CheckoutFormula &b) {
+                                            return a.getId() < b.getId();
+                                        });
+    if (const std::optional<QTime> hour = CheckoutFormulas::instance()->getCheckoutHour(first->getId()))
+        checkoutHour = *hour;
+}
+
+void AccommodationDialog::clear()
+{
+    ui->numberComboBox->setCurrentIndex(0);
+    ui->rateComboBox->setCurrentIndex(0);
+
+    const QDateTime now = Clock::now();
+    QDate date = now.date();
+    int hour = now.time().hour() + (now.time().minute() >= 30 ? 1 : 0);
+    if (hour == 24) {
+        hour = 0;
+        date = date.addDays(1);
+    }
+    const QTime in(hour, 0);
+    ui->dateIn->setDate(date);
+    ui->timeIn->setTime(in);
+
+    const bool afterCheckout = !checkoutHour.isValid() || in > checkoutHour;
+    ui->dateOut->setDate(afterCheckout ? date.addDays(1) : date);
+    if (checkoutHour.isValid())
+        ui->timeOut->setTime(checkoutHour);
+    entry.setId(-1);
+}
+
+void AccommodationDialog::setOutDate(const QDate &date)
+{
+    ui->dateOut->setDate(date);
+    if (ui->dateOut->date() < ui->dateIn->date())
+        ui->dateIn->setDate(ui->dateOut->date().addDays(-1));
+}
+
+bool AccommodationDialog::setupFromId(int id)
+{
+    const std::optional<AccommodationEntry> stored = Accommodation::instance()->byId(id, false);
+    if (!stored)
+        return false;
+    entry = *stored;
+    ui->dateIn->setDate(entry.getDateIn().date());
+    ui->timeIn->setTime(entry.getDateIn().time());
+    ui->dateOut->setDate(entry.getDateOut().date());
+    ui->timeOut->setTime(entry.getDateOut().time());
+
+    // A stored room or rate outside the lists is shown as it is, so the stay does not move silently.
+    if (!selectData(ui->numberComboBox, entry.getRoom().getId())) {
+        const std::optional<Room> room = Rooms::instance()->byId(entry.getRoom().getId(), false);
+        ui->numberComboBox->addItem(room ? room->getNumber() : QString::number(entry.getRoom().getId()),
+                                    entry.getRoom().getId());
+        selectData(ui->numberComboBox, entry.getRoom().getId());
+    }
+    if (!selectData(ui->rateComboBox, entry.getRate().getId())) {
+        addStoredRate();
+        selectData(ui->rateComboBox, entry.getRate().getId());
+    }
+    return true;
+}
+
+bool AccommodationDialog::selectData(QComboBox *box, int id) const
+{
+    const int index = box->findData(id);
+    if (index < 0)
+        return false;
+    box->setCurrentIndex(index);
+    return true;
+}
+
+void AccommodationDialog::addStoredRate()
+{
+    const int rateId = entry.getRate().getId();
+    if (rateId <= 0 || ui->rateComboBox->findData(rateId) >= 0)
+        return;
+    if (const std::optional<Rate> rate = Rates::instance()->byId(rateId, false))
+        ui->rateComboBox->addItem(rateText(*rate), rateId);
+}
+
+int AccommodationDialog::currentRoomId() const
+{
+    return ui->numberComboBox->currentData().toInt();
+}
+
+void AccommodationDialog::refreshRates()
+{
+    const QList<Rate> rates = Rooms::instance()->getAssignedRatesForDate(currentRoomId(), checkIn());
+    ui->rateComboBox->clear();
+    for (const Rate &rate : rates)
+        ui->rateComboBox->addItem(rateText(rate), rate.getId());
+    // An edited stay keeps its own rate on offer for its own room.
+    if (entry.getId() > 0 && currentRoomId() == entry.getRoom().getId())
+        addStoredRate();
+    ui->rateComboBox->setCurrentIndex(0);
+}
+
+AccommodationEntry AccommodationDialog::getEntity()
+{
+    entry.setDateIn(checkIn());
+    entry.setDateOut(checkOut());
+    entry.setRoom(Room(currentRoomId()));
+    entry.setRate(Rate(ui->rateComboBox->currentData().toInt()));
+    return entry;
+}
+
+QDateTime AccommodationDialog::checkIn() const
+{
+    return QDateTime(ui->dateIn->date(), ui->timeIn->time(), Qt::LocalTime);
+}
+
+QDateTime AccommodationDialog::checkOut() const
+{
+    return QDateTime(ui->dateOut->date(), ui->timeOut->time(), Qt::LocalTime);
+}
+
+bool AccommodationDialog::validate() const
+{
+    return validationError().isEmpty();
+}
+
+QString AccommodationDialog::validationError() const
+{
+    if (checkOut() < checkIn())
+        return QStringLiteral("Дата заезда должна быть раньше даты выезда!");
+    if (currentRoomId() <= 0)
+        return QStringLiteral("Номер должен быть выбран!");
+    if (ui->rateComboBox->currentData().toInt() <= 0)
+        return QStringLiteral("Тариф должен быть выбран!");
+    return QString();
+}

@@ -1,0 +1,345 @@
+#include "card/accommodationwidget.h"
+#include "ui_accommodationwidget.h"
+
+#include "card/accommodationdialog.h"
+#include "card/paymentsdialog.h"
+#include "data/audit.h"
+#include "data/money.h"
+#include "documents/billprovider.h"
+#include "documents/billroomprovider.h"
+#include "finance/payments.h"
+#include "framework/datetimeformatdelegate.h"
+#include "framework/moneyformatdelegate.h"
+#include "framework/suredialog.h"
+#include "login/accessmanager.h"
+#include "login/loginstatemanager.h"
+#include "platform/messages.h"
+#include "records/accommodation.h"
+#include "records/persons.h"
+
+#include <QItemSelectionModel>
+
+namespace {
+
+QString stayLocation()
+{
+    return QStringLiteral("Проживание");
+}
+
+QString paymentLocation()
+{
+    return QStringLiteral("Проживание (Оплата)");
+}
+
+} // namespace
+
+AccommodationWidget::AccommodationWidget(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::AccommodationWidget>())
+    , accommodationModel(new EntityTableModel<AccommodationViewEntry>(this))
+    , paymentsModel(new EntityTableModel<PaymentViewEntry>(this))
+    , accommodationDialog(new AccommodationDialog(this))
+    , paymentsDialog(new PaymentsDialog(this))
+    , billProvider(new BillProvider(this))
+    , billRoomProvider(new BillRoomProvider(this))
+{
+    ui->setupUi(this);
+    ui->accommodationTableView->setModel(accommodationModel);
+    ui->accommodationTableView->setItemDelegateForColumn(
+        4, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::DateTime));
+    ui->accommodationTableView->setItemDelegateForColumn(
+        5, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::DateTime));
+    for (int column : {7, 8, 11})
+        ui->accommodationTableView->setItemDelegateForColumn(column, new MoneyFormatDelegate(this));
+    ui->paymentsTableView->setModel(paymentsModel);
+    ui->paymentsTableView->setItemDelegateForColumn(1, new MoneyFormatDelegate(this));
+    ui->paymentsTableView->setItemDelegateForColumn(
+        2, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::DateTime));
+
+    clear();
+
+    connect(ui->accommodationAddButton, &QPushButton::clicked, this, &AccommodationWidget::addAccommodationEntry);
+    connect(ui->accommodationDeleteButton, &QPushButton::clicked, this, [this] {
+        removeAccommodationEntry(ui->accommodationTableView->selectionModel()->selectedRows(0));
+    });
+    connect(ui->accommodationTableView, &QTableView::doubleClicked, this,
+            &AccommodationWidget::editAccommodationEntry);
+    connect(ui->registerWithoutAccommodationButton, &QPushButton::clicked, this,
+            &AccommodationWidget::registerWithoutAccommodation);
+    connect(ui->accommodationCancelButton, &QPushButton::clicked, this, &AccommodationWidget::cancelAccomodation);
+    connect(ui->paymentAddButton, &QPushButton::clicked, this, &AccommodationWidget::addPayment);
+    connect(ui->paymentDeleteButton, &QPushButton::clicked, this,
+            [this] { removePayment(ui->paymentsTableView->selectionModel()->selectedRows(0)); });
+    connect(ui->paymentsTableView, &QTableView::doubleClicked, this, &AccommodationWidget::editPayment);
+    connect(ui->accommodationTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &AccommodationWidget::updateAccommodationButtonStates);
+    connect(ui->paymentsTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &AccommodationWidget::updatePaymentButtonStates);
+    connect(ui->paymentBillButton, &QPushButton::clicked, this, &AccommodationWidget::printBill);
+    connect(ui->paymentRoomBillButton, &QPushButton::clicked, this, &AccommodationWidget::printRoomBill);
+}
+
+AccommodationWidget::~AccommodationWidget() = default;
+
+void AccommodationWidget::setPerson(const Person &value)
+{
+    person = value;
+    setBillNum(person.getBillNumber());
+    refresh();
+}
+
+void AccommodationWidget::clear()
+{
+    person = Person();
+    accommodationModel->setEntries({});
+    paymentsModel->setEntries({});
+    total = paid = left = 0;
+    ui->totalLabel->setText(QStringLiteral("0.00"));
+    ui->leftLabel->setText(QStringLiteral("0.00"));
+    setBillNum(0);
+    writePossible = false;
+    updateAccommodationButtonStates();
+    updatePaymentButtonStates();
+}
+
+void AccommodationWidget::refresh()
+{
+    accommodationModel->setEntries(Accommodation::instance()->viewByPerson(person));
+    ui->accommodationTableView->hideColumn(1);
+    ui->accommodationTableView->resizeColumnsToContents();
+    paymentsModel->setEntries(Payments::instance()->viewByPerson(person));
+    ui->paymentsTableView->resizeColumnsToContents();
+    recalcTotalAndLeft();
+    updateAccommodationButtonStates();
+    updatePaymentButtonStates();
+}
+
+void AccommodationWidget::setWritePossible(bool value)
+{
+    writePossible = value;
+    updateAccommodationButtonStates();
+}
+
+void AccommodationWidget::mergeData(Person &target) const
+{
+    target.setAdmin(person.getAdmin());
+    target.setOrganizationInfo(person.getOrganizationInfo());
+    target.setBillNumber(person.getBillNumber());
+}
+
+void AccommodationWidget::setBillNum(int value)
+{
+    billNum = value;
+    ui->numWrapper->setVisible(value >= 1);
+    ui->billNumLabel->setText(QStringLiteral("%1").arg(value, 4, 10, QLatin1Char('0')));
+}
+
+void AccommodationWidget::recalcTotalAndLeft()
+{
+    // Whole kopecks, as the bills sum, so that no rounding residue shows as "-0.00".
+    Money::Kopecks totalKopecks = 0;
+    for (const AccommodationViewEntry &entry : qAsConst(accommodationModel->entries))
+        totalKopecks += Money::fromRoubles(entry.getSumm());
+    Money::Kopecks paidKopecks = 0;
+    for (const PaymentViewEntry &entry : qAsConst(paymentsModel->entries))
+        paidKopecks += Money::fromRoubles(entry.getSumm());
+    total = Money::toRoubles(totalKopecks);
+    paid = Money::toRoubles(paidKopecks);
+    left = Money::toRoubles(totalKopecks - paidKopecks);
+    ui->totalLabel->setText(Money::format(totalKopecks));
+    ui->leftLabel->setText(Money::format(totalKopecks - paidKopecks));
+}
+
+bool AccommodationWidget::canCancelRegistration() const
+{
+    const int adminId = person.getAdmin() ? person.getAdmin()->getId() : -1;
+    return adminId == LoginStateManager::instance()->getLoggedUser().getId() && person.getExternalId()
+           && accommodationModel->rowCount() == 0;
+}
+
+bool AccommodationWidget::paymentsOpen() const
+{
+    return isStored() && AccessManager::instance()->canWrite(QStringLiteral("accm_payments"));
+}
+
+void AccommodationWidget::updateAccommodationButtonStates()
+{
+    const bool stored = isStored();
+    ui->accommodationAddButton->setEnabled(stored || writePossible);
+    ui->accommodationDeleteButton->setEnabled(stored
+                                              && ui->accommodationTableView->selectionModel()->hasSelection()
+                                              && paymentsModel->rowCount() == 0);
+    ui->registerWithoutAccommodationButton->setEnabled(stored && !person.getAdmin());
+    ui->accommodationCancelButton->setEnabled(stored && canCancelRegistration());
+}
+
+void AccommodationWidget::updatePaymentButtonStates()
+{
+    const bool open = paymentsOpen();
+    const bool hasPayments = paymentsModel->rowCount() > 0;
+    ui->paymentAddButton->setEnabled(open && accommodationModel->rowCount() > 0);
+    ui->paymentDeleteButton->setEnabled(open && ui->paymentsTableView->selectionModel()->hasSelection());
+    ui->paymentBillButton->setEnabled(open && hasPayments);
+    ui->paymentRoomBillButton->setEnabled(open && hasPayments);
+}
+
+int AccommodationWidget::rowId(const QModelIndex &index)
+{
+    return index.sibling(index.row(), 0).data().toInt();
+}
+
+void AccommodationWidget::addAccommodationEntry()
+{
+    accommodationDialog->fetch();
+    accommodationDialog->clear();
+    if (const std::optional<Stream> stream = person.getStream())
+        accommodationDialog->setOutDate(stream->getEnd());
+    if (accommodationDialog->exec() != QDialog::Accepted)
+        return;
+
+    const LoginStateManager *login = LoginStateManager::instance();
+    if (!person.getAdmin())
+        person.setAdmin(login->getLoggedUser());
+    if (!person.getOrganizationInfo())
+        person.setOrganizationInfo(login->getOrganizationInfo());
+    if (billNum == 0)
+        Persons::instance()->assignBillNumber(person);
+
+    emit writeRequested();
+    // The card has replaced the person by now; a failed write left it unstored,
+    // and a stay needs a stored person (the error box has already explained).
+    if (!isStored())
+        return;
+
+    AccommodationEntry stay = accommodationDialog->getEntity();
+    stay.setAdmin(login->getLoggedUser());
+    stay.setPerson(person);
+    if (!Accommodation::instance()->create(stay))
+        return;
+    Audit::instance()->writeEntry(stayLocation(),
+                                  QStringLiteral("Добавлена запись о проживании: %1").arg(stay.toString()));
+    refresh();
+    emit dataChanged();
+}
+
+void AccommodationWidget::editAccommodationEntry(const QModelIndex &index)
+{
+    accommodationDialog->fetch();
+    if (!accommodationDialog->setupFromId(rowId(index))) {
+        Messages::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Запись о проживании не найдена"));
+        refresh();
+        return;
+    }
+    if (accommodationDialog->exec() != QDialog::Accepted)
+        return;
+    AccommodationEntry stay = accommodationDialog->getEntity();
+    if (!Accommodation::instance()->update(stay))
+        return;
+    Audit::instance()->writeEntry(stayLocation(),
+                                  QStringLiteral("Отредактирована запись о проживании: %1").arg(stay.toString()));
+    refresh();
+    emit dataChanged();
+}
+
+void AccommodationWidget::removeAccommodationEntry(const QModelIndexList &rows)
+{
+    // The button may be stale: a payment forbids deleting stays.
+    if (!isStored() || paymentsModel->rowCount() > 0 || rows.isEmpty())
+        return;
+    if (!SureDialog::ask(this, rows.size()))
+        return;
+    for (const QModelIndex &row : rows) {
+        const int id = rowId(row);
+        if (Accommodation::instance()->removeById(id))
+            Audit::instance()->writeEntry(stayLocation(),
+                                          QStringLiteral("Удалена запись о проживании: id = %1").arg(id));
+    }
+    refresh();
+    if (accommodationModel->rowCount() == 0)
+        person.setOrganizationInfo(std::nullopt);
+}
+
+void AccommodationWidget::registerWithoutAccommodation()
+{
+    const LoginStateManager *login = LoginStateManager::instance();
+    person.setAdmin(login->getLoggedUser());
+    person.setOrganizationInfo(login->getOrganizationInfo());
+    updateAccommodationButtonStates();
+    emit writeRequested();
+}
+
+void AccommodationWidget::cancelAccomodation()
+{
+    if (!isStored() || !canCancelRegistration())
+        return;
+    person.setAdmin(std::nullopt);
+    person.setOrganizationInfo(std::nullopt);
+    updateAccommodationButtonStates();
+    emit writeRequested();
+}
+
+void AccommodationWidget::addPayment()
+{
+    if (!paymentsOpen())
+        return;
+    paymentsDialog->clear();
+    paymentsDialog->setupFromPersonId(person.getId());
+    paymentsDialog->setLeft(left, true);
+    if (paymentsDialog->exec() != QDialog::Accepted)
+        return;
+    Payment payment = paymentsDialog->getEntity();
+    payment.setPerson(person);
+    payment.setCassir(LoginStateManager::instance()->getLoggedUser());
+    if (!Payments::instance()->create(payment))
+        return;
+    Audit::instance()->writeEntry(paymentLocation(),
+                                  QStringLiteral("Добавлена запись об оплате: %1").arg(payment.toString()));
+    refresh();
+}
+
+void AccommodationWidget::editPayment(const QModelIndex &index)
+{
+    if (!paymentsOpen())
+        return;
+    if (!paymentsDialog->setupFromId(rowId(index))) {
+        Messages::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Запись об оплате не найдена"));
+        refresh();
+        return;
+    }
+    paymentsDialog->setLeft(left, false);
+    if (paymentsDialog->exec() != QDialog::Accepted)
+        return;
+    Payment payment = paymentsDialog->getEntity();
+    if (!Payments::instance()->update(payment))
+        return;
+    Audit::instance()->writeEntry(paymentLocation(),
+                                  QStringLiteral("Отредактирована запись об оплате: %1").arg(payment.toString()));
+    refresh();
+}
+
+void AccommodationWidget::removePayment(const QModelIndexList &rows)
+{
+    if (!paymentsOpen() || rows.isEmpty())
+        return;
+    if (!SureDialog::ask(this, rows.size()))
+        return;
+    for (const QModelIndex &row : rows) {
+        const int id = rowId(row);
+        if (Payments::instance()->removeById(id))
+            Audit::instance()->writeEntry(paymentLocation(),
+                                          QStringLiteral("Удалена запись об оплате: id = %1").arg(id));
+    }
+    refresh();
+}
+
+void AccommodationWidget::printBill()
+{
+    billProvider->setTarget(person.getId());
+    billProvider->handle();
+}
+
+void AccommodationWidget::printRoomBill()
+{
+    billRoomProvider->setTarget(person.getId());
+    billRoomProvider->handle();
+}

@@ -1,0 +1,162 @@
+#include "card/paymentsdialog.h"
+#include "ui_paymentsdialog.h"
+
+#include "data/organizations.h"
+#include "data/paytypes.h"
+#include "finance/payments.h"
+#include "pickers/paymentpaytypeselector.h"
+#include "platform/clock.h"
+#include "records/accommodation.h"
+
+#include <QLocale>
+#include <QRegularExpressionValidator>
+
+namespace {
+
+QString amountText(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+} // namespace
+
+PaymentsDialog::PaymentsDialog(QWidget *parent)
+    : DialogWithValidation(parent)
+    , ui(std::make_unique<Ui::PaymentsDialog>())
+{
+    ui->setupUi(this);
+    // Either decimal separator, at most two decimals, no exponent: read as typed.
+    ui->amountLineEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*([.,]\\d{0,2})?")), this));
+
+    connect(ui->payTypeSelector, &AbstractSelectorEdit::selectionChanged, this, &PaymentsDialog::updatePayer);
+    connect(ui->amountLineEdit, &QLineEdit::textChanged, this, &PaymentsDialog::setValueChanged);
+    connect(ui->autoPayerDetectionCheckbox, &QCheckBox::stateChanged, this, &PaymentsDialog::updatePayerFilter);
+
+    ui->payTypeSelector->getSelector()->setPayerFilterEnabled(ui->autoPayerDetectionCheckbox->isChecked());
+    ui->payTypeSelector->refreshSelectorStatus();
+}
+
+PaymentsDialog::~PaymentsDialog() = default;
+
+void PaymentsDialog::clear()
+{
+    payment.setId(-1);
+    ui->amountLineEdit->setText(QStringLiteral("0.00"));
+    ui->dateTimeEdit->setDateTime(Clock::now());
+    ui->payTypeSelector->clear();
+    ui->autoPayerDetectionCheckbox->setChecked(true);
+    valueChanged = false;
+}
+
+void PaymentsDialog::setupFromPersonId(int personId)
+{
+    clear();
+    const QPair<QDateTime, QDateTime> period = Accommodation::instance()->getPeriodForPerson(personId);
+    ui->payTypeSelector->getSelector()->setContractDateRange({period.first.date(), period.second.date()});
+    ui->payTypeSelector->setSelected(PayTypes::instance()->getPreferrable(personId));
+}
+
+bool PaymentsDialog::setupFromId(int id)
+{
+    clear();
+    const std::optional<Payment> stored = Payments::instance()->byId(id, true);
+    if (!stored)
+        return false;
+    payment = *stored;
+    ui->dateTimeEdit->setDateTime(payment.getPayDate());
+    ui->payTypeSelector->setSelected(payment.getPayType());
+    ui->amountLineEdit->setText(amountText(payment.getSumm()));
+    return true;
+}
+
+void PaymentsDialog::setLeft(double value, bool fill)
+{
+    left = value;
+    if (fill)
+        ui->amountLineEdit->setText(amountText(value));
+}
+
+void PaymentsDialog::updatePayer()
+{
+    const std::optional<PayType> &picked = ui->payTypeSelector->selected;
+    std::optional<Organization> parent;
+    if (picked && picked->getPayer())
+        parent = Organizations::instance()->getParentOrganization(*picked->getPayer());
+
+    QString payerName;
+    if (parent) {
+        payment.setPayer(picked);
+        ui->payTypeSelector->getSelector()->setTargetPayerCode(parent->getCode());
+        payerName = parent->getName();
+    } else {
+        if (payment.getId() < 0)
+            payment.setPayer(std::nullopt);
+        if (const std::optional<PayType> payer = payment.getPayer())
+            payerName = payer->getPayer() ? payer->getPayer()->getName() : QString();
+    }
+    const bool payerShown = payment.getPayer().has_value();
+    ui->payerLabelLabel->setVisible(payerShown);
+    ui->payerLabel->setVisible(payerShown);
+    ui->payerLabel->setText(payerName);
+
+    const bool shown = amountShown();
+    ui->amountLabel->setVisible(shown);
+    ui->amountLineEdit->setVisible(shown);
+    if (picked && shown && !valueChanged)
+        ui->amountLineEdit->setText(amountText(left));
+}
+
+bool PaymentsDialog::amountShown() const
+{
+    const std::optional<PayType> &picked = ui->payTypeSelector->selected;
+    return !picked || picked->getType() != 0;
+}
+
+void PaymentsDialog::setValueChanged()
+{
+    valueChanged = true;
+}
+
+void PaymentsDialog::updatePayerFilter()
+{
+    ui->payTypeSelector->getSelector()->setPayerFilterEnabled(ui->autoPayerDetectionCheckbox->isChecked());
+    ui->payTypeSelector->refreshSelectorStatus();
+}
+
+std::optional<double> PaymentsDialog::amount() const
+{
+    QString text = ui->amountLineEdit->text().trimmed();
+    if (text.isEmpty())
+        return 0.0;
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text, &ok);
+    if (!ok || text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+        return std::nullopt;
+    return value;
+}
+
+Payment PaymentsDialog::getEntity()
+{
+    payment.setPayDate(ui->dateTimeEdit->dateTime());
+    const std::optional<PayType> &picked = ui->payTypeSelector->selected;
+    if (picked)
+        payment.setPayType(*picked);
+    payment.setSumm(picked && picked->getType() == 0 ? 0.0 : amount().value_or(0.0));
+    return payment;
+}
+
+bool PaymentsDialog::validate() const
+{
+    return validationError().isEmpty();
+}
+
+QString PaymentsDialog::validationError() const
+{
+    if (!ui->payTypeSelector->selected)
+        return QStringLiteral("Способ оплаты должен быть выбран!");
+    if (amountShown() && !amount())
+        return QStringLiteral("Сумма оплаты указана неверно!");
+    return QString();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "records/person.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+namespace Ui {
+class PersonRegistrationCardWindow;
+}
+
+// The registration card of one person: the personal form, the stays and
+// payments, and the service panels side by side. The only place where the
+// person record itself is written.
+class PersonRegistrationCardWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit PersonRegistrationCardWindow(QWidget *parent = nullptr);
+    ~PersonRegistrationCardWindow() override;
+
+    void setPerson(const Person &value);
+    Person getPerson() const { return person; }
+    void clear();
+
+signals:
+    void dataChanged();
+    void printRegistrationCardRequested();
+
+public slots:
+    void refresh();
+    // Stores the person; false when nothing was stored.
+    bool write();
+    void setWritePossible(bool value);
+
+private:
+    void closeTab();
+
+    std::unique_ptr<Ui::PersonRegistrationCardWindow> ui;
+    Person person;
+};

@@ -1,0 +1,273 @@
+#include "card/personswidget.h"
+
+#include "card/infowidget.h"
+#include "card/personregistrationcardwindow.h"
+#include "card/personstablemodel.h"
+#include "card/registrationcard.h"
+#include "data/audit.h"
+#include "data/utils.h"
+#include "framework/datetimeformatdelegate.h"
+#include "framework/paymarkdelegate.h"
+#include "framework/suredialog.h"
+#include "framework/windowhost.h"
+#include "login/loginstatemanager.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "platform/printpreview.h"
+#include "records/persons.h"
+#include "ui_editabletablewidget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolBar>
+
+namespace {
+
+const int hour = 3600000;
+
+// Column 0 of the index's row holds the person id; no model gives 0.
+int personIdOf(const QModelIndex &index)
+{
+    return index.sibling(index.row(), 0).data(Qt::DisplayRole).toInt();
+}
+
+} // namespace
+
+PersonsWidget::PersonsWidget(QWidget *parent)
+    : EditableTableWidget(parent)
+{
+    setWindowTitle(QStringLiteral("Физические лица"));
+    personsModel = new PersonsTableModel(nullptr);
+    setModel(personsModel); // owned by the base from here on
+    setPermissionNode(QStringLiteral("ph_person"));
+
+    QTableView *view = ui->primaryTableView;
+    view->setItemDelegateForColumn(1, new PayMarkDelegate(this));
+    view->setItemDelegateForColumn(3, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Date));
+    view->setItemDelegateForColumn(6, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::DateTime));
+    view->setItemDelegateForColumn(7, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::DateTime));
+
+    proxy.addAcceptedColumn(2);
+    ui->actionPrint->setText(QStringLiteral("Печать РК"));
+
+    buildFilterStrip();
+    fillYears();
+    buildLegend();
+    cardWindow = new PersonRegistrationCardWindow(this);
+    infoWidget = new InfoWidget(this);
+    connectParts();
+    updateTimer.start(hour);
+}
+
+PersonsWidget::~PersonsWidget() = default;
+
+void PersonsWidget::buildFilterStrip()
+{
+    dateCheckBox = new QCheckBox;
+    dateEdit = new QDateEdit(Clock::today());
+    dateEdit->setCalendarPopup(true);
+    dateEdit->setMinimumWidth(90);
+    infoButton = new QPushButton(QStringLiteral("Инфо"));
+    yearCheckBox = new QCheckBox;
+    yearCheckBox->setChecked(true);
+    yearComboBox = new QComboBox;
+
+    auto *strip = new QWidget;
+    auto *layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(3, 0, 0, 0);
+    layout->addWidget(Utils::createVerticalLine());
+    layout->addWidget(new QLabel(QStringLiteral("Дата")));
+    layout->addWidget(dateCheckBox);
+    layout->addWidget(dateEdit);
+    layout->addStretch(1);
+    layout->addWidget(infoButton);
+    layout->addWidget(Utils::createVerticalLine());
+    layout->addWidget(new QLabel(QStringLiteral("Год")));
+    layout->addWidget(yearCheckBox);
+    layout->addWidget(yearComboBox);
+    ui->toolBar->addWidget(strip); // the toolbar takes the strip
+}
+
+void PersonsWidget::fillYears()
+{
+    for (int year = Clock::today().year(); year > 2021; --year)
+        yearComboBox->addItem(QString::number(year));
+    yearComboBox->setMaxVisibleItems(5);
+    yearComboBox->setEditable(true);
+    yearComboBox->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+}
+
+void PersonsWidget::buildLegend()
+{
+    struct Entry
+    {
+        const char *colour;
+        const char *text;
+    };
+    const Entry entries[] = {{"#50cd45", "Задолженность отсутствует"},
+                             {"#f55b56", "Задолженность на день выезда"},
+                             {"#3990f4", "ФЛ без проживания"},
+                             {"#fa9637", "Импорт ЕИС"}};
+    QStringList texts;
+    for (const Entry &entry : entries)
+        texts.append(QStringLiteral("<span style=\"color: %1; font-size: 14pt\">●</span> - %2")
+                         .arg(QLatin1String(entry.colour), QString::fromUtf8(entry.text)));
+
+    auto *legend = new QTextEdit(this);
+    legend->viewport()->setAutoFillBackground(false);
+    legend->setFrameStyle(0);
+    legend->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    legend->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    legend->setReadOnly(true);
+    legend->setMaximumHeight(24);
+    legend->setHtml(QStringLiteral("<p style=\"text-align: right\">%1</p>")
+                        .arg(texts.join(QStringLiteral(" &nbsp;&nbsp;&nbsp;&nbsp; "))));
+    ui->statusbar->addPermanentWidget(legend, 1);
+}
+
+void PersonsWidget::connectParts()
+{
+    connect(dateCheckBox, &QCheckBox::stateChanged, this, &PersonsWidget::refreshDateFilter);
+    connect(dateEdit, &QDateEdit::dateChanged, this, &PersonsWidget::refreshDateFilter);
+    connect(yearCheckBox, &QCheckBox::stateChanged, this, &PersonsWidget::refreshDateFilter);
+    connect(yearComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this, &PersonsWidget::refreshDateFilter);
+    connect(cardWindow, &PersonRegistrationCardWindow::dataChanged, this, [this] { handleUpdate(); });
+    connect(cardWindow, &PersonRegistrationCardWindow::printRegistrationCardRequested, this,
+            [this] { printRegistrationCard(cardWindow->getPerson().getId()); });
+    connect(&updateTimer, &QTimer::timeout, this, [this] { handleUpdate(); });
+    connect(infoWidget, &InfoWidget::infoEntriesAmountChanged, this, &PersonsWidget::updateInfoAmount);
+    connect(infoButton, &QPushButton::clicked, this, &PersonsWidget::openInfoWidget);
+    connect(LoginStateManager::instance(), &LoginStateManager::orgChanged, this, [this] { handleUpdate(); });
+}
+
+void PersonsWidget::refreshDateFilter()
+{
+    const bool byDate = dateCheckBox->isChecked();
+    const bool byYear = yearCheckBox->isChecked();
+    QDate date = dateEdit->date();
+    if (byYear) {
+        bool ok = false;
+        int year = yearComboBox->currentText().toInt(&ok, 10);
+        if (!ok)
+            year = 0;
+        date = date.addYears(year - date.year());
+        // Runs this refresh once more, nested; there the year already matches.
+        if (byDate)
+            dateEdit->setDate(date);
+    }
+    personsModel->setTargetDate(date);
+    personsModel->setYearFilterEnabled(byYear);
+    personsModel->setDateFilterEnabled(byDate);
+    personsModel->select();
+    ui->primaryTableView->resizeColumnsToContents();
+    ui->primaryTableView->sortByColumn(0, Qt::DescendingOrder);
+}
+
+void PersonsWidget::handleUpdate()
+{
+    refreshDateFilter();
+    infoWidget->select();
+}
+
+void PersonsWidget::updateInfoAmount(int v)
+{
+    infoButton->setText(QStringLiteral("Инфо (%1)").arg(v));
+}
+
+void PersonsWidget::openInfoWidget()
+{
+    const QPoint origin = mapToGlobal(pos());
+    infoWidget->move(origin.x() + width() - infoWidget->width(), origin.y() + ui->toolBar->height());
+    infoWidget->show();
+}
+
+bool PersonsWidget::handleAdd()
+{
+    cardWindow->clear();
+    if (WindowHost::instance())
+        WindowHost::instance()->openTab(cardWindow);
+    return false;
+}
+
+bool PersonsWidget::openCard(const QModelIndex &index, bool asCopy)
+{
+    std::optional<Person> person = Persons::instance()->byId(personIdOf(index), true);
+    if (!person) {
+        Messages::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Выбрано некорректное физ. лицо!"));
+        return false;
+    }
+    if (asCopy) {
+        // A copy is a new person: the bill number and the outside id stay with the original.
+        person->setId(-1);
+        person->setBillNumber(0);
+        person->setExternalId(std::nullopt);
+    }
+    cardWindow->setPerson(*person);
+    if (WindowHost::instance())
+        WindowHost::instance()->openTab(cardWindow);
+    return false;
+}
+
+bool PersonsWidget::handleEdit(const QModelIndex &index)
+{
+    return openCard(index, false);
+}
+
+bool PersonsWidget::handleDuplicate(const QModelIndex &index)
+{
+    return openCard(index, true);
+}
+
+bool PersonsWidget::handleDelete(const QModelIndexList &indexes)
+{
+    QList<int> ids;
+    for (const QModelIndex &index : indexes)
+        ids.append(personIdOf(index));
+    if (!SureDialog::ask(this, ids.size()))
+        return false;
+    bool anyDeleted = false;
+    for (const int id : qAsConst(ids)) {
+        if (!Persons::instance()->removeById(id))
+            continue;
+        anyDeleted = true;
+        Audit::instance()->writeEntry(windowTitle(), QStringLiteral("Удалено: id = %1").arg(id));
+    }
+    if (anyDeleted)
+        handleUpdate();
+    return false;
+}
+
+void PersonsWidget::handlePrint()
+{
+    const QItemSelectionModel *selection = ui->primaryTableView->selectionModel();
+    if (!selection || !selection->hasSelection()) {
+        Messages::warning(this, QString(), QStringLiteral("Выберите физ. лицо!"));
+        return;
+    }
+    printRegistrationCard(selection->selectedRows(0).value(0));
+}
+
+void PersonsWidget::printRegistrationCard(const QModelIndex &index)
+{
+    printRegistrationCard(index.model() ? personIdOf(index) : 0);
+}
+
+void PersonsWidget::printRegistrationCard(int id)
+{
+    const std::unique_ptr<QTextDocument> document = RegistrationCard::build(id);
+    printDocument = document.get();
+    PrintPreview::Preview preview(*document, RegistrationCard::page());
+    preview.twoThirdsOfScreen = true;
+    preview.zoom = 1.0;
+    preview.paintContext = this;
+    preview.paint = [this](QPrinter *printer) { handlePaint(printer); };
+    PrintPreview::show(preview);
+    printDocument = nullptr;
+}

@@ -1,0 +1,96 @@
+#include "editors/curriculumsdialog.h"
+
+#include "framework/cells.h"
+#include "ui_curriculumsdialog.h"
+
+#include <QIntValidator>
+
+namespace {
+enum Column {
+    NameColumn = 1,
+    ValueColumn = 2,
+    PaidColumn = 3,
+    CostColumn = 4,
+    ArchiveColumn = 5,
+    ExternalIdColumn = 6,
+    BaseColumn = 7
+};
+}
+
+CurriculumsDialog::CurriculumsDialog(QWidget *parent)
+    : EntityDialog<Curriculum>(parent)
+    , ui(std::make_unique<Ui_CurriculumsDialog>())
+{
+    ui->setupUi(this);
+    ui->valueLineEdit->setValidator(new QIntValidator(ui->valueLineEdit));
+    ui->externalIdLineEdit->setValidator(new QIntValidator(ui->externalIdLineEdit));
+    Cells::setAmountValidator(ui->costLineEdit);
+    connect(ui->paidCheckBox, &QCheckBox::stateChanged, this, &CurriculumsDialog::refreshPaidStatus);
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &CurriculumsDialog::accept);
+    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &CurriculumsDialog::reject);
+    refreshPaidStatus();
+}
+
+CurriculumsDialog::~CurriculumsDialog() = default;
+
+bool CurriculumsDialog::validate() const
+{
+    return !ui->nameLineEdit->text().isEmpty() && !ui->valueLineEdit->text().isEmpty();
+}
+
+QString CurriculumsDialog::getValidationError() const
+{
+    return QStringLiteral("Имя и объем должны быть заполнены!");
+}
+
+void CurriculumsDialog::refreshPaidStatus()
+{
+    const bool paid = ui->paidCheckBox->isChecked();
+    ui->costLineEdit->setEnabled(paid);
+    if (!paid)
+        ui->costLineEdit->setText(Cells::amountText(0.0));
+}
+
+// The paid box goes before the price, so that a stored cost of an unpaid
+// programme overwrites the reset and is kept.
+void CurriculumsDialog::fromIndex(const QModelIndex &index)
+{
+    ui->nameLineEdit->setText(Cells::text(index, NameColumn));
+    ui->valueLineEdit->setText(QString::number(Cells::value(index, ValueColumn).toInt()));
+    ui->paidCheckBox->setChecked(Cells::value(index, PaidColumn).toBool());
+    ui->costLineEdit->setText(Cells::amountText(Cells::value(index, CostColumn).toDouble()));
+    ui->archiveCheckBox->setChecked(Cells::value(index, ArchiveColumn).toBool());
+    ui->externalIdLineEdit->setText(QString::number(Cells::value(index, ExternalIdColumn).toInt()));
+    ui->baseLineEdit->setText(Cells::text(index, BaseColumn));
+}
+
+void CurriculumsDialog::fromEntity(const Curriculum &program)
+{
+    ui->nameLineEdit->setText(program.getName());
+    ui->valueLineEdit->setText(QString::number(program.getValue()));
+    ui->externalIdLineEdit->setText(QString::number(program.getExternalId()));
+    ui->paidCheckBox->setChecked(program.getPaid());
+    ui->costLineEdit->setText(Cells::amountText(program.getCost()));
+    ui->archiveCheckBox->setChecked(program.getArchive());
+    ui->baseLineEdit->setText(program.getBase());
+}
+
+Curriculum CurriculumsDialog::toEntity() const
+{
+    return Curriculum(ui->nameLineEdit->text(), ui->valueLineEdit->text().toInt(),
+                      ui->externalIdLineEdit->text().toInt(), ui->paidCheckBox->isChecked(),
+                      Cells::amount(ui->costLineEdit->text()), ui->archiveCheckBox->isChecked(),
+                      ui->baseLineEdit->text(), -1);
+}
+
+void CurriculumsDialog::clear()
+{
+    ui->nameLineEdit->clear();
+    ui->valueLineEdit->clear();
+    ui->externalIdLineEdit->clear();
+    ui->costLineEdit->clear();
+    ui->baseLineEdit->clear();
+    ui->paidCheckBox->setChecked(false);
+    ui->archiveCheckBox->setChecked(false);
+    refreshPaidStatus();
+}

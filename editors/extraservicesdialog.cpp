@@ -1,0 +1,146 @@
+#include "editors/extraservicesdialog.h"
+
+#include "framework/cells.h"
+#include "ui_extraservicedialog.h"
+
+#include <QIntValidator>
+
+namespace {
+
+enum Column {
+    NameColumn = 1,
+    UnitColumn = 2,
+    ParamColumn = 3,
+    RateColumn = 4,
+    StartColumn = 5,
+    EndColumn = 6,
+    BaseColumn = 7,
+    ExternalIdColumn = 8,
+    NdsColumn = 9
+};
+
+const char *const params[] = {"Не предусмотрен", "Час", "Сутки", "Выезд"};
+const int paramCount = int(sizeof(params) / sizeof(params[0]));
+
+const QDate defaultStart(2022, 1, 1);
+const QDate defaultEnd(9999, 12, 31);
+
+} // namespace
+
+ExtraServicesDialog::ExtraServicesDialog(QWidget *parent)
+    : EntityDialog<ExtraService>(parent)
+    , ui(std::make_unique<Ui_ExtraServiceDialog>())
+{
+    ui->setupUi(this);
+    Cells::setAmountValidator(ui->rateLineEdit);
+    ui->rateLineEdit->setText(Cells::amountText(0.0));
+    for (int code = 0; code < paramCount; ++code)
+        ui->paramComboBox->addItem(QString::fromUtf8(params[code]), code);
+    ui->externalIdLineEdit->setValidator(new QIntValidator(ui->externalIdLineEdit));
+    Cells::setAmountValidator(ui->ndsLineEdit);
+    connect(ui->noNdsCheckBox, &QCheckBox::stateChanged, this, &ExtraServicesDialog::refreshNds);
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &ExtraServicesDialog::accept);
+    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &ExtraServicesDialog::reject);
+    refreshNds();
+}
+
+ExtraServicesDialog::~ExtraServicesDialog() = default;
+
+bool ExtraServicesDialog::validate() const
+{
+    return !ui->nameLineEdit->text().isEmpty() && !ui->unitLineEdit->text().isEmpty()
+        && !ui->rateLineEdit->text().isEmpty() && !ui->baseLineEdit->text().isEmpty();
+}
+
+QString ExtraServicesDialog::getValidationError() const
+{
+    return QStringLiteral("Все поля должны быть заполнены!");
+}
+
+bool ExtraServicesDialog::hasNds() const
+{
+    return !ui->noNdsCheckBox->isChecked();
+}
+
+void ExtraServicesDialog::refreshNds()
+{
+    ui->ndsLineEdit->setEnabled(hasNds());
+    ui->ndsLabel->setEnabled(hasNds());
+}
+
+// A code the list does not know is kept as an item of its own showing the
+// number, so that saving the service does not replace it.
+void ExtraServicesDialog::setParam(int code)
+{
+    QComboBox *box = ui->paramComboBox;
+    while (box->count() > paramCount)
+        box->removeItem(paramCount);
+    if (!Cells::selectById(box, code)) {
+        box->addItem(QString::number(code), code);
+        box->setCurrentIndex(paramCount);
+    }
+}
+
+void ExtraServicesDialog::setExternalId(std::optional<int> externalId)
+{
+    ui->externalIdLineEdit->setText(externalId ? QString::number(*externalId) : QString());
+}
+
+void ExtraServicesDialog::setNds(std::optional<double> nds)
+{
+    ui->noNdsCheckBox->setChecked(!nds);
+    ui->ndsLineEdit->setText(nds ? Cells::amountText(*nds) : QString());
+}
+
+void ExtraServicesDialog::fromIndex(const QModelIndex &index)
+{
+    ui->nameLineEdit->setText(Cells::text(index, NameColumn));
+    ui->unitLineEdit->setText(Cells::text(index, UnitColumn));
+    ui->rateLineEdit->setText(Cells::amountText(Cells::value(index, RateColumn).toDouble()));
+    setParam(Cells::value(index, ParamColumn).toInt());
+    ui->startDateEdit->setDate(Cells::value(index, StartColumn).toDate());
+    ui->endDateEdit->setDate(Cells::value(index, EndColumn).toDate());
+    ui->baseLineEdit->setText(Cells::text(index, BaseColumn));
+    const QVariant externalId = Cells::value(index, ExternalIdColumn);
+    setExternalId(externalId.isNull() || externalId.toString().isEmpty() ? std::nullopt
+                                                                        : std::optional<int>(externalId.toInt()));
+    const QVariant nds = Cells::value(index, NdsColumn);
+    setNds(nds.isNull() || nds.toString().isEmpty() ? std::nullopt : std::optional<double>(nds.toDouble()));
+}
+
+void ExtraServicesDialog::fromEntity(const ExtraService &service)
+{
+    ui->nameLineEdit->setText(service.getName());
+    ui->unitLineEdit->setText(service.getUnit());
+    ui->rateLineEdit->setText(Cells::amountText(service.getRate()));
+    setParam(service.getParam());
+    ui->startDateEdit->setDate(service.getStartDate());
+    ui->endDateEdit->setDate(service.getEndDate());
+    ui->baseLineEdit->setText(service.getBase());
+    setExternalId(service.getExternalId());
+    setNds(service.getNds());
+}
+
+ExtraService ExtraServicesDialog::toEntity() const
+{
+    const QString externalId = ui->externalIdLineEdit->text();
+    const QString nds = ui->ndsLineEdit->text();
+    return ExtraService(ui->nameLineEdit->text(), ui->unitLineEdit->text(), Cells::amount(ui->rateLineEdit->text()),
+                        ui->startDateEdit->date(), ui->endDateEdit->date(), ui->baseLineEdit->text(),
+                        ui->paramComboBox->currentData().toInt(),
+                        externalId.isEmpty() ? std::nullopt : std::optional<int>(externalId.toInt()),
+                        !hasNds() || nds.isEmpty() ? std::nullopt : std::optional<double>(Cells::amount(nds)), -1);
+}
+
+void ExtraServicesDialog::clear()
+{
+    ui->nameLineEdit->clear();
+    ui->unitLineEdit->clear();
+    setParam(0);
+    ui->startDateEdit->setDate(defaultStart);
+    ui->endDateEdit->setDate(defaultEnd);
+    ui->rateLineEdit->setText(Cells::amountText(0.0));
+    ui->baseLineEdit->clear();
+    ui->externalIdLineEdit->clear();
+    setNds(std::nullopt);
+}

@@ -1,0 +1,144 @@
+#include "editors/extraserviceswidget.h"
+
+#include "data/extraservices.h"
+#include "editors/extraservicesdialog.h"
+#include "editors/extraservicestablemodel.h"
+#include "editors/propertytablemodel.h"
+#include "framework/extraserviceparameterdelegate.h"
+#include "framework/moneyformatdelegate.h"
+#include "pickers/selector.h"
+#include "ui_editabletablewidget.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+bool bind(int serviceId, const Property &item)
+{
+    return ExtraServices::instance()->bindProperty(serviceId, item);
+}
+
+bool unbind(int serviceId, const Property &item)
+{
+    return ExtraServices::instance()->unbindProperty(serviceId, item);
+}
+
+} // namespace
+
+ExtraServicesWidget::ExtraServicesWidget(QWidget *parent)
+    : EntityWidget<ExtraService>(parent, ExtraServices::instance(), new ExtraServicesDialog, new ExtraServicesTableModel)
+    , paneModel(new PropertyTableModel(this))
+    , pickerModel(new PropertyTableModel(this))
+    , picker(new Selector<Property>(this, pickerModel))
+{
+    setWindowTitle(QStringLiteral("Дополнительные услуги"));
+    setPermissionNode(QStringLiteral("extra_usl"));
+    primaryView()->setItemDelegateForColumn(3, new ExtraServiceParameterDelegate(this));
+    primaryView()->setItemDelegateForColumn(4, new MoneyFormatDelegate(this));
+
+    setDoublePaned(true);
+    primaryView()->setSelectionMode(QAbstractItemView::SingleSelection);
+    paneModel->setActualOnly(false);
+    ui->secondaryTableView->setModel(paneModel);
+    assignButton->setText(QStringLiteral("Привязать имущество"));
+    unassignButton->setText(QStringLiteral("Отвязать имущество"));
+    setCheckboxVisible(true);
+    checkbox->setText(QStringLiteral("Наследовать имущество"));
+    checkbox->setChecked(false);
+    connect(primaryView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected, const QItemSelection &deselected) {
+                updatePropertyView(selected, deselected);
+            });
+}
+
+ExtraServicesWidget::~ExtraServicesWidget()
+{
+    // The pane goes before the model it shows.
+    ui->secondaryTableView->setModel(nullptr);
+}
+
+std::optional<int> ExtraServicesWidget::getSelectedServiceId() const
+{
+    const QModelIndexList rows = primaryView()->selectionModel()->selectedRows(0);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().data(Qt::DisplayRole).toInt();
+}
+
+void ExtraServicesWidget::updatePropertyView(const QItemSelection &selected, const QItemSelection &)
+{
+    const std::optional<int> service = getSelectedServiceId();
+    if (selected.isEmpty() || !service) {
+        paneModel->setEntries({});
+        return;
+    }
+    paneModel->setService(*service);
+    reloadPane();
+}
+
+void ExtraServicesWidget::reloadPane()
+{
+    paneModel->select();
+    ui->secondaryTableView->resizeColumnsToContents();
+    ui->secondaryTableView->sortByColumn(0, Qt::AscendingOrder);
+}
+
+// Bindings are a change of the service, so they need the write right too.
+void ExtraServicesWidget::handlePermissionUpdate()
+{
+    EntityWidget<ExtraService>::handlePermissionUpdate();
+    assignButton->setEnabled(canWrite());
+    unassignButton->setEnabled(canWrite());
+}
+
+void ExtraServicesWidget::changeBindings(bool inverted, bool (*change)(int, const Property &))
+{
+    const std::optional<int> service = getSelectedServiceId();
+    if (!service || !canWrite())
+        return;
+    pickerModel->setService(*service);
+    pickerModel->setInverted(inverted);
+    // Binding offers items in use only; unbinding offers every bound item.
+    pickerModel->setActualOnly(inverted);
+    if (picker->exec() != QDialog::Accepted)
+        return;
+    // The rights may have changed while the picker was open.
+    if (canWrite()) {
+        for (const Property &item : qAsConst(picker->selected))
+            change(*service, item);
+    }
+    reloadPane();
+}
+
+void ExtraServicesWidget::handleAssign()
+{
+    changeBindings(true, bind);
+}
+
+void ExtraServicesWidget::handleUnassign()
+{
+    changeBindings(false, unbind);
+}
+
+// The copy may take the source's items, archived ones too. No journal entry,
+// neither for the copy nor for its bindings.
+bool ExtraServicesWidget::handleDuplicate(const QModelIndex &index)
+{
+    dialog->fetch();
+    dialog->fromIndex(index);
+    if (dialog->exec() != QDialog::Accepted)
+        return false;
+    ExtraService copy = dialog->toEntity();
+    if (!repository->create(copy))
+        return false;
+    if (checkbox->isChecked()) {
+        const int sourceId = index.sibling(index.row(), 0).data(Qt::DisplayRole).toInt();
+        const QList<Property> items = ExtraServices::instance()->getProperty(sourceId, true);
+        for (const Property &item : items)
+            ExtraServices::instance()->bindProperty(copy.getId(), item);
+    }
+    handleUpdate();
+    return true;
+}

@@ -1,0 +1,108 @@
+#include "editors/paytypesdialog.h"
+
+#include "data/organizations.h"
+#include "framework/amountfield.h"
+#include "framework/cells.h"
+#include "ui_paytypesdialog.h"
+
+namespace {
+
+enum Column { NameColumn = 1, TypeColumn = 2, PayerColumn = 3, StartColumn = 4, EndColumn = 5, PriceColumn = 6 };
+
+// The attributes, with the pay type's sign as their data.
+struct Attribute
+{
+    const char *text;
+    int type;
+};
+
+const Attribute attributes[] = {
+    {"Ожидает оплаты", 0},
+    {"Возврат", -1},
+    {"Оплата", 1},
+};
+
+const QDate defaultStart(2022, 1, 1);
+const QDate defaultEnd(9999, 12, 31);
+
+} // namespace
+
+PayTypesDialog::PayTypesDialog(QWidget *parent)
+    : EntityDialog<PayType>(parent)
+    , ui(std::make_unique<Ui_PayTypesDialog>())
+{
+    ui->setupUi(this);
+    for (const Attribute &attribute : attributes)
+        ui->attributeComboBox->addItem(QString::fromUtf8(attribute.text), attribute.type);
+    ui->startDateEdit->setDate(defaultStart);
+    ui->endDateEdit->setDate(defaultEnd);
+    AmountField::install(ui->contractPriceLineEdit);
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &PayTypesDialog::accept);
+    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &PayTypesDialog::reject);
+}
+
+PayTypesDialog::~PayTypesDialog() = default;
+
+bool PayTypesDialog::validate() const
+{
+    return !ui->nameLineEdit->text().isEmpty();
+}
+
+QString PayTypesDialog::getValidationError() const
+{
+    return QStringLiteral("Имя не должно быть пустым!");
+}
+
+void PayTypesDialog::setPayer(const std::optional<int> &payerId)
+{
+    if (!payerId) {
+        ui->payerSelector->clear();
+        return;
+    }
+    // A payer that is gone leaves the pay type without one.
+    ui->payerSelector->setSelected(Organizations::instance()->byId(*payerId, false));
+}
+
+void PayTypesDialog::setPrice(double price)
+{
+    AmountField::set(ui->contractPriceLineEdit, price);
+}
+
+void PayTypesDialog::fromIndex(const QModelIndex &index)
+{
+    ui->nameLineEdit->setText(Cells::text(index, NameColumn));
+    Cells::selectById(ui->attributeComboBox, Cells::value(index, TypeColumn).toInt());
+    const bool hasPayer = !Cells::value(index, PayerColumn).isNull();
+    setPayer(hasPayer ? std::optional<int>(Cells::value(index, PayerColumn, Qt::UserRole).toInt()) : std::nullopt);
+    // An invalid date leaves the edit's date as it was.
+    ui->startDateEdit->setDate(Cells::value(index, StartColumn).toDate());
+    ui->endDateEdit->setDate(Cells::value(index, EndColumn).toDate());
+    setPrice(Cells::value(index, PriceColumn).toDouble());
+}
+
+void PayTypesDialog::fromEntity(const PayType &payType)
+{
+    ui->nameLineEdit->setText(payType.getName());
+    Cells::selectById(ui->attributeComboBox, payType.getType());
+    ui->payerSelector->setSelected(payType.getPayer());
+    ui->startDateEdit->setDate(payType.getStartDate());
+    ui->endDateEdit->setDate(payType.getEndDate());
+    setPrice(payType.getContractCost());
+}
+
+PayType PayTypesDialog::toEntity() const
+{
+    return PayType(ui->nameLineEdit->text(), ui->attributeComboBox->currentData().toInt(),
+                   ui->payerSelector->selected, ui->startDateEdit->date(), ui->endDateEdit->date(),
+                   AmountField::value(ui->contractPriceLineEdit), -1);
+}
+
+void PayTypesDialog::clear()
+{
+    ui->nameLineEdit->clear();
+    ui->attributeComboBox->setCurrentIndex(0);
+    ui->payerSelector->clear();
+    ui->startDateEdit->setDate(defaultStart);
+    ui->endDateEdit->setDate(defaultEnd);
+    setPrice(0);
+}

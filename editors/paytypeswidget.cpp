@@ -1,0 +1,17 @@
+#include "editors/paytypeswidget.h"
+
+#include "data/paytypes.h"
+#include "editors/paytypesdialog.h"
+#include "framework/moneyformatdelegate.h"
+#include "framework/paytypeattributedelegate.h"
+
+#include <QTableView>
+
+PayTypesWidget::PayTypesWidget(QWidget *parent)
+    : EntityWidget<PayType>(parent, PayTypes::instance(), new PayTypesDialog)
+{
+    setWindowTitle(QStringLiteral("Вид оплаты"));
+    setPermissionNode(QStringLiteral("pay_type"));
+    primaryView()->setItemDelegateForColumn(2, new PayTypeAttributeDelegate(this));
+    primaryView()->setItemDelegateForColumn(6, new MoneyFormatDelegate(this));
+}

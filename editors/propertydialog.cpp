@@ -1,0 +1,59 @@
+#include "editors/propertydialog.h"
+
+#include "framework/cells.h"
+#include "ui_propertydialog.h"
+
+namespace {
+enum Column { ArchiveColumn = 1, NameColumn = 2, NumberColumn = 3, CostColumn = 4 };
+}
+
+PropertyDialog::PropertyDialog(QWidget *parent)
+    : EntityDialog<Property>(parent)
+    , ui(std::make_unique<Ui_PropertyDialog>())
+{
+    ui->setupUi(this);
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &PropertyDialog::accept);
+    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &PropertyDialog::reject);
+}
+
+PropertyDialog::~PropertyDialog() = default;
+
+bool PropertyDialog::validate() const
+{
+    return !ui->nameLineEdit->text().isEmpty();
+}
+
+QString PropertyDialog::getValidationError() const
+{
+    return QStringLiteral("Все поля должны быть заполнены!");
+}
+
+void PropertyDialog::fromIndex(const QModelIndex &index)
+{
+    ui->nameLineEdit->setText(Cells::text(index, NameColumn));
+    ui->numberLineEdit->setText(Cells::text(index, NumberColumn));
+    ui->costLineEdit->setText(Cells::amountText(Cells::value(index, CostColumn).toDouble()));
+    ui->archiveCheckBox->setChecked(Cells::value(index, ArchiveColumn, Qt::UserRole).toBool());
+}
+
+void PropertyDialog::fromEntity(const Property &property)
+{
+    ui->nameLineEdit->setText(property.getName());
+    ui->numberLineEdit->setText(property.getNumber());
+    ui->costLineEdit->setText(Cells::amountText(property.getCost()));
+    ui->archiveCheckBox->setChecked(property.getArchive());
+}
+
+Property PropertyDialog::toEntity() const
+{
+    return Property(ui->nameLineEdit->text(), ui->numberLineEdit->text(), Cells::amount(ui->costLineEdit->text()),
+                    ui->archiveCheckBox->isChecked(), -1);
+}
+
+void PropertyDialog::clear()
+{
+    ui->nameLineEdit->clear();
+    ui->numberLineEdit->clear();
+    ui->costLineEdit->setText(Cells::amountText(0.0));
+    ui->archiveCheckBox->setChecked(false);
+}

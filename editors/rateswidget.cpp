@@ -1,0 +1,41 @@
+#include "editors/rateswidget.h"
+
+#include "data/rates.h"
+#include "data/rooms.h"
+#include "editors/ratesdialog.h"
+#include "editors/ratestablemodel.h"
+#include "framework/moneyformatdelegate.h"
+#include "framework/yesnodelegate.h"
+
+#include <QCheckBox>
+#include <QTableView>
+
+RatesWidget::RatesWidget(QWidget *parent)
+    : EntityWidget<Rate>(parent, Rates::instance(), new RatesDialog, new RatesTableModel)
+{
+    setWindowTitle(QStringLiteral("Тарифы"));
+    setPermissionNode(QStringLiteral("rates"));
+    primaryView()->setItemDelegateForColumn(3, new MoneyFormatDelegate(this));
+    primaryView()->setItemDelegateForColumn(4, new MoneyFormatDelegate(this));
+    primaryView()->setItemDelegateForColumn(8, new YesNoDelegate(this));
+    checkbox->setText(QStringLiteral("Наследовать номера при копировании"));
+    setCheckboxVisible(true);
+}
+
+// A copy writes no journal entry; with the check box on it is bound to every
+// room of the source rate, of whatever legal unit, and a failed binding is passed over.
+bool RatesWidget::handleDuplicate(const QModelIndex &index)
+{
+    if (!runFilledFrom(index))
+        return false;
+    Rate copy = dialog->toEntity();
+    if (!repository->create(copy))
+        return false;
+    if (checkbox->isChecked()) {
+        const int source = index.sibling(index.row(), 0).data(Qt::DisplayRole).toInt();
+        for (const Room &room : Rooms::instance()->byRate(source, false))
+            Rooms::instance()->bindRate(room, copy);
+    }
+    handleUpdate();
+    return true;
+}

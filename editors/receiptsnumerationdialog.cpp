@@ -1,0 +1,75 @@
+#include "editors/receiptsnumerationdialog.h"
+
+#include "finance/receipts.h"
+#include "login/accessmanager.h"
+#include "platform/messages.h"
+#include "ui_receiptsnumerationdialog.h"
+
+#include <QIntValidator>
+
+namespace {
+const QString node = QStringLiteral("numeration");
+}
+
+ReceiptsNumerationDialog::ReceiptsNumerationDialog(QWidget *parent)
+    : DialogWithValidation(parent)
+    , ui(std::make_unique<Ui_ReceiptsNumerationDialog>())
+{
+    ui->setupUi(this);
+    ui->numberLineEdit->setValidator(new QIntValidator(ui->numberLineEdit));
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &ReceiptsNumerationDialog::accept);
+    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &ReceiptsNumerationDialog::reject);
+}
+
+ReceiptsNumerationDialog::~ReceiptsNumerationDialog() = default;
+
+bool ReceiptsNumerationDialog::validate() const
+{
+    return !ui->numberLineEdit->text().isEmpty();
+}
+
+QString ReceiptsNumerationDialog::validationError() const
+{
+    return QStringLiteral("Номер должен быть заполнен!");
+}
+
+int ReceiptsNumerationDialog::exec()
+{
+    showCurrentNumber();
+    ui->numberLineEdit->setEnabled(AccessManager::instance()->canWrite(node));
+    return DialogWithValidation::exec();
+}
+
+void ReceiptsNumerationDialog::showCurrentNumber()
+{
+    shown = Receipts::instance()->getAvailableNumber();
+    ui->numberLineEdit->setText(QString::number(shown));
+}
+
+// Stores only a changed number, only with the right, and only while the counter
+// still holds what the user saw; otherwise the dialog stays open.
+void ReceiptsNumerationDialog::accept()
+{
+    if (!validate()) {
+        showError(validationError());
+        return;
+    }
+    const int number = ui->numberLineEdit->text().toInt();
+    if (number != shown && AccessManager::instance()->canWrite(node)) {
+        switch (Receipts::instance()->setAvailableNumber(number, shown)) {
+        case Receipts::NumberingStore::Stored:
+            break;
+        case Receipts::NumberingStore::ChangedMeanwhile:
+            showCurrentNumber();
+            Messages::warning(this, QStringLiteral("Ошибка"),
+                              QStringLiteral("Номер квитанции изменился, пока окно было открыто. "
+                                             "Сейчас он %1; проверьте номер и нажмите OK ещё раз.")
+                                  .arg(shown),
+                              QMessageBox::Ok);
+            return;
+        case Receipts::NumberingStore::Failed:
+            return;
+        }
+    }
+    QDialog::accept();
+}

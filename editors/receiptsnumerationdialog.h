@@ -1,0 +1,34 @@
+#pragma once
+
+#include "framework/dialogwithvalidation.h"
+
+#include <memory>
+
+class Ui_ReceiptsNumerationDialog;
+
+// Shows the number the next receipt gets and lets a user with the write right
+// on "numeration" set where the numbering continues.
+class ReceiptsNumerationDialog : public DialogWithValidation
+{
+    Q_OBJECT
+
+public:
+    explicit ReceiptsNumerationDialog(QWidget *parent = nullptr);
+    ~ReceiptsNumerationDialog() override;
+
+    bool validate() const override;
+    QString validationError() const override;
+
+public slots:
+    // Reads the number afresh at every run.
+    int exec() override;
+    void accept() override;
+
+private:
+    void showCurrentNumber();
+
+    std::unique_ptr<Ui_ReceiptsNumerationDialog> ui;
+    // The number the field was filled with, so that a change made meanwhile
+    // from another workstation is not overwritten.
+    int shown = 0;
+};

@@ -1,0 +1,72 @@
+#include "editors/roomsdialog.h"
+
+#include "framework/cells.h"
+#include "login/loginstatemanager.h"
+#include "ui_roomsdialog.h"
+
+#include <QIntValidator>
+
+namespace {
+enum Column { NumberColumn = 1, FloorColumn, SizeColumn, DescriptionColumn, EndColumn };
+
+const QDate defaultEnd(9999, 12, 31);
+} // namespace
+
+RoomsDialog::RoomsDialog(QWidget *parent)
+    : EntityDialog<Room>(parent)
+    , ui(std::make_unique<Ui_RoomsDialog>())
+{
+    ui->setupUi(this);
+    ui->floorLineEdit->setValidator(new QIntValidator(ui->floorLineEdit));
+    ui->sizeLineEdit->setValidator(new QIntValidator(ui->sizeLineEdit));
+    ui->endDateEdit->setDate(defaultEnd);
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &RoomsDialog::accept);
+    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &RoomsDialog::reject);
+}
+
+RoomsDialog::~RoomsDialog() = default;
+
+bool RoomsDialog::validate() const
+{
+    return !ui->numberLineEdit->text().isEmpty() && !ui->floorLineEdit->text().isEmpty()
+        && !ui->sizeLineEdit->text().isEmpty();
+}
+
+QString RoomsDialog::getValidationError() const
+{
+    return QStringLiteral("Все поля должны быть заполнены!");
+}
+
+void RoomsDialog::fromIndex(const QModelIndex &index)
+{
+    ui->numberLineEdit->setText(Cells::text(index, NumberColumn));
+    ui->floorLineEdit->setText(QString::number(Cells::value(index, FloorColumn).toInt()));
+    ui->sizeLineEdit->setText(QString::number(Cells::value(index, SizeColumn).toInt()));
+    ui->descriptionTextEdit->setPlainText(Cells::text(index, DescriptionColumn));
+    ui->endDateEdit->setDate(Cells::value(index, EndColumn).toDate());
+}
+
+void RoomsDialog::fromEntity(const Room &room)
+{
+    ui->numberLineEdit->setText(room.getNumber());
+    ui->floorLineEdit->setText(QString::number(room.getFloor()));
+    ui->sizeLineEdit->setText(QString::number(room.getSize()));
+    ui->descriptionTextEdit->setPlainText(room.getDescription());
+    ui->endDateEdit->setDate(room.getEndDate());
+}
+
+Room RoomsDialog::toEntity() const
+{
+    return Room(ui->numberLineEdit->text(), ui->floorLineEdit->text().toInt(), ui->sizeLineEdit->text().toInt(),
+                ui->descriptionTextEdit->toPlainText(), ui->endDateEdit->date(),
+                LoginStateManager::instance()->getOrganizationInfo(), -1);
+}
+
+void RoomsDialog::clear()
+{
+    ui->numberLineEdit->clear();
+    ui->floorLineEdit->clear();
+    ui->sizeLineEdit->clear();
+    ui->descriptionTextEdit->clear();
+    ui->endDateEdit->setDate(defaultEnd);
+}

@@ -1,0 +1,133 @@
+#include "editors/roomswidget.h"
+
+#include "editors/ratestablemodel.h"
+#include "editors/roomsdialog.h"
+#include "framework/datetimeformatdelegate.h"
+#include "framework/moneyformatdelegate.h"
+#include "framework/yesnodelegate.h"
+#include "login/loginstatemanager.h"
+#include "platform/messages.h"
+#include "ui_editabletablewidget.h"
+
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTableView>
+
+RoomsWidget::RoomsWidget(QWidget *parent)
+    : EntityWidget<Room>(parent, Rooms::instance(), new RoomsDialog)
+    , ratesModel(new RatesTableModel(this))
+    , pickerModel(new RatesTableModel(this))
+    , picker(new Selector<Rate>(this, pickerModel))
+{
+    setWindowTitle(QStringLiteral("Номера"));
+    setPermissionNode(QStringLiteral("rooms"));
+    setDoublePaned(true);
+    primaryView()->setSelectionMode(QAbstractItemView::SingleSelection);
+    primaryView()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    assignButton->setText(QStringLiteral("Привязать тарифы"));
+    unassignButton->setText(QStringLiteral("Отвязать тарифы"));
+    setBindingActionsEnabled(false);
+
+    QTableView *pane = ui->secondaryTableView;
+    pane->setModel(ratesModel);
+    pane->setItemDelegateForColumn(3, new MoneyFormatDelegate(this));
+    pane->setItemDelegateForColumn(4, new MoneyFormatDelegate(this));
+    pane->setItemDelegateForColumn(5, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Date));
+    pane->setItemDelegateForColumn(6, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Date));
+    pane->setItemDelegateForColumn(8, new YesNoDelegate(this));
+
+    connect(primaryView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &RoomsWidget::updateRatesView);
+    connect(LoginStateManager::instance(), &LoginStateManager::orgChanged, this, [this] { handleUpdate(); });
+}
+
+bool RoomsWidget::hasLegalUnit()
+{
+    if (LoginStateManager::instance()->getOrganizationInfo().getId() > 0)
+        return true;
+    Messages::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Не выбрана организация!"));
+    return false;
+}
+
+// A room needs a legal unit: without a current one nothing is opened.
+bool RoomsWidget::handleAdd()
+{
+    return hasLegalUnit() && EntityWidget<Room>::handleAdd();
+}
+
+bool RoomsWidget::handleDuplicate(const QModelIndex &index)
+{
+    return hasLegalUnit() && EntityWidget<Room>::handleDuplicate(index);
+}
+
+// The list holds the rooms of the current legal unit only. The reset clears the
+// selection without a signal, so the pane and the bind buttons stay as they were.
+void RoomsWidget::handleUpdate()
+{
+    const int unit = LoginStateManager::instance()->getOrganizationInfo().getId();
+    tableModel()->setEntries(unit > 0 ? Rooms::instance()->forOrganization(unit) : QList<Room>());
+    primaryView()->hideColumn(6);
+    primaryView()->resizeColumnsToContents();
+    primaryView()->sortByColumn(0, Qt::AscendingOrder);
+}
+
+void RoomsWidget::handlePermissionUpdate()
+{
+    EntityWidget<Room>::handlePermissionUpdate();
+    if (!canWrite())
+        setBindingActionsEnabled(false);
+}
+
+void RoomsWidget::setBindingActionsEnabled(bool enabled)
+{
+    assignButton->setEnabled(enabled);
+    unassignButton->setEnabled(enabled);
+    assignAction->setEnabled(enabled);
+    unassignAction->setEnabled(enabled);
+}
+
+void RoomsWidget::updateRatesView(const QItemSelection &selected, const QItemSelection &)
+{
+    setBindingActionsEnabled(!selected.isEmpty() && canWrite());
+    if (selected.isEmpty()) {
+        ratesModel->setEntries({});
+        return;
+    }
+    const QModelIndex first = selected.indexes().first();
+    ratesModel->setRoom(first.sibling(first.row(), 0).data(Qt::DisplayRole).toInt());
+    ratesModel->select();
+    ui->secondaryTableView->resizeColumnsToContents();
+    ui->secondaryTableView->sortByColumn(0, Qt::AscendingOrder);
+}
+
+std::optional<int> RoomsWidget::getSelectedRoomId() const
+{
+    const QModelIndexList rows = primaryView()->selectionModel()->selectedRows(0);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().data(Qt::DisplayRole).toInt();
+}
+
+void RoomsWidget::handleAssign()
+{
+    changeBindings(true, &Rooms::bindRate);
+}
+
+void RoomsWidget::handleUnassign()
+{
+    changeBindings(false, &Rooms::unbindRate);
+}
+
+void RoomsWidget::changeBindings(bool inverted, bool (Rooms::*apply)(int, const Rate &) const)
+{
+    const std::optional<int> room = getSelectedRoomId();
+    if (!room || !canWrite())
+        return;
+    pickerModel->setRoom(*room);
+    pickerModel->setInverted(inverted);
+    if (picker->exec() != QDialog::Accepted)
+        return;
+    for (const Rate &rate : qAsConst(picker->selected))
+        (Rooms::instance()->*apply)(*room, rate);
+    ratesModel->select();
+}

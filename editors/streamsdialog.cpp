@@ -1,0 +1,88 @@
+#include "editors/streamsdialog.h"
+
+#include "data/curriculums.h"
+#include "framework/cells.h"
+#include "platform/clock.h"
+#include "ui_streamsdialog.h"
+
+#include <QIntValidator>
+
+namespace {
+enum Column { NameColumn = 1, StartColumn = 2, EndColumn = 3, ProgramColumn = 4, ExternalIdColumn = 5 };
+}
+
+StreamsDialog::StreamsDialog(QWidget *parent)
+    : EntityDialog<Stream>(parent)
+    , ui(std::make_unique<Ui_StreamsDialog>())
+{
+    ui->setupUi(this);
+    ui->externalIdLineEdit->setValidator(new QIntValidator(ui->externalIdLineEdit));
+    connect(ui->curriculumSelector, &AbstractSelectorEdit::selectionChanged, this, &StreamsDialog::updateCostLabel);
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &StreamsDialog::accept);
+    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &StreamsDialog::reject);
+    updateCostLabel();
+}
+
+StreamsDialog::~StreamsDialog() = default;
+
+bool StreamsDialog::namedAndDated() const
+{
+    return !ui->nameLineEdit->text().isEmpty() && ui->startDateEdit->date().isValid()
+        && ui->endDateEdit->date().isValid();
+}
+
+bool StreamsDialog::validate() const
+{
+    return namedAndDated() && ui->endDateEdit->date() >= ui->startDateEdit->date();
+}
+
+QString StreamsDialog::getValidationError() const
+{
+    if (!namedAndDated())
+        return QStringLiteral("Имя и даты должны быть заполнены!");
+    return QStringLiteral("Начальная дата должна быть меньше конечной!");
+}
+
+void StreamsDialog::updateCostLabel()
+{
+    const Curriculum program = ui->curriculumSelector->selected.value_or(Curriculum());
+    ui->costLabel->setVisible(program.getPaid());
+    ui->costValueLabel->setVisible(program.getPaid());
+    if (program.getPaid())
+        ui->costValueLabel->setText(Cells::amountText(program.getCost()));
+}
+
+void StreamsDialog::fromIndex(const QModelIndex &index)
+{
+    ui->nameLineEdit->setText(Cells::text(index, NameColumn));
+    ui->startDateEdit->setDate(Cells::value(index, StartColumn).toDate());
+    ui->endDateEdit->setDate(Cells::value(index, EndColumn).toDate());
+    const int programId = Cells::value(index, ProgramColumn, Qt::UserRole).toInt();
+    ui->curriculumSelector->setSelected(Curriculums::instance()->byId(programId, false).value_or(Curriculum()));
+    ui->externalIdLineEdit->setText(QString::number(Cells::value(index, ExternalIdColumn).toInt()));
+}
+
+void StreamsDialog::fromEntity(const Stream &stream)
+{
+    ui->nameLineEdit->setText(stream.getName());
+    ui->startDateEdit->setDate(stream.getStart());
+    ui->endDateEdit->setDate(stream.getEnd());
+    ui->curriculumSelector->setSelected(stream.getProgram());
+    ui->externalIdLineEdit->setText(QString::number(stream.getExternalId()));
+}
+
+Stream StreamsDialog::toEntity() const
+{
+    return Stream(ui->nameLineEdit->text(), ui->startDateEdit->date(), ui->endDateEdit->date(),
+                  ui->curriculumSelector->selected.value_or(Curriculum()), ui->externalIdLineEdit->text().toInt(),
+                  -1);
+}
+
+void StreamsDialog::clear()
+{
+    ui->nameLineEdit->clear();
+    ui->curriculumSelector->clear();
+    ui->startDateEdit->setDate(Clock::today());
+    ui->endDateEdit->setDate(Clock::today());
+    ui->externalIdLineEdit->clear();
+}

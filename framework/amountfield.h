@@ -1,0 +1,15 @@
+#pragma once
+
+class QLineEdit;
+
+// A line edit for an amount of money: typed, shown and read with a point and
+// two decimals whatever the process locale, without exponents.
+namespace AmountField {
+
+// Gives the field its validator (negative amounts allowed).
+void install(QLineEdit *field);
+void set(QLineEdit *field, double amount);
+// The amount the field shows; 0 for a text that does not convert.
+double value(const QLineEdit *field);
+
+} // namespace AmountField

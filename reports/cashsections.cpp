@@ -1,0 +1,84 @@
+#include "reports/cashsections.h"
+
+#include "documents/extendedtextcursor.h"
+#include "reports/reportlayout.h"
+
+#include <QSqlQuery>
+#include <QTextTable>
+
+void CashSections::insertTitle(QTextCursor &cursor, QTextCharFormat format, const QString &title)
+{
+    ExtendedTextCursor writer(cursor.document());
+    writer.setPosition(cursor.position());
+    format.setFontWeight(QFont::Bold);
+    writer.insertAligned(title, format, Qt::AlignLeft);
+    cursor.setPosition(writer.position());
+}
+
+CashSections::Lines CashSections::readServiceLines(QSqlQuery &query)
+{
+    Lines lines;
+    while (query.next()) {
+        const Money::Kopecks amount = Money::fromValue(query.value(2));
+        lines.rows.append({query.value(0).toString(), query.value(1).toString(), query.value(3).toString(),
+                           Money::format(amount)});
+        lines.total += amount;
+    }
+    return lines;
+}
+
+CashSections::Breakdown CashSections::readBreakdown(QSqlQuery &query, bool timesKind)
+{
+    Breakdown breakdown;
+    while (query.next()) {
+        Money::Kopecks amount = Money::fromValue(query.value(1));
+        if (timesKind)
+            amount *= query.value(2).toInt();
+        breakdown.append({query.value(0).toString(), amount});
+    }
+    return breakdown;
+}
+
+QTextTable *CashSections::insertServiceTable(QTextCursor &cursor, const QTextTableFormat &format,
+                                             const Lines &lines)
+{
+    QTextTable *table = ReportLayout::insertTable(cursor, lines.rows.size() + 2, 4, format);
+    const QVector<Qt::Alignment> alignments{Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight};
+    const QTextCharFormat text = ReportLayout::textFormat();
+    ReportLayout::writeRow(table, 0,
+                           {QStringLiteral("Наименование услуги"), QStringLiteral("Ед. изм."),
+                            QStringLiteral("Кол-во"), QStringLiteral("Оплачено")},
+                           text, alignments);
+    for (int i = 0; i < lines.rows.size(); ++i)
+        ReportLayout::writeRow(table, i + 1, lines.rows.at(i), text, alignments);
+    return table;
+}
+
+void CashSections::insertSummary(QTextCursor &cursor, QTextCharFormat format, const QString &paidText,
+                                 const Breakdown &breakdown, QChar decimalSeparator,
+                                 Qt::Alignment labelAlignment, Qt::Alignment amountAlignment)
+{
+    QTextTable *summary = ReportLayout::insertTable(cursor, 2, 2, plainFormat());
+    format.setFontWeight(QFont::Bold);
+    ReportLayout::writeRow(summary, 0, {QStringLiteral("Всего по услуге:"), QStringLiteral("Способ оплаты:")},
+                           format, {labelAlignment, labelAlignment});
+    format.setFontWeight(QFont::Normal);
+    ReportLayout::writeCell(summary, 1, 0, paidText, format, labelAlignment);
+    if (!breakdown.isEmpty()) {
+        QTextCursor inner = summary->cellAt(1, 1).firstCursorPosition();
+        QTextTable *types = ReportLayout::insertTable(inner, breakdown.size(), 2, plainFormat());
+        for (int i = 0; i < breakdown.size(); ++i) {
+            ReportLayout::writeCell(types, i, 0, breakdown.at(i).first, format, labelAlignment);
+            ReportLayout::writeCell(types, i, 1,
+                                    Money::format(breakdown.at(i).second, decimalSeparator)
+                                        + QStringLiteral(" руб."),
+                                    format, amountAlignment);
+        }
+    }
+    cursor.movePosition(QTextCursor::End);
+}
+
+QTextTableFormat CashSections::plainFormat()
+{
+    return ReportLayout::plainTableFormat();
+}

@@ -1,0 +1,116 @@
+#include "reports/paideducationpaymentsreportprovider.h"
+
+#include "data/money.h"
+#include "data/safesqlquery.h"
+#include "documents/extendedtextcursor.h"
+#include "reports/reportlayout.h"
+#include "reports/reportspaideducationpaymentsfilter.h"
+#include "reports/signaturetable.h"
+
+#include <QTextTable>
+
+namespace {
+
+// The name joins the parts that are there, so a missing patronymic does not
+// empty the cell.
+const char *const receiptsStatement =
+    "select per.num, concat_ws(' ', nullif(ph.surname, ''), nullif(ph.name, ''), nullif(ph.fname, '')) as ph_fio, "
+    "s.name, s.start_t, s.end_t, lp.cost * pt.type, per.pay_date, u.fio as cassir, per.date_start, per.date_end, "
+    "lp.name from paid_education_receipts per left join ph_person ph on ph.id = per.whom left join ph_person_learn "
+    "phl on phl.id = per.whom left join learning_progs lp on lp.id = per.learning_program left join streams s on "
+    "s.id = phl.stream left join users u on u.id = per.cassir left join pay_type pt on pt.id = per.pay_type where "
+    "(:program < 0 or per.learning_program = :program) and :dat_start <= per.date_start and :dat_end   >= "
+    "per.date_start order by per.date_end asc, lp.name, ph_fio";
+
+QString date(const QVariant &value)
+{
+    return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString unitOfTheSheet()
+{
+    SafeSqlQuery query;
+    if (query.safeExec(QStringLiteral("select name from org_info")) && query.next())
+        return query.value(0).toString();
+    return QString();
+}
+
+} // namespace
+
+void PaidEducationPaymentsReportProvider::handle()
+{
+    runCycle<ReportsPaidEducationPaymentsFilter>(
+        [](const ReportsPaidEducationPaymentsFilter &filter) {
+            const QPair<QDate, QDate> range = filter.getLearningStart();
+            return Inputs{range.first, range.second, filter.getProgram()};
+        },
+        &build, ReportLayout::page(QPageLayout::Landscape, QMarginsF(10, 10, 10, 10)));
+}
+
+std::unique_ptr<QTextDocument> PaidEducationPaymentsReportProvider::build(const Inputs &inputs)
+{
+    auto document = ReportLayout::newDocument();
+    ExtendedTextCursor cursor(document.get());
+    const QTextCharFormat text = ReportLayout::textFormat();
+    ReportLayout::insertPageHead(cursor, text, unitOfTheSheet(),
+                                 {{QStringLiteral("\nРАСЧЕТНАЯ ВЕДОМОСТЬ"), QFont::Bold},
+                                  {QStringLiteral("\n(образовательные услуги)"), QFont::Normal}});
+    cursor.insertText(QStringLiteral("\n\n\n\n"), text);
+
+    SafeSqlQuery query;
+    query.prepare(QString::fromUtf8(receiptsStatement));
+    query.bindValue(QStringLiteral(":program"), inputs.program);
+    query.bindValue(QStringLiteral(":dat_start"), inputs.start);
+    query.bindValue(QStringLiteral(":dat_end"), inputs.end);
+    QVector<QStringList> rows;
+    Money::Kopecks total = 0;
+    if (query.safeExec()) {
+        while (query.next()) {
+            // A receipt without a number has taken no money.
+            const Money::Kopecks amount = query.value(0).toInt() == 0 ? 0 : Money::fromValue(query.value(5));
+            const QVariant number = query.value(0);
+            rows.append({QString::number(rows.size() + 1), number.isNull() ? QString() : number.toString(), query.value(1).toString(),
+                         query.value(2).toString() + QStringLiteral(" | ") + date(query.value(3))
+                             + QStringLiteral(" - ") + date(query.value(4)),
+                         query.value(10).toString(),
+                         date(query.value(8)) + QStringLiteral(" - ") + date(query.value(9)), Money::format(amount),
+                         date(query.value(6)), query.value(7).toString()});
+            total += amount;
+        }
+    }
+
+    const QTextTableFormat format =
+        ReportLayout::dataTableFormat({3.9, 5.2, 18.6, 13.4, 13.4, 10.8, 9.5, 10.4, 15.6}, 3, Qt::AlignRight);
+    QTextTable *table = ReportLayout::insertTable(cursor, rows.size() + 1, 9, format);
+    const Qt::Alignment l = Qt::AlignLeft, c = Qt::AlignHCenter, r = Qt::AlignRight;
+    ReportLayout::writeRow(table, 0,
+                           {QStringLiteral("№ п/п"), QStringLiteral("Кв-ция"), QStringLiteral("Ф И О"),
+                            QStringLiteral("Поток"), QStringLiteral("Образовательная услуга"),
+                            QStringLiteral("Период оказания услуги"), QStringLiteral("Оплачено"),
+                            QStringLiteral("Дата оплаты"), QStringLiteral("Кассир")},
+                           text, {l, c, l, l, l, c, r, c, l});
+    const QVector<Qt::Alignment> alignments{l, l, l, l, l, l, r, c | Qt::AlignVCenter, l};
+    for (int i = 0; i < rows.size(); ++i)
+        ReportLayout::writeRow(table, i + 1, rows.at(i), text, alignments);
+
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("\n\n"), text);
+    QTextTableFormat totalsFormat = ReportLayout::plainTableFormat();
+    totalsFormat.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 45),
+                                            QTextLength(QTextLength::PercentageLength, 10),
+                                            QTextLength(QTextLength::PercentageLength, 45)});
+    QTextTable *totals = ReportLayout::insertTable(cursor, 2, 3, totalsFormat);
+    ReportLayout::writeCell(totals, 0, 0, QStringLiteral("Всего по ведомости:"), text, l);
+    QTextTableFormat borderless;
+    borderless.setBorder(0);
+    QTextCursor paidCell = totals->cellAt(1, 0).firstCursorPosition();
+    QTextTable *paid = ReportLayout::insertTable(paidCell, 3, 2, borderless);
+    ReportLayout::writeCell(paid, 0, 0, QStringLiteral("Оплачено:   "), text, l);
+    ReportLayout::writeCell(paid, 0, 1, Money::format(total) + QStringLiteral(" руб."), text, r);
+
+    QTextCursor signatures = totals->cellAt(1, 2).firstCursorPosition();
+    SignatureTable::insert(signatures,
+                           QStringLiteral("select fio, position from users where rv_0 is not null order by rv_0 asc"),
+                           text, l);
+    return document;
+}

@@ -1,0 +1,383 @@
+#include "reports/paymentsreportprovider.h"
+
+#include "data/money.h"
+#include "data/safesqlquery.h"
+#include "documents/documenttext.h"
+#include "documents/extendedtextcursor.h"
+#include "login/accessmanager.h"
+#include "reports/personname.h"
+#include "reports/reportlayout.h"
+#include "reports/reportspaymentfilter.h"
+#include "reports/signaturetable.h"
+
+#include <QHash>
+#include <QMap>
+#include <QTextTable>
+
+namespace {
+
+const char *const latestStays =
+    "WITH latest_entries AS (\n    SELECT DISTINCT ON (whom) id from accommodation order by whom, dat_out desc\n)\n"
+    "select accommodation.id, ph_person_learn.stream, accommodation.whom from accommodation\n"
+    "  left join ph_person_learn on ph_person_learn.id=accommodation.whom\n"
+    "  left join ph_person on ph_person.id=accommodation.whom\n"
+    "  where accommodation.id in (select id from latest_entries) and (dat_out >= :dat_s and dat_out <= :dat_e)%1 "
+    "and ph_person.name is not null\n"
+    "  order by ph_person.surname, ph_person.name, ph_person.fname, accommodation.whom\n";
+
+// The per-person statements, each run once for the whole list (":ids").
+const char *const staysOfPersons =
+    "select a.whom, rm.num, a.dat_in, a.dat_out, rt.cost, rt.cost_hour, a.summ from accommodation a "
+    "join rooms rm on rm.id = a.room join rates rt on rt.id = a.rate join checkout_formulas f on f.id = rt.formula "
+    "where a.whom = any(cast(:ids as integer[])) order by a.whom, a.dat_in, a.id";
+const char *const payersOfPersons =
+    "with parent_codes as( select orgs.id, lpad(((orgs.code::integer / 100) * 100)::text, 4, '0') as code from orgs "
+    ") select ph_person_work.id, orgs.name from ph_person_work left join parent_codes on parent_codes.id = "
+    "ph_person_work.work join orgs              on orgs.code = parent_codes.code left join pay_type     on "
+    "pay_type.payer = orgs.id where ph_person_work.id = any(cast(:ids as integer[])) and current_date >= "
+    "pay_type.date_start and current_date <= pay_type.date_end";
+const char *const paymentsOfPersons =
+    "select payments.summ, payments.pay_date, pt1.name, pt1.id, pt1.type, orgs.name as org, payments.whom from "
+    "payments left join pay_type pt1 on pt1.id=payments.pay_type left join pay_type pt2 on pt2.id=payments.payer "
+    "left join orgs on orgs.id=pt2.payer left join users on users.id=payments.cassir where payments.whom = "
+    "any(cast(:ids as integer[]))\norder by payments.whom, payments.id asc";
+const char *const namesOfPersons =
+    "select id, bill_num, surname, name, fname from ph_person where id = any(cast(:ids as integer[]))";
+
+struct Payment
+{
+    Money::Kopecks summ = 0;
+    QDate payDate;
+    QString payType;
+    QString org;
+};
+
+struct Person
+{
+    QStringList rooms, periods, tariffs;
+    Money::Kopecks charge = 0;
+    QString payer;
+    QVector<Payment> payments;
+    Money::Kopecks paid = 0;
+    QString bill;
+    QString name;
+};
+
+// Every statement of a sheet runs on the one query.
+class SheetQuery
+{
+public:
+    bool run(const QString &statement, const QVariantMap &values)
+    {
+        query.prepare(statement);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            query.bindValue(it.key(), it.value());
+        return query.safeExec();
+    }
+
+    SafeSqlQuery query;
+};
+
+QString moment(const QDateTime &value)
+{
+    return value.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+}
+
+QString roubles(Money::Kopecks amount)
+{
+    return Money::format(amount) + QStringLiteral(" руб.");
+}
+
+void writeStreamLine(QTextCursor &cursor, SheetQuery &sheet, int stream)
+{
+    if (stream < 1)
+        return;
+    if (!sheet.run(QStringLiteral("select name, start_t, end_t from streams where id=:id"),
+                   {{QStringLiteral(":id"), stream}})
+        || !sheet.query.next())
+        return;
+    const QString date = QStringLiteral("dd.MM.yyyy");
+    QTextCharFormat format = ReportLayout::textFormat();
+    format.setFontWeight(QFont::Bold);
+    ExtendedTextCursor writer(cursor.document());
+    writer.setPosition(cursor.position());
+    writer.insertAligned(sheet.query.value(0).toString() + QStringLiteral(" (")
+                             + sheet.query.value(1).toDate().toString(date) + QStringLiteral(" - ")
+                             + sheet.query.value(2).toDate().toString(date) + QStringLiteral(")\n"),
+                         format, Qt::AlignLeft);
+    cursor.setPosition(writer.position());
+}
+
+QVector<int> selectPersons(SheetQuery &sheet, const PaymentsReportProvider::Inputs &inputs)
+{
+    const bool byStream = inputs.stream >= 1;
+    QVariantMap values{{QStringLiteral(":dat_s"), QDateTime(inputs.start, QTime(0, 0))},
+                       {QStringLiteral(":dat_e"), QDateTime(inputs.end, QTime(23, 59))}};
+    if (byStream)
+        values.insert(QStringLiteral(":str"), inputs.stream);
+    QVector<int> persons;
+    if (!sheet.run(QString::fromUtf8(latestStays)
+                       .arg(byStream ? QStringLiteral(" and ph_person_learn.stream=:str") : QString()),
+                   values))
+        return persons;
+    QSet<int> taken;
+    while (sheet.query.next()) {
+        const bool learner = sheet.query.value(1).toInt() != 0;
+        if ((inputs.category == 1 && !learner) || (inputs.category == 2 && learner))
+            continue;
+        const int id = sheet.query.value(2).toInt();
+        if (!taken.contains(id)) {
+            taken.insert(id);
+            persons.append(id);
+        }
+    }
+    return persons;
+}
+
+QString idArray(const QVector<int> &ids)
+{
+    QStringList texts;
+    texts.reserve(ids.size());
+    for (const int id : ids)
+        texts.append(QString::number(id));
+    return QLatin1Char('{') + texts.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+// Reads every kind of a person's rows once for the whole list, keeping each
+// person's rows in their order; the pay types of all payments read are entered
+// in the list whether their person is printed or not.
+QHash<int, Person> readPersons(SheetQuery &sheet, const QVector<int> &ids, QMap<int, QString> &payTypes)
+{
+    QHash<int, Person> persons;
+    for (const int id : ids)
+        persons.insert(id, Person());
+    if (ids.isEmpty())
+        return persons;
+    const QVariantMap values{{QStringLiteral(":ids"), idArray(ids)}};
+
+    if (sheet.run(QString::fromUtf8(staysOfPersons), values)) {
+        while (sheet.query.next()) {
+            Person &person = persons[sheet.query.value(0).toInt()];
+            person.rooms.append(sheet.query.value(1).toString());
+            person.periods.append(moment(sheet.query.value(2).toDateTime()) + QStringLiteral(" - ")
+                                  + moment(sheet.query.value(3).toDateTime()));
+            person.tariffs.append(Money::format(Money::fromValue(sheet.query.value(4))) + QLatin1Char('/')
+                                  + Money::format(Money::fromValue(sheet.query.value(5))));
+            person.charge += Money::fromValue(sheet.query.value(6));
+        }
+    }
+    if (sheet.run(QString::fromUtf8(payersOfPersons), values)) {
+        QSet<int> named;
+        while (sheet.query.next()) {
+            const int id = sheet.query.value(0).toInt();
+            if (!named.contains(id)) {
+                named.insert(id);
+                persons[id].payer = sheet.query.value(1).toString();
+            }
+        }
+    }
+    if (sheet.run(QString::fromUtf8(paymentsOfPersons), values)) {
+        while (sheet.query.next()) {
+            Person &person = persons[sheet.query.value(6).toInt()];
+            const Payment payment{Money::fromValue(sheet.query.value(0)), sheet.query.value(1).toDate(),
+                                  sheet.query.value(2).toString(), sheet.query.value(5).toString()};
+            person.payments.append(payment);
+            person.paid += payment.summ;
+            const int payType = sheet.query.value(3).toInt();
+            if (sheet.query.value(4).toInt() != 0 && !payTypes.contains(payType))
+                payTypes.insert(payType, payment.payType);
+        }
+    }
+    if (sheet.run(QString::fromUtf8(namesOfPersons), values)) {
+        while (sheet.query.next()) {
+            Person &person = persons[sheet.query.value(0).toInt()];
+            person.bill = DocumentText::padded(sheet.query.value(1).toLongLong(), 4);
+            person.name = personName(sheet.query.value(2).toString(), sheet.query.value(3).toString(),
+                                     sheet.query.value(4).toString());
+        }
+    }
+    return persons;
+}
+
+struct Sums
+{
+    Money::Kopecks charge = 0;
+    Money::Kopecks paid = 0;
+    Money::Kopecks contractCharge = 0;
+    Money::Kopecks contractPaid = 0;
+    QMap<QString, Money::Kopecks> paidByPayType;
+
+    Money::Kopecks remainder() const { return charge - paid; }
+};
+
+QStringList personRow(int number, const Person &person, Sums &sums)
+{
+    QStringList payers, amounts, dates, types;
+    bool underContract = false;
+    for (const Payment &payment : person.payments) {
+        payers.append(payment.org);
+        amounts.append(Money::format(payment.summ));
+        dates.append(payment.payDate.toString(QStringLiteral("dd.MM.yyyy")));
+        types.append(payment.payType);
+        sums.paidByPayType[payment.payType] += payment.summ;
+        if (!payment.org.isEmpty()) {
+            sums.contractPaid += payment.summ;
+            underContract = true;
+        }
+    }
+    if (person.payments.isEmpty()) {
+        payers.append(person.payer);
+        amounts.append(Money::format(0));
+        underContract = !person.payer.isEmpty();
+    }
+    if (underContract)
+        sums.contractCharge += person.charge;
+    sums.charge += person.charge;
+    sums.paid += person.paid;
+
+    const QString br(QLatin1Char('\n'));
+    return {QString::number(number),    person.bill,           person.name,
+            payers.join(br),            person.rooms.join(br), person.periods.join(br),
+            person.tariffs.join(br),    Money::format(person.charge), amounts.join(br),
+            Money::format(person.charge - person.paid), dates.join(br), types.join(br)};
+}
+
+QTextTable *insertNested(QTextTable *outer, int column, int rows, int columns)
+{
+    QTextTableFormat borderless;
+    borderless.setBorder(0);
+    QTextCursor cursor = outer->cellAt(1, column).firstCursorPosition();
+    return ReportLayout::insertTable(cursor, rows, columns, borderless);
+}
+
+void writeAmounts(QTextTable *table, int column, const QVector<Money::Kopecks> &amounts,
+                  const QTextCharFormat &format)
+{
+    for (int row = 0; row < amounts.size(); ++row)
+        ReportLayout::writeCell(table, row, column, roubles(amounts.at(row)), format, Qt::AlignRight);
+}
+
+void writeSummary(QTextCursor &cursor, const Sums &sums, const QMap<int, QString> &payTypes)
+{
+    QTextTableFormat format = ReportLayout::plainTableFormat();
+    QVector<QTextLength> widths;
+    for (const qreal percent : {20.0, 9.0, 9.0, 5.0, 17.0, 40.0})
+        widths.append(QTextLength(QTextLength::PercentageLength, percent));
+    format.setColumnWidthConstraints(widths);
+    QTextTable *summary = ReportLayout::insertTable(cursor, 2, 6, format);
+
+    QTextCharFormat text = ReportLayout::textFormat();
+    text.setFontWeight(QFont::Bold);
+    const Qt::Alignment left = Qt::AlignLeft;
+    ReportLayout::writeRow(summary, 0,
+                           {QStringLiteral("Всего по ведомости, в т.ч."), QStringLiteral("по контракту"),
+                            QStringLiteral("иные платежи"), QString(), QStringLiteral("Способ оплаты"), QString()},
+                           text, {left, left, left, left, left, left});
+    text.setFontWeight(QFont::Normal);
+
+    QTextTable *whole = insertNested(summary, 0, 3, 2);
+    const QStringList labels{QStringLiteral("Начислено:   "), QStringLiteral("Оплачено:   "),
+                             QStringLiteral("Остаток:   ")};
+    for (int row = 0; row < labels.size(); ++row)
+        ReportLayout::writeCell(whole, row, 0, labels.at(row), text, Qt::AlignLeft);
+    writeAmounts(whole, 1, {sums.charge, sums.paid, sums.remainder()}, text);
+    writeAmounts(insertNested(summary, 1, 3, 1), 0,
+                 {sums.contractCharge, sums.contractPaid, sums.contractCharge - sums.contractPaid}, text);
+    writeAmounts(insertNested(summary, 2, 3, 1), 0,
+                 {sums.charge - sums.contractCharge, sums.paid - sums.contractPaid,
+                  sums.remainder() - sums.contractCharge + sums.contractPaid},
+                 text);
+
+    if (!payTypes.isEmpty()) {
+        QTextTable *types = insertNested(summary, 4, payTypes.size(), 2);
+        int row = 0;
+        for (auto it = payTypes.cbegin(); it != payTypes.cend(); ++it, ++row) {
+            ReportLayout::writeCell(types, row, 0, it.value() + QStringLiteral(":\t"), text, Qt::AlignLeft);
+            ReportLayout::writeCell(types, row, 1, roubles(sums.paidByPayType.value(it.value())), text,
+                                    Qt::AlignRight);
+        }
+    }
+
+    QTextCursor signatures = summary->cellAt(1, 5).firstCursorPosition();
+    SignatureTable::insert(signatures,
+                           QStringLiteral("select fio, position from users where rv is not null order by rv asc"),
+                           text, Qt::Alignment());
+}
+
+} // namespace
+
+void PaymentsReportProvider::handle()
+{
+    if (!AccessManager::instance()->canWrite(QStringLiteral("payments_report")))
+        return;
+    runCycle<ReportsPaymentFilter>(
+        [](const ReportsPaymentFilter &filter) {
+            const QPair<QDate, QDate> period = filter.getPeriod();
+            return Inputs{period.first, period.second, filter.filterResults().value(0, -1), filter.isOnlyDolg(),
+                          filter.getSelType()};
+        },
+        &build, ReportLayout::page(QPageLayout::Landscape, QMarginsF(10, 10, 10, 10)));
+}
+
+std::unique_ptr<QTextDocument> PaymentsReportProvider::build(const Inputs &inputs)
+{
+    auto document = ReportLayout::newDocument();
+    ExtendedTextCursor cursor(document.get());
+    const QTextCharFormat text = ReportLayout::textFormat();
+    ReportLayout::insertPageHead(cursor, text, ReportLayout::unitName(),
+                                 {{QStringLiteral("РАСЧЕТНАЯ ВЕДОМОСТЬ"), QFont::Bold}});
+    cursor.insertText(QStringLiteral("\n\n"), text);
+
+    SheetQuery sheet;
+    writeStreamLine(cursor, sheet, inputs.stream);
+    const QVector<int> ids = selectPersons(sheet, inputs);
+    QMap<int, QString> payTypes;
+    const QHash<int, Person> persons = readPersons(sheet, ids, payTypes);
+
+    Sums sums;
+    QVector<QStringList> rows;
+    for (const int id : ids) {
+        const Person &person = persons[id];
+        if (inputs.debtorsOnly && person.charge - person.paid <= 0)
+            continue;
+        rows.append(personRow(rows.size() + 1, person, sums));
+    }
+
+    const QTextTableFormat format = ReportLayout::dataTableFormat(
+        {2.5, 3.5, 13.1, 17.0, 3.7, 18.5, 7.7, 6.2, 6.2, 6.2, 6.5, 9.0}, 3, Qt::AlignRight);
+    QTextTable *table = ReportLayout::insertTable(cursor, rows.size() + 2, 12, format);
+    const Qt::Alignment l = Qt::AlignLeft, c = Qt::AlignHCenter, r = Qt::AlignRight;
+    const QVector<Qt::Alignment> alignments{c, c, l, l, c, l, l, r, r, r, c, l};
+    ReportLayout::writeRow(table, 0,
+                           {QStringLiteral("№ п/п"), QStringLiteral("Счет"), QStringLiteral("Ф И О"),
+                            QStringLiteral("Плательщик"), QStringLiteral("Номер"),
+                            QStringLiteral("Период проживания"), QStringLiteral("Тариф"),
+                            QStringLiteral("Начислено"), QStringLiteral("Оплачено"), QStringLiteral("Остаток"),
+                            QStringLiteral("Дата оплаты"), QStringLiteral("Способ оплаты / Контракт")},
+                           text, alignments);
+    for (int i = 0; i < rows.size(); ++i)
+        ReportLayout::writeRow(table, i + 1, rows.at(i), text, alignments);
+    const int last = rows.size() + 1;
+    table->mergeCells(last, 0, 1, 7);
+    table->mergeCells(last, 10, 1, 2);
+    ReportLayout::writeRow(table, last,
+                           {QStringLiteral("ИТОГО:"), Money::format(sums.charge), Money::format(sums.paid),
+                            Money::format(sums.remainder())},
+                           text, {l, r, r, r});
+
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("\n\n"), text);
+    writeSummary(cursor, sums, payTypes);
+    return document;
+}
+
+QVector<QPair<QString, QVariantMap>> PaymentsReportProvider::statements(const Inputs &inputs)
+{
+    return {{QString::fromUtf8(latestStays).arg(QString()),
+             {{QStringLiteral(":dat_s"), QDateTime(inputs.start, QTime(0, 0))},
+              {QStringLiteral(":dat_e"), QDateTime(inputs.end, QTime(23, 59))}}},
+            {QString::fromUtf8(staysOfPersons), {}},
+            {QString::fromUtf8(payersOfPersons), {}},
+            {QString::fromUtf8(paymentsOfPersons), {}},
+            {QString::fromUtf8(namesOfPersons), {}}};
+}

@@ -1,0 +1,254 @@
+#include "reports/roomsreportprovider.h"
+
+#include "data/safesqlquery.h"
+#include "documents/extendedtextcursor.h"
+#include "login/loginstatemanager.h"
+#include "reports/reportlayout.h"
+#include "reports/reportsroomsfilter.h"
+
+#include <QTextTable>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace {
+
+using Inputs = RoomsReportProvider::Inputs;
+
+struct Stay
+{
+    QDateTime in;
+    QDateTime out;
+    QString occupant;
+    int places = 0;
+};
+
+struct Room
+{
+    int id = 0;
+    QString number;
+    QString type;
+    int floor = 0;
+    int places = 0;
+    QVector<Stay> stays; // the current ones only
+    int taken = 0;
+};
+
+const QVector<Qt::Alignment> columnAlignments{Qt::AlignHCenter, Qt::AlignLeft,     Qt::AlignHCenter,
+                                              Qt::AlignLeft,    Qt::AlignHCenter, Qt::AlignLeft};
+
+bool passes(const Room &room, const Inputs &inputs)
+{
+    if (inputs.floor != 0 && room.floor != inputs.floor)
+        return false;
+    return !inputs.type.first || room.type == inputs.type.second;
+}
+
+// Every room of the unit that passes the floor and type choices, with the stays
+// current at the moment, read from the unit's whole stay history in one pass.
+std::vector<Room> readRooms(int unitId, const Inputs &inputs)
+{
+    SafeSqlQuery query;
+    query.setForwardOnly(true);
+    query.prepare(RoomsReportProvider::roomsStatement());
+    query.bindValue(QStringLiteral(":id"), unitId);
+    query.safeExec();
+
+    std::map<int, Room> rooms;
+    std::map<int, bool> tested; // room id: whether it passed
+    while (query.next()) {
+        const int id = query.value(0).toInt();
+        auto known = tested.find(id);
+        if (known == tested.end()) {
+            Room room;
+            room.id = id;
+            room.number = query.value(1).toString();
+            room.floor = query.value(2).toInt();
+            room.type = query.value(3).toString();
+            room.places = query.value(4).toInt();
+            const bool passed = passes(room, inputs);
+            known = tested.emplace(id, passed).first;
+            if (passed)
+                rooms.emplace(id, room);
+        }
+        if (!known->second || query.value(5).isNull())
+            continue;
+        Stay stay;
+        stay.in = query.value(6).toDateTime();
+        stay.out = query.value(7).toDateTime();
+        stay.occupant = query.value(9).toString() + QLatin1Char(' ') + query.value(8).toString() + QLatin1Char(' ')
+                        + query.value(10).toString();
+        stay.places = query.value(11).toInt();
+        const bool current = inputs.moment >= stay.in && stay.out >= inputs.moment
+                             && !stay.occupant.simplified().isEmpty();
+        if (current) {
+            Room &room = rooms[id];
+            room.stays.append(stay);
+            room.taken += stay.places;
+        }
+    }
+
+    std::vector<Room> passed;
+    passed.reserve(rooms.size());
+    for (auto &entry : rooms)
+        passed.push_back(std::move(entry.second));
+    // Numbers compare code unit by code unit: 10 before 2, 2 before 2а.
+    std::stable_sort(passed.begin(), passed.end(), [](const Room &a, const Room &b) {
+        if (a.floor != b.floor)
+            return a.floor < b.floor;
+        return a.number < b.number;
+    });
+    return passed;
+}
+
+// A room with free places is one with fewer current stays than places: the
+// choice counts stays, not the places they take.
+bool shown(const Room &room, const Inputs &inputs)
+{
+    if (inputs.showFree && inputs.showOccupied)
+        return true;
+    if (inputs.showFree)
+        return room.stays.size() < room.places;
+    return !room.stays.isEmpty();
+}
+
+QString stateText(const Room &room)
+{
+    QString text;
+    for (int i = 0; i < room.taken; ++i)
+        text += QStringLiteral("1 - занято\n");
+    if (room.places - room.taken > 0)
+        text += QString::number(room.places - room.taken) + QStringLiteral(" - свободно");
+    return text;
+}
+
+QStringList roomCells(const Room &room)
+{
+    QStringList periods;
+    QStringList occupants;
+    for (const Stay &stay : room.stays) {
+        periods << stay.in.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ")
+                       + stay.out.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+        occupants << stay.occupant;
+    }
+    return {room.number,     room.type,
+            QString::number(room.places), stateText(room),
+            periods.join(QLatin1Char('\n')), occupants.join(QLatin1Char('\n'))};
+}
+
+// One line of the table: a floor line or the summary (a merged row), or a room.
+struct Line
+{
+    const Room *room = nullptr;
+    QString merged;
+};
+
+QString floorLine(int floor, int places, int taken)
+{
+    return QStringLiteral("%0 этаж (мест - %1, из них занято - %2, свободно - %3)")
+        .arg(QString::number(floor), QString::number(places), QString::number(taken),
+             QString::number(places - taken));
+}
+
+} // namespace
+
+std::unique_ptr<QTextDocument> RoomsReportProvider::makeMap(const Inputs &inputs)
+{
+    const OrganizationInfo unit = LoginStateManager::instance()->getOrganizationInfo();
+    auto document = ReportLayout::newDocument();
+    ExtendedTextCursor cursor(document.get());
+    QTextCharFormat format = ReportLayout::textFormat();
+    ReportLayout::insertPageHead(
+        cursor, format, unit.getName(),
+        {{QStringLiteral("\nКАРТА ЗАГРУЗКИ НОМЕРОВ на ") + inputs.moment.toString(QStringLiteral("dd.MM.yyyy hh:mm")),
+          QFont::Bold}});
+    cursor.insertText(QStringLiteral("\n"));
+
+    const std::vector<Room> rooms = readRooms(unit.getId(), inputs);
+
+    // Floor figures and the summary count every room that passed the floor and
+    // type choices, shown or not.
+    std::map<int, QPair<int, int>> floors; // floor: places, taken
+    int places = 0;
+    int taken = 0;
+    for (const Room &room : rooms) {
+        floors[room.floor].first += room.places;
+        floors[room.floor].second += room.taken;
+        places += room.places;
+        taken += room.taken;
+    }
+
+    QVector<Line> lines;
+    bool anyFloor = false;
+    int lastFloor = 0;
+    for (const Room &room : rooms) {
+        if (!shown(room, inputs))
+            continue;
+        if (!anyFloor || room.floor != lastFloor) {
+            const QPair<int, int> figures = floors[room.floor];
+            lines.append(Line{nullptr, floorLine(room.floor, figures.first, figures.second)});
+            anyFloor = true;
+            lastFloor = room.floor;
+        }
+        lines.append(Line{&room, {}});
+    }
+    lines.append(Line{nullptr, QStringLiteral("Мест всего - %0, в т.ч. свободно - %1, занято - %2")
+                               .arg(QString::number(places), QString::number(places - taken),
+                                    QString::number(taken))});
+
+    const QTextTableFormat tableFormat =
+        ReportLayout::dataTableFormat({5.2, 30.7, 4.2, 9.4, 21.9, 28.6}, 1, Qt::AlignRight);
+    QTextTable *table = RoomsReportProvider::createHeader(&cursor, tableFormat, lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!lines.at(i).room)
+            table->mergeCells(i + 1, 0, 1, table->columns());
+    }
+    QTextCharFormat bold = format;
+    bold.setFontWeight(QFont::Bold);
+    for (int i = 0; i < lines.size(); ++i) {
+        const Line &line = lines.at(i);
+        if (line.room)
+            ReportLayout::writeRow(table, i + 1, roomCells(*line.room), format, columnAlignments);
+        else
+            ReportLayout::writeCell(table, i + 1, 0, line.merged, bold, Qt::AlignLeft);
+    }
+    return document;
+}
+
+RoomsReportProvider::RoomsReportProvider() = default;
+
+QString RoomsReportProvider::roomsStatement()
+{
+    return QStringLiteral(
+        "select rooms.id, rooms.num, rooms.floor, rooms.descr, rooms.size, accommodation.whom, "
+        "accommodation.dat_in, accommodation.dat_out, ph_person.name, ph_person.surname, ph_person.fname, "
+        "rates.size from rooms left join accommodation on accommodation.room=rooms.id left join ph_person     "
+        "on ph_person.id=accommodation.whom left join rates         on rates.id = accommodation.rate where "
+        "rooms.org_id = :id order by rooms.floor, rooms.num");
+}
+
+void RoomsReportProvider::handle()
+{
+    runCycle<ReportsRoomsFilter>(
+        [](const ReportsRoomsFilter &filter) {
+            Inputs inputs;
+            inputs.floor = filter.getFloor();
+            inputs.showFree = filter.needFree();
+            inputs.showOccupied = filter.needOccupied();
+            inputs.type = filter.getTypes();
+            inputs.moment = filter.getDateTime();
+            return inputs;
+        },
+        makeMap, ReportLayout::page(QPageLayout::Portrait, QMarginsF(8, 10, 8, 10)));
+}
+
+QTextTable *RoomsReportProvider::createHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows)
+{
+    QTextTable *table = ReportLayout::insertTable(*cursor, rows + 1, 6, format);
+    ReportLayout::writeRow(table, 0,
+                           {QStringLiteral("Номер"), QStringLiteral("Вид номера"), QStringLiteral("Мест"),
+                            QStringLiteral("Состояние"), QStringLiteral("Период проживания"), QStringLiteral("Ф И О")},
+                           ReportLayout::textFormat(), columnAlignments);
+    return table;
+}

@@ -1,0 +1,115 @@
+#include "reports/routelistreportprovider.h"
+
+#include "data/safesqlquery.h"
+#include "documents/extendedtextcursor.h"
+#include "reports/reportlayout.h"
+#include "reports/reportsroutelistfilter.h"
+
+#include <QTextTable>
+
+namespace {
+
+struct Inputs
+{
+    QDateTime trip;
+    int route = -1;
+};
+
+const QVector<Qt::Alignment> columnAlignments{Qt::AlignLeft, Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignLeft};
+
+QString routeName(SafeSqlQuery &query, int route)
+{
+    query.prepare(QStringLiteral("select name from extra_usl where id = :id"));
+    query.bindValue(QStringLiteral(":id"), route);
+    query.safeExec();
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+// A row per place: the receipt's first row names the traveller, the others hold
+// their running number alone.
+QVector<QStringList> travellerRows(SafeSqlQuery &query, const Inputs &inputs)
+{
+    query.prepare(QStringLiteral(
+        "select pp.surname || ' ' || pp.name || ' ' || pp.fname as fio, tsr.amount, s.name from "
+        "transport_services_receipts tsr join ph_person pp on pp.id = tsr.whom left join ph_person_learn ppl on "
+        "ppl.id = tsr.whom left join streams s on s.id = ppl.stream where tsr.route = :route and "
+        "date_trunc('minute', tsr.date) = :date order by fio "));
+    query.bindValue(QStringLiteral(":route"), inputs.route);
+    query.bindValue(QStringLiteral(":date"), inputs.trip);
+    query.safeExec();
+    QVector<QStringList> rows;
+    while (query.next()) {
+        const int places = query.value(1).toInt();
+        rows.append({QString::number(rows.size() + 1), query.value(0).toString(), QString::number(places),
+                     query.value(2).toString()});
+        for (int extra = 1; extra < places; ++extra)
+            rows.append({QString::number(rows.size() + 1)});
+    }
+    return rows;
+}
+
+QVector<QStringList> signerRows(SafeSqlQuery &query)
+{
+    query.safeExec(QStringLiteral("select fio, position from users where tu is not null order by tu asc"));
+    QVector<QStringList> rows;
+    while (query.next())
+        rows.append({query.value(1).toString(), QStringLiteral("_____________________"), query.value(0).toString()});
+    return rows;
+}
+
+std::unique_ptr<QTextDocument> build(const Inputs &inputs)
+{
+    auto document = ReportLayout::newDocument();
+    ExtendedTextCursor cursor(document.get());
+    const QTextCharFormat format = ReportLayout::textFormat();
+    ReportLayout::insertPageHead(cursor, format, ReportLayout::unitName(),
+                                 {{QStringLiteral("\nСписок на экскурсию"), QFont::Bold, 12}});
+
+    SafeSqlQuery query;
+    cursor.insertText(QStringLiteral("\n\n"));
+    cursor.insertText(QStringLiteral("Маршрут: ") + routeName(query, inputs.route), format);
+    cursor.insertText(QStringLiteral("\nДата: ") + inputs.trip.toString(QStringLiteral("dd.MM.yyyy hh:mm")), format);
+    cursor.insertText(QStringLiteral("\n\n"));
+
+    const QVector<QStringList> travellers = travellerRows(query, inputs);
+    QTextTable *table = RouteListReportProvider::createHeader(
+        &cursor, ReportLayout::dataTableFormat({6, 44, 5, 45}, 3, Qt::AlignRight), travellers.size());
+    for (int i = 0; i < travellers.size(); ++i)
+        ReportLayout::writeRow(table, i + 1, travellers.at(i), format, columnAlignments);
+
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("\n\n\n\n"));
+    const QVector<QStringList> signers = signerRows(query);
+    QTextTableFormat signatureFormat;
+    signatureFormat.setBorder(0);
+    // The table ends with an empty row, as it does when nobody signs.
+    QTextTable *signatures = ReportLayout::insertTable(cursor, signers.size() + 1, 3, signatureFormat);
+    for (int row = 0; row < signers.size(); ++row) {
+        for (int column = 0; column < 3; ++column) {
+            QTextCursor cell = signatures->cellAt(row, column).firstCursorPosition();
+            cell.insertText(signers.at(row).at(column), format);
+        }
+    }
+    return document;
+}
+
+} // namespace
+
+RouteListReportProvider::RouteListReportProvider() = default;
+
+void RouteListReportProvider::handle()
+{
+    runCycle<ReportsRouteListFilter>(
+        [](const ReportsRouteListFilter &filter) { return Inputs{filter.getDateTime(), filter.getRoute()}; }, build,
+        ReportLayout::page(QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)));
+}
+
+QTextTable *RouteListReportProvider::createHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows)
+{
+    QTextTable *table = ReportLayout::insertTable(*cursor, rows + 1, 4, format);
+    ReportLayout::writeRow(table, 0,
+                           {QStringLiteral("№ п/п"), QStringLiteral("Ф И О"), QStringLiteral("Мест"),
+                            QStringLiteral("Поток")},
+                           ReportLayout::textFormat(), columnAlignments);
+    return table;
+}

@@ -1,0 +1,24 @@
+#include "reports/signaturetable.h"
+
+#include "data/money.h"
+#include "data/safesqlquery.h"
+#include "reports/reportlayout.h"
+
+#include <QTextTable>
+
+void SignatureTable::insert(QTextCursor &cursor, const QString &statement, const QTextCharFormat &format,
+                            Qt::Alignment alignment)
+{
+    SafeSqlQuery query;
+    QVector<QStringList> signatories;
+    if (query.safeExec(statement)) {
+        while (query.next())
+            signatories.append({query.value(1).toString(), QStringLiteral("_____________________"),
+                                query.value(0).toString()});
+    }
+    QTextTableFormat borderless;
+    borderless.setBorder(0);
+    QTextTable *table = ReportLayout::insertTable(cursor, signatories.size() + 1, 3, borderless);
+    for (int row = 0; row < signatories.size(); ++row)
+        ReportLayout::writeRow(table, row, signatories.at(row), format, {alignment, alignment, alignment});
+}

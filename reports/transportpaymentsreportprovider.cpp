@@ -1,0 +1,154 @@
+#include "reports/transportpaymentsreportprovider.h"
+
+#include "data/money.h"
+#include "data/safesqlquery.h"
+#include "documents/extendedtextcursor.h"
+#include "reports/reportlayout.h"
+#include "reports/reportstransportpaymentsfilter.h"
+
+#include <QTextTable>
+
+namespace {
+
+using Inputs = TransportPaymentsReportProvider::Inputs;
+
+// One row of the table: a group's heading, a receipt, or a total.
+struct Line
+{
+    enum Kind { Heading, Receipt, Total } kind;
+    QStringList cells;
+};
+
+const QVector<Qt::Alignment> columnAlignments{Qt::AlignLeft,    Qt::AlignLeft,  Qt::AlignLeft,
+                                              Qt::AlignHCenter, Qt::AlignLeft,  Qt::AlignRight,
+                                              Qt::AlignHCenter, Qt::AlignLeft};
+
+QDateTime toMinute(const QDateTime &moment)
+{
+    return QDateTime(moment.date(), QTime(moment.time().hour(), moment.time().minute()), moment.timeSpec());
+}
+
+Line total(Money::Kopecks sum)
+{
+    return {Line::Total, {QStringLiteral("ИТОГО:"), Money::format(sum), QString()}};
+}
+
+QVector<Line> readLines(const Inputs &inputs)
+{
+    SafeSqlQuery query;
+    query.setForwardOnly(true);
+    query.prepare(TransportPaymentsReportProvider::receiptsStatement());
+    query.bindValue(QStringLiteral(":route"), inputs.route);
+    query.bindValue(QStringLiteral(":start"), inputs.period.first);
+    query.bindValue(QStringLiteral(":end"), inputs.period.second);
+    query.safeExec();
+
+    QVector<Line> lines;
+    int lastRoute = -1;
+    QDateTime trip;
+    int number = 1;
+    Money::Kopecks groupSum = 0;
+    Money::Kopecks grandSum = 0;
+    while (query.next()) {
+        const int route = query.value(7).toInt();
+        const QDateTime moment = toMinute(query.value(9).toDateTime());
+        if (route != lastRoute || moment != trip) {
+            if (!lines.isEmpty())
+                lines.append(total(groupSum));
+            lines.append({Line::Heading,
+                          {QStringLiteral("Маршрут: %1\nДата: %2")
+                               .arg(query.value(8).toString(), moment.toString(QStringLiteral("dd.MM.yyyy HH:mm")))}});
+            groupSum = 0;
+            trip = moment;
+            number = 1;
+        }
+        lastRoute = route;
+        const Money::Kopecks amount = Money::fromValue(query.value(4));
+        // A receipt without a number yet shows an empty cell, not the 0 of a NULL.
+        const QVariant receipt = query.value(0);
+        lines.append({Line::Receipt,
+                      {QString::number(number++), receipt.isNull() ? QString() : receipt.toString(),
+                       query.value(1).toString(), query.value(2).toString(), query.value(3).toString(),
+                       Money::format(amount), query.value(5).toDate().toString(QStringLiteral("dd.MM.yyyy")),
+                       query.value(6).toString()}});
+        groupSum += amount;
+        grandSum += amount;
+    }
+    lines.append(total(groupSum));
+    lines.append(total(grandSum));
+    return lines;
+}
+
+} // namespace
+
+std::unique_ptr<QTextDocument> TransportPaymentsReportProvider::makeSheet(const Inputs &inputs)
+{
+    auto document = ReportLayout::newDocument();
+    ExtendedTextCursor cursor(document.get());
+    const QTextCharFormat format = ReportLayout::textFormat();
+    ReportLayout::insertPageHead(cursor, format, ReportLayout::unitName(),
+                                 {{QStringLiteral("\nРАСЧЕТНАЯ ВЕДОМОСТЬ"), QFont::Bold},
+                                  {QStringLiteral("\n(транспортные услуги)"), QFont::Normal}});
+    cursor.insertText(QStringLiteral("\n\n"), format);
+
+    const QTextTableFormat tableFormat =
+        ReportLayout::dataTableFormat({4, 4, 35, 4, 35, 5.9, 5.9, 5.9}, 3, Qt::AlignRight);
+    const QVector<Line> lines = readLines(inputs);
+    QTextTable *table = TransportPaymentsReportProvider::createHeader(&cursor, tableFormat, lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const int row = i + 1;
+        switch (lines.at(i).kind) {
+        case Line::Heading:
+            table->mergeCells(row, 0, 1, table->columns());
+            break;
+        case Line::Total:
+            table->mergeCells(row, 0, 1, 5);
+            table->mergeCells(row, 6, 1, 2);
+            break;
+        case Line::Receipt:
+            break;
+        }
+    }
+    const QVector<Qt::Alignment> headingAlignments{Qt::AlignLeft};
+    const QVector<Qt::Alignment> totalAlignments{Qt::AlignLeft, Qt::AlignRight, Qt::AlignLeft};
+    for (int i = 0; i < lines.size(); ++i) {
+        const Line &line = lines.at(i);
+        ReportLayout::writeRow(table, i + 1, line.cells, format,
+                               line.kind == Line::Receipt  ? columnAlignments
+                               : line.kind == Line::Total ? totalAlignments
+                                                          : headingAlignments);
+    }
+    return document;
+}
+
+TransportPaymentsReportProvider::TransportPaymentsReportProvider() = default;
+
+QString TransportPaymentsReportProvider::receiptsStatement()
+{
+    return QStringLiteral(
+        "select tsr.number, ph.surname || ' ' || ph.name || ' ' || ph.fname as ph_fio, tsr.amount, s.name, "
+        "tsr.amount * eu.rate * pt.type as cost, tsr.pay_date, pt.name, eu.id, eu.name, tsr.date from "
+        "transport_services_receipts tsr join ph_person ph on ph.id = tsr.whom left join ph_person_learn phl on "
+        "phl.id = tsr.whom left join streams s on s.id = phl.stream join extra_usl eu on eu.id = tsr.route left "
+        "join pay_type pt on pt.id = tsr.pay_type where (:route <= 0 or tsr.route = :route) and tsr.date >= :start "
+        "and tsr.date <= :end order by tsr.route, tsr.date, ph_fio");
+}
+
+void TransportPaymentsReportProvider::handle()
+{
+    runCycle<ReportsTransportPaymentsFilter>(
+        [](const ReportsTransportPaymentsFilter &filter) { return Inputs{filter.getPeriod(), filter.getRoute()}; },
+        makeSheet, ReportLayout::page(QPageLayout::Landscape, QMarginsF(10, 10, 10, 10)));
+}
+
+QTextTable *TransportPaymentsReportProvider::createHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format,
+                                                          int rows)
+{
+    QTextTable *table = ReportLayout::insertTable(*cursor, rows + 1, 8, format);
+    ReportLayout::writeRow(table, 0,
+                           {QStringLiteral("№ п/п"), QStringLiteral("№ кв-ции"), QStringLiteral("Ф И О"),
+                            QStringLiteral("Кол-во"), QStringLiteral("Поток"), QStringLiteral("Оплачено"),
+                            QStringLiteral("Дата оплаты"), QStringLiteral("Способ оплаты")},
+                           ReportLayout::textFormat(), columnAlignments);
+    return table;
+}

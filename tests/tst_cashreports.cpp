@@ -1,0 +1,265 @@
+#include "data/organizationinfo.h"
+#include "documentreader.h"
+#include "login/loginstatemanager.h"
+#include "messagerecorder.h"
+#include "platform/clock.h"
+#include "reportcycledriver.h"
+#include "reports/cassreportprovider.h"
+#include "reports/svodcassreportprovider.h"
+#include "testdatabase.h"
+#include "testusers.h"
+
+#include <QDateEdit>
+#include <QTextDocument>
+#include <QtTest>
+
+namespace {
+
+const QDateTime pinnedNow(QDate(2030, 6, 15), QTime(14, 37, 12));
+const QDate payDay(2030, 6, 10);
+
+// Three payers on the pay day, with a same-named pair of pay types, an
+// awaiting-payment kind and a return; payments just outside the day on both
+// sides; and the day's receipts for each service.
+const char *const fixture = R"(
+insert into users (id, fio, position) values (101, 'Иванова Ирина', 'Кассир');
+insert into pay_type (id, name, type) values (11, 'Наличные', 1), (12, 'Карта', 1), (13, 'Ожидание', 0),
+    (14, 'Возврат денег', -1), (15, 'Наличные', 1);
+insert into streams (id, name, start_t, end_t) values (21, 'Поток А', '2030-06-01', '2030-06-30');
+insert into ph_person (id, surname, name, fname, bill_num) values
+    (31, 'Алексеев', 'Иван', 'Петрович', 7), (32, 'Борисова', 'Анна', null, 12345),
+    (33, 'Васильев', 'Олег', 'Игоревич', 0), (34, 'Безымянный', null, null, 9);
+insert into ph_person_learn (id, stream) values (31, 21), (33, null);
+insert into payments (whom, summ, pay_date, pay_type, cassir) values
+    (31, 0.10, '2030-06-10 09:00', 11, 101),
+    (31, 0.20, '2030-06-10 10:00', 15, 101),
+    (32, 100.00, '2030-06-10 23:59:30', 13, 101),
+    (33, 50.00, '2030-06-10 12:00', 14, 101),
+    (34, 70.00, '2030-06-10 12:00', 11, 101),
+    (31, 1000.00, '2030-06-09 23:59:59', 11, 101),
+    (32, 500.00, '2030-06-11 00:00', 12, 101);
+insert into extra_usl (id, name, ed_izm, rate) values (41, 'Стирка', 'шт', 10.05), (42, 'Маршрут Казань', 'место', 500);
+insert into receipts (ph, usl, cassir, amount, pay_date, pay_type) values
+    (31, 41, 101, 3, '2030-06-10', 11), (32, 41, 101, 1, '2030-06-10', 14), (33, 41, 101, 5, '2030-06-11', 11);
+insert into learning_progs (id, name, paid, cost) values (51, 'Курсы А', true, 1000.50);
+insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom, date_start, date_end)
+values (5, 51, '2030-06-10', 11, 101, 31, '2030-06-01', '2030-06-30'),
+       (null, 51, '2030-06-10', 14, 101, 33, '2030-06-01', '2030-06-30');
+insert into transport_services_receipts (number, route, amount, pay_type, pay_date, cassir, whom)
+values (1, 42, 2, 11, '2030-06-10', 101, 31);
+)";
+
+void setDate(QDialog *filter, const char *name, const QDate &date)
+{
+    filter->findChild<QDateEdit *>(QLatin1String(name))->setDate(date);
+}
+
+} // namespace
+
+// The daily cash report and the cash summary, read from the preview.
+class TestCashReports : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void dailyReport_data();
+    void dailyReport();
+    void summary_data();
+    void summary();
+    void summaryTakesTheWholeLastDay();
+    void startAfterEndGivesEmptySections();
+    void failingServiceStatementLeavesAnEmptySection();
+    void filterReopensWithTheLastDate();
+
+private:
+    QStringList cassLines(const QDate &day);
+    QStringList svodLines(const QDate &start, const QDate &end);
+};
+
+void TestCashReports::initTestCase()
+{
+    QVERIFY(TestDatabase::open());
+    QVERIFY(TestUsers::run(QString::fromUtf8(fixture)));
+    OrganizationInfo unit(7);
+    unit.setName(QStringLiteral("Учебный центр"));
+    LoginStateManager::instance()->setOrganizationInfo(unit);
+}
+
+void TestCashReports::cleanupTestCase()
+{
+    Clock::set(QDateTime());
+}
+
+void TestCashReports::init()
+{
+    Clock::set(pinnedNow);
+}
+
+QStringList TestCashReports::cassLines(const QDate &day)
+{
+    CassReportProvider report;
+    ReportCycleDriver cycle;
+    cycle.accept([day](QDialog *filter) { setDate(filter, "dateEdit", day); }).cancel();
+    if (!cycle.run([&report] { report.handle(); }) || cycle.previews().count() != 1)
+        return {};
+    return cycle.lines();
+}
+
+QStringList TestCashReports::svodLines(const QDate &start, const QDate &end)
+{
+    SvodCassReportProvider report;
+    ReportCycleDriver cycle;
+    cycle.accept([start, end](QDialog *filter) {
+             setDate(filter, "start", start);
+             setDate(filter, "end", end);
+         })
+        .cancel();
+    if (!cycle.run([&report] { report.handle(); }) || cycle.previews().count() != 1)
+        return {};
+    return cycle.lines();
+}
+
+void TestCashReports::dailyReport_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+    QTest::newRow("head and title") << QStringList{"  0,0 left [9i]Учебный центр", "  0,1 right [9i]15.06.2030 14:37",
+                                                   "  1,0 span 1x2 center [9b]КАССОВЫЙ ОТЧЕТ на 10.06.2030"}
+                                    << QStringList{};
+    QTest::newRow("stays: the day's payments with a decimal comma")
+        << QStringList{"  1,1 center [9]0007", "  1,4 right [9]0,10", "  2,4 right [9]0,20",
+                       "  3,1 center [9]12345", "  3,2 left [9]Борисова Анна", "  3,3 left [9] ( - )",
+                       "  3,4 right [9]100,00", "  4,1 center [9]0000", "  4,4 right [9]50,00",
+                       "  5,0 span 1x4 left [9]ИТОГО:", "  5,4 right [9]150,30"}
+        << QStringList{"  1,4 right [9]1000,00", "  3,4 right [9]500,00", "  5,4 right [9]70,00"};
+    QTest::newRow("stays summary: names in order, no awaiting kind")
+        << QStringList{"  1,0 left [9]Оплачено:   150,30 руб.", "  1,1   0,0 left [9]Возврат денег:    ",
+                       "  1,1   0,1 left [9]50,00 руб.", "  1,1   1,0 left [9]Наличные:    ",
+                       "  1,1   1,1 left [9]0,30 руб."}
+        << QStringList{"  1,1   2,0 left [9]Ожидание:    "};
+    QTest::newRow("services: kinds multiply, a point, ИТОГО over three cells")
+        << QStringList{"  1,0 left [9]Стирка", "  1,2 right [9]2", "  1,3 right [9]20.10",
+                       "  2,0 span 1x3 right [9]ИТОГО", "  2,3 right [9]20.10", "  1,0 left [9]Оплачено: 20.10 руб.",
+                       "  1,1   0,1 right [9]30.15 руб.", "  1,1   1,1 right [9]-10.05 руб.",
+                       "  1,0 left [9]Курсы А", "  1,2 right [9]0", "  1,1   0,1 right [9]1000.50 руб.",
+                       "  1,1   1,1 right [9]-1000.50 руб.", "  1,3 right [9]1000.00",
+                       "  1,0 left [9]Оплачено: 1000.00 руб."}
+        << QStringList{};
+    QTest::newRow("signature line")
+        << QStringList{"left []Кассир\t\t\t___________________________________ /___________________ /"}
+        << QStringList{};
+}
+
+void TestCashReports::dailyReport()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    const QStringList lines = cassLines(payDay);
+    QVERIFY(!lines.isEmpty());
+    for (const QString &line : present)
+        QVERIFY2(lines.contains(line), qPrintable(line));
+    for (const QString &line : absent)
+        QVERIFY2(!lines.contains(line), qPrintable(line));
+}
+
+void TestCashReports::summary_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+    QTest::newRow("title and period") << QStringList{"  1,0 span 1x2 center [9b]КАССОВЫЙ ОТЧЕТ (СВОД)",
+                                                     "  1,0 span 1x2 center [9]10.06.2030 - 10.06.2030"}
+                                      << QStringList{};
+    QTest::newRow("categories and total with the last minute")
+        << QStringList{"  1,0 left [9]Слушатели", "  1,1 right [9]0.30", "  2,0 left [9]Гости",
+                       "  2,1 right [9]220.00", "  3,0 right [9]ИТОГО", "  3,1 right [9]220.30",
+                       "  1,0 left [9]Оплачено: 220.30 руб."}
+        << QStringList{};
+    QTest::newRow("accommodation pay types one by one, largest first")
+        << QStringList{"  1,1   0,0 left [9]Наличные", "  1,1   0,1 right [9]70.10 руб.",
+                       "  1,1   1,0 left [9]Возврат денег", "  1,1   1,1 right [9]50.00 руб.",
+                       "  1,1   2,0 left [9]Наличные", "  1,1   2,1 right [9]0.20 руб."}
+        << QStringList{"  1,1   3,0 left [9]Ожидание"};
+    QTest::newRow("extra services: ИТОГО in the count column")
+        << QStringList{"  2,0 span 1x2 left", "  2,2 right [9]ИТОГО", "  2,3 right [9]20.10",
+                       "  1,1   1,1 right [9]-10.05 руб."}
+        << QStringList{};
+}
+
+void TestCashReports::summary()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    const QStringList lines = svodLines(payDay, payDay);
+    QVERIFY(!lines.isEmpty());
+    for (const QString &line : present)
+        QVERIFY2(lines.contains(line), qPrintable(line));
+    for (const QString &line : absent)
+        QVERIFY2(!lines.contains(line), qPrintable(line));
+}
+
+void TestCashReports::summaryTakesTheWholeLastDay()
+{
+    // 23:59:59 of the first day and the date-only receipts of the last day count;
+    // the next day's midnight does not.
+    const QStringList lines = svodLines(payDay.addDays(-1), payDay);
+    QVERIFY(lines.contains("  1,1 right [9]1000.30"));
+    QVERIFY(lines.contains("  3,1 right [9]1220.30"));
+    QVERIFY(lines.contains("  1,3 right [9]20.10"));
+    QVERIFY(!lines.contains("  3,1 right [9]1720.30"));
+}
+
+void TestCashReports::startAfterEndGivesEmptySections()
+{
+    MessageRecorder boxes;
+    const QStringList lines = svodLines(payDay, payDay.addDays(-1));
+    QCOMPARE(boxes.count(), 0);
+    QVERIFY(lines.contains("  1,1 right [9]0.00"));
+    QVERIFY(lines.contains("  2,1 right [9]0.00"));
+    QCOMPARE(lines.count("  1,0 left [9]Оплачено: 0.00 руб."), 4);
+    QVERIFY(!lines.join('\n').contains("  1,1 table"));
+    const QStringList daily = cassLines(QDate(2031, 1, 1));
+    QVERIFY(daily.contains("  1,0 span 1x4 left [9]ИТОГО:"));
+    QVERIFY(daily.contains("  1,4 right [9]0,00"));
+    QCOMPARE(daily.count("  1,0 left [9]Оплачено: 0.00 руб."), 3);
+}
+
+void TestCashReports::failingServiceStatementLeavesAnEmptySection()
+{
+    QVERIFY(TestUsers::run("alter table receipts rename to receipts_gone"));
+    MessageRecorder boxes;
+    const QStringList daily = cassLines(payDay);
+    const QStringList summary = svodLines(payDay, payDay);
+    QVERIFY(TestUsers::run("alter table receipts_gone rename to receipts"));
+    QCOMPARE(boxes.count(), 2);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
+    for (const QStringList &lines : {daily, summary}) {
+        QVERIFY(!lines.contains("  1,0 left [9]Стирка"));
+        QVERIFY(lines.contains("  1,0 left [9]Оплачено: 0.00 руб."));
+        QVERIFY(lines.contains("  1,0 left [9]Маршрут Казань"));
+    }
+}
+
+void TestCashReports::filterReopensWithTheLastDate()
+{
+    CassReportProvider report;
+    ReportCycleDriver cycle;
+    QDate reopened;
+    cycle.accept([](QDialog *filter) { setDate(filter, "dateEdit", payDay); })
+        .cancel([&reopened](QDialog *filter) {
+            reopened = filter->findChild<QDateEdit *>(QStringLiteral("dateEdit"))->date();
+        });
+    QVERIFY(cycle.run([&report] { report.handle(); }));
+    QCOMPARE(cycle.previews().count(), 1);
+    QCOMPARE(reopened, payDay);
+    const auto &shown = cycle.previews().shown();
+    QCOMPARE(shown.page.orientation, QPageLayout::Portrait);
+    QCOMPARE(shown.page.margins, QMarginsF(10, 10, 10, 10));
+    QVERIFY(shown.twoThirdsOfScreen);
+}
+
+QTEST_MAIN(TestCashReports)
+#include "tst_cashreports.moc"

@@ -1,0 +1,178 @@
+#include "data/districts.h"
+#include "data/paytypes.h"
+#include "data/regions.h"
+#include "editors/districtswidget.h"
+#include "editors/organizationswidget.h"
+#include "editors/paytypeswidget.h"
+#include "editors/positionswidget.h"
+#include "editors/regionswidget.h"
+#include "loggeduser.h"
+#include "messagerecorder.h"
+#include "modaldriver.h"
+#include "modelcheck.h"
+#include "testdatabase.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Factory = std::function<EditableTableWidget *()>;
+
+// Reaches the delegates' protected option filling, as a view's paint does.
+class OptionReader : public QStyledItemDelegate
+{
+public:
+    static QString text(const QAbstractItemView *view, const QModelIndex &index)
+    {
+        QStyleOptionViewItem option;
+        const auto *delegate = static_cast<const QStyledItemDelegate *>(view->itemDelegateForColumn(index.column()));
+        (delegate->*(&OptionReader::initStyleOption))(&option, index);
+        return option.text;
+    }
+};
+
+QAction *action(const QWidget *window, const char *name)
+{
+    return window->findChild<QAction *>(QLatin1String(name));
+}
+
+bool run(const QString &statement)
+{
+    QSqlQuery query;
+    return query.exec(statement);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Factory)
+
+// The plain reference-data list windows, as the main window builds them.
+class TestEditorWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void settingsAndGates_data();
+    void settingsAndGates();
+    void payTypeDelegatesShowTheirText();
+    void regionFoundByCode();
+    void emptyTableGetsColumnsWithFirstAdd();
+
+private:
+    std::unique_ptr<LoggedUser> user;
+};
+
+void TestEditorWindows::initTestCase()
+{
+    Q_INIT_RESOURCE(icons);
+    QVERIFY(TestDatabase::open());
+    user = std::make_unique<LoggedUser>();
+    QVERIFY(user->isLoggedIn());
+}
+
+void TestEditorWindows::settingsAndGates_data()
+{
+    QTest::addColumn<Factory>("make");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("node");
+
+    QTest::newRow("districts") << Factory([] { return new DistrictsWidget; }) << "Округа" << "districts";
+    QTest::newRow("positions") << Factory([] { return new PositionsWidget; }) << "Должности" << "positions";
+    QTest::newRow("regions") << Factory([] { return new RegionsWidget; }) << "Регионы" << "regions";
+    QTest::newRow("organizations") << Factory([] { return new OrganizationsWidget; }) << "Организации" << "orgs";
+    QTest::newRow("pay types") << Factory([] { return new PayTypesWidget; }) << "Вид оплаты" << "pay_type";
+}
+
+void TestEditorWindows::settingsAndGates()
+{
+    QFETCH(Factory, make);
+    QFETCH(QString, title);
+    QFETCH(QString, node);
+
+    std::unique_ptr<EditableTableWidget> window(make());
+    QCOMPARE(window->windowTitle(), title);
+    QCOMPARE(window->getPermissionNode(), node);
+    auto tester = checkModel(window->getModel());
+
+    for (bool write : {true, false}) {
+        QVERIFY(user->grant(node, true, write));
+        window->handlePermissionUpdate();
+        for (const char *name : {"actionAdd", "actionEdit", "actionDelete", "actionCopy"})
+            QCOMPARE(action(window.get(), name)->isEnabled(), write);
+        QVERIFY(action(window.get(), "actionUpdate")->isEnabled());
+    }
+    window->handleUpdate();
+}
+
+void TestEditorWindows::payTypeDelegatesShowTheirText()
+{
+    PayType payType(QStringLiteral("Возврат по договору"), -1, std::optional<int>(), QDate(2026, 1, 1),
+                    QDate(2026, 12, 31), 1234.5, -1);
+    QVERIFY(PayTypes::instance()->create(payType));
+
+    PayTypesWidget window;
+    auto tester = checkModel(window.getModel());
+    window.handleUpdate();
+    auto *view = window.findChild<QTableView *>(QStringLiteral("primaryTableView"));
+    QVERIFY(view);
+    int row = -1;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        if (view->model()->index(r, 0).data().toInt() == payType.getId())
+            row = r;
+    QVERIFY(row >= 0);
+    QCOMPARE(OptionReader::text(view, view->model()->index(row, 2)), QStringLiteral("Возврат"));
+    QCOMPARE(OptionReader::text(view, view->model()->index(row, 6)), QStringLiteral("1234.50"));
+}
+
+void TestEditorWindows::regionFoundByCode()
+{
+    District district(QStringLiteral("Поиск"), -1);
+    QVERIFY(Districts::instance()->create(district));
+    Region first(QStringLiteral("Первая"), 7301, district.getId(), -1);
+    Region second(QStringLiteral("Вторая"), 7402, district.getId(), -1);
+    QVERIFY(Regions::instance()->create(first));
+    QVERIFY(Regions::instance()->create(second));
+
+    RegionsWidget window;
+    window.handleUpdate();
+    auto *view = window.findChild<QTableView *>(QStringLiteral("primaryTableView"));
+    window.findChild<QLineEdit *>(QStringLiteral("searchEdit"))->setText(QStringLiteral("7402"));
+    QCOMPARE(view->model()->rowCount(), 1);
+    QCOMPARE(view->model()->index(0, 1).data().toString(), QStringLiteral("Вторая"));
+}
+
+void TestEditorWindows::emptyTableGetsColumnsWithFirstAdd()
+{
+    QVERIFY(run(QStringLiteral("update regions set district = null; delete from districts")));
+    QVERIFY(user->grant(QStringLiteral("districts"), true, true));
+    DistrictsWidget window;
+    window.handlePermissionUpdate();
+    window.handleUpdate();
+    QCOMPARE(window.getModel()->rowCount(), 0);
+
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        modal->findChild<QLineEdit *>(QStringLiteral("name"))->setText(QStringLiteral("Северный"));
+        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    QVERIFY(window.handleAdd());
+    QVERIFY(driver.acted());
+    QCOMPARE(window.getModel()->rowCount(), 1);
+    QCOMPARE(window.getModel()->columnCount(), 2);
+    QCOMPARE(window.getModel()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Название"));
+}
+
+QTEST_MAIN(TestEditorWindows)
+#include "tst_editorwindows.moc"

@@ -1,0 +1,345 @@
+#include "card/personregistrationcardwindow.h"
+#include "card/personswidget.h"
+#include "data/organizationinfos.h"
+#include "login/accessmanager.h"
+#include "login/loginstatemanager.h"
+#include "platform/clock.h"
+#include "documentreader.h"
+#include "messagerecorder.h"
+#include "modaldriver.h"
+#include "modelcheck.h"
+#include "previewcapture.h"
+#include "testdatabase.h"
+#include "testusers.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QtTest>
+
+using TestDatabase::value;
+
+namespace {
+
+int insert(const QString &statement, const QVariantMap &bindings = {})
+{
+    return value(statement + QStringLiteral(" returning id"), bindings).toInt();
+}
+
+} // namespace
+
+// The persons list window on the real server, with the clock pinned.
+class TestPersonsWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void windowShowsItsColumnsLegendAndInfoCount();
+    void yearListFollowsTheClock_data();
+    void yearListFollowsTheClock();
+    void dateMovesIntoTheChosenYear();
+    void badYearTextGivesYearZero();
+    void writeActionsNeedTheRight();
+    void copyLeavesBillNumberAndExternalIdBehind();
+    void vanishedPersonGetsTheBox();
+    void deletionKeepsPersonsWithStays();
+    void printWithoutSelectionWarns();
+    void printRequestsThePreviewWithThePageSetUp();
+
+private:
+    QTableView *view() const { return widget->findChild<QTableView *>(QStringLiteral("primaryTableView")); }
+    QToolBar *strip() const { return widget->findChild<QToolBar *>(QStringLiteral("toolBar")); }
+    QModelIndex rowOf(int personId) const;
+    void select(const QList<int> &personIds);
+
+    MessageRecorder messages;
+    std::unique_ptr<PersonsWidget> widget;
+    int user = 0;
+    int unit = 0;
+    int withStay = 0;
+    int plain = 0;
+    int other = 0;
+};
+
+void TestPersonsWidget::initTestCase()
+{
+    Q_INIT_RESOURCE(icons);
+    QVERIFY(TestDatabase::open());
+    user = TestUsers::create(QStringLiteral("Регистратор Р.Р."), QStringLiteral("persons-list")).getId();
+    QVERIFY(user > 0);
+    QVERIFY(TestUsers::grant(user, QStringLiteral("ph_person"), true, true));
+    QVERIFY(LoginStateManager::instance()->login(QStringLiteral("persons-list")));
+    OrganizationInfo own(QStringLiteral("Общежитие"), QString(), QString(), {}, {}, {}, {}, {}, {}, -1);
+    QVERIFY(OrganizationInfos::instance()->create(own));
+    unit = own.getId();
+    LoginStateManager::instance()->setOrganizationInfo(own);
+
+    const int formula = insert(QStringLiteral("insert into checkout_formulas (name) values ('Суточная')"));
+    const int rate = insert(QStringLiteral("insert into rates (name, cost, size, formula) values ('Стандарт', 1500, 2, :f)"),
+                            {{":f", formula}});
+    const int room = insert(QStringLiteral("insert into rooms (num, floor, size, org_id) values ('7', 1, 2, :u)"),
+                            {{":u", unit}});
+    const QString person = QStringLiteral("insert into ph_person (surname, name, fname, org_id, bill_num, foreign_id) "
+                                          "values (:s, 'Иван', 'Иванович', :u, :b, :f)");
+    withStay = insert(person, {{":s", "Постоялов"}, {":u", unit}, {":b", 0}, {":f", QVariant()}});
+    plain = insert(person, {{":s", "Копируемов"}, {":u", unit}, {":b", 17}, {":f", 555}});
+    other = insert(person, {{":s", "Удаляев"}, {":u", unit}, {":b", 0}, {":f", QVariant()}});
+    QVERIFY(withStay > 0 && plain > 0 && other > 0 && rate > 0 && room > 0);
+    TestDatabase::run(QStringLiteral("insert into accommodation (whom, room, dat_in, dat_out, rate) values "
+                                     "(:p, :r, '2024-03-01 12:00', '2024-03-05 12:00', :rate)"),
+                      {{":p", withStay}, {":r", room}, {":rate", rate}});
+}
+
+void TestPersonsWidget::init()
+{
+    Clock::set(QDateTime(QDate(2024, 3, 3), QTime(10, 0)));
+    widget = std::make_unique<PersonsWidget>();
+    widget->handleOpen();
+}
+
+void TestPersonsWidget::cleanup()
+{
+    widget.reset();
+    messages.clear();
+    TestUsers::grant(user, QStringLiteral("ph_person"), true, true);
+    AccessManager::instance()->refreshCache();
+    Clock::set(QDateTime());
+}
+
+QModelIndex TestPersonsWidget::rowOf(int personId) const
+{
+    const QAbstractItemModel *model = view()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data().toInt() == personId)
+            return model->index(row, 0);
+    }
+    return {};
+}
+
+void TestPersonsWidget::select(const QList<int> &personIds)
+{
+    QTableView *table = view();
+    table->clearSelection();
+    for (const int id : personIds) {
+        const QModelIndex index = rowOf(id);
+        QVERIFY(index.isValid());
+        table->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+void TestPersonsWidget::windowShowsItsColumnsLegendAndInfoCount()
+{
+    QCOMPARE(widget->windowTitle(), QStringLiteral("Физические лица"));
+    QCOMPARE(widget->getPermissionNode(), QStringLiteral("ph_person"));
+    const QAbstractItemModel *model = view()->model();
+    QStringList headers;
+    for (int column = 0; column < model->columnCount(); ++column)
+        headers.append(model->headerData(column, Qt::Horizontal).toString());
+    QCOMPARE(headers.mid(2, 10), (QStringList{"ФИО", "Дата рождения", "Регион", "Поток", "Заезд", "Выезд", "Номер",
+                                              "Администратор", "Внешний ID", "Заметки"}));
+    QCOMPARE(model->index(0, 0).data().toInt(), other); // newest first
+
+    const auto *legend = widget->findChild<QStatusBar *>(QStringLiteral("statusbar"))->findChild<QTextEdit *>();
+    QVERIFY(legend);
+    const QString text = legend->toPlainText();
+    QVERIFY(text.indexOf(QStringLiteral("Задолженность отсутствует")) < text.indexOf(QStringLiteral("ФЛ без проживания")));
+    QVERIFY(text.indexOf(QStringLiteral("ФЛ без проживания")) < text.indexOf(QStringLiteral("Импорт ЕИС")));
+    QVERIFY(legend->toHtml().contains(QStringLiteral("#50cd45")));
+
+    const auto buttons = strip()->findChildren<QPushButton *>();
+    const bool infoCounted = std::any_of(buttons.cbegin(), buttons.cend(), [](const QPushButton *button) {
+        return button->text() == QStringLiteral("Инфо (0)");
+    });
+    QVERIFY(infoCounted);
+}
+
+void TestPersonsWidget::yearListFollowsTheClock_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("2024") << 2024 << QStringList{"2024", "2023", "2022"};
+    QTest::newRow("2022") << 2022 << QStringList{"2022"};
+    QTest::newRow("2021") << 2021 << QStringList{};
+}
+
+void TestPersonsWidget::yearListFollowsTheClock()
+{
+    QFETCH(int, year);
+    Clock::set(QDateTime(QDate(year, 6, 1), QTime(9, 0)));
+    PersonsWidget list;
+    const auto *years = list.findChild<QToolBar *>(QStringLiteral("toolBar"))->findChild<QComboBox *>();
+    QStringList items;
+    for (int item = 0; item < years->count(); ++item)
+        items.append(years->itemText(item));
+    QTEST(items, "items");
+    QCOMPARE(years->currentIndex(), items.isEmpty() ? -1 : 0);
+    QVERIFY(years->isEditable());
+}
+
+void TestPersonsWidget::dateMovesIntoTheChosenYear()
+{
+    auto *date = strip()->findChild<QDateEdit *>();
+    auto *years = strip()->findChild<QComboBox *>();
+    const QList<QCheckBox *> boxes = strip()->findChildren<QCheckBox *>();
+    // The base's own check box comes first.
+    QCheckBox *dateBox = boxes.at(boxes.size() - 2);
+    QCheckBox *yearBox = boxes.at(boxes.size() - 1);
+    QVERIFY(!dateBox->isChecked());
+    QVERIFY(yearBox->isChecked());
+
+    date->setDate(QDate(2024, 2, 29));
+    dateBox->setChecked(true);
+    years->setCurrentIndex(years->findText(QStringLiteral("2023")));
+    QCOMPARE(date->date(), QDate(2023, 2, 28));
+
+    // The year alone leaves the date edit's date as it is.
+    dateBox->setChecked(false);
+    years->setCurrentIndex(years->findText(QStringLiteral("2024")));
+    QCOMPARE(date->date(), QDate(2023, 2, 28));
+
+    // With the date filter and the stay's day, only that person is listed.
+    yearBox->setChecked(false);
+    date->setDate(QDate(2024, 3, 2));
+    dateBox->setChecked(true);
+    QVERIFY(rowOf(withStay).isValid());
+}
+
+void TestPersonsWidget::badYearTextGivesYearZero()
+{
+    auto *years = strip()->findChild<QComboBox *>();
+    auto *date = strip()->findChild<QDateEdit *>();
+    const QList<QCheckBox *> boxes = strip()->findChildren<QCheckBox *>();
+    boxes.at(boxes.size() - 2)->setChecked(true);
+    years->setEditText(QStringLiteral("abc"));
+    widget->refreshDateFilter();
+    // Year 0 lies before the date edit's minimum, which keeps its own date;
+    // the server may refuse the year-0 day with its error box, once per run.
+    QVERIFY(date->date().isValid());
+    QVERIFY(messages.count() <= 2);
+}
+
+void TestPersonsWidget::writeActionsNeedTheRight()
+{
+    QVERIFY(TestUsers::grant(user, QStringLiteral("ph_person"), true, false));
+    AccessManager::instance()->refreshCache();
+    widget->handlePermissionUpdate();
+    auto *card = widget->findChild<PersonRegistrationCardWindow *>();
+    select({plain});
+    widget->invokeEdit(rowOf(plain));
+    QCOMPARE(card->getPerson().getId(), -1);
+    const auto actions = widget->findChildren<QAction *>();
+    for (QAction *action : actions) {
+        if (action->text() == QStringLiteral("Добавить") || action->text() == QStringLiteral("Копировать"))
+            QVERIFY(!action->isEnabled());
+        if (action->text() == QStringLiteral("Печать РК"))
+            QVERIFY(action->isEnabled());
+    }
+
+    QVERIFY(TestUsers::grant(user, QStringLiteral("ph_person"), true, true));
+    AccessManager::instance()->refreshCache();
+    widget->handlePermissionUpdate();
+    widget->invokeEdit(rowOf(plain));
+    QCOMPARE(card->getPerson().getId(), plain);
+}
+
+void TestPersonsWidget::copyLeavesBillNumberAndExternalIdBehind()
+{
+    auto *card = widget->findChild<PersonRegistrationCardWindow *>();
+    QCOMPARE(widget->handleDuplicate(rowOf(plain)), false);
+    const Person copy = card->getPerson();
+    QCOMPARE(copy.getId(), -1);
+    QCOMPARE(copy.getBillNumber(), 0);
+    QVERIFY(!copy.getExternalId());
+    QCOMPARE(copy.getSurname(), QStringLiteral("Копируемов"));
+}
+
+void TestPersonsWidget::vanishedPersonGetsTheBox()
+{
+    const int gone = insert(QStringLiteral("insert into ph_person (surname, org_id) values ('Исчезнов', :u)"), {{":u", unit}});
+    widget->handleUpdate();
+    const QModelIndex index = rowOf(gone);
+    QVERIFY(index.isValid());
+    TestDatabase::run(QStringLiteral("delete from ph_person where id = :id"), {{":id", gone}});
+    auto *card = widget->findChild<PersonRegistrationCardWindow *>();
+    const int before = card->getPerson().getId();
+    widget->handleEdit(index);
+    QCOMPARE(messages.lastTitle(), QStringLiteral("Ошибка"));
+    QCOMPARE(messages.lastText(), QStringLiteral("Выбрано некорректное физ. лицо!"));
+    QCOMPARE(card->getPerson().getId(), before);
+}
+
+void TestPersonsWidget::deletionKeepsPersonsWithStays()
+{
+    select({withStay, other});
+    ModalDriver driver;
+    QString question;
+    driver.onNextModal([&question](QWidget *modal) {
+        const auto labels = modal->findChildren<QLabel *>();
+        for (const QLabel *label : labels)
+            question += label->text();
+        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Yes)->click();
+    });
+    widget->invokeDelete();
+    QVERIFY(driver.acted());
+    QVERIFY2(question.contains(QStringLiteral("Удалить запись (2) ?")), qPrintable(question));
+    QVERIFY(rowOf(withStay).isValid());
+    QVERIFY(!rowOf(other).isValid());
+    QCOMPARE(messages.lastTitle(), QStringLiteral("SQL error"));
+    QCOMPARE(value(QStringLiteral("select count(*) from audit where wher = 'Физические лица' and what = :w"),
+                   {{":w", QStringLiteral("Удалено: id = %1").arg(other)}}).toInt(), 1);
+    QCOMPARE(value(QStringLiteral("select count(*) from audit where wher = 'Физические лица' and what = :w"),
+                   {{":w", QStringLiteral("Удалено: id = %1").arg(withStay)}}).toInt(), 0);
+}
+
+void TestPersonsWidget::printWithoutSelectionWarns()
+{
+    PreviewCapture capture;
+    view()->clearSelection();
+    widget->handlePrint();
+    QCOMPARE(capture.count(), 0);
+    QCOMPARE(messages.count(Messages::Kind::Warning), 1);
+    QCOMPARE(messages.lastTitle(), QString());
+    QCOMPARE(messages.lastText(), QStringLiteral("Выберите физ. лицо!"));
+}
+
+void TestPersonsWidget::printRequestsThePreviewWithThePageSetUp()
+{
+    PreviewCapture capture;
+    select({plain, withStay});
+    widget->handlePrint();
+    QCOMPARE(capture.count(), 1);
+    const auto &shown = capture.shown();
+    QCOMPARE(shown.page.margins, QMarginsF(15, 10, 15, 10));
+    QCOMPARE(shown.page.orientation, QPageLayout::Portrait);
+    QCOMPARE(shown.page.resolution, QPrinter::ScreenResolution);
+    QVERIFY(shown.twoThirdsOfScreen);
+    QCOMPARE(shown.zoom, 1.0);
+    QVERIFY(shown.paintsThroughItsOwner);
+    // The first row of the selection, newest first: the higher id.
+    const int first = qMax(plain, withStay);
+    const QString surname = first == plain ? QStringLiteral("Копируемов") : QStringLiteral("Постоялов");
+    QVERIFY(capture.lines().contains(QStringLiteral("  0,1 left [10b]%1 Иван Иванович").arg(surname)));
+
+    // The card's own request prints the card's person.
+    auto *card = widget->findChild<PersonRegistrationCardWindow *>();
+    widget->handleEdit(rowOf(withStay));
+    emit card->printRegistrationCardRequested();
+    QCOMPARE(capture.count(), 2);
+    QVERIFY(capture.lines(1).contains(QStringLiteral("  0,1 left [10b]Постоялов Иван Иванович")));
+}
+
+QTEST_MAIN(TestPersonsWidget)
+#include "tst_personswidget.moc"

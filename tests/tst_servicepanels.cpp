@@ -1,0 +1,719 @@
+#include "card/personregistrationcardwindow.h"
+#include "data/curriculums.h"
+#include "data/extraservices.h"
+#include "finance/receipts.h"
+#include "pickers/curriculumselectoredit.h"
+#include "pickers/extraserviceselectoredit.h"
+#include "platform/clock.h"
+#include "platform/settings.h"
+#include "records/persons.h"
+#include "services/personextraserviceswidget.h"
+#include "services/personpaideducationwidget.h"
+#include "services/transportserviceswidget.h"
+#include "financefixture.h"
+#include "httptestserver.h"
+#include "loggeduser.h"
+#include "messagerecorder.h"
+#include "modelcheck.h"
+#include "modaldriver.h"
+#include "previewcapture.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QLabel>
+#include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QtTest>
+
+using namespace FinanceFixture;
+
+namespace {
+const QDateTime now(QDate(2024, 3, 5), QTime(14, 30));
+const QString token = "0f8c2d1e-3b4a-4c5d-9e6f-7a8b9c0d1e2f";
+
+template<typename T>
+T *child(QObject *parent, const char *name)
+{
+    return parent->findChild<T *>(QString::fromLatin1(name));
+}
+
+QTableView *table(QWidget *panel, const char *name = "tableView")
+{
+    return child<QTableView>(panel, name);
+}
+
+// Selects rows of a table by their receipt ids, in the given order.
+void selectIds(QTableView *view, const QList<int> &ids)
+{
+    view->clearSelection();
+    for (int id : ids) {
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            const QModelIndex index = view->model()->index(row, 0);
+            if (index.data().toInt() == id)
+                view->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+}
+
+QModelIndex rowOf(QTableView *view, int id)
+{
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        if (view->model()->index(row, 0).data().toInt() == id)
+            return view->model()->index(row, 2);
+    }
+    return {};
+}
+
+void choosePayType(QWidget *dialog, int payTypeId)
+{
+    auto *box = child<QComboBox>(dialog, "payTypeComboBox");
+    box->setCurrentIndex(box->findData(payTypeId));
+}
+
+ExtraService service(int id)
+{
+    return *ExtraServices::instance()->byId(id, false);
+}
+
+int extraLine(int person, int number, const QString &start, QVariant payType, int service = Rental)
+{
+    return TestDatabase::value("insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, "
+                               "pay_type, property) values (:ph, :usl, :num, 151, :s, :s, 2, '2024-03-02', :pt, "
+                               ":prop) returning id",
+                               {{":ph", person}, {":usl", service}, {":num", number}, {":s", start},
+                                {":pt", payType}, {":prop", service == Rental ? QVariant(int(Iron)) : QVariant()}})
+        .toInt();
+}
+
+int paidReceipt(QVariant number, QVariant payType, QVariant cassir = int(Cashier), int person = Ivanov,
+                const QString &start = "2024-02-01")
+{
+    return TestDatabase::value("insert into paid_education_receipts (num, learning_program, pay_date, pay_type, "
+                               "cassir, whom, date_start, date_end) values (:num, 121, '2024-02-02', :pt, :c, :ph, "
+                               ":s, '2024-06-01') returning id",
+                               {{":num", number}, {":pt", payType}, {":c", cassir}, {":ph", person}, {":s", start}})
+        .toInt();
+}
+
+int tripReceipt(QVariant number, QVariant payType, QVariant externalId = QVariant(), int person = Ivanov)
+{
+    return TestDatabase::value("insert into transport_services_receipts (number, route, date, amount, cost, "
+                               "pay_type, pay_date, cassir, whom, external_id) values (:num, 102, "
+                               "'2024-04-10 09:00', 3, 1500, :pt, '2024-03-01', 151, :ph, :ext) returning id",
+                               {{":num", number}, {":pt", payType}, {":ph", person}, {":ext", externalId}})
+        .toInt();
+}
+
+QString printed(const PreviewCapture &capture, int index = 0)
+{
+    return capture.count() > index ? capture.shown(index).document->toPlainText() : QString();
+}
+} // namespace
+
+// The three service panels of the registration card against the real server,
+// their receipt printouts and their logbook confirmations.
+class TestServicePanels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void extraAddWritesPersonFirst();
+    void extraAddStopsWithoutPerson();
+    void cardWritesPersonBeforeReceipt_data();
+    void cardWritesPersonBeforeReceipt();
+    void extraAddStopsOnFailedDraw();
+    void extraAppendReturnDelete();
+    void extraHandBackAndActs();
+    void extraReceiptLines();
+    void staleRowsRunNoDialog();
+
+    void paidEducationAddAndEdit();
+    void paidEducationReturnDeletePrint();
+    void paidEducationReceiptLines();
+
+    void transportConfirmsOnlyWithExternalId();
+    void transportReceiptLines();
+    void noAddressSendsNothing();
+    void serverDownChangesNothing();
+
+private:
+    void setLogbook(const QString &url);
+    int auditCount(const QString &location, const QString &pattern);
+
+    std::unique_ptr<LoggedUser> user;
+    std::unique_ptr<MessageRecorder> boxes;
+    std::unique_ptr<HttpTestServer> server;
+};
+
+void TestServicePanels::initTestCase()
+{
+    Q_INIT_RESOURCE(icons);
+    QVERIFY(TestDatabase::open());
+    QVERIFY(load());
+    QVERIFY(TestDatabase::openSecondConnection("elsewhere"));
+    user = std::make_unique<LoggedUser>();
+    QVERIFY(user->isLoggedIn());
+    Clock::set(now);
+    boxes = std::make_unique<MessageRecorder>();
+    server = std::make_unique<HttpTestServer>();
+    QVERIFY(server->isListening());
+    TestDatabase::run("insert into property_usl_mapping (property, usl) values (111, 101)");
+}
+
+void TestServicePanels::init()
+{
+    boxes->clear();
+    for (const char *table : {"receipts", "paid_education_receipts", "transport_services_receipts", "audit"})
+        TestDatabase::run(QString("delete from %1").arg(table));
+    setLogbook(server->url("/").toString());
+}
+
+void TestServicePanels::cleanupTestCase()
+{
+    Clock::set(QDateTime());
+}
+
+void TestServicePanels::setLogbook(const QString &url)
+{
+    const std::unique_ptr<QSettings> settings = Settings::open(Settings::Store::DiviVored);
+    if (url.isEmpty())
+        settings->remove("logbookUrl");
+    else
+        settings->setValue("logbookUrl", url);
+    settings->setValue("logbookToken", token);
+    settings->sync();
+}
+
+int TestServicePanels::auditCount(const QString &location, const QString &pattern)
+{
+    return count("select count(*) from audit where wher = :w and what like :p and who = :u",
+                 {{":w", location}, {":p", pattern}, {":u", user->id()}});
+}
+
+// A new person is written by the card inside the emit; the line is stored for it.
+void TestServicePanels::extraAddWritesPersonFirst()
+{
+    PersonExtraServicesWidget panel;
+    int written = 0;
+    connect(&panel, &PersonExtraServicesWidget::writeRequested, &panel, [&] {
+        Person person;
+        person.setSurname("Новиков");
+        person.setName("Никита");
+        QVERIFY(Persons::instance()->create(person));
+        written = person.getId();
+        panel.setPerson(person);
+    }, Qt::DirectConnection);
+    auto *add = child<QPushButton>(&panel, "addButton");
+    QVERIFY(!add->isEnabled());
+    panel.setWritePossible(true);
+    QVERIFY(add->isEnabled());
+
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        child<ExtraServiceSelectorEdit>(modal, "serviceSelector")->setSelected(service(Laundry));
+        static_cast<QDialog *>(modal)->accept();
+    });
+    add->click();
+    QVERIFY(driver.acted());
+    QVERIFY(written > 0);
+    QSqlQuery stored = TestDatabase::run("select ph, usl, num, cassir from receipts");
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0).toInt(), written);
+    QCOMPARE(stored.value(1).toInt(), int(Laundry));
+    QVERIFY(stored.value(2).toInt() > 0);
+    QCOMPARE(stored.value(3).toInt(), user->id());
+    QVERIFY(!stored.next());
+    QCOMPARE(table(&panel, "extraServicesTableView")->model()->rowCount(), 1);
+    QCOMPARE(boxes->count(), 0);
+}
+
+void TestServicePanels::extraAddStopsWithoutPerson()
+{
+    PersonExtraServicesWidget panel;
+    panel.setWritePossible(true);
+    // The card's write fails: the person stays unsaved.
+    connect(&panel, &PersonExtraServicesWidget::writeRequested, &panel, [] {}, Qt::DirectConnection);
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        child<ExtraServiceSelectorEdit>(modal, "serviceSelector")->setSelected(service(Laundry));
+        static_cast<QDialog *>(modal)->accept();
+    });
+    panel.add();
+    QVERIFY(driver.acted());
+    QCOMPARE(count("select count(*) from receipts"), 0);
+}
+
+void TestServicePanels::cardWritesPersonBeforeReceipt_data()
+{
+    QTest::addColumn<bool>("mayWrite");
+    QTest::newRow("card stores the person") << true;
+    QTest::newRow("card may not store") << false;
+}
+
+// "Добавить" on a card of a new person: the card's write runs inside the
+// panel's request; without a stored person no receipt is stored.
+void TestServicePanels::cardWritesPersonBeforeReceipt()
+{
+    QFETCH(bool, mayWrite);
+    QVERIFY(user->grant("ph_person", true, mayWrite));
+    PersonRegistrationCardWindow card;
+    card.clear();
+    child<QLineEdit>(&card, "fioLineEdit")->setText("Новиков Никита Сергеевич");
+    auto *panel = child<PersonExtraServicesWidget>(&card, "extraServicesInfoWidget");
+    QVERIFY(panel);
+    QVERIFY(child<QPushButton>(panel, "addButton")->isEnabled());
+
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        child<ExtraServiceSelectorEdit>(modal, "serviceSelector")->setSelected(service(Laundry));
+        static_cast<QDialog *>(modal)->accept();
+    });
+    child<QPushButton>(panel, "addButton")->click();
+    QVERIFY(driver.acted());
+    const int stored = count("select count(*) from receipts r join ph_person p on p.id = r.ph "
+                             "where p.surname = 'Новиков' and r.num > 0 and r.cassir = :u",
+                             {{":u", user->id()}});
+    QCOMPARE(stored, mayWrite ? 1 : 0);
+    QCOMPARE(count("select count(*) from receipts"), stored);
+    QCOMPARE(table(panel, "extraServicesTableView")->model()->rowCount(), stored);
+    TestDatabase::run("delete from receipts");
+    TestDatabase::run("delete from ph_person where surname = 'Новиков'");
+}
+
+void TestServicePanels::extraAddStopsOnFailedDraw()
+{
+    PersonExtraServicesWidget panel;
+    panel.setPerson(*Persons::instance()->byId(Ivanov, false));
+    // An empty counter makes the draw fail.
+    const QVariant counter = TestDatabase::value("select num from receipt_num");
+    TestDatabase::run("delete from receipt_num");
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        child<ExtraServiceSelectorEdit>(modal, "serviceSelector")->setSelected(service(Laundry));
+        static_cast<QDialog *>(modal)->accept();
+    });
+    panel.add();
+    TestDatabase::run("insert into receipt_num (num) values (:n)", {{":n", counter}});
+    QVERIFY(driver.acted());
+    QCOMPARE(boxes->lastTitle(), QString("SQL error"));
+    QCOMPARE(count("select count(*) from receipts"), 0);
+}
+
+void TestServicePanels::extraAppendReturnDelete()
+{
+    const int first = extraLine(Ivanov, 123, "2024-03-01 10:00", int(Cash));
+    PersonExtraServicesWidget panel;
+    const auto receiptsTester = checkModel(table(&panel, "extraServicesTableView")->model());
+    const auto propertyTester = checkModel(table(&panel, "propertyTableView")->model());
+    panel.setPerson(*Persons::instance()->byId(Ivanov, false));
+    QTableView *view = table(&panel, "extraServicesTableView");
+    QCOMPARE(view->model()->rowCount(), 1);
+    QVERIFY(!child<QPushButton>(&panel, "appendButton")->isEnabled());
+    selectIds(view, {first});
+    QVERIFY(child<QPushButton>(&panel, "appendButton")->isEnabled());
+
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        child<ExtraServiceSelectorEdit>(modal, "serviceSelector")->setSelected(service(Laundry));
+        static_cast<QDialog *>(modal)->accept();
+    });
+    child<QPushButton>(&panel, "appendButton")->click();
+    QVERIFY(driver.acted());
+    QCOMPARE(count("select count(*) from receipts where num = 123 and ph = 161 and cassir = :u and usl = 103",
+                   {{":u", user->id()}}),
+             1);
+
+    // Without a return pay type nothing is written.
+    TestDatabase::run("update pay_type set type = 0 where type = -1");
+    selectIds(view, {first});
+    child<QPushButton>(&panel, "returnButton")->click();
+    TestDatabase::run("update pay_type set type = -1 where name = 'Возврат'");
+    QCOMPARE(boxes->lastText(), QString("Не задан способ оплаты с атрибутом \"Возврат\""));
+    QCOMPARE(count("select count(*) from receipts"), 2);
+
+    selectIds(view, {first});
+    child<QPushButton>(&panel, "returnButton")->click();
+    QCOMPARE(count("select count(*) from receipts r join pay_type pt on pt.id = r.pay_type where pt.type = -1 "
+                   "and r.num = 123 and r.cassir = 151 and r.usl = 101 and r.amount = 2"),
+             1);
+    QCOMPARE(view->model()->rowCount(), 3);
+
+    // One question for all selected rows; No deletes nothing.
+    QList<int> all;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        all << view->model()->index(row, 0).data().toInt();
+    selectIds(view, all);
+    driver.onNextModal([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
+    child<QPushButton>(&panel, "deleteButton")->click();
+    QVERIFY(driver.acted());
+    QCOMPARE(count("select count(*) from receipts"), 3);
+    selectIds(view, all);
+    driver.onNextModal([](QWidget *modal) {
+        QVERIFY(modal->findChild<QLabel *>("label")->text().contains("(3)"));
+        static_cast<QDialog *>(modal)->accept();
+    });
+    child<QPushButton>(&panel, "deleteButton")->click();
+    QCOMPARE(count("select count(*) from receipts"), 0);
+    QCOMPARE(view->model()->rowCount(), 0);
+    QCOMPARE(count("select count(*) from audit"), 0);
+}
+
+void TestServicePanels::extraHandBackAndActs()
+{
+    const int rental = extraLine(Ivanov, 44, "2024-03-01 10:00", int(Cash));
+    PersonExtraServicesWidget panel;
+    panel.setPerson(*Persons::instance()->byId(Ivanov, false));
+    QTableView *property = table(&panel, "propertyTableView");
+    QCOMPARE(property->model()->rowCount(), 1);
+    QVERIFY(property->isColumnHidden(0));
+    selectIds(property, {rental});
+    QVERIFY(child<QPushButton>(&panel, "act1Button")->isEnabled());
+    QVERIFY(!child<QPushButton>(&panel, "act2Button")->isEnabled());
+
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        child<QCheckBox>(modal, "isReceived")->setChecked(true);
+        static_cast<QDialog *>(modal)->accept();
+    });
+    panel.receive(property->model()->index(0, 3));
+    QVERIFY(driver.acted());
+    QCOMPARE(count("select count(*) from receipts where received and receiver = :u and receive_date = :d",
+                   {{":u", user->id()}, {":d", QDateTime(now.date(), QTime(14, 30))}}),
+             1);
+    selectIds(property, {rental});
+    QVERIFY(child<QPushButton>(&panel, "act2Button")->isEnabled());
+
+    PreviewCapture capture;
+    child<QPushButton>(&panel, "act2Button")->click();
+    child<QPushButton>(&panel, "act1Button")->click();
+    QCOMPARE(capture.count(), 2);
+    QVERIFY(printed(capture, 0).contains("Утюг"));
+    QVERIFY(printed(capture, 1).contains("ИН-001"));
+
+    driver.onNextModal([](QWidget *modal) {
+        QVERIFY(child<QCheckBox>(modal, "isReceived")->isChecked());
+        child<QCheckBox>(modal, "isReceived")->setChecked(false);
+        static_cast<QDialog *>(modal)->accept();
+    });
+    panel.receive(property->model()->index(0, 3));
+    QCOMPARE(count("select count(*) from receipts where not received and receiver is null "
+                   "and receive_date is null"),
+             1);
+    selectIds(property, {rental});
+    QVERIFY(!child<QPushButton>(&panel, "act2Button")->isEnabled());
+}
+
+// Lines of the same number, year and person; a numberless row prints alone.
+void TestServicePanels::extraReceiptLines()
+{
+    TestDatabase::run("update extra_usl set nds = null where id = 103");
+    const int paid = extraLine(Ivanov, 57, "2024-03-01 10:00", int(Cash));
+    extraLine(Ivanov, 57, "2024-05-01 10:00", QVariant(), Laundry);          // awaiting payment: 0
+    extraLine(Ivanov, 57, "2023-03-01 10:00", int(Cash), Laundry);           // last year
+    extraLine(Petrov, 57, "2024-03-01 10:00", int(Card), Laundry);           // another customer
+    const int lone = extraLine(Ivanov, 0, "2024-03-01 10:00", QVariant(), Laundry);
+    extraLine(Ivanov, 0, "2024-03-02 10:00", int(Cash));
+
+    PersonExtraServicesWidget panel;
+    panel.setPerson(*Persons::instance()->byId(Ivanov, false));
+    PreviewCapture capture;
+    selectIds(table(&panel, "extraServicesTableView"), {paid});
+    child<QPushButton>(&panel, "printButton")->click();
+    const QString receipt = printed(capture);
+    QVERIFY2(receipt.contains("Прокат") && receipt.contains("Стирка"), qPrintable(receipt));
+    // The page holds two copies of the receipt.
+    QCOMPARE(receipt.count("Стирка"), 2);
+    QVERIFY2(receipt.contains("300.00") || receipt.contains("300,00"), qPrintable(receipt));
+    QVERIFY(receipt.contains("Иванов"));
+
+    panel.printReceipt(rowOf(table(&panel, "extraServicesTableView"), lone));
+    const QString alone = printed(capture, 1);
+    QVERIFY2(alone.contains("Стирка") && !alone.contains("Прокат"), qPrintable(alone));
+
+    // A row deleted meanwhile: the printout's error box, no document.
+    const QModelIndex stale = rowOf(table(&panel, "extraServicesTableView"), lone);
+    TestDatabase::run("delete from receipts where id = :id", {{":id", lone}});
+    panel.printReceipt(stale);
+    QCOMPARE(capture.count(), 2);
+    QCOMPARE(boxes->lastTitle(), QString("Ошибка"));
+}
+
+// Edit, return and hand-back of a row gone from the database show the box,
+// run no dialog and change no row.
+void TestServicePanels::staleRowsRunNoDialog()
+{
+    const int kept = extraLine(Ivanov, 8, "2024-03-01 10:00", int(Cash));
+    const int gone = extraLine(Ivanov, 9, "2024-03-01 10:00", int(Cash));
+    const int paidKept = paidReceipt(5, int(Cash));
+    const int paidGone = paidReceipt(6, int(Cash));
+    const int tripKept = tripReceipt(7, int(Cash));
+    const int tripGone = tripReceipt(8, int(Cash));
+    const Person ivanov = *Persons::instance()->byId(Ivanov, false);
+    PersonExtraServicesWidget extra;
+    PersonPaidEducationWidget paid;
+    TransportServicesWidget transport;
+    extra.setPerson(ivanov);
+    paid.setPerson(ivanov);
+    transport.setPerson(ivanov);
+
+    // Each dialog first holds a receipt of its own, edited and accepted unchanged.
+    ModalDriver driver;
+    const auto acceptAsIs = [](QWidget *modal) { static_cast<QDialog *>(modal)->accept(); };
+    driver.onNextModal(acceptAsIs);
+    extra.edit(rowOf(table(&extra, "extraServicesTableView"), kept));
+    driver.onNextModal(acceptAsIs);
+    paid.edit(rowOf(table(&paid), paidKept));
+    driver.onNextModal(acceptAsIs);
+    transport.edit(rowOf(table(&transport), tripKept));
+    QVERIFY(driver.acted());
+    QSqlQuery elsewhere(QSqlDatabase::database("elsewhere"));
+    QVERIFY(elsewhere.exec(QString("delete from receipts where id = %1").arg(gone)));
+    QVERIFY(elsewhere.exec(QString("delete from paid_education_receipts where id = %1").arg(paidGone)));
+    QVERIFY(elsewhere.exec(QString("delete from transport_services_receipts where id = %1").arg(tripGone)));
+
+    const QString before = TestDatabase::value("select string_agg(r::text, ';' order by id) from receipts r").toString()
+                           + TestDatabase::value("select string_agg(p::text, ';' order by id) from "
+                                                 "paid_education_receipts p").toString()
+                           + TestDatabase::value("select string_agg(t::text, ';' order by id) from "
+                                                 "transport_services_receipts t").toString();
+
+    const QList<std::function<void()>> actions{
+        [&] { extra.edit(rowOf(table(&extra, "extraServicesTableView"), gone)); },
+        [&] { extra.makeReturn(rowOf(table(&extra, "extraServicesTableView"), gone)); },
+        [&] { extra.receive(rowOf(table(&extra, "propertyTableView"), gone)); },
+        [&] { paid.edit(rowOf(table(&paid), paidGone)); },
+        [&] { paid.makeReturn(rowOf(table(&paid), paidGone)); },
+        [&] { transport.edit(rowOf(table(&transport), tripGone)); },
+        [&] { transport.makeReturn(rowOf(table(&transport), tripGone)); },
+    };
+    for (const auto &action : actions) {
+        boxes->clear();
+        ModalDriver untouched;
+        untouched.onNextModal(acceptAsIs, 200);
+        action();
+        QCOMPARE(boxes->count(), 1);
+        QCOMPARE(boxes->lastText(), QString("Некорректная квитанция"));
+        QTRY_VERIFY(untouched.timedOut());
+        QVERIFY(!untouched.acted());
+    }
+    const QString after = TestDatabase::value("select string_agg(r::text, ';' order by id) from receipts r").toString()
+                          + TestDatabase::value("select string_agg(p::text, ';' order by id) from "
+                                                "paid_education_receipts p").toString()
+                          + TestDatabase::value("select string_agg(t::text, ';' order by id) from "
+                                                "transport_services_receipts t").toString();
+    QCOMPARE(after, before);
+}
+
+void TestServicePanels::paidEducationAddAndEdit()
+{
+    PersonPaidEducationWidget panel;
+    panel.setPerson(*Persons::instance()->byId(Ivanov, false));
+    const int before = server->requests().size();
+
+    // Unpaid: no number, no cashier, confirmed with "paid" 0 and no pay date.
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        child<CurriculumSelectorEdit>(modal, "programSelector")->setSelected(*Curriculums::instance()->byId(Course, false));
+        static_cast<QDialog *>(modal)->accept();
+    });
+    child<QPushButton>(&panel, "addButton")->click();
+    QVERIFY(driver.acted());
+    QVERIFY(server->waitForRequests(before + 1));
+    const int id = TestDatabase::value("select id from paid_education_receipts where num is null and cassir is null "
+                                       "and whom = 161")
+                       .toInt();
+    QVERIFY(id > 0);
+    QCOMPARE(auditCount("Платные образовательные услуги", "Добавлена запись: %"), 1);
+    HttpTestServer::Request request = server->requests().at(before);
+    QCOMPARE(request.method, QByteArray("POST"));
+    // The address keeps the double slash; Qt's HTTP layer merges it in the request line.
+    QVERIFY(request.path.endsWith("/logbook/public/api/confirm_pay"));
+    QCOMPARE(request.headers.value("authorization"), token.toUtf8());
+    QCOMPARE(request.headers.value("content-type"), QByteArray("application/json"));
+    QCOMPARE(request.body, QByteArray("{\n    \"paid\": 0,\n    \"program_id\": 3001,\n    \"student_id\": 9001\n}\n"));
+
+    // Paid on edit: a number is drawn and the logged user becomes the cashier.
+    driver.onNextModal([](QWidget *modal) {
+        choosePayType(modal, Cash);
+        child<QDateEdit>(modal, "payDateEdit")->setDate(QDate(2024, 3, 7));
+        static_cast<QDialog *>(modal)->accept();
+    });
+    panel.edit(rowOf(table(&panel), id));
+    QVERIFY(server->waitForRequests(before + 2));
+    QCOMPARE(count("select count(*) from paid_education_receipts where id = :id and num > 0 and cassir = :u "
+                   "and pay_type = 61 and pay_date = '2024-03-07'",
+                   {{":id", id}, {":u", user->id()}}),
+             1);
+    QCOMPARE(auditCount("Платные образовательные услуги", "Отредактирована запись: %"), 1);
+    QCOMPARE(server->requests().at(before + 1).body,
+             QByteArray("{\n    \"paid\": 1,\n    \"pay_date\": \"2024-03-07\",\n    \"program_id\": 3001,\n"
+                        "    \"student_id\": 9001\n}\n"));
+    QCOMPARE(table(&panel)->model()->rowCount(), 1);
+    for (const Messages::Shown &box : boxes->shown())
+        QVERIFY(!box.text.contains(token) && !box.title.contains(token));
+}
+
+void TestServicePanels::paidEducationReturnDeletePrint()
+{
+    const int first = paidReceipt(42, int(Cash));
+    const int unpaid = paidReceipt(QVariant(), QVariant(), QVariant());
+    PersonPaidEducationWidget panel;
+    const auto tester = checkModel(table(&panel)->model());
+    panel.setPerson(*Persons::instance()->byId(Ivanov, false));
+    const int before = server->requests().size();
+
+    selectIds(table(&panel), {unpaid});
+    QVERIFY(!child<QPushButton>(&panel, "receiptButton")->isEnabled());
+    selectIds(table(&panel), {first, unpaid});
+    QVERIFY(child<QPushButton>(&panel, "receiptButton")->isEnabled());
+    child<QPushButton>(&panel, "returnButton")->click();
+    QCOMPARE(count("select count(*) from paid_education_receipts p join pay_type pt on pt.id = p.pay_type "
+                   "where pt.type = -1 and p.num = 42 and p.cassir = 151 and p.pay_date = '2024-02-02'"),
+             1);
+    QCOMPARE(count("select count(*) from audit"), 0);
+
+    QList<int> all;
+    for (int row = 0; row < table(&panel)->model()->rowCount(); ++row)
+        all << table(&panel)->model()->index(row, 0).data().toInt();
+    QCOMPARE(all.size(), 3);
+    selectIds(table(&panel), all);
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) { static_cast<QDialog *>(modal)->accept(); });
+    child<QPushButton>(&panel, "removeButton")->click();
+    QVERIFY(driver.acted());
+    QCOMPARE(count("select count(*) from paid_education_receipts"), 0);
+    QCOMPARE(auditCount("Платные образовательные услуги", "Удалена запись: id = %"), 3);
+    QTest::qWait(100);
+    QCOMPARE(server->requests().size(), before);
+}
+
+void TestServicePanels::paidEducationReceiptLines()
+{
+    const int first = paidReceipt(31, int(Cash));
+    paidReceipt(31, QVariant(), QVariant());                               // awaiting payment
+    paidReceipt(31, int(Cash), int(Cashier), Ivanov, "2023-02-01");        // last year
+    paidReceipt(31, int(Cash), int(Cashier), Petrov);                      // another customer
+    PersonPaidEducationWidget panel;
+    panel.setPerson(*Persons::instance()->byId(Ivanov, false));
+    PreviewCapture capture;
+    panel.printReceipt(rowOf(table(&panel), first));
+    const QString receipt = printed(capture);
+    QCOMPARE(receipt.count("Охрана труда"), 4); // two lines, two copies
+    QVERIFY2(receipt.contains("15000.00") || receipt.contains("15000,00") || receipt.contains("15 000"),
+             qPrintable(receipt));
+    QVERIFY(receipt.contains("услуга"));
+}
+
+void TestServicePanels::transportConfirmsOnlyWithExternalId()
+{
+    TransportServicesWidget panel;
+    const auto tester = checkModel(table(&panel)->model());
+    panel.setPerson(*Persons::instance()->byId(Ivanov, false));
+    const int before = server->requests().size();
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        child<ExtraServiceSelectorEdit>(modal, "routeSelector")->setSelected(service(Excursion));
+        choosePayType(modal, Cash);
+        static_cast<QDialog *>(modal)->accept();
+    });
+    child<QPushButton>(&panel, "addButton")->click();
+    QVERIFY(driver.acted());
+    const int id = TestDatabase::value("select id from transport_services_receipts where number > 0 and cassir = :u",
+                                       {{":u", user->id()}})
+                       .toInt();
+    QVERIFY(id > 0);
+    QCOMPARE(auditCount("Транспортные услуги", "Добавлена запись: %"), 1);
+    QTest::qWait(100);
+    QCOMPARE(server->requests().size(), before);
+
+    TestDatabase::run("update transport_services_receipts set external_id = 77 where id = :id", {{":id", id}});
+    driver.onNextModal([](QWidget *modal) { static_cast<QDialog *>(modal)->accept(); });
+    panel.edit(rowOf(table(&panel), id));
+    QVERIFY(server->waitForRequests(before + 1));
+    QVERIFY(server->requests().at(before).path.endsWith("/logbook/public/api/confirm_excursion"));
+    QCOMPARE(server->requests().at(before).body,
+             QByteArray("{\n    \"excursion_id\": 77,\n    \"paid\": 1,\n    \"places\": 1,\n"
+                        "    \"student_id\": 9001\n}\n"));
+    QCOMPARE(auditCount("Транспортные услуги", "Отредактирована запись: %"), 1);
+
+    // A return sends nothing and writes no audit entry.
+    selectIds(table(&panel), {id});
+    child<QPushButton>(&panel, "returnButton")->click();
+    QCOMPARE(count("select count(*) from transport_services_receipts"), 2);
+    QTest::qWait(100);
+    QCOMPARE(server->requests().size(), before + 1);
+    QCOMPARE(count("select count(*) from audit where what like 'Добавлена%'"), 1);
+}
+
+void TestServicePanels::transportReceiptLines()
+{
+    TestDatabase::run("update extra_usl set nds = 20 where id = 102");
+    const int trip = tripReceipt(12, int(Cash));
+    tripReceipt(12, int(Cash), QVariant(), Petrov);
+    TransportServicesWidget panel;
+    panel.setPerson(*Persons::instance()->byId(Ivanov, false));
+    PreviewCapture capture;
+    panel.printReceipt(rowOf(table(&panel), trip));
+    const QString receipt = printed(capture);
+    QCOMPARE(receipt.count("Экскурсия"), 2); // one line, two copies
+    QVERIFY2(receipt.contains("10.04.2024"), qPrintable(receipt));
+    QVERIFY2(receipt.contains("1500.00") || receipt.contains("1500,00"), qPrintable(receipt));
+    TestDatabase::run("update extra_usl set nds = null where id = 102");
+}
+
+void TestServicePanels::noAddressSendsNothing()
+{
+    setLogbook(QString());
+    PersonPaidEducationWidget panel;
+    panel.setPerson(*Persons::instance()->byId(Ivanov, false));
+    const int before = server->requests().size();
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        child<CurriculumSelectorEdit>(modal, "programSelector")->setSelected(*Curriculums::instance()->byId(Course, false));
+        static_cast<QDialog *>(modal)->accept();
+    });
+    panel.add();
+    QVERIFY(driver.acted());
+    QCOMPARE(count("select count(*) from paid_education_receipts"), 1);
+    QTest::qWait(200);
+    QCOMPARE(server->requests().size(), before);
+}
+
+void TestServicePanels::serverDownChangesNothing()
+{
+    quint16 closedPort;
+    {
+        HttpTestServer gone;
+        closedPort = gone.port();
+    }
+    setLogbook(QString("http://127.0.0.1:%1").arg(closedPort));
+    PersonPaidEducationWidget panel;
+    panel.setPerson(*Persons::instance()->byId(Ivanov, false));
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        child<CurriculumSelectorEdit>(modal, "programSelector")->setSelected(*Curriculums::instance()->byId(Course, false));
+        choosePayType(modal, Cash);
+        static_cast<QDialog *>(modal)->accept();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    panel.add();
+    QVERIFY(timer.elapsed() < 3000);
+    QTest::qWait(300);
+    QCOMPARE(count("select count(*) from paid_education_receipts where num > 0"), 1);
+    QCOMPARE(table(&panel)->model()->rowCount(), 1);
+    QCOMPARE(boxes->count(), 0);
+}
+
+QTEST_MAIN(TestServicePanels)
+#include "tst_servicepanels.moc"
