@@ -179,12 +179,16 @@ void ContractJournalTableModel::addStaysOfPairs(const QString &statement, bool b
         bindBounds(query, yearBounds(yearFilterEnabled, targetYear));
     if (!query.safeExec())
         return;
+    // The pairs are read to the end first: a statement run while a forward-only
+    // result is still being read would discard the rest of it.
+    QList<QPair<int, int>> pairs;
+    while (query.next())
+        pairs.append({query.value(0).toInt(), query.value(1).toInt()});
     QMap<int, double> sums; // one read of a person's stays per refresh
-    while (query.next()) {
-        const int person = query.value(0).toInt();
-        if (!sums.contains(person))
-            sums.insert(person, staysSum(person));
-        infoByContract[query.value(1).toInt()].*amount += sums.value(person);
+    for (const auto &pair : qAsConst(pairs)) {
+        if (!sums.contains(pair.first))
+            sums.insert(pair.first, staysSum(pair.first));
+        infoByContract[pair.second].*amount += sums.value(pair.first);
     }
 }
 

@@ -3,44 +3,19 @@
 #include "data/safesqlquery.h"
 #include "platform/clock.h"
 #include "platform/filedialogs.h"
+#include "platform/legacytextfile.h"
 #include "platform/messages.h"
 #include "platform/settings.h"
 #include "reports/export1ctablemodel.h"
 #include "ui_export1cwidget.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTextCodec>
+#include <QSet>
 
 namespace {
 
-// The accounting workstations read the file in their ANSI code page.
 const QString lineEnd = QStringLiteral("\r\n");
 const QString pathKey = QStringLiteral("exportPath");
-
-void reportFailure(QWidget *parent, const QString &path, const QString &reason)
-{
-    Messages::critical(parent, QStringLiteral("Ошибка"),
-                       QStringLiteral("Не удалось записать файл «%1»: %2").arg(QDir::toNativeSeparators(path), reason));
-}
-
-// Replaces the file only once every byte is on disk.
-bool writeFile(QWidget *parent, const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        reportFailure(parent, path, file.errorString());
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        reportFailure(parent, path, reason);
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -98,10 +73,10 @@ void Export1CWidget::doExport()
 
     QString text;
     if (!compose(text)) {
-        reportFailure(this, path, QStringLiteral("не удалось прочитать слушателей"));
+        LegacyTextFile::showFailure(path, QStringLiteral("не удалось прочитать слушателей"));
         return;
     }
-    if (!writeFile(this, path, QTextCodec::codecForName("Windows-1251")->fromUnicode(text)))
+    if (!LegacyTextFile::write(path, text))
         return;
     Messages::information(this, QStringLiteral("Успех"), QStringLiteral("Данные успешно экспортированы!"));
     close();
@@ -120,11 +95,12 @@ void Export1CWidget::showEvent(QShowEvent *event)
 bool Export1CWidget::compose(QString &text) const
 {
     QStringList learners;
+    QSet<QString> written;
     for (int row = 0; row < filterProxy.rowCount(); ++row) {
         if (filterProxy.index(row, 2).data(Qt::CheckStateRole).toInt() != Qt::Checked)
             continue;
         text += filterProxy.index(row, 1).data().toString() + QLatin1Char(';');
-        if (!appendLearners(filterProxy.index(row, 0).data().toInt(), learners))
+        if (!appendLearners(filterProxy.index(row, 0).data().toInt(), learners, written))
             return false;
     }
     text += lineEnd;
@@ -133,7 +109,7 @@ bool Export1CWidget::compose(QString &text) const
     return true;
 }
 
-bool Export1CWidget::appendLearners(int streamId, QStringList &learners) const
+bool Export1CWidget::appendLearners(int streamId, QStringList &learners, QSet<QString> &written) const
 {
     SafeSqlQuery query;
     query.setForwardOnly(true);
@@ -146,8 +122,10 @@ bool Export1CWidget::appendLearners(int streamId, QStringList &learners) const
     while (query.next()) {
         const QString learner = query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString()
                                 + QLatin1Char(' ') + query.value(2).toString();
-        if (!learners.contains(learner))
+        if (!written.contains(learner)) {
+            written.insert(learner);
             learners.append(learner);
+        }
     }
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+#include <QSet>
+
 #include <memory>
 
 class Export1CTableModel;
@@ -31,7 +33,7 @@ private:
     // The file's text, or false when a learners statement failed.
     bool compose(QString &text) const;
     // Every learner of the stream once, in the order first met.
-    bool appendLearners(int streamId, QStringList &learners) const;
+    bool appendLearners(int streamId, QStringList &learners, QSet<QString> &written) const;
 
     std::unique_ptr<Ui_Export1CWidget> ui;
     std::unique_ptr<Export1CTableModel> streamsModel;

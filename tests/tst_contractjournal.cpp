@@ -153,21 +153,22 @@ void TestContractJournal::computedColumns()
     QCOMPARE(model.headerData(11, Qt::Horizontal).toString(), QStringLiteral("Остаток"));
     const Amounts actual = amountsOf(model, contract);
     QCOMPARE(actual.size(), amounts.size());
+    const QList<int> columns{6, 8, 9, 10, 11};
     for (int i = 0; i < amounts.size(); ++i)
         QVERIFY2(qAbs(actual.at(i) - amounts.at(i)) < 0.005,
-                 qPrintable(QStringLiteral("column %1: %2").arg(i + 6).arg(actual.at(i))));
+                 qPrintable(QStringLiteral("column %1: %2").arg(columns.at(i)).arg(actual.at(i))));
 }
 
 void TestContractJournal::failingForecastLeavesItsColumnAtZero()
 {
     MessageRecorder boxes;
-    TestDatabase::run(QStringLiteral("alter table streams rename to streams_away"));
+    TestDatabase::runAsOwner(QStringLiteral("alter table streams rename to streams_away"));
     ContractJournalTableModel model;
     model.setYearFilterEnabled(true);
     model.setTargetYear(2024);
     model.setRate(100);
     model.refresh();
-    TestDatabase::run(QStringLiteral("alter table streams_away rename to streams"));
+    TestDatabase::runAsOwner(QStringLiteral("alter table streams_away rename to streams"));
     QCOMPARE(amountsOf(model, K1), (Amounts{2550, 2000, 500, 0, 94950}));
     QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
 }

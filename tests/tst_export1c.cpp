@@ -359,12 +359,12 @@ void TestExport1C::failuresKeepEarlierFile()
     Export1CWidget *shownWindow = openWindow();
     mark(*shownWindow, QStringLiteral("Альфа"));
     if (learnersFail)
-        TestDatabase::run(QStringLiteral("alter table ph_person_learn rename to ph_person_learn_away"));
+        TestDatabase::runAsOwner(QStringLiteral("alter table ph_person_learn rename to ph_person_learn_away"));
     FileDialogRecorder files({path});
     MessageRecorder boxes;
     shownWindow->findChild<QPushButton *>(QStringLiteral("exportButton"))->click();
     if (learnersFail)
-        TestDatabase::run(QStringLiteral("alter table ph_person_learn_away rename to ph_person_learn"));
+        TestDatabase::runAsOwner(QStringLiteral("alter table ph_person_learn_away rename to ph_person_learn"));
 
     QCOMPARE(boxes.count(Messages::Kind::Critical), sqlBoxes + 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
