@@ -13,20 +13,22 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
 #include <QtTest>
 
 namespace {
 
-enum Contract { K1 = 20, K2 = 21, K3 = 22 };
+enum Contract { K1 = 20, K2 = 21, K3 = 22, K4 = 23 };
 
 // The payer "0100" has two contracts; everybody works at "0123" under it.
 // A1 waits to pay (a payment of an awaiting kind without payer) and has a stay
 // in 2023 outside every contract; B1 has no payment and checks out on K1's
 // last day in the afternoon; C1 has an external id and a 14-day stream but no
 // stay; D1 has paid; E1 paid under K1 and has two stays in it; F1 waits to pay
-// under K1.
+// under K1; G1 has a payment of each kind and so neither waits to pay nor for
+// a bill. K4 has neither dates nor counted persons.
 void fillContracts()
 {
     TestDatabase::run(QStringLiteral(
@@ -36,15 +38,16 @@ void fillContracts()
         "(20, 'Контракт 1', 1, 10, '2024-01-01', '2024-12-31', 100000), "
         "(21, 'Контракт 2', 1, 10, '2024-03-01', '2025-06-30', null), "
         "(22, 'Контракт банка', 1, 12, '2024-01-01', '2024-12-31', 5000), "
+        "(23, 'Бессрочный', 1, 10, null, null, 1000), "
         "(30, 'Наличные', 1, null, null, null, null), (31, 'Ожидание оплаты', 0, null, null, null, null)"));
     TestDatabase::run(QStringLiteral("insert into streams (id, name, start_t, end_t) values "
                                      "(1, 'Весна', '2024-03-01', '2024-03-15')"));
     TestDatabase::run(QStringLiteral(
         "insert into ph_person (id, surname, name, fname, foreign_id) values (1, 'Аксёнов', 'Аркадий', 'А', null), "
         "(2, 'Борисов', 'Борис', 'Б', null), (3, 'Васильев', 'Василий', null, 77), (4, 'Глебов', 'Глеб', 'Г', null), "
-        "(5, 'Егоров', 'Егор', 'Е', null), (6, 'Фомин', 'Фома', 'Ф', null)"));
+        "(5, 'Егоров', 'Егор', 'Е', null), (6, 'Фомин', 'Фома', 'Ф', null), (7, 'Гусев', 'Гусь', 'Г', null)"));
     TestDatabase::run(QStringLiteral(
-        "insert into ph_person_work (id, work) values (1, 11), (2, 11), (3, 11), (4, 11), (5, 11), (6, 11)"));
+        "insert into ph_person_work (id, work) values (1, 11), (2, 11), (3, 11), (4, 11), (5, 11), (6, 11), (7, 11)"));
     TestDatabase::run(QStringLiteral("insert into ph_person_learn (id, stream) values (3, 1)"));
     TestDatabase::run(QStringLiteral("insert into rooms (id, num) values (1, '101')"));
     TestDatabase::run(QStringLiteral(
@@ -54,14 +57,14 @@ void fillContracts()
         "(1, 1, 1, '2024-04-01 14:00', '2024-04-10 12:00', 1), (2, 1, 1, '2023-05-01 14:00', '2023-05-03 12:00', 1), "
         "(3, 2, 1, '2024-12-20 14:00', '2024-12-31 15:00', 1), (4, 4, 1, '2024-05-01 14:00', '2024-05-03 12:00', 1), "
         "(5, 5, 1, '2024-06-01 14:00', '2024-06-05 12:00', 1), (6, 5, 1, '2024-07-01 14:00', '2024-07-03 12:00', 1), "
-        "(7, 6, 1, '2024-08-01 14:00', '2024-08-04 12:00', 1)"));
+        "(7, 6, 1, '2024-08-01 14:00', '2024-08-04 12:00', 1), (8, 7, 1, '2024-09-01 14:00', '2024-09-03 12:00', 1)"));
     TestDatabase::run(QStringLiteral(
         "update accommodation set summ = case id when 1 then 1000 when 2 then 200 when 3 then 500 when 4 then 300 "
-        "when 5 then 2500 when 6 then 700 else 800 end"));
+        "when 5 then 2500 when 6 then 700 when 7 then 800 else 400 end"));
     TestDatabase::run(QStringLiteral(
         "insert into payments (whom, summ, pay_date, pay_type, payer) values "
         "(1, 100, '2024-04-01', 31, null), (4, 300, '2024-05-01', 30, null), (5, 2500, '2024-06-01', 30, 20), "
-        "(6, 50, '2024-08-01', 31, 20)"));
+        "(6, 50, '2024-08-01', 31, 20), (7, 10, '2024-09-01', 31, null), (7, 20, '2024-09-01', 30, null)"));
 }
 
 int rowOf(const QAbstractItemModel &model, int contract)
@@ -95,7 +98,8 @@ private slots:
 
     void computedColumns_data();
     void computedColumns();
-    void failingForecastLeavesItsColumnAtZero();
+    void failingStatements_data();
+    void failingStatements();
     void details();
     void windowYearListAndRate();
     void newRateWaitsForRefreshAndIsStored();
@@ -132,6 +136,10 @@ void TestContractJournal::computedColumns_data()
     QTest::newRow("K1 off") << false << 2023 << 100.0 << int(K1) << Amounts{2550, 2000, 500, 1400, 93550};
     QTest::newRow("K1 rate 0") << true << 2024 << 0.0 << int(K1) << Amounts{2550, 2000, 500, 0, 94950};
     QTest::newRow("K2 rate 2.5") << true << 2024 << 2.5 << int(K2) << Amounts{0, 2000, 500, 35, -2535};
+    QTest::newRow("K2 off") << false << 2023 << 100.0 << int(K2) << Amounts{0, 2000, 500, 1400, -3900};
+    QTest::newRow("K3 off") << false << 2023 << 100.0 << int(K3) << Amounts{0, 0, 0, 0, 5000};
+    QTest::newRow("K4 2024") << true << 2024 << 100.0 << int(K4) << Amounts{0, 0, 0, 0, 1000};
+    QTest::newRow("K4 off") << false << 2024 << 100.0 << int(K4) << Amounts{0, 0, 0, 0, 1000};
 }
 
 void TestContractJournal::computedColumns()
@@ -148,7 +156,7 @@ void TestContractJournal::computedColumns()
     model.setTargetYear(year);
     model.setRate(rate);
     model.refresh();
-    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.rowCount(), 4);
     QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Плательщик"));
     QCOMPARE(model.headerData(11, Qt::Horizontal).toString(), QStringLiteral("Остаток"));
     const Amounts actual = amountsOf(model, contract);
@@ -159,18 +167,37 @@ void TestContractJournal::computedColumns()
                  qPrintable(QStringLiteral("column %1: %2").arg(columns.at(i)).arg(actual.at(i))));
 }
 
-void TestContractJournal::failingForecastLeavesItsColumnAtZero()
+void TestContractJournal::failingStatements_data()
 {
-    MessageRecorder boxes;
-    TestDatabase::runAsOwner(QStringLiteral("alter table streams rename to streams_away"));
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("boxes");
+    QTest::addColumn<Amounts>("amounts");
+
+    // The forecast alone reads the streams; every computing statement reads the workplaces.
+    QTest::newRow("forecast") << "streams" << 4 << 1 << Amounts{2550, 2000, 500, 0, 94950};
+    QTest::newRow("computing") << "ph_person_work" << 4 << 3 << Amounts{2550, 0, 0, 0, 97450};
+    QTest::newRow("registry") << "orgs" << 0 << 1 << Amounts{-1, -1, -1, -1, -1};
+}
+
+void TestContractJournal::failingStatements()
+{
+    QFETCH(QString, table);
+    QFETCH(int, rows);
+    QFETCH(int, boxes);
+    QFETCH(Amounts, amounts);
+
+    MessageRecorder recorder;
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table %1 rename to away").arg(table)));
     ContractJournalTableModel model;
     model.setYearFilterEnabled(true);
     model.setTargetYear(2024);
     model.setRate(100);
     model.refresh();
-    TestDatabase::runAsOwner(QStringLiteral("alter table streams_away rename to streams"));
-    QCOMPARE(amountsOf(model, K1), (Amounts{2550, 2000, 500, 0, 94950}));
-    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table away rename to %1").arg(table)));
+    QCOMPARE(model.rowCount(), rows);
+    QCOMPARE(amountsOf(model, K1), amounts);
+    QCOMPARE(recorder.count(Messages::Kind::Critical), boxes);
 }
 
 void TestContractJournal::details()
@@ -227,6 +254,11 @@ void TestContractJournal::windowYearListAndRate()
     QCOMPARE(window.findChild<QDoubleSpinBox *>(QStringLiteral("rateSpinBox"))->value(), 100.0);
     auto *view = window.findChild<QTableView *>(QStringLiteral("tableView"));
     QVERIFY(view->isColumnHidden(7));
+    QStringList labels;
+    for (const QLabel *label : window.findChildren<QLabel *>())
+        labels.append(label->text());
+    QVERIFY(labels.contains(QStringLiteral("Год")));
+    QVERIFY(labels.contains(QStringLiteral("Тариф (прогноз) ")));
     for (const char *name : {"Add", "Copy", "Delete", "Edit", "actionPrint"})
         QVERIFY2(!window.findChild<QAction *>(QLatin1String(name))->isVisible(), name);
 
@@ -310,7 +342,7 @@ void TestContractJournal::searchAndYearFilterOfTheWindow()
     auto *combo = window.findChild<QComboBox *>(QStringLiteral("yearCombo"));
     combo->setEditText(QStringLiteral("2025"));
     window.findChild<QCheckBox *>(QStringLiteral("yearCheckBox"))->setChecked(false);
-    QCOMPARE(view->model()->rowCount(), 3);
+    QCOMPARE(view->model()->rowCount(), 4); // the contract without dates too
     window.findChild<QCheckBox *>(QStringLiteral("yearCheckBox"))->setChecked(true);
     QCOMPARE(view->model()->rowCount(), 1);
     QCOMPARE(view->model()->index(0, 0).data().toInt(), int(K2));

@@ -73,6 +73,7 @@ private slots:
     void filterProxy();
     void filterProxyRefiltersOnDateAndSwitch();
 
+    void windowAtOpening();
     void modelTextsAndMarks();
     void marksFollowStreamsThroughFilteringAndSort();
     void exportWritesMarkedStreamsInShownOrder_data();
@@ -158,6 +159,28 @@ void TestExport1C::filterProxyRefiltersOnDateAndSwitch()
     QCOMPARE(proxy.rowCount(), 1);
     proxy.setEnabled(false);
     QCOMPARE(proxy.rowCount(), 2);
+}
+
+void TestExport1C::windowAtOpening()
+{
+    Export1CWidget *shownWindow = openWindow();
+    QCOMPARE(shownWindow->windowTitle(), QStringLiteral("Экспорт в 1C"));
+    QVERIFY(shownWindow->windowTitle().endsWith(QLatin1Char('C'))); // Latin, as the office knows it
+    QCOMPARE(shownWindow->windowModality(), Qt::ApplicationModal);
+    QVERIFY(!shownWindow->findChild<QCheckBox *>(QStringLiteral("dateFilterEnabledCheckBox"))->isChecked());
+    QCOMPARE(shownWindow->findChild<QDateEdit *>()->date(), QDate(2024, 3, 12));
+    auto *exportButton = shownWindow->findChild<QPushButton *>(QStringLiteral("exportButton"));
+    QVERIFY(!exportButton->isEnabled());
+    QVERIFY(view(*shownWindow)->isColumnHidden(3));
+    QCOMPARE(view(*shownWindow)->model()->rowCount(), 3);
+
+    mark(*shownWindow, QStringLiteral("Бета"));
+    QVERIFY(exportButton->isEnabled());
+    QAbstractItemModel *shown = view(*shownWindow)->model();
+    for (int row = 0; row < shown->rowCount(); ++row)
+        if (shown->index(row, 2).data(Qt::CheckStateRole).toInt() == Qt::Checked)
+            shown->setData(shown->index(row, 2), Qt::Unchecked, Qt::CheckStateRole);
+    QVERIFY(!exportButton->isEnabled());
 }
 
 void TestExport1C::modelTextsAndMarks()
@@ -317,6 +340,7 @@ void TestExport1C::hiddenMarkedStreamsGiveEmptyFirstLine()
 
 void TestExport1C::cancelledDialogWritesAndStoresNothing()
 {
+    const QStringList filesBefore = QDir(folder.path()).entryList(QDir::Files);
     Export1CWidget *shownWindow = openWindow();
     mark(*shownWindow, QStringLiteral("Альфа"));
     FileDialogRecorder files; // answers "cancelled"
@@ -324,6 +348,8 @@ void TestExport1C::cancelledDialogWritesAndStoresNothing()
     shownWindow->findChild<QPushButton *>(QStringLiteral("exportButton"))->click();
     QCOMPARE(files.count(), 1);
     QCOMPARE(boxes.count(), 0);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), filesBefore);
+    QVERIFY(!QFile::exists(files.asked().first().proposed));
     QVERIFY(shownWindow->isVisible());
     QVERIFY(!Settings::open(Settings::Store::DiviVored)->contains(QStringLiteral("exportPath")));
     QCOMPARE(view(*shownWindow)->model()->rowCount(), 3);
@@ -372,6 +398,9 @@ void TestExport1C::failuresKeepEarlierFile()
     QCOMPARE(boxes.count(Messages::Kind::Information), 0);
     QVERIFY(shownWindow->isVisible());
     QVERIFY(shownWindow->findChild<QPushButton *>(QStringLiteral("exportButton"))->isEnabled());
+    // The folder was chosen, so it is proposed next time.
+    QCOMPARE(Settings::open(Settings::Store::DiviVored)->value(QStringLiteral("exportPath")).toString(),
+             QFileInfo(path).absolutePath());
     if (isFile)
         QCOMPARE(readFile(path), QByteArray("earlier"));
     else

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -123,6 +124,8 @@ private slots:
     void searchColumns();
     void firstShowSortsOnceAndReopenReruns();
     void onlyUpdateOnTheToolbar();
+    void failingStatementLeavesTableEmpty_data();
+    void failingStatementLeavesTableEmpty();
 };
 
 void TestJournals::initTestCase()
@@ -309,10 +312,52 @@ void TestJournals::firstShowSortsOnceAndReopenReruns()
 
 void TestJournals::onlyUpdateOnTheToolbar()
 {
+    MessageRecorder boxes;
     RentJournalWidget window;
+    QCOMPARE(boxes.count(), 0); // the base over no table stays empty and silent
+    QStringList labels;
+    for (const QLabel *label : window.findChildren<QLabel *>())
+        labels.append(label->text());
+    QVERIFY(labels.contains(QStringLiteral("Отчетный год")));
     for (const char *name : {"Add", "Copy", "Delete", "Edit", "actionPrint"})
         QVERIFY2(!window.findChild<QAction *>(QLatin1String(name))->isVisible(), name);
     QVERIFY(window.findChild<QAction *>(QStringLiteral("Update"))->isVisible());
+}
+
+void TestJournals::failingStatementLeavesTableEmpty_data()
+{
+    QTest::addColumn<bool>("rent");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("rows");
+
+    QTest::newRow("receipts") << false << "transport_services_receipts" << 5;
+    QTest::newRow("rentals") << true << "property" << 2;
+}
+
+// The failed run shows its box and an empty table; "Обновить" reads again.
+void TestJournals::failingStatementLeavesTableEmpty()
+{
+    QFETCH(bool, rent);
+    QFETCH(QString, table);
+    QFETCH(int, rows);
+
+    std::unique_ptr<JournalWidget> window;
+    if (rent)
+        window = std::make_unique<RentJournalWidget>();
+    else
+        window = std::make_unique<ReceiptJournalWidget>();
+    setYear(*window, false, QStringLiteral("2024"));
+    MessageRecorder boxes;
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table %1 rename to away").arg(table)));
+    window->show();
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table away rename to %1").arg(table)));
+    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
+    QCOMPARE(viewOf(*window)->model()->rowCount(), 0);
+    QCOMPARE(viewOf(*window)->model()->columnCount(), 0);
+
+    window->findChild<QAction *>(QStringLiteral("Update"))->trigger();
+    QCOMPARE(viewOf(*window)->model()->rowCount(), rows);
+    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
 }
 
 QTEST_MAIN(TestJournals)
