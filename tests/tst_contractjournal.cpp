@@ -103,13 +103,15 @@ private slots:
     void details();
     void windowYearListAndRate();
     void newRateWaitsForRefreshAndIsStored();
-    void rateAboveMaximumShowsMaximum();
+    void storedRate_data();
+    void storedRate();
     void doubleClickOpensDetailsWithTheBoxRate();
     void searchAndYearFilterOfTheWindow();
 };
 
 void TestContractJournal::initTestCase()
 {
+    Q_INIT_RESOURCE(icons);
     QVERIFY(TestDatabase::open());
     fillContracts();
     Clock::set(QDateTime(QDate(2024, 9, 1), QTime(10, 0)));
@@ -289,14 +291,39 @@ void TestContractJournal::newRateWaitsForRefreshAndIsStored()
     QCOMPARE(TestDatabase::value(QStringLiteral("select value from rate_filter_value")).toDouble(), 50.0);
 }
 
-void TestContractJournal::rateAboveMaximumShowsMaximum()
+void TestContractJournal::storedRate_data()
 {
-    TestDatabase::run(QStringLiteral("update rate_filter_value set value = 12000"));
+    QTest::addColumn<QString>("stored"); // the row's value, or empty for no row
+    QTest::addColumn<double>("shown");
+    QTest::addColumn<QVariant>("afterClose");
+
+    QTest::newRow("above the maximum") << "12000" << 10000.0 << QVariant(10000.0);
+    QTest::newRow("no row") << QString() << 0.0 << QVariant();
+}
+
+void TestContractJournal::storedRate()
+{
+    QFETCH(QString, stored);
+    QFETCH(double, shown);
+    QFETCH(QVariant, afterClose);
+
+    if (stored.isEmpty())
+        TestDatabase::run(QStringLiteral("delete from rate_filter_value"));
+    else
+        TestDatabase::run(QStringLiteral("update rate_filter_value set value = :v"), {{QStringLiteral(":v"), stored}});
+    MessageRecorder boxes;
     ContractJournalWidget window;
-    QCOMPARE(window.findChild<QDoubleSpinBox *>(QStringLiteral("rateSpinBox"))->value(), 10000.0);
+    QCOMPARE(window.findChild<QDoubleSpinBox *>(QStringLiteral("rateSpinBox"))->value(), shown);
     window.show();
     window.close();
-    QCOMPARE(TestDatabase::value(QStringLiteral("select value from rate_filter_value")).toDouble(), 10000.0);
+    const QVariant value = TestDatabase::value(QStringLiteral("select value from rate_filter_value"));
+    if (!stored.isEmpty())
+        TestDatabase::run(QStringLiteral("delete from rate_filter_value"));
+    TestDatabase::run(QStringLiteral("insert into rate_filter_value (value) values (100)"));
+    QCOMPARE(value.isValid(), afterClose.isValid());
+    if (afterClose.isValid())
+        QCOMPARE(value.toDouble(), afterClose.toDouble());
+    QCOMPARE(boxes.count(), 0);
 }
 
 void TestContractJournal::doubleClickOpensDetailsWithTheBoxRate()

@@ -130,6 +130,7 @@ private slots:
 
 void TestJournals::initTestCase()
 {
+    Q_INIT_RESOURCE(icons);
     QVERIFY(TestDatabase::open());
     fillReceipts();
     Clock::set(QDateTime(QDate(2024, 3, 12), QTime(10, 0)));
