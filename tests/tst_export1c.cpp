@@ -173,6 +173,8 @@ void TestExport1C::windowAtOpening()
     QVERIFY(!exportButton->isEnabled());
     QVERIFY(view(*shownWindow)->isColumnHidden(3));
     QCOMPARE(view(*shownWindow)->model()->rowCount(), 3);
+    // The rows keep the model's order, by name descending, until a header is clicked.
+    QCOMPARE(qobject_cast<QSortFilterProxyModel *>(view(*shownWindow)->model())->sortColumn(), -1);
 
     mark(*shownWindow, QStringLiteral("Бета"));
     QVERIFY(exportButton->isEnabled());
