@@ -184,6 +184,8 @@ private slots:
     void extraAddStopsWithoutPerson();
     void cardWritesPersonBeforeReceipt_data();
     void cardWritesPersonBeforeReceipt();
+    void cardStoresPersonBeforeAnyReceipt_data();
+    void cardStoresPersonBeforeAnyReceipt();
     void extraAddStopsOnFailedDraw();
     void extraAppendReturnDelete();
     void extraHandBackAndActs();
@@ -525,6 +527,52 @@ void TestServicePanels::cardWritesPersonBeforeReceipt()
     QCOMPARE(count("select count(*) from receipts"), stored);
     QCOMPARE(table(panel, "extraServicesTableView")->model()->rowCount(), stored);
     TestDatabase::run("delete from receipts");
+    TestDatabase::run("delete from ph_person where surname = 'Новиков'");
+}
+
+void TestServicePanels::cardStoresPersonBeforeAnyReceipt_data()
+{
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("receipts");
+    QTest::addColumn<bool>("mayWrite");
+    QTest::newRow("paid education, stored") << "paidEducationWidget" << "paid_education_receipts" << true;
+    QTest::newRow("paid education, not stored") << "paidEducationWidget" << "paid_education_receipts" << false;
+    QTest::newRow("transport, stored") << "transportWidget" << "transport_services_receipts" << true;
+    QTest::newRow("transport, not stored") << "transportWidget" << "transport_services_receipts" << false;
+}
+
+// The paid-education and transport panels of a new person's card, too, have
+// the card store the person first and store nothing for a person not stored.
+void TestServicePanels::cardStoresPersonBeforeAnyReceipt()
+{
+    QFETCH(QString, panel);
+    QFETCH(QString, receipts);
+    QFETCH(bool, mayWrite);
+    QVERIFY(user->grant("ph_person", true, mayWrite));
+    PersonRegistrationCardWindow card;
+    card.clear();
+    child<QLineEdit>(&card, "fioLineEdit")->setText("Новиков Никита Сергеевич");
+    auto *shown = card.findChild<ReceiptsPanel *>(panel);
+    QVERIFY(shown);
+
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        if (auto *programme = child<CurriculumSelectorEdit>(modal, "programSelector"))
+            programme->setSelected(*Curriculums::instance()->byId(Course, false));
+        else
+            child<ExtraServiceSelectorEdit>(modal, "routeSelector")->setSelected(service(Excursion));
+        choosePayType(modal, Cash);
+        static_cast<QDialog *>(modal)->accept();
+    });
+    child<QPushButton>(shown, "addButton")->click();
+    QVERIFY(driver.acted());
+    const int stored = count("select count(*) from " + receipts + " r join ph_person p on p.id = r.whom "
+                             "where p.surname = 'Новиков' and r.cassir = :u",
+                             {{":u", user->id()}});
+    QCOMPARE(stored, mayWrite ? 1 : 0);
+    QCOMPARE(count("select count(*) from " + receipts), stored);
+    QCOMPARE(table(shown)->model()->rowCount(), stored);
+    TestDatabase::run("delete from " + receipts);
     TestDatabase::run("delete from ph_person where surname = 'Новиков'");
 }
 
