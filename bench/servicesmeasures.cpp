@@ -46,10 +46,9 @@ struct Rows
     {
         if (extra.rowCount() > 0)
             return true;
-        // Numbers of two lines or more, so that each printout gathers several rows.
-        read(extra, QStringLiteral("select min(id) from receipts where num > 0 group by num, "
-                                   "date_part('year', dat_start), ph having count(*) > 1 order by 1 "
-                                   "limit 15 offset 1000"));
+        // Numbers shared by two rows, of which the printout keeps the person's own.
+        read(extra, QStringLiteral("select min(id) from receipts where num > 0 group by num having count(*) > 1 "
+                                   "order by 1 limit 15 offset 1000"));
         read(education, QStringLiteral("select id from paid_education_receipts where num > 0 order by id "
                                        "limit 15 offset 1000"));
         read(transport, QStringLiteral("select id from transport_services_receipts where number > 0 order by id "
@@ -131,8 +130,9 @@ const Bench::Registrar transportReceipt(receiptPrinted(
                    "date_part('year', h.date) and r.whom = h.whom join extra_usl e on e.id = r.route left join "
                    "pay_type pt on pt.id = r.pay_type where h.id = :id")));
 
-// What the card does for its three service panels when it shows a person; the
-// server's side is the largest of the three reads.
+// What the card does for its three service panels when it shows a person: four
+// reads of a person's rows (each with a goal of 20 ms of its own) and the sizing
+// of three tables. The server's side is the largest of the reads.
 const Bench::Registrar panelsOfPerson({QStringLiteral("the three service panels (card)"),
     [] { return panels.build(); },
     [](int run) {
@@ -145,6 +145,6 @@ const Bench::Registrar panelsOfPerson({QStringLiteral("the three service panels 
         return Bench::withValues(Receipts::personStatement(Receipts::PersonRead::View),
                                  {{QStringLiteral(":id"), Sample::get().person(run)}});
     },
-    true, {60, 0, 0}, [] { panels.release(); }});
+    true, {100, 0, 0}, [] { panels.release(); }});
 
 } // namespace
