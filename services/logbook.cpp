@@ -82,8 +82,12 @@ void Logbook::post(const QString &path, const QByteArray &body)
     const QString url = address(settings->value(QStringLiteral("logbookUrl")).toString(), path);
     if (url.isEmpty())
         return;
+    // Qt's HTTP layer normalises the path of the request line, which merges its
+    // leading double slash; a "/." in front is resolved away there instead, so
+    // the service gets the path as written. Both name the same resource.
+    const QString sent = QString(url).insert(url.length() - path.length(), QStringLiteral("/."));
     const QMap<QString, QString> headers{
         {QStringLiteral("Authorization"), settings->value(QStringLiteral("logbookToken")).toString()},
         {QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
-    helper->doRequest(QNetworkAccessManager::PostOperation, url, body, headers);
+    helper->doRequest(QNetworkAccessManager::PostOperation, sent, body, headers);
 }

@@ -16,6 +16,7 @@
 #include "services/receiptfields.h"
 #include "services/transportservicereceiptdialog.h"
 #include "financefixture.h"
+#include "formtree.h"
 #include "loggeduser.h"
 #include "messagerecorder.h"
 
@@ -29,7 +30,13 @@
 #include <QTimeEdit>
 #include <QtTest>
 
+#include <functional>
+#include <memory>
+
 using namespace FinanceFixture;
+
+using Dialog = std::function<std::unique_ptr<QDialog>()>;
+Q_DECLARE_METATYPE(Dialog)
 
 namespace {
 const QDateTime now(QDate(2024, 3, 5), QTime(14, 30));
@@ -83,6 +90,15 @@ QVector<int> cell(QGridLayout *grid, QWidget *widget)
     grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
     return {row, column, rowSpan, columnSpan};
 }
+
+template<typename T>
+Dialog dialogOf()
+{
+    return [] { return std::make_unique<T>(); };
+}
+
+const QString intValidator = "QIntValidator -2147483648..2147483647";
+const QStringList okCancel{"buttonBox.orientation=Horizontal", "buttonBox.standardButtons=Ok|Cancel"};
 } // namespace
 
 // The three receipt dialogs, the hand-back dialog and the logbook bodies.
@@ -97,6 +113,10 @@ private slots:
 
     void formCells_data();
     void formCells();
+    void formTree_data();
+    void formTree();
+    void formProperties_data();
+    void formProperties();
 
     void numberText_data();
     void numberText();
@@ -242,6 +262,288 @@ void TestServiceDialogs::formCells()
     QCOMPARE(cell(dialog->findChild<QGridLayout *>("gridLayout"), widget), position);
     if (!text.isEmpty())
         QCOMPARE(widget->property("text").toString(), text);
+}
+
+void TestServiceDialogs::formTree_data()
+{
+    QTest::addColumn<Dialog>("dialog");
+    QTest::addColumn<QString>("frame"); // the frame around the number field
+    QTest::addColumn<QStringList>("tree");
+
+    QTest::newRow("extra service") << dialogOf<ExtraServiceReceiptDialog>() << "frame"
+                                   << QStringList{"gridLayout[0,0] label_9",
+                                                  "gridLayout[0,1] frame",
+                                                  "gridLayout[0,2] editNumberButton",
+                                                  "gridLayout[1,0] label",
+                                                  "gridLayout[1,1 1x2] serviceSelector",
+                                                  "gridLayout[2,0] label_2",
+                                                  "gridLayout[2,1] rateLabel",
+                                                  "gridLayout[3,0] label_8",
+                                                  "gridLayout[3,1 1x2] propertySelector",
+                                                  "gridLayout[4,0] label_10",
+                                                  "gridLayout[4,1] indexLabel",
+                                                  "gridLayout[5,0] label_5",
+                                                  "gridLayout[5,1] horizontalLayout_3",
+                                                  "horizontalLayout_3[0] amountSpinBox",
+                                                  "horizontalLayout_3[1] unitLabel",
+                                                  "gridLayout[6,0] label_6",
+                                                  "gridLayout[6,1] horizontalLayout",
+                                                  "horizontalLayout[0] startDateEdit",
+                                                  "horizontalLayout[1] startTimeEdit",
+                                                  "horizontalLayout[2] endDateEdit",
+                                                  "horizontalLayout[3] endTimeEdit",
+                                                  "horizontalLayout[4] spacer 40x20 Expanding/Minimum",
+                                                  "gridLayout[7,0] label_7",
+                                                  "gridLayout[7,1] payTypeComboBox",
+                                                  "gridLayout[8,0] label_3",
+                                                  "gridLayout[8,1] payDateEdit",
+                                                  "gridLayout[9,0 1x3] buttonBox",
+                                                  "gridLayout[1,1] label",
+                                                  "gridLayout[1,2] selectButton",
+                                                  "gridLayout[1,3] removeButton",
+                                                  "gridLayout[3,1] label",
+                                                  "gridLayout[3,2] selectButton",
+                                                  "gridLayout[3,3] removeButton",
+                                                  "horizontalLayout_2[0] numberLineEdit"};
+    QTest::newRow("paid education") << dialogOf<PaidEducationReceiptDialog>() << "frame"
+                                    << QStringList{"gridLayout[0,0] label",
+                                                   "gridLayout[0,1] frame",
+                                                   "gridLayout[0,2] editNumberButton",
+                                                   "gridLayout[1,0] label_5",
+                                                   "gridLayout[1,1 1x2] programSelector",
+                                                   "gridLayout[2,0] label_7",
+                                                   "gridLayout[2,1] costLabel",
+                                                   "gridLayout[3,0] label_2",
+                                                   "gridLayout[3,1] horizontalLayout_2",
+                                                   "horizontalLayout_2[0] startDateEdit",
+                                                   "horizontalLayout_2[1] endDateEdit",
+                                                   "horizontalLayout_2[2] spacer 40x20 Expanding/Minimum",
+                                                   "gridLayout[4,0] label_13",
+                                                   "gridLayout[4,1] payTypeComboBox",
+                                                   "gridLayout[5,0] label_14",
+                                                   "gridLayout[5,1] payDateEdit",
+                                                   "gridLayout[6,0 1x3] buttonBox",
+                                                   "gridLayout[1,1] label",
+                                                   "gridLayout[1,2] selectButton",
+                                                   "gridLayout[1,3] removeButton",
+                                                   "horizontalLayout[0] numberLineEdit"};
+    QTest::newRow("transport") << dialogOf<TransportServiceReceiptDialog>() << "frame_2"
+                               << QStringList{"gridLayout[0,0] label",
+                                              "gridLayout[0,1] frame_2",
+                                              "gridLayout[0,2] editReceiptNumberButton",
+                                              "gridLayout[1,0] label_2",
+                                              "gridLayout[1,1 1x2] routeSelector",
+                                              "gridLayout[2,0] label_3",
+                                              "gridLayout[2,1] horizontalLayout_3",
+                                              "horizontalLayout_3[0] dateEdit",
+                                              "horizontalLayout_3[1] timeEdit",
+                                              "horizontalLayout_3[2] spacer 40x20 Expanding/Minimum",
+                                              "gridLayout[3,0] label_4",
+                                              "gridLayout[3,1] rateLabel",
+                                              "gridLayout[4,0] label_5",
+                                              "gridLayout[4,1] horizontalLayout_4",
+                                              "horizontalLayout_4[0] amountSpinBox",
+                                              "horizontalLayout_4[1] unitLabel",
+                                              "gridLayout[5,0] label_7",
+                                              "gridLayout[5,1] payTypeComboBox",
+                                              "gridLayout[6,0] label_8",
+                                              "gridLayout[6,1] payDateEdit",
+                                              "gridLayout[7,0 1x3] buttonBox",
+                                              "gridLayout[1,1] label",
+                                              "gridLayout[1,2] selectButton",
+                                              "gridLayout[1,3] removeButton",
+                                              "horizontalLayout_2[0] numberLineEdit"};
+    QTest::newRow("hand-back") << dialogOf<PropertyReceiveDialog>() << ""
+                               << QStringList{"gridLayout[0,0 1x3] property",
+                                              "gridLayout[2,0] label",
+                                              "gridLayout[2,1] receiveDate",
+                                              "gridLayout[2,2] receiveTime",
+                                              "gridLayout[3,0] label_2",
+                                              "gridLayout[3,1] isReceived",
+                                              "gridLayout[4,1] spacer 20x40 Minimum/Expanding",
+                                              "gridLayout[5,0 1x3] buttonBox"};
+}
+
+// Every item of each dialog's layout, where it stands once the constructor has
+// moved the picker fields' parts into the grid.
+void TestServiceDialogs::formTree()
+{
+    QFETCH(Dialog, dialog);
+    QFETCH(QString, frame);
+    const std::unique_ptr<QDialog> shown = dialog();
+    QStringList tree;
+    FormTree::describeLayout(shown->layout(), tree);
+    if (!frame.isEmpty())
+        FormTree::describeLayout(shown->findChild<QWidget *>(frame)->layout(), tree);
+    QTEST(tree, "tree");
+}
+
+void TestServiceDialogs::formProperties_data()
+{
+    QTest::addColumn<Dialog>("dialog");
+    QTest::addColumn<QStringList>("expected"); // "object.property=value", as built
+
+    QTest::newRow("extra service") << dialogOf<ExtraServiceReceiptDialog>()
+                                   << QStringList{"ExtraServiceReceiptDialog.windowTitle=Dialog",
+                                                  "ExtraServiceReceiptDialog.size=803x321",
+                                                  "label_9.text=№ кв-ции",
+                                                  "frame.frameShape=Panel",
+                                                  "frame.frameShadow=Sunken",
+                                                  "horizontalLayout_2.margins=0,0,0,0",
+                                                  "numberLineEdit.text=000000",
+                                                  "numberLineEdit.enabled=false",
+                                                  "numberLineEdit.frame=false",
+                                                  "numberLineEdit.maxLength=6",
+                                                  "numberLineEdit.minimumHeight=20",
+                                                  "numberLineEdit.maximumHeight=20",
+                                                  "numberLineEdit.sizePolicy=Expanding/Fixed",
+                                                  "numberLineEdit.validator=" + intValidator,
+                                                  "editNumberButton.text=Редактировать",
+                                                  "editNumberButton.sizePolicy=Fixed/Fixed",
+                                                  "editNumberButton.enabled=true",
+                                                  "label.text=Услуга",
+                                                  "label_2.text=Тариф",
+                                                  "rateLabel.text=",
+                                                  "rateLabel.frameShape=Panel",
+                                                  "rateLabel.frameShadow=Sunken",
+                                                  "rateLabel.minimumHeight=20",
+                                                  "rateLabel.maximumHeight=20",
+                                                  "label_8.text=Имущество",
+                                                  "label_10.text=Инд. номер",
+                                                  "indexLabel.text=",
+                                                  "indexLabel.frameShape=Panel",
+                                                  "indexLabel.frameShadow=Sunken",
+                                                  "indexLabel.lineWidth=1",
+                                                  "indexLabel.minimumHeight=20",
+                                                  "indexLabel.maximumHeight=20",
+                                                  "label_5.text=Кол-во",
+                                                  "amountSpinBox.minimum=1",
+                                                  "amountSpinBox.maximum=999999999",
+                                                  "amountSpinBox.maximumWidth=60",
+                                                  "unitLabel.text=",
+                                                  "unitLabel.frameShape=Panel",
+                                                  "unitLabel.frameShadow=Sunken",
+                                                  "unitLabel.minimumHeight=20",
+                                                  "unitLabel.maximumHeight=20",
+                                                  "label_6.text=Период ок. услуги",
+                                                  "startDateEdit.displayFormat=dd.MM.yyyy",
+                                                  "startDateEdit.calendarPopup=true",
+                                                  "startDateEdit.minimumWidth=100",
+                                                  "startTimeEdit.displayFormat=hh:mm",
+                                                  "startTimeEdit.styleSheet=margin-right: 40px",
+                                                  "endDateEdit.displayFormat=dd.MM.yyyy",
+                                                  "endDateEdit.calendarPopup=true",
+                                                  "endDateEdit.minimumWidth=100",
+                                                  "endDateEdit.readOnly=false",
+                                                  "endTimeEdit.displayFormat=hh:mm",
+                                                  "endTimeEdit.readOnly=false",
+                                                  "label_7.text=Способ оплаты",
+                                                  "payTypeComboBox.count=0",
+                                                  "label_3.text=Дата оплаты",
+                                                  "payDateEdit.displayFormat=dd.MM.yyyy",
+                                                  "payDateEdit.calendarPopup=true",
+                                                  "payDateEdit.maximumWidth=100"}
+                                          + okCancel;
+    QTest::newRow("paid education") << dialogOf<PaidEducationReceiptDialog>()
+                                    << QStringList{"PaidEducationReceiptDialog.windowTitle=Dialog",
+                                                   "PaidEducationReceiptDialog.size=657x234",
+                                                   "label.text=№ кв-ции",
+                                                   "frame.frameShape=Panel",
+                                                   "frame.frameShadow=Sunken",
+                                                   "horizontalLayout.margins=0,0,0,0",
+                                                   "numberLineEdit.text=0000000",
+                                                   "numberLineEdit.enabled=false",
+                                                   "numberLineEdit.frame=false",
+                                                   "numberLineEdit.validator=" + intValidator,
+                                                   "editNumberButton.text=Редактировать",
+                                                   "editNumberButton.sizePolicy=Fixed/Fixed",
+                                                   "label_5.text=Программа",
+                                                   "label_7.text=Цена",
+                                                   "costLabel.text=0.00",
+                                                   "costLabel.sizePolicy=Maximum/Fixed",
+                                                   "costLabel.frameShape=Panel",
+                                                   "costLabel.frameShadow=Sunken",
+                                                   "label_2.text=Период",
+                                                   "startDateEdit.calendarPopup=true",
+                                                   "startDateEdit.sizePolicy=Fixed/Fixed",
+                                                   "endDateEdit.calendarPopup=true",
+                                                   "endDateEdit.sizePolicy=Fixed/Fixed",
+                                                   "label_13.text=Способ оплаты",
+                                                   "payTypeComboBox.count=0",
+                                                   "label_14.text=Дата оплаты",
+                                                   "payDateEdit.calendarPopup=true",
+                                                   "payDateEdit.sizePolicy=Fixed/Fixed"}
+                                           + okCancel;
+    QTest::newRow("transport") << dialogOf<TransportServiceReceiptDialog>()
+                               << QStringList{"TransportServiceReceiptDialog.windowTitle=Dialog",
+                                              "TransportServiceReceiptDialog.size=544x291",
+                                              "label.text=№ кв-ции",
+                                              "frame_2.frameShape=Panel",
+                                              "frame_2.frameShadow=Sunken",
+                                              "horizontalLayout_2.margins=0,0,0,0",
+                                              "numberLineEdit.text=0000000",
+                                              "numberLineEdit.enabled=false",
+                                              "numberLineEdit.frame=false",
+                                              "numberLineEdit.minimumHeight=25",
+                                              "numberLineEdit.validator=" + intValidator,
+                                              "editReceiptNumberButton.text=Редактировать",
+                                              "label_2.text=Маршрут",
+                                              "label_3.text=Дата ок. услуги",
+                                              "dateEdit.sizePolicy=Fixed/Fixed",
+                                              "dateEdit.minimumHeight=25",
+                                              "dateEdit.maximumHeight=25",
+                                              "dateEdit.calendarPopup=true",
+                                              "timeEdit.sizePolicy=Fixed/Fixed",
+                                              "timeEdit.minimumHeight=25",
+                                              "timeEdit.maximumHeight=25",
+                                              "timeEdit.displayFormat=hh:mm",
+                                              "label_4.text=Тариф",
+                                              "rateLabel.text=",
+                                              "rateLabel.frameShape=Panel",
+                                              "rateLabel.frameShadow=Sunken",
+                                              "rateLabel.minimumHeight=25",
+                                              "rateLabel.sizePolicy=Preferred/Fixed",
+                                              "label_5.text=Кол-во",
+                                              "amountSpinBox.minimum=1",
+                                              "amountSpinBox.maximum=9999",
+                                              "amountSpinBox.sizePolicy=Maximum/Fixed",
+                                              "unitLabel.text=",
+                                              "unitLabel.frameShape=Panel",
+                                              "unitLabel.frameShadow=Sunken",
+                                              "unitLabel.minimumHeight=25",
+                                              "unitLabel.sizePolicy=Preferred/Fixed",
+                                              "label_7.text=Способ оплаты",
+                                              "payTypeComboBox.count=0",
+                                              "label_8.text=Дата оплаты",
+                                              "payDateEdit.sizePolicy=Fixed/Fixed",
+                                              "payDateEdit.minimumWidth=100",
+                                              "payDateEdit.calendarPopup=true",
+                                              "payDateEdit.displayFormat=dd.MM.yyyy"}
+                                      + okCancel;
+    QTest::newRow("hand-back") << dialogOf<PropertyReceiveDialog>()
+                               << QStringList{"PropertyReceiveDialog.windowTitle=Dialog",
+                                              "PropertyReceiveDialog.size=400x144",
+                                              "property.text=TextLabel",
+                                              "property.frameShape=Panel",
+                                              "property.frameShadow=Sunken",
+                                              "label.text=Дата приема",
+                                              "receiveDate.calendarPopup=true",
+                                              "receiveDate.displayFormat=dd.MM.yyyy",
+                                              "receiveTime.calendarPopup=false",
+                                              "receiveTime.displayFormat=hh:mm",
+                                              "label_2.text=Имущество принято",
+                                              "isReceived.text=",
+                                              "isReceived.checked=false"}
+                                      + okCancel;
+}
+
+// Names, texts, limits and the state each dialog is built in.
+void TestServiceDialogs::formProperties()
+{
+    QFETCH(Dialog, dialog);
+    QFETCH(QStringList, expected);
+    const std::unique_ptr<QDialog> shown = dialog();
+    QCOMPARE(FormTree::shownProperties(shown.get(), expected), expected);
 }
 
 void TestServiceDialogs::numberText_data()

@@ -11,6 +11,7 @@
 #include "services/personpaideducationwidget.h"
 #include "services/transportserviceswidget.h"
 #include "financefixture.h"
+#include "formtree.h"
 #include "httptestserver.h"
 #include "loggeduser.h"
 #include "messagerecorder.h"
@@ -31,9 +32,33 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <functional>
+#include <memory>
+
 using namespace FinanceFixture;
 
+using Panel = std::function<std::unique_ptr<QWidget>()>;
+Q_DECLARE_METATYPE(Panel)
+
 namespace {
+template<typename T>
+Panel panelOf()
+{
+    return [] { return std::make_unique<T>(); };
+}
+
+const QStringList rowTable{"editTriggers=NoEditTriggers", "selectionBehavior=SelectRows", "sortingEnabled=true",
+                           "verticalHeaderVisible=false"};
+
+// The settings a table's lines share, under the table's name.
+QStringList tableLines(const QString &name, const QStringList &settings)
+{
+    QStringList lines;
+    for (const QString &setting : settings + rowTable)
+        lines << name + '.' + setting;
+    return lines;
+}
+
 const QDateTime now(QDate(2024, 3, 5), QTime(14, 30));
 const QString token = "0f8c2d1e-3b4a-4c5d-9e6f-7a8b9c0d1e2f";
 
@@ -110,6 +135,27 @@ int tripReceipt(QVariant number, QVariant payType, QVariant externalId = QVarian
         .toInt();
 }
 
+// Everything the program writes through Qt's message output while a test listens.
+QStringList logged;
+void recordMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    logged << message;
+}
+
+QVariant returnPayType()
+{
+    return TestDatabase::value("select id from pay_type where type = -1");
+}
+
+// The paid-education and transport panels share their flow; the tests that
+// cover both build either by name.
+std::unique_ptr<ReceiptsPanel> receiptsPanel(const QString &kind)
+{
+    if (kind == "paid education")
+        return std::make_unique<PersonPaidEducationWidget>();
+    return std::make_unique<TransportServicesWidget>();
+}
+
 QString printed(const PreviewCapture &capture, int index = 0)
 {
     return capture.count() > index ? capture.shown(index).document->toPlainText() : QString();
@@ -127,14 +173,25 @@ private slots:
     void init();
     void cleanupTestCase();
 
+    void panelTree_data();
+    void panelTree();
+    void panelProperties_data();
+    void panelProperties();
+    void panelColumns_data();
+    void panelColumns();
+
     void extraAddWritesPersonFirst();
     void extraAddStopsWithoutPerson();
     void cardWritesPersonBeforeReceipt_data();
     void cardWritesPersonBeforeReceipt();
+    void cardStoresPersonBeforeAnyReceipt_data();
+    void cardStoresPersonBeforeAnyReceipt();
     void extraAddStopsOnFailedDraw();
     void extraAppendReturnDelete();
     void extraHandBackAndActs();
     void extraReceiptLines();
+    void actsFollowChosenRow_data();
+    void actsFollowChosenRow();
     void staleRowsRunNoDialog();
 
     void paidEducationAddAndEdit();
@@ -143,6 +200,12 @@ private slots:
 
     void transportConfirmsOnlyWithExternalId();
     void transportReceiptLines();
+    void receiptVat_data();
+    void receiptVat();
+    void deletionAuditsEachRow_data();
+    void deletionAuditsEachRow();
+    void failedStoreChangesNothing_data();
+    void failedStoreChangesNothing();
     void noAddressSendsNothing();
     void serverDownChangesNothing();
 
@@ -198,6 +261,183 @@ int TestServicePanels::auditCount(const QString &location, const QString &patter
 {
     return count("select count(*) from audit where wher = :w and what like :p and who = :u",
                  {{":w", location}, {":p", pattern}, {":u", user->id()}});
+}
+
+void TestServicePanels::panelTree_data()
+{
+    QTest::addColumn<Panel>("panel");
+    QTest::addColumn<QStringList>("tree");
+
+    QTest::newRow("extra services") << panelOf<PersonExtraServicesWidget>()
+                                    << QStringList{"gridLayout[0,0] label_2",
+                                                   "gridLayout[1,0] extraServicesTableView",
+                                                   "gridLayout[1,1] verticalLayout_3",
+                                                   "verticalLayout_3[0] addButton",
+                                                   "verticalLayout_3[1] appendButton",
+                                                   "verticalLayout_3[2] returnButton",
+                                                   "verticalLayout_3[3] deleteButton",
+                                                   "verticalLayout_3[4] spacer 20x40 Minimum/Expanding",
+                                                   "verticalLayout_3[5] printButton",
+                                                   "gridLayout[2,0 1x2] line",
+                                                   "gridLayout[3,0] label",
+                                                   "gridLayout[4,0] propertyTableView",
+                                                   "gridLayout[4,1] verticalLayout",
+                                                   "verticalLayout[0] act1Button",
+                                                   "verticalLayout[1] act2Button",
+                                                   "verticalLayout[2] spacer 20x40 Minimum/Expanding"};
+    const QStringList tableAndButtons{"gridLayout[1,0] tableView",     "gridLayout[1,1] verticalLayout",
+                                      "verticalLayout[0] addButton",   "verticalLayout[1] returnButton",
+                                      "verticalLayout[2] removeButton", "verticalLayout[3] receiptButton"};
+    QTest::newRow("paid education") << panelOf<PersonPaidEducationWidget>()
+                                    << QStringList{"gridLayout[0,0] label"} + tableAndButtons;
+    QTest::newRow("transport") << panelOf<TransportServicesWidget>()
+                               << QStringList{"gridLayout[0,0 1x2] label"} + tableAndButtons;
+}
+
+void TestServicePanels::panelTree()
+{
+    QFETCH(Panel, panel);
+    const std::unique_ptr<QWidget> shown = panel();
+    QStringList tree;
+    FormTree::describeLayout(shown->layout(), tree);
+    QTEST(tree, "tree");
+}
+
+void TestServicePanels::panelProperties_data()
+{
+    QTest::addColumn<Panel>("panel");
+    QTest::addColumn<QStringList>("expected"); // "object.property=value", as built
+
+    QTest::newRow("extra services")
+        << panelOf<PersonExtraServicesWidget>()
+        << QStringList{"PersonExtraServicesWidget.windowTitle=Form",
+                       "PersonExtraServicesWidget.size=549x368",
+                       "gridLayout.margins=0,0,0,0",
+                       "label_2.text=Дополнительные услуги",
+                       "addButton.text=Добавить",
+                       "appendButton.text=Услуга +",
+                       "returnButton.text=Возврат",
+                       "deleteButton.text=Удалить",
+                       "printButton.text=Кв-ция",
+                       "line.frameShape=HLine",
+                       "line.frameShadow=Sunken",
+                       "label.text=Прокат имущества",
+                       "act1Button.text=Акт Ф.1",
+                       "act2Button.text=Акт Ф.2",
+                       // No person and none to be written yet: every button is off.
+                       "addButton.enabled=false",
+                       "appendButton.enabled=false",
+                       "returnButton.enabled=false",
+                       "deleteButton.enabled=false",
+                       "printButton.enabled=false",
+                       "act1Button.enabled=false",
+                       "act2Button.enabled=false"}
+               + tableLines("extraServicesTableView", {"minimumHeight=150", "selectionMode=ExtendedSelection"})
+               + tableLines("propertyTableView", {"minimumHeight=150", "selectionMode=SingleSelection"});
+    // The paid-education and transport panels: "Добавить" always on, the rest
+    // waiting for a selection.
+    const QStringList receiptsPanelLines =
+        QStringList{"addButton.text=Добавить", "returnButton.text=Возврат", "removeButton.text=Удалить",
+                    "receiptButton.text=Кв-ция", "addButton.enabled=true", "returnButton.enabled=false",
+                    "removeButton.enabled=false", "receiptButton.enabled=false"}
+        + tableLines("tableView", {"minimumSize=0x120", "maximumSize=16777215x120", "selectionMode=ExtendedSelection"});
+    QTest::newRow("paid education")
+        << panelOf<PersonPaidEducationWidget>()
+        << QStringList{"PersonPaidEducationWidget.windowTitle=Form",
+                       "PersonPaidEducationWidget.size=593x147",
+                       "gridLayout.margins=0,0,0,0",
+                       "label.text=Платные образовательные услуги"}
+               + receiptsPanelLines;
+    QTest::newRow("transport")
+        << panelOf<TransportServicesWidget>()
+        << QStringList{"TransportServicesWidget.windowTitle=Form",
+                       "TransportServicesWidget.size=625x143",
+                       "gridLayout.margins=0,0,0,0",
+                       "label.text=Транспортные услуги",
+                       "label.sizePolicy=Preferred/Fixed"}
+               + receiptsPanelLines;
+}
+
+// Names, texts, table settings and the state each panel is built in.
+void TestServicePanels::panelProperties()
+{
+    QFETCH(Panel, panel);
+    QFETCH(QStringList, expected);
+    const std::unique_ptr<QWidget> shown = panel();
+    QCOMPARE(FormTree::shownProperties(shown.get(), expected), expected);
+}
+
+void TestServicePanels::panelColumns_data()
+{
+    QTest::addColumn<Panel>("panel");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("expected"); // "table.property=value" once a row is shown
+    QTest::addColumn<QStringList>("shown");    // the first row's texts as the delegates draw them
+    QTest::addColumn<QList<int>>("hidden");
+
+    const QString upper = "extraServicesTableView";
+    QTest::newRow("extra services")
+        << panelOf<PersonExtraServicesWidget>() << upper
+        << QStringList{upper + ".headers=ID|№ кв-ции|Услуга|Начало|Конец|Ед. изм.|Кол-во|Тариф|Сумма|Способ оплаты|"
+                               "Кассир|Имущество|Инд. №",
+                       upper + ".delegates=3:DateTimeFormatDelegate 4:DateTimeFormatDelegate "
+                               "7:MoneyFormatDelegate 8:MoneyFormatDelegate"}
+        << QStringList{"3:01.03.2024 10:00", "4:01.03.2024 10:00", "7:150.00", "8:300.00"} << QList<int>{};
+    const QString lower = "propertyTableView";
+    QTest::newRow("rented property")
+        << panelOf<PersonExtraServicesWidget>() << lower
+        << QStringList{lower + ".headers=receipt_id|ID|№ акта|Имущество|Инд. №|Принял|Дата приема",
+                       lower + ".delegates="}
+        << QStringList{"3:Утюг", "4:ИН-001"} << QList<int>{0};
+    QTest::newRow("paid education")
+        << panelOf<PersonPaidEducationWidget>() << "tableView"
+        << QStringList{"tableView.headers=ID|№ кв-ции|Начало|Конец|Программа|Цена|Дата оплаты|Способ оплаты|Кассир",
+                       "tableView.delegates=2:DateTimeFormatDelegate 3:DateTimeFormatDelegate "
+                       "5:MoneyFormatDelegate 6:DateTimeFormatDelegate"}
+        << QStringList{"2:01.02.2024", "3:01.06.2024", "5:15000.00", "6:02.02.2024"} << QList<int>{};
+    QTest::newRow("transport")
+        << panelOf<TransportServicesWidget>() << "tableView"
+        << QStringList{"tableView.headers=ID|№ кв-ции|Маршрут|Дата|Ед. изм.|Кол-во|Стоимость|Способ оплаты|Дата "
+                       "оплаты|Кассир",
+                       "tableView.delegates=3:DateTimeFormatDelegate 6:MoneyFormatDelegate "
+                       "8:DateTimeFormatDelegate"}
+        << QStringList{"3:10.04.2024 09:00", "6:1500.00", "8:01.03.2024"} << QList<int>{};
+}
+
+// Headers, delegates and hidden columns of each table once the person's rows are shown.
+void TestServicePanels::panelColumns()
+{
+    QFETCH(Panel, panel);
+    QFETCH(QString, table);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, shown);
+    QFETCH(QList<int>, hidden);
+
+    extraLine(Ivanov, 57, "2024-03-01 10:00", int(Cash));
+    paidReceipt(31, int(Cash));
+    tripReceipt(12, int(Cash));
+    const std::unique_ptr<QWidget> built = panel();
+    const Person ivanov = *Persons::instance()->byId(Ivanov, false);
+    if (auto *extra = qobject_cast<PersonExtraServicesWidget *>(built.get()))
+        extra->setPerson(ivanov);
+    else
+        qobject_cast<ReceiptsPanel *>(built.get())->setPerson(ivanov);
+    QCOMPARE(FormTree::shownProperties(built.get(), expected), expected);
+
+    QTableView *view = child<QTableView>(built.get(), qPrintable(table));
+    QCOMPARE(view->model()->rowCount(), 1);
+    QStringList drawn;
+    for (const QString &cell : shown) {
+        const int column = cell.section(':', 0, 0).toInt();
+        drawn << QString("%1:%2").arg(column).arg(FormTree::drawnText(view, view->model()->index(0, column)));
+    }
+    QCOMPARE(drawn, shown);
+    QList<int> hiddenNow;
+    for (int column = 0; column < view->model()->columnCount(); ++column) {
+        if (view->isColumnHidden(column))
+            hiddenNow << column;
+    }
+    QCOMPARE(hiddenNow, hidden);
 }
 
 // A new person is written by the card inside the emit; the line is stored for it.
@@ -287,6 +527,52 @@ void TestServicePanels::cardWritesPersonBeforeReceipt()
     QCOMPARE(count("select count(*) from receipts"), stored);
     QCOMPARE(table(panel, "extraServicesTableView")->model()->rowCount(), stored);
     TestDatabase::run("delete from receipts");
+    TestDatabase::run("delete from ph_person where surname = 'Новиков'");
+}
+
+void TestServicePanels::cardStoresPersonBeforeAnyReceipt_data()
+{
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("receipts");
+    QTest::addColumn<bool>("mayWrite");
+    QTest::newRow("paid education, stored") << "paidEducationWidget" << "paid_education_receipts" << true;
+    QTest::newRow("paid education, not stored") << "paidEducationWidget" << "paid_education_receipts" << false;
+    QTest::newRow("transport, stored") << "transportWidget" << "transport_services_receipts" << true;
+    QTest::newRow("transport, not stored") << "transportWidget" << "transport_services_receipts" << false;
+}
+
+// The paid-education and transport panels of a new person's card, too, have
+// the card store the person first and store nothing for a person not stored.
+void TestServicePanels::cardStoresPersonBeforeAnyReceipt()
+{
+    QFETCH(QString, panel);
+    QFETCH(QString, receipts);
+    QFETCH(bool, mayWrite);
+    QVERIFY(user->grant("ph_person", true, mayWrite));
+    PersonRegistrationCardWindow card;
+    card.clear();
+    child<QLineEdit>(&card, "fioLineEdit")->setText("Новиков Никита Сергеевич");
+    auto *shown = card.findChild<ReceiptsPanel *>(panel);
+    QVERIFY(shown);
+
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        if (auto *programme = child<CurriculumSelectorEdit>(modal, "programSelector"))
+            programme->setSelected(*Curriculums::instance()->byId(Course, false));
+        else
+            child<ExtraServiceSelectorEdit>(modal, "routeSelector")->setSelected(service(Excursion));
+        choosePayType(modal, Cash);
+        static_cast<QDialog *>(modal)->accept();
+    });
+    child<QPushButton>(shown, "addButton")->click();
+    QVERIFY(driver.acted());
+    const int stored = count("select count(*) from " + receipts + " r join ph_person p on p.id = r.whom "
+                             "where p.surname = 'Новиков' and r.cassir = :u",
+                             {{":u", user->id()}});
+    QCOMPARE(stored, mayWrite ? 1 : 0);
+    QCOMPARE(count("select count(*) from " + receipts), stored);
+    QCOMPARE(table(shown)->model()->rowCount(), stored);
+    TestDatabase::run("delete from " + receipts);
     TestDatabase::run("delete from ph_person where surname = 'Новиков'");
 }
 
@@ -448,6 +734,46 @@ void TestServicePanels::extraReceiptLines()
     QCOMPARE(boxes->lastTitle(), QString("Ошибка"));
 }
 
+void TestServicePanels::actsFollowChosenRow_data()
+{
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("other");
+    QTest::newRow("iron") << int(Iron) << "Утюг" << "Чайник";
+    QTest::newRow("kettle") << int(Kettle) << "Чайник" << "Утюг";
+}
+
+// Both acts print the item of the chosen row of the rented-property table.
+void TestServicePanels::actsFollowChosenRow()
+{
+    QFETCH(int, chosen);
+    QFETCH(QString, item);
+    QFETCH(QString, other);
+    QMap<int, int> lineOf;
+    for (int property : {int(Iron), int(Kettle)}) {
+        lineOf[property] = TestDatabase::value(
+            "insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, pay_type, property, "
+            "received, receiver, receive_date) values (161, 101, :num, 151, '2024-03-01 10:00', '2024-03-03 10:00', 2, "
+            "'2024-03-01', 61, :p, true, 152, '2024-03-03 09:00') returning id",
+            {{":num", property}, {":p", property}}).toInt();
+    }
+    PersonExtraServicesWidget panel;
+    panel.setPerson(*Persons::instance()->byId(Ivanov, false));
+    QTableView *property = table(&panel, "propertyTableView");
+    QCOMPARE(property->model()->rowCount(), 2);
+    PreviewCapture capture;
+    for (const char *button : {"act1Button", "act2Button"}) {
+        selectIds(property, {lineOf.value(chosen)});
+        QVERIFY(child<QPushButton>(&panel, button)->isEnabled());
+        child<QPushButton>(&panel, button)->click();
+    }
+    QCOMPARE(capture.count(), 2);
+    for (int act = 0; act < 2; ++act) {
+        QVERIFY2(printed(capture, act).contains(item), qPrintable(printed(capture, act)));
+        QVERIFY(!printed(capture, act).contains(other));
+    }
+}
+
 // Edit, return and hand-back of a row gone from the database show the box,
 // run no dialog and change no row.
 void TestServicePanels::staleRowsRunNoDialog()
@@ -536,8 +862,8 @@ void TestServicePanels::paidEducationAddAndEdit()
     QCOMPARE(auditCount("Платные образовательные услуги", "Добавлена запись: %"), 1);
     HttpTestServer::Request request = server->requests().at(before);
     QCOMPARE(request.method, QByteArray("POST"));
-    // The address keeps the double slash; Qt's HTTP layer merges it in the request line.
-    QVERIFY(request.path.endsWith("/logbook/public/api/confirm_pay"));
+    // The request line keeps the path's double slash.
+    QCOMPARE(request.path, QByteArray("//logbook/public/api/confirm_pay"));
     QCOMPARE(request.headers.value("authorization"), token.toUtf8());
     QCOMPARE(request.headers.value("content-type"), QByteArray("application/json"));
     QCOMPARE(request.body, QByteArray("{\n    \"paid\": 0,\n    \"program_id\": 3001,\n    \"student_id\": 9001\n}\n"));
@@ -640,7 +966,7 @@ void TestServicePanels::transportConfirmsOnlyWithExternalId()
     driver.onNextModal([](QWidget *modal) { static_cast<QDialog *>(modal)->accept(); });
     panel.edit(rowOf(table(&panel), id));
     QVERIFY(server->waitForRequests(before + 1));
-    QVERIFY(server->requests().at(before).path.endsWith("/logbook/public/api/confirm_excursion"));
+    QCOMPARE(server->requests().at(before).path, QByteArray("//logbook/public/api/confirm_excursion"));
     QCOMPARE(server->requests().at(before).body,
              QByteArray("{\n    \"excursion_id\": 77,\n    \"paid\": 1,\n    \"places\": 1,\n"
                         "    \"student_id\": 9001\n}\n"));
@@ -669,6 +995,153 @@ void TestServicePanels::transportReceiptLines()
     QVERIFY2(receipt.contains("10.04.2024"), qPrintable(receipt));
     QVERIFY2(receipt.contains("1500.00") || receipt.contains("1500,00"), qPrintable(receipt));
     TestDatabase::run("update extra_usl set nds = null where id = 102");
+}
+
+void TestServicePanels::receiptVat_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QVariant>("vat");
+    QTest::addColumn<bool>("returned"); // a return line under the same number
+    QTest::addColumn<QString>("remark");
+    QTest::newRow("extra service, VAT 20") << "extra" << QVariant(20) << false << "в т.ч. НДС (20%) - 50.00 руб.";
+    QTest::newRow("extra service returned") << "extra" << QVariant(20) << true << "в т.ч. НДС (20%) - 0.00 руб.";
+    QTest::newRow("extra service, no VAT") << "extra" << QVariant() << false << "НДС не облагается";
+    QTest::newRow("paid education") << "paid education" << QVariant(20) << false << "НДС не облагается";
+    QTest::newRow("transport, VAT 20") << "transport" << QVariant(20) << false << "в т.ч. НДС (20%) - 250.00 руб.";
+    QTest::newRow("transport returned") << "transport" << QVariant(20) << true << "в т.ч. НДС (20%) - 0.00 руб.";
+    QTest::newRow("transport, no VAT") << "transport" << QVariant() << false << "НДС не облагается";
+}
+
+// The VAT of the service or route, contained in the total that returns lower;
+// paid education bears none.
+void TestServicePanels::receiptVat()
+{
+    QFETCH(QString, kind);
+    QFETCH(QVariant, vat);
+    QFETCH(bool, returned);
+    QFETCH(QString, remark);
+    TestDatabase::run("update extra_usl set nds = :v where id in (101, 102)", {{":v", vat}});
+    const Person ivanov = *Persons::instance()->byId(Ivanov, false);
+    PreviewCapture capture;
+    if (kind == "extra") {
+        const int id = extraLine(Ivanov, 57, "2024-03-01 10:00", int(Cash));
+        if (returned)
+            extraLine(Ivanov, 57, "2024-03-02 10:00", returnPayType());
+        PersonExtraServicesWidget panel;
+        panel.setPerson(ivanov);
+        panel.printReceipt(rowOf(table(&panel, "extraServicesTableView"), id));
+    } else {
+        const int id = kind == "transport" ? tripReceipt(12, int(Cash)) : paidReceipt(31, int(Cash));
+        if (returned)
+            tripReceipt(12, returnPayType());
+        const std::unique_ptr<ReceiptsPanel> panel = receiptsPanel(kind);
+        panel->setPerson(ivanov);
+        panel->printReceipt(rowOf(table(panel.get()), id));
+    }
+    TestDatabase::run("update extra_usl set nds = 20 where id = 101");
+    TestDatabase::run("update extra_usl set nds = null where id = 102");
+    QCOMPARE(capture.count(), 1);
+    QVERIFY2(printed(capture).contains(remark), qPrintable(printed(capture)));
+}
+
+void TestServicePanels::deletionAuditsEachRow_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("location");
+    QTest::newRow("paid education") << "paid education" << "Платные образовательные услуги";
+    QTest::newRow("transport") << "transport" << "Транспортные услуги";
+}
+
+// One question for the selection; No keeps every row, Yes deletes and audits
+// each row, reloads once and confirms nothing.
+void TestServicePanels::deletionAuditsEachRow()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, location);
+    const bool paid = kind == "paid education";
+    QList<int> ids;
+    for (int number : {1, 2, 3})
+        ids << (paid ? paidReceipt(number, int(Cash)) : tripReceipt(number, int(Cash), 70 + number));
+    const std::unique_ptr<ReceiptsPanel> panel = receiptsPanel(kind);
+    panel->setPerson(*Persons::instance()->byId(Ivanov, false));
+    const int before = server->requests().size();
+    const QString receipts = paid ? "paid_education_receipts" : "transport_services_receipts";
+
+    ModalDriver driver;
+    selectIds(table(panel.get()), ids);
+    driver.onNextModal([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
+    child<QPushButton>(panel.get(), "removeButton")->click();
+    QVERIFY(driver.acted());
+    QCOMPARE(count("select count(*) from " + receipts), 3);
+
+    int questions = 0;
+    driver.onNextModal([&questions](QWidget *modal) {
+        ++questions;
+        QVERIFY(modal->findChild<QLabel *>("label")->text().contains("(3)"));
+        static_cast<QDialog *>(modal)->accept();
+    });
+    selectIds(table(panel.get()), ids);
+    child<QPushButton>(panel.get(), "removeButton")->click();
+    QCOMPARE(questions, 1);
+    QCOMPARE(count("select count(*) from " + receipts), 0);
+    QCOMPARE(table(panel.get())->model()->rowCount(), 0);
+    for (int id : ids)
+        QCOMPARE(auditCount(location, QString("Удалена запись: id = %1").arg(id)), 1);
+    QCOMPARE(count("select count(*) from audit"), 3);
+    QTest::qWait(100);
+    QCOMPARE(server->requests().size(), before);
+}
+
+void TestServicePanels::failedStoreChangesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("paid education, add") << "paid education" << false;
+    QTest::newRow("paid education, edit") << "paid education" << true;
+    QTest::newRow("transport, add") << "transport" << false;
+    QTest::newRow("transport, edit") << "transport" << true;
+}
+
+// The server refuses the write: the "SQL error" box, and no audit entry, no
+// confirmation and no change of the table follow.
+void TestServicePanels::failedStoreChangesNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, edit);
+    const bool paid = kind == "paid education";
+    const QString receipts = paid ? "paid_education_receipts" : "transport_services_receipts";
+    const int stored = paid ? paidReceipt(5, int(Cash)) : tripReceipt(5, int(Cash), 77);
+    const std::unique_ptr<ReceiptsPanel> panel = receiptsPanel(kind);
+    panel->setPerson(*Persons::instance()->byId(Ivanov, false));
+    const QString before = TestDatabase::value("select string_agg(r::text, ';') from " + receipts + " r").toString();
+    const int requests = server->requests().size();
+
+    QVERIFY(TestDatabase::runAsOwner("create function refuse_receipt() returns trigger language plpgsql as "
+                                     "$$ begin raise exception 'refused'; end $$; create trigger refuse before "
+                                     "insert or update on " + receipts + " for each row execute function "
+                                     "refuse_receipt()"));
+    ModalDriver driver;
+    driver.onNextModal([paid](QWidget *modal) {
+        if (paid)
+            child<CurriculumSelectorEdit>(modal, "programSelector")
+                ->setSelected(*Curriculums::instance()->byId(Course, false));
+        else
+            child<ExtraServiceSelectorEdit>(modal, "routeSelector")->setSelected(service(Excursion));
+        choosePayType(modal, Cash);
+        static_cast<QDialog *>(modal)->accept();
+    });
+    if (edit)
+        panel->edit(rowOf(table(panel.get()), stored));
+    else
+        panel->add();
+    QVERIFY(TestDatabase::runAsOwner("drop trigger refuse on " + receipts + "; drop function refuse_receipt()"));
+    QVERIFY(driver.acted());
+    QCOMPARE(boxes->lastTitle(), QString("SQL error"));
+    QCOMPARE(TestDatabase::value("select string_agg(r::text, ';') from " + receipts + " r").toString(), before);
+    QCOMPARE(count("select count(*) from audit"), 0);
+    QCOMPARE(table(panel.get())->model()->rowCount(), 1);
+    QTest::qWait(100);
+    QCOMPARE(server->requests().size(), requests);
 }
 
 void TestServicePanels::noAddressSendsNothing()
@@ -705,11 +1178,16 @@ void TestServicePanels::serverDownChangesNothing()
         choosePayType(modal, Cash);
         static_cast<QDialog *>(modal)->accept();
     });
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
     QElapsedTimer timer;
     timer.start();
     panel.add();
     QVERIFY(timer.elapsed() < 3000);
     QTest::qWait(300);
+    qInstallMessageHandler(previous);
+    for (const QString &line : logged)
+        QVERIFY2(!line.contains(token), qPrintable(line));
     QCOMPARE(count("select count(*) from paid_education_receipts where num > 0"), 1);
     QCOMPARE(table(&panel)->model()->rowCount(), 1);
     QCOMPARE(boxes->count(), 0);

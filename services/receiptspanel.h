@@ -1,0 +1,84 @@
+#pragma once
+
+#include "data/paytype.h"
+#include "documents/receiptprovider.h"
+#include "records/person.h"
+
+#include <QModelIndex>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class Logbook;
+class QAbstractItemModel;
+class QPushButton;
+class QTableView;
+
+// A card panel of one person's receipts of one kind in one table, with
+// "Добавить", "Возврат", "Удалить" and "Кв-ция": what does not depend on the
+// kind. Stored additions, changes and deletions are audited under the panel's
+// location; the rows and the receipt dialog are typed by TypedReceiptsPanel.
+class ReceiptsPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    ~ReceiptsPanel() override;
+
+    void setPerson(const Person &value);
+    virtual void refresh() = 0;
+    void clear();
+
+signals:
+    // The panel needs the person stored; the card writes it inside this emit.
+    void writeRequested();
+
+public slots:
+    void setWritePossible(bool value);
+    virtual void add() = 0;
+    virtual void edit(const QModelIndex &index) = 0;
+    virtual void remove(const QModelIndexList &indexes) = 0;
+    virtual void makeReturn(const QModelIndex &index) = 0;
+    void printReceipt(const QModelIndex &index);
+    void updateButtonStates();
+
+protected:
+    struct Buttons
+    {
+        QPushButton *add;
+        QPushButton *remove;
+        QPushButton *makeReturn;
+        QPushButton *receipt;
+    };
+
+    // "Кв-ция" needs a value in printableColumn of the first selected row.
+    ReceiptsPanel(QWidget *parent, const QString &location, int printableColumn, ReceiptProvider::Source loader);
+
+    // Shows the model in the table, connects the buttons and empties the panel.
+    void connectTable(QTableView *table, QAbstractItemModel *model, const Buttons &buttons);
+    void resizeColumns();
+    virtual void clearRows() = 0;
+
+    // Asks the card to store the person; false when it is still not stored.
+    bool personStored();
+    void audit(const QString &description) const;
+    // Asks once, removes each row with removeById, audits each removal, reloads.
+    void removeRows(const QModelIndexList &indexes, const std::function<bool(int id)> &removeById);
+    // The return pay type; the error box when there is none.
+    std::optional<PayType> returnPayType();
+    void showInvalidReceipt();
+    static int rowId(const QModelIndex &index);
+
+    Person person;
+    Logbook *logbook;
+
+private:
+    QModelIndexList selectedRows() const;
+
+    const QString location;
+    const int printableColumn;
+    bool writePossible = false;
+    ReceiptProvider *receiptProvider;
+    QTableView *table = nullptr;
+    Buttons buttons{};
+};

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "framework/entitytablemodel.h"
+#include "services/numberandcashier.h"
+#include "services/receiptspanel.h"
+
+#include <QDialog>
+
+// A receipts panel of one kind: its repository, the rows its table shows and
+// its receipt dialog. A stored addition or change is audited, confirmed with
+// sendPaymentCallback and shown; returns and deletions are never confirmed.
+template<typename Repository, typename Row, typename Dialog>
+class TypedReceiptsPanel : public ReceiptsPanel
+{
+public:
+    using Receipt = typename Repository::Entity;
+
+    void refresh() override
+    {
+        receiptsModel->setEntries(Repository::instance()->viewFor(person));
+        resizeColumns();
+    }
+
+    void add() override
+    {
+        receiptDialog->fetch();
+        receiptDialog->clear();
+        if (receiptDialog->exec() != QDialog::Accepted || !personStored())
+            return;
+        Receipt receipt = receiptDialog->getEntity();
+        receipt.setWhom(person);
+        const Repository &receipts = *Repository::instance();
+        if (applyNumberAndCashier(receipt, receipts) && receipts.create(receipt))
+            stored(receipt, QStringLiteral("Добавлена запись: %1"));
+    }
+
+    // A row gone meanwhile runs no dialog, so no other receipt is written over.
+    void edit(const QModelIndex &index) override
+    {
+        receiptDialog->fetch();
+        if (!receiptDialog->setupFromId(rowId(index))) {
+            showInvalidReceipt();
+            return;
+        }
+        if (receiptDialog->exec() != QDialog::Accepted)
+            return;
+        Receipt receipt = receiptDialog->getEntity();
+        const Repository &receipts = *Repository::instance();
+        if (applyNumberAndCashier(receipt, receipts) && receipts.update(receipt))
+            stored(receipt, QStringLiteral("Отредактирована запись: %1"));
+    }
+
+    void remove(const QModelIndexList &indexes) override
+    {
+        removeRows(indexes, [](int id) { return Repository::instance()->removeById(id); });
+    }
+
+    // A further row of the same receipt with the return pay type; the chosen
+    // row's cashier and pay date stay.
+    void makeReturn(const QModelIndex &index) override
+    {
+        const std::optional<PayType> returnType = returnPayType();
+        if (!returnType)
+            return;
+        std::optional<Receipt> receipt = Repository::instance()->byId(rowId(index), false);
+        if (!receipt) {
+            showInvalidReceipt();
+            return;
+        }
+        receipt->setPayType(returnType);
+        if (Repository::instance()->create(*receipt))
+            refresh();
+    }
+
+protected:
+    TypedReceiptsPanel(QWidget *parent, const QString &location, int printableColumn, ReceiptProvider::Source loader)
+        : ReceiptsPanel(parent, location, printableColumn, std::move(loader))
+        , receiptsModel(new EntityTableModel<Row>(this))
+        , receiptDialog(new Dialog(this))
+    {
+    }
+
+    void setUpTable(QTableView *table, const Buttons &buttons)
+    {
+        connectTable(table, receiptsModel, buttons);
+    }
+
+    virtual void sendPaymentCallback(const Receipt &receipt) = 0;
+
+private:
+    void clearRows() override
+    {
+        receiptsModel->setEntries({});
+    }
+
+    void stored(const Receipt &receipt, const QString &description)
+    {
+        audit(description.arg(receipt.toString()));
+        sendPaymentCallback(receipt);
+        refresh();
+    }
+
+    EntityTableModel<Row> *receiptsModel;
+    Dialog *receiptDialog;
+};
