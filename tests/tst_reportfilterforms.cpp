@@ -1,3 +1,4 @@
+#include "formtree.h"
 #include "modaldriver.h"
 #include "ui_cassreportfilter.h"
 #include "ui_reportnightsfilter.h"
@@ -13,11 +14,8 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QGridLayout>
-#include <QMetaProperty>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTranslator>
 #include <QtTest>
 
 #include <functional>
@@ -36,95 +34,6 @@ Setup setupOf()
         form.setupUi(dialog);
     };
 }
-
-QString sizeText(const QSize &size)
-{
-    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-}
-
-QString policyText(QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical)
-{
-    const QMetaEnum policies = QMetaEnum::fromType<QSizePolicy::Policy>();
-    return QStringLiteral("%1/%2").arg(policies.valueToKey(horizontal), policies.valueToKey(vertical));
-}
-
-// A property as the tables of the forms read it.
-QString propertyText(const QObject *object, const char *name)
-{
-    const QMetaObject *meta = object->metaObject();
-    const QMetaProperty property = meta->property(meta->indexOfProperty(name));
-    const QVariant value = object->property(name);
-    if (property.isEnumType())
-        return property.isFlagType() ? QString::fromLatin1(property.enumerator().valueToKeys(value.toInt()))
-                                     : QString::fromLatin1(property.enumerator().valueToKey(value.toInt()));
-    switch (value.userType()) {
-    case QMetaType::QSize:
-        return sizeText(value.toSize());
-    case QMetaType::QSizePolicy: {
-        const QSizePolicy policy = value.value<QSizePolicy>();
-        return policyText(policy.horizontalPolicy(), policy.verticalPolicy());
-    }
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    default:
-        return value.toString();
-    }
-}
-
-// What one layout item is: a widget or layout by name, or a spacer by its hint and policy.
-QString itemText(QLayoutItem *item)
-{
-    if (item->widget())
-        return item->widget()->objectName();
-    if (item->layout())
-        return item->layout()->objectName();
-    const QSizePolicy policy = item->spacerItem()->sizePolicy();
-    return QStringLiteral("spacer %1 %2")
-        .arg(sizeText(item->sizeHint()), policyText(policy.horizontalPolicy(), policy.verticalPolicy()));
-}
-
-// The layout tree, depth first in the order of the items: "grid[row,column rowsxcolumns] item"
-// for a grid, "box[index] item" for a box layout.
-void describeLayout(QLayout *layout, QStringList &out)
-{
-    auto *grid = qobject_cast<QGridLayout *>(layout);
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem *item = layout->itemAt(i);
-        QString place;
-        if (grid) {
-            int row, column, rows, columns;
-            grid->getItemPosition(i, &row, &column, &rows, &columns);
-            place = QStringLiteral("%1,%2").arg(row).arg(column);
-            if (rows != 1 || columns != 1)
-                place += QStringLiteral(" %1x%2").arg(rows).arg(columns);
-        } else {
-            place = QString::number(i);
-        }
-        out << QStringLiteral("%1[%2] %3").arg(layout->objectName(), place, itemText(item));
-        if (item->layout())
-            describeLayout(item->layout(), out);
-    }
-}
-
-// Records the translation context and source of every text passed through the translator.
-class RecordingTranslator : public QTranslator
-{
-public:
-    QString translate(const char *context, const char *sourceText, const char *, int) const override
-    {
-        // Qt's own widgets translate their texts in their class names' contexts.
-        const QString name = QString::fromUtf8(context);
-        if (name.startsWith(QLatin1Char('Q')))
-            return QString();
-        contexts.insert(name);
-        sources << QString::fromUtf8(sourceText);
-        return QString();
-    }
-    bool isEmpty() const override { return false; }
-
-    mutable QSet<QString> contexts;
-    mutable QStringList sources;
-};
 
 struct FormCase
 {
@@ -348,9 +257,7 @@ void TestReportFilterForms::layout()
     }
     QCOMPARE(created, children);
 
-    QStringList tree;
-    describeLayout(dialog.layout(), tree);
-    QTEST(tree, "tree");
+    QTEST(FormTree::layoutTree(dialog.layout()), "tree");
 
     // Tab moves through the widgets in the order in which they were created.
     QStringList expectedChain;
@@ -580,7 +487,7 @@ void TestReportFilterForms::properties()
         QObject *target = object == dialog.objectName() ? &dialog : dialog.findChild<QObject *>(object);
         QVERIFY2(target, qPrintable(object));
         QCOMPARE(object + QLatin1Char('.') + property + QLatin1Char('=')
-                     + propertyText(target, property.toLatin1().constData()),
+                     + FormTree::propertyText(target, property.toLatin1().constData()),
                  line);
     }
 }
@@ -615,7 +522,7 @@ void TestReportFilterForms::textsTranslatedInTheFormsContext()
 {
     QFETCH(Setup, setup);
     QFETCH(QString, name);
-    RecordingTranslator translator;
+    FormTree::RecordingTranslator translator;
     QCoreApplication::installTranslator(&translator);
     QDialog dialog;
     setup(&dialog);
