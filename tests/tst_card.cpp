@@ -141,6 +141,11 @@ private slots:
     void storedRoomOrRateSurvivesDateEdits_data();
     void storedRoomOrRateSurvivesDateEdits();
     void rateListFollowsRoomAndCheckInDateOnly();
+    void stayDialogRefusesOk_data();
+    void stayDialogRefusesOk();
+    void setPersonFillsFields();
+    void printRequestOfUnwrittenCard();
+    void infoAnnouncesZeroAfterFailure();
 
 private:
     std::unique_ptr<LoggedUser> user;
@@ -177,8 +182,8 @@ void TestCard::initTestCase()
         QVERIFY2(run(statement).isActive(), qPrintable(statement));
     user = std::make_unique<LoggedUser>();
     QVERIFY(user->isLoggedIn());
-    for (const char *node : {"ph_person", "accm_payments", "accommodation"})
-        user->grant(QString::fromLatin1(node), true, true);
+    for (const char *node : {"ph_person", "accm_payments"})
+        QVERIFY(user->grant(QString::fromLatin1(node), true, true));
     LoginStateManager::instance()->setOrganizationInfo(*OrganizationInfos::instance()->byId(701, false));
 }
 
@@ -1072,6 +1077,124 @@ void TestCard::rateListFollowsRoomAndCheckInDateOnly()
     dialog.findChild<QDateEdit *>("dateIn")->setDate(QDate(2024, 6, 2));
     QCOMPARE(rates->count(), 1);
     QCOMPARE(dialog.getEntity().getRate().getId(), 951);
+}
+
+void TestCard::stayDialogRefusesOk_data()
+{
+    QTest::addColumn<QDate>("out"); // the check-out date typed
+    QTest::addColumn<QString>("emptied"); // the list emptied before OK, if any
+    QTest::addColumn<QString>("box"); // empty: OK accepted
+
+    const QDate day(2024, 5, 10);
+    QTest::newRow("check-out before check-in") << day.addDays(-1) << "" << "Дата заезда должна быть раньше даты выезда!";
+    QTest::newRow("no room") << day.addDays(1) << "numberComboBox" << "Номер должен быть выбран!";
+    QTest::newRow("no rate") << day.addDays(1) << "rateComboBox" << "Тариф должен быть выбран!";
+    QTest::newRow("equal moments") << day << "" << "";
+}
+
+void TestCard::stayDialogRefusesOk()
+{
+    QFETCH(QDate, out);
+    QFETCH(QString, emptied);
+    QFETCH(QString, box);
+    // Check-in at 12:00, the checkout hour: the proposed check-out equals it.
+    Clock::set(QDateTime(QDate(2024, 5, 10), QTime(11, 45)));
+    AccommodationDialog dialog;
+    dialog.fetch();
+    dialog.clear();
+    dialog.findChild<QDateEdit *>("dateOut")->setDate(out);
+    if (!emptied.isEmpty())
+        dialog.findChild<QComboBox *>(emptied)->clear();
+
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        modal->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        if (modal->isVisible())
+            qobject_cast<QDialog *>(modal)->reject();
+    });
+    const int result = dialog.exec();
+    QVERIFY(driver.acted());
+    QCOMPARE(result, int(box.isEmpty() ? QDialog::Accepted : QDialog::Rejected));
+    QCOMPARE(boxes.lastText(), box);
+    if (!box.isEmpty())
+        QCOMPARE(boxes.lastTitle(), QString("Ошибка"));
+    // What was typed stays.
+    QCOMPARE(dialog.findChild<QDateEdit *>("dateOut")->date(), out);
+    QCOMPARE(dialog.getEntity().getDateIn(), QDateTime(QDate(2024, 5, 10), QTime(12, 0)));
+}
+
+void TestCard::setPersonFillsFields()
+{
+    const int documented = addPerson("Документов", QVariant(QVariant::Int), 701, 0, 4242);
+    run("insert into ph_person_passport values (:id, 'Вид на жительство', '4510', '123456', '2015-06-01',"
+        " 'ОВД Тверской', null)",
+        {{":id", documented}});
+    run("insert into ph_person_work values (:id, 42, null)", {{":id", documented}});
+    run("update ph_person set phone = '+7 900', comments = 'VIP', address = 'Тула', gender = false"
+        " where id = :id",
+        {{":id", documented}});
+    const int bare = addPerson("Бездокументов");
+
+    PersonalInfoWidget form;
+    form.setPerson(*Persons::instance()->byId(documented, true));
+    auto text = [&form](const char *name) { return form.findChild<QLineEdit *>(name)->text(); };
+    QCOMPARE(text("externalIdLineEdit"), QString("4242"));
+    QCOMPARE(text("fioLineEdit"), QString("Документов Иван Иванович"));
+    QCOMPARE(text("phoneLineEdit"), QString("+7 900"));
+    QCOMPARE(text("commentsLineEdit"), QString("VIP"));
+    QCOMPARE(text("passportAddressLineEdit"), QString("Тула"));
+    QCOMPARE(form.findChild<QComboBox *>("genderComboBox")->currentIndex(), 1);
+    QCOMPARE(text("passportTypeLineEdit"), QString("Вид на жительство"));
+    QCOMPARE(text("passportSeriesLineEdit"), QString("4510"));
+    QCOMPARE(text("passportNumberLineEdit"), QString("123456"));
+    QCOMPARE(text("passportWhoLineEdit"), QString("ОВД Тверской"));
+    QCOMPARE(form.findChild<QDateEdit *>("passportDateEdit")->date(), QDate(2015, 6, 1));
+    QCOMPARE(text("organizationCodeLineEdit"), QString("0778"));
+    // Hidden and masked, yet handed back whole.
+    QVERIFY(!form.findChild<QLineEdit *>("passportWhoLineEdit")->isEnabled());
+    QCOMPARE(form.getPerson().getDocument()->getNumber(), QString("123456"));
+    QCOMPARE(form.getPerson().getGender(), false);
+
+    // A person without a document shows the cleared document, not the previous one.
+    form.setPerson(*Persons::instance()->byId(bare, true));
+    QCOMPARE(text("externalIdLineEdit"), QString());
+    QCOMPARE(text("passportTypeLineEdit"), QString("Паспорт гражданина РФ"));
+    for (const char *name : {"passportSeriesLineEdit", "passportNumberLineEdit", "passportWhoLineEdit",
+                             "organizationCodeLineEdit", "phoneLineEdit"})
+        QVERIFY2(text(name).isEmpty(), name);
+    QCOMPARE(form.findChild<QDateEdit *>("passportDateEdit")->date(), QDate(1900, 1, 1));
+    QCOMPARE(form.findChild<QComboBox *>("genderComboBox")->currentIndex(), 0);
+    QVERIFY(!form.getPerson().getWork());
+}
+
+void TestCard::printRequestOfUnwrittenCard()
+{
+    PersonRegistrationCardWindow card;
+    card.clear();
+    QList<int> requested;
+    connect(&card, &PersonRegistrationCardWindow::printRegistrationCardRequested, this,
+            [&card, &requested] { requested << card.getPerson().getId(); });
+    auto *print = card.findChild<QPushButton *>("printPushButton");
+    QVERIFY(print->isEnabled()); // also with a name too short to write
+    print->click();
+    card.findChild<QLineEdit *>("fioLineEdit")->setText("Печатный Пётр Петрович");
+    QVERIFY(card.write());
+    print->click();
+    QCOMPARE(requested, QList<int>({-1, card.getPerson().getId()}));
+    QVERIFY(requested.last() > 0);
+}
+
+void TestCard::infoAnnouncesZeroAfterFailure()
+{
+    InfoWidget window;
+    QSignalSpy spy(&window, &InfoWidget::infoEntriesAmountChanged);
+    QVERIFY(TestDatabase::runAsOwner("alter view info_view rename to info_view_gone"));
+    window.select();
+    QVERIFY(TestDatabase::runAsOwner("alter view info_view_gone rename to info_view"));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.last().at(0).toInt(), 0);
+    QCOMPARE(window.findChild<QTableView *>()->model()->rowCount(), 0);
+    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
 }
 
 QTEST_MAIN(TestCard)
