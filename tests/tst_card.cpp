@@ -146,6 +146,7 @@ private slots:
     void setPersonFillsFields();
     void printRequestOfUnwrittenCard();
     void infoAnnouncesZeroAfterFailure();
+    void stayEditThenAdd();
 
 private:
     std::unique_ptr<LoggedUser> user;
@@ -1195,6 +1196,55 @@ void TestCard::infoAnnouncesZeroAfterFailure()
     QCOMPARE(spy.last().at(0).toInt(), 0);
     QCOMPARE(window.findChild<QTableView *>()->model()->rowCount(), 0);
     QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
+}
+
+// An edit is audited and announced and leaves the registration alone; the stay
+// added after it belongs to the card's person and the logged user, not to what
+// the reused dialog still holds of the edited stay.
+void TestCard::stayEditThenAdd()
+{
+    Clock::set(QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
+    const int id = addPerson("Продлеваемый", 181, 701, 21);
+    const int stay = addStay(id);
+    run("update accommodation set adm = 181 where id = :id", {{":id", stay}});
+    PersonRegistrationCardWindow card;
+    card.setPerson(*Persons::instance()->byId(id, true));
+    QSignalSpy changed(&card, &PersonRegistrationCardWindow::dataChanged);
+    auto *panel = card.findChild<AccommodationWidget *>("accommodationInfoWidget");
+    auto *table = panel->findChild<QTableView *>("accommodationTableView");
+
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        modal->findChild<QDateEdit *>("dateOut")->setDate(QDate(2024, 5, 12));
+        modal->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        if (modal->isVisible())
+            qobject_cast<QDialog *>(modal)->reject();
+    });
+    emit table->doubleClicked(table->model()->index(0, 2));
+    QVERIFY(driver.acted());
+    const QVariantMap byStay{{":id", stay}};
+    QCOMPARE(value("select dat_out from accommodation where id = :id", byStay).toDateTime(),
+             QDateTime(QDate(2024, 5, 12), QTime(12, 0)));
+    QCOMPARE(value("select adm from accommodation where id = :id", byStay).toInt(), 181);
+    QCOMPARE(count("select count(*) from audit where wher = 'Проживание'"
+                   " and what like 'Отредактирована запись о проживании: Object [%'"),
+             1);
+    QCOMPARE(changed.count(), 1);
+    const QVariantMap byPerson{{":id", id}};
+    QCOMPARE(value("select adm from ph_person where id = :id", byPerson).toInt(), 181);
+    QCOMPARE(value("select bill_num from ph_person where id = :id", byPerson).toInt(), 21);
+
+    acceptNextDialog(driver);
+    panel->addAccommodationEntry();
+    QVERIFY(driver.acted());
+    QCOMPARE(count("select count(*) from accommodation where whom = :id and id <> :stay and adm = :me",
+                   {{":id", id}, {":stay", stay}, {":me", user->id()}}),
+             1);
+    QCOMPARE(table->model()->rowCount(), 2);
+    // Registered before: the registration and the bill number stay as they were.
+    QCOMPARE(value("select adm from ph_person where id = :id", byPerson).toInt(), 181);
+    QCOMPARE(value("select bill_num from ph_person where id = :id", byPerson).toInt(), 21);
+    QCOMPARE(changed.count(), 3);
 }
 
 QTEST_MAIN(TestCard)

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
 
@@ -132,6 +133,7 @@ private slots:
     void paymentSlotsRecheckTheRight_data();
     void paymentSlotsRecheckTheRight();
     void vanishedPaymentReported();
+    void paymentDeletionAudited();
 
 private:
     AccommodationWidget *panelFor(int person);
@@ -641,6 +643,37 @@ void TestCardPayments::vanishedPaymentReported()
     QCOMPARE(boxes.lastText(), QString("Запись об оплате не найдена"));
     QCOMPARE(table->model()->rowCount(), 1);
     QCOMPARE(panel->findChild<QLabel *>("leftLabel")->text(), QString("1300.00"));
+}
+
+void TestCardPayments::paymentDeletionAudited()
+{
+    const int person = addPerson("Удаляющий");
+    addStay(person, 951);
+    const QList<int> stored{addPayment(person, 100), addPayment(person, 200)};
+    addPayment(person, 300);
+    AccommodationWidget *panel = panelFor(person);
+    QSignalSpy changed(panel, &AccommodationWidget::dataChanged);
+    QSignalSpy writes(panel, &AccommodationWidget::writeRequested);
+    auto *table = panel->findChild<QTableView *>("paymentsTableView");
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        if (stored.contains(table->model()->index(row, 0).data().toInt()))
+            table->selectionModel()->select(table->model()->index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->accept(); });
+    panel->findChild<QPushButton *>("paymentDeleteButton")->click();
+    QVERIFY(driver.acted());
+
+    for (int id : stored)
+        QCOMPARE(count("select count(*) from audit where wher = 'Проживание (Оплата)' and what = :what",
+                       {{":what", QString("Удалена запись об оплате: id = %1").arg(id)}}),
+                 1);
+    QCOMPARE(count("select count(*) from payments where whom = :id", {{":id", person}}), 1);
+    QCOMPARE(table->model()->rowCount(), 1);
+    QCOMPARE(panel->findChild<QLabel *>("leftLabel")->text(), QString("1200.00"));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(writes.count(), 0);
 }
 
 QTEST_MAIN(TestCardPayments)
