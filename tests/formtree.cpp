@@ -1,15 +1,23 @@
 #include "formtree.h"
 
+#include "data/utils.h"
 #include "framework/datetimeformatdelegate.h"
 #include "framework/moneyformatdelegate.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QIntValidator>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMetaProperty>
+#include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QWidget>
+
+#include <typeinfo>
 
 namespace FormTree {
 
@@ -26,10 +34,10 @@ QString policyText(QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical)
 }
 
 namespace {
+
 QString validatorText(const QLineEdit *edit)
 {
-    const auto *numbers = qobject_cast<const QIntValidator *>(edit->validator());
-    if (numbers)
+    if (const auto *numbers = qobject_cast<const QIntValidator *>(edit->validator()))
         return QStringLiteral("QIntValidator %1..%2").arg(numbers->bottom()).arg(numbers->top());
     return edit->validator() ? QString::fromLatin1(edit->validator()->metaObject()->className())
                              : QStringLiteral("none");
@@ -54,7 +62,6 @@ QString delegateName(const QAbstractItemDelegate *delegate)
     return QString::fromLatin1(delegate->metaObject()->className());
 }
 
-// "column:Class" for each column with a delegate of its own.
 QString delegatesText(const QAbstractItemView *view)
 {
     QStringList delegates;
@@ -77,41 +84,33 @@ struct StyleOptionReader : QStyledItemDelegate
     }
 };
 
-QString pseudoPropertyText(const QObject *object, const QString &name)
-{
-    const auto *layout = qobject_cast<const QLayout *>(object);
-    const auto *edit = qobject_cast<const QLineEdit *>(object);
-    const auto *view = qobject_cast<const QAbstractItemView *>(object);
-    const auto *table = qobject_cast<const QTableView *>(object);
-    if (layout && name == QLatin1String("margins")) {
-        const QMargins margins = layout->contentsMargins();
-        return QStringLiteral("%1,%2,%3,%4").arg(margins.left()).arg(margins.top()).arg(margins.right()).arg(margins.bottom());
-    }
-    if (edit && name == QLatin1String("validator"))
-        return validatorText(edit);
-    if (table && name == QLatin1String("verticalHeaderVisible"))
-        return table->verticalHeader()->isHidden() ? QStringLiteral("false") : QStringLiteral("true");
-    if (view && name == QLatin1String("headers"))
-        return headersText(view);
-    if (view && name == QLatin1String("delegates"))
-        return delegatesText(view);
-    return QStringLiteral("(no property %1)").arg(name);
-}
 } // namespace
-
-QString drawnText(const QAbstractItemView *view, const QModelIndex &index)
-{
-    const auto *delegate = qobject_cast<const QStyledItemDelegate *>(view->itemDelegate(index));
-    return delegate ? StyleOptionReader::text(delegate, index) : index.data().toString();
-}
 
 QString propertyText(const QObject *object, const char *name)
 {
+    // What the forms set through calls rather than properties.
+    const QLatin1String wanted(name);
+    if (auto *layout = qobject_cast<const QLayout *>(object); layout && wanted == QLatin1String("contentsMargins")) {
+        const QMargins margins = layout->contentsMargins();
+        return QStringLiteral("%1,%2,%3,%4").arg(margins.left()).arg(margins.top()).arg(margins.right()).arg(margins.bottom());
+    }
+    if (auto *table = qobject_cast<const QTableView *>(object); table && wanted == QLatin1String("verticalHeaderVisible"))
+        return table->verticalHeader()->isHidden() ? QStringLiteral("false") : QStringLiteral("true");
+    if (auto *combo = qobject_cast<const QComboBox *>(object); combo && wanted == QLatin1String("items")) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i) + (combo->itemData(i).isValid() ? QStringLiteral("(data)") : QString());
+        return items.join(QLatin1Char('|'));
+    }
+    if (auto *edit = qobject_cast<const QLineEdit *>(object); edit && wanted == QLatin1String("validator"))
+        return validatorText(edit);
+    if (auto *view = qobject_cast<const QAbstractItemView *>(object); view && wanted == QLatin1String("headers"))
+        return headersText(view);
+    if (auto *view = qobject_cast<const QAbstractItemView *>(object); view && wanted == QLatin1String("delegates"))
+        return delegatesText(view);
+
     const QMetaObject *meta = object->metaObject();
-    const int index = meta->indexOfProperty(name);
-    if (index < 0)
-        return pseudoPropertyText(object, QString::fromLatin1(name));
-    const QMetaProperty property = meta->property(index);
+    const QMetaProperty property = meta->property(meta->indexOfProperty(name));
     const QVariant value = object->property(name);
     if (property.isEnumType())
         return property.isFlagType() ? QString::fromLatin1(property.enumerator().valueToKeys(value.toInt()))
@@ -129,6 +128,34 @@ QString propertyText(const QObject *object, const char *name)
         return value.toString();
     }
 }
+
+QStringList mismatches(QWidget *root, const QStringList &expected)
+{
+    QStringList wrong;
+    for (const QString &line : expected) {
+        const QString object = line.section(QLatin1Char('.'), 0, 0);
+        const QString rest = line.section(QLatin1Char('.'), 1);
+        const QString property = rest.section(QLatin1Char('='), 0, 0);
+        const QObject *target = object == root->objectName() ? root : root->findChild<QObject *>(object);
+        if (!target) {
+            wrong << line + QStringLiteral(" -> no object");
+            continue;
+        }
+        const QString actual = object + QLatin1Char('.') + property + QLatin1Char('=')
+                               + propertyText(target, property.toLatin1().constData());
+        if (actual != line)
+            wrong << line + QStringLiteral(" -> ") + actual;
+    }
+    return wrong;
+}
+
+QString drawnText(const QAbstractItemView *view, const QModelIndex &index)
+{
+    const auto *delegate = qobject_cast<const QStyledItemDelegate *>(view->itemDelegate(index));
+    return delegate ? StyleOptionReader::text(delegate, index) : index.data().toString();
+}
+
+namespace {
 
 QString itemText(QLayoutItem *item)
 {
@@ -162,18 +189,96 @@ void describeLayout(QLayout *layout, QStringList &out)
     }
 }
 
-QStringList shownProperties(QObject *root, const QStringList &expected)
+// Qt names its own parts "qt_…" or "_…" (the main window's "_layout"), or not at all.
+bool isInternal(const QObject *object)
 {
-    QStringList shown;
-    for (const QString &line : expected) {
-        const QString object = line.section(QLatin1Char('.'), 0, 0);
-        const QString property = line.section(QLatin1Char('.'), 1).section(QLatin1Char('='), 0, 0);
-        const QObject *target = object == root->objectName() ? root : root->findChild<QObject *>(object);
-        const QString value = target ? propertyText(target, property.toLatin1().constData())
-                                     : QStringLiteral("(no object)");
-        shown << object + QLatin1Char('.') + property + QLatin1Char('=') + value;
+    const QString name = object->objectName();
+    return name.isEmpty() || name.startsWith(QLatin1String("qt_")) || name.startsWith(QLatin1Char('_'));
+}
+
+// The program's own widgets are described by their own forms.
+bool isOwnWidget(const QObject *object)
+{
+    return object->isWidgetType() && !QString::fromLatin1(object->metaObject()->className()).startsWith(QLatin1Char('Q'));
+}
+
+// A splitter raises its panes as it lays them out, which reorders its children:
+// its panes are read in their places instead.
+QObjectList childrenInOrder(const QObject *object)
+{
+    auto *splitter = qobject_cast<const QSplitter *>(object);
+    if (!splitter)
+        return object->children();
+    QObjectList panes;
+    for (int i = 0; i < splitter->count(); ++i)
+        panes << splitter->widget(i);
+    return panes;
+}
+
+void describeChildren(const QObject *object, const QString &parent, QStringList &out)
+{
+    for (const QObject *child : childrenInOrder(object)) {
+        if (!child->isWidgetType() && !qobject_cast<const QLayout *>(child))
+            continue;
+        QString next = parent;
+        if (!isInternal(child)) {
+            out << QStringLiteral("%1 > %2 %3").arg(parent, Utils::demangle(typeid(*child).name()), child->objectName());
+            next = child->objectName();
+        }
+        if (!isOwnWidget(child))
+            describeChildren(child, next, out);
     }
-    return shown;
+}
+
+} // namespace
+
+QStringList layoutTree(QLayout *layout)
+{
+    QStringList out;
+    describeLayout(layout, out);
+    return out;
+}
+
+QStringList layoutTrees(QWidget *root)
+{
+    QStringList out;
+    if (root->layout() && !isInternal(root->layout()))
+        describeLayout(root->layout(), out);
+    for (QObject *child : childrenInOrder(root)) {
+        if (child->isWidgetType() && !isOwnWidget(child))
+            out << layoutTrees(static_cast<QWidget *>(child));
+    }
+    return out;
+}
+
+QStringList createdTree(QWidget *root)
+{
+    QStringList out;
+    describeChildren(root, root->objectName(), out);
+    return out;
+}
+
+QStringList tabChain(QWidget *root)
+{
+    QStringList chain;
+    for (QWidget *w = root->nextInFocusChain(); w != root; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !isInternal(w))
+            chain << w->objectName();
+    }
+    return chain;
+}
+
+QString RecordingTranslator::translate(const char *context, const char *sourceText, const char *, int) const
+{
+    // Qt's own widgets translate their texts in their class names' contexts.
+    const QString name = QString::fromUtf8(context);
+    if (name.startsWith(QLatin1Char('Q')))
+        return QString();
+    const QString source = QString::fromUtf8(sourceText);
+    contexts.insert(name);
+    sources << source;
+    pairs.insert(name + QStringLiteral(": ") + source);
+    return QString();
 }
 
 } // namespace FormTree

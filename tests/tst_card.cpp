@@ -6,21 +6,27 @@
 #include "card/personregistrationcardwindow.h"
 #include "card/personstablemodel.h"
 #include "data/organizationinfos.h"
+#include "data/organizations.h"
+#include "pickers/organizationselectoredit.h"
 #include "login/loginstatemanager.h"
 #include "platform/clock.h"
 #include "records/persons.h"
+#include "shell/mainwindow.h"
 #include "loggeduser.h"
 #include "messagerecorder.h"
 #include "modaldriver.h"
 #include "modelcheck.h"
 #include "testdatabase.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -29,6 +35,58 @@
 
 using TestDatabase::run;
 using TestDatabase::value;
+
+namespace {
+
+// A person of the suite's own: its id, or -1.
+int addPerson(const QString &surname, const QVariant &admin = QVariant(QVariant::Int),
+              const QVariant &unit = QVariant(QVariant::Int), int billNumber = 0,
+              const QVariant &externalId = QVariant(QVariant::Int))
+{
+    return value("insert into ph_person (surname, name, fname, gender, indx, adm, bill_num, foreign_id, org_id)"
+                 " values (:surname, 'Иван', 'Иванович', true, '000000', :adm, :bill, :foreign, :unit) returning id",
+                 {{":surname", surname}, {":adm", admin}, {":bill", billNumber}, {":foreign", externalId},
+                  {":unit", unit}})
+        .toInt();
+}
+
+int addStay(int whom, int room = 901, int rate = 951)
+{
+    return value("insert into accommodation (whom, room, dat_in, dat_out, rate) values (:whom, :room,"
+                 " '2024-05-10 14:00', '2024-05-11 12:00', :rate) returning id",
+                 {{":whom", whom}, {":room", room}, {":rate", rate}})
+        .toInt();
+}
+
+int count(const QString &statement, const QVariantMap &bindings = {})
+{
+    return value(statement, bindings).toInt();
+}
+
+// Answers the next modal dialog with its OK, and cancels it when OK was refused,
+// so that a test never waits on it.
+void acceptNextDialog(ModalDriver &driver)
+{
+    driver.onNextModal([](QWidget *modal) {
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (auto *box = modal->findChild<QDialogButtonBox *>("buttonBox"))
+            box->button(QDialogButtonBox::Ok)->click();
+        else
+            dialog->accept();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+// Makes every write of a person fail, as a lost table would, until the object is gone.
+class BrokenPersonWrites
+{
+public:
+    BrokenPersonWrites() { TestDatabase::runAsOwner("alter table ph_person_work rename to ph_person_work_gone"); }
+    ~BrokenPersonWrites() { TestDatabase::runAsOwner("alter table ph_person_work_gone rename to ph_person_work"); }
+};
+
+} // namespace
 
 // The registration card and its parts against the real server.
 class TestCard : public QObject
@@ -39,6 +97,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
     void modelFollowsFlags();
     void modelShowsNewUnitAtNextSelect();
     void infoAnnouncesEverySelect();
@@ -61,6 +120,33 @@ private slots:
     void cardWriteCreatesThenUpdates();
     void writeNeedsRight();
     void firstStayCreatesPersonFirst();
+    void firstStayStopsWhenThePersonIsNotStored();
+    void returnWalksTheTabOrder();
+    void unmasking_data();
+    void unmasking();
+    void organisationCode_data();
+    void organisationCode();
+    void refreshWithFailingStatementKeepsThePerson();
+    void okAndCancel_data();
+    void okAndCancel();
+    void stayButtonRules_data();
+    void stayButtonRules();
+    void registrationStoredAtOnce_data();
+    void registrationStoredAtOnce();
+    void cancelRechecksItsConditions_data();
+    void cancelRechecksItsConditions();
+    void deletingLastStayClearsOnlyTheUnit();
+    void deletingStaysRechecksPayments();
+    void vanishedStayReported();
+    void storedRoomOrRateSurvivesDateEdits_data();
+    void storedRoomOrRateSurvivesDateEdits();
+    void rateListFollowsRoomAndCheckInDateOnly();
+    void stayDialogRefusesOk_data();
+    void stayDialogRefusesOk();
+    void setPersonFillsFields();
+    void printRequestOfUnwrittenCard();
+    void infoAnnouncesZeroAfterFailure();
+    void stayEditThenAdd();
 
 private:
     std::unique_ptr<LoggedUser> user;
@@ -79,6 +165,17 @@ void TestCard::initTestCase()
         "insert into rates values(951, '%2 особый', 'Место', 1500, 100.5, '2024-01-01', '2099-12-31', 1, true, null, null, null,"
         " (select min(id) from checkout_formulas))",
         "insert into rate_room_mappings values(951, 901)",
+        "insert into rooms values(902, '305', 2, 3, null, null, 702)",
+        "insert into rates values(952, 'Номер', 'Номер', 2000, 150, '2024-01-01', '2099-12-31', 1, true, null, null, null,"
+        " (select min(id) from checkout_formulas))",
+        "insert into rates values(953, 'Летний', 'Место', 900, 50, '2025-01-01', '2025-12-31', 1, true, null, null,"
+        " null, (select min(id) from checkout_formulas))",
+        "insert into rate_room_mappings values(952, 902), (953, 901)",
+        "insert into users values (181, 'Другая Регистраторша', null, 'Регистратор', null, null, null)",
+        "insert into pay_type values (61, 'Наличные', 1, null, '2020-01-01', '2099-12-31', null)",
+        "insert into orgs values (41, 'Закрытый завод', '0777', null, null, null, null, null, true),"
+        " (42, 'Открытый завод', '0778', null, null, null, null, null, false),"
+        " (43, 'Артель', null, null, null, null, null, null, false)",
         "insert into ph_person values (161, 'Иванов', 'Иван', 'Иванович', '1990-05-01', true, '000000', 'Тула',"
         " null, null, 0, null, null, 701)",
     };
@@ -86,8 +183,8 @@ void TestCard::initTestCase()
         QVERIFY2(run(statement).isActive(), qPrintable(statement));
     user = std::make_unique<LoggedUser>();
     QVERIFY(user->isLoggedIn());
-    for (const char *node : {"ph_person", "accm_payments", "accommodation"})
-        user->grant(QString::fromLatin1(node), true, true);
+    for (const char *node : {"ph_person", "accm_payments"})
+        QVERIFY(user->grant(QString::fromLatin1(node), true, true));
     LoginStateManager::instance()->setOrganizationInfo(*OrganizationInfos::instance()->byId(701, false));
 }
 
@@ -99,6 +196,13 @@ void TestCard::init()
 void TestCard::cleanup()
 {
     Clock::set(QDateTime());
+    for (const char *node : {"ph_person", "accm_payments"})
+        QVERIFY(user->grant(QString::fromLatin1(node), true, true));
+}
+
+void TestCard::cleanupTestCase()
+{
+    boxes.clear();
 }
 
 void TestCard::modelFollowsFlags()
@@ -463,6 +567,684 @@ void TestCard::firstStayCreatesPersonFirst()
     QCOMPARE(changed.count(), 2);
     QCOMPARE(panel->findChild<QLabel *>("billNumLabel")->text(),
              QStringLiteral("%1").arg(stored.getBillNumber(), 4, 10, QLatin1Char('0')));
+}
+
+void TestCard::firstStayStopsWhenThePersonIsNotStored()
+{
+    Clock::set(QDateTime(QDate(2024, 5, 10), QTime(9, 0)));
+    PersonRegistrationCardWindow card;
+    card.clear();
+    card.findChild<QLineEdit *>("fioLineEdit")->setText("Несохранённый Нил Нилович");
+    QSignalSpy changed(&card, &PersonRegistrationCardWindow::dataChanged);
+    const int stays = count("select count(*) from accommodation");
+    const int entries = count("select count(*) from audit");
+    ModalDriver driver;
+    acceptNextDialog(driver);
+    {
+        BrokenPersonWrites broken;
+        card.findChild<AccommodationWidget *>("accommodationInfoWidget")->addAccommodationEntry();
+    }
+    QVERIFY(driver.acted());
+    QCOMPARE(card.getPerson().getId(), -1);
+    QCOMPARE(count("select count(*) from accommodation"), stays);
+    QCOMPARE(count("select count(*) from audit"), entries);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(boxes.count(Messages::Kind::Critical), 1); // the SQL error box has explained
+    QCOMPARE(card.findChild<QLineEdit *>("fioLineEdit")->text(), QString("Несохранённый Нил Нилович"));
+}
+
+void TestCard::returnWalksTheTabOrder()
+{
+    PersonalInfoWidget form;
+    form.clear();
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto *fio = form.findChild<QLineEdit *>("fioLineEdit");
+    fio->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), fio);
+    fio->insert("петров пётр петрович"); // typed; keyClicks knows Latin keys only
+
+    QStringList visited;
+    for (int step = 0; step < 10; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), step % 2 ? Qt::Key_Enter : Qt::Key_Return);
+        QWidget *focused = QApplication::focusWidget();
+        // A date edit's own line edit stands for the date edit.
+        while (focused && focused->objectName().startsWith("qt_"))
+            focused = focused->parentWidget();
+        visited << (focused ? focused->objectName() : QString());
+    }
+    QCOMPARE(visited, QStringList({"birthDateEdit", "phoneLineEdit", "passportSeriesLineEdit",
+                                   "passportNumberLineEdit", "passportDateEdit", "passportWhoLineEdit",
+                                   "passportAddressLineEdit", "organizationCodeLineEdit", "externalIdLineEdit",
+                                   "commentsLineEdit"}));
+    // Return in the name finished its edit: the name is re-cased.
+    QCOMPARE(fio->text(), QString("Петров Пётр Петрович "));
+}
+
+void TestCard::unmasking_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<QString>("box"); // the dialog's own complaint, if any
+    QTest::newRow("right password") << "framework-suite" << true << "";
+    QTest::newRow("wrong password") << "not-the-password" << false << "Неверный пароль!";
+    QTest::newRow("empty password") << "" << false << "Пароль должен быть заполнен!";
+    QTest::newRow("cancelled") << "-" << false << "";
+}
+
+void TestCard::unmasking()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, visible);
+    QFETCH(QString, box);
+    PersonalInfoWidget form;
+    form.setPerson(*Persons::instance()->byId(161, true));
+    QVERIFY(!form.isSensitiveInfoVisible());
+    auto *toggle = form.findChild<QPushButton *>("togglePassportButton");
+
+    ModalDriver driver;
+    driver.onNextModal([password](QWidget *modal) {
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (password != "-") {
+            modal->findChild<QLineEdit *>("passwordLineEdit")->setText(password);
+            modal->findChild<QPushButton *>("loginPushButton")->click();
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    toggle->click();
+    QVERIFY(driver.acted());
+    QCOMPARE(form.isSensitiveInfoVisible(), visible);
+    const QLineEdit::EchoMode mode = visible ? QLineEdit::Normal : QLineEdit::Password;
+    for (const char *name : {"passportSeriesLineEdit", "passportNumberLineEdit", "passportWhoLineEdit",
+                             "passportAddressLineEdit"}) {
+        QCOMPARE(form.findChild<QLineEdit *>(name)->echoMode(), mode);
+        QCOMPARE(form.findChild<QLineEdit *>(name)->isEnabled(), visible);
+    }
+    QCOMPARE(form.findChild<QLineEdit *>("passportTypeLineEdit")->isEnabled(), visible);
+    QCOMPARE(form.findChild<QDateEdit *>("passportDateEdit")->isEnabled(), visible);
+    QCOMPARE(boxes.lastText(), box);
+
+    // Shown, the button hides the document again without asking.
+    if (visible) {
+        ModalDriver none;
+        none.onNextModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); }, 300);
+        toggle->click();
+        QVERIFY(!none.acted());
+        QVERIFY(!form.isSensitiveInfoVisible());
+        QCOMPARE(form.findChild<QLineEdit *>("passportSeriesLineEdit")->echoMode(), QLineEdit::Password);
+    }
+}
+
+void TestCard::organisationCode_data()
+{
+    QTest::addColumn<int>("picked"); // the organisation picked before, 0 for none
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("pick"); // the pick after the look-up, 0 for none
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("archived found") << 0 << "0777" << 41 << "0777";
+    QTest::newRow("current found") << 43 << "0778" << 42 << "0778";
+    QTest::newRow("unknown, nothing picked") << 0 << "0999" << 0 << "";
+    QTest::newRow("unknown, coded pick") << 42 << "0999" << 42 << "0778";
+    QTest::newRow("unknown, pick without code") << 43 << "12" << 43 << "";
+}
+
+void TestCard::organisationCode()
+{
+    QFETCH(int, picked);
+    QFETCH(QString, typed);
+    PersonalInfoWidget form;
+    form.clear();
+    auto *selector = dynamic_cast<OrganizationSelectorEdit *>(
+        form.findChild<AbstractSelectorEdit *>("organizationSelector"));
+    QVERIFY(selector);
+    if (picked)
+        selector->setSelected(Organizations::instance()->byId(picked, false));
+    auto *code = form.findChild<QLineEdit *>("organizationCodeLineEdit");
+    code->setText(typed);
+    emit code->editingFinished();
+
+    QTEST(selector->selected ? selector->selected->getId() : 0, "pick");
+    QTEST(code->text(), "shown");
+    const std::optional<Organization> work = form.getPerson().getWork();
+    QTEST(work ? work->getId() : 0, "pick");
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestCard::refreshWithFailingStatementKeepsThePerson()
+{
+    PersonalInfoWidget form;
+    form.setPerson(*Persons::instance()->byId(161, true));
+    auto *fio = form.findChild<QLineEdit *>("fioLineEdit");
+    fio->setText("Иванов Иван Петрович");
+    QVERIFY(TestDatabase::runAsOwner("alter table ph_person_passport rename to ph_person_passport_gone"));
+    form.refresh();
+    QVERIFY(TestDatabase::runAsOwner("alter table ph_person_passport_gone rename to ph_person_passport"));
+
+    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
+    QCOMPARE(boxes.count(Messages::Kind::Warning), 0);
+    QCOMPARE(form.getPerson().getId(), 161);
+    QCOMPARE(fio->text(), QString("Иванов Иван Петрович"));
+
+    // Once the server answers again, the reload replaces the fields.
+    form.refresh();
+    QCOMPARE(fio->text(), QString("Иванов Иван Иванович"));
+}
+
+void TestCard::okAndCancel_data()
+{
+    QTest::addColumn<QString>("surname");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("broken");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("written");
+    const int ok = QDialogButtonBox::Ok;
+    const int cancel = QDialogButtonBox::Cancel;
+    QTest::newRow("ok, new person") << "Океев" << false << ok << false << true << true;
+    QTest::newRow("ok, stored person") << "Окейчук" << true << ok << false << true << true;
+    QTest::newRow("ok, new person, failed write") << "Сбоев" << false << ok << true << false << false;
+    QTest::newRow("ok, stored person, failed write") << "Сбойчук" << true << ok << true << false << false;
+    QTest::newRow("cancel, new person") << "Отменов" << false << cancel << false << true << false;
+    QTest::newRow("cancel, stored person") << "Отменчук" << true << cancel << false << true << false;
+}
+
+void TestCard::okAndCancel()
+{
+    QFETCH(QString, surname);
+    QFETCH(bool, stored);
+    QFETCH(int, button);
+    QFETCH(bool, broken);
+    QFETCH(bool, closed);
+    QFETCH(bool, written);
+    Q_INIT_RESOURCE(icons);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    LoginStateManager::instance()->setOrganizationInfo(*OrganizationInfos::instance()->byId(701, false));
+    auto *area = window.findChild<QMdiArea *>();
+    const int tabsBefore = area->subWindowList().size();
+
+    QWidget owner;
+    auto *card = new PersonRegistrationCardWindow(&owner);
+    const int id = stored ? addPerson(surname) : -1;
+    if (stored)
+        card->setPerson(*Persons::instance()->byId(id, true));
+    else
+        card->clear();
+    const QString title = card->windowTitle();
+    window.openChild(card);
+    QCOMPARE(area->subWindowList().size(), tabsBefore + 1);
+    QSignalSpy changed(card, &PersonRegistrationCardWindow::dataChanged);
+
+    const QString name = surname + " Иван Петрович";
+    card->findChild<QLineEdit *>("fioLineEdit")->setText(name);
+    const int persons = count("select count(*) from ph_person");
+    {
+        std::unique_ptr<BrokenPersonWrites> breaking;
+        if (broken)
+            breaking = std::make_unique<BrokenPersonWrites>();
+        card->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::StandardButton(button))->click();
+    }
+
+    QCOMPARE(area->subWindowList().size(), closed ? tabsBefore : tabsBefore + 1);
+    QCOMPARE(card->isHidden(), closed);
+    QCOMPARE(card->parentWidget() == &owner, closed);
+    QCOMPARE(changed.count(), written ? 1 : 0);
+    QCOMPARE(count("select count(*) from ph_person where surname || ' ' || name || ' ' || fname = :n", {{":n", name}}),
+             written ? 1 : 0);
+    QCOMPARE(count("select count(*) from ph_person"), persons + (written && !stored ? 1 : 0));
+    QCOMPARE(boxes.count(Messages::Kind::Critical), broken ? 1 : 0);
+    if (!closed) {
+        // Nothing handed on: the card stays with its input, its title and its person's id.
+        QCOMPARE(card->findChild<QLineEdit *>("fioLineEdit")->text().simplified(), name);
+        QCOMPARE(card->windowTitle(), title);
+        QCOMPARE(card->getPerson().getId(), id);
+    }
+    if (!closed)
+        window.closeChild(card);
+}
+
+void TestCard::stayButtonRules_data()
+{
+    QTest::addColumn<QString>("person"); // "new", or how the stored person is set up
+    QTest::addColumn<bool>("writePossible");
+    QTest::addColumn<bool>("selectStay");
+    QTest::addColumn<QString>("enabled"); // add, delete, register, cancel as 1 and 0
+
+    QTest::newRow("new, short name") << "new" << false << false << "0000";
+    QTest::newRow("new, full name") << "new" << true << false << "1000";
+    QTest::newRow("stored, unregistered") << "plain" << false << false << "1010";
+    QTest::newRow("stored, registered by me, external id") << "mine" << false << false << "1001";
+    QTest::newRow("registered by me, without external id") << "mine, no external id" << false << false << "1000";
+    QTest::newRow("registered by another user") << "other's" << false << false << "1000";
+    QTest::newRow("stay, nothing selected") << "mine, stay" << false << false << "1000";
+    QTest::newRow("stay selected") << "mine, stay" << false << true << "1100";
+    QTest::newRow("stay selected, payment") << "mine, stay, payment" << false << true << "1000";
+}
+
+void TestCard::stayButtonRules()
+{
+    QFETCH(QString, person);
+    QFETCH(bool, writePossible);
+    QFETCH(bool, selectStay);
+    AccommodationWidget panel;
+    if (person == "new") {
+        panel.clear();
+    } else {
+        const QVariant me = user->id();
+        const QVariant admin = person.startsWith("mine") ? me : person.startsWith("other") ? QVariant(181)
+                                                                                            : QVariant(QVariant::Int);
+        const QVariant external = person.contains("no external") ? QVariant(QVariant::Int) : QVariant(5001);
+        const int id = addPerson("Кнопочный", admin, 701, 3, external);
+        if (person.contains("stay"))
+            addStay(id);
+        if (person.contains("payment"))
+            run("insert into payments (whom, summ, pay_date, pay_type) values (:id, 100, '2024-05-11', 61)",
+                {{":id", id}});
+        panel.setPerson(*Persons::instance()->byId(id, true));
+    }
+    panel.setWritePossible(writePossible);
+    if (selectStay)
+        panel.findChild<QTableView *>("accommodationTableView")->selectRow(0);
+
+    QString enabled;
+    for (const char *name : {"accommodationAddButton", "accommodationDeleteButton",
+                             "registerWithoutAccommodationButton", "accommodationCancelButton"})
+        enabled += panel.findChild<QPushButton *>(name)->isEnabled() ? '1' : '0';
+    QTEST(enabled, "enabled");
+}
+
+void TestCard::registrationStoredAtOnce_data()
+{
+    QTest::addColumn<bool>("registered");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("adminAfter");
+    QTest::addColumn<bool>("unitAfter");
+    QTest::newRow("Рег. б/пр") << false << "registerWithoutAccommodationButton" << true << true;
+    QTest::newRow("Отмена") << true << "accommodationCancelButton" << false << false;
+}
+
+void TestCard::registrationStoredAtOnce()
+{
+    QFETCH(bool, registered);
+    QFETCH(QString, button);
+    QFETCH(bool, adminAfter);
+    QFETCH(bool, unitAfter);
+    const int id = addPerson("Регистрируемый", registered ? QVariant(user->id()) : QVariant(QVariant::Int),
+                             registered ? QVariant(701) : QVariant(QVariant::Int), 12, 7001);
+    PersonRegistrationCardWindow card;
+    card.setPerson(*Persons::instance()->byId(id, true));
+    QSignalSpy changed(&card, &PersonRegistrationCardWindow::dataChanged);
+    const int entries = count("select count(*) from audit");
+    auto *pressed = card.findChild<QPushButton *>(button);
+    QVERIFY(pressed->isEnabled());
+    pressed->click();
+
+    const QVariantMap byId{{":id", id}};
+    QCOMPARE(value("select adm from ph_person where id = :id", byId).isNull(), !adminAfter);
+    if (adminAfter)
+        QCOMPARE(value("select adm from ph_person where id = :id", byId).toInt(), user->id());
+    QCOMPARE(value("select org_id from ph_person where id = :id", byId).isNull(), !unitAfter);
+    if (unitAfter)
+        QCOMPARE(value("select org_id from ph_person where id = :id", byId).toInt(), 701);
+    QCOMPARE(value("select bill_num from ph_person where id = :id", byId).toInt(), 12);
+    QCOMPARE(count("select count(*) from audit"), entries); // no entry of the panel's own
+    QCOMPARE(changed.count(), 1);
+    // The two buttons change places.
+    QCOMPARE(card.findChild<QPushButton *>("registerWithoutAccommodationButton")->isEnabled(), !adminAfter);
+    QCOMPARE(card.findChild<QPushButton *>("accommodationCancelButton")->isEnabled(), adminAfter);
+}
+
+void TestCard::cancelRechecksItsConditions_data()
+{
+    QTest::addColumn<QVariant>("admin");
+    QTest::addColumn<QVariant>("external");
+    QTest::addColumn<bool>("stay");
+    QTest::newRow("has a stay") << QVariant() << QVariant(7101) << true;
+    QTest::newRow("registered by another user") << QVariant(181) << QVariant(7102) << false;
+    QTest::newRow("no external id") << QVariant() << QVariant(QVariant::Int) << false;
+}
+
+void TestCard::cancelRechecksItsConditions()
+{
+    QFETCH(QVariant, admin);
+    QFETCH(QVariant, external);
+    QFETCH(bool, stay);
+    const int id = addPerson("Неотменяемый", admin.isValid() ? admin : QVariant(user->id()), 701, 4, external);
+    if (stay)
+        addStay(id);
+    PersonRegistrationCardWindow card;
+    card.setPerson(*Persons::instance()->byId(id, true));
+    QSignalSpy changed(&card, &PersonRegistrationCardWindow::dataChanged);
+    auto *panel = card.findChild<AccommodationWidget *>("accommodationInfoWidget");
+    QVERIFY(!card.findChild<QPushButton *>("accommodationCancelButton")->isEnabled());
+    panel->cancelAccomodation(); // a stale button or a direct call
+
+    QVERIFY(!value("select adm from ph_person where id = :id", {{":id", id}}).isNull());
+    QCOMPARE(value("select org_id from ph_person where id = :id", {{":id", id}}).toInt(), 701);
+    QCOMPARE(changed.count(), 0);
+    Person merged;
+    panel->mergeData(merged);
+    QVERIFY(merged.getAdmin());
+    QVERIFY(merged.getOrganizationInfo());
+}
+
+void TestCard::deletingLastStayClearsOnlyTheUnit()
+{
+    const int id = addPerson("Выселяемый", user->id(), 701, 9);
+    const int stay = addStay(id);
+    PersonRegistrationCardWindow card;
+    card.setPerson(*Persons::instance()->byId(id, true));
+    QSignalSpy changed(&card, &PersonRegistrationCardWindow::dataChanged);
+    auto *panel = card.findChild<AccommodationWidget *>("accommodationInfoWidget");
+    auto *table = panel->findChild<QTableView *>("accommodationTableView");
+    table->selectRow(0);
+    auto *remove = panel->findChild<QPushButton *>("accommodationDeleteButton");
+    QVERIFY(remove->isEnabled());
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->accept(); });
+    remove->click();
+    QVERIFY(driver.acted());
+
+    QCOMPARE(count("select count(*) from accommodation where whom = :id", {{":id", id}}), 0);
+    QCOMPARE(count("select count(*) from audit where wher = 'Проживание' and what = :what",
+                   {{":what", QString("Удалена запись о проживании: id = %1").arg(stay)}}),
+             1);
+    QCOMPARE(table->model()->rowCount(), 0);
+    QCOMPARE(changed.count(), 0);
+    // Only the panel's copy changed so far.
+    QCOMPARE(value("select org_id from ph_person where id = :id", {{":id", id}}).toInt(), 701);
+    Person merged;
+    panel->mergeData(merged);
+    QVERIFY(!merged.getOrganizationInfo());
+    QCOMPARE(merged.getAdmin()->getId(), user->id());
+    QCOMPARE(merged.getBillNumber(), 9);
+
+    // The next write of the person stores it.
+    QVERIFY(card.write());
+    QVERIFY(value("select org_id from ph_person where id = :id", {{":id", id}}).isNull());
+    QCOMPARE(value("select adm from ph_person where id = :id", {{":id", id}}).toInt(), user->id());
+    QCOMPARE(value("select bill_num from ph_person where id = :id", {{":id", id}}).toInt(), 9);
+}
+
+void TestCard::deletingStaysRechecksPayments()
+{
+    const int id = addPerson("Заплативший", user->id(), 701, 10);
+    addStay(id);
+    AccommodationWidget panel;
+    panel.setPerson(*Persons::instance()->byId(id, true));
+    auto *table = panel.findChild<QTableView *>("accommodationTableView");
+    table->selectRow(0);
+    QVERIFY(panel.findChild<QPushButton *>("accommodationDeleteButton")->isEnabled());
+    // A payment arrives from another workstation; the button is stale.
+    run("insert into payments (whom, summ, pay_date, pay_type) values (:id, 100, '2024-05-11', 61)",
+        {{":id", id}});
+    panel.refresh();
+    table->selectRow(0);
+    const QModelIndexList rows = table->selectionModel()->selectedRows(0);
+    QCOMPARE(rows.size(), 1);
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->accept(); }, 300);
+    panel.removeAccommodationEntry(rows);
+    QVERIFY(!driver.acted());
+    QCOMPARE(count("select count(*) from accommodation where whom = :id", {{":id", id}}), 1);
+}
+
+void TestCard::vanishedStayReported()
+{
+    const int id = addPerson("Пропавший", user->id(), 701, 11);
+    const int first = addStay(id);
+    addStay(id);
+    AccommodationWidget panel;
+    panel.setPerson(*Persons::instance()->byId(id, true));
+    QSignalSpy changed(&panel, &AccommodationWidget::dataChanged);
+    auto *table = panel.findChild<QTableView *>("accommodationTableView");
+    QCOMPARE(table->model()->rowCount(), 2);
+    int row = 0;
+    while (table->model()->index(row, 0).data().toInt() != first)
+        ++row;
+    const QModelIndex index = table->model()->index(row, 3);
+    run("delete from accommodation where id = :id", {{":id", first}});
+
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); }, 300);
+    emit table->doubleClicked(index);
+    QVERIFY(!driver.acted());
+    QCOMPARE(boxes.lastTitle(), QString("Ошибка"));
+    QCOMPARE(boxes.lastText(), QString("Запись о проживании не найдена"));
+    QCOMPARE(table->model()->rowCount(), 1);
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestCard::storedRoomOrRateSurvivesDateEdits_data()
+{
+    QTest::addColumn<int>("room");
+    QTest::addColumn<int>("rate");
+    QTest::newRow("rate not valid at the check-in") << 901 << 953;
+    QTest::newRow("room of another legal unit") << 902 << 952;
+}
+
+void TestCard::storedRoomOrRateSurvivesDateEdits()
+{
+    QFETCH(int, room);
+    QFETCH(int, rate);
+    const int id = addPerson("Старожил", user->id(), 701, 13);
+    // Stored as an older program or another workstation left it.
+    const int stay = addStay(id, room, rate);
+    AccommodationDialog dialog;
+    dialog.fetch();
+    QVERIFY(dialog.setupFromId(stay));
+    auto *rates = dialog.findChild<QComboBox *>("rateComboBox");
+    QCOMPARE(dialog.getEntity().getId(), stay);
+    QCOMPARE(dialog.getEntity().getRoom().getId(), room);
+    QCOMPARE(dialog.getEntity().getRate().getId(), rate);
+
+    // The check-out leaves the list alone.
+    dialog.findChild<QDateEdit *>("dateOut")->setDate(QDate(2024, 5, 14));
+    QCOMPARE(dialog.getEntity().getRate().getId(), rate);
+
+    // A new check-in rebuilds the list for the stored room, which keeps the stored rate on offer.
+    dialog.findChild<QDateEdit *>("dateIn")->setDate(QDate(2024, 5, 9));
+    QCOMPARE(dialog.getEntity().getRoom().getId(), room);
+    QVERIFY(rates->findData(rate) >= 0);
+    QCOMPARE(dialog.getEntity().getDateIn(), QDateTime(QDate(2024, 5, 9), QTime(14, 0)));
+    QCOMPARE(dialog.findChild<QComboBox *>("numberComboBox")->currentText(), room == 901 ? "204" : "305");
+}
+
+void TestCard::rateListFollowsRoomAndCheckInDateOnly()
+{
+    Clock::set(QDateTime(QDate(2025, 6, 1), QTime(9, 0)));
+    AccommodationDialog dialog;
+    dialog.fetch();
+    dialog.clear();
+    auto *rates = dialog.findChild<QComboBox *>("rateComboBox");
+    QCOMPARE(rates->count(), 2); // both rates of the room are valid in 2025
+    QCOMPARE(rates->itemText(1), QString("Летний 900/50"));
+    rates->setCurrentIndex(1);
+
+    // Times and the check-out leave the list and the choice alone.
+    dialog.findChild<QTimeEdit *>("timeIn")->setTime(QTime(15, 0));
+    dialog.findChild<QDateEdit *>("dateOut")->setDate(QDate(2025, 6, 5));
+    dialog.findChild<QTimeEdit *>("timeOut")->setTime(QTime(10, 0));
+    QCOMPARE(rates->count(), 2);
+    QCOMPARE(dialog.getEntity().getRate().getId(), 953);
+
+    // A new check-in date rebuilds the list and picks its first rate.
+    dialog.findChild<QDateEdit *>("dateIn")->setDate(QDate(2025, 6, 2));
+    QCOMPARE(rates->count(), 2);
+    QCOMPARE(rates->currentIndex(), 0);
+    dialog.findChild<QDateEdit *>("dateIn")->setDate(QDate(2024, 6, 2));
+    QCOMPARE(rates->count(), 1);
+    QCOMPARE(dialog.getEntity().getRate().getId(), 951);
+}
+
+void TestCard::stayDialogRefusesOk_data()
+{
+    QTest::addColumn<QDate>("out"); // the check-out date typed
+    QTest::addColumn<QString>("emptied"); // the list emptied before OK, if any
+    QTest::addColumn<QString>("box"); // empty: OK accepted
+
+    const QDate day(2024, 5, 10);
+    QTest::newRow("check-out before check-in") << day.addDays(-1) << "" << "Дата заезда должна быть раньше даты выезда!";
+    QTest::newRow("no room") << day.addDays(1) << "numberComboBox" << "Номер должен быть выбран!";
+    QTest::newRow("no rate") << day.addDays(1) << "rateComboBox" << "Тариф должен быть выбран!";
+    QTest::newRow("equal moments") << day << "" << "";
+}
+
+void TestCard::stayDialogRefusesOk()
+{
+    QFETCH(QDate, out);
+    QFETCH(QString, emptied);
+    QFETCH(QString, box);
+    // Check-in at 12:00, the checkout hour: the proposed check-out equals it.
+    Clock::set(QDateTime(QDate(2024, 5, 10), QTime(11, 45)));
+    AccommodationDialog dialog;
+    dialog.fetch();
+    dialog.clear();
+    dialog.findChild<QDateEdit *>("dateOut")->setDate(out);
+    if (!emptied.isEmpty())
+        dialog.findChild<QComboBox *>(emptied)->clear();
+
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        modal->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        if (modal->isVisible())
+            qobject_cast<QDialog *>(modal)->reject();
+    });
+    const int result = dialog.exec();
+    QVERIFY(driver.acted());
+    QCOMPARE(result, int(box.isEmpty() ? QDialog::Accepted : QDialog::Rejected));
+    QCOMPARE(boxes.lastText(), box);
+    if (!box.isEmpty())
+        QCOMPARE(boxes.lastTitle(), QString("Ошибка"));
+    // What was typed stays.
+    QCOMPARE(dialog.findChild<QDateEdit *>("dateOut")->date(), out);
+    QCOMPARE(dialog.getEntity().getDateIn(), QDateTime(QDate(2024, 5, 10), QTime(12, 0)));
+}
+
+void TestCard::setPersonFillsFields()
+{
+    const int documented = addPerson("Документов", QVariant(QVariant::Int), 701, 0, 4242);
+    run("insert into ph_person_passport values (:id, 'Вид на жительство', '4510', '123456', '2015-06-01',"
+        " 'ОВД Тверской', null)",
+        {{":id", documented}});
+    run("insert into ph_person_work values (:id, 42, null)", {{":id", documented}});
+    run("update ph_person set phone = '+7 900', comments = 'VIP', address = 'Тула', gender = false"
+        " where id = :id",
+        {{":id", documented}});
+    const int bare = addPerson("Бездокументов");
+
+    PersonalInfoWidget form;
+    form.setPerson(*Persons::instance()->byId(documented, true));
+    auto text = [&form](const char *name) { return form.findChild<QLineEdit *>(name)->text(); };
+    QCOMPARE(text("externalIdLineEdit"), QString("4242"));
+    QCOMPARE(text("fioLineEdit"), QString("Документов Иван Иванович"));
+    QCOMPARE(text("phoneLineEdit"), QString("+7 900"));
+    QCOMPARE(text("commentsLineEdit"), QString("VIP"));
+    QCOMPARE(text("passportAddressLineEdit"), QString("Тула"));
+    QCOMPARE(form.findChild<QComboBox *>("genderComboBox")->currentIndex(), 1);
+    QCOMPARE(text("passportTypeLineEdit"), QString("Вид на жительство"));
+    QCOMPARE(text("passportSeriesLineEdit"), QString("4510"));
+    QCOMPARE(text("passportNumberLineEdit"), QString("123456"));
+    QCOMPARE(text("passportWhoLineEdit"), QString("ОВД Тверской"));
+    QCOMPARE(form.findChild<QDateEdit *>("passportDateEdit")->date(), QDate(2015, 6, 1));
+    QCOMPARE(text("organizationCodeLineEdit"), QString("0778"));
+    // Hidden and masked, yet handed back whole.
+    QVERIFY(!form.findChild<QLineEdit *>("passportWhoLineEdit")->isEnabled());
+    QCOMPARE(form.getPerson().getDocument()->getNumber(), QString("123456"));
+    QCOMPARE(form.getPerson().getGender(), false);
+
+    // A person without a document shows the cleared document, not the previous one.
+    form.setPerson(*Persons::instance()->byId(bare, true));
+    QCOMPARE(text("externalIdLineEdit"), QString());
+    QCOMPARE(text("passportTypeLineEdit"), QString("Паспорт гражданина РФ"));
+    for (const char *name : {"passportSeriesLineEdit", "passportNumberLineEdit", "passportWhoLineEdit",
+                             "organizationCodeLineEdit", "phoneLineEdit"})
+        QVERIFY2(text(name).isEmpty(), name);
+    QCOMPARE(form.findChild<QDateEdit *>("passportDateEdit")->date(), QDate(1900, 1, 1));
+    QCOMPARE(form.findChild<QComboBox *>("genderComboBox")->currentIndex(), 0);
+    QVERIFY(!form.getPerson().getWork());
+}
+
+void TestCard::printRequestOfUnwrittenCard()
+{
+    PersonRegistrationCardWindow card;
+    card.clear();
+    QList<int> requested;
+    connect(&card, &PersonRegistrationCardWindow::printRegistrationCardRequested, this,
+            [&card, &requested] { requested << card.getPerson().getId(); });
+    auto *print = card.findChild<QPushButton *>("printPushButton");
+    QVERIFY(print->isEnabled()); // also with a name too short to write
+    print->click();
+    card.findChild<QLineEdit *>("fioLineEdit")->setText("Печатный Пётр Петрович");
+    QVERIFY(card.write());
+    print->click();
+    QCOMPARE(requested, QList<int>({-1, card.getPerson().getId()}));
+    QVERIFY(requested.last() > 0);
+}
+
+void TestCard::infoAnnouncesZeroAfterFailure()
+{
+    InfoWidget window;
+    QSignalSpy spy(&window, &InfoWidget::infoEntriesAmountChanged);
+    QVERIFY(TestDatabase::runAsOwner("alter view info_view rename to info_view_gone"));
+    window.select();
+    QVERIFY(TestDatabase::runAsOwner("alter view info_view_gone rename to info_view"));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.last().at(0).toInt(), 0);
+    QCOMPARE(window.findChild<QTableView *>()->model()->rowCount(), 0);
+    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
+}
+
+// An edit is audited and announced and leaves the registration alone; the stay
+// added after it belongs to the card's person and the logged user, not to what
+// the reused dialog still holds of the edited stay.
+void TestCard::stayEditThenAdd()
+{
+    Clock::set(QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
+    const int id = addPerson("Продлеваемый", 181, 701, 21);
+    const int stay = addStay(id);
+    run("update accommodation set adm = 181 where id = :id", {{":id", stay}});
+    PersonRegistrationCardWindow card;
+    card.setPerson(*Persons::instance()->byId(id, true));
+    QSignalSpy changed(&card, &PersonRegistrationCardWindow::dataChanged);
+    auto *panel = card.findChild<AccommodationWidget *>("accommodationInfoWidget");
+    auto *table = panel->findChild<QTableView *>("accommodationTableView");
+
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        modal->findChild<QDateEdit *>("dateOut")->setDate(QDate(2024, 5, 12));
+        modal->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        if (modal->isVisible())
+            qobject_cast<QDialog *>(modal)->reject();
+    });
+    emit table->doubleClicked(table->model()->index(0, 2));
+    QVERIFY(driver.acted());
+    const QVariantMap byStay{{":id", stay}};
+    QCOMPARE(value("select dat_out from accommodation where id = :id", byStay).toDateTime(),
+             QDateTime(QDate(2024, 5, 12), QTime(12, 0)));
+    QCOMPARE(value("select adm from accommodation where id = :id", byStay).toInt(), 181);
+    QCOMPARE(count("select count(*) from audit where wher = 'Проживание'"
+                   " and what like 'Отредактирована запись о проживании: Object [%'"),
+             1);
+    QCOMPARE(changed.count(), 1);
+    const QVariantMap byPerson{{":id", id}};
+    QCOMPARE(value("select adm from ph_person where id = :id", byPerson).toInt(), 181);
+    QCOMPARE(value("select bill_num from ph_person where id = :id", byPerson).toInt(), 21);
+
+    acceptNextDialog(driver);
+    panel->addAccommodationEntry();
+    QVERIFY(driver.acted());
+    QCOMPARE(count("select count(*) from accommodation where whom = :id and id <> :stay and adm = :me",
+                   {{":id", id}, {":stay", stay}, {":me", user->id()}}),
+             1);
+    QCOMPARE(table->model()->rowCount(), 2);
+    // Registered before: the registration and the bill number stay as they were.
+    QCOMPARE(value("select adm from ph_person where id = :id", byPerson).toInt(), 181);
+    QCOMPARE(value("select bill_num from ph_person where id = :id", byPerson).toInt(), 21);
+    QCOMPARE(changed.count(), 3);
 }
 
 QTEST_MAIN(TestCard)

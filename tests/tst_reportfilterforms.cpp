@@ -14,11 +14,8 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QGridLayout>
-#include <QMetaProperty>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTranslator>
 #include <QtTest>
 
 #include <functional>
@@ -26,8 +23,6 @@
 // Lays a form out on the dialog; the form object goes, the widgets stay.
 using Setup = std::function<void(QDialog *)>;
 Q_DECLARE_METATYPE(Setup)
-
-using namespace FormTree;
 
 namespace {
 
@@ -39,26 +34,6 @@ Setup setupOf()
         form.setupUi(dialog);
     };
 }
-
-// Records the translation context and source of every text passed through the translator.
-class RecordingTranslator : public QTranslator
-{
-public:
-    QString translate(const char *context, const char *sourceText, const char *, int) const override
-    {
-        // Qt's own widgets translate their texts in their class names' contexts.
-        const QString name = QString::fromUtf8(context);
-        if (name.startsWith(QLatin1Char('Q')))
-            return QString();
-        contexts.insert(name);
-        sources << QString::fromUtf8(sourceText);
-        return QString();
-    }
-    bool isEmpty() const override { return false; }
-
-    mutable QSet<QString> contexts;
-    mutable QStringList sources;
-};
 
 struct FormCase
 {
@@ -282,9 +257,7 @@ void TestReportFilterForms::layout()
     }
     QCOMPARE(created, children);
 
-    QStringList tree;
-    describeLayout(dialog.layout(), tree);
-    QTEST(tree, "tree");
+    QTEST(FormTree::layoutTree(dialog.layout()), "tree");
 
     // Tab moves through the widgets in the order in which they were created.
     QStringList expectedChain;
@@ -514,7 +487,7 @@ void TestReportFilterForms::properties()
         QObject *target = object == dialog.objectName() ? &dialog : dialog.findChild<QObject *>(object);
         QVERIFY2(target, qPrintable(object));
         QCOMPARE(object + QLatin1Char('.') + property + QLatin1Char('=')
-                     + propertyText(target, property.toLatin1().constData()),
+                     + FormTree::propertyText(target, property.toLatin1().constData()),
                  line);
     }
 }
@@ -549,7 +522,7 @@ void TestReportFilterForms::textsTranslatedInTheFormsContext()
 {
     QFETCH(Setup, setup);
     QFETCH(QString, name);
-    RecordingTranslator translator;
+    FormTree::RecordingTranslator translator;
     QCoreApplication::installTranslator(&translator);
     QDialog dialog;
     setup(&dialog);

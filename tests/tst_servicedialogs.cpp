@@ -372,9 +372,9 @@ void TestServiceDialogs::formTree()
     QFETCH(QString, frame);
     const std::unique_ptr<QDialog> shown = dialog();
     QStringList tree;
-    FormTree::describeLayout(shown->layout(), tree);
+    tree << FormTree::layoutTree(shown->layout());
     if (!frame.isEmpty())
-        FormTree::describeLayout(shown->findChild<QWidget *>(frame)->layout(), tree);
+        tree << FormTree::layoutTree(shown->findChild<QWidget *>(frame)->layout());
     QTEST(tree, "tree");
 }
 
@@ -389,7 +389,7 @@ void TestServiceDialogs::formProperties_data()
                                                   "label_9.text=№ кв-ции",
                                                   "frame.frameShape=Panel",
                                                   "frame.frameShadow=Sunken",
-                                                  "horizontalLayout_2.margins=0,0,0,0",
+                                                  "horizontalLayout_2.contentsMargins=0,0,0,0",
                                                   "numberLineEdit.text=000000",
                                                   "numberLineEdit.enabled=false",
                                                   "numberLineEdit.frame=false",
@@ -450,7 +450,7 @@ void TestServiceDialogs::formProperties_data()
                                                    "label.text=№ кв-ции",
                                                    "frame.frameShape=Panel",
                                                    "frame.frameShadow=Sunken",
-                                                   "horizontalLayout.margins=0,0,0,0",
+                                                   "horizontalLayout.contentsMargins=0,0,0,0",
                                                    "numberLineEdit.text=0000000",
                                                    "numberLineEdit.enabled=false",
                                                    "numberLineEdit.frame=false",
@@ -480,7 +480,7 @@ void TestServiceDialogs::formProperties_data()
                                               "label.text=№ кв-ции",
                                               "frame_2.frameShape=Panel",
                                               "frame_2.frameShadow=Sunken",
-                                              "horizontalLayout_2.margins=0,0,0,0",
+                                              "horizontalLayout_2.contentsMargins=0,0,0,0",
                                               "numberLineEdit.text=0000000",
                                               "numberLineEdit.enabled=false",
                                               "numberLineEdit.frame=false",
@@ -543,7 +543,7 @@ void TestServiceDialogs::formProperties()
     QFETCH(Dialog, dialog);
     QFETCH(QStringList, expected);
     const std::unique_ptr<QDialog> shown = dialog();
-    QCOMPARE(FormTree::shownProperties(shown.get(), expected), expected);
+    QCOMPARE(FormTree::mismatches(shown.get(), expected), QStringList());
 }
 
 void TestServiceDialogs::numberText_data()

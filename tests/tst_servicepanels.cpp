@@ -299,7 +299,7 @@ void TestServicePanels::panelTree()
     QFETCH(Panel, panel);
     const std::unique_ptr<QWidget> shown = panel();
     QStringList tree;
-    FormTree::describeLayout(shown->layout(), tree);
+    tree << FormTree::layoutTree(shown->layout());
     QTEST(tree, "tree");
 }
 
@@ -312,7 +312,7 @@ void TestServicePanels::panelProperties_data()
         << panelOf<PersonExtraServicesWidget>()
         << QStringList{"PersonExtraServicesWidget.windowTitle=Form",
                        "PersonExtraServicesWidget.size=549x368",
-                       "gridLayout.margins=0,0,0,0",
+                       "gridLayout.contentsMargins=0,0,0,0",
                        "label_2.text=Дополнительные услуги",
                        "addButton.text=Добавить",
                        "appendButton.text=Услуга +",
@@ -345,14 +345,14 @@ void TestServicePanels::panelProperties_data()
         << panelOf<PersonPaidEducationWidget>()
         << QStringList{"PersonPaidEducationWidget.windowTitle=Form",
                        "PersonPaidEducationWidget.size=593x147",
-                       "gridLayout.margins=0,0,0,0",
+                       "gridLayout.contentsMargins=0,0,0,0",
                        "label.text=Платные образовательные услуги"}
                + receiptsPanelLines;
     QTest::newRow("transport")
         << panelOf<TransportServicesWidget>()
         << QStringList{"TransportServicesWidget.windowTitle=Form",
                        "TransportServicesWidget.size=625x143",
-                       "gridLayout.margins=0,0,0,0",
+                       "gridLayout.contentsMargins=0,0,0,0",
                        "label.text=Транспортные услуги",
                        "label.sizePolicy=Preferred/Fixed"}
                + receiptsPanelLines;
@@ -364,7 +364,7 @@ void TestServicePanels::panelProperties()
     QFETCH(Panel, panel);
     QFETCH(QStringList, expected);
     const std::unique_ptr<QWidget> shown = panel();
-    QCOMPARE(FormTree::shownProperties(shown.get(), expected), expected);
+    QCOMPARE(FormTree::mismatches(shown.get(), expected), QStringList());
 }
 
 void TestServicePanels::panelColumns_data()
@@ -422,7 +422,7 @@ void TestServicePanels::panelColumns()
         extra->setPerson(ivanov);
     else
         qobject_cast<ReceiptsPanel *>(built.get())->setPerson(ivanov);
-    QCOMPARE(FormTree::shownProperties(built.get(), expected), expected);
+    QCOMPARE(FormTree::mismatches(built.get(), expected), QStringList());
 
     QTableView *view = child<QTableView>(built.get(), qPrintable(table));
     QCOMPARE(view->model()->rowCount(), 1);

@@ -1,0 +1,680 @@
+#include "card/accommodationwidget.h"
+#include "card/paymentsdialog.h"
+#include "data/organizationinfos.h"
+#include "data/paytypes.h"
+#include "login/loginstatemanager.h"
+#include "pickers/paymentpaytypeselector.h"
+#include "pickers/paymentpaytypeselectoredit.h"
+#include "platform/clock.h"
+#include "records/persons.h"
+#include "loggeduser.h"
+#include "messagerecorder.h"
+#include "modaldriver.h"
+#include "previewcapture.h"
+#include "testdatabase.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+using TestDatabase::run;
+using TestDatabase::value;
+
+namespace {
+
+enum Id {
+    Plant = 41,    // coded 0150: its parent is Holding
+    Holding = 42,  // coded 0100: its own parent
+    Artel = 43,    // without code: its own parent
+    Orphan = 44,   // coded 0950: no organisation is coded 0900
+    Cash = 61,     // no payer
+    Contract = 62, // awaiting payment, Holding pays, 2024 only
+    PlantPays = 65,
+    ArtelPays = 66,
+    OrphanPays = 67,
+    Cashier = 151,
+};
+
+int count(const QString &statement, const QVariantMap &bindings = {})
+{
+    return value(statement, bindings).toInt();
+}
+
+// A person of the suite's own with a workplace, registered in the legal unit.
+int addPerson(const QString &surname, const QVariant &work = QVariant(QVariant::Int))
+{
+    const int id = value("insert into ph_person (surname, name, fname, gender, indx, bill_num, org_id) values"
+                         " (:surname, 'Пётр', 'Петрович', true, '000000', 3, 701) returning id",
+                         {{":surname", surname}})
+                       .toInt();
+    if (!work.isNull())
+        run("insert into ph_person_work values (:id, :work, null)", {{":id", id}, {":work", work}});
+    return id;
+}
+
+// One day at the rate: its daily cost is the stay's sum.
+int addStay(int whom, int rate)
+{
+    return value("insert into accommodation (whom, room, dat_in, dat_out, rate) values (:whom, 901,"
+                 " '2024-05-10 14:00', '2024-05-11 12:00', :rate) returning id",
+                 {{":whom", whom}, {":rate", rate}})
+        .toInt();
+}
+
+int addPayment(int whom, double summ, int payType = Cash, const QVariant &payer = QVariant(QVariant::Int))
+{
+    return value("insert into payments (whom, summ, pay_date, pay_type, cassir, payer) values (:whom, :summ,"
+                 " '2024-05-11 10:00', :type, 151, :payer) returning id",
+                 {{":whom", whom}, {":summ", summ}, {":type", payType}, {":payer", payer}})
+        .toInt();
+}
+
+PaymentPayTypeSelectorEdit *payTypeField(QWidget *dialog)
+{
+    return dynamic_cast<PaymentPayTypeSelectorEdit *>(dialog->findChild<AbstractSelectorEdit *>("payTypeSelector"));
+}
+
+void pick(QWidget *dialog, int payType)
+{
+    payTypeField(dialog)->setSelected(PayTypes::instance()->byId(payType, true));
+}
+
+QList<int> listedPayTypes(PaymentsDialog &dialog)
+{
+    QList<int> ids;
+    for (const PayType &payType : payTypeField(&dialog)->getSelector()->model->entries)
+        ids << payType.getId();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+bool shown(QWidget *dialog, const char *name)
+{
+    return dialog->findChild<QWidget *>(name)->isVisibleTo(dialog);
+}
+
+} // namespace
+
+// The payment dialog and the payments half of the stays panel, on the real server.
+class TestCardPayments : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void preferredContractPreselected();
+    void payerDetection_data();
+    void payerDetection();
+    void storedPayerKeptOnPlainPick();
+    void amountFollowsKind_data();
+    void amountFollowsKind();
+    void amountRefusals_data();
+    void amountRefusals();
+    void filterBoxSwitchesList();
+    void targetCodeCarriedToNextRun();
+    void prefilledPaymentStored();
+    void editThenAddKeepsPeopleApart();
+    void totalsInWholeKopecks();
+    void billButtonsPrintThePanelsPerson_data();
+    void billButtonsPrintThePanelsPerson();
+    void paymentButtonRules_data();
+    void paymentButtonRules();
+    void paymentSlotsRecheckTheRight_data();
+    void paymentSlotsRecheckTheRight();
+    void vanishedPaymentReported();
+    void paymentDeletionAudited();
+
+private:
+    AccommodationWidget *panelFor(int person);
+
+    std::unique_ptr<LoggedUser> user;
+    MessageRecorder boxes;
+    std::unique_ptr<AccommodationWidget> panel;
+};
+
+void TestCardPayments::initTestCase()
+{
+    QVERIFY(TestDatabase::open());
+    const QStringList fixture{
+        "insert into org_info values(701, 'Главное', null, null, null, null, null, null, null, null)",
+        "insert into rooms values(901, '204', 2, 2, null, null, 701)",
+        "insert into checkout_formulas_periods values(DEFAULT, (select min(id) from checkout_formulas),"
+        " '12:00', '12:00', 'checkout')",
+        "insert into rates values(951, 'Место', 'Место', 1500, 100, '2024-01-01', '2099-12-31', 1, true, null, null,"
+        " null, (select min(id) from checkout_formulas)),"
+        " (952, 'Койка', 'Место', 300, 20, '2024-01-01', '2099-12-31', 1, true, null, null, null,"
+        " (select min(id) from checkout_formulas)),"
+        " (953, 'Диван', 'Место', 300.30, 20, '2024-01-01', '2099-12-31', 1, true, null, null, null,"
+        " (select min(id) from checkout_formulas))",
+        "insert into rate_room_mappings values(951, 901), (952, 901), (953, 901)",
+        "insert into orgs values (41, 'Завод', '0150', null, null, null, null, null, false),"
+        " (42, 'Холдинг', '0100', null, null, null, null, null, false),"
+        " (43, 'Артель', null, null, null, null, null, null, false),"
+        " (44, 'Сироты', '0950', null, null, null, null, null, false)",
+        "insert into pay_type values (61, 'Наличные', 1, null, '2020-01-01', '2099-12-31', null),"
+        " (62, 'Контракт Холдинга', 0, 42, '2024-01-01', '2024-12-31', 100000),"
+        " (65, 'Завод платит', 1, 41, '2020-01-01', '2099-12-31', null),"
+        " (66, 'Артель платит', 1, 43, '2020-01-01', '2099-12-31', null),"
+        " (67, 'Сироты платят', 1, 44, '2020-01-01', '2099-12-31', null)",
+        "insert into users values (151, 'Кассирова Анна Павловна', null, 'Кассир', null, null, null)",
+    };
+    for (const QString &statement : fixture)
+        QVERIFY2(run(statement).isActive(), qPrintable(statement));
+    user = std::make_unique<LoggedUser>();
+    QVERIFY(user->isLoggedIn());
+    for (const char *node : {"ph_person", "accm_payments"})
+        QVERIFY(user->grant(QString::fromLatin1(node), true, true));
+    LoginStateManager::instance()->setOrganizationInfo(*OrganizationInfos::instance()->byId(701, false));
+}
+
+void TestCardPayments::init()
+{
+    boxes.clear();
+    Clock::set(QDateTime(QDate(2025, 3, 1), QTime(10, 0)));
+}
+
+void TestCardPayments::cleanup()
+{
+    panel.reset();
+    Clock::set(QDateTime());
+    QVERIFY(user->grant("accm_payments", true, true));
+}
+
+AccommodationWidget *TestCardPayments::panelFor(int person)
+{
+    panel = std::make_unique<AccommodationWidget>();
+    panel->setPerson(*Persons::instance()->byId(person, true));
+    return panel.get();
+}
+
+void TestCardPayments::preferredContractPreselected()
+{
+    const int person = addPerson("Контрактный", Plant);
+    addStay(person, 951);
+    PaymentsDialog dialog;
+    dialog.clear();
+    dialog.setupFromPersonId(person);
+    PaymentPayTypeSelectorEdit *field = payTypeField(&dialog);
+    QVERIFY(field->selected);
+    QCOMPARE(field->selected->getId(), int(Contract));
+    // The contract is of the awaiting kind: no amount, a sum of 0.
+    QVERIFY(!shown(&dialog, "amountLineEdit"));
+    QVERIFY(shown(&dialog, "payerLabel"));
+    QCOMPARE(dialog.findChild<QLabel *>("payerLabel")->text(), QString("Холдинг"));
+    const Payment payment = dialog.getEntity();
+    QCOMPARE(payment.getPayType().getId(), int(Contract));
+    QCOMPARE(payment.getPayer()->getId(), int(Contract));
+    QCOMPARE(payment.getSumm(), 0.0);
+    QCOMPARE(payment.getId(), -1);
+    // The picker lists what the contract's payer may pay with.
+    QCOMPARE(field->getSelector()->getTargetPayerCode(), std::make_optional<QString>("0100"));
+    QCOMPARE(field->getSelector()->getContractDateRange(), qMakePair(QDate(2024, 5, 10), QDate(2024, 5, 11)));
+}
+
+void TestCardPayments::payerDetection_data()
+{
+    QTest::addColumn<int>("payType");
+    QTest::addColumn<int>("payer"); // the payment's payer pay type, 0 for none
+    QTest::addColumn<QString>("payerName"); // empty: the payer row is hidden
+    QTest::addColumn<QString>("code"); // the picker's payer code afterwards, "-" for none
+
+    QTest::newRow("coded payer: its parent by code") << int(PlantPays) << int(PlantPays) << "Холдинг" << "0100";
+    QTest::newRow("payer without code: itself") << int(ArtelPays) << int(ArtelPays) << "Артель" << "-";
+    QTest::newRow("parent code missing") << int(OrphanPays) << 0 << "" << "0300";
+    QTest::newRow("no payer") << int(Cash) << 0 << "" << "0300";
+}
+
+void TestCardPayments::payerDetection()
+{
+    QFETCH(int, payType);
+    QFETCH(QString, payerName);
+    PaymentsDialog dialog;
+    dialog.clear();
+    PaymentPayTypeSelector *selector = payTypeField(&dialog)->getSelector();
+    pick(&dialog, PlantPays); // an earlier pick's payer goes with a new one
+    selector->setTargetPayerCode(QString("0300"));
+    pick(&dialog, payType);
+
+    const std::optional<PayType> payer = dialog.getEntity().getPayer();
+    QTEST(payer ? payer->getId() : 0, "payer");
+    QCOMPARE(shown(&dialog, "payerLabel"), !payerName.isEmpty());
+    QCOMPARE(shown(&dialog, "payerLabelLabel"), !payerName.isEmpty());
+    if (!payerName.isEmpty())
+        QCOMPARE(dialog.findChild<QLabel *>("payerLabel")->text(), payerName);
+    QTEST(selector->getTargetPayerCode().value_or("-"), "code");
+}
+
+void TestCardPayments::storedPayerKeptOnPlainPick()
+{
+    const int person = addPerson("Оплаченный", Plant);
+    addStay(person, 951);
+    const int stored = addPayment(person, 500, PlantPays, int(PlantPays));
+    PaymentsDialog dialog;
+    QVERIFY(dialog.setupFromId(stored));
+    QCOMPARE(dialog.findChild<QLabel *>("payerLabel")->text(), QString("Холдинг"));
+    pick(&dialog, Cash);
+    // An edited payment keeps the payer it has, shown by its own organisation.
+    QCOMPARE(dialog.getEntity().getPayer()->getId(), int(PlantPays));
+    QVERIFY(shown(&dialog, "payerLabel"));
+    QCOMPARE(dialog.findChild<QLabel *>("payerLabel")->text(), QString("Завод"));
+    QCOMPARE(dialog.getEntity().getId(), stored);
+
+    // A vanished payment leaves the dialog cleared, and the caller learns of it.
+    run("delete from payments where id = :id", {{":id", stored}});
+    QVERIFY(!dialog.setupFromId(stored));
+    QCOMPARE(dialog.getEntity().getId(), -1);
+    QVERIFY(!payTypeField(&dialog)->selected);
+    QCOMPARE(dialog.findChild<QLineEdit *>("amountLineEdit")->text(), QString("0.00"));
+}
+
+void TestCardPayments::amountFollowsKind_data()
+{
+    QTest::addColumn<int>("payType");
+    QTest::addColumn<QString>("typed"); // typed before the pick; empty for nothing typed
+    QTest::addColumn<bool>("amountShown");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("summ");
+
+    QTest::newRow("payment kind fills in the amount left") << int(Cash) << "" << true << "800.00" << 800.0;
+    QTest::newRow("payment kind keeps a typed amount") << int(Cash) << "123.45" << true << "123.45" << 123.45;
+    QTest::newRow("awaiting kind hides and zeroes") << int(Contract) << "123.45" << false << "123.45" << 0.0;
+    QTest::newRow("awaiting kind, nothing typed") << int(Contract) << "" << false << "0.00" << 0.0;
+}
+
+void TestCardPayments::amountFollowsKind()
+{
+    QFETCH(int, payType);
+    QFETCH(QString, typed);
+    QFETCH(bool, amountShown);
+    PaymentsDialog dialog;
+    dialog.clear();
+    dialog.setLeft(800, false);
+    if (!typed.isEmpty())
+        dialog.findChild<QLineEdit *>("amountLineEdit")->setText(typed);
+    pick(&dialog, payType);
+    QCOMPARE(shown(&dialog, "amountLineEdit"), amountShown);
+    QCOMPARE(shown(&dialog, "amountLabel"), amountShown);
+    QTEST(dialog.findChild<QLineEdit *>("amountLineEdit")->text(), "text");
+    QVERIFY(dialog.validate());
+    QTEST(dialog.getEntity().getSumm(), "summ");
+}
+
+void TestCardPayments::amountRefusals_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<double>("summ");
+    for (const char *locale : {"ru_RU", "C"}) {
+        const QByteArray name(locale);
+        QTest::newRow(name + " comma") << QString(locale) << "12,5" << true << 12.5;
+        QTest::newRow(name + " point") << QString(locale) << "1500.75" << true << 1500.75;
+        QTest::newRow(name + " whole") << QString(locale) << "800" << true << 800.0;
+        QTest::newRow(name + " comma only") << QString(locale) << "," << false << 0.0;
+        QTest::newRow(name + " point only") << QString(locale) << "." << false << 0.0;
+        QTest::newRow(name + " exponent") << QString(locale) << "1e5" << false << 0.0;
+        QTest::newRow(name + " letters") << QString(locale) << "сто" << false << 0.0;
+    }
+}
+
+void TestCardPayments::amountRefusals()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    const QLocale saved;
+    QLocale::setDefault(QLocale(locale));
+    {
+        PaymentsDialog dialog;
+        dialog.clear();
+        pick(&dialog, Cash);
+        dialog.findChild<QLineEdit *>("amountLineEdit")->setText(text);
+        QCOMPARE(dialog.validate(), accepted);
+        if (accepted) {
+            QTEST(dialog.getEntity().getSumm(), "summ");
+        } else {
+            QCOMPARE(dialog.validationError(), QString("Сумма оплаты указана неверно!"));
+            // OK keeps the dialog open with what was typed.
+            ModalDriver driver;
+            driver.onNextModal([](QWidget *modal) {
+                modal->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+                if (modal->isVisible())
+                    qobject_cast<QDialog *>(modal)->reject();
+            });
+            QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+            QVERIFY(driver.acted());
+            QCOMPARE(boxes.lastText(), QString("Сумма оплаты указана неверно!"));
+            QCOMPARE(dialog.findChild<QLineEdit *>("amountLineEdit")->text(), text);
+        }
+    }
+    QLocale::setDefault(saved);
+}
+
+void TestCardPayments::filterBoxSwitchesList()
+{
+    const int person = addPerson("Фильтруемый", Plant);
+    addStay(person, 951);
+    PaymentsDialog dialog;
+    dialog.clear();
+    dialog.setupFromPersonId(person);
+    auto *box = dialog.findChild<QCheckBox *>("autoPayerDetectionCheckbox");
+    PaymentPayTypeSelectorEdit *field = payTypeField(&dialog);
+    QVERIFY(box->isChecked());
+
+    // On: valid today, for the contract payer's code or without coded payer.
+    field->getSelector()->fetch();
+    QCOMPARE(listedPayTypes(dialog), QList<int>({Cash, ArtelPays}));
+    // Off: valid on the latest check-in or check-out.
+    box->setChecked(false);
+    QCOMPARE(listedPayTypes(dialog), QList<int>({Cash, Contract, PlantPays, ArtelPays, OrphanPays}));
+    QVERIFY(field->findChild<QPushButton *>("selectButton")->isEnabled());
+    // The pick stays, whatever the list.
+    QCOMPARE(field->selected->getId(), int(Contract));
+    box->setChecked(true);
+    QCOMPARE(field->selected->getId(), int(Contract));
+    QCOMPARE(listedPayTypes(dialog), QList<int>({Cash, ArtelPays}));
+
+    // A person without stays: nothing to list with the box off.
+    const int homeless = addPerson("Бездомный");
+    dialog.setupFromPersonId(homeless);
+    QVERIFY(box->isChecked());
+    box->setChecked(false);
+    QCOMPARE(listedPayTypes(dialog), QList<int>());
+    QVERIFY(!field->findChild<QPushButton *>("selectButton")->isEnabled());
+    QVERIFY(!field->findChild<QPushButton *>("removeButton")->isEnabled());
+    // Detection does not depend on the box.
+    pick(&dialog, PlantPays);
+    QCOMPARE(dialog.findChild<QLabel *>("payerLabel")->text(), QString("Холдинг"));
+}
+
+void TestCardPayments::targetCodeCarriedToNextRun()
+{
+    const int contracted = addPerson("Первый", Plant);
+    addStay(contracted, 951);
+    const int other = addPerson("Второй");
+    PaymentsDialog dialog;
+    dialog.clear();
+    dialog.setupFromPersonId(contracted);
+    PaymentPayTypeSelector *selector = payTypeField(&dialog)->getSelector();
+    QCOMPARE(selector->getTargetPayerCode(), std::make_optional<QString>("0100"));
+
+    // The next run starts with the same code, until another payer is detected.
+    dialog.clear();
+    dialog.setupFromPersonId(other);
+    QVERIFY(!payTypeField(&dialog)->selected);
+    QVERIFY(!dialog.getEntity().getPayer());
+    QCOMPARE(selector->getTargetPayerCode(), std::make_optional<QString>("0100"));
+    selector->fetch();
+    QCOMPARE(listedPayTypes(dialog), QList<int>({Cash, ArtelPays}));
+    pick(&dialog, ArtelPays);
+    QVERIFY(!selector->getTargetPayerCode());
+}
+
+void TestCardPayments::prefilledPaymentStored()
+{
+    const int person = addPerson("Платящий", Plant);
+    addStay(person, 951);
+    addStay(person, 952);
+    addPayment(person, 1000);
+    AccommodationWidget *panel = panelFor(person);
+    QCOMPARE(panel->findChild<QLabel *>("totalLabel")->text(), QString("1800.00"));
+    QCOMPARE(panel->findChild<QLabel *>("leftLabel")->text(), QString("800.00"));
+
+    QString offered;
+    ModalDriver driver;
+    driver.onNextModal([&offered](QWidget *modal) {
+        offered = modal->findChild<QLineEdit *>("amountLineEdit")->text();
+        pick(modal, Cash);
+        modal->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        if (modal->isVisible())
+            qobject_cast<QDialog *>(modal)->reject();
+    });
+    auto *add = panel->findChild<QPushButton *>("paymentAddButton");
+    QVERIFY(add->isEnabled());
+    add->click();
+    QVERIFY(driver.acted());
+    QCOMPARE(offered, QString("800.00"));
+
+    const QVariantMap byPerson{{":id", person}, {":cashier", user->id()}};
+    QCOMPARE(count("select count(*) from payments where whom = :id and summ = 800 and cassir = :cashier"
+                   " and pay_type = 61 and payer is null",
+                   byPerson),
+             1);
+    QCOMPARE(count("select count(*) from audit where wher = 'Проживание (Оплата)'"
+                   " and what like 'Добавлена запись об оплате: Object [%'"),
+             1);
+    QCOMPARE(panel->findChild<QTableView *>("paymentsTableView")->model()->rowCount(), 2);
+    QCOMPARE(panel->findChild<QLabel *>("leftLabel")->text(), QString("0.00"));
+}
+
+void TestCardPayments::editThenAddKeepsPeopleApart()
+{
+    const int person = addPerson("Редактируемый");
+    addStay(person, 951);
+    const int stored = addPayment(person, 1000);
+    AccommodationWidget *panel = panelFor(person);
+    auto *table = panel->findChild<QTableView *>("paymentsTableView");
+
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        modal->findChild<QLineEdit *>("amountLineEdit")->setText("1200.00");
+        modal->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        if (modal->isVisible())
+            qobject_cast<QDialog *>(modal)->reject();
+    });
+    emit table->doubleClicked(table->model()->index(0, 2));
+    QVERIFY(driver.acted());
+    const QVariantMap byId{{":id", stored}};
+    QCOMPARE(value("select summ from payments where id = :id", byId).toDouble(), 1200.0);
+    QCOMPARE(value("select cassir from payments where id = :id", byId).toInt(), int(Cashier));
+    QCOMPARE(count("select count(*) from audit where wher = 'Проживание (Оплата)'"
+                   " and what like 'Отредактирована запись об оплате: Object [%'"),
+             1);
+    QCOMPARE(panel->findChild<QLabel *>("leftLabel")->text(), QString("300.00"));
+
+    // The dialog still holds the edited payment's cashier; the new one is the logged user's.
+    driver.onNextModal([](QWidget *modal) {
+        QCOMPARE(modal->findChild<QLineEdit *>("amountLineEdit")->text(), QString("300.00"));
+        pick(modal, Cash);
+        modal->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        if (modal->isVisible())
+            qobject_cast<QDialog *>(modal)->reject();
+    });
+    panel->findChild<QPushButton *>("paymentAddButton")->click();
+    QVERIFY(driver.acted());
+    QCOMPARE(count("select count(*) from payments where whom = :id and id <> :stored and cassir = :cashier"
+                   " and summ = 300",
+                   {{":id", person}, {":stored", stored}, {":cashier", user->id()}}),
+             1);
+    QCOMPARE(value("select cassir from payments where id = :id", byId).toInt(), int(Cashier));
+}
+
+void TestCardPayments::totalsInWholeKopecks()
+{
+    const int person = addPerson("Копеечный");
+    addStay(person, 953);
+    addPayment(person, 100.10);
+    addPayment(person, 200.20);
+    AccommodationWidget *panel = panelFor(person);
+    QCOMPARE(panel->findChild<QLabel *>("totalLabel")->text(), QString("300.30"));
+    QCOMPARE(panel->findChild<QLabel *>("leftLabel")->text(), QString("0.00"));
+
+    addPayment(person, 0.10);
+    panel->refresh();
+    QCOMPARE(panel->findChild<QLabel *>("leftLabel")->text(), QString("-0.10"));
+}
+
+void TestCardPayments::billButtonsPrintThePanelsPerson_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Счет") << "paymentBillButton";
+    QTest::newRow("Счет (н)") << "paymentRoomBillButton";
+}
+
+void TestCardPayments::billButtonsPrintThePanelsPerson()
+{
+    QFETCH(QString, button);
+    const int other = addPerson("Соседов");
+    addStay(other, 951);
+    addPayment(other, 100);
+    const int person = addPerson("Счетоводов");
+    addStay(person, 951);
+    addPayment(person, 700);
+    AccommodationWidget *panel = panelFor(person);
+
+    PreviewCapture capture;
+    auto *print = panel->findChild<QPushButton *>(button);
+    QVERIFY(print->isEnabled());
+    print->click();
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(capture.count(), 1);
+    const QString text = capture.lines().join('\n');
+    QVERIFY2(text.contains("Счетоводов"), qPrintable(text));
+    QVERIFY(!text.contains("Соседов"));
+}
+
+void TestCardPayments::paymentButtonRules_data()
+{
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<QString>("person"); // "new", or what the stored person has
+    QTest::addColumn<bool>("selectPayment");
+    QTest::addColumn<QString>("enabled"); // add, delete, bill, room bill as 1 and 0
+
+    QTest::newRow("unsaved person") << true << "new" << false << "0000";
+    QTest::newRow("nothing") << true << "" << false << "0000";
+    QTest::newRow("a stay") << true << "stay" << false << "1000";
+    QTest::newRow("a payment, none selected") << true << "stay, payment" << false << "1011";
+    QTest::newRow("a payment selected") << true << "stay, payment" << true << "1111";
+    QTest::newRow("no right") << false << "stay, payment" << true << "0000";
+}
+
+void TestCardPayments::paymentButtonRules()
+{
+    QFETCH(bool, right);
+    QFETCH(QString, person);
+    QFETCH(bool, selectPayment);
+    QVERIFY(user->grant("accm_payments", true, right));
+    if (person == "new") {
+        panel = std::make_unique<AccommodationWidget>();
+        panel->clear();
+        panel->setWritePossible(true);
+    } else {
+        const int id = addPerson("Правильный");
+        if (person.contains("stay"))
+            addStay(id, 951);
+        if (person.contains("payment"))
+            addPayment(id, 100);
+        panelFor(id);
+    }
+    if (selectPayment)
+        panel->findChild<QTableView *>("paymentsTableView")->selectRow(0);
+    QString enabled;
+    for (const char *name : {"paymentAddButton", "paymentDeleteButton", "paymentBillButton", "paymentRoomBillButton"})
+        enabled += panel->findChild<QPushButton *>(name)->isEnabled() ? '1' : '0';
+    QTEST(enabled, "enabled");
+}
+
+void TestCardPayments::paymentSlotsRecheckTheRight_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("add") << "add";
+    QTest::newRow("edit by double-click") << "edit";
+    QTest::newRow("delete") << "delete";
+}
+
+// A right taken away while the panel is open: the slots check it themselves.
+void TestCardPayments::paymentSlotsRecheckTheRight()
+{
+    QFETCH(QString, action);
+    const int person = addPerson("Бесправный");
+    addStay(person, 951);
+    const int stored = addPayment(person, 100);
+    AccommodationWidget *panel = panelFor(person);
+    auto *table = panel->findChild<QTableView *>("paymentsTableView");
+    table->selectRow(0);
+    QVERIFY(user->grant("accm_payments", true, false));
+    const int entries = count("select count(*) from audit");
+
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->accept(); }, 300);
+    if (action == "add")
+        panel->addPayment();
+    else if (action == "edit")
+        emit table->doubleClicked(table->model()->index(0, 1));
+    else
+        panel->removePayment(table->selectionModel()->selectedRows(0));
+    QVERIFY(!driver.acted());
+    QCOMPARE(count("select count(*) from payments where whom = :id", {{":id", person}}), 1);
+    QCOMPARE(value("select summ from payments where id = :id", {{":id", stored}}).toDouble(), 100.0);
+    QCOMPARE(count("select count(*) from audit"), entries);
+}
+
+void TestCardPayments::vanishedPaymentReported()
+{
+    const int person = addPerson("Исчезнувший");
+    addStay(person, 951);
+    const int first = addPayment(person, 100);
+    addPayment(person, 200);
+    AccommodationWidget *panel = panelFor(person);
+    auto *table = panel->findChild<QTableView *>("paymentsTableView");
+    QCOMPARE(table->model()->rowCount(), 2);
+    int row = 0;
+    while (table->model()->index(row, 0).data().toInt() != first)
+        ++row;
+    const QModelIndex index = table->model()->index(row, 3);
+    run("delete from payments where id = :id", {{":id", first}});
+
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->accept(); }, 300);
+    emit table->doubleClicked(index);
+    QVERIFY(!driver.acted());
+    QCOMPARE(boxes.lastTitle(), QString("Ошибка"));
+    QCOMPARE(boxes.lastText(), QString("Запись об оплате не найдена"));
+    QCOMPARE(table->model()->rowCount(), 1);
+    QCOMPARE(panel->findChild<QLabel *>("leftLabel")->text(), QString("1300.00"));
+}
+
+void TestCardPayments::paymentDeletionAudited()
+{
+    const int person = addPerson("Удаляющий");
+    addStay(person, 951);
+    const QList<int> stored{addPayment(person, 100), addPayment(person, 200)};
+    addPayment(person, 300);
+    AccommodationWidget *panel = panelFor(person);
+    QSignalSpy changed(panel, &AccommodationWidget::dataChanged);
+    QSignalSpy writes(panel, &AccommodationWidget::writeRequested);
+    auto *table = panel->findChild<QTableView *>("paymentsTableView");
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        if (stored.contains(table->model()->index(row, 0).data().toInt()))
+            table->selectionModel()->select(table->model()->index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->accept(); });
+    panel->findChild<QPushButton *>("paymentDeleteButton")->click();
+    QVERIFY(driver.acted());
+
+    for (int id : stored)
+        QCOMPARE(count("select count(*) from audit where wher = 'Проживание (Оплата)' and what = :what",
+                       {{":what", QString("Удалена запись об оплате: id = %1").arg(id)}}),
+                 1);
+    QCOMPARE(count("select count(*) from payments where whom = :id", {{":id", person}}), 1);
+    QCOMPARE(table->model()->rowCount(), 1);
+    QCOMPARE(panel->findChild<QLabel *>("leftLabel")->text(), QString("1200.00"));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(writes.count(), 0);
+}
+
+QTEST_MAIN(TestCardPayments)
+#include "tst_cardpayments.moc"
