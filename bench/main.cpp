@@ -27,25 +27,34 @@ double median(QList<double> values)
     return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
 }
 
-// The server's own time of one statement, as psql's \timing reports it.
-std::optional<double> serverTime(const QStringList &psql, const QString &statement, bool returnsRows)
+// The server's own time of the statements of one run, as psql's \timing reports each, added up.
+std::optional<double> serverTime(const QStringList &psql, const QString &statements, bool returnsRows)
 {
     QProcess process;
     process.start(psql.first(), psql.mid(1));
     if (!process.waitForStarted())
         return std::nullopt;
-    const QString command = returnsRows ? QStringLiteral("\\copy (%1) to '/dev/null'").arg(statement)
-                                        : statement + QLatin1Char(';');
-    process.write(QStringLiteral("\\timing on\n%1\n").arg(command).toUtf8());
+    QStringList commands{QStringLiteral("\\timing on")};
+    const QStringList parts = Bench::split(statements);
+    for (const QString &statement : parts)
+        commands << (returnsRows ? QStringLiteral("\\copy (%1) to '/dev/null'").arg(statement)
+                                 : statement + QLatin1Char(';'));
+    process.write((commands.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     process.closeWriteChannel();
     process.waitForFinished(-1);
     const QString output = QString::fromUtf8(process.readAllStandardOutput());
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Time: ([0-9.]+) ms")).match(output);
-    if (!match.hasMatch()) {
+    QRegularExpressionMatchIterator matches = QRegularExpression(QStringLiteral("Time: ([0-9.]+) ms")).globalMatch(output);
+    double total = 0;
+    int timed = 0;
+    while (matches.hasNext()) {
+        total += matches.next().captured(1).toDouble();
+        ++timed;
+    }
+    if (timed != parts.size()) {
         QTextStream(stderr) << "psql: " << output << QString::fromUtf8(process.readAllStandardError()) << '\n';
         return std::nullopt;
     }
-    return match.captured(1).toDouble();
+    return total;
 }
 
 QString goalText(const Bench::Goal &goal)
@@ -107,11 +116,15 @@ int main(int argc, char *argv[])
         QList<double> serverTimes;
         // Run 0 warms both sides and is not counted.
         for (int run = 0; run <= runs; ++run) {
+            if (measure.before)
+                measure.before(run);
             QElapsedTimer timer;
             timer.start();
             measure.program(run);
             const double program = timer.nsecsElapsed() / 1e6;
-            const std::optional<double> server = serverTime(psql, measure.serverStatement(run), measure.returnsRows);
+            const std::optional<double> server = measure.serverStatement
+                ? serverTime(psql, measure.serverStatement(run), measure.returnsRows)
+                : std::nullopt;
             if (run == 0)
                 continue;
             programTimes << program;
@@ -130,6 +143,23 @@ int main(int argc, char *argv[])
                    .arg(QStringLiteral("%1 ms").arg(server, 0, 'f', 1), 11)
                    .arg(server > 0 ? QString::number(program / server, 'f', 2) : QStringLiteral("-"), 6)
                    .arg(goalText(measure.goal), ok ? QStringLiteral("met") : QStringLiteral("missed"));
+        out.flush();
+    }
+    for (const Bench::Reading &reading : Bench::readings()) {
+        if (reading.prepare && !reading.prepare()) {
+            out << reading.name << ": skipped, its data is missing\n";
+            continue;
+        }
+        const double figure = reading.read();
+        const bool ok = reading.below <= 0 || figure < reading.below;
+        allMet = allMet && ok;
+        out << QStringLiteral("%1 %2 %3 %4  < %5 %6 (%7)\n")
+                   .arg(reading.name, -40)
+                   .arg(QStringLiteral("%1 %2").arg(figure, 0, 'f', 1).arg(reading.unit), 11)
+                   .arg(QStringLiteral("-"), 11)
+                   .arg(QStringLiteral("-"), 6)
+                   .arg(reading.below)
+                   .arg(reading.unit, ok ? QStringLiteral("met") : QStringLiteral("missed"));
         out.flush();
     }
     out << (allMet ? "every goal met\n" : "some goals missed\n");
