@@ -1,7 +1,8 @@
 // Times the program's reads and writes on the generated data against the
 // server's own time for the same statements (psql under \timing), alternating
 // the two sides and taking the median of warm runs. Started by bench/run.
-//   DIVIVORED_PGPASSWORD=… divivored_bench ADDRESS DATABASE USER RUNS PSQL-COMMAND...
+//   DIVIVORED_PGPASSWORD=… divivored_bench ADDRESS DATABASE USER RUNS [--only TEXT] PSQL-COMMAND...
+// With --only, only the measures whose name holds the text run.
 
 #include "measure.h"
 
@@ -87,7 +88,8 @@ int main(int argc, char *argv[])
     const QStringList arguments = application.arguments();
     QTextStream out(stdout);
     if (arguments.size() < 6) {
-        QTextStream(stderr) << "usage: DIVIVORED_PGPASSWORD=… divivored_bench ADDRESS DATABASE USER RUNS PSQL-COMMAND...\n";
+        QTextStream(stderr)
+            << "usage: DIVIVORED_PGPASSWORD=… divivored_bench ADDRESS DATABASE USER RUNS [--only TEXT] PSQL-COMMAND...\n";
         return 2;
     }
     // The password comes from the environment, so that it never shows in a process list.
@@ -97,7 +99,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     const int runs = std::max(1, arguments.at(4).toInt());
-    const QStringList psql = arguments.mid(5);
+    const bool filtered = arguments.at(5) == QStringLiteral("--only") && arguments.size() > 7;
+    const QString only = filtered ? arguments.at(6) : QString();
+    const QStringList psql = arguments.mid(filtered ? 7 : 5);
 
     out << QStringLiteral("%1 %2 %3 %4  %5\n")
                .arg(QStringLiteral("measure"), -40)
@@ -108,6 +112,8 @@ int main(int argc, char *argv[])
     out.flush();
     bool allMet = true;
     for (const Bench::Measure &measure : Bench::registry()) {
+        if (!measure.name.contains(only))
+            continue;
         if (measure.prepare && !measure.prepare()) {
             out << measure.name << ": skipped, its data is missing\n";
             continue;
@@ -146,6 +152,8 @@ int main(int argc, char *argv[])
         out.flush();
     }
     for (const Bench::Reading &reading : Bench::readings()) {
+        if (!reading.name.contains(only))
+            continue;
         if (reading.prepare && !reading.prepare()) {
             out << reading.name << ": skipped, its data is missing\n";
             continue;

@@ -11,7 +11,6 @@
 #include "previewcapture.h"
 #include "testdatabase.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
@@ -26,14 +25,14 @@
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTableView>
 #include <QToolBar>
-#include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using TestDatabase::value;
@@ -284,15 +283,11 @@ void TestMainRoad::addPayment(AccommodationWidget *panel)
 void TestMainRoad::registersAPersonWithStayAndPayment()
 {
     QVERIFY(persons);
-    auto *addAction = persons->findChildren<QAction *>().value(0);
     const auto actions = persons->findChildren<QAction *>();
-    for (QAction *action : actions) {
-        if (action->text() == QStringLiteral("Добавить"))
-            addAction = action;
-    }
-    QCOMPARE(addAction->text(), QStringLiteral("Добавить"));
-    auto *toolBar = persons->findChild<QToolBar *>(QStringLiteral("toolBar"));
-    click(toolBar->widgetForAction(addAction));
+    const auto add = std::find_if(actions.cbegin(), actions.cend(),
+                                  [](const QAction *action) { return action->text() == QStringLiteral("Добавить"); });
+    QVERIFY(add != actions.cend());
+    click(persons->findChild<QToolBar *>(QStringLiteral("toolBar"))->widgetForAction(*add));
 
     // The card opens as the current tab.
     QCOMPARE(area()->subWindowList().size(), 2);
