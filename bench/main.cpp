@@ -1,7 +1,8 @@
 // Times the program's reads and writes on the generated data against the
 // server's own time for the same statements (psql under \timing), alternating
 // the two sides and taking the median of warm runs. Started by bench/run.
-//   DIVIVORED_PGPASSWORD=… divivored_bench ADDRESS DATABASE USER RUNS PSQL-COMMAND...
+//   DIVIVORED_PGPASSWORD=… divivored_bench ADDRESS DATABASE USER RUNS [--only TEXT] PSQL-COMMAND...
+// With --only, only the measures whose name holds the text run.
 
 #include "measure.h"
 
@@ -27,25 +28,34 @@ double median(QList<double> values)
     return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
 }
 
-// The server's own time of one statement, as psql's \timing reports it.
-std::optional<double> serverTime(const QStringList &psql, const QString &statement, bool returnsRows)
+// The server's own time of the statements of one run, as psql's \timing reports each, added up.
+std::optional<double> serverTime(const QStringList &psql, const QString &statements, bool returnsRows)
 {
     QProcess process;
     process.start(psql.first(), psql.mid(1));
     if (!process.waitForStarted())
         return std::nullopt;
-    const QString command = returnsRows ? QStringLiteral("\\copy (%1) to '/dev/null'").arg(statement)
-                                        : statement + QLatin1Char(';');
-    process.write(QStringLiteral("\\timing on\n%1\n").arg(command).toUtf8());
+    QStringList commands{QStringLiteral("\\timing on")};
+    const QStringList parts = Bench::split(statements);
+    for (const QString &statement : parts)
+        commands << (returnsRows ? QStringLiteral("\\copy (%1) to '/dev/null'").arg(statement)
+                                 : statement + QLatin1Char(';'));
+    process.write((commands.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     process.closeWriteChannel();
     process.waitForFinished(-1);
     const QString output = QString::fromUtf8(process.readAllStandardOutput());
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Time: ([0-9.]+) ms")).match(output);
-    if (!match.hasMatch()) {
+    QRegularExpressionMatchIterator matches = QRegularExpression(QStringLiteral("Time: ([0-9.]+) ms")).globalMatch(output);
+    double total = 0;
+    int timed = 0;
+    while (matches.hasNext()) {
+        total += matches.next().captured(1).toDouble();
+        ++timed;
+    }
+    if (timed != parts.size()) {
         QTextStream(stderr) << "psql: " << output << QString::fromUtf8(process.readAllStandardError()) << '\n';
         return std::nullopt;
     }
-    return match.captured(1).toDouble();
+    return total;
 }
 
 QString goalText(const Bench::Goal &goal)
@@ -78,7 +88,8 @@ int main(int argc, char *argv[])
     const QStringList arguments = application.arguments();
     QTextStream out(stdout);
     if (arguments.size() < 6) {
-        QTextStream(stderr) << "usage: DIVIVORED_PGPASSWORD=… divivored_bench ADDRESS DATABASE USER RUNS PSQL-COMMAND...\n";
+        QTextStream(stderr)
+            << "usage: DIVIVORED_PGPASSWORD=… divivored_bench ADDRESS DATABASE USER RUNS [--only TEXT] PSQL-COMMAND...\n";
         return 2;
     }
     // The password comes from the environment, so that it never shows in a process list.
@@ -88,7 +99,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     const int runs = std::max(1, arguments.at(4).toInt());
-    const QStringList psql = arguments.mid(5);
+    const bool filtered = arguments.at(5) == QStringLiteral("--only") && arguments.size() > 7;
+    const QString only = filtered ? arguments.at(6) : QString();
+    const QStringList psql = arguments.mid(filtered ? 7 : 5);
 
     out << QStringLiteral("%1 %2 %3 %4  %5\n")
                .arg(QStringLiteral("measure"), -40)
@@ -99,6 +112,8 @@ int main(int argc, char *argv[])
     out.flush();
     bool allMet = true;
     for (const Bench::Measure &measure : Bench::registry()) {
+        if (!measure.name.contains(only))
+            continue;
         if (measure.prepare && !measure.prepare()) {
             out << measure.name << ": skipped, its data is missing\n";
             continue;
@@ -107,11 +122,15 @@ int main(int argc, char *argv[])
         QList<double> serverTimes;
         // Run 0 warms both sides and is not counted.
         for (int run = 0; run <= runs; ++run) {
+            if (measure.before)
+                measure.before(run);
             QElapsedTimer timer;
             timer.start();
             measure.program(run);
             const double program = timer.nsecsElapsed() / 1e6;
-            const std::optional<double> server = serverTime(psql, measure.serverStatement(run), measure.returnsRows);
+            const std::optional<double> server = measure.serverStatement
+                ? serverTime(psql, measure.serverStatement(run), measure.returnsRows)
+                : std::nullopt;
             if (run == 0)
                 continue;
             programTimes << program;
@@ -130,6 +149,25 @@ int main(int argc, char *argv[])
                    .arg(QStringLiteral("%1 ms").arg(server, 0, 'f', 1), 11)
                    .arg(server > 0 ? QString::number(program / server, 'f', 2) : QStringLiteral("-"), 6)
                    .arg(goalText(measure.goal), ok ? QStringLiteral("met") : QStringLiteral("missed"));
+        out.flush();
+    }
+    for (const Bench::Reading &reading : Bench::readings()) {
+        if (!reading.name.contains(only))
+            continue;
+        if (reading.prepare && !reading.prepare()) {
+            out << reading.name << ": skipped, its data is missing\n";
+            continue;
+        }
+        const double figure = reading.read();
+        const bool ok = reading.below <= 0 || figure < reading.below;
+        allMet = allMet && ok;
+        out << QStringLiteral("%1 %2 %3 %4  < %5 %6 (%7)\n")
+                   .arg(reading.name, -40)
+                   .arg(QStringLiteral("%1 %2").arg(figure, 0, 'f', 1).arg(reading.unit), 11)
+                   .arg(QStringLiteral("-"), 11)
+                   .arg(QStringLiteral("-"), 6)
+                   .arg(reading.below)
+                   .arg(reading.unit, ok ? QStringLiteral("met") : QStringLiteral("missed"));
         out.flush();
     }
     out << (allMet ? "every goal met\n" : "some goals missed\n");

@@ -1,7 +1,10 @@
 #include "measure.h"
 
 #include <QDate>
+#include <QFile>
 #include <QRegularExpression>
+
+#include <malloc.h>
 
 namespace Bench {
 
@@ -11,7 +14,16 @@ QList<Measure> &registry()
     return measures;
 }
 
+QList<Reading> &readings()
+{
+    static QList<Reading> list;
+    return list;
+}
+
 namespace {
+// Stands between the statements of one run; no statement holds it.
+const QString separator = QStringLiteral("\n;\n");
+
 QString literal(const QVariant &value)
 {
     switch (value.userType()) {
@@ -36,6 +48,27 @@ QString withValues(QString statement, const QVariantMap &values)
         statement.replace(QRegularExpression(QRegularExpression::escape(it.key()) + QStringLiteral("\\b")),
                           literal(it.value()));
     return statement;
+}
+
+QString each(const QStringList &statements)
+{
+    return statements.join(separator);
+}
+
+QStringList split(const QString &statements)
+{
+    return statements.split(separator);
+}
+
+double residentMb()
+{
+    malloc_trim(0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+) kB")).match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).toDouble() / 1024 : 0;
 }
 
 } // namespace Bench

@@ -24,13 +24,16 @@ struct Measure
     std::function<bool()> prepare;
     // One timed run of the program; `run` counts from 0, for measures that vary their input.
     std::function<void(int run)> program;
-    // The statement text, with its values, that the server runs for the same run.
+    // The statement text, with its values, that the server runs for the same run
+    // (several joined with `each`); empty for work the server has no part in.
     std::function<QString(int run)> serverStatement;
     // Whether the server's statement returns rows (timed as "\copy (…) to '/dev/null'").
     bool returnsRows = true;
     Goal goal;
     // Called once after the runs, to stop or release what `prepare` set going while the application still runs; may be empty.
     std::function<void()> finish = {};
+    // Called before each run, untimed, to put the program where the run starts; may be empty.
+    std::function<void(int run)> before = {};
 };
 
 QList<Measure> &registry();
@@ -39,6 +42,31 @@ struct Registrar
 {
     explicit Registrar(const Measure &measure) { registry().append(measure); }
 };
+
+// A figure read once instead of timed, such as the memory a window keeps.
+struct Reading
+{
+    QString name;
+    // Called once before the reading; returns false to skip it.
+    std::function<bool()> prepare;
+    std::function<double()> read;
+    QString unit;
+    double below = 0; // the goal: the figure stays under this
+};
+
+QList<Reading> &readings();
+
+struct ReadingRegistrar
+{
+    explicit ReadingRegistrar(const Reading &reading) { readings().append(reading); }
+};
+
+// Several statements of one run, each timed by the server on its own and the times added.
+QString each(const QStringList &statements);
+QStringList split(const QString &statements);
+
+// The resident memory of the process (VmRSS) in MB, once freed memory went back to the system.
+double residentMb();
 
 // The statement with each ":name" replaced by its value as an SQL literal.
 QString withValues(QString statement, const QVariantMap &values);

@@ -33,6 +33,9 @@ public:
     void printRegistrationCard(const QModelIndex &index);
     void printRegistrationCard(int id);
 
+    // The hourly reload, running from construction on.
+    const QTimer &getUpdateTimer() const { return updateTimer; }
+
 public slots:
     void refreshDateFilter();
     void openInfoWidget();

@@ -101,9 +101,12 @@ begin
         '7842123456', false) returning id into builder;
 
     select id into refund from pay_type where type = -1 order by id limit 1;
-    insert into pay_type values (DEFAULT, 'Наличные', 1, null, null, null, null) returning id into cash;
-    insert into pay_type values (DEFAULT, 'Банковская карта', 1, null, null, null, null) returning id into card;
-    insert into pay_type values (DEFAULT, 'Безналичный расчёт', 1, null, null, null, null) returning id into transfer;
+    -- The payment dialog offers only pay types valid on the day, so the plain ones carry a long validity.
+    insert into pay_type values (DEFAULT, 'Наличные', 1, null, '2000-01-01', '2099-12-31', null) returning id into cash;
+    insert into pay_type values (DEFAULT, 'Банковская карта', 1, null, '2000-01-01', '2099-12-31', null)
+        returning id into card;
+    insert into pay_type values (DEFAULT, 'Безналичный расчёт', 1, null, '2000-01-01', '2099-12-31', null)
+        returning id into transfer;
     insert into pay_type values (DEFAULT, 'Договор № 15/' || extract(year from today), 0, grid, year_start,
         (year_start + interval '1 year - 1 day')::date, 450000) returning id into contract;
 

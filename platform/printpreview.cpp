@@ -21,21 +21,33 @@ void fitToScreen(QWidget &dialog)
     const QRect geometry = screen->geometry();
     dialog.resize(2 * geometry.width() / 3, 2 * geometry.height() / 3);
 }
-}
 
-void PrintPreview::show(const Preview &preview)
+// Sets the printer up for the page and lays the document out on its page rectangle.
+void setUp(QPrinter &printer, const PrintPreview::Preview &preview)
 {
-    QPrinter printer(preview.page.resolution);
     printer.setPageOrientation(preview.page.orientation);
     printer.setPageMargins(preview.page.margins, QPageLayout::Millimeter);
     const QRect pageRect = printer.pageRect(QPrinter::DevicePixel).toRect();
     preview.document.setPageSize(QSizeF(pageRect.width(), pageRect.height()));
+}
 
-    if (runner()) {
-        runner()(preview);
+} // namespace
+
+void PrintPreview::show(const Preview &preview)
+{
+    if (!runner()) {
+        runDialog(preview);
         return;
     }
+    QPrinter printer(preview.page.resolution);
+    setUp(printer, preview);
+    runner()(preview);
+}
 
+void PrintPreview::runDialog(const Preview &preview)
+{
+    QPrinter printer(preview.page.resolution);
+    setUp(printer, preview);
     QPrintPreviewDialog dialog(&printer, preview.parent);
     if (preview.twoThirdsOfScreen)
         fitToScreen(dialog);

@@ -64,6 +64,9 @@ public:
     // Sets the document's page size to the printer's page rectangle, then shows
     // it in a modal print preview from which it is printed.
     static void show(const Preview &preview);
+    // The modal dialog itself, whatever runner is set: for a runner that takes
+    // the document and still lets the dialog be seen.
+    static void runDialog(const Preview &preview);
 
     static void setRunner(Runner runner);
     static void setRunner(DocumentRunner runner);

@@ -321,11 +321,16 @@ QList<PersonViewEntry> Persons::fetchView(int year, const OrganizationInfo &org)
     return selectView(listStatement(ListScope::Year), values);
 }
 
+QString Persons::infoStatement()
+{
+    return QStringLiteral("select * from info_view where org_id is null or org_id = :id");
+}
+
 QList<PersonInfoEntry> Persons::getInfo(const OrganizationInfo &org) const
 {
     return selectRows<PersonInfoEntry>(
-        QStringLiteral("select * from info_view where org_id is null or org_id = :id"), orgBinding(org),
-        [this](QSqlQuery &query) { return infoEntryFromQuery(query, 0); }, Scan::ForwardOnly);
+        infoStatement(), orgBinding(org), [this](QSqlQuery &query) { return infoEntryFromQuery(query, 0); },
+        Scan::ForwardOnly);
 }
 
 bool Persons::assignBillNumber(Person &person) const

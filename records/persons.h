@@ -42,6 +42,8 @@ public:
     // ":year" the year), for comparing them with the server's own time.
     enum class ListScope { Unit, Date, Year };
     static QString listStatement(ListScope scope);
+    // The statement of the info entries (":id" the legal unit).
+    static QString infoStatement();
 
 private:
     static QVariantMap personBindings(const Person &person);

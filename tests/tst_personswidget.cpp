@@ -31,12 +31,17 @@ using TestDatabase::value;
 
 namespace {
 
+// What makes the list load again.
+enum class Reload { Open, RefreshAction, CardDataChanged, OrgChanged, TimerTick, Deletion };
+
 int insert(const QString &statement, const QVariantMap &bindings = {})
 {
     return value(statement + QStringLiteral(" returning id"), bindings).toInt();
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Reload)
 
 // The persons list window on the real server, with the clock pinned.
 class TestPersonsWidget : public QObject
@@ -58,6 +63,12 @@ private slots:
     void deletionKeepsPersonsWithStays();
     void printWithoutSelectionWarns();
     void printRequestsThePreviewWithThePageSetUp();
+    void filtersListTheirRows_data();
+    void filtersListTheirRows();
+    void listReloads_data();
+    void listReloads();
+    void timerRunsHourly();
+    void doubleClickNeedsTheRight();
 
 private:
     QTableView *view() const { return widget->findChild<QTableView *>(QStringLiteral("primaryTableView")); }
@@ -339,6 +350,150 @@ void TestPersonsWidget::printRequestsThePreviewWithThePageSetUp()
     emit card->printRegistrationCardRequested();
     QCOMPARE(capture.count(), 2);
     QVERIFY(capture.lines(1).contains(QStringLiteral("  0,1 left [10b]Постоялов Иван Иванович")));
+}
+
+void TestPersonsWidget::filtersListTheirRows_data()
+{
+    QTest::addColumn<bool>("byDate");
+    QTest::addColumn<bool>("byYear");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<bool>("stayListed");
+
+    // The stay runs from 01.03.2024 12:00 to 05.03.2024 12:00.
+    QTest::newRow("neither") << false << false << QDate(2023, 1, 1) << "2023" << true;
+    QTest::newRow("year of the stay") << false << true << QDate(2023, 1, 1) << "2024" << true;
+    QTest::newRow("another year") << false << true << QDate(2024, 3, 2) << "2023" << false;
+    QTest::newRow("day of the stay") << true << false << QDate(2024, 3, 2) << "2023" << true;
+    QTest::newRow("day after the stay") << true << false << QDate(2024, 3, 6) << "2024" << false;
+    QTest::newRow("day moved into the stay's year") << true << true << QDate(2023, 3, 2) << "2024" << true;
+    QTest::newRow("day moved out of the stay's year") << true << true << QDate(2024, 3, 2) << "2023" << false;
+}
+
+// The person without any dates stays listed under every filter.
+void TestPersonsWidget::filtersListTheirRows()
+{
+    QFETCH(bool, byDate);
+    QFETCH(bool, byYear);
+    QFETCH(QDate, date);
+    QFETCH(QString, year);
+    auto *dateEdit = strip()->findChild<QDateEdit *>();
+    auto *years = strip()->findChild<QComboBox *>();
+    const QList<QCheckBox *> boxes = strip()->findChildren<QCheckBox *>();
+    QCheckBox *dateBox = boxes.at(boxes.size() - 2);
+    QCheckBox *yearBox = boxes.at(boxes.size() - 1);
+
+    yearBox->setChecked(false);
+    dateEdit->setDate(date);
+    years->setCurrentIndex(years->findText(year));
+    dateBox->setChecked(byDate);
+    yearBox->setChecked(byYear);
+
+    QTEST(rowOf(withStay).isValid(), "stayListed");
+    QVERIFY(rowOf(plain).isValid());
+    QCOMPARE(messages.count(), 0);
+}
+
+void TestPersonsWidget::listReloads_data()
+{
+    QTest::addColumn<Reload>("reload");
+    QTest::newRow("open") << Reload::Open;
+    QTest::newRow("\"Обновить\"") << Reload::RefreshAction;
+    QTest::newRow("card's dataChanged") << Reload::CardDataChanged;
+    QTest::newRow("orgChanged") << Reload::OrgChanged;
+    QTest::newRow("hourly tick") << Reload::TimerTick;
+    QTest::newRow("deletion") << Reload::Deletion;
+}
+
+// A person written elsewhere shows up only when something reloads the list.
+void TestPersonsWidget::listReloads()
+{
+    QFETCH(Reload, reload);
+    const QString person = QStringLiteral("insert into ph_person (surname, org_id) values (:s, :u)");
+    const int doomed = insert(person, {{":s", "Выбывающий"}, {":u", unit}});
+    widget->handleUpdate();
+    QVERIFY(rowOf(doomed).isValid());
+    const int newcomer = insert(person, {{":s", "Новоприбывший"}, {":u", unit}});
+    QVERIFY(newcomer > 0);
+    QVERIFY(!rowOf(newcomer).isValid());
+
+    switch (reload) {
+    case Reload::Open:
+        widget->handleOpen();
+        break;
+    case Reload::RefreshAction: {
+        const auto actions = widget->findChildren<QAction *>();
+        const auto refresh = std::find_if(actions.cbegin(), actions.cend(), [](const QAction *action) {
+            return action->text() == QStringLiteral("Обновить");
+        });
+        QVERIFY(refresh != actions.cend());
+        QTest::mouseClick(strip()->widgetForAction(*refresh), Qt::LeftButton);
+        break;
+    }
+    case Reload::CardDataChanged:
+        emit widget->findChild<PersonRegistrationCardWindow *>()->dataChanged();
+        break;
+    case Reload::OrgChanged:
+        LoginStateManager::instance()->setOrganizationInfo(LoginStateManager::instance()->getOrganizationInfo());
+        break;
+    case Reload::TimerTick:
+        QVERIFY(QMetaObject::invokeMethod(const_cast<QTimer *>(&widget->getUpdateTimer()), "timeout"));
+        break;
+    case Reload::Deletion: {
+        select({doomed});
+        ModalDriver driver;
+        driver.onNextModal([](QWidget *modal) {
+            modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Yes)->click();
+        });
+        widget->invokeDelete();
+        QVERIFY(driver.acted());
+        QVERIFY(!rowOf(doomed).isValid());
+        break;
+    }
+    }
+
+    const QModelIndex row = rowOf(newcomer);
+    TestDatabase::run(QStringLiteral("delete from ph_person where id in (:a, :b)"), {{":a", doomed}, {":b", newcomer}});
+    QVERIFY(row.isValid());
+    QCOMPARE(row.row(), 0);
+    QCOMPARE(messages.count(), 0);
+}
+
+void TestPersonsWidget::timerRunsHourly()
+{
+    const QTimer &timer = widget->getUpdateTimer();
+    QCOMPARE(timer.interval(), 3600000);
+    QVERIFY(timer.isActive());
+    QVERIFY(!timer.isSingleShot());
+}
+
+void TestPersonsWidget::doubleClickNeedsTheRight()
+{
+    widget->resize(1200, 600);
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    auto *card = widget->findChild<PersonRegistrationCardWindow *>();
+    const auto doubleClick = [this](int personId) {
+        QTableView *table = view();
+        const QModelIndex name = rowOf(personId).siblingAtColumn(2);
+        table->scrollTo(name);
+        const QPoint centre = table->visualRect(name).center();
+        // A double click is a click, then the second press.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, centre);
+    };
+
+    QVERIFY(TestUsers::grant(user, QStringLiteral("ph_person"), true, false));
+    AccessManager::instance()->refreshCache();
+    widget->handlePermissionUpdate();
+    doubleClick(plain);
+    QCOMPARE(card->getPerson().getId(), -1);
+
+    QVERIFY(TestUsers::grant(user, QStringLiteral("ph_person"), true, true));
+    AccessManager::instance()->refreshCache();
+    widget->handlePermissionUpdate();
+    doubleClick(plain);
+    QCOMPARE(card->getPerson().getId(), plain);
 }
 
 QTEST_MAIN(TestPersonsWidget)
