@@ -1,7 +1,7 @@
 // Times the program's reads and writes on the generated data against the
 // server's own time for the same statements (psql under \timing), alternating
 // the two sides and taking the median of warm runs. Started by bench/run.
-//   DIVIVORED_PGPASSWORD=… divivored_bench ADDRESS DATABASE USER RUNS PSQL-COMMAND...
+//   DIVIVORED_PGPASSWORD=… [DIVIVORED_BENCH_MEASURES=pattern] divivored_bench ADDRESS DATABASE USER RUNS PSQL-COMMAND...
 
 #include "measure.h"
 
@@ -40,12 +40,17 @@ std::optional<double> serverTime(const QStringList &psql, const QString &stateme
     process.closeWriteChannel();
     process.waitForFinished(-1);
     const QString output = QString::fromUtf8(process.readAllStandardOutput());
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Time: ([0-9.]+) ms")).match(output);
-    if (!match.hasMatch()) {
+    // A script reports one time per statement.
+    QRegularExpressionMatchIterator matches =
+        QRegularExpression(QStringLiteral("Time: ([0-9.]+) ms")).globalMatch(output);
+    if (!matches.hasNext()) {
         QTextStream(stderr) << "psql: " << output << QString::fromUtf8(process.readAllStandardError()) << '\n';
         return std::nullopt;
     }
-    return match.captured(1).toDouble();
+    double total = 0;
+    while (matches.hasNext())
+        total += matches.next().captured(1).toDouble();
+    return total;
 }
 
 QString goalText(const Bench::Goal &goal)
@@ -98,7 +103,11 @@ int main(int argc, char *argv[])
                .arg(QStringLiteral("goal"));
     out.flush();
     bool allMet = true;
+    // DIVIVORED_BENCH_MEASURES, a pattern of measure names, runs only those.
+    const QRegularExpression chosen(qEnvironmentVariable("DIVIVORED_BENCH_MEASURES"));
     for (const Bench::Measure &measure : Bench::registry()) {
+        if (!chosen.match(measure.name).hasMatch())
+            continue;
         if (measure.prepare && !measure.prepare()) {
             out << measure.name << ": skipped, its data is missing\n";
             continue;
@@ -111,6 +120,8 @@ int main(int argc, char *argv[])
             timer.start();
             measure.program(run);
             const double program = timer.nsecsElapsed() / 1e6;
+            if (measure.undo)
+                measure.undo(run);
             const std::optional<double> server = serverTime(psql, measure.serverStatement(run), measure.returnsRows);
             if (run == 0)
                 continue;

@@ -24,13 +24,16 @@ struct Measure
     std::function<bool()> prepare;
     // One timed run of the program; `run` counts from 0, for measures that vary their input.
     std::function<void(int run)> program;
-    // The statement text, with its values, that the server runs for the same run.
+    // The statement text, with its values, that the server runs for the same run; a
+    // script of several statements is timed as the sum of its statements.
     std::function<QString(int run)> serverStatement;
     // Whether the server's statement returns rows (timed as "\copy (…) to '/dev/null'").
     bool returnsRows = true;
     Goal goal;
     // Called once after the runs, to stop or release what `prepare` set going while the application still runs; may be empty.
     std::function<void()> finish = {};
+    // Called after each timed run, untimed, to undo what the run changed; may be empty.
+    std::function<void(int run)> undo = {};
 };
 
 QList<Measure> &registry();
