@@ -80,6 +80,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    // The list windows' toolbars take their icons from the library's resources.
+    Q_INIT_RESOURCE(icons);
     const QStringList arguments = application.arguments();
     QTextStream out(stdout);
     if (arguments.size() < 6) {
