@@ -59,7 +59,9 @@ QString repricing(StayPrices::Scope scope, int id)
 }
 
 // The rates window: every run sets the busiest rate's cost one kopeck up or
-// back, so that each run changes the rate; the last run's cost is undone.
+// back, and the server's side then sets it two kopecks up, so that each side
+// changes the stays' sums (which moves the persons' figures too) and neither
+// merely writes them again. The original cost is put back at the end.
 std::unique_ptr<BenchUser> ratesUser;
 std::unique_ptr<RatesWidget> ratesWindow;
 double originalCost = 0;
@@ -83,7 +85,13 @@ const Bench::Registrar rateCost({QStringLiteral("rates window: cost changed, re-
         });
         ratesWindow->invokeEdit(rowOf(ratesWindow.get(), Sample::get().rate));
     },
-    [](int) { return repricing(StayPrices::Scope::Rate, Sample::get().rate); }, false, {0, 0, 1.5},
+    [](int) {
+        return Bench::withValues(QStringLiteral("update rates set cost = :cost where id = :id;\n"),
+                                 {{QStringLiteral(":cost"), originalCost + 0.02},
+                                  {QStringLiteral(":id"), Sample::get().rate}})
+               + repricing(StayPrices::Scope::Rate, Sample::get().rate);
+    },
+    false, {0, 0, 1.5},
     [] {
         std::optional<Rate> rate = Rates::instance()->byId(Sample::get().rate, true);
         if (rate && rate->getCost() != originalCost) {
