@@ -44,17 +44,16 @@ std::optional<double> serverTime(const QStringList &psql, const QString &stateme
     process.closeWriteChannel();
     process.waitForFinished(-1);
     const QString output = QString::fromUtf8(process.readAllStandardOutput());
-    QRegularExpressionMatchIterator matches = QRegularExpression(QStringLiteral("Time: ([0-9.]+) ms")).globalMatch(output);
-    double total = 0;
-    int timed = 0;
-    while (matches.hasNext()) {
-        total += matches.next().captured(1).toDouble();
-        ++timed;
-    }
-    if (timed != parts.size()) {
+    // A script reports one time per statement.
+    QRegularExpressionMatchIterator matches =
+        QRegularExpression(QStringLiteral("Time: ([0-9.]+) ms")).globalMatch(output);
+    if (!matches.hasNext()) {
         QTextStream(stderr) << "psql: " << output << QString::fromUtf8(process.readAllStandardError()) << '\n';
         return std::nullopt;
     }
+    double total = 0;
+    while (matches.hasNext())
+        total += matches.next().captured(1).toDouble();
     return total;
 }
 
@@ -85,6 +84,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    // The list windows' toolbars take their icons from the library's resources.
+    Q_INIT_RESOURCE(icons);
     const QStringList arguments = application.arguments();
     QTextStream out(stdout);
     if (arguments.size() < 6) {
@@ -128,6 +129,8 @@ int main(int argc, char *argv[])
             timer.start();
             measure.program(run);
             const double program = timer.nsecsElapsed() / 1e6;
+            if (measure.undo)
+                measure.undo(run);
             const std::optional<double> server = measure.serverStatement
                 ? serverTime(psql, measure.serverStatement(run), measure.returnsRows)
                 : std::nullopt;

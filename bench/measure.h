@@ -25,7 +25,8 @@ struct Measure
     // One timed run of the program; `run` counts from 0, for measures that vary their input.
     std::function<void(int run)> program;
     // The statement text, with its values, that the server runs for the same run
-    // (several joined with `each`); empty for work the server has no part in.
+    // (several joined with `each`, or a script of several statements), timed as the
+    // sum of its statements; empty for work the server has no part in.
     std::function<QString(int run)> serverStatement;
     // Whether the server's statement returns rows (timed as "\copy (…) to '/dev/null'").
     bool returnsRows = true;
@@ -34,6 +35,8 @@ struct Measure
     std::function<void()> finish = {};
     // Called before each run, untimed, to put the program where the run starts; may be empty.
     std::function<void(int run)> before = {};
+    // Called after each timed run, untimed, to undo what the run changed; may be empty.
+    std::function<void(int run)> undo = {};
 };
 
 QList<Measure> &registry();

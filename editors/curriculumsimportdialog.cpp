@@ -6,6 +6,7 @@
 #include "platform/messages.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,6 +20,8 @@ constexpr int minimumFields = 5;
 // What the programme dialog's four-character volume field can hold.
 constexpr qint64 largestVolume = 9999;
 constexpr qint64 smallestVolume = -999;
+// How often, in milliseconds, the run lets events through.
+constexpr qint64 eventsInterval = 50;
 
 // A BOM names UTF-8; without one, text that is valid UTF-8 is read as such and
 // anything else as the outside system's Windows-1251.
@@ -119,12 +122,17 @@ void CurriculumsImportDialog::import()
 bool CurriculumsImportDialog::importLines(const QStringList &lines)
 {
     int stored = 0;
+    QElapsedTimer sinceEvents;
     // The first line is the header.
     for (int index = 1; index < lines.size() && !cancelled; ++index) {
         if (!importLine(lines.at(index), stored))
             return false;
-        // Lets "Отмена" and repainting through between lines.
-        QApplication::processEvents();
+        // Lets "Отмена" and repainting through between lines, a few times a
+        // second: repainting the log after every line would cost more than the line.
+        if (!sinceEvents.isValid() || sinceEvents.elapsed() >= eventsInterval) {
+            QApplication::processEvents();
+            sinceEvents.start();
+        }
     }
     return true;
 }

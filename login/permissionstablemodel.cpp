@@ -9,6 +9,11 @@ bool isRightColumn(int column)
     return column == PermissionsTableModel::ReadColumn || column == PermissionsTableModel::WriteColumn;
 }
 
+bool mayChange()
+{
+    return AccessManager::instance()->canWrite(QStringLiteral("users"));
+}
+
 int checkState(bool granted)
 {
     return granted ? Qt::Checked : Qt::Unchecked;
@@ -85,8 +90,9 @@ Qt::ItemFlags PermissionsTableModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
+    // Without the right to change rights the boxes show the rights, greyed.
     if (isRightColumn(index.column()))
-        return Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+        return mayChange() ? Qt::ItemIsUserCheckable | Qt::ItemIsEnabled : Qt::ItemIsUserCheckable;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 
@@ -101,7 +107,7 @@ void PermissionsTableModel::setRight(Permission &permission, int column, bool gr
 bool PermissionsTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= rows.size()
-        || !isRightColumn(index.column()) || !AccessManager::instance()->canWrite(QStringLiteral("users")))
+        || !isRightColumn(index.column()) || !mayChange())
         return false;
     Permission &permission = rows[index.row()];
     const Permission previous = permission;

@@ -10,6 +10,7 @@
 #include "editors/curriculumswidget.h"
 #include "editors/districtswidget.h"
 #include "editors/extraserviceswidget.h"
+#include "editors/organizationinfowidget.h"
 #include "editors/organizationswidget.h"
 #include "editors/paytypeswidget.h"
 #include "editors/positionswidget.h"
@@ -19,6 +20,7 @@
 #include "editors/regionswidget.h"
 #include "editors/roomswidget.h"
 #include "editors/streamswidget.h"
+#include "editors/userswidget.h"
 #include "framework/editabletablewidget.h"
 #include "framework/sqleditabletablewidget.h"
 #include "login/accessmanager.h"
@@ -246,7 +248,7 @@ void MainWindow::buildMenus()
         {ui->region_subaction, tab<RegionsWidget>(), Gate::read("regions")},
         {ui->learning_subaction, tab<CurriculumsWidget>(), Gate::read("curriculums")},
         {ui->stream_subaction, tab<StreamsWidget>(), Gate::read("streams")},
-        {ui->users_subaction, tab(), Gate::read("users")},
+        {ui->users_subaction, tab<UsersWidget>(), Gate::read("users")},
         {ui->positions_subaction, tab<PositionsWidget>(), Gate::read("positions")},
         {ui->rates_subaction, tab<RatesWidget>(), Gate::read("rates")},
         {ui->orgs_subaction, tab<OrganizationsWidget>(), Gate::read("orgs")},
@@ -255,7 +257,7 @@ void MainWindow::buildMenus()
         {ui->checkout_formula_subaction, tab<CheckoutFormulaWidget>(), Gate::read("count_hour")},
         {ui->pay_type_subaction, tab<PayTypesWidget>(), Gate::read("pay_type")},
         {ui->audit_subaction, tab<AuditWidget>(), Gate::read("audit")},
-        {ui->orginfo_subaction, tab(), Gate::read("org_info")},
+        {ui->orginfo_subaction, tab<OrganizationInfoWidget>(), Gate::read("org_info")},
         {ui->extra_usl_subaction, tab<ExtraServicesWidget>(), Gate::read("extra_usl")},
         {ui->property_subaction, tab<PropertyWidget>(), Gate::read("property")},
         // The 1C export and the journals.

@@ -400,7 +400,9 @@ void TestExtraServicesEditor::bindOffersUnboundItems()
     ModalDriver idle;
     idle.onNextModal([](QWidget *modal) { modal->close(); }, 500);
     window.handleAssign();
-    QTest::qWait(600);
+    // Polls are counted, not timed: on a busy machine the driver may still be
+    // waiting after its nominal time, and would then close the next picker.
+    QTRY_VERIFY_WITH_TIMEOUT(idle.timedOut() || idle.acted(), 30000);
     QVERIFY(!idle.acted());
 
     QVERIFY(selectService(&window, service.getId()));

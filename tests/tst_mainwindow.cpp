@@ -10,6 +10,7 @@
 #include "testdatabase.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabBar>
+#include <QTableView>
 #include <QToolBar>
 #include <QtTest>
 
@@ -106,6 +108,7 @@ private slots:
     void minimizedTabRestoresOnActivation();
     void referenceEntriesOpenTheirWindows_data();
     void referenceEntriesOpenTheirWindows();
+    void unitBoundInItsWindowReachesTheSelector();
     void journalEntriesOpenUngated_data();
     void journalEntriesOpenUngated();
     void registryStoresItsRateWhenItsTabCloses();
@@ -747,6 +750,8 @@ void TestMainWindow::referenceEntriesOpenTheirWindows_data()
     QTest::newRow("pay types") << "pay_type_subaction" << "pay_type" << "Вид оплаты";
     QTest::newRow("rooms") << "rooms_subaction" << "rooms" << "Номера";
     QTest::newRow("checkout formulas") << "checkout_formula_subaction" << "count_hour" << "Расчетная формула";
+    QTest::newRow("users") << "users_subaction" << "users" << "Пользователи";
+    QTest::newRow("own legal units") << "orginfo_subaction" << "org_info" << "Реквизиты Организации";
 }
 
 // Read without write: the entry opens its window with the write actions off.
@@ -770,6 +775,47 @@ void TestMainWindow::referenceEntriesOpenTheirWindows()
     QCOMPARE(table->getPermissionNode(), node);
     QVERIFY(!table->findChild<QAction *>(QStringLiteral("actionAdd"))->isEnabled());
     QVERIFY(table->findChild<QAction *>(QStringLiteral("actionUpdate"))->isEnabled());
+}
+
+// A unit the logged user is bound to in the legal units window is offered by
+// the selector once the rights are refreshed.
+void TestMainWindow::unitBoundInItsWindowReachesTheSelector()
+{
+    const int unit = createUnit(QStringLiteral("Новый корпус"));
+    QVERIFY(unit > 0);
+    QVERIFY(setRight(first.id, QStringLiteral("org_info"), true, true));
+    action(QStringLiteral("refresh_perms_subaction"))->trigger();
+    auto *selector = window->findChild<QToolBar *>()->findChild<QComboBox *>();
+    QCOMPARE(selector->findData(unit), -1);
+
+    action(QStringLiteral("orginfo_subaction"))->trigger();
+    QMdiSubWindow *opened = area()->activeSubWindow();
+    QVERIFY(opened);
+    auto *units = qobject_cast<EditableTableWidget *>(opened->widget());
+    QVERIFY(units);
+    auto *view = units->findChild<QTableView *>(QStringLiteral("primaryTableView"));
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        if (view->model()->index(row, 0).data().toInt() == unit)
+            view->selectRow(row);
+    ModalDriver driver;
+    const int logged = first.id;
+    driver.onNextModal([logged](QWidget *modal) {
+        auto *table = modal->findChild<QTableView *>(QStringLiteral("tableView"));
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            if (table->model()->index(row, 0).data().toInt() == logged)
+                table->selectRow(row);
+        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    units->handleAssign();
+    QVERIFY(driver.acted());
+    QCOMPARE(selector->findData(unit), -1);
+
+    action(QStringLiteral("refresh_perms_subaction"))->trigger();
+    const int offered = selector->findData(unit);
+    QVERIFY(setRight(first.id, QStringLiteral("org_info"), false, false));
+    QVERIFY(OrganizationInfos::instance()->unbindUser(unit, first.id));
+    QVERIFY(offered >= 0);
+    QCOMPARE(selector->itemText(offered), QStringLiteral("Новый корпус"));
 }
 
 void TestMainWindow::journalEntriesOpenUngated_data()

@@ -1,0 +1,49 @@
+#include "benchuser.h"
+
+#include "data/safesqlquery.h"
+#include "data/users.h"
+#include "login/loginstatemanager.h"
+#include "platform/messages.h"
+
+#include <QTextStream>
+#include <QUuid>
+
+namespace {
+
+bool grant(int userId, const QString &node)
+{
+    SafeSqlQuery query;
+    query.prepare(QStringLiteral("update permissions set rd = true, wr = true where usr = :usr "
+                                 "and node = (select id from permission_nodes where node = :node)"));
+    query.bindValue(QStringLiteral(":usr"), userId);
+    query.bindValue(QStringLiteral(":node"), node);
+    return query.safeExec() && query.numRowsAffected() == 1;
+}
+
+} // namespace
+
+BenchUser::BenchUser(const QStringList &nodes)
+{
+    Messages::setInterceptor([](const Messages::Shown &shown) {
+        QTextStream(stderr) << "box: " << shown.title << ": " << shown.text << '\n';
+        return QMessageBox::Ok;
+    });
+    const QString password = QUuid::createUuid().toString();
+    User user(QStringLiteral("Замер"), password, QString(), std::nullopt, std::nullopt, std::nullopt, -1);
+    if (!Users::instance()->create(user))
+        return;
+    id = user.getId();
+    for (const QString &node : nodes) {
+        if (!grant(id, node))
+            return;
+    }
+    loggedIn = LoginStateManager::instance()->login(password);
+}
+
+// The journal keeps the user's entries, without the user.
+BenchUser::~BenchUser()
+{
+    if (id > 0)
+        Users::instance()->removeById(id);
+    Messages::setInterceptor({});
+}

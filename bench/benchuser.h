@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStringList>
+
+// A user of the benchmark's own, logged in for as long as it lives, with read
+// and write on the given nodes: the windows check their rights and journal their
+// changes under the logged user. Boxes are written to stderr and answered OK
+// meanwhile, so that no measure can block on one. The user is removed at the end.
+class BenchUser
+{
+public:
+    explicit BenchUser(const QStringList &nodes);
+    ~BenchUser();
+
+    BenchUser(const BenchUser &) = delete;
+    BenchUser &operator=(const BenchUser &) = delete;
+
+    bool isLoggedIn() const { return loggedIn; }
+
+private:
+    int id = -1;
+    bool loggedIn = false;
+};

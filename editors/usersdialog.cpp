@@ -1,0 +1,98 @@
+#include "editors/usersdialog.h"
+
+#include "data/users.h"
+#include "data/utils.h"
+#include "framework/cells.h"
+#include "ui_usersdialog.h"
+
+namespace {
+enum Column { FioColumn = 1, PositionColumn = 3, RvColumn = 4, Rv0Column = 5, TuColumn = 6 };
+
+std::optional<int> numberIn(const QModelIndex &index, int column)
+{
+    return Utils::qVariantToOptional<int>(Cells::value(index, column));
+}
+}
+
+UsersDialog::UsersDialog(QWidget *parent)
+    : EntityDialog<User>(parent)
+    , ui(std::make_unique<Ui_UsersDialog>())
+{
+    ui->setupUi(this);
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &UsersDialog::accept);
+    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &UsersDialog::reject);
+}
+
+UsersDialog::~UsersDialog() = default;
+
+bool UsersDialog::namesFilled() const
+{
+    return !ui->fioLineEdit->text().isEmpty() && (editedId || !ui->passwordLineEdit->text().isEmpty());
+}
+
+// The login knows users by their password alone, so two users cannot share one.
+bool UsersDialog::passwordTaken() const
+{
+    return Users::instance()->passwordInUse(ui->passwordLineEdit->text(), editedId.value_or(-1));
+}
+
+bool UsersDialog::validate() const
+{
+    return namesFilled() && !passwordTaken();
+}
+
+QString UsersDialog::getValidationError() const
+{
+    return namesFilled() ? QStringLiteral("Этот пароль уже используется, введите другой!")
+                         : QStringLiteral("Имя и пароль должны быть заполнены!");
+}
+
+void UsersDialog::fromIndex(const QModelIndex &index)
+{
+    ui->fioLineEdit->setText(Cells::text(index, FioColumn));
+    ui->passwordLineEdit->clear();
+    ui->positionLineEdit->setText(Cells::text(index, PositionColumn));
+    rv = numberIn(index, RvColumn);
+    rv0 = numberIn(index, Rv0Column);
+    tu = numberIn(index, TuColumn);
+}
+
+void UsersDialog::fromEntity(const User &user)
+{
+    ui->fioLineEdit->setText(user.getFio());
+    ui->passwordLineEdit->clear();
+    ui->positionLineEdit->setText(user.getPosition());
+    rv = user.getRv();
+    rv0 = user.getRv0();
+    tu = user.getTu();
+}
+
+User UsersDialog::toEntity() const
+{
+    if (!editedId)
+        return User(ui->fioLineEdit->text(), ui->passwordLineEdit->text(), ui->positionLineEdit->text(),
+                    std::nullopt, std::nullopt, std::nullopt, -1);
+    return User(ui->fioLineEdit->text(), ui->passwordLineEdit->text(), ui->positionLineEdit->text(), rv, rv0, tu,
+                -1);
+}
+
+void UsersDialog::clear()
+{
+    ui->fioLineEdit->clear();
+    ui->passwordLineEdit->clear();
+    ui->positionLineEdit->clear();
+    rv.reset();
+    rv0.reset();
+    tu.reset();
+    setNewUser();
+}
+
+void UsersDialog::setEditedUser(int id)
+{
+    editedId = id;
+}
+
+void UsersDialog::setNewUser()
+{
+    editedId.reset();
+}

@@ -1,0 +1,98 @@
+#include "editors/userswidget.h"
+
+#include "data/users.h"
+#include "editors/usersdialog.h"
+#include "editors/userstablemodel.h"
+#include "login/permissionstablemodel.h"
+#include "ui_editabletablewidget.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QTableView>
+
+namespace {
+enum { PasswordColumn = 2 };
+constexpr int writeColumnWidth = 300;
+}
+
+UsersWidget::UsersWidget(QWidget *parent)
+    : EntityWidget<User>(parent, Users::instance(), new UsersDialog, new UsersTableModel)
+    , usersModel(static_cast<UsersTableModel *>(model))
+    , usersDialog(static_cast<UsersDialog *>(dialog))
+    , permissionsModel(new PermissionsTableModel(this))
+{
+    setWindowTitle(QStringLiteral("Пользователи"));
+    setPermissionNode(QStringLiteral("users"));
+    setDoublePaned(true);
+    usersModel->setEditable(true);
+    // The rights pane has nothing to bind or unbind.
+    setButtonsVisible(false);
+
+    primaryView()->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The numbers are typed over; the other columns are edited in the dialog.
+    primaryView()->setEditTriggers(QAbstractItemView::AnyKeyPressed);
+    primaryView()->installEventFilter(this);
+
+    permissionsProxy.setSourceModel(permissionsModel);
+    ui->secondaryTableView->setModel(&permissionsProxy);
+
+    connect(primaryView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &UsersWidget::updatePermsView);
+}
+
+// Delete empties the number under the cursor at once; other columns ignore it.
+bool UsersWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == primaryView() && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete)
+        primaryView()->model()->setData(primaryView()->currentIndex(), QVariant(), Qt::EditRole);
+    return EntityWidget<User>::eventFilter(watched, event);
+}
+
+// An edit keeps the user's password unless a new one is typed, and its numbers.
+bool UsersWidget::handleEdit(const QModelIndex &index)
+{
+    usersDialog->setEditedUser(index.siblingAtColumn(0).data().toInt());
+    return EntityWidget<User>::handleEdit(index);
+}
+
+// A copy is a new user: it needs a password of its own and starts without numbers.
+bool UsersWidget::handleDuplicate(const QModelIndex &index)
+{
+    usersDialog->setNewUser();
+    return EntityWidget<User>::handleDuplicate(index);
+}
+
+// The reset drops the selection without a signal: the pane keeps showing the
+// rights of the user shown before, reloaded.
+void UsersWidget::handleUpdate()
+{
+    usersModel->select();
+    primaryView()->resizeColumnsToContents();
+    primaryView()->sortByColumn(0, Qt::AscendingOrder);
+    permissionsModel->select();
+    ui->secondaryTableView->setColumnWidth(PermissionsTableModel::WriteColumn, writeColumnWidth);
+    primaryView()->hideColumn(PasswordColumn);
+}
+
+// In-place numbers, Delete and the rights check boxes follow the write right on users.
+void UsersWidget::handlePermissionUpdate()
+{
+    EntityWidget<User>::handlePermissionUpdate();
+    usersModel->setEditable(canWrite());
+    ui->secondaryTableView->viewport()->update();
+}
+
+void UsersWidget::updatePermsView(const QItemSelection &selected, const QItemSelection &)
+{
+    if (selected.isEmpty()) {
+        permissionsModel->clear();
+        return;
+    }
+    const QModelIndex first = selected.indexes().first();
+    permissionsModel->setUser(User(first.siblingAtColumn(0).data().toInt()));
+    permissionsModel->select();
+    ui->secondaryTableView->sortByColumn(PermissionsTableModel::DescriptionColumn, Qt::AscendingOrder);
+    ui->secondaryTableView->resizeColumnsToContents();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "data/user.h"
+#include "framework/entitywidget.h"
+
+#include <QItemSelection>
+#include <QSortFilterProxyModel>
+
+class PermissionsTableModel;
+class UsersDialog;
+class UsersTableModel;
+
+// The program's users, with the rights of the selected user in the second
+// pane. The three numbers are typed straight into the table.
+class UsersWidget : public EntityWidget<User>
+{
+public:
+    explicit UsersWidget(QWidget *parent = nullptr);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    bool handleEdit(const QModelIndex &index) override;
+    bool handleDuplicate(const QModelIndex &index) override;
+    void handleUpdate() override;
+    void handlePermissionUpdate() override;
+
+    void updatePermsView(const QItemSelection &selected, const QItemSelection &deselected);
+
+protected:
+    UsersTableModel *usersModel;
+    UsersDialog *usersDialog;
+    PermissionsTableModel *permissionsModel;
+    QSortFilterProxyModel permissionsProxy;
+};

@@ -1,0 +1,520 @@
+#include "data/users.h"
+#include "editors/usersdialog.h"
+#include "editors/userswidget.h"
+#include "editors/userstablemodel.h"
+#include "login/permissionstablemodel.h"
+#include "loggeduser.h"
+#include "messagerecorder.h"
+#include "modaldriver.h"
+#include "modelcheck.h"
+#include "testdatabase.h"
+#include "testusers.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+class Window : public UsersWidget
+{
+public:
+    using UsersWidget::UsersWidget;
+    QTableView *view() const { return primaryView(); }
+    QTableView *pane() const { return findChild<QTableView *>(QStringLiteral("secondaryTableView")); }
+    QAction *assign() const { return assignAction; }
+    QAction *unassign() const { return unassignAction; }
+    UsersDialog *editor() const { return usersDialog; }
+};
+
+// What one run of the dialog types; an empty text leaves the field as the run found it.
+struct Typed
+{
+    QString fio;
+    QString password;
+    QString position;
+};
+
+QLineEdit *field(QWidget *dialog, const char *name)
+{
+    return dialog->findChild<QLineEdit *>(QLatin1String(name));
+}
+
+void type(QWidget *dialog, const Typed &typed)
+{
+    if (!typed.fio.isNull())
+        field(dialog, "fioLineEdit")->setText(typed.fio);
+    if (!typed.password.isNull())
+        field(dialog, "passwordLineEdit")->setText(typed.password);
+    if (!typed.position.isNull())
+        field(dialog, "positionLineEdit")->setText(typed.position);
+}
+
+void pressOk(QWidget *dialog)
+{
+    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+}
+
+std::optional<int> storedNumber(int userId, const QString &column)
+{
+    const QVariant value =
+        TestDatabase::value(QStringLiteral("select %1 from users where id = :id").arg(column), {{":id", userId}});
+    return value.isNull() ? std::nullopt : std::optional<int>(value.toInt());
+}
+
+int count(const QString &statement, const QVariantMap &bindings = {})
+{
+    return TestDatabase::value(statement, bindings).toInt();
+}
+
+} // namespace
+
+// The users window, its dialog and its rights pane on the real server.
+class TestUsersWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void settingsAndListing();
+    void dialogStartsEmptyWithHiddenPassword();
+    void newUserGetsARightsRowPerNode();
+    void passwordCases_data();
+    void passwordCases();
+    void editAfterEditShowsEachRowsOwnValues();
+    void numbersKeptOnEditAbsentOnCopy();
+    void typedNumbers_data();
+    void typedNumbers();
+    void rightsStoredOnlyWithWrite();
+    void paneFollowsTheSelection();
+
+private:
+    User newUser(const QString &fio, const QString &password, std::optional<int> rv = std::nullopt,
+                 std::optional<int> rv0 = std::nullopt, std::optional<int> tu = std::nullopt) const;
+    int rowOf(int id) const;
+    QModelIndex cell(int id, int column) const;
+    void selectUser(int id) const;
+    // Runs the dialog through the window's hook, typing and pressing OK; when
+    // the dialog is still open after OK, the texts of its boxes are kept and
+    // it is cancelled.
+    bool runDialog(const std::function<bool()> &hook, const Typed &typed, bool *stayedOpen = nullptr);
+
+    std::unique_ptr<LoggedUser> user;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+    std::unique_ptr<MessageRecorder> boxes;
+};
+
+void TestUsersWidget::initTestCase()
+{
+    Q_INIT_RESOURCE(icons);
+    QVERIFY(TestDatabase::open());
+    user = std::make_unique<LoggedUser>(QStringLiteral("users-suite"));
+    QVERIFY(user->isLoggedIn());
+}
+
+void TestUsersWidget::init()
+{
+    boxes.reset();
+    boxes = std::make_unique<MessageRecorder>();
+    QVERIFY(user->grant(QStringLiteral("users"), true, true));
+    window = std::make_unique<Window>();
+    tester = checkModel(window->getModel());
+    window->handlePermissionUpdate();
+    window->handleUpdate();
+}
+
+void TestUsersWidget::cleanup()
+{
+    tester.reset();
+    window.reset();
+}
+
+User TestUsersWidget::newUser(const QString &fio, const QString &password, std::optional<int> rv,
+                              std::optional<int> rv0, std::optional<int> tu) const
+{
+    User created(fio, password, QStringLiteral("Администратор"), rv, rv0, tu, -1);
+    if (!Users::instance()->create(created))
+        qFatal("cannot store a user");
+    window->handleUpdate();
+    return created;
+}
+
+int TestUsersWidget::rowOf(int id) const
+{
+    const QAbstractItemModel *rows = window->view()->model();
+    for (int row = 0; row < rows->rowCount(); ++row)
+        if (rows->index(row, 0).data().toInt() == id)
+            return row;
+    return -1;
+}
+
+QModelIndex TestUsersWidget::cell(int id, int column) const
+{
+    return window->view()->model()->index(rowOf(id), column);
+}
+
+void TestUsersWidget::selectUser(int id) const
+{
+    window->view()->selectionModel()->select(cell(id, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    window->view()->setCurrentIndex(cell(id, 0));
+}
+
+bool TestUsersWidget::runDialog(const std::function<bool()> &hook, const Typed &typed, bool *stayedOpen)
+{
+    ModalDriver driver;
+    bool open = false;
+    driver.onNextModal([&typed, &open](QWidget *modal) {
+        type(modal, typed);
+        pressOk(modal);
+        open = modal->isVisible();
+        if (open)
+            static_cast<QDialog *>(modal)->reject();
+    });
+    const bool result = hook();
+    if (!driver.acted())
+        qWarning("the dialog did not open");
+    if (stayedOpen)
+        *stayedOpen = open;
+    return result;
+}
+
+void TestUsersWidget::settingsAndListing()
+{
+    const User listed = newUser(QStringLiteral("Смирнова Ольга"), QStringLiteral("olga-pass"), 5);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Пользователи"));
+    QCOMPARE(window->getPermissionNode(), QStringLiteral("users"));
+    QVERIFY(!window->assign()->isVisible() && !window->unassign()->isVisible());
+    QCOMPARE(window->view()->selectionMode(), QAbstractItemView::SingleSelection);
+    QVERIFY(window->view()->isColumnHidden(2));
+
+    // The reserved user is never listed; a set password shows as stars only.
+    QVERIFY(TestDatabase::value(QStringLiteral("select count(*) from users where id = 0")).toInt() == 1);
+    QCOMPARE(rowOf(0), -1);
+    QVERIFY(rowOf(listed.getId()) >= 0);
+    QCOMPARE(cell(listed.getId(), 2).data().toString(), QStringLiteral("***"));
+    QCOMPARE(cell(listed.getId(), 4).data().toInt(), 5);
+    QVERIFY(!cell(listed.getId(), 5).data().isValid());
+    QCOMPARE(window->getModel()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("C/э"));
+
+    for (bool write : {false, true}) {
+        QVERIFY(user->grant(QStringLiteral("users"), true, write));
+        window->handlePermissionUpdate();
+        for (const char *name : {"actionAdd", "actionEdit", "actionDelete", "actionCopy"})
+            QCOMPARE(window->findChild<QAction *>(QLatin1String(name))->isEnabled(), write);
+    }
+}
+
+void TestUsersWidget::dialogStartsEmptyWithHiddenPassword()
+{
+    UsersDialog *dialog = window->editor();
+    type(dialog, {QStringLiteral("Кто-то"), QStringLiteral("typed"), QStringLiteral("Кто-то")});
+    dialog->clear();
+    for (const char *name : {"fioLineEdit", "passwordLineEdit", "positionLineEdit"})
+        QVERIFY(field(dialog, name)->text().isEmpty());
+    QCOMPARE(field(dialog, "passwordLineEdit")->echoMode(), QLineEdit::Password);
+    QVERIFY(!dialog->validate());
+    QCOMPARE(dialog->getValidationError(), QStringLiteral("Имя и пароль должны быть заполнены!"));
+    // Blanks count as filled.
+    type(dialog, {QStringLiteral(" "), QStringLiteral(" "), QString()});
+    QVERIFY(dialog->validate());
+    const User typed = dialog->toEntity();
+    QCOMPARE(typed.getId(), -1);
+    QVERIFY(!typed.getRv() && !typed.getRv0() && !typed.getTu());
+}
+
+void TestUsersWidget::newUserGetsARightsRowPerNode()
+{
+    const int audited = count(QStringLiteral("select count(*) from audit"));
+    QVERIFY(runDialog([this] { return window->handleAdd(); },
+                      {QStringLiteral("Новиков Пётр"), QStringLiteral("fresh-secret"), QStringLiteral("Кассир")}));
+    const int id = count(QStringLiteral("select id from users where fio = 'Новиков Пётр'"));
+    QVERIFY(id > 0);
+    QVERIFY(rowOf(id) >= 0);
+    QCOMPARE(count(QStringLiteral("select count(*) from permissions where usr = :id"), {{":id", id}}),
+             count(QStringLiteral("select count(*) from permission_nodes")));
+    QVERIFY(Users::instance()->checkPassword(id, QStringLiteral("fresh-secret")));
+
+    // The journal names the new user and hides the password.
+    QCOMPARE(count(QStringLiteral("select count(*) from audit")), audited + 1);
+    const QString text = TestDatabase::value(QStringLiteral("select what from audit order by id desc limit 1")).toString();
+    QVERIFY(text.contains(QStringLiteral("Новиков Пётр")));
+    QVERIFY(text.contains(QStringLiteral("Пароль = ***")));
+    QVERIFY(!text.contains(QStringLiteral("fresh-secret")));
+    QCOMPARE(boxes->count(), 0);
+}
+
+void TestUsersWidget::passwordCases_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("validPassword");
+
+    const QString names = QStringLiteral("Имя и пароль должны быть заполнены!");
+    const QString taken = QStringLiteral("Этот пароль уже используется, введите другой!");
+    // "own" is the edited user's password, "other" another user's.
+    QTest::newRow("add without password") << "add" << "" << false << names << "";
+    QTest::newRow("add with another user's password") << "add" << "other" << false << taken << "";
+    QTest::newRow("add with a free password") << "add" << "brand-new" << true << "" << "brand-new";
+    QTest::newRow("edit without password keeps it") << "edit" << "" << true << "" << "own";
+    QTest::newRow("edit with a new password") << "edit" << "changed" << true << "" << "changed";
+    QTest::newRow("edit with its own password") << "edit" << "own" << true << "" << "own";
+    QTest::newRow("edit with another user's password") << "edit" << "other" << false << taken << "own";
+    QTest::newRow("copy without password") << "copy" << "" << false << names << "";
+    QTest::newRow("copy with the source's password") << "copy" << "own" << false << taken << "";
+    QTest::newRow("copy with a free password") << "copy" << "copied" << true << "" << "copied";
+}
+
+void TestUsersWidget::passwordCases()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, password);
+    QFETCH(bool, stored);
+    QFETCH(QString, error);
+    QFETCH(QString, validPassword);
+
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    const QString own = QStringLiteral("own-") + tag;
+    const QString other = QStringLiteral("other-") + tag;
+    const User edited = newUser(QStringLiteral("Правимый ") + tag, own);
+    const User holder = newUser(QStringLiteral("Другой ") + tag, other);
+    const auto actual = [&](const QString &text) {
+        return text == QLatin1String("own") ? own : text == QLatin1String("other") ? other : text;
+    };
+    const QString typedPassword = password.isEmpty() ? QString(QLatin1String("")) : actual(password);
+    const QString fio = QStringLiteral("Записанный ") + tag;
+    const int users = count(QStringLiteral("select count(*) from users"));
+    const int audited = count(QStringLiteral("select count(*) from audit"));
+
+    bool stayedOpen = false;
+    const QModelIndex index = cell(edited.getId(), 1);
+    const std::function<bool()> hook = operation == QLatin1String("add") ? std::function<bool()>([this] {
+        return window->handleAdd();
+    })
+        : operation == QLatin1String("edit") ? std::function<bool()>([this, index] { return window->handleEdit(index); })
+                                             : std::function<bool()>([this, index] { return window->handleDuplicate(index); });
+    QCOMPARE(runDialog(hook, {fio, typedPassword, QString()}, &stayedOpen), stored);
+
+    QCOMPARE(stayedOpen, !stored);
+    QCOMPARE(boxes->lastText(), error);
+    QCOMPARE(count(QStringLiteral("select count(*) from audit")), audited + (stored ? 1 : 0));
+    const int storedId = operation == QLatin1String("edit")
+        ? edited.getId()
+        : count(QStringLiteral("select coalesce(max(id), -1) from users where fio = :fio"), {{":fio", fio}});
+    if (operation == QLatin1String("edit")) {
+        QCOMPARE(count(QStringLiteral("select count(*) from users")), users);
+        QCOMPARE(TestDatabase::value(QStringLiteral("select fio from users where id = :id"), {{":id", storedId}})
+                     .toString(),
+                 stored ? fio : edited.getFio());
+    } else {
+        QCOMPARE(count(QStringLiteral("select count(*) from users")), users + (stored ? 1 : 0));
+        QCOMPARE(storedId > 0, stored);
+    }
+    if (!validPassword.isEmpty())
+        QVERIFY(Users::instance()->checkPassword(storedId, actual(validPassword)));
+    // The other user's password stays theirs alone.
+    QVERIFY(Users::instance()->checkPassword(holder.getId(), other));
+    QCOMPARE(Users::instance()->byPassword(other)->getId(), holder.getId());
+}
+
+void TestUsersWidget::editAfterEditShowsEachRowsOwnValues()
+{
+    const User first = newUser(QStringLiteral("Первая Анна"), QStringLiteral("anna-pass"), 1, 2, 3);
+    const User second = newUser(QStringLiteral("Второй Борис"), QStringLiteral("boris-pass"));
+    QVERIFY(runDialog([this, &first] { return window->handleEdit(cell(first.getId(), 1)); },
+                      {QString(), QStringLiteral("anna-new"), QStringLiteral("Кассир")}));
+
+    QString fio;
+    QString password;
+    QString position;
+    ModalDriver driver;
+    driver.onNextModal([&](QWidget *modal) {
+        fio = field(modal, "fioLineEdit")->text();
+        password = field(modal, "passwordLineEdit")->text();
+        position = field(modal, "positionLineEdit")->text();
+        pressOk(modal);
+    });
+    QVERIFY(window->handleEdit(cell(second.getId(), 1)));
+    QCOMPARE(fio, second.getFio());
+    QVERIFY(password.isEmpty());
+    QCOMPARE(position, QStringLiteral("Администратор"));
+    // The second user got none of the first one's values.
+    QVERIFY(Users::instance()->checkPassword(second.getId(), QStringLiteral("boris-pass")));
+    QVERIFY(!storedNumber(second.getId(), QStringLiteral("rv")));
+    QCOMPARE(storedNumber(first.getId(), QStringLiteral("tu")), std::optional<int>(3));
+}
+
+void TestUsersWidget::numbersKeptOnEditAbsentOnCopy()
+{
+    const User numbered = newUser(QStringLiteral("Числов Иван"), QStringLiteral("ivan-pass"), 11, 12, 13);
+    QVERIFY(runDialog([this, &numbered] { return window->handleEdit(cell(numbered.getId(), 1)); },
+                      {QStringLiteral("Числов Иван Петрович"), QString(), QString()}));
+    QCOMPARE(storedNumber(numbered.getId(), QStringLiteral("rv")), std::optional<int>(11));
+    QCOMPARE(storedNumber(numbered.getId(), QStringLiteral("rv_0")), std::optional<int>(12));
+    QCOMPARE(storedNumber(numbered.getId(), QStringLiteral("tu")), std::optional<int>(13));
+
+    QVERIFY(runDialog([this, &numbered] { return window->handleDuplicate(cell(numbered.getId(), 1)); },
+                      {QStringLiteral("Копия Ивана"), QStringLiteral("copy-pass"), QString()}));
+    const int copy = count(QStringLiteral("select id from users where fio = 'Копия Ивана'"));
+    QVERIFY(copy > 0);
+    for (const char *column : {"rv", "rv_0", "tu"})
+        QVERIFY(!storedNumber(copy, QLatin1String(column)));
+    QCOMPARE(TestDatabase::value(QStringLiteral("select position from users where id = :id"), {{":id", copy}})
+                 .toString(),
+             QStringLiteral("Администратор"));
+    QCOMPARE(count(QStringLiteral("select count(*) from permissions where usr = :id"), {{":id", copy}}),
+             count(QStringLiteral("select count(*) from permission_nodes")));
+    QCOMPARE(TestDatabase::value(QStringLiteral("select what from audit order by id desc limit 1"))
+                 .toString()
+                 .left(10),
+             QStringLiteral("Дубликат: "));
+}
+
+void TestUsersWidget::typedNumbers_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("keys"); // "<del>" presses Delete
+    QTest::addColumn<bool>("editorOpens");
+    QTest::addColumn<QVariant>("stored"); // what the column holds afterwards
+
+    QTest::newRow("digits") << true << 4 << "42" << true << QVariant(42);
+    QTest::newRow("text reads 0") << true << 5 << "abc" << true << QVariant(0);
+    QTest::newRow("replaces the old value") << true << 6 << "7" << true << QVariant(7);
+    QTest::newRow("delete empties") << true << 5 << "<del>" << false << QVariant();
+    QTest::newRow("no editor on the name") << true << 1 << "x" << false << QVariant(QStringLiteral("Набор Клавиш"));
+    QTest::newRow("delete on the name") << true << 1 << "<del>" << false << QVariant(QStringLiteral("Набор Клавиш"));
+    QTest::newRow("digits without write") << false << 4 << "42" << false << QVariant(1);
+    QTest::newRow("delete without write") << false << 5 << "<del>" << false << QVariant(2);
+}
+
+void TestUsersWidget::typedNumbers()
+{
+    QFETCH(bool, write);
+    QFETCH(int, column);
+    QFETCH(QString, keys);
+    QFETCH(bool, editorOpens);
+    QFETCH(QVariant, stored);
+
+    const User typedOn = newUser(QStringLiteral("Набор Клавиш"), QStringLiteral("keys-") + QString::fromLatin1(QTest::currentDataTag()),
+                                 1, 2, 3);
+    QVERIFY(user->grant(QStringLiteral("users"), true, write));
+    window->handlePermissionUpdate();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const int audited = count(QStringLiteral("select count(*) from audit"));
+    QTableView *view = window->view();
+    view->setFocus();
+    view->setCurrentIndex(cell(typedOn.getId(), column));
+
+    if (keys == QLatin1String("<del>")) {
+        QTest::keyClick(view, Qt::Key_Delete);
+    } else {
+        QTest::keyClick(view, keys.at(0).toLatin1());
+        auto *editor = view->viewport()->findChild<QLineEdit *>();
+        QCOMPARE(editor != nullptr, editorOpens);
+        if (editor) {
+            QCOMPARE(editor->text(), keys.left(1)); // the old value is not offered
+            QTest::keyClicks(editor, keys.mid(1));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents(); // the delegate commits from the event loop
+        }
+    }
+
+    const char *columns[] = {"id", "fio", "pass", "position", "rv", "rv_0", "tu"};
+    const QVariant inDatabase = TestDatabase::value(
+        QStringLiteral("select %1 from users where id = :id").arg(QLatin1String(columns[column])),
+        {{":id", typedOn.getId()}});
+    const QVariant shown = cell(typedOn.getId(), column).data();
+    if (stored.isValid()) {
+        QCOMPARE(inDatabase.toString(), stored.toString());
+        QCOMPARE(shown.toString(), stored.toString());
+    } else {
+        // The row shows what is stored: nothing.
+        QVERIFY(inDatabase.isNull());
+        QVERIFY(!shown.isValid());
+    }
+    // No journal entry for typed values.
+    QCOMPARE(count(QStringLiteral("select count(*) from audit")), audited);
+    QCOMPARE(boxes->count(), 0);
+}
+
+void TestUsersWidget::rightsStoredOnlyWithWrite()
+{
+    const User edited = newUser(QStringLiteral("Права Раздаваемые"), QStringLiteral("rights-pass"));
+    selectUser(edited.getId());
+    QAbstractItemModel *pane = window->pane()->model();
+    QCOMPARE(pane->rowCount(), count(QStringLiteral("select count(*) from permission_nodes")));
+    const QString rooms = TestDatabase::value(QStringLiteral("select description from permission_nodes where node = 'rooms'"))
+                              .toString();
+    const QModelIndexList found = pane->match(pane->index(0, 0), Qt::DisplayRole, rooms, 1, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    const QModelIndex read = found.first().siblingAtColumn(PermissionsTableModel::ReadColumn);
+    const auto storedRead = [&edited] {
+        return TestDatabase::value(QStringLiteral("select rd from permissions p join permission_nodes n on n.id = p.node "
+                                                  "where p.usr = :id and n.node = 'rooms'"),
+                                   {{":id", edited.getId()}})
+            .toBool();
+    };
+
+    QVERIFY(pane->flags(read) & Qt::ItemIsEnabled);
+    QVERIFY(pane->setData(read, Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(storedRead());
+
+    QVERIFY(user->grant(QStringLiteral("users"), true, false));
+    window->handlePermissionUpdate();
+    QVERIFY(!(pane->flags(read) & Qt::ItemIsEnabled));
+    QVERIFY(!pane->setData(read, Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(storedRead());
+    QCOMPARE(read.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+}
+
+void TestUsersWidget::paneFollowsTheSelection()
+{
+    const User first = newUser(QStringLiteral("Панель Первый"), QStringLiteral("pane-first"));
+    const User second = newUser(QStringLiteral("Панель Второй"), QStringLiteral("pane-second"));
+    QVERIFY(TestUsers::grant(second.getId(), QStringLiteral("audit"), true, false));
+    QAbstractItemModel *pane = window->pane()->model();
+    QCOMPARE(pane->rowCount(), 0);
+    const int nodes = count(QStringLiteral("select count(*) from permission_nodes"));
+    const auto readCount = [pane] {
+        int granted = 0;
+        for (int row = 0; row < pane->rowCount(); ++row)
+            granted += pane->index(row, 1).data(Qt::CheckStateRole).toInt() == Qt::Checked ? 1 : 0;
+        return granted;
+    };
+
+    selectUser(first.getId());
+    QCOMPARE(pane->rowCount(), nodes);
+    QCOMPARE(readCount(), 0);
+    selectUser(second.getId());
+    QCOMPARE(readCount(), 1);
+    // Sorted by the description.
+    for (int row = 1; row < pane->rowCount(); ++row)
+        QVERIFY(pane->index(row - 1, 0).data().toString() <= pane->index(row, 0).data().toString());
+
+    window->view()->clearSelection();
+    QCOMPARE(pane->rowCount(), 0);
+
+    // A reload drops the selection silently: the pane shows the last user again.
+    selectUser(second.getId());
+    window->handleUpdate();
+    QVERIFY(!window->view()->selectionModel()->hasSelection());
+    QCOMPARE(pane->rowCount(), nodes);
+    QCOMPARE(readCount(), 1);
+    QCOMPARE(window->pane()->columnWidth(PermissionsTableModel::WriteColumn), 300);
+}
+
+QTEST_MAIN(TestUsersWidget)
+#include "tst_userswidget.moc"
