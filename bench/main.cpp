@@ -98,7 +98,11 @@ int main(int argc, char *argv[])
                .arg(QStringLiteral("goal"));
     out.flush();
     bool allMet = true;
+    // bench/run's second argument picks the measures whose names it matches.
+    const QRegularExpression chosen(qEnvironmentVariable("DIVIVORED_BENCH_MATCH"));
     for (const Bench::Measure &measure : Bench::registry()) {
+        if (!measure.name.contains(chosen))
+            continue;
         if (measure.prepare && !measure.prepare()) {
             out << measure.name << ": skipped, its data is missing\n";
             continue;
