@@ -174,7 +174,17 @@ std::unique_ptr<QTextDocument> PayerPaymentsReportProvider::build(const Inputs &
 
     const QTextTableFormat format = ReportLayout::dataTableFormat(
         {2.6, 3.6, 19.7, 3.6, 19.9, 8.9, 6.5, 6.5, 6.5, 6.3, 15.1}, 3, Qt::AlignRight);
-    QTextTable *table = ReportLayout::insertTable(cursor, rows.size() + 1, 11, format);
+    QVector<ReportLayout::Span> spans;
+    for (int i = 0; i < rows.size(); ++i) {
+        const int at = i + 1;
+        if (rows.at(i).kind == Row::Group) {
+            spans.append({at, 0, 1, 11});
+        } else if (rows.at(i).kind != Row::PersonRow) {
+            spans.append({at, 0, 1, 6});
+            spans.append({at, 9, 1, 2});
+        }
+    }
+    QTextTable *table = ReportLayout::insertTable(cursor, rows.size() + 1, 11, format, spans);
     const Qt::Alignment l = Qt::AlignLeft, c = Qt::AlignHCenter, r = Qt::AlignRight;
     ReportLayout::writeRow(table, 0,
                            {QStringLiteral("№ п/п"), QStringLiteral("Счет"), QStringLiteral("Ф И О"),
@@ -183,6 +193,8 @@ std::unique_ptr<QTextDocument> PayerPaymentsReportProvider::build(const Inputs &
                             QStringLiteral("Дата оплаты"), QStringLiteral("Способ оплаты")},
                            text, {c, c, l, c, c, r, r, r, r, c, l});
     const QVector<Qt::Alignment> personAlignments{c, c, l, c, c, c, r, r, r, c, l};
+    // One edit block: the cursors of the cells then skip laying out their lines.
+    cursor.beginEditBlock();
     for (int i = 0; i < rows.size(); ++i) {
         const Row &row = rows.at(i);
         const int at = i + 1;
@@ -191,17 +203,15 @@ std::unique_ptr<QTextDocument> PayerPaymentsReportProvider::build(const Inputs &
             ReportLayout::writeRow(table, at, row.cells, text, personAlignments);
             break;
         case Row::Group:
-            table->mergeCells(at, 0, 1, 11);
             ReportLayout::writeRow(table, at, row.cells, text, {l});
             break;
         case Row::Subtotal:
         case Row::Total:
-            table->mergeCells(at, 0, 1, 6);
-            table->mergeCells(at, 9, 1, 2);
             ReportLayout::writeRow(table, at, row.cells, text, {l, r, r, r});
             break;
         }
     }
+    cursor.endEditBlock();
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("\n\n"), text);
     return document;

@@ -8,6 +8,8 @@
 #include <QTextDocument>
 #include <QTextTable>
 
+#include <algorithm>
+
 std::unique_ptr<QTextDocument> ReportLayout::newDocument()
 {
     auto document = std::make_unique<QTextDocument>();
@@ -84,9 +86,28 @@ QTextTableFormat ReportLayout::dataTableFormat(const QVector<qreal> &percentWidt
     return format;
 }
 
-QTextTable *ReportLayout::insertTable(QTextCursor &cursor, int rows, int columns, const QTextTableFormat &format)
+// The merges run in one edit block, so that the frames are scanned once. A
+// merge also moves the table's list of the cells after the merged ones: the
+// rows are added in steps just ahead of the merges, which keeps that list short.
+QTextTable *ReportLayout::insertTable(QTextCursor &cursor, int rows, int columns, const QTextTableFormat &format,
+                                      QVector<Span> spans)
 {
-    return cursor.insertTable(rows, columns, format);
+    if (spans.isEmpty())
+        return cursor.insertTable(rows, columns, format);
+    constexpr int step = 256;
+    std::stable_sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.row < b.row; });
+    cursor.beginEditBlock();
+    QTextTable *table = cursor.insertTable(qMin(rows, step), columns, format);
+    for (const Span &span : qAsConst(spans)) {
+        const int needed = qMin(rows, span.row + span.rows);
+        if (table->rows() < needed)
+            table->appendRows(qMin(rows, qMax(needed, table->rows() + step)) - table->rows());
+        table->mergeCells(span.row, span.column, span.rows, span.columns);
+    }
+    if (table->rows() < rows)
+        table->appendRows(rows - table->rows());
+    cursor.endEditBlock();
+    return table;
 }
 
 void ReportLayout::writeCell(QTextTable *table, int row, int column, const QString &text,

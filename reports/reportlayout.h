@@ -56,10 +56,21 @@ public:
     static QTextTableFormat dataTableFormat(const QVector<qreal> &percentWidths, qreal padding,
                                             Qt::Alignment alignment = {}, const QTextLength &width = {});
 
-    // Inserts the table with all its rows at once and leaves the cursor in its
-    // first cell. Qt rebuilds a table's cell grid after every appended row and
-    // every merge, so a table grown row by row costs the square of its length.
-    static QTextTable *insertTable(QTextCursor &cursor, int rows, int columns, const QTextTableFormat &format);
+    // Cells merged into one: from (row, column), `rows` rows by `columns` columns.
+    struct Span
+    {
+        int row;
+        int column;
+        int rows;
+        int columns;
+    };
+
+    // Inserts the table with all its rows and the cells of each span merged,
+    // and leaves the cursor in its first cell. Qt rescans the document's frames
+    // after every change made outside an edit block, so a table grown row by
+    // row, or merged span by span, costs the square of its length.
+    static QTextTable *insertTable(QTextCursor &cursor, int rows, int columns, const QTextTableFormat &format,
+                                   QVector<Span> spans = {});
 
     // Appends the text to the cell, whose last paragraph takes the alignment.
     static void writeCell(QTextTable *table, int row, int column, const QString &text,

@@ -94,23 +94,26 @@ std::unique_ptr<QTextDocument> TransportPaymentsReportProvider::makeSheet(const 
     const QTextTableFormat tableFormat =
         ReportLayout::dataTableFormat({4, 4, 35, 4, 35, 5.9, 5.9, 5.9}, 3, Qt::AlignRight);
     const QVector<Line> lines = readLines(inputs);
-    QTextTable *table = TransportPaymentsReportProvider::createHeader(&cursor, tableFormat, lines.size());
+    QVector<ReportLayout::Span> spans;
     for (int i = 0; i < lines.size(); ++i) {
         const int row = i + 1;
         switch (lines.at(i).kind) {
         case Line::Heading:
-            table->mergeCells(row, 0, 1, table->columns());
+            spans.append({row, 0, 1, 8});
             break;
         case Line::Total:
-            table->mergeCells(row, 0, 1, 5);
-            table->mergeCells(row, 6, 1, 2);
+            spans.append({row, 0, 1, 5});
+            spans.append({row, 6, 1, 2});
             break;
         case Line::Receipt:
             break;
         }
     }
+    QTextTable *table = TransportPaymentsReportProvider::createHeader(&cursor, tableFormat, lines.size(), spans);
     const QVector<Qt::Alignment> headingAlignments{Qt::AlignLeft};
     const QVector<Qt::Alignment> totalAlignments{Qt::AlignLeft, Qt::AlignRight, Qt::AlignLeft};
+    // One edit block: the cursors of the cells then skip laying out their lines.
+    cursor.beginEditBlock();
     for (int i = 0; i < lines.size(); ++i) {
         const Line &line = lines.at(i);
         ReportLayout::writeRow(table, i + 1, line.cells, format,
@@ -118,6 +121,7 @@ std::unique_ptr<QTextDocument> TransportPaymentsReportProvider::makeSheet(const 
                                : line.kind == Line::Total ? totalAlignments
                                                           : headingAlignments);
     }
+    cursor.endEditBlock();
     return document;
 }
 
@@ -142,9 +146,9 @@ void TransportPaymentsReportProvider::handle()
 }
 
 QTextTable *TransportPaymentsReportProvider::createHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format,
-                                                          int rows)
+                                                          int rows, const QVector<ReportLayout::Span> &spans)
 {
-    QTextTable *table = ReportLayout::insertTable(*cursor, rows + 1, 8, format);
+    QTextTable *table = ReportLayout::insertTable(*cursor, rows + 1, 8, format, spans);
     ReportLayout::writeRow(table, 0,
                            {QStringLiteral("№ п/п"), QStringLiteral("№ кв-ции"), QStringLiteral("Ф И О"),
                             QStringLiteral("Кол-во"), QStringLiteral("Поток"), QStringLiteral("Оплачено"),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/filteredreport.h"
+#include "reports/reportlayout.h"
 
 #include <QDateTime>
 #include <QPair>
@@ -31,6 +32,8 @@ public:
     // The receipts of the period (":start", ":end") and the route (":route").
     static QString receiptsStatement();
 
-    // The sheet table with its header row and as many empty rows after it.
-    static QTextTable *createHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows);
+    // The sheet table with its header row and as many empty rows after it,
+    // the cells of each span merged.
+    static QTextTable *createHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows,
+                                    const QVector<ReportLayout::Span> &spans = {});
 };

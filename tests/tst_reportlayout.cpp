@@ -116,6 +116,7 @@ private slots:
     void dataTableFormat_data();
     void dataTableFormat();
     void tableInsertedWithItsRows();
+    void tableInsertedWithItsSpans();
     void nestedTablesAndRules();
     void amountTexts_data();
     void amountTexts();
@@ -325,6 +326,49 @@ void TestReportLayout::tableInsertedWithItsRows()
     QCOMPARE(lines.mid(lines.size() - 3),
              (QStringList{QStringLiteral("  %1,0 span 1x2 left [9]ИТОГО:").arg(rows + 1),
                           QStringLiteral("  %1,2 right [9]1.00").arg(rows + 1), "left"}));
+}
+
+void TestReportLayout::tableInsertedWithItsSpans()
+{
+    // Spans on a long table, given out of order, one of several rows across
+    // the point where rows are added, and one on the last row: the same table
+    // as merging them one by one into a table inserted whole.
+    const int rows = 700;
+    const int columns = 6;
+    QVector<ReportLayout::Span> spans{{rows - 1, 0, 1, columns}, {1, 0, 1, columns}, {254, 2, 4, 2}};
+    for (int row = 10; row < rows - 1; row += 7) {
+        if (row >= 250 && row <= 258)
+            continue;
+        spans.append({row, 0, 1, 4});
+        spans.append({row, 4, 1, 2});
+    }
+    const QTextTableFormat format = ReportLayout::dataTableFormat({10, 10, 20, 20, 20, 20}, 3);
+
+    QTextDocument expected;
+    QTextCursor expectedCursor(&expected);
+    QTextTable *merged = expectedCursor.insertTable(rows, columns, format);
+    for (const ReportLayout::Span &span : qAsConst(spans))
+        merged->mergeCells(span.row, span.column, span.rows, span.columns);
+
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QTextTable *table = ReportLayout::insertTable(cursor, rows, columns, format, spans);
+    QCOMPARE(cursor.currentTable(), table);
+    QCOMPARE(cursor.position(), table->cellAt(0, 0).firstCursorPosition().position());
+    QCOMPARE(table->rows(), rows);
+    QCOMPARE(table->columns(), columns);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const QTextTableCell cell = table->cellAt(row, column);
+            const QTextTableCell model = merged->cellAt(row, column);
+            QCOMPARE(QPair(cell.row(), cell.column()), QPair(model.row(), model.column()));
+            QCOMPARE(QPair(cell.rowSpan(), cell.columnSpan()), QPair(model.rowSpan(), model.columnSpan()));
+        }
+    }
+    QCOMPARE(table->cellAt(255, 3).row(), 254);
+    QCOMPARE(table->cellAt(257, 2).rowSpan(), 4);
+    QCOMPARE(table->cellAt(rows - 1, 5).columnSpan(), columns);
+    QCOMPARE(document.toHtml(), expected.toHtml());
 }
 
 void TestReportLayout::nestedTablesAndRules()
