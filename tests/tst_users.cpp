@@ -226,7 +226,8 @@ void TestUsersRepository::failedPasswordCheckRefusesTheWrite_data()
 void TestUsersRepository::failedPasswordCheckRefusesTheWrite()
 {
     QFETCH(bool, creating);
-    User user = TestUsers::create(QStringLiteral("Проверяемый"), QStringLiteral("checked-old"));
+    const QString oldPassword = QStringLiteral("checked-old-%1").arg(QTest::currentDataTag());
+    User user = TestUsers::create(QStringLiteral("Проверяемый"), oldPassword);
     QVERIFY(user.getId() > 0);
     const int usersBefore = value(QStringLiteral("select count(*) from users")).toInt();
     // A stored hash of a cost bcrypt does not know makes the comparison fail on the server.
@@ -254,7 +255,7 @@ void TestUsersRepository::failedPasswordCheckRefusesTheWrite()
     QCOMPARE(boxes.count(), 1);
     QVERIFY(!boxes.lastText().contains(QStringLiteral("checked-")));
     QCOMPARE(value(QStringLiteral("select count(*) from users")).toInt(), usersBefore);
-    QVERIFY(Users::instance()->checkPassword(user.getId(), QStringLiteral("checked-old")));
+    QVERIFY(Users::instance()->checkPassword(user.getId(), oldPassword));
 }
 
 void TestUsersRepository::numbersKeepZeroAndNull()
