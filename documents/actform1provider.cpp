@@ -77,18 +77,8 @@ QTextTableFormat framelessTableFormat()
 
 QTextTableFormat ruledTableFormat()
 {
-    QTextTableFormat format;
-    format.setBorder(0.5);
-    format.setCellSpacing(-1);
-    format.setBorderBrush(QBrush(Qt::black, Qt::SolidPattern));
-    format.setCellPadding(2);
-    format.setHeaderRowCount(1);
+    QTextTableFormat format = DocumentText::ruledTable(2, {7, 40, 8, 15, 30});
     format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 7),
-                                      QTextLength(QTextLength::PercentageLength, 40),
-                                      QTextLength(QTextLength::PercentageLength, 8),
-                                      QTextLength(QTextLength::PercentageLength, 15),
-                                      QTextLength(QTextLength::PercentageLength, 30)});
     return format;
 }
 
@@ -103,16 +93,6 @@ QTextCharFormat bold(QTextCharFormat format)
 {
     format.setFontWeight(QFont::Bold);
     return format;
-}
-
-// Writes the texts into the cells that follow, each with its alignment.
-void fillCells(ExtendedTextCursor &cursor, const QList<QPair<QString, Qt::Alignment>> &cells,
-               const QTextCharFormat &format)
-{
-    for (const auto &cell : cells) {
-        cursor.insertAligned(cell.first, format, cell.second);
-        cursor.movePosition(QTextCursor::NextCell);
-    }
 }
 
 // Runs one statement and moves to its first row; false when there is none.
@@ -218,8 +198,7 @@ void ActForm1Provider::writeCopy(ExtendedTextCursor &cursor, const Act &act) con
                          bold(normal), Qt::AlignHCenter);
 
     cursor.insertTable(1, 2, framelessTableFormat());
-    fillCells(cursor,
-              {{city, Qt::AlignLeft}, {act.start.date().toString(QStringLiteral("dd.MM.yyyy")), Qt::AlignRight}},
+    cursor.fillCells({{city, Qt::AlignLeft}, {act.start.date().toString(QStringLiteral("dd.MM.yyyy")), Qt::AlignRight}},
               normal);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("\n"));
@@ -241,8 +220,7 @@ void ActForm1Provider::writeCopy(ExtendedTextCursor &cursor, const Act &act) con
     cursor.insertAligned(grounds(handOver), normal, Qt::AlignJustify);
 
     cursor.insertTable(2, 5, ruledTableFormat());
-    fillCells(cursor,
-              {{QStringLiteral("№ п/п"), Qt::AlignHCenter},
+    cursor.fillCells({{QStringLiteral("№ п/п"), Qt::AlignHCenter},
                {QStringLiteral("Наименование движимого имущества"), Qt::AlignHCenter},
                {QStringLiteral("Кол-во"), Qt::AlignHCenter},
                {QStringLiteral(" Стоимость, руб."), Qt::AlignHCenter},
@@ -268,10 +246,9 @@ void ActForm1Provider::writeCopy(ExtendedTextCursor &cursor, const Act &act) con
     const QString taken = QStringLiteral("Принял движимое имущество");
 
     cursor.insertTable(4, 2, framelessTableFormat());
-    fillCells(cursor, {{handOver ? handedOver : taken, Qt::AlignLeft}, {handOver ? taken : handedOver, Qt::AlignLeft}},
+    cursor.fillCells({{handOver ? handedOver : taken, Qt::AlignLeft}, {handOver ? taken : handedOver, Qt::AlignLeft}},
               bold(normal));
-    fillCells(cursor,
-              {{QStringLiteral("Ответственное лицо"), Qt::AlignLeft},
+    cursor.fillCells({{QStringLiteral("Ответственное лицо"), Qt::AlignLeft},
                {QStringLiteral("Заказчик"), Qt::AlignLeft},
                {responsibleSignature, Qt::AlignLeft},
                {customerSignature, Qt::AlignLeft},

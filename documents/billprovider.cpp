@@ -78,17 +78,6 @@ QTextTableFormat headingTableFormat()
     return format;
 }
 
-QTextTableFormat billTableFormat()
-{
-    QTextTableFormat format;
-    format.setBorder(0.5);
-    format.setCellSpacing(-1);
-    format.setBorderBrush(QBrush(Qt::black, Qt::SolidPattern));
-    format.setCellPadding(1);
-    format.setHeaderRowCount(1);
-    return format;
-}
-
 QTextTable *insertHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, const QList<Column> &columns)
 {
     QTextTable *table = cursor->insertTable(1, columns.size(), format);
@@ -99,25 +88,6 @@ QTextTable *insertHeader(ExtendedTextCursor *cursor, const QTextTableFormat &for
         cursor->movePosition(QTextCursor::NextCell);
     }
     return table;
-}
-
-// Writes the texts into the cells that follow, each with its alignment.
-void fillCells(ExtendedTextCursor &cursor, const QList<QPair<QString, Qt::Alignment>> &cells,
-               const QTextCharFormat &format)
-{
-    for (const auto &cell : cells) {
-        cursor.insertAligned(cell.first, format, cell.second);
-        cursor.movePosition(QTextCursor::NextCell);
-    }
-}
-
-// Cells written in the table's own alignment.
-void fillPlainCells(ExtendedTextCursor &cursor, const QStringList &cells, const QTextCharFormat &format)
-{
-    for (const QString &cell : cells) {
-        cursor.insertText(cell, format);
-        cursor.movePosition(QTextCursor::NextCell);
-    }
 }
 
 QString roubles(Money::Kopecks amount)
@@ -239,26 +209,24 @@ void BillProvider::writeCopy(ExtendedTextCursor &cursor, const Bill &bill) const
     const std::optional<PayType> payer = bill.payments.first().getPayer();
     cursor.insertTable(payer ? 4 : 3, 2, headingTableFormat());
     const std::optional<Organization> work = bill.person.getWork();
-    fillPlainCells(cursor,
-                   {QStringLiteral("ФИО"), QStringLiteral(": ") + bill.person.getFio(), QStringLiteral("Организация"),
+    cursor.fillCells({QStringLiteral("ФИО"), QStringLiteral(": ") + bill.person.getFio(), QStringLiteral("Организация"),
                     QStringLiteral(": ") + (work ? work->getName() : QString())},
                    text);
     if (payer) {
         const std::optional<Organization> organisation = payer->getPayer();
-        fillPlainCells(cursor,
-                       {QStringLiteral("Плательщик"), QStringLiteral(": ")
+        cursor.fillCells({QStringLiteral("Плательщик"), QStringLiteral(": ")
                                                          + (organisation ? organisation->getName() : QString())
                                                          + QStringLiteral(" (Контракт № ") + payer->getName()
                                                          + QLatin1Char(')')},
                        text);
     }
-    fillPlainCells(cursor, {QStringLiteral("Основание"), QStringLiteral(": ") + bill.stays.first().getRate().getBase()},
+    cursor.fillCells({QStringLiteral("Основание"), QStringLiteral(": ") + bill.stays.first().getRate().getBase()},
                    text);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("\n"), text);
 
     // Stays.
-    const QTextTableFormat tableFormat = billTableFormat();
+    const QTextTableFormat tableFormat = DocumentText::ruledTable(1);
     QTextTable *stays = createAccommodationHeader(&cursor, tableFormat);
     QString rateNote;
     Money::Kopecks staysTotal = 0;
@@ -283,7 +251,7 @@ void BillProvider::writeCopy(ExtendedTextCursor &cursor, const Bill &bill) const
         if (perPlace)
             cells.insert(3, {QString::number(rate.getSize()), Qt::AlignHCenter});
         cursor.appendRow(stays);
-        fillCells(cursor, cells, text);
+        cursor.fillCells(cells, text);
         staysTotal += summ;
         ++row;
     }
@@ -302,8 +270,7 @@ void BillProvider::writeCopy(ExtendedTextCursor &cursor, const Bill &bill) const
         if (!payments)
             payments = createPaymentsHeader(&cursor, tableFormat);
         cursor.appendRow(payments);
-        fillCells(cursor,
-                  {{QString::number(row), Qt::AlignHCenter},
+        cursor.fillCells({{QString::number(row), Qt::AlignHCenter},
                    {moment(payment.getPayDate()), Qt::AlignHCenter},
                    {payment.getPayType().getName(), Qt::AlignHCenter},
                    {roubles(summ), Qt::AlignRight}},
@@ -326,8 +293,7 @@ void BillProvider::writeCopy(ExtendedTextCursor &cursor, const Bill &bill) const
 
     cursor.insertTable(2, 3, headingTableFormat());
     const QString line = QStringLiteral(" ________________ ");
-    fillPlainCells(cursor,
-                   {QStringLiteral("Кассир"), line, bill.cashier, QStringLiteral("Счет получил"), line,
+    cursor.fillCells({QStringLiteral("Кассир"), line, bill.cashier, QStringLiteral("Счет получил"), line,
                     DocumentText::shortName(bill.person.getSurname(), bill.person.getName(),
                                             bill.person.getSecondaryName())},
                    text);

@@ -16,6 +16,22 @@ void ExtendedTextCursor::insertAligned(const QString &text, const QTextCharForma
     insertText(text, format);
 }
 
+void ExtendedTextCursor::fillCells(const QList<QPair<QString, Qt::Alignment>> &cells, const QTextCharFormat &format)
+{
+    for (const auto &cell : cells) {
+        insertAligned(cell.first, format, cell.second);
+        movePosition(QTextCursor::NextCell);
+    }
+}
+
+void ExtendedTextCursor::fillCells(const QStringList &cells, const QTextCharFormat &format)
+{
+    for (const QString &cell : cells) {
+        insertText(cell, format);
+        movePosition(QTextCursor::NextCell);
+    }
+}
+
 void ExtendedTextCursor::appendRow(QTextTable *table)
 {
     table->appendRows(1);

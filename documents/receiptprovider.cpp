@@ -10,22 +10,6 @@
 
 namespace {
 
-QTextTableFormat linesTableFormat()
-{
-    QTextTableFormat format;
-    format.setBorder(0.5);
-    format.setBorderBrush(QBrush(Qt::black, Qt::SolidPattern));
-    format.setCellSpacing(-1);
-    format.setCellPadding(2);
-    format.setHeaderRowCount(1);
-    format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 50.9),
-                                      QTextLength(QTextLength::PercentageLength, 14.4),
-                                      QTextLength(QTextLength::PercentageLength, 12.8),
-                                      QTextLength(QTextLength::PercentageLength, 9.1),
-                                      QTextLength(QTextLength::PercentageLength, 12.8)});
-    return format;
-}
-
 QTextTableFormat informationTableFormat()
 {
     QTextTableFormat format;
@@ -141,7 +125,7 @@ void ReceiptProvider::writeCopy(ExtendedTextCursor &cursor, const receipt_data &
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("\n\n"));
 
-    QTextTable *lines = createHeader(&cursor, linesTableFormat(), 1);
+    QTextTable *lines = createHeader(&cursor, DocumentText::ruledTable(2, {50.9, 14.4, 12.8, 9.1, 12.8}), 1);
     for (const receipt_entry_t &entry : receipt.entries) {
         cursor.appendRow(lines);
         cursor.insertAligned(entry.name, format, Qt::AlignLeft);

@@ -5,6 +5,7 @@
 #include "data/organizations.h"
 #include "data/positions.h"
 #include "data/streams.h"
+#include "data/utils.h"
 
 namespace {
 // First columns of the blocks of the joined row (see joinedStatement).
@@ -29,12 +30,6 @@ QString joinedStatement()
         "left join ph_person_passport pps on p.id = pps.id left join streams s on s.id = ppl.stream "
         "left join learning_progs lp on lp.id = s.prog left join orgs o on o.id = ppw.work "
         "left join positions ps on ps.id = ppw.position left join org_info oi on oi.id = p.org_id ");
-}
-
-template<typename Entity>
-QVariant idOrNull(const std::optional<Entity> &entity)
-{
-    return entity ? QVariant(entity->getId()) : QVariant(QVariant::Int);
 }
 
 QVariant optionalInt(const std::optional<int> &value)
@@ -118,10 +113,10 @@ QVariantMap Persons::personBindings(const Person &person)
             {QStringLiteral(":index"), IndexPlaceholder},
             {QStringLiteral(":address"), person.getAddress()},
             {QStringLiteral(":comms"), person.getComments()},
-            {QStringLiteral(":adm"), idOrNull(person.getAdmin())},
+            {QStringLiteral(":adm"), Utils::idOrNull(person.getAdmin())},
             {QStringLiteral(":fid"), optionalInt(person.getExternalId())},
             {QStringLiteral(":phone"), person.getPhone()},
-            {QStringLiteral(":org"), idOrNull(person.getOrganizationInfo())}};
+            {QStringLiteral(":org"), Utils::idOrNull(person.getOrganizationInfo())}};
 }
 
 QVariantMap Persons::documentBindings(int personId, const PersonDocument &document)
@@ -137,14 +132,14 @@ QVariantMap Persons::documentBindings(int personId, const PersonDocument &docume
 
 QVariantMap Persons::studyBindings(int personId, const Person &person)
 {
-    return {{QStringLiteral(":id"), personId}, {QStringLiteral(":stream"), idOrNull(person.getStream())}};
+    return {{QStringLiteral(":id"), personId}, {QStringLiteral(":stream"), Utils::idOrNull(person.getStream())}};
 }
 
 QVariantMap Persons::workBindings(int personId, const Person &person)
 {
     return {{QStringLiteral(":id"), personId},
-            {QStringLiteral(":org"), idOrNull(person.getWork())},
-            {QStringLiteral(":pos"), idOrNull(person.getPosition())}};
+            {QStringLiteral(":org"), Utils::idOrNull(person.getWork())},
+            {QStringLiteral(":pos"), Utils::idOrNull(person.getPosition())}};
 }
 
 // The document row (when there is a document), then the study and work rows.

@@ -20,6 +20,7 @@
 #include "editors/roomswidget.h"
 #include "editors/streamswidget.h"
 #include "framework/editabletablewidget.h"
+#include "framework/sqleditabletablewidget.h"
 #include "login/accessmanager.h"
 #include "shell/auditexport.h"
 #include "shell/auditexportfilter.h"
@@ -40,6 +41,10 @@
 #include "reports/routelistreportprovider.h"
 #include "reports/svodcassreportprovider.h"
 #include "reports/transportpaymentsreportprovider.h"
+#include "reports/contractjournalwidget.h"
+#include "reports/export1cwidget.h"
+#include "reports/receiptjournalwidget.h"
+#include "reports/rentjournalwidget.h"
 #include "shell/updatesource.h"
 #include "shell/versionchecker.h"
 #include "ui_mainwindow.h"
@@ -254,10 +259,10 @@ void MainWindow::buildMenus()
         {ui->extra_usl_subaction, tab<ExtraServicesWidget>(), Gate::read("extra_usl")},
         {ui->property_subaction, tab<PropertyWidget>(), Gate::read("property")},
         // The 1C export and the journals.
-        {ui->export1c_subaction, ownWindow(), Gate::none()},
-        {ui->receipt_journal_subaction, tab(), Gate::none()},
-        {ui->rent_subaction, tab(), Gate::none()},
-        {ui->contract_registry_subaction, tab(), Gate::none()},
+        {ui->export1c_subaction, ownWindow<Export1CWidget>(), Gate::none()},
+        {ui->receipt_journal_subaction, tab<ReceiptJournalWidget>(), Gate::none()},
+        {ui->rent_subaction, tab<RentJournalWidget>(), Gate::none()},
+        {ui->contract_registry_subaction, tab<ContractJournalWidget>(), Gate::none()},
         // The reports.
         {ui->reports_ph_list, report<PhReportProvider>(), Gate::none()},
         {ui->reports_rooms, report<RoomsReportProvider>(), Gate::none()},
@@ -312,6 +317,14 @@ void MainWindow::applyGate(const MenuEntry &entry)
     auto *table = qobject_cast<EditableTableWidget *>(entry.object);
     if (table && entry.target.kind == Kind::Tab && gate.right == Gate::Right::Read) {
         refreshPermsForWidget(table, entry.action);
+        return;
+    }
+    // A window over one table gates its entry by its table's rights; an
+    // ungated one (the journals) never applies them.
+    auto *sqlTable = qobject_cast<SqlEditableTableWidget *>(entry.object);
+    if (sqlTable && entry.target.kind == Kind::Tab && gate.right == Gate::Right::Read) {
+        sqlTable->setAction(entry.action);
+        sqlTable->handlePermissionUpdate();
         return;
     }
     const AccessManager *access = AccessManager::instance();

@@ -10,6 +10,7 @@
 #include "testdatabase.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -105,6 +106,10 @@ private slots:
     void minimizedTabRestoresOnActivation();
     void referenceEntriesOpenTheirWindows_data();
     void referenceEntriesOpenTheirWindows();
+    void journalEntriesOpenUngated_data();
+    void journalEntriesOpenUngated();
+    void registryStoresItsRateWhenItsTabCloses();
+    void exportEntryOpensItsOwnModalWindow();
 
 private:
     QMdiArea *area() const;
@@ -765,6 +770,53 @@ void TestMainWindow::referenceEntriesOpenTheirWindows()
     QCOMPARE(table->getPermissionNode(), node);
     QVERIFY(!table->findChild<QAction *>(QStringLiteral("actionAdd"))->isEnabled());
     QVERIFY(table->findChild<QAction *>(QStringLiteral("actionUpdate"))->isEnabled());
+}
+
+void TestMainWindow::journalEntriesOpenUngated_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("receipts") << "receipt_journal_subaction" << "Журнал квитанций";
+    QTest::newRow("rentals") << "rent_subaction" << "Журнал проката";
+    QTest::newRow("contracts") << "contract_registry_subaction" << "Реестр контрактов";
+}
+
+// No right is needed, and none is applied: the journals only read.
+void TestMainWindow::journalEntriesOpenUngated()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, title);
+
+    logIn(second);
+    action(QStringLiteral("refresh_perms_subaction"))->trigger();
+    QVERIFY(action(entry)->isEnabled());
+    action(entry)->trigger();
+    QMdiSubWindow *opened = area()->activeSubWindow();
+    QVERIFY(opened);
+    QCOMPARE(opened->widget()->windowTitle(), title);
+    QVERIFY(opened->widget()->findChild<QAction *>(QStringLiteral("Update"))->isVisible());
+}
+
+void TestMainWindow::registryStoresItsRateWhenItsTabCloses()
+{
+    action(QStringLiteral("contract_registry_subaction"))->trigger();
+    QWidget *registry = area()->activeSubWindow()->widget();
+    registry->findChild<QDoubleSpinBox *>(QStringLiteral("rateSpinBox"))->setValue(321.5);
+    window->closeChild(registry);
+    QCOMPARE(TestDatabase::value(QStringLiteral("select value from rate_filter_value")).toDouble(), 321.5);
+}
+
+void TestMainWindow::exportEntryOpensItsOwnModalWindow()
+{
+    action(QStringLiteral("export1c_subaction"))->trigger();
+    QWidget *exportWindow = QApplication::activeModalWidget();
+    QVERIFY(exportWindow);
+    QCOMPARE(exportWindow->windowTitle(), QStringLiteral("Экспорт в 1C"));
+    QVERIFY(exportWindow->isWindow());
+    QVERIFY(area()->subWindowList().isEmpty());
+    exportWindow->close();
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 QTEST_MAIN(TestMainWindow)

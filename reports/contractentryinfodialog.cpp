@@ -1,0 +1,47 @@
+#include "reports/contractentryinfodialog.h"
+
+#include "framework/moneyformatdelegate.h"
+#include "ui_contractentryinfodialog.h"
+
+ContractEntryInfoDialog::ContractEntryInfoDialog(QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::ContractEntryInfoDialog>())
+{
+    ui->setupUi(this);
+    ui->tableView->setModel(&entryModel);
+    for (int column = 3; column <= 6; ++column)
+        ui->tableView->setItemDelegateForColumn(column, new MoneyFormatDelegate(this));
+}
+
+// The view goes before the model it shows.
+ContractEntryInfoDialog::~ContractEntryInfoDialog()
+{
+    ui->tableView->setModel(nullptr);
+}
+
+void ContractEntryInfoDialog::setTargetContract(int contractId)
+{
+    entryModel.setTargetContract(contractId);
+}
+
+void ContractEntryInfoDialog::setYearFilterEnabled(bool enabled)
+{
+    entryModel.setYearFilterEnabled(enabled);
+}
+
+void ContractEntryInfoDialog::setYear(int year)
+{
+    entryModel.setTargetYear(year);
+}
+
+void ContractEntryInfoDialog::setRate(double rate)
+{
+    entryModel.setRate(rate);
+}
+
+int ContractEntryInfoDialog::exec()
+{
+    entryModel.refresh();
+    ui->tableView->resizeColumnsToContents();
+    return QDialog::exec();
+}

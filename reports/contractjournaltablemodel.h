@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDate>
+#include <QMap>
+#include <QPair>
+#include <QSqlQueryModel>
+
+// The contract registry: one row per pay type with a payer organisation, with
+// what awaits payment, what awaits a bill, the forecast and the remainder.
+class ContractJournalTableModel : public QSqlQueryModel
+{
+public:
+    struct entry_info
+    {
+        double awaitingPayment = 0;
+        double awaitingBill = 0;
+        double forecast = 0;
+    };
+
+    explicit ContractJournalTableModel(QObject *parent = nullptr);
+
+    // Take effect at the next refresh().
+    void setTargetYear(int year);
+    void setYearFilterEnabled(bool enabled);
+    void setRate(double value);
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    virtual void refresh();
+
+    // The sum of all the person's stays, whatever their dates.
+    static double staysSum(int personId);
+    // 1 January and 31 December of the year, or 1970 to 2070 without the filter.
+    static QPair<QDate, QDate> yearBounds(bool filterEnabled, int year);
+
+protected:
+    void queryChange() override;
+
+private:
+    enum Column { Id = 0, Cost = 5, Paid = 6, AwaitingPayment = 8, AwaitingBill = 9, Forecast = 10, Remainder = 11 };
+
+    void addStaysOfPairs(const QString &statement, bool bounded, double entry_info::*amount);
+    void readForecast();
+
+    QMap<int, entry_info> infoByContract;
+    int targetYear = 0;
+    bool yearFilterEnabled = false;
+    double rate = 0;
+};

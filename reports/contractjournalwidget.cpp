@@ -1,0 +1,91 @@
+#include "reports/contractjournalwidget.h"
+
+#include "data/safesqlquery.h"
+#include "reports/contractentryinfodialog.h"
+#include "ui_sqleditabletablewidget.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
+
+namespace {
+
+const JournalWidget::Description registry{QStringLiteral("Реестр контрактов"), QStringLiteral("Год"), 0, {2},
+                                          {3, 4}, {}, {5, 6, 7, 8, 9, 10, 11}};
+const int deletedColumn = 7;
+
+} // namespace
+
+ContractJournalWidget::ContractJournalWidget(QWidget *parent)
+    : JournalWidget(parent, registry)
+{
+    setRows(&journalModel);
+
+    rateSpinBox = new QDoubleSpinBox(ui->toolBar);
+    rateSpinBox->setObjectName(QStringLiteral("rateSpinBox"));
+    rateSpinBox->setMinimumWidth(100);
+    rateSpinBox->setRange(0, 10000);
+    rateSpinBox->setDecimals(2);
+    rateSpinBox->setValue(storedRate());
+    ui->toolBar->insertWidget(yearBar, new QLabel(QStringLiteral("Тариф (прогноз) "), ui->toolBar));
+    ui->toolBar->insertWidget(yearBar, rateSpinBox);
+
+    connect(ui->tableView, &QTableView::doubleClicked, this, &ContractJournalWidget::openEntry);
+    connect(rateSpinBox, &QDoubleSpinBox::editingFinished, this, [this] { saveRateValue(rateSpinBox->value()); });
+    handleUpdate();
+}
+
+ContractJournalWidget::~ContractJournalWidget()
+{
+    setRows(nullptr);
+}
+
+// The tab's close stores the rate typed last.
+void ContractJournalWidget::handleExit()
+{
+    saveRateValue(rateSpinBox->value());
+}
+
+// The model computes with the year, filter and rate given here.
+void ContractJournalWidget::handleUpdate()
+{
+    journalModel.setYearFilterEnabled(yearFilterEnabled());
+    journalModel.setTargetYear(year());
+    journalModel.setRate(rateSpinBox->value());
+    journalModel.refresh();
+    proxy.invalidate();
+    ui->tableView->resizeColumnsToContents();
+    ui->tableView->hideColumn(deletedColumn);
+}
+
+// The year bounds the computations too, so they run again.
+void ContractJournalWidget::refreshYearFilter()
+{
+    applyYearFilter();
+    handleUpdate();
+}
+
+void ContractJournalWidget::saveRateValue(double v)
+{
+    SafeSqlQuery query;
+    query.prepare(QStringLiteral("update rate_filter_value set value = :v"));
+    query.bindValue(QStringLiteral(":v"), v);
+    query.safeExec();
+}
+
+void ContractJournalWidget::openEntry(const QModelIndex &index)
+{
+    ContractEntryInfoDialog dialog(this);
+    dialog.setTargetContract(index.siblingAtColumn(0).data().toInt());
+    dialog.setYearFilterEnabled(yearFilterEnabled());
+    dialog.setYear(year());
+    dialog.setRate(rateSpinBox->value());
+    dialog.exec();
+}
+
+// No row reads as 0; a value above the box's maximum shows the maximum.
+double ContractJournalWidget::storedRate() const
+{
+    SafeSqlQuery query;
+    query.safeExec(QStringLiteral("select value from rate_filter_value"));
+    return query.next() ? query.value(0).toDouble() : 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "reports/contractjournaltablemodel.h"
+#include "reports/journalwidget.h"
+
+class QDoubleSpinBox;
+
+// The contract registry: the contracts with what awaits payment or a bill,
+// the forecast at a rate per day kept in the database, and the remainder.
+class ContractJournalWidget : public JournalWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ContractJournalWidget(QWidget *parent = nullptr);
+    ~ContractJournalWidget() override;
+
+public slots:
+    void handleExit() override;
+    void handleUpdate() override;
+    void refreshYearFilter() override;
+    void saveRateValue(double v);
+    void openEntry(const QModelIndex &index);
+
+private:
+    double storedRate() const;
+
+    QDoubleSpinBox *rateSpinBox = nullptr;
+    ContractJournalTableModel journalModel;
+};

@@ -1,0 +1,131 @@
+#include "reports/export1cwidget.h"
+
+#include "data/safesqlquery.h"
+#include "platform/clock.h"
+#include "platform/filedialogs.h"
+#include "platform/legacytextfile.h"
+#include "platform/messages.h"
+#include "platform/settings.h"
+#include "reports/export1ctablemodel.h"
+#include "ui_export1cwidget.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+const QString lineEnd = QStringLiteral("\r\n");
+const QString pathKey = QStringLiteral("exportPath");
+
+} // namespace
+
+Export1CWidget::Export1CWidget(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(std::make_unique<Ui_Export1CWidget>())
+    , streamsModel(std::make_unique<Export1CTableModel>())
+{
+    ui->setupUi(this);
+    streamsModel->select();
+    ui->dateFilterDateEdit->setDate(Clock::today());
+
+    filterProxy.setSourceModel(streamsModel.get());
+    filterProxy.setDate(ui->dateFilterDateEdit->date());
+    filterProxy.setEnabled(false);
+    filterProxy.setSortRole(Qt::UserRole);
+    ui->tableView->setModel(&filterProxy);
+    ui->tableView->hideColumn(3);
+
+    connect(ui->dateFilterEnabledCheckBox, &QCheckBox::stateChanged, this,
+            &Export1CWidget::handleDateFilterEnabledState);
+    connect(ui->dateFilterDateEdit, &QDateEdit::dateChanged, this, [this](const QDate &day) { filterProxy.setDate(day); });
+    connect(ui->cancelButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->exportButton, &QPushButton::clicked, this, &Export1CWidget::doExport);
+    connect(streamsModel.get(), &Export1CTableModel::selectionChanged, this, &Export1CWidget::handleSelectionChange);
+}
+
+// The view goes before the proxy it shows.
+Export1CWidget::~Export1CWidget()
+{
+    ui->tableView->setModel(nullptr);
+}
+
+void Export1CWidget::handleSelectionChange(bool hasSelection)
+{
+    ui->exportButton->setEnabled(hasSelection);
+}
+
+void Export1CWidget::handleDateFilterEnabledState(int state)
+{
+    filterProxy.setEnabled(state == Qt::Checked);
+}
+
+void Export1CWidget::doExport()
+{
+    const std::unique_ptr<QSettings> settings = Settings::open(Settings::Store::DiviVored);
+    const QString proposal = settings->value(pathKey, QString()).toString() + QLatin1Char('/')
+                             + ui->dateFilterDateEdit->date().toString(QStringLiteral("dd-MM-yyyy"))
+                             + QStringLiteral(".txt");
+    const QString path = FileDialogs::saveFileName(this, QStringLiteral("Экспорт в 1C"), proposal, QStringLiteral("*.txt"));
+    if (path.isEmpty())
+        return;
+    settings->setValue(pathKey, QFileInfo(path).absolutePath());
+    settings->sync();
+
+    QString text;
+    if (!compose(text)) {
+        LegacyTextFile::showFailure(path, QStringLiteral("не удалось прочитать слушателей"));
+        return;
+    }
+    if (!LegacyTextFile::write(path, text))
+        return;
+    Messages::information(this, QStringLiteral("Успех"), QStringLiteral("Данные успешно экспортированы!"));
+    close();
+}
+
+void Export1CWidget::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    streamsModel->select();
+    streamsModel->sort(1, Qt::DescendingOrder);
+    ui->tableView->resizeColumnsToContents();
+}
+
+// Line 1 names the marked streams the table shows, in its current order; a
+// learner of several of them, or two persons of one name, give one line.
+bool Export1CWidget::compose(QString &text) const
+{
+    QStringList learners;
+    QSet<QString> written;
+    for (int row = 0; row < filterProxy.rowCount(); ++row) {
+        if (filterProxy.index(row, 2).data(Qt::CheckStateRole).toInt() != Qt::Checked)
+            continue;
+        text += filterProxy.index(row, 1).data().toString() + QLatin1Char(';');
+        if (!appendLearners(filterProxy.index(row, 0).data().toInt(), learners, written))
+            return false;
+    }
+    text += lineEnd;
+    for (const QString &learner : qAsConst(learners))
+        text += learner + lineEnd;
+    return true;
+}
+
+bool Export1CWidget::appendLearners(int streamId, QStringList &learners, QSet<QString> &written) const
+{
+    SafeSqlQuery query;
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("select ph_person.surname, ph_person.name, ph_person.fname from ph_person_learn "
+                                 "left join ph_person on ph_person_learn.id=ph_person.id "
+                                 "where ph_person_learn.stream=:id"));
+    query.bindValue(QStringLiteral(":id"), streamId);
+    if (!query.safeExec())
+        return false;
+    while (query.next()) {
+        const QString learner = query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString()
+                                + QLatin1Char(' ') + query.value(2).toString();
+        if (!written.contains(learner)) {
+            written.insert(learner);
+            learners.append(learner);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "framework/sqleditabletablewidget.h"
+#include "framework/yearrangefilterproxy.h"
+
+#include <QList>
+#include <QPair>
+
+class QAbstractItemModel;
+class QCheckBox;
+class QComboBox;
+
+// Base of the read-only journals: rows of a model of the subclass under the
+// search and a year filter, only "Обновить" on the toolbar, and the newest
+// rows on top when first shown.
+class JournalWidget : public SqlEditableTableWidget
+{
+    Q_OBJECT
+
+public:
+    struct Description
+    {
+        QString title;
+        QString yearLabel;
+        int topYear = 0; // the first year listed; 0 for the current one
+        QList<int> searchColumns; // beside column 1, which the base searches
+        QPair<int, int> yearColumns{4, 5};
+        QList<int> dateTimeColumns;
+        QList<int> moneyColumns;
+    };
+
+    static constexpr int firstYear = 2022;
+
+    ~JournalWidget() override;
+
+public slots:
+    // Applies the year controls to the year filter.
+    virtual void refreshYearFilter();
+
+protected:
+    JournalWidget(QWidget *parent, const Description &description);
+
+    // Puts the rows under the search and the year filter.
+    void setRows(QAbstractItemModel *rows);
+    void showEvent(QShowEvent *event) override;
+
+    bool yearFilterEnabled() const;
+    // The year typed or chosen; a text that is no number gives 0.
+    int year() const;
+    void applyYearFilter();
+
+    bool sortedOnce = false;
+    QCheckBox *yearCheckBox = nullptr;
+    QComboBox *yearCombo = nullptr;
+    YearRangeFilterProxy yearProxy;
+    // The toolbar's year bar, before which a subclass may put its own controls.
+    QAction *yearBar = nullptr;
+
+private:
+    void buildYearBar(const Description &description);
+};

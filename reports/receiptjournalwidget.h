@@ -1,0 +1,12 @@
+#pragma once
+
+#include "reports/statementjournalwidget.h"
+
+// Every line of the three kinds of receipt, read-only.
+class ReceiptJournalWidget : public StatementJournalWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ReceiptJournalWidget(QWidget *parent = nullptr);
+};
