@@ -5,6 +5,7 @@
 
 #include <QMap>
 #include <QSqlError>
+#include <QStringList>
 #include <QVariant>
 
 SafeSqlQuery::SafeSqlQuery()
@@ -29,23 +30,57 @@ bool SafeSqlQuery::safeExec(const QString &query)
 }
 
 namespace {
+const QString hidden = QStringLiteral("***");
+
 bool isSecret(const QString &placeholder)
 {
     return placeholder.contains(QLatin1String("pass"), Qt::CaseInsensitive);
+}
+
+// The driver's text without the server's excerpt of the statement ("LINE 1: …"
+// and the caret under it), which holds the bound values as the driver sent them.
+QString withoutExcerpt(const QString &text)
+{
+    QStringList kept;
+    bool caretFollows = false;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const bool caret = caretFollows && line.trimmed() == QLatin1String("^");
+        caretFollows = line.startsWith(QLatin1String("LINE "));
+        if (!caretFollows && !caret)
+            kept.append(line);
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
+// The driver's text with each bound secret hidden where it stands as a whole
+// quoted value; every other character stays as the driver wrote it.
+QString withoutSecrets(QString text, const QMap<QString, QVariant> &values)
+{
+    bool secretBound = false;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QString value = it.value().toString();
+        if (!isSecret(it.key()) || value.isEmpty())
+            continue;
+        secretBound = true;
+        QString literal = value;
+        literal.replace(QLatin1Char('\''), QLatin1String("''"));
+        text.replace(QLatin1Char('\'') + literal + QLatin1Char('\''), QLatin1Char('\'') + hidden + QLatin1Char('\''));
+        text.replace(QLatin1Char('"') + value + QLatin1Char('"'), QLatin1Char('"') + hidden + QLatin1Char('"'));
+    }
+    return secretBound ? withoutExcerpt(text) : text;
 }
 }
 
 void SafeSqlQuery::handleError()
 {
-    // The driver's own text may quote the bound values; passwords never reach the screen.
-    QString driverError = lastError().text();
-    const QMap<QString, QVariant> values = boundValues();
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const QString value = it.value().toString();
-        if (isSecret(it.key()) && !value.isEmpty())
-            driverError.replace(value, QStringLiteral("***"));
-    }
-    Messages::critical(nullptr, QStringLiteral("SQL error"), errorText(driverError, getLastExecutedQuery()),
+    // A statement that never reached the server (the connection is gone and
+    // could not be opened again) carries no error of its own.
+    QString driverError = lastError().type() != QSqlError::NoError ? lastError().text()
+                                                                    : SQLDriver::currentDB().lastError().text();
+    if (driverError.trimmed().isEmpty())
+        driverError = QStringLiteral("no connection to the server");
+    Messages::critical(nullptr, QStringLiteral("SQL error"),
+                       errorText(withoutSecrets(driverError, boundValues()), getLastExecutedQuery()),
                        QMessageBox::Ok, QMessageBox::NoButton);
 }
 
@@ -54,11 +89,26 @@ QString SafeSqlQuery::errorText(const QString &driverError, const QString &state
     return QStringLiteral("Не удалось выполнить запрос к БД: %1\n Запрос: %2").arg(driverError, statement);
 }
 
+// One pass over the text: an inserted value is never searched again. Where
+// several names match at one place, the first in name order wins.
 QString SafeSqlQuery::getLastExecutedQuery() const
 {
-    QString text = lastQuery();
+    const QString text = lastQuery();
     const QMap<QString, QVariant> values = boundValues();
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        text.replace(it.key(), isSecret(it.key()) ? QStringLiteral("***") : it.value().toString());
-    return text;
+    QString result;
+    result.reserve(text.size());
+    for (int position = 0; position < text.size();) {
+        auto match = values.cend();
+        for (auto it = values.cbegin(); it != values.cend() && match == values.cend(); ++it) {
+            if (!it.key().isEmpty() && text.midRef(position).startsWith(it.key()))
+                match = it;
+        }
+        if (match == values.cend()) {
+            result.append(text.at(position++));
+            continue;
+        }
+        result.append(isSecret(match.key()) ? hidden : match.value().toString());
+        position += match.key().size();
+    }
+    return result;
 }

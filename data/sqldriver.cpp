@@ -4,10 +4,13 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTimeZone>
+#include <QVariant>
 
 QSqlDatabase SQLDriver::db;
 QMap<QString, QString> SQLDriver::sessionSettings;
-QMutex SQLDriver::settingsMutex;
+QSet<QString> SQLDriver::transactions;
+QSet<QString> SQLDriver::established;
+QMutex SQLDriver::mutex;
 
 namespace {
 // The connection a ThreadConnection opened on this thread, if any.
@@ -23,21 +26,63 @@ bool SQLDriver::connect(const QString &address, const QString &database,
     db.setDatabaseName(database);
     db.setUserName(user);
     db.setPassword(password);
-    db.open();
-    prepareSession(db);
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(connectTimeout));
+    open(db);
     return db.isOpen();
 }
 
 void SQLDriver::reconnect()
 {
+    {
+        QMutexLocker locker(&mutex);
+        transactions.remove(db.connectionName());
+    }
     db.close();
-    db.open();
-    prepareSession(db);
+    open(db);
+}
+
+bool SQLDriver::open(QSqlDatabase &connection)
+{
+    if (!connection.open())
+        return false;
+    {
+        QMutexLocker locker(&mutex);
+        established.insert(connection.connectionName());
+    }
+    prepareSession(connection);
+    return true;
 }
 
 QSqlDatabase &SQLDriver::getDB()
 {
+    QSqlDatabase &connection = currentDB();
+    restoreIfLost(connection);
+    return connection;
+}
+
+QSqlDatabase &SQLDriver::currentDB()
+{
     return threadConnection ? *threadConnection : db;
+}
+
+void SQLDriver::restoreIfLost(QSqlDatabase &connection)
+{
+    {
+        QMutexLocker locker(&mutex);
+        // The driver asks the client library: a connection the server dropped is no longer open.
+        const QString name = connection.connectionName();
+        if (connection.isOpen() || !established.contains(name) || transactions.contains(name))
+            return;
+    }
+    connection.close();
+    open(connection);
+}
+
+void SQLDriver::forget(const QSqlDatabase &connection)
+{
+    QMutexLocker locker(&mutex);
+    established.remove(connection.connectionName());
+    transactions.remove(connection.connectionName());
 }
 
 void SQLDriver::setThreadConnection(QSqlDatabase *connection)
@@ -64,11 +109,12 @@ void SQLDriver::applyAddress(const QString &address)
 
 bool SQLDriver::setSessionSetting(const QString &name, const QString &value)
 {
-    {
-        QMutexLocker locker(&settingsMutex);
-        sessionSettings.insert(name, value);
-    }
-    return applySessionSetting(db, name, value);
+    // A value the server refused must not come back with the next reconnect.
+    if (!applySessionSetting(getDB(), name, value))
+        return false;
+    QMutexLocker locker(&mutex);
+    sessionSettings.insert(name, value);
+    return true;
 }
 
 // The driver sends date-times as UTC literals; the session must compare them in
@@ -80,7 +126,7 @@ void SQLDriver::prepareSession(QSqlDatabase &connection)
     applySessionSetting(connection, QStringLiteral("TimeZone"), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
     QMap<QString, QString> settings;
     {
-        QMutexLocker locker(&settingsMutex);
+        QMutexLocker locker(&mutex);
         settings = sessionSettings;
     }
     for (auto it = settings.cbegin(); it != settings.cend(); ++it)
@@ -94,4 +140,44 @@ bool SQLDriver::applySessionSetting(QSqlDatabase &connection, const QString &nam
     query.bindValue(QStringLiteral(":name"), name);
     query.bindValue(QStringLiteral(":value"), value);
     return query.exec();
+}
+
+bool SQLDriver::beginTransaction()
+{
+    if (inTransaction())
+        return false;
+    QSqlDatabase &connection = getDB();
+    if (!connection.transaction())
+        return false;
+    setTransactionOpen(connection, true);
+    return true;
+}
+
+bool SQLDriver::commitTransaction()
+{
+    QSqlDatabase &connection = currentDB();
+    setTransactionOpen(connection, false);
+    return connection.commit();
+}
+
+bool SQLDriver::rollbackTransaction()
+{
+    QSqlDatabase &connection = currentDB();
+    setTransactionOpen(connection, false);
+    return connection.rollback();
+}
+
+bool SQLDriver::inTransaction()
+{
+    QMutexLocker locker(&mutex);
+    return transactions.contains(currentDB().connectionName());
+}
+
+void SQLDriver::setTransactionOpen(const QSqlDatabase &connection, bool open)
+{
+    QMutexLocker locker(&mutex);
+    if (open)
+        transactions.insert(connection.connectionName());
+    else
+        transactions.remove(connection.connectionName());
 }

@@ -2,12 +2,18 @@
 
 #include <QMap>
 #include <QMutex>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 
 // Holder of the program's one database connection. Every QSqlQuery and Qt SQL
 // model created without a connection name runs on it. A thread other than the
 // GUI thread works on a connection of its own (ThreadConnection).
+//
+// A connection the server dropped (a restart, a terminated session, a broken
+// network) fails the statement that meets the loss; the next statement opens it
+// anew with the session settings, unless a transaction was open on it: that
+// transaction's work is gone and the rest of it fails too.
 class SQLDriver
 {
 public:
@@ -17,8 +23,10 @@ public:
                         const QString &user, const QString &password);
     static void reconnect();
     // The connection of the calling thread: its own while a ThreadConnection is
-    // open on it, else the program's one.
+    // open on it, else the program's one; opened anew first when it was lost.
     static QSqlDatabase &getDB();
+    // The same connection as it stands, without opening a lost one.
+    static QSqlDatabase &currentDB();
 
     // Host and port as the settings' address gives them: "host[:port[:ignored]]".
     struct Address
@@ -30,10 +38,20 @@ public:
     static void applyAddress(const QString &address);
 
     // A setting of the database session (such as the logged user's id that the
-    // audit triggers read), applied now and again after every reconnect.
+    // audit triggers read), applied now and again after every reconnect. Kept
+    // only once the server has applied it.
     static bool setSessionSetting(const QString &name, const QString &value);
 
+    // One transaction at a time on the calling thread's connection: a second
+    // begin while one is open is refused without a statement.
+    static bool beginTransaction();
+    static bool commitTransaction();
+    static bool rollbackTransaction();
+    static bool inTransaction();
+
     static constexpr int defaultPort = 5432;
+    // Seconds a dead or unreachable server may keep a connection attempt waiting.
+    static constexpr int connectTimeout = 5;
 
 private:
     friend class ThreadConnection;
@@ -42,8 +60,17 @@ private:
     static void prepareSession(QSqlDatabase &connection);
     static bool applySessionSetting(QSqlDatabase &connection, const QString &name, const QString &value);
     static void setThreadConnection(QSqlDatabase *connection);
+    // Opens the connection and applies the session; it counts as established from then on.
+    static bool open(QSqlDatabase &connection);
+    static void restoreIfLost(QSqlDatabase &connection);
+    static void forget(const QSqlDatabase &connection);
+    static void setTransactionOpen(const QSqlDatabase &connection, bool open);
 
     static QSqlDatabase db;
-    static QMap<QString, QString> sessionSettings; // guarded by settingsMutex
-    static QMutex settingsMutex;
+    static QMap<QString, QString> sessionSettings; // guarded by mutex
+    // By connection name: open transactions, and connections that were open once
+    // and are opened again when found lost.
+    static QSet<QString> transactions; // guarded by mutex
+    static QSet<QString> established;  // guarded by mutex
+    static QMutex mutex;
 };

@@ -20,9 +20,7 @@ ThreadConnection::ThreadConnection()
     // Cloned by name: the one way to copy a connection's parameters from another thread.
     , connection(QSqlDatabase::cloneDatabase(QLatin1String(QSqlDatabase::defaultConnection), name))
 {
-    if (connection.open()) {
-        SQLDriver::prepareSession(connection);
-    } else {
+    if (!SQLDriver::open(connection)) {
         Messages::critical(nullptr, QStringLiteral("SQL error"),
                            SafeSqlQuery::errorText(connection.lastError().text(), QStringLiteral("connect")));
     }
@@ -32,6 +30,7 @@ ThreadConnection::ThreadConnection()
 ThreadConnection::~ThreadConnection()
 {
     SQLDriver::setThreadConnection(nullptr);
+    SQLDriver::forget(connection);
     connection.close();
     connection = QSqlDatabase();
     QSqlDatabase::removeDatabase(name);

@@ -8,24 +8,27 @@
 
 namespace {
 // A transaction that cannot begin or end is reported like a failed statement.
-void reportFailure(const QString &step)
+void reportFailure(const QString &reason, const QString &step)
 {
-    Messages::critical(nullptr, QStringLiteral("SQL error"),
-                       SafeSqlQuery::errorText(SQLDriver::getDB().lastError().text(), step));
+    Messages::critical(nullptr, QStringLiteral("SQL error"), SafeSqlQuery::errorText(reason, step));
 }
 }
 
 Transaction::Transaction()
-    : open(SQLDriver::getDB().transaction())
 {
+    if (SQLDriver::inTransaction()) {
+        reportFailure(QStringLiteral("транзакция уже открыта"), QStringLiteral("begin"));
+        return;
+    }
+    open = SQLDriver::beginTransaction();
     if (!open)
-        reportFailure(QStringLiteral("begin"));
+        reportFailure(SQLDriver::currentDB().lastError().text(), QStringLiteral("begin"));
 }
 
 Transaction::~Transaction()
 {
     if (open)
-        SQLDriver::getDB().rollback();
+        SQLDriver::rollbackTransaction();
 }
 
 bool Transaction::commit()
@@ -35,8 +38,8 @@ bool Transaction::commit()
     open = false;
     // The driver reports the commit of a transaction that a failed statement
     // aborted as a failure: the server has rolled it back.
-    if (SQLDriver::getDB().commit())
+    if (SQLDriver::commitTransaction())
         return true;
-    reportFailure(QStringLiteral("commit"));
+    reportFailure(SQLDriver::currentDB().lastError().text(), QStringLiteral("commit"));
     return false;
 }

@@ -45,10 +45,11 @@ bool Users::create(User &user) const
 {
     int id = user.getId();
     // The statements outlive the transaction: a failed one can be freed only after the rollback.
+    SafeSqlQuery lookUp;
     SafeSqlQuery insert;
     SafeSqlQuery init;
     Transaction transaction;
-    if (!transaction.isOpen() || passwordInUse(user.getPassword(), id)
+    if (!transaction.isOpen() || passwordTaken(lookUp, user.getPassword(), id)
         || !insertWithPermissions(user, insert, init, id) || !transaction.commit())
         return false;
     user.setId(id);
@@ -78,12 +79,17 @@ bool Users::update(User &user) const
         return execute(QStringLiteral("update users set fio=:name,position=:pos,rv=:rv,rv_0=:rvo,tu=:tu "
                                       "where id=:id"),
                        values);
-    if (passwordInUse(user.getPassword(), user.getId()))
-        return false;
     values.insert(QStringLiteral(":pass"), user.getPassword());
-    return execute(QStringLiteral("update users set fio=:name,pass=crypt(:pass, gen_salt('bf')),position=:pos,"
-                                  "rv=:rv,rv_0=:rvo,tu=:tu where id=:id"),
-                   values);
+    // The statements outlive the transaction: a failed one can be freed only after the rollback.
+    SafeSqlQuery lookUp;
+    SafeSqlQuery write;
+    Transaction transaction;
+    return transaction.isOpen() && !passwordTaken(lookUp, user.getPassword(), user.getId())
+           && execute(write,
+                      QStringLiteral("update users set fio=:name,pass=crypt(:pass, gen_salt('bf')),position=:pos,"
+                                     "rv=:rv,rv_0=:rvo,tu=:tu where id=:id"),
+                      values)
+           && transaction.commit();
 }
 
 bool Users::removeById(int id) const
@@ -135,13 +141,19 @@ bool Users::checkPassword(int userId, const QString &password) const
 
 bool Users::passwordInUse(const QString &password, int exceptUserId) const
 {
+    SafeSqlQuery lookUp;
+    return passwordTaken(lookUp, password, exceptUserId);
+}
+
+bool Users::passwordTaken(SafeSqlQuery &lookUp, const QString &password, int exceptUserId)
+{
     if (password.isEmpty())
         return false;
-    SafeSqlQuery query;
-    execute(query,
-            QStringLiteral("select 1 from users where id <> :id and pass = crypt(:password, pass) limit 1"),
-            passwordBindings(exceptUserId, password));
-    return query.next();
+    // A look-up that failed cannot tell: the password counts as taken.
+    return !execute(lookUp,
+                    QStringLiteral("select 1 from users where id <> :id and pass = crypt(:password, pass) limit 1"),
+                    passwordBindings(exceptUserId, password))
+           || lookUp.next();
 }
 
 // The users a statement finds for one legal unit; the reserved user only when asked for.

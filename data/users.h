@@ -29,7 +29,8 @@ public:
     std::optional<User> byPassword(const QString &password) const;
     // Whether the password is the stored one of this user.
     bool checkPassword(int userId, const QString &password) const;
-    // Whether a user other than the given one holds this password.
+    // Whether a user other than the given one holds this password; also when
+    // the look-up failed, so that a write checked by it is refused.
     bool passwordInUse(const QString &password, int exceptUserId) const;
 
     QList<User> byOrg(int orgId, bool includeReserved) const;
@@ -46,6 +47,7 @@ public:
 
 private:
     static QVariantMap bindings(const User &user);
+    static bool passwordTaken(SafeSqlQuery &lookUp, const QString &password, int exceptUserId);
     static bool insertWithPermissions(const User &user, SafeSqlQuery &insert, SafeSqlQuery &init, int &id);
     QList<User> selectForOrg(const QString &statement, int orgId, bool includeReserved) const;
 };

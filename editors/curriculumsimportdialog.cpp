@@ -98,22 +98,21 @@ void CurriculumsImportDialog::import()
     const QStringList lines = splitLines(decode(file.readAll()));
     file.close();
 
-    QSqlDatabase &db = SQLDriver::getDB();
-    if (!db.transaction()) {
-        reportFailure(db.lastError().text());
+    if (!SQLDriver::beginTransaction()) {
+        reportFailure(SQLDriver::currentDB().lastError().text());
         return;
     }
     setMaximumProgress(qMax(0, lines.size() - 1));
     show();
     if (!importLines(lines)) {
-        db.rollback();
+        SQLDriver::rollbackTransaction();
         reportFailure(failure);
     } else if (cancelled) {
-        db.rollback();
+        SQLDriver::rollbackTransaction();
         Messages::information(this, QStringLiteral("Внимание"),
                               QStringLiteral("Импорт отменён, все изменения не сохранены."));
-    } else if (!db.commit()) {
-        reportFailure(db.lastError().text());
+    } else if (!SQLDriver::commitTransaction()) {
+        reportFailure(SQLDriver::currentDB().lastError().text());
     } else {
         Messages::information(this, QStringLiteral("Успех"), QStringLiteral("Импорт завершен."));
     }

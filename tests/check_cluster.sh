@@ -88,7 +88,7 @@ where_it_lives() {
 
 private_from_creation() {
     local file expected
-    for file in "" /password /pgpass /log; do
+    for file in "" /password /program-password /pgpass /log; do
         expected="postgres 600"
         [ -z "$file" ] && expected="postgres 700"
         [ "$(stat -c '%U %a' "$dir$file")" = "$expected" ] || fail "$dir$file is $(stat -c '%U %a' "$dir$file")"

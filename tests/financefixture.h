@@ -61,12 +61,12 @@ inline bool load()
 }
 
 // Writes a row past the foreign keys, as an old database may hold it: for the
-// reads whose inner joins leave such rows out.
+// reads whose inner joins leave such rows out. Only the owner may switch them off.
 inline bool insertDangling(const QString &statement)
 {
-    TestDatabase::run("select set_config('session_replication_role', 'replica', false)");
-    const bool inserted = TestDatabase::run(statement).isActive();
-    TestDatabase::run("select set_config('session_replication_role', 'origin', false)");
+    TestDatabase::runAsOwner("set session_replication_role = replica");
+    const bool inserted = TestDatabase::runAsOwner(statement);
+    TestDatabase::runAsOwner("set session_replication_role = origin");
     return inserted;
 }
 

@@ -23,30 +23,52 @@ QString environment(const char *name, const QString &fallback)
 
 QString currentDatabase;
 
-// Runs a statement in the cluster's maintenance database.
-bool administer(const QString &statement)
+const QString ownerConnectionName = QStringLiteral("test-owner");
+
+// Opens a connection of the owner's login to a database of the test cluster.
+QSqlDatabase openAsOwner(const QString &connectionName, const QString &database)
+{
+    QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    const SQLDriver::Address parsed = SQLDriver::parseAddress(TestDatabase::address());
+    connection.setHostName(parsed.host);
+    connection.setPort(parsed.port);
+    connection.setDatabaseName(database);
+    connection.setUserName(TestDatabase::ownerUser());
+    connection.setPassword(TestDatabase::ownerPassword());
+    if (!connection.open())
+        qWarning() << "cannot reach the test cluster:" << connection.lastError().text();
+    return connection;
+}
+
+// Runs a statement in the cluster's maintenance database; the first column of
+// its first row, or an invalid value when there is none or it failed.
+QVariant administer(const QString &statement, bool *ok = nullptr)
 {
     const QString connectionName = QStringLiteral("test-admin");
-    bool ok = false;
+    QVariant result;
+    bool done = false;
     {
-        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-        const SQLDriver::Address parsed = SQLDriver::parseAddress(TestDatabase::address());
-        admin.setHostName(parsed.host);
-        admin.setPort(parsed.port);
-        admin.setDatabaseName(QStringLiteral("postgres"));
-        admin.setUserName(TestDatabase::user());
-        admin.setPassword(TestDatabase::password());
-        if (!admin.open()) {
-            qWarning() << "cannot reach the test cluster:" << admin.lastError().text();
-        } else {
+        QSqlDatabase admin = openAsOwner(connectionName, QStringLiteral("postgres"));
+        if (admin.isOpen()) {
             QSqlQuery query(admin);
-            ok = query.exec(statement);
-            if (!ok)
+            done = query.exec(statement);
+            if (!done)
                 qWarning() << statement << query.lastError().text();
+            else if (query.next())
+                result = query.value(0);
         }
         admin.close();
     }
     QSqlDatabase::removeDatabase(connectionName);
+    if (ok)
+        *ok = done;
+    return result;
+}
+
+bool administerOk(const QString &statement)
+{
+    bool ok = false;
+    administer(statement, &ok);
     return ok;
 }
 
@@ -71,10 +93,25 @@ QString address()
 
 QString user()
 {
-    return environment("DIVIVORED_PGUSER", QStringLiteral("postgres"));
+    return QStringLiteral("divivored_app");
 }
 
 QString password()
+{
+    static QString known = qEnvironmentVariable("DIVIVORED_PROGRAM_PASSWORD");
+    // db/cluster keeps it beside the data folder, where only the owner's login may read.
+    if (known.isEmpty())
+        known = administer(QStringLiteral("select pg_read_file(current_setting('data_directory') "
+                                          "|| '/../program-password')")).toString().trimmed();
+    return known;
+}
+
+QString ownerUser()
+{
+    return environment("DIVIVORED_PGUSER", QStringLiteral("postgres"));
+}
+
+QString ownerPassword()
 {
     const QString fromEnvironment = qEnvironmentVariable("DIVIVORED_PGPASSWORD");
     if (!fromEnvironment.isEmpty())
@@ -95,16 +132,20 @@ bool open(const QString &name)
     useTemporarySettings();
     currentDatabase = (name.isEmpty() ? QCoreApplication::applicationName() : name).toLower();
     const QString quoted = QLatin1Char('"') + currentDatabase + QLatin1Char('"');
-    if (!administer(QStringLiteral("drop database if exists %1 with (force)").arg(quoted)))
+    if (QSqlDatabase::contains(ownerConnectionName)) {
+        QSqlDatabase::database(ownerConnectionName, false).close();
+        QSqlDatabase::removeDatabase(ownerConnectionName);
+    }
+    if (!administerOk(QStringLiteral("drop database if exists %1 with (force)").arg(quoted)))
         return false;
     // Suites start side by side; the template is briefly busy while another copies it.
     bool created = false;
     for (int attempt = 0; attempt < 20 && !created; ++attempt) {
-        created = administer(QStringLiteral("create database %1 template divivored_template").arg(quoted));
+        created = administerOk(QStringLiteral("create database %1 template divivored_template").arg(quoted));
         if (!created)
             QTest::qWait(250);
     }
-    if (!created)
+    if (!created || !openAsOwner(ownerConnectionName, currentDatabase).isOpen())
         return false;
     if (!SQLDriver::connect(address(), currentDatabase, user(), password())) {
         qWarning() << "cannot open the test database:" << SQLDriver::getDB().lastError().text();
@@ -121,7 +162,8 @@ bool openSecondConnection(const QString &connectionName)
 
 QSqlQuery run(const QString &statement, const QVariantMap &bindings)
 {
-    QSqlQuery query;
+    // Through the driver, which reopens a connection the server dropped.
+    QSqlQuery query(SQLDriver::getDB());
     if (!query.prepare(statement))
         qWarning() << statement << query.lastError().text();
     for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
@@ -133,11 +175,16 @@ QSqlQuery run(const QString &statement, const QVariantMap &bindings)
 
 bool runAsOwner(const QString &statement)
 {
-    QSqlQuery query;
+    QSqlQuery query(ownerConnection());
     const bool ok = query.exec(statement);
     if (!ok)
         qWarning() << statement << query.lastError().text();
     return ok;
+}
+
+QSqlDatabase ownerConnection()
+{
+    return QSqlDatabase::database(ownerConnectionName, false);
 }
 
 QVariant value(const QString &statement, const QVariantMap &bindings)

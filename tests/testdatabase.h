@@ -1,36 +1,56 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantMap>
 
 // Each suite works in a fresh database cloned from the template that holds the
 // schema and the seeds, on the private cluster that the scripts start.
+//
+// Two logins reach it. The code under test connects as the program's own login
+// (divivored_app), which may read and write rows and nothing more, so a right
+// the program lacks fails a test. The owner (the cluster's superuser) works on
+// a connection of the test support's own: anything that changes the schema
+// (tables, triggers, functions, constraints, renames that force failures),
+// sets a sequence, switches triggers off, or looks at or ends other sessions
+// goes through runAsOwner or ownerConnection.
 namespace TestDatabase {
 
 // Creates the suite's database (named after the test program unless a name is
-// given), connects the program's connection to it, points the settings stores
-// at a temporary folder and pins nothing else. Fails the test on error.
+// given), opens the owner connection to it, connects the program's connection
+// as the program's login, points the settings stores at a temporary folder and
+// pins nothing else. Fails the test on error.
 bool open(const QString &name = QString());
 
-// Connection parameters of the private cluster, as the scripts export them.
+// The program's connection parameters on the private cluster: the address,
+// the program's login and its password (DIVIVORED_PROGRAM_PASSWORD, else read
+// from the cluster's folder through the owner's login), the suite's database.
 QString address();
 QString user();
 QString password();
 QString databaseName();
 
-// Opens another connection, under the given name, to the suite's database
-// (for work from a second session, as another workstation would).
+// The owner's login, as the scripts export it (DIVIVORED_PGUSER, DIVIVORED_PGPASSWORD).
+QString ownerUser();
+QString ownerPassword();
+
+// Opens another connection of the program's login, under the given name, to
+// the suite's database (for work from a second session, as another workstation
+// would).
 bool openSecondConnection(const QString &connectionName);
 
 // Runs a statement of the test's own on the program's connection, bypassing
 // the SQL error box; a failure is printed. The query stands before its first row.
 QSqlQuery run(const QString &statement, const QVariantMap &bindings = {});
 
-// Runs a statement that changes the schema (tables, triggers, functions,
-// renames that force failures) as the owner of the objects, unprepared, so
-// fixtures never need more than the program's own rights elsewhere.
+// Runs a statement (or a script of several) as the owner of the objects,
+// unprepared, on the owner connection; a failure is printed.
 bool runAsOwner(const QString &statement);
+
+// The owner connection to the suite's database, for owner statements that bind
+// values or read rows.
+QSqlDatabase ownerConnection();
 
 // The first column of the statement's first row, or an invalid value.
 QVariant value(const QString &statement, const QVariantMap &bindings = {});

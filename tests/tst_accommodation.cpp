@@ -51,9 +51,7 @@ namespace {
 // Statements that cannot be prepared (definitions) run as they are.
 void define(const QString &statement)
 {
-    QSqlQuery query;
-    if (!query.exec(statement))
-        qWarning() << statement << query.lastError().text();
+    TestDatabase::runAsOwner(statement);
 }
 
 QDateTime at(int day, int hour, int minute = 0)

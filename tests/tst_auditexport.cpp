@@ -294,10 +294,10 @@ void TestAuditExport::failedSelectionShowsNoSuccess()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old contents");
     }
-    QVERIFY(QSqlQuery().exec("alter table audit rename column what to what_renamed"));
+    QVERIFY(TestDatabase::runAsOwner("alter table audit rename column what to what_renamed"));
     MessageRecorder boxes;
     const bool written = AuditExport(8).write(path);
-    QVERIFY(QSqlQuery().exec("alter table audit rename column what_renamed to what"));
+    QVERIFY(TestDatabase::runAsOwner("alter table audit rename column what_renamed to what"));
     QVERIFY(!written);
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QString("SQL error"));

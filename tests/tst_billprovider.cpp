@@ -355,10 +355,10 @@ void TestBillProvider::billPerRoomIsHeadedByTheLoginsLegalUnit()
 void TestBillProvider::lifetimeIsAskedOncePerStayPerBill()
 {
     // Every ask is written down, once per statement whatever the columns it expands to.
-    QVERIFY(TestUsers::run(QStringLiteral("create table lifetime_asks (xid bigint)")));
-    QVERIFY(TestUsers::run(QStringLiteral("alter function calc_accommodation_lifetime(accommodation, integer) "
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("create table lifetime_asks (xid bigint)")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter function calc_accommodation_lifetime(accommodation, integer) "
                                           "rename to counted_lifetime")));
-    QVERIFY(TestUsers::run(QStringLiteral(
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral(
         "create function calc_accommodation_lifetime(stay accommodation, formula_id integer, out days integer, "
         "out hours integer) language plpgsql as $$ begin insert into lifetime_asks values (txid_current()); "
         "select l.days, l.hours into days, hours from counted_lifetime(stay, formula_id) l; end $$")));

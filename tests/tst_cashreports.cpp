@@ -229,11 +229,11 @@ void TestCashReports::startAfterEndGivesEmptySections()
 
 void TestCashReports::failingServiceStatementLeavesAnEmptySection()
 {
-    QVERIFY(TestUsers::run("alter table receipts rename to receipts_gone"));
+    QVERIFY(TestDatabase::runAsOwner("alter table receipts rename to receipts_gone"));
     MessageRecorder boxes;
     const QStringList daily = cassLines(payDay);
     const QStringList summary = svodLines(payDay, payDay);
-    QVERIFY(TestUsers::run("alter table receipts_gone rename to receipts"));
+    QVERIFY(TestDatabase::runAsOwner("alter table receipts_gone rename to receipts"));
     QCOMPARE(boxes.count(), 2);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
     for (const QStringList &lines : {daily, summary}) {

@@ -69,8 +69,7 @@ namespace {
 // Runs a schema change of the test's own, which the server will not prepare.
 bool ddl(const QString &statement)
 {
-    QSqlQuery query;
-    return query.exec(statement);
+    return TestDatabase::runAsOwner(statement);
 }
 
 const QDateTime pinnedNow(QDate(2024, 9, 10), QTime(15, 30));

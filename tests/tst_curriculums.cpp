@@ -283,10 +283,11 @@ void TestCurriculums::importFailureWritesNothing()
 
     Curriculum stored = program(QStringLiteral("Хранимая"), 24, 5);
     QVERIFY(Curriculums::instance()->create(stored));
-    QVERIFY(run(setup) >= 0);
+    // The hiding table is the program session's own; a constraint is the owner's to add.
+    QVERIFY(setup.startsWith(QLatin1String("create temp")) ? run(setup) >= 0 : TestDatabase::runAsOwner(setup));
     const auto restore = qScopeGuard([] {
-        run(QStringLiteral("drop table if exists pg_temp.learning_progs; "
-                           "alter table public.learning_progs drop constraint if exists test_volume"));
+        run(QStringLiteral("drop table if exists pg_temp.learning_progs"));
+        TestDatabase::runAsOwner(QStringLiteral("alter table public.learning_progs drop constraint if exists test_volume"));
     });
     const QStringList before = table(QStringLiteral("learning_progs"));
 

@@ -55,11 +55,7 @@ namespace {
 
 bool exec(const QString &statement)
 {
-    QSqlQuery query;
-    if (query.exec(statement))
-        return true;
-    qWarning() << statement << query.lastError().text();
-    return false;
+    return TestDatabase::runAsOwner(statement);
 }
 
 // The programmes as "external id|name|volume|paid|cost", sorted.

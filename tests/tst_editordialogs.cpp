@@ -61,8 +61,7 @@ namespace {
 // Runs a schema change of the test's own, which the server will not prepare.
 bool ddl(const QString &statement)
 {
-    QSqlQuery query;
-    return query.exec(statement);
+    return TestDatabase::runAsOwner(statement);
 }
 
 QLineEdit *edit(QWidget *dialog, const char *name)

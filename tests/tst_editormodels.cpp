@@ -76,8 +76,7 @@ namespace {
 // Runs a schema change of the test's own, which the server will not prepare.
 bool ddl(const QString &statement)
 {
-    QSqlQuery query;
-    return query.exec(statement);
+    return TestDatabase::runAsOwner(statement);
 }
 
 // The moment the date-bound models are pinned to.

@@ -294,8 +294,7 @@ void TestEntityTableModel::failedSelectEmptiesTheTableAfterOneBox()
     const int stored = model.rowCount();
     QVERIFY(stored > 0);
 
-    SafeSqlQuery rename;
-    QVERIFY(rename.safeExec(QStringLiteral("alter table org_info rename to org_info_away")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table org_info rename to org_info_away")));
     QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
     QStringList titles;
     QList<int> rowsWhileShown;
@@ -308,7 +307,7 @@ void TestEntityTableModel::failedSelectEmptiesTheTableAfterOneBox()
     });
     model.select();
     Messages::setInterceptor({});
-    QVERIFY(rename.safeExec(QStringLiteral("alter table org_info_away rename to org_info")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table org_info_away rename to org_info")));
 
     QCOMPARE(titles, QStringList{QStringLiteral("SQL error")});
     QCOMPARE(rowsWhileShown, QList<int>{stored});

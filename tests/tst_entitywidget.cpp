@@ -285,8 +285,7 @@ void TestEntityWidget::failedStoreIsNeitherJournaledNorReloaded()
     window->handleUpdate();
     const QModelIndex row = window->shownRow(QStringLiteral("Бухгалтер"));
     QSignalSpy resets(window->rows(), &QAbstractItemModel::modelReset);
-    SafeSqlQuery rename;
-    QVERIFY(rename.safeExec(QStringLiteral("alter table positions rename to positions_away")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table positions rename to positions_away")));
     MessageRecorder boxes;
     ModalDriver driver;
     answerDialog(driver, QStringLiteral("Кассир"));
@@ -298,7 +297,7 @@ void TestEntityWidget::failedStoreIsNeitherJournaledNorReloaded()
         stored = window->handleEdit(row);
     else
         stored = window->handleDuplicate(row);
-    QVERIFY(rename.safeExec(QStringLiteral("alter table positions_away rename to positions")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table positions_away rename to positions")));
 
     QVERIFY(!stored);
     QCOMPARE(boxes.count(Messages::Kind::Critical), 1);

@@ -417,11 +417,10 @@ void TestExtraServices::pairCannotBeBoundTwice()
 void TestExtraServices::failedCreateKeepsId()
 {
     // A service whose dates the server cannot take is refused as a whole.
-    SafeSqlQuery setup;
-    QVERIFY(setup.safeExec(QStringLiteral("alter table extra_usl add constraint test_valid_span "
-                                          "check (start_date <= end_date)")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table extra_usl add constraint test_valid_span "
+                                                    "check (start_date <= end_date)")));
     const auto dropConstraint = qScopeGuard([] {
-        SafeSqlQuery().exec(QStringLiteral("alter table extra_usl drop constraint test_valid_span"));
+        TestDatabase::runAsOwner(QStringLiteral("alter table extra_usl drop constraint test_valid_span"));
     });
     ExtraService refused = service(QStringLiteral("Наоборот"));
     refused.setStartDate(QDate(2024, 5, 1));

@@ -277,12 +277,11 @@ void TestFilterProxies::paidProgramsKeepPaidActualOnes()
 
 void TestFilterProxies::paidProgramsKeepNothingWhenTheQueryFails()
 {
-    SafeSqlQuery rename;
-    QVERIFY(rename.safeExec(QStringLiteral("alter table learning_progs rename to learning_progs_away")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table learning_progs rename to learning_progs_away")));
     MessageRecorder boxes;
     PaidProgramProxyModel proxy;
     const auto proxyTester = checkModel(&proxy);
-    QVERIFY(rename.safeExec(QStringLiteral("alter table learning_progs_away rename to learning_progs")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table learning_progs_away rename to learning_progs")));
     QStandardItemModel source;
     fill(source, {{901}, {0}});
     proxy.setSourceModel(&source);

@@ -159,10 +159,10 @@ void TestNightsReport::pageAndHead()
 
 void TestNightsReport::failingStatementStillPreviews()
 {
-    QSqlQuery().exec("alter table rooms rename column floor to storey");
+    QVERIFY(TestDatabase::runAsOwner("alter table rooms rename column floor to storey"));
     MessageRecorder messages;
     const std::unique_ptr<QTextDocument> document = run(QDate(2031, 1, 1), QDate(2031, 1, 31));
-    QSqlQuery().exec("alter table rooms rename column storey to floor");
+    QVERIFY(TestDatabase::runAsOwner("alter table rooms rename column storey to floor"));
     QVERIFY(document);
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.lastTitle(), "SQL error");

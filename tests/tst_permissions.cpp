@@ -193,14 +193,14 @@ void TestPermissions::failedStoreRevertsTick()
     const QModelIndex read = indexOf(QStringLiteral("audit"), 1);
     QCOMPARE(read.data(Qt::CheckStateRole).toInt(), 0);
 
-    QVERIFY(TestUsers::run(QStringLiteral(
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral(
         "create function refuse_change() returns trigger language plpgsql "
         "as $$ begin raise exception 'rights are locked'; end $$; "
         "create trigger permissions_locked before update on permissions "
         "for each row execute function refuse_change()")));
     MessageRecorder boxes;
     const bool stored = model.setData(read, 2, Qt::CheckStateRole);
-    QVERIFY(TestUsers::run(QStringLiteral("drop trigger permissions_locked on permissions; "
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("drop trigger permissions_locked on permissions; "
                                           "drop function refuse_change()")));
 
     QVERIFY(!stored);

@@ -384,9 +384,7 @@ namespace {
 // Statements that cannot be prepared (definitions) run as they are.
 void define(const QString &statement)
 {
-    QSqlQuery query;
-    if (!query.exec(statement))
-        qWarning() << statement << query.lastError().text();
+    TestDatabase::runAsOwner(statement);
 }
 
 // Makes one side table refuse every write while it lives.

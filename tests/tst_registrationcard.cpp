@@ -261,9 +261,9 @@ void TestRegistrationCard::shortName()
 // the rest of the card still comes.
 void TestRegistrationCard::failingStatementGivesTheBoxAndEmptyValues()
 {
-    QVERIFY(TestUsers::run(QStringLiteral("alter table ph_person_passport rename to ph_person_passport_away")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table ph_person_passport rename to ph_person_passport_away")));
     const auto document = RegistrationCard::build(person);
-    QVERIFY(TestUsers::run(QStringLiteral("alter table ph_person_passport_away rename to ph_person_passport")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table ph_person_passport_away rename to ph_person_passport")));
 
     QCOMPARE(messages.count(Messages::Kind::Critical), 1);
     QCOMPARE(messages.lastTitle(), QStringLiteral("SQL error"));

@@ -80,8 +80,7 @@ int insert(const QString &statement)
 // Statements that cannot be prepared, such as renaming a table.
 bool execute(const QString &statement)
 {
-    QSqlQuery query;
-    return query.exec(statement);
+    return TestDatabase::runAsOwner(statement);
 }
 
 int runAndPress(QDialog &dialog, const QString &buttonName)

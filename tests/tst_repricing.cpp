@@ -141,9 +141,10 @@ void TestRepricing::initTestCase()
 
     // What the server refuses on request: periods starting at 03:33, and
     // deleting a period that something holds on to.
-    sql(QStringLiteral("alter table checkout_formulas_periods add constraint refused_start "
-                       "check (start <> time '03:33')"));
-    sql(QStringLiteral("create table period_pins (period integer references checkout_formulas_periods)"));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table checkout_formulas_periods add constraint "
+                                                    "refused_start check (start <> time '03:33')")));
+    QVERIFY(TestDatabase::runAsOwner(
+        QStringLiteral("create table period_pins (period integer references checkout_formulas_periods)")));
 }
 
 void TestRepricing::init()

@@ -175,7 +175,8 @@ private:
 void TestSchemaConformance::initTestCase()
 {
     QVERIFY(TestDatabase::open());
-    QSqlQuery query;
+    // The owner's: setting a sequence is no right of the program's.
+    QSqlQuery query(TestDatabase::ownerConnection());
     for (const QString &row : fixtureRows)
         QVERIFY2(query.exec(row), qPrintable(row + QLatin1Char('\n') + query.lastError().text()));
     // Later inserts take ids far above the fixture's.

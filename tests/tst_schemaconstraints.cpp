@@ -79,7 +79,8 @@ const QString duplicate = QStringLiteral("23505"); // unique violation
 void TestSchemaConstraints::initTestCase()
 {
     QVERIFY(TestDatabase::open());
-    QSqlQuery query;
+    // The owner's: setting a sequence is no right of the program's.
+    QSqlQuery query(TestDatabase::ownerConnection());
     for (const QString &row : fixtureRows)
         QVERIFY2(query.exec(row), qPrintable(row + QLatin1Char('\n') + query.lastError().text()));
 }

@@ -139,8 +139,8 @@ void TestSchemaSeeds::demoDataLoads()
 {
     QFile file(QFINDTESTDATA("../db/demo.sql"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QSqlQuery load;
-    QVERIFY2(load.exec(QString::fromUtf8(file.readAll())), qPrintable(load.lastError().text()));
+    // Loaded by the owner, as db/cluster loads it.
+    QVERIFY(TestDatabase::runAsOwner(QString::fromUtf8(file.readAll())));
 
     const QVariantList admins = column(login, {{QStringLiteral(":password"), QStringLiteral("demo")}});
     QCOMPARE(admins.size(), 1);

@@ -65,7 +65,7 @@ void selectRows(QTableView *view, const QList<int> &rows)
 // Schema changes of the suite's own database cannot be prepared statements.
 bool alter(const char *statement)
 {
-    return QSqlQuery().exec(QString::fromUtf8(statement));
+    return TestDatabase::runAsOwner(QString::fromUtf8(statement));
 }
 
 int entriesUnder(const QString &location)

@@ -229,9 +229,9 @@ void TestSelectorEdit::failedReadDisablesBothButtons()
 {
     RegionField field;
     QVERIFY(field.selectEnabled());
-    QVERIFY(QSqlQuery().exec(QStringLiteral("alter table regions rename to regions_away")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table regions rename to regions_away")));
     field.refreshSelectorStatus();
-    QVERIFY(QSqlQuery().exec(QStringLiteral("alter table regions_away rename to regions")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table regions_away rename to regions")));
     QVERIFY(!field.selectEnabled());
     QVERIFY(!field.removeEnabled());
     QCOMPARE(boxes->count(), 1);

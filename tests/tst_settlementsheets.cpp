@@ -338,10 +338,10 @@ void TestSettlementSheets::paidEducationSheet()
 
 void TestSettlementSheets::failingStatementStillPreviews()
 {
-    QVERIFY(TestUsers::run("alter table ph_person_work rename to ph_person_work_gone"));
+    QVERIFY(TestDatabase::runAsOwner("alter table ph_person_work rename to ph_person_work_gone"));
     MessageRecorder boxes;
     const QStringList lines = paymentsLines({periodStart, periodEnd, -1, false, 3});
-    QVERIFY(TestUsers::run("alter table ph_person_work_gone rename to ph_person_work"));
+    QVERIFY(TestDatabase::runAsOwner("alter table ph_person_work_gone rename to ph_person_work"));
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
     expectLines(lines, {"  1,2 left [9]Алексеев Иван Петрович", "  5,7 right [9]6700.60"},

@@ -1,7 +1,10 @@
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
+#include "data/transaction.h"
+#include "data/users.h"
 #include "messagerecorder.h"
 #include "testdatabase.h"
+#include "testusers.h"
 
 #include <QSqlError>
 #include <QtTest>
@@ -24,7 +27,26 @@ private slots:
     void passwordsAreMasked();
     void placeholdersReplacedInNameOrder();
     void failedFinderHasNoRows();
+    void secretLeavesNoGaps_data();
+    void secretLeavesNoGaps();
+    void valuesAreNotSubstitutedAgain();
+    void nestedTransactionIsRefused();
+    void lostConnectionFailsOnceThenReopens();
+    void lostConnectionInsideTransactionStaysLost();
+    void refusedSessionSettingIsNotKept();
+    void connectAttemptsTimeOut();
 };
+
+namespace {
+// Ends the program's session from the server side, as a restart would.
+int killProgramSession()
+{
+    const int pid = TestDatabase::value(QStringLiteral("select pg_backend_pid()")).toInt();
+    if (pid <= 0 || !TestDatabase::runAsOwner(QStringLiteral("select pg_terminate_backend(%1, 5000)").arg(pid)))
+        return -1;
+    return pid;
+}
+}
 
 void TestSqlDriver::initTestCase()
 {
@@ -192,6 +214,154 @@ void TestSqlDriver::failedFinderHasNoRows()
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toInt(), 42);
     QCOMPARE(boxes.count(), 1);
+}
+
+void TestSqlDriver::secretLeavesNoGaps_data()
+{
+    QTest::addColumn<QString>("secret");
+    QTest::newRow("one letter") << "a";
+    QTest::newRow("a word of the message") << "syntax";
+    QTest::newRow("with a quote") << "it's";
+}
+
+// The server quotes the value it could not take; only that quoted value is
+// hidden, and the excerpt of the statement as the driver sent it is left out.
+void TestSqlDriver::secretLeavesNoGaps()
+{
+    QFETCH(QString, secret);
+    MessageRecorder boxes;
+    SafeSqlQuery query;
+    query.prepare(QStringLiteral("select :password::integer, :id"));
+    query.bindValue(QStringLiteral(":password"), secret);
+    query.bindValue(QStringLiteral(":id"), 4);
+    QVERIFY(!query.safeExec());
+    QCOMPARE(boxes.count(), 1);
+    const QString text = boxes.lastText();
+    QVERIFY2(text.startsWith(QStringLiteral("Не удалось выполнить запрос к БД: ")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("invalid input syntax for type integer: \"***\"")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("LINE ")), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1Char('"') + secret + QLatin1Char('"')), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1Char('\'') + QString(secret).replace("'", "''") + QLatin1Char('\'')),
+             qPrintable(text));
+    QVERIFY(text.endsWith(QStringLiteral("\n Запрос: select ***::integer, 4")));
+}
+
+// Each placeholder is replaced once, where it stands in the statement: a value
+// that looks like another placeholder stays as it is.
+void TestSqlDriver::valuesAreNotSubstitutedAgain()
+{
+    MessageRecorder boxes;
+    SafeSqlQuery query;
+    query.prepare(QStringLiteral("update missing set a=:a, b=:b"));
+    query.bindValue(QStringLiteral(":a"), QStringLiteral(":b"));
+    query.bindValue(QStringLiteral(":b"), 7);
+    QVERIFY(!query.safeExec());
+    QVERIFY2(boxes.lastText().endsWith(QStringLiteral("Запрос: update missing set a=:b, b=7")),
+             qPrintable(boxes.lastText()));
+}
+
+void TestSqlDriver::nestedTransactionIsRefused()
+{
+    QVERIFY(QSqlQuery(SQLDriver::getDB()).exec(QStringLiteral("create temp table nested(id int)")));
+    MessageRecorder boxes;
+    {
+        Transaction outer;
+        QVERIFY(outer.isOpen());
+        SafeSqlQuery insert;
+        QVERIFY(insert.safeExec(QStringLiteral("insert into nested values (1)")));
+        {
+            Transaction inner;
+            QVERIFY(!inner.isOpen());
+            QVERIFY(!inner.commit());
+        }
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
+        // The outer one is still open: its work is not committed by the inner one.
+        QVERIFY(SQLDriver::inTransaction());
+    }
+    QCOMPARE(TestDatabase::value(QStringLiteral("select count(*) from nested")).toInt(), 0);
+    QVERIFY(!SQLDriver::inTransaction());
+    Transaction next;
+    QVERIFY(next.isOpen());
+    QVERIFY(next.commit());
+}
+
+// The statement that meets a dropped session fails with one box; the next one
+// runs on a fresh session with the time zone and the session settings again.
+void TestSqlDriver::lostConnectionFailsOnceThenReopens()
+{
+    QVERIFY(SQLDriver::setSessionSetting(QStringLiteral("app.user_id"), QStringLiteral("12")));
+    const QString zone = TestDatabase::value(QStringLiteral("select current_setting('TimeZone')")).toString();
+    const int killed = killProgramSession();
+    QVERIFY(killed > 0);
+
+    MessageRecorder boxes;
+    SafeSqlQuery lost;
+    QVERIFY(!lost.safeExec(QStringLiteral("select 1")));
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
+
+    SafeSqlQuery next;
+    QVERIFY(next.safeExec(QStringLiteral("select pg_backend_pid(), current_setting('TimeZone'), "
+                                         "current_setting('app.user_id')")));
+    QVERIFY(next.next());
+    QVERIFY(next.value(0).toInt() != killed);
+    QCOMPARE(next.value(1).toString(), zone);
+    QCOMPARE(next.value(2).toString(), QStringLiteral("12"));
+    QCOMPARE(boxes.count(), 1);
+}
+
+// Work of a transaction whose session was lost is gone: the rest of it must
+// fail too, never run on a fresh session outside the transaction.
+void TestSqlDriver::lostConnectionInsideTransactionStaysLost()
+{
+    const int before = TestDatabase::value(QStringLiteral("select count(*) from districts")).toInt();
+    MessageRecorder boxes;
+    {
+        Transaction transaction;
+        QVERIFY(transaction.isOpen());
+        SafeSqlQuery first;
+        QVERIFY(first.safeExec(QStringLiteral("insert into districts (name) values ('Первый')")));
+        QVERIFY(killProgramSession() > 0);
+        SafeSqlQuery second;
+        QVERIFY(!second.safeExec(QStringLiteral("insert into districts (name) values ('Второй')")));
+        SafeSqlQuery third;
+        QVERIFY(!third.safeExec(QStringLiteral("insert into districts (name) values ('Третий')")));
+        QVERIFY(!transaction.commit());
+    }
+    QCOMPARE(TestDatabase::value(QStringLiteral("select count(*) from districts")).toInt(), before);
+    SafeSqlQuery after;
+    QVERIFY(after.safeExec(QStringLiteral("select 1")));
+}
+
+// A setting the server did not take (here: the session was gone) is not
+// re-applied on the next session, so the audit triggers keep naming the user
+// who is still logged in.
+void TestSqlDriver::refusedSessionSettingIsNotKept()
+{
+    MessageRecorder boxes;
+    const User kept = TestUsers::create(QStringLiteral("Оставшийся"), QStringLiteral("kept-pass"));
+    const User refused = TestUsers::create(QStringLiteral("Отвергнутый"), QStringLiteral("refused-pass"));
+    QVERIFY(kept.getId() > 0 && refused.getId() > 0);
+    QVERIFY(SQLDriver::setSessionSetting(QStringLiteral("app.user_id"), QString::number(kept.getId())));
+    QVERIFY(killProgramSession() > 0);
+
+    QVERIFY(!SQLDriver::setSessionSetting(QStringLiteral("app.user_id"), QString::number(refused.getId())));
+    const int person = TestDatabase::value(QStringLiteral("insert into ph_person (surname) values ('Ушедший') "
+                                                          "returning id")).toInt();
+    QVERIFY(person > 0);
+    QVERIFY(TestDatabase::run(QStringLiteral("delete from ph_person where id = :id"), {{":id", person}}).isActive());
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(TestDatabase::value(QStringLiteral("select who from audit where wher = 'ph_person' "
+                                                "order by id desc limit 1")).toInt(),
+             kept.getId());
+}
+
+void TestSqlDriver::connectAttemptsTimeOut()
+{
+    QVERIFY(SQLDriver::getDB().connectOptions().contains(
+        QStringLiteral("connect_timeout=%1").arg(SQLDriver::connectTimeout)));
+    QVERIFY(SQLDriver::connectTimeout > 0 && SQLDriver::connectTimeout <= 10);
 }
 
 QTEST_MAIN(TestSqlDriver)

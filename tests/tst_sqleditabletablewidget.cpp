@@ -157,7 +157,7 @@ void TestSqlEditableTableWidget::init()
     QVERIFY(QSqlQuery().exec(
         "insert into districts(id, name) values (3, 'Ёлкинский'), (1, 'Елецкий'), (5, 'Берёзовый'), "
         "(2, 'Осиновый'), (4, 'Тихий')"));
-    QVERIFY(QSqlQuery().exec("select setval(pg_get_serial_sequence('districts', 'id'), 100)"));
+    QVERIFY(TestDatabase::runAsOwner("select setval(pg_get_serial_sequence('districts', 'id'), 100)"));
     QVERIFY(user->grant(table, true, true));
     window = std::make_unique<DistrictsWindow>();
     window->handlePermissionUpdate();

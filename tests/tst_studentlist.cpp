@@ -326,12 +326,12 @@ void TestStudentList::exportFailures()
         earlier.write("earlier content");
     }
     if (target == "failing statement")
-        QSqlQuery().exec("alter table streams rename column start_t to starts");
+        TestDatabase::runAsOwner("alter table streams rename column start_t to starts");
     FileDialogRecorder dialogs({path});
     MessageRecorder messages;
     PhReportProvider::makeExport({-1, -1}, yearStart, yearEnd, false);
     if (target == "failing statement")
-        QSqlQuery().exec("alter table streams rename column starts to start_t");
+        TestDatabase::runAsOwner("alter table streams rename column starts to start_t");
 
     QStringList shown;
     for (const Messages::Shown &box : messages.shown())

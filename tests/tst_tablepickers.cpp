@@ -177,13 +177,13 @@ void TestTablePickers::payerPickIsHandedOver()
 // The schema knows three kinds; a table read from elsewhere may hold others.
 void TestTablePickers::unknownKindShowsNoText()
 {
-    QVERIFY(QSqlQuery().exec("alter table pay_type drop constraint pay_type_type_check"));
+    QVERIFY(TestDatabase::runAsOwner("alter table pay_type drop constraint pay_type_type_check"));
     const int odd = insert("insert into pay_type(name, type) values ('Странный', 5)");
     FullPayTypeTable table;
     auto tester = checkModel(&table);
     QVERIFY(table.select());
     QVERIFY(QSqlQuery().exec(QStringLiteral("delete from pay_type where id = %1").arg(odd)));
-    QVERIFY(QSqlQuery().exec("alter table pay_type add constraint pay_type_type_check check (type in (-1, 0, 1))"));
+    QVERIFY(TestDatabase::runAsOwner("alter table pay_type add constraint pay_type_type_check check (type in (-1, 0, 1))"));
     QMap<QString, QPair<QString, int>> kinds;
     for (int row = 0; row < table.rowCount(); ++row)
         kinds.insert(table.index(row, 1).data().toString(),

@@ -24,6 +24,8 @@ private slots:
     void failedCreateLeavesNothing();
     void update_data();
     void update();
+    void failedPasswordCheckRefusesTheWrite_data();
+    void failedPasswordCheckRefusesTheWrite();
     void numbersKeepZeroAndNull();
     void listsLeaveOutReservedUser();
     void legalUnitBindings();
@@ -153,12 +155,12 @@ void TestUsersRepository::failedCreateLeavesNothing()
 
     const int usersBefore = value(QStringLiteral("select count(*) from users")).toInt();
     const int rowsBefore = value(QStringLiteral("select count(*) from permissions")).toInt();
-    QVERIFY(setup.isEmpty() || TestUsers::run(setup));
+    QVERIFY(setup.isEmpty() || TestDatabase::runAsOwner(setup));
 
     MessageRecorder boxes;
     User user(QStringLiteral("Отказ"), password, {}, std::nullopt, std::nullopt, std::nullopt, -1);
     const bool created = Users::instance()->create(user);
-    const bool restored = teardown.isEmpty() || TestUsers::run(teardown);
+    const bool restored = teardown.isEmpty() || TestDatabase::runAsOwner(teardown);
 
     QVERIFY(!created);
     QCOMPARE(user.getId(), -1);
@@ -210,6 +212,50 @@ void TestUsersRepository::update()
     const QString hashAfter = value(QStringLiteral("select pass from users where id = :id"), id).toString();
     QCOMPARE(hashAfter == hashBefore, password.isEmpty() || !updated);
     QVERIFY(!hashAfter.contains(password) || password.isEmpty());
+}
+
+void TestUsersRepository::failedPasswordCheckRefusesTheWrite_data()
+{
+    QTest::addColumn<bool>("creating");
+    QTest::newRow("create") << true;
+    QTest::newRow("update") << false;
+}
+
+// When the server cannot tell whether another user holds the password, the
+// write does not happen: two users must never share one.
+void TestUsersRepository::failedPasswordCheckRefusesTheWrite()
+{
+    QFETCH(bool, creating);
+    const QString oldPassword = QStringLiteral("checked-old-%1").arg(QTest::currentDataTag());
+    User user = TestUsers::create(QStringLiteral("Проверяемый"), oldPassword);
+    QVERIFY(user.getId() > 0);
+    const int usersBefore = value(QStringLiteral("select count(*) from users")).toInt();
+    // A stored hash of a cost bcrypt does not know makes the comparison fail on the server.
+    const int broken = value(QStringLiteral("insert into users values(DEFAULT, 'Испорченный', '$2a$99$' || "
+                                            "repeat('a', 53), 'Кассир', null, null, null) returning id"))
+                           .toInt();
+    QVERIFY(broken > 0);
+    auto removeBroken = qScopeGuard(
+        [broken] { TestDatabase::run(QStringLiteral("delete from users where id = :id"), {{":id", broken}}); });
+
+    MessageRecorder boxes;
+    bool written = false;
+    if (creating) {
+        User fresh(QStringLiteral("Новый"), QStringLiteral("checked-new"), {}, std::nullopt, std::nullopt,
+                   std::nullopt, -1);
+        written = Users::instance()->create(fresh);
+        QCOMPARE(fresh.getId(), -1);
+    } else {
+        user.setPassword(QStringLiteral("checked-new"));
+        written = Users::instance()->update(user);
+    }
+    removeBroken.dismiss();
+    TestDatabase::run(QStringLiteral("delete from users where id = :id"), {{":id", broken}});
+    QVERIFY(!written);
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY(!boxes.lastText().contains(QStringLiteral("checked-")));
+    QCOMPARE(value(QStringLiteral("select count(*) from users")).toInt(), usersBefore);
+    QVERIFY(Users::instance()->checkPassword(user.getId(), oldPassword));
 }
 
 void TestUsersRepository::numbersKeepZeroAndNull()

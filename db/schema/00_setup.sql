@@ -10,3 +10,9 @@ begin
     execute format('alter database %I set jit = off', current_database());
 end;
 $$;
+
+-- The program logs in as divivored_app (db/cluster makes it): it reads and writes
+-- the rows of every table and view the files below make, draws from their
+-- sequences, runs the functions (open to everyone) and owns nothing.
+alter default privileges in schema public grant select, insert, update, delete on tables to divivored_app;
+alter default privileges in schema public grant usage, select on sequences to divivored_app;

@@ -1,0 +1,234 @@
+#include "data/sqldriver.h"
+#include "data/users.h"
+#include "messagerecorder.h"
+#include "testdatabase.h"
+#include "testusers.h"
+
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+
+// The program's own login: it reads and writes the rows of the program's
+// tables and can do nothing else on the server, and the passwords it sends
+// stay off what other sessions and the server log see.
+class TestProgramRole : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void connectsAsTheProgramLogin();
+    void refusedBeyondItsRows_data();
+    void refusedBeyondItsRows();
+    void ownsNothing();
+    void everyTableAndSequenceIsGranted();
+    void loginPasswordIsNotInTheActivityView();
+    void failedUserWriteLeavesNoPasswordInTheLog();
+};
+
+namespace {
+
+QSqlDatabase openConnection(const QString &name, const QString &user, const QString &password)
+{
+    QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    const SQLDriver::Address address = SQLDriver::parseAddress(TestDatabase::address());
+    connection.setHostName(address.host);
+    connection.setPort(address.port);
+    connection.setDatabaseName(TestDatabase::databaseName());
+    connection.setUserName(user);
+    connection.setPassword(password);
+    connection.open();
+    return connection;
+}
+
+// While the owner keeps the users table locked, the program's statement on it
+// waits; a second session of the program's login then reads what the
+// activity view shows of it.
+class ActivityWatcher : public QThread
+{
+public:
+    explicit ActivityWatcher(int pid)
+        : pid(pid)
+    {
+    }
+
+    bool waitUntilLocked() { return locked.tryAcquire(1, 10000); }
+    QString seenQuery;
+    QString seenState;
+    bool watched = false;
+
+protected:
+    void run() override
+    {
+        {
+            QSqlDatabase owner = openConnection(QStringLiteral("watch-owner"), TestDatabase::ownerUser(),
+                                                TestDatabase::ownerPassword());
+            QSqlDatabase program = openConnection(QStringLiteral("watch-program"), TestDatabase::user(),
+                                                  TestDatabase::password());
+            QSqlQuery lock(owner);
+            const bool ready = owner.isOpen() && program.isOpen() && owner.transaction()
+                               && lock.exec(QStringLiteral("lock table users in access exclusive mode"));
+            locked.release();
+            if (ready)
+                watch(lock, program);
+            owner.rollback();
+            owner.close();
+            program.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("watch-owner"));
+        QSqlDatabase::removeDatabase(QStringLiteral("watch-program"));
+    }
+
+private:
+    void watch(QSqlQuery &owner, const QSqlDatabase &program)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        bool waiting = false;
+        while (!waiting && waited.elapsed() < 10000) {
+            owner.exec(QStringLiteral("select count(*) from pg_locks where not granted and pid = %1").arg(pid));
+            waiting = owner.next() && owner.value(0).toInt() > 0;
+            if (!waiting)
+                msleep(10);
+        }
+        QSqlQuery activity(program);
+        watched = waiting
+                  && activity.exec(QStringLiteral("select coalesce(query, ''), coalesce(state, '') "
+                                                  "from pg_stat_activity where pid = %1")
+                                       .arg(pid))
+                  && activity.next();
+        if (watched) {
+            seenQuery = activity.value(0).toString();
+            seenState = activity.value(1).toString();
+        }
+    }
+
+    const int pid;
+    QSemaphore locked;
+};
+
+} // namespace
+
+void TestProgramRole::initTestCase()
+{
+    QVERIFY(TestDatabase::open());
+}
+
+void TestProgramRole::connectsAsTheProgramLogin()
+{
+    QCOMPARE(SQLDriver::getDB().userName(), QStringLiteral("divivored_app"));
+    QCOMPARE(TestDatabase::value("select current_user").toString(), QStringLiteral("divivored_app"));
+    QCOMPARE(TestDatabase::value("select rolsuper or rolcreaterole or rolcreatedb or rolreplication or rolbypassrls "
+                                 "from pg_roles where rolname = current_user")
+                 .toBool(),
+             false);
+}
+
+void TestProgramRole::refusedBeyondItsRows_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("create a table") << "create table intruder (id integer)";
+    QTest::newRow("change a table") << "alter table users add column intruder integer";
+    QTest::newRow("drop a table") << "drop table audit";
+    QTest::newRow("read a server file") << "select pg_read_file('postgresql.conf')";
+    QTest::newRow("run a program") << "copy (select 1) to program 'true'";
+    QTest::newRow("write a server file") << "copy (select 1) to '/tmp/divivored-intruder'";
+    QTest::newRow("become the superuser") << "set role postgres";
+    QTest::newRow("act as the superuser") << "set session authorization postgres";
+    QTest::newRow("create a role") << "create role intruder";
+    QTest::newRow("create a database") << "create database intruder";
+}
+
+void TestProgramRole::refusedBeyondItsRows()
+{
+    QFETCH(QString, statement);
+    QSqlQuery query(SQLDriver::getDB());
+    QVERIFY(!query.exec(statement)); // unprepared: the server itself refuses
+    QCOMPARE(query.lastError().nativeErrorCode(), QStringLiteral("42501")); // insufficient privilege
+    QCOMPARE(TestDatabase::value("select current_user").toString(), QStringLiteral("divivored_app"));
+}
+
+void TestProgramRole::ownsNothing()
+{
+    QCOMPARE(TestDatabase::value("select (select count(*) from pg_class where relowner = r.oid)"
+                                 " + (select count(*) from pg_proc where proowner = r.oid)"
+                                 " + (select count(*) from pg_namespace where nspowner = r.oid)"
+                                 " + (select count(*) from pg_database where datdba = r.oid)"
+                                 " from pg_roles r where r.rolname = current_user")
+                 .toInt(),
+             0);
+}
+
+// Whatever a schema file makes, the program may use its rows: a table the
+// grants forgot shows here, not at a user's desk.
+void TestProgramRole::everyTableAndSequenceIsGranted()
+{
+    const QString missing =
+        TestDatabase::value(
+            "select coalesce(string_agg(c.relname, ', ' order by c.relname), '') from pg_class c"
+            " join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public' and ("
+            " (c.relkind in ('r', 'v', 'p') and not (has_table_privilege(c.oid, 'select')"
+            "  and has_table_privilege(c.oid, 'insert') and has_table_privilege(c.oid, 'update')"
+            "  and has_table_privilege(c.oid, 'delete')))"
+            " or (c.relkind = 'S' and not has_sequence_privilege(c.oid, 'usage')))")
+            .toString();
+    QCOMPARE(missing, QString());
+    QVERIFY(TestDatabase::value("select count(*) from pg_class c join pg_namespace n on n.oid = c.relnamespace"
+                                " where n.nspname = 'public' and c.relkind = 'r'")
+                .toInt()
+            > 20);
+}
+
+// The driver sends bound values as text inside the statement; the activity
+// view keeps nothing of the program's sessions for others to read.
+void TestProgramRole::loginPasswordIsNotInTheActivityView()
+{
+    const QString password = QStringLiteral("watched-secret-41");
+    QVERIFY(TestUsers::create(QStringLiteral("Наблюдаемый"), password).getId() > 0);
+    const int pid = TestDatabase::value("select pg_backend_pid()").toInt();
+    ActivityWatcher watcher(pid);
+    watcher.start();
+    QVERIFY(watcher.waitUntilLocked());
+    const std::optional<User> found = Users::instance()->byPassword(password);
+    QVERIFY(watcher.wait(15000));
+
+    QVERIFY(found);
+    QVERIFY(watcher.watched);
+    QCOMPARE(watcher.seenState, QStringLiteral("disabled"));
+    QVERIFY2(!watcher.seenQuery.contains(password), qPrintable(watcher.seenQuery));
+}
+
+// A failed write of a user is logged by the server without its statement,
+// which carries the typed password.
+void TestProgramRole::failedUserWriteLeavesNoPasswordInTheLog()
+{
+    const QString log = QStringLiteral("current_setting('data_directory') || '/../log'");
+    QSqlQuery owner(TestDatabase::ownerConnection());
+    QVERIFY(owner.exec(QStringLiteral("select size from pg_stat_file(%1)").arg(log)) && owner.next());
+    const qint64 logged = owner.value(0).toLongLong();
+    QVERIFY(TestDatabase::runAsOwner(
+        "create function refuse_user() returns trigger language plpgsql as"
+        " $$ begin raise exception 'user refused by the log check'; end $$;"
+        " create trigger refuse_user before insert or update on users for each row execute function refuse_user()"));
+
+    const QString password = QStringLiteral("logged-secret-73");
+    MessageRecorder boxes;
+    User user(QStringLiteral("Записанный"), password, QStringLiteral("Кассир"), std::nullopt, std::nullopt,
+              std::nullopt, -1);
+    const bool created = Users::instance()->create(user);
+    QVERIFY(TestDatabase::runAsOwner("drop trigger refuse_user on users; drop function refuse_user()"));
+    QVERIFY(!created);
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY(!boxes.lastText().contains(password));
+
+    QVERIFY(owner.exec(QStringLiteral("select pg_read_file(%1, %2, 1000000)").arg(log).arg(logged)) && owner.next());
+    const QString written = owner.value(0).toString();
+    QVERIFY2(written.contains(QStringLiteral("user refused by the log check")), qPrintable(written));
+    QVERIFY2(!written.contains(password), qPrintable(written));
+}
+
+QTEST_MAIN(TestProgramRole)
+#include "tst_programrole.moc"

@@ -1,0 +1,240 @@
+#include "data/rates.h"
+#include "data/sqldriver.h"
+#include "data/users.h"
+#include "finance/receipts.h"
+#include "financefixture.h"
+#include "messagerecorder.h"
+#include "records/accommodation.h"
+#include "records/persons.h"
+#include "testdatabase.h"
+
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+
+#include <functional>
+
+using namespace FinanceFixture;
+
+namespace {
+
+constexpr int holdKey = 4711;
+
+// A session of the owner's that holds an advisory lock; once the program's
+// backend waits on it, it ends that backend from the server side and lets go.
+class BackendKiller : public QThread
+{
+public:
+    explicit BackendKiller(int pid)
+        : pid(pid)
+    {
+    }
+
+    bool waitUntilHolding() { return holding.tryAcquire(1, 10000); }
+    bool hasKilled() const { return killed; }
+
+protected:
+    void run() override
+    {
+        const QString name = QStringLiteral("backend-killer");
+        {
+            QSqlDatabase owner = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            const SQLDriver::Address address = SQLDriver::parseAddress(TestDatabase::address());
+            owner.setHostName(address.host);
+            owner.setPort(address.port);
+            owner.setDatabaseName(TestDatabase::databaseName());
+            owner.setUserName(TestDatabase::ownerUser());
+            owner.setPassword(TestDatabase::ownerPassword());
+            if (owner.open())
+                holdAndKill(owner);
+            else
+                holding.release();
+            owner.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+private:
+    void holdAndKill(const QSqlDatabase &owner)
+    {
+        QSqlQuery query(owner);
+        query.exec(QStringLiteral("select pg_advisory_lock(%1)").arg(holdKey));
+        holding.release();
+        QElapsedTimer waited;
+        waited.start();
+        bool waiting = false;
+        while (!waiting && waited.elapsed() < 10000) {
+            query.exec(QStringLiteral("select count(*) from pg_locks where locktype = 'advisory' and objid = %1 "
+                                      "and not granted and pid = %2")
+                           .arg(holdKey)
+                           .arg(pid));
+            waiting = query.next() && query.value(0).toInt() > 0;
+            if (!waiting)
+                msleep(10);
+        }
+        if (waiting) {
+            query.exec(QStringLiteral("select pg_terminate_backend(%1, 5000)").arg(pid));
+            killed = query.next() && query.value(0).toBool();
+        }
+        query.exec(QStringLiteral("select pg_advisory_unlock(%1)").arg(holdKey));
+    }
+
+    const int pid;
+    QSemaphore holding;
+    bool killed = false;
+};
+
+// Every row of the tables as text, to compare before and after.
+QString snapshot(const QStringList &tables)
+{
+    QString result;
+    for (const QString &table : tables) {
+        result += table + QLatin1Char(':')
+                  + TestDatabase::value(QStringLiteral("select coalesce(string_agg(t::text, ';' order by t::text), "
+                                                       "'') from %1 t")
+                                            .arg(table))
+                        .toString()
+                  + QLatin1Char('\n');
+    }
+    return result;
+}
+
+} // namespace
+
+// A write killed from the server side halfway leaves nothing of itself, is
+// reported once, and the next write on the reopened connection works.
+class TestWriteFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void killedWriteStoresNothing_data();
+    void killedWriteStoresNothing();
+
+private:
+    bool write(const QString &kind, int attempt);
+
+    int room = -1;
+    int rate = -1;
+};
+
+void TestWriteFaults::initTestCase()
+{
+    QVERIFY(TestDatabase::open());
+    QVERIFY(load());
+    room = TestDatabase::value("insert into rooms values(DEFAULT, '301', 3, 2, null, null, null) returning id").toInt();
+    rate = TestDatabase::value("insert into rates values(DEFAULT, 'Стандарт', 'Место', 1000, 100, null, null, 2, true,"
+                               " null, null, null, (select min(id) from checkout_formulas)) returning id")
+               .toInt();
+    QVERIFY(room > 0 && rate > 0);
+    // A stay the rate's re-pricing goes through.
+    AccommodationEntry entry(-1, Person(Petrov), QDateTime(QDate(2024, 3, 1), QTime(14, 0)),
+                             QDateTime(QDate(2024, 3, 4), QTime(12, 0)), Room(room), Rate(rate), std::nullopt, 0);
+    QVERIFY(Accommodation::instance()->create(entry));
+}
+
+bool TestWriteFaults::write(const QString &kind, int attempt)
+{
+    const QString tag = QString::number(attempt);
+    if (kind == QLatin1String("user")) {
+        User user(QStringLiteral("Новый ") + tag, QStringLiteral("fault-pass-") + tag, QStringLiteral("Кассир"),
+                  std::nullopt, std::nullopt, std::nullopt, -1);
+        return Users::instance()->create(user);
+    }
+    if (kind == QLatin1String("rate")) {
+        std::optional<Rate> changed = Rates::instance()->byId(rate, false);
+        if (!changed)
+            return false;
+        changed->setCost(1000 + 100 * attempt);
+        return Rates::instance()->update(*changed);
+    }
+    if (kind == QLatin1String("person")) {
+        Person person;
+        person.setSurname(QStringLiteral("Сбоев ") + tag);
+        person.setName(QStringLiteral("Пётр"));
+        person.setDocument(PersonDocument());
+        return Persons::instance()->create(person);
+    }
+    if (kind == QLatin1String("stay")) {
+        AccommodationEntry entry(-1, Person(Sidorov), QDateTime(QDate(2024, 4, attempt + 1), QTime(14, 0)),
+                                 QDateTime(QDate(2024, 4, attempt + 3), QTime(12, 0)), Room(room), Rate(rate),
+                                 std::nullopt, 0);
+        return Accommodation::instance()->create(entry);
+    }
+    Receipt receipt;
+    receipt.setPerson(Person(Ivanov));
+    receipt.setService(ExtraService(Laundry));
+    receipt.setCassir(User(Cashier));
+    receipt.setAmount(attempt + 1);
+    receipt.setPayDate(QDate(2024, 3, 1));
+    receipt.setPayType(PayType(Cash));
+    return Receipts::instance()->assignNumber(receipt) && Receipts::instance()->create(receipt);
+}
+
+void TestWriteFaults::killedWriteStoresNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("heldAt"); // the statement the write is killed in
+    QTest::addColumn<QStringList>("tables");
+
+    QTest::newRow("user with rights") << "user" << "insert on permissions" << QStringList{"users", "permissions"};
+    QTest::newRow("rate with re-pricing")
+        << "rate" << "update on accommodation" << QStringList{"rates", "accommodation", "audit", "person_figures"};
+    QTest::newRow("person with side rows")
+        << "person" << "insert on ph_person_work"
+        << QStringList{"ph_person", "ph_person_passport", "ph_person_learn", "ph_person_work"};
+    QTest::newRow("stay with its sum")
+        << "stay" << "update on accommodation" << QStringList{"accommodation", "audit", "person_figures"};
+    QTest::newRow("receipt") << "receipt" << "insert on receipts" << QStringList{"receipts"};
+}
+
+void TestWriteFaults::killedWriteStoresNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, heldAt);
+    QFETCH(QStringList, tables);
+
+    const QString table = heldAt.section(QLatin1Char(' '), 2);
+    QVERIFY(TestDatabase::runAsOwner(
+        QStringLiteral("create function hold_here() returns trigger language plpgsql as "
+                       "$$ begin perform pg_advisory_xact_lock(%1); return coalesce(new, old); end $$; "
+                       "create trigger hold_here before %2 for each row execute function hold_here()")
+            .arg(holdKey)
+            .arg(heldAt)));
+    auto dropHold = qScopeGuard([table] {
+        TestDatabase::runAsOwner(
+            QStringLiteral("drop trigger if exists hold_here on %1; drop function if exists hold_here()").arg(table));
+    });
+
+    const QString before = snapshot(tables);
+    const int pid = TestDatabase::value("select pg_backend_pid()").toInt();
+    QVERIFY(pid > 0);
+    MessageRecorder boxes;
+    BackendKiller killer(pid);
+    killer.start();
+    QVERIFY(killer.waitUntilHolding());
+    const bool stored = write(kind, 1);
+    QVERIFY(killer.wait(15000));
+
+    QVERIFY(killer.hasKilled());
+    QVERIFY(!stored);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
+    // The next statement runs on a fresh session: nothing of the killed write is there.
+    QCOMPARE(snapshot(tables), before);
+    QVERIFY(TestDatabase::value("select pg_backend_pid()").toInt() != pid);
+
+    dropHold.dismiss();
+    QVERIFY(TestDatabase::runAsOwner(
+        QStringLiteral("drop trigger hold_here on %1; drop function hold_here()").arg(table)));
+    QVERIFY(write(kind, 2));
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY(snapshot(tables) != before);
+}
+
+QTEST_MAIN(TestWriteFaults)
+#include "tst_writefaults.moc"
