@@ -74,6 +74,7 @@ private slots:
     void startAfterEndGivesEmptySections();
     void failingServiceStatementLeavesAnEmptySection();
     void filterReopensWithTheLastDate();
+    void summaryFilterReopensWithTheLastPeriod();
 
 private:
     QStringList cassLines(const QDate &day);
@@ -259,6 +260,29 @@ void TestCashReports::filterReopensWithTheLastDate()
     QCOMPARE(shown.page.orientation, QPageLayout::Portrait);
     QCOMPARE(shown.page.margins, QMarginsF(10, 10, 10, 10));
     QVERIFY(shown.twoThirdsOfScreen);
+}
+
+// The summary leaves its accepted filter hidden rather than closed; it still
+// comes back with the period the user left, and Cancel ends the cycle.
+void TestCashReports::summaryFilterReopensWithTheLastPeriod()
+{
+    SvodCassReportProvider report;
+    ReportCycleDriver cycle;
+    QDate reopenedStart;
+    QDate reopenedEnd;
+    cycle.accept([](QDialog *filter) {
+             setDate(filter, "start", payDay.addDays(-3));
+             setDate(filter, "end", payDay);
+         })
+        .cancel([&](QDialog *filter) {
+            reopenedStart = filter->findChild<QDateEdit *>(QStringLiteral("start"))->date();
+            reopenedEnd = filter->findChild<QDateEdit *>(QStringLiteral("end"))->date();
+        });
+    QVERIFY(cycle.run([&report] { report.handle(); }));
+    QCOMPARE(cycle.filtersShown(), 2);
+    QCOMPARE(cycle.previews().count(), 1);
+    QCOMPARE(reopenedStart, payDay.addDays(-3));
+    QCOMPARE(reopenedEnd, payDay);
 }
 
 QTEST_MAIN(TestCashReports)

@@ -108,6 +108,8 @@ private slots:
     void paidEducationSheet_data();
     void paidEducationSheet();
     void failingStatementStillPreviews();
+    void filterReopensWithTheLastInputs_data();
+    void filterReopensWithTheLastInputs();
 
 private:
     QStringList paymentsLines(const PaymentsReportProvider::Inputs &inputs);
@@ -346,6 +348,51 @@ void TestSettlementSheets::failingStatementStillPreviews()
     QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
     expectLines(lines, {"  1,2 left [9]Алексеев Иван Петрович", "  5,7 right [9]6700.60"},
                 {"  1,3 left [9]Министерство"});
+}
+
+void TestSettlementSheets::filterReopensWithTheLastInputs_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("startName");
+    QTest::addColumn<QString>("endName");
+    QTest::newRow("accommodation") << "accommodation" << "per_start" << "per_end";
+    QTest::newRow("contract") << "contract" << "dateStart" << "dateEnd";
+    QTest::newRow("paid education") << "paid education" << "date_start" << "date_end";
+}
+
+// Each accepted run previews once; the filter comes back with the dates the user
+// left, and Cancel ends the cycle with no further filter or preview.
+void TestSettlementSheets::filterReopensWithTheLastInputs()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QString, startName);
+    QFETCH(QString, endName);
+    PaymentsReportProvider accommodation;
+    PayerPaymentsReportProvider contract;
+    PaidEducationPaymentsReportProvider paidEducation;
+    FilteredReport *report = sheet == "accommodation" ? static_cast<FilteredReport *>(&accommodation)
+                             : sheet == "contract"    ? static_cast<FilteredReport *>(&contract)
+                                                      : static_cast<FilteredReport *>(&paidEducation);
+    const auto dates = [&](QDialog *filter) {
+        return qMakePair(filter->findChild<QDateEdit *>(startName)->date(),
+                         filter->findChild<QDateEdit *>(endName)->date());
+    };
+    const QDate laterEnd = periodEnd.addDays(10);
+    QList<QPair<QDate, QDate>> reopened;
+    ReportCycleDriver cycle;
+    cycle.accept([&](QDialog *filter) {
+             setDate(filter, qPrintable(startName), periodStart);
+             setDate(filter, qPrintable(endName), periodEnd);
+         })
+        .accept([&](QDialog *filter) {
+            reopened << dates(filter);
+            setDate(filter, qPrintable(endName), laterEnd);
+        })
+        .cancel([&](QDialog *filter) { reopened << dates(filter); });
+    QVERIFY(cycle.run([report] { report->handle(); }));
+    QCOMPARE(cycle.filtersShown(), 3);
+    QCOMPARE(cycle.previews().count(), 2);
+    QCOMPARE(reopened, (QList<QPair<QDate, QDate>>{{periodStart, periodEnd}, {periodStart, laterEnd}}));
 }
 
 QTEST_MAIN(TestSettlementSheets)
