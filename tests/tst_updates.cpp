@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QSet>
 #include <QtTest>
 
 #include <memory>
@@ -71,6 +72,9 @@ private:
     QByteArray meta(const QString &version, const QString &path, const QString &sha256 = QString()) const;
     QString newFile() const;
     void verifyNothingInstalled() const;
+    // What was asked of the server; Qt may send a request again on a reused
+    // connection the server closed, which a busy machine makes likely.
+    QSet<QByteArray> requestedPaths() const;
 
     std::unique_ptr<HttpTestServer> server;
     std::unique_ptr<MainWindow> window;
@@ -78,6 +82,14 @@ private:
     std::optional<LoggedUser> user;
     const QByteArray program = QByteArray("#!/bin/sh\necho new program\n").repeated(2000);
 };
+
+QSet<QByteArray> TestUpdates::requestedPaths() const
+{
+    QSet<QByteArray> paths;
+    for (const HttpTestServer::Request &request : server->requests())
+        paths.insert(request.path);
+    return paths;
+}
 
 void TestUpdates::initTestCase()
 {
@@ -525,13 +537,13 @@ void TestUpdates::redirectIsFollowedOnlyToAllowedAddress()
         QFile installed(newFile());
         QVERIFY(installed.open(QIODevice::ReadOnly));
         QCOMPARE(installed.readAll(), program);
-        QCOMPARE(server->requests().size(), 2);
+        QCOMPARE(requestedPaths(), (QSet<QByteArray>{"/DiviVored", "/real"}));
     } else {
         QCOMPARE(boxes.count(), 2);
         QCOMPARE(boxes.lastTitle(), QString("Error"));
         QVERIFY(boxes.lastText().contains("http://updates.example/real"));
         verifyNothingInstalled();
-        QCOMPARE(server->requests().size(), 1);
+        QCOMPARE(requestedPaths(), QSet<QByteArray>{"/DiviVored"});
     }
 }
 
