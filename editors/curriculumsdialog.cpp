@@ -1,5 +1,6 @@
 #include "editors/curriculumsdialog.h"
 
+#include "framework/amountfield.h"
 #include "framework/cells.h"
 #include "ui_curriculumsdialog.h"
 
@@ -24,7 +25,7 @@ CurriculumsDialog::CurriculumsDialog(QWidget *parent)
     ui->setupUi(this);
     ui->valueLineEdit->setValidator(new QIntValidator(ui->valueLineEdit));
     ui->externalIdLineEdit->setValidator(new QIntValidator(ui->externalIdLineEdit));
-    Cells::setAmountValidator(ui->costLineEdit);
+    AmountField::install(ui->costLineEdit);
     connect(ui->paidCheckBox, &QCheckBox::stateChanged, this, &CurriculumsDialog::refreshPaidStatus);
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &CurriculumsDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &CurriculumsDialog::reject);
@@ -48,7 +49,7 @@ void CurriculumsDialog::refreshPaidStatus()
     const bool paid = ui->paidCheckBox->isChecked();
     ui->costLineEdit->setEnabled(paid);
     if (!paid)
-        ui->costLineEdit->setText(Cells::amountText(0.0));
+        ui->costLineEdit->setText(AmountField::text(0.0));
 }
 
 // The paid box goes before the price, so that a stored cost of an unpaid
@@ -58,7 +59,7 @@ void CurriculumsDialog::fromIndex(const QModelIndex &index)
     ui->nameLineEdit->setText(Cells::text(index, NameColumn));
     ui->valueLineEdit->setText(QString::number(Cells::value(index, ValueColumn).toInt()));
     ui->paidCheckBox->setChecked(Cells::value(index, PaidColumn).toBool());
-    ui->costLineEdit->setText(Cells::amountText(Cells::value(index, CostColumn).toDouble()));
+    ui->costLineEdit->setText(AmountField::text(Cells::value(index, CostColumn).toDouble()));
     ui->archiveCheckBox->setChecked(Cells::value(index, ArchiveColumn).toBool());
     ui->externalIdLineEdit->setText(QString::number(Cells::value(index, ExternalIdColumn).toInt()));
     ui->baseLineEdit->setText(Cells::text(index, BaseColumn));
@@ -70,7 +71,7 @@ void CurriculumsDialog::fromEntity(const Curriculum &program)
     ui->valueLineEdit->setText(QString::number(program.getValue()));
     ui->externalIdLineEdit->setText(QString::number(program.getExternalId()));
     ui->paidCheckBox->setChecked(program.getPaid());
-    ui->costLineEdit->setText(Cells::amountText(program.getCost()));
+    ui->costLineEdit->setText(AmountField::text(program.getCost()));
     ui->archiveCheckBox->setChecked(program.getArchive());
     ui->baseLineEdit->setText(program.getBase());
 }
@@ -79,7 +80,7 @@ Curriculum CurriculumsDialog::toEntity() const
 {
     return Curriculum(ui->nameLineEdit->text(), ui->valueLineEdit->text().toInt(),
                       ui->externalIdLineEdit->text().toInt(), ui->paidCheckBox->isChecked(),
-                      Cells::amount(ui->costLineEdit->text()), ui->archiveCheckBox->isChecked(),
+                      AmountField::fromText(ui->costLineEdit->text()), ui->archiveCheckBox->isChecked(),
                       ui->baseLineEdit->text(), -1);
 }
 

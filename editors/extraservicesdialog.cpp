@@ -1,5 +1,6 @@
 #include "editors/extraservicesdialog.h"
 
+#include "framework/amountfield.h"
 #include "framework/cells.h"
 #include "ui_extraservicedialog.h"
 
@@ -32,12 +33,12 @@ ExtraServicesDialog::ExtraServicesDialog(QWidget *parent)
     , ui(std::make_unique<Ui_ExtraServiceDialog>())
 {
     ui->setupUi(this);
-    Cells::setAmountValidator(ui->rateLineEdit);
-    ui->rateLineEdit->setText(Cells::amountText(0.0));
+    AmountField::install(ui->rateLineEdit);
+    ui->rateLineEdit->setText(AmountField::text(0.0));
     for (int code = 0; code < paramCount; ++code)
         ui->paramComboBox->addItem(QString::fromUtf8(params[code]), code);
     ui->externalIdLineEdit->setValidator(new QIntValidator(ui->externalIdLineEdit));
-    Cells::setAmountValidator(ui->ndsLineEdit);
+    AmountField::install(ui->ndsLineEdit);
     connect(ui->noNdsCheckBox, &QCheckBox::stateChanged, this, &ExtraServicesDialog::refreshNds);
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &ExtraServicesDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &ExtraServicesDialog::reject);
@@ -89,14 +90,14 @@ void ExtraServicesDialog::setExternalId(std::optional<int> externalId)
 void ExtraServicesDialog::setNds(std::optional<double> nds)
 {
     ui->noNdsCheckBox->setChecked(!nds);
-    ui->ndsLineEdit->setText(nds ? Cells::amountText(*nds) : QString());
+    ui->ndsLineEdit->setText(nds ? AmountField::text(*nds) : QString());
 }
 
 void ExtraServicesDialog::fromIndex(const QModelIndex &index)
 {
     ui->nameLineEdit->setText(Cells::text(index, NameColumn));
     ui->unitLineEdit->setText(Cells::text(index, UnitColumn));
-    ui->rateLineEdit->setText(Cells::amountText(Cells::value(index, RateColumn).toDouble()));
+    ui->rateLineEdit->setText(AmountField::text(Cells::value(index, RateColumn).toDouble()));
     setParam(Cells::value(index, ParamColumn).toInt());
     ui->startDateEdit->setDate(Cells::value(index, StartColumn).toDate());
     ui->endDateEdit->setDate(Cells::value(index, EndColumn).toDate());
@@ -112,7 +113,7 @@ void ExtraServicesDialog::fromEntity(const ExtraService &service)
 {
     ui->nameLineEdit->setText(service.getName());
     ui->unitLineEdit->setText(service.getUnit());
-    ui->rateLineEdit->setText(Cells::amountText(service.getRate()));
+    ui->rateLineEdit->setText(AmountField::text(service.getRate()));
     setParam(service.getParam());
     ui->startDateEdit->setDate(service.getStartDate());
     ui->endDateEdit->setDate(service.getEndDate());
@@ -125,11 +126,11 @@ ExtraService ExtraServicesDialog::toEntity() const
 {
     const QString externalId = ui->externalIdLineEdit->text();
     const QString nds = ui->ndsLineEdit->text();
-    return ExtraService(ui->nameLineEdit->text(), ui->unitLineEdit->text(), Cells::amount(ui->rateLineEdit->text()),
+    return ExtraService(ui->nameLineEdit->text(), ui->unitLineEdit->text(), AmountField::fromText(ui->rateLineEdit->text()),
                         ui->startDateEdit->date(), ui->endDateEdit->date(), ui->baseLineEdit->text(),
                         ui->paramComboBox->currentData().toInt(),
                         externalId.isEmpty() ? std::nullopt : std::optional<int>(externalId.toInt()),
-                        !hasNds() || nds.isEmpty() ? std::nullopt : std::optional<double>(Cells::amount(nds)), -1);
+                        !hasNds() || nds.isEmpty() ? std::nullopt : std::optional<double>(AmountField::fromText(nds)), -1);
 }
 
 void ExtraServicesDialog::clear()
@@ -139,7 +140,7 @@ void ExtraServicesDialog::clear()
     setParam(0);
     ui->startDateEdit->setDate(defaultStart);
     ui->endDateEdit->setDate(defaultEnd);
-    ui->rateLineEdit->setText(Cells::amountText(0.0));
+    ui->rateLineEdit->setText(AmountField::text(0.0));
     ui->baseLineEdit->clear();
     ui->externalIdLineEdit->clear();
     setNds(std::nullopt);

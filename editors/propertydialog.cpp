@@ -1,5 +1,6 @@
 #include "editors/propertydialog.h"
 
+#include "framework/amountfield.h"
 #include "framework/cells.h"
 #include "ui_propertydialog.h"
 
@@ -32,7 +33,7 @@ void PropertyDialog::fromIndex(const QModelIndex &index)
 {
     ui->nameLineEdit->setText(Cells::text(index, NameColumn));
     ui->numberLineEdit->setText(Cells::text(index, NumberColumn));
-    ui->costLineEdit->setText(Cells::amountText(Cells::value(index, CostColumn).toDouble()));
+    ui->costLineEdit->setText(AmountField::text(Cells::value(index, CostColumn).toDouble()));
     ui->archiveCheckBox->setChecked(Cells::value(index, ArchiveColumn, Qt::UserRole).toBool());
 }
 
@@ -40,13 +41,13 @@ void PropertyDialog::fromEntity(const Property &property)
 {
     ui->nameLineEdit->setText(property.getName());
     ui->numberLineEdit->setText(property.getNumber());
-    ui->costLineEdit->setText(Cells::amountText(property.getCost()));
+    ui->costLineEdit->setText(AmountField::text(property.getCost()));
     ui->archiveCheckBox->setChecked(property.getArchive());
 }
 
 Property PropertyDialog::toEntity() const
 {
-    return Property(ui->nameLineEdit->text(), ui->numberLineEdit->text(), Cells::amount(ui->costLineEdit->text()),
+    return Property(ui->nameLineEdit->text(), ui->numberLineEdit->text(), AmountField::fromText(ui->costLineEdit->text()),
                     ui->archiveCheckBox->isChecked(), -1);
 }
 
@@ -54,6 +55,6 @@ void PropertyDialog::clear()
 {
     ui->nameLineEdit->clear();
     ui->numberLineEdit->clear();
-    ui->costLineEdit->setText(Cells::amountText(0.0));
+    ui->costLineEdit->setText(AmountField::text(0.0));
     ui->archiveCheckBox->setChecked(false);
 }

@@ -1,6 +1,7 @@
 #include "editors/streamsdialog.h"
 
 #include "data/curriculums.h"
+#include "framework/amountfield.h"
 #include "framework/cells.h"
 #include "platform/clock.h"
 #include "ui_streamsdialog.h"
@@ -49,7 +50,7 @@ void StreamsDialog::updateCostLabel()
     ui->costLabel->setVisible(program.getPaid());
     ui->costValueLabel->setVisible(program.getPaid());
     if (program.getPaid())
-        ui->costValueLabel->setText(Cells::amountText(program.getCost()));
+        ui->costValueLabel->setText(AmountField::text(program.getCost()));
 }
 
 void StreamsDialog::fromIndex(const QModelIndex &index)

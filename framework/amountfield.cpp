@@ -25,16 +25,26 @@ void install(QLineEdit *field)
     field->setValidator(validator);
 }
 
+QString text(double amount)
+{
+    return amountLocale().toString(amount, 'f', 2);
+}
+
+double fromText(const QString &text)
+{
+    bool converted = false;
+    const double amount = amountLocale().toDouble(text, &converted);
+    return converted ? amount : 0.0;
+}
+
 void set(QLineEdit *field, double amount)
 {
-    field->setText(amountLocale().toString(amount, 'f', 2));
+    field->setText(text(amount));
 }
 
 double value(const QLineEdit *field)
 {
-    bool converted = false;
-    const double amount = amountLocale().toDouble(field->text(), &converted);
-    return converted ? amount : 0.0;
+    return fromText(field->text());
 }
 
 } // namespace AmountField

@@ -1,21 +1,7 @@
 #include "framework/cells.h"
 
 #include <QComboBox>
-#include <QDoubleValidator>
-#include <QLineEdit>
-#include <QLocale>
 #include <QModelIndex>
-
-namespace {
-
-QLocale amountLocale()
-{
-    QLocale locale = QLocale::c();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    return locale;
-}
-
-} // namespace
 
 namespace Cells {
 
@@ -44,27 +30,6 @@ bool selectById(QComboBox *box, int id)
         }
     }
     return false;
-}
-
-QString amountText(double amount)
-{
-    return amountLocale().toString(amount, 'f', 2);
-}
-
-double amount(const QString &text)
-{
-    bool converted = false;
-    const double value = amountLocale().toDouble(text, &converted);
-    return converted ? value : 0.0;
-}
-
-void setAmountValidator(QLineEdit *field)
-{
-    auto *validator = new QDoubleValidator(field);
-    validator->setDecimals(2);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    validator->setLocale(amountLocale());
-    field->setValidator(validator);
 }
 
 } // namespace Cells

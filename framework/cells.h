@@ -4,7 +4,6 @@
 #include <QVariant>
 
 class QComboBox;
-class QLineEdit;
 class QModelIndex;
 
 // What an edit dialog reads from one row of a list window's table.
@@ -20,11 +19,5 @@ bool checked(const QModelIndex &index, int column);
 // without such an item the current one stays and the result is false.
 bool selectById(QComboBox *box, int id);
 
-// An amount as the dialogs show it: two decimals and a point in any locale.
-QString amountText(double amount);
-// The amount typed in a field, read with a point in any locale; 0 when it does not read.
-double amount(const QString &text);
-// Makes the field accept amounts with a point and at most two decimals.
-void setAmountValidator(QLineEdit *field);
 
 } // namespace Cells

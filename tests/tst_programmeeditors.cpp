@@ -8,6 +8,7 @@
 #include "editors/propertywidget.h"
 #include "editors/streamsdialog.h"
 #include "editors/streamswidget.h"
+#include "framework/amountfield.h"
 #include "framework/cells.h"
 #include "framework/moneyformatdelegate.h"
 #include "framework/repositorytablemodel.h"
@@ -421,7 +422,7 @@ void TestProgrammeEditors::curriculumRoundTrip()
     CurriculumsDialog dialog;
     RussianLocale russian;
     auto check = [&] {
-        QCOMPARE(edit(&dialog, "costLineEdit")->text(), Cells::amountText(stored.getCost()));
+        QCOMPARE(edit(&dialog, "costLineEdit")->text(), AmountField::text(stored.getCost()));
         QCOMPARE(edit(&dialog, "costLineEdit")->isEnabled(), isPaid);
         const Curriculum read = dialog.toEntity();
         QCOMPARE(read.getId(), -1);
