@@ -7,6 +7,7 @@
 #include "measure.h"
 
 #include "data/sqldriver.h"
+#include "platform/clock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -83,6 +84,7 @@ int main(int argc, char *argv[])
     // a widgets application, without a screen unless one is asked for.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    Clock::keepSystemTimeZone();
     QApplication application(argc, argv);
     // The list windows' toolbars take their icons from the library's resources.
     Q_INIT_RESOURCE(icons);

@@ -15,6 +15,10 @@ public:
     // An invalid moment returns to the system clock.
     static void set(const QDateTime &moment);
 
+    // Called once before the application starts: lets the C library keep the
+    // system's time zone instead of looking it up again at every conversion.
+    static void keepSystemTimeZone();
+
 private:
     static QDateTime pinned;
 };

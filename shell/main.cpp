@@ -1,9 +1,11 @@
+#include "platform/clock.h"
 #include "shell/startup.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    Clock::keepSystemTimeZone();
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(icons);
     return Startup::run();

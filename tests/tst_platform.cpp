@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -39,6 +40,7 @@ private slots:
     void storesArePrivateFromTheFirstByte_data();
     void storesArePrivateFromTheFirstByte();
     void clockCanBePinned();
+    void systemTimeZoneIsKept();
     void printPreviewHandsOverTheDocument();
     void printPreviewLaysTheDocumentOutOnItsPage();
     void modalDriverEndsADialog();
@@ -149,6 +151,41 @@ void TestPlatform::clockCanBePinned()
     QCOMPARE(Clock::today(), QDate(2025, 12, 31));
     Clock::set(QDateTime());
     QVERIFY(qAbs(Clock::now().secsTo(QDateTime::currentDateTime())) < 5);
+}
+
+void TestPlatform::systemTimeZoneIsKept()
+{
+    const QByteArray given = qgetenv("TZ");
+    const bool wasSet = qEnvironmentVariableIsSet("TZ");
+    const auto restore = qScopeGuard([&] {
+        if (wasSet)
+            qputenv("TZ", given);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    const auto localTexts = [] {
+        QStringList texts;
+        for (const qint64 seconds : {0LL, 1656633600LL, 1672531200LL, 1798761599LL})
+            texts << QDateTime::fromSecsSinceEpoch(seconds).toString(Qt::ISODate);
+        texts << QString::fromUtf8(QTimeZone::systemTimeZoneId());
+        return texts;
+    };
+
+    qunsetenv("TZ");
+    tzset();
+    const QStringList system = localTexts();
+    Clock::keepSystemTimeZone();
+    if (QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        QCOMPARE(qgetenv("TZ"), QByteArray(":/etc/localtime"));
+    QCOMPARE(localTexts(), system);
+
+    // A zone the user chose stays.
+    qputenv("TZ", "Europe/Samara");
+    tzset();
+    Clock::keepSystemTimeZone();
+    QCOMPARE(qgetenv("TZ"), QByteArray("Europe/Samara"));
+    QCOMPARE(QDateTime::fromSecsSinceEpoch(0).toString(Qt::ISODate), QStringLiteral("1970-01-01T04:00:00"));
 }
 
 void TestPlatform::printPreviewHandsOverTheDocument()
