@@ -11,8 +11,9 @@
 #include <memory>
 #include <vector>
 
-// The server functions: the lifetime and sum of a stay, the receipt and bill
-// counters, and a new user's permissions.
+// The server functions: the lifetime and sum of a stay and the terms they are
+// read from, the persons' figures, the receipt and bill counters, and a new
+// user's permissions.
 class TestServerFunctions : public QObject
 {
     Q_OBJECT
