@@ -7,11 +7,13 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
-// The server functions: the lifetime and sum of a stay, the receipt and bill
-// counters, and a new user's permissions.
+// The server functions: the lifetime and sum of a stay and the terms they are
+// read from, the persons' figures, the receipt and bill counters, and a new
+// user's permissions.
 class TestServerFunctions : public QObject
 {
     Q_OBJECT
@@ -21,6 +23,12 @@ private slots:
     void stayLifetimeAndSum_data();
     void stayLifetimeAndSum();
     void repricingFollowsRateAndPeriods();
+    void repricingFollowsRateChange_data();
+    void repricingFollowsRateChange();
+    void concurrentRateAndPeriodChanges_data();
+    void concurrentRateAndPeriodChanges();
+    void figuresFollowStayChanges_data();
+    void figuresFollowStayChanges();
     void concurrentReceiptNumbersAreDistinct();
     void receiptNumberingContinuesFromStart();
     void receiptDrawWithoutCounterFails();
@@ -30,6 +38,8 @@ private slots:
 private:
     int insert(const QString &statement, const QVariantMap &binds = {});
     int addFormula(const QString &name, const QList<QStringList> &periods);
+    int addRate(int formula);
+    int addStay(int rate, const QDateTime &checkIn, const QDateTime &checkOut, int whom = 0);
 
     QMap<QString, int> rates;
     int person = 0;
@@ -65,6 +75,24 @@ int TestServerFunctions::addFormula(const QString &name, const QList<QStringList
              {QStringLiteral(":start"), QTime::fromString(period.at(1), QStringLiteral("hh:mm"))},
              {QStringLiteral(":end"), QTime::fromString(period.at(2), QStringLiteral("hh:mm"))}});
     return id;
+}
+
+int TestServerFunctions::addRate(int formula)
+{
+    return insert(QStringLiteral("insert into rates values(DEFAULT, 'Стандарт', 'Место', 1000, 100, null, null, 1,"
+                                 " true, null, null, null, :formula) returning id"),
+                  {{QStringLiteral(":formula"), formula}});
+}
+
+int TestServerFunctions::addStay(int rate, const QDateTime &checkIn, const QDateTime &checkOut, int whom)
+{
+    return insert(QStringLiteral("insert into accommodation values(DEFAULT, :id, :room, :sd, :ed, :rate, null,"
+                                 " DEFAULT) returning id"),
+                  {{QStringLiteral(":id"), whom ? whom : person},
+                   {QStringLiteral(":room"), room},
+                   {QStringLiteral(":sd"), checkIn},
+                   {QStringLiteral(":ed"), checkOut},
+                   {QStringLiteral(":rate"), rate}});
 }
 
 void TestServerFunctions::initTestCase()
@@ -213,6 +241,188 @@ void TestServerFunctions::repricingFollowsRateAndPeriods()
         {{QStringLiteral(":id"), removed.value(0)}});
     run(QStringLiteral("update rates set cost = 1000, cost_hour = 100 where id = :id"), {{QStringLiteral(":id"), rate}});
     run(QStringLiteral("delete from accommodation where id = :id"), stay);
+}
+
+void TestServerFunctions::repricingFollowsRateChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<double>("summ");
+
+    // A stay of one night and an hour past noon under "windows" (1000 + 100).
+    QTest::newRow("costs") << QStringLiteral("cost = 2000, cost_hour = 200") << 2200.0;
+    QTest::newRow("costs cleared") << QStringLiteral("cost = null, cost_hour = null") << 0.0;
+    QTest::newRow("formula") << QStringLiteral("formula = (select formula from rates where id = :checkoutAt10)")
+                             << 2000.0; // 14:00 to 13:00 touches two days that end at 10:00
+    QTest::newRow("formula without periods")
+        << QStringLiteral("formula = (select formula from rates where id = :noPeriods)") << 2000.0;
+}
+
+// What a stay is charged by follows every change of its rate that the
+// re-pricing statement is run after.
+void TestServerFunctions::repricingFollowsRateChange()
+{
+    QFETCH(QString, change);
+    QFETCH(double, summ);
+
+    QSqlQuery formula = run(QStringLiteral("select formula from rates where id = :id"),
+                            {{QStringLiteral(":id"), rates.value(QStringLiteral("windows"))}});
+    QVERIFY(formula.next());
+    const int rate = addRate(formula.value(0).toInt());
+    QVERIFY(rate > 0);
+    const int stay = addStay(rate, at(10, "14:00"), at(11, "13:00"));
+    QVERIFY(stay > 0);
+    const QVariantMap ids = {{QStringLiteral(":id"), stay}};
+    QCOMPARE(TestDatabase::value(QStringLiteral("select summ from accommodation where id = :id"), ids).toDouble(),
+             1100.0);
+
+    QVariantMap binds = {{QStringLiteral(":id"), rate}};
+    if (change.contains(QLatin1String(":checkoutAt10")))
+        binds.insert(QStringLiteral(":checkoutAt10"), rates.value(QStringLiteral("checkout at 10")));
+    if (change.contains(QLatin1String(":noPeriods")))
+        binds.insert(QStringLiteral(":noPeriods"), rates.value(QStringLiteral("no periods")));
+    QVERIFY(run(QStringLiteral("update rates set %1 where id = :id").arg(change), binds).isActive());
+    QVERIFY(run(QStringLiteral("update accommodation a    set summ = calc_accommodation_summ(a.*)     where a.rate = :id"),
+                {{QStringLiteral(":id"), rate}})
+                .isActive());
+    QCOMPARE(TestDatabase::value(QStringLiteral("select summ from accommodation where id = :id"), ids).toDouble(), summ);
+
+    run(QStringLiteral("delete from accommodation where id = :id"), ids);
+    run(QStringLiteral("delete from rates where id = :id"), {{QStringLiteral(":id"), rate}});
+}
+
+void TestServerFunctions::concurrentRateAndPeriodChanges_data()
+{
+    QTest::addColumn<bool>("periodFirst");
+
+    QTest::newRow("period added, then the cost changed") << true;
+    QTest::newRow("cost changed, then a period added") << false;
+}
+
+// Two workstations change a rate's cost and its formula's periods at the same
+// time: whichever commits second, the re-priced stay is charged by both changes.
+void TestServerFunctions::concurrentRateAndPeriodChanges()
+{
+    QFETCH(bool, periodFirst);
+
+    const int formula = addFormula(QStringLiteral("concurrent %1").arg(periodFirst), {{"checkout", "12:00", "12:00"}});
+    QVERIFY(formula > 0);
+    const int rate = addRate(formula);
+    QVERIFY(rate > 0);
+    const int stay = addStay(rate, at(10, "14:00"), at(11, "13:00"));
+    QVERIFY(stay > 0);
+    const QVariantMap ids = {{QStringLiteral(":id"), stay}};
+    QCOMPARE(TestDatabase::value(QStringLiteral("select summ from accommodation where id = :id"), ids).toDouble(),
+             2000.0); // 13:00 is past noon and no window holds it: a second day
+
+    const QString addPeriod = QStringLiteral("insert into checkout_formulas_periods values(DEFAULT, %1, '12:00',"
+                                             " '16:00', 'hourly')")
+                                  .arg(formula);
+    const QString changeCost = QStringLiteral("update rates set cost = 2000, cost_hour = 200 where id = %1").arg(rate);
+
+    QSqlDatabase &first = SQLDriver::getDB();
+    QVERIFY(first.transaction());
+    QSqlQuery firstQuery(first);
+    QVERIFY2(firstQuery.exec(periodFirst ? addPeriod : changeCost), qPrintable(firstQuery.lastError().text()));
+
+    bool secondDone = false;
+    std::atomic<int> secondPid{0};
+    const QString secondStatement = periodFirst ? changeCost : addPeriod;
+    std::unique_ptr<QThread> second(QThread::create([&secondDone, &secondPid, secondStatement] {
+        const QString name = QStringLiteral("second workstation");
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(QLatin1String(QSqlDatabase::defaultConnection), name);
+            if (db.open()) {
+                QSqlQuery query(db);
+                if (query.exec(QStringLiteral("select pg_backend_pid()")) && query.next())
+                    secondPid = query.value(0).toInt();
+                secondDone = db.transaction() && query.exec(secondStatement) && db.commit();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }));
+    second->start();
+    // The first commits while the second is at work: waiting for it, or done.
+    const auto secondWaits = [&secondPid] {
+        return secondPid > 0
+               && TestDatabase::value(QStringLiteral("select count(*) from pg_locks where pid = :pid and not granted"),
+                                      {{QStringLiteral(":pid"), secondPid.load()}})
+                          .toInt()
+                      > 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(secondWaits() || second->isFinished(), 20000);
+    QVERIFY(first.commit());
+    QVERIFY(second->wait(20000));
+    QVERIFY(secondDone);
+
+    QVERIFY(run(QStringLiteral("update accommodation a set summ = calc_accommodation_summ(a.*) from rates r where"
+                               " a.rate = r.id and r.formula = :id "),
+                {{QStringLiteral(":id"), formula}})
+                .isActive());
+    QCOMPARE(TestDatabase::value(QStringLiteral("select summ from accommodation where id = :id"), ids).toDouble(),
+             2200.0); // a day at the new cost and an hour in the new window
+
+    run(QStringLiteral("delete from accommodation where id = :id"), ids);
+}
+
+void TestServerFunctions::figuresFollowStayChanges_data()
+{
+    QTest::addColumn<QString>("change");
+
+    QTest::newRow("sum re-priced") << QStringLiteral("summ = summ + 1");
+    QTest::newRow("check-in") << QStringLiteral("dat_in = dat_in + interval '20 days'");
+    QTest::newRow("check-out") << QStringLiteral("dat_out = dat_out + interval '1 day'");
+    QTest::newRow("room") << QStringLiteral("room = :otherRoom");
+    QTest::newRow("person") << QStringLiteral("whom = :otherPerson");
+}
+
+// The persons list's figures of both persons concerned follow each change of a
+// stay that they are made of.
+void TestServerFunctions::figuresFollowStayChanges()
+{
+    QFETCH(QString, change);
+
+    const int otherPerson = insert(QStringLiteral("insert into ph_person values(DEFAULT, 'Петров', 'Пётр', null, null,"
+                                                  " true, '000000', null, null, null, 0, null, null, null)"
+                                                  " returning id"));
+    const int otherRoom = insert(QStringLiteral("insert into rooms values(DEFAULT, '102', 1, 2, null, null, null)"
+                                                " returning id"));
+    QVERIFY(otherPerson > 0);
+    QVERIFY(otherRoom > 0);
+    const int rate = rates.value(QStringLiteral("windows"));
+    const int earlier = addStay(rate, at(1, "14:00"), at(3, "12:00"), otherPerson);
+    const int later = addStay(rate, at(10, "14:00"), at(12, "12:00"));
+    QVERIFY(earlier > 0);
+    QVERIFY(later > 0);
+
+    QVariantMap binds = {{QStringLiteral(":id"), later}};
+    if (change.contains(QLatin1String(":otherRoom")))
+        binds.insert(QStringLiteral(":otherRoom"), otherRoom);
+    if (change.contains(QLatin1String(":otherPerson")))
+        binds.insert(QStringLiteral(":otherPerson"), otherPerson);
+    QVERIFY(run(QStringLiteral("update accommodation set %1 where id = :id").arg(change), binds).isActive());
+
+    // Each person's figures as read afresh from the stays: the latest stay and the charged total.
+    QSqlQuery figures = run(
+        QStringLiteral("select p.id, f.stay, f.dat_in, f.dat_out, f.room, f.charged,"
+                       " l.id, l.dat_in, l.dat_out, l.room, (select coalesce(sum(a.summ), 0) from accommodation a"
+                       " where a.whom = p.id)"
+                       " from ph_person p left join person_figures f on f.person = p.id"
+                       " left join lateral (select a.* from accommodation a where a.whom = p.id"
+                       " order by a.dat_in desc nulls last, a.id desc limit 1) l on true"
+                       " where p.id in (:person, :otherPerson)"),
+        {{QStringLiteral(":person"), person}, {QStringLiteral(":otherPerson"), otherPerson}});
+    int persons = 0;
+    while (figures.next()) {
+        ++persons;
+        for (int column = 1; column <= 5; ++column)
+            QCOMPARE(figures.value(column), figures.value(column + 5));
+    }
+    QCOMPARE(persons, 2);
+
+    run(QStringLiteral("delete from accommodation where id in (:earlier, :later)"),
+        {{QStringLiteral(":earlier"), earlier}, {QStringLiteral(":later"), later}});
+    run(QStringLiteral("delete from ph_person where id = :id"), {{QStringLiteral(":id"), otherPerson}});
+    run(QStringLiteral("delete from rooms where id = :id"), {{QStringLiteral(":id"), otherRoom}});
 }
 
 void TestServerFunctions::concurrentReceiptNumbersAreDistinct()

@@ -183,7 +183,8 @@ void TestWriteFaults::killedWriteStoresNothing_data()
 
     QTest::newRow("user with rights") << "user" << "insert on permissions" << QStringList{"users", "permissions"};
     QTest::newRow("rate with re-pricing")
-        << "rate" << "update on accommodation" << QStringList{"rates", "accommodation", "audit", "person_figures"};
+        << "rate" << "update on accommodation"
+        << QStringList{"rates", "rate_terms", "accommodation", "audit", "person_figures"};
     QTest::newRow("person with side rows")
         << "person" << "insert on ph_person_work"
         << QStringList{"ph_person", "ph_person_passport", "ph_person_learn", "ph_person_work"};

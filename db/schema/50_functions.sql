@@ -47,10 +47,13 @@ begin
 end;
 $$;
 
--- Keeps checkout_terms as the periods say.
+-- Keeps checkout_terms as the periods say, and rate_terms after it. Writers take
+-- turns (see refresh_rate_terms), so two workstations changing periods at once
+-- each rebuild from what the other committed.
 create function refresh_checkout_terms() returns trigger
 language plpgsql as $$
 begin
+    lock table rate_terms in share row exclusive mode;
     delete from checkout_terms;
     insert into checkout_terms
     select f.id,
@@ -67,7 +70,29 @@ begin
         where p.formula = f.id and p.type in ('hourly', 'half-day')
           and p.start is not null and p."end" is not null) w on true
     where exists (select 1 from checkout_formulas_periods p where p.formula = f.id);
+    perform refresh_rate_terms(null);
     return null;
+end;
+$$;
+
+-- Keeps the rows of rate_terms of the given rates (of every rate for null) as
+-- the rates and checkout_terms say. Writers take turns: the lock waits for
+-- another writer's commit, and the statement after it reads what was committed,
+-- so a rate's row never pairs its costs with periods replaced meanwhile.
+create function refresh_rate_terms(rate_ids integer[]) returns void
+language plpgsql as $$
+begin
+    lock table rate_terms in share row exclusive mode;
+    insert into rate_terms (rate, cost, cost_hour, checkout_hour, window_types, window_starts, window_ends)
+    select r.id, coalesce(r.cost, 0), coalesce(r.cost_hour, 0), t.checkout_hour,
+           coalesce(t.window_types, '{}'), coalesce(t.window_starts, '{}'), coalesce(t.window_ends, '{}')
+    from rates r
+    left join checkout_terms t on t.formula = r.formula
+    where rate_ids is null or r.id = any(rate_ids)
+    on conflict (rate) do update
+    set cost = excluded.cost, cost_hour = excluded.cost_hour, checkout_hour = excluded.checkout_hour,
+        window_types = excluded.window_types, window_starts = excluded.window_starts,
+        window_ends = excluded.window_ends;
 end;
 $$;
 
@@ -78,94 +103,91 @@ $$;
 -- by the formula's window it falls in: an hourly window in whole hours
 -- (rounded up), a half-day window as half a day (reported as 12 hours), and
 -- as a full day when no window holds it. A stay within one calendar day is
--- charged by the hour.
-create function accommodation_lifetime_parts(stay accommodation, terms checkout_terms,
-                                             out days integer, out hours integer,
-                                             out half_day boolean)
-language plpgsql immutable as $$
+-- charged by the hour. The sum is days × daily cost + hours × hourly cost, a
+-- half-day window costing half a day.
+-- Under a rate, the terms and costs are the rate's row of rate_terms; under a
+-- formula alone (rate_id null), its row of checkout_terms and no costs. The
+-- look-up and the rule are one function: a re-pricing runs it for every stay
+-- of a rate or formula, and a second call per stay made that a fifth slower.
+create function accommodation_charge(dat_in timestamp, dat_out timestamp, rate_id integer, formula_id integer,
+                                     out days integer, out hours integer, out summ numeric)
+language plpgsql stable parallel safe as $$
 declare
-    checkout_hour time := coalesce(terms.checkout_hour, time '12:00');
-    out_time time := stay.dat_out::time;
-    window_type text;
+    cost numeric := 0;
+    cost_hour numeric := 0;
+    checkout_hour time;
+    window_types text[];
+    window_starts time[];
+    window_ends time[];
+    out_time time;
+    half_day boolean := false;
 begin
     days := 0;
     hours := 0;
-    half_day := false;
-    if stay.dat_in is null or stay.dat_out is null or stay.dat_out <= stay.dat_in then
+    summ := 0.00;
+    if rate_id is not null then
+        select t.cost, t.cost_hour, t.checkout_hour, t.window_types, t.window_starts, t.window_ends
+          into cost, cost_hour, checkout_hour, window_types, window_starts, window_ends
+        from rate_terms t
+        where t.rate = rate_id;
+        if not found then
+            return;
+        end if;
+    else
+        select t.checkout_hour, t.window_types, t.window_starts, t.window_ends
+          into checkout_hour, window_types, window_starts, window_ends
+        from checkout_terms t
+        where t.formula = formula_id;
+    end if;
+    if dat_in is null or dat_out is null or dat_out <= dat_in then
         return;
     end if;
 
-    if stay.dat_in::date = stay.dat_out::date then
-        hours := ceil(extract(epoch from stay.dat_out - stay.dat_in) / 3600);
+    if dat_in::date = dat_out::date then
+        hours := ceil(extract(epoch from dat_out - dat_in) / 3600);
+        summ := round(hours * cost_hour, 2);
         return;
     end if;
 
     -- Each day is named by the date on which its H falls.
-    days := (case when out_time <= checkout_hour then stay.dat_out::date else stay.dat_out::date + 1 end)
-          - (case when stay.dat_in::time <= checkout_hour then stay.dat_in::date
-                  else stay.dat_in::date + 1 end)
+    checkout_hour := coalesce(checkout_hour, time '12:00');
+    out_time := dat_out::time;
+    days := (case when out_time <= checkout_hour then dat_out::date else dat_out::date + 1 end)
+          - (case when dat_in::time <= checkout_hour then dat_in::date else dat_in::date + 1 end)
           + 1;
-    if out_time <= checkout_hour then
-        return;
+    if out_time > checkout_hour then
+        for i in 1 .. coalesce(array_length(window_types, 1), 0) loop
+            if (case when window_starts[i] <= window_ends[i]
+                     then out_time between window_starts[i] and window_ends[i]
+                     else out_time >= window_starts[i] or out_time <= window_ends[i] end) then
+                if window_types[i] = 'hourly' then
+                    days := days - 1;
+                    hours := ceil(extract(epoch from out_time - checkout_hour) / 3600);
+                elsif window_types[i] = 'half-day' then
+                    days := days - 1;
+                    hours := 12;
+                    half_day := true;
+                end if;
+                exit;
+            end if;
+        end loop;
     end if;
-
-    for i in 1 .. coalesce(array_length(terms.window_types, 1), 0) loop
-        if (case when terms.window_starts[i] <= terms.window_ends[i]
-                 then out_time between terms.window_starts[i] and terms.window_ends[i]
-                 else out_time >= terms.window_starts[i] or out_time <= terms.window_ends[i] end) then
-            window_type := terms.window_types[i];
-            exit;
-        end if;
-    end loop;
-
-    if window_type = 'hourly' then
-        days := days - 1;
-        hours := ceil(extract(epoch from out_time - checkout_hour) / 3600);
-    elsif window_type = 'half-day' then
-        days := days - 1;
-        hours := 12;
-        half_day := true;
-    end if;
+    summ := round(days * cost + case when half_day then cost / 2 else hours * cost_hour end, 2);
 end;
 $$;
 
 -- Counted days, then counted hours, of a stay under a checkout formula.
 create function calc_accommodation_lifetime(stay accommodation, formula_id integer,
                                             out days integer, out hours integer)
-language plpgsql stable as $$
-declare
-    terms checkout_terms;
-    parts record;
-begin
-    select * into terms from checkout_terms t where t.formula = formula_id;
-    parts := accommodation_lifetime_parts(stay, terms);
-    days := parts.days;
-    hours := parts.hours;
-end;
+language sql stable parallel safe as $$
+    select c.days, c.hours from accommodation_charge(stay.dat_in, stay.dat_out, null, formula_id) c;
 $$;
 
--- days × daily cost + hours × hourly cost; a half-day window costs half a day.
--- One look-up per stay: the bulk re-pricing calls it for every stay of a rate or formula.
+-- The stored sum of a stay. The planner puts the body in place of the call, so
+-- a statement over many stays passes each stay's three columns, not its row.
 create function calc_accommodation_summ(stay accommodation) returns numeric
-language plpgsql stable as $$
-declare
-    cost numeric;
-    cost_hour numeric;
-    terms checkout_terms;
-    parts record;
-begin
-    select coalesce(r.cost, 0), coalesce(r.cost_hour, 0), t.checkout_hour, t.window_types, t.window_starts,
-           t.window_ends
-      into cost, cost_hour, terms.checkout_hour, terms.window_types, terms.window_starts, terms.window_ends
-    from rates r
-    left join checkout_terms t on t.formula = r.formula
-    where r.id = stay.rate;
-    if not found then
-        return 0;
-    end if;
-    parts := accommodation_lifetime_parts(stay, terms);
-    return round(parts.days * cost + case when parts.half_day then cost / 2 else parts.hours * cost_hour end, 2);
-end;
+language sql stable parallel safe as $$
+    select (accommodation_charge(stay.dat_in, stay.dat_out, stay.rate, null)).summ;
 $$;
 
 -- Re-reads the figures of the given persons from their stays and payments.

@@ -63,6 +63,16 @@ begin
         perform refresh_person_figures(array(select distinct n.whom from new_rows n));
     elsif tg_op = 'DELETE' then
         perform refresh_person_figures(array(select distinct o.whom from old_rows o));
+    elsif tg_table_name = 'accommodation' then
+        -- A re-pricing rewrites every stay of a rate or formula: only what the
+        -- figures are made of is compared, at half the cost of whole rows.
+        perform refresh_person_figures(array(
+            select w.whom
+            from new_rows n join old_rows o on o.id = n.id
+            cross join lateral (values (n.whom), (o.whom)) w(whom)
+            where (n.whom, n.room, n.dat_in, n.dat_out, n.summ)
+                  is distinct from (o.whom, o.room, o.dat_in, o.dat_out, o.summ)
+            group by w.whom));
     else
         perform refresh_person_figures(array(
             select w.whom
@@ -97,3 +107,17 @@ create trigger payments_figures_delete
 create trigger checkout_terms_follow
     after insert or update or delete or truncate on checkout_formulas_periods
     for each statement execute function refresh_checkout_terms();
+
+-- A rate's costs and formula reach its row of rate_terms (a deleted rate's row
+-- goes with it).
+create function rate_terms_follow() returns trigger
+language plpgsql as $$
+begin
+    perform refresh_rate_terms(array[new.id]);
+    return null;
+end;
+$$;
+
+create trigger rate_terms_follow
+    after insert or update of id, cost, cost_hour, formula on rates
+    for each row execute function rate_terms_follow();
