@@ -40,8 +40,10 @@ QString together(const Statements &statements, const QString &ids = QString())
         QVariantMap values = statements.at(i).second;
         if (!ids.isEmpty())
             values.insert(QStringLiteral(":ids"), ids);
+        // psql's \copy takes one line: a statement's line breaks become blanks.
+        const QString statement = QString(statements.at(i).first).replace(QLatin1Char('\n'), QLatin1Char(' '));
         counts << QStringLiteral("(select count(*) from (%1) q%2)")
-                      .arg(Bench::withValues(statements.at(i).first, values))
+                      .arg(Bench::withValues(statement, values))
                       .arg(i);
     }
     return QStringLiteral("select ") + counts.join(QStringLiteral(", "));

@@ -15,8 +15,10 @@ create table payments (
     payer    integer references pay_type
 );
 create index payments_whom_idx on payments (whom, pay_date);
-create index payments_pay_date_idx on payments (pay_date);
-create index payments_pay_type_idx on payments (pay_type);
+-- The cash summary sums a period's payments by category and by pay type from
+-- these indexes alone.
+create index payments_pay_date_idx on payments (pay_date) include (whom, summ);
+create index payments_pay_type_idx on payments (pay_type, pay_date) include (summ);
 create index payments_payer_idx on payments (payer);
 create index payments_cassir_idx on payments (cassir);
 
@@ -45,7 +47,8 @@ create index receipts_pay_date_idx on receipts (pay_date);
 create index receipts_dat_start_idx on receipts (dat_start);
 create index receipts_num_idx on receipts (num);
 create index receipts_usl_idx on receipts (usl);
-create index receipts_pay_type_idx on receipts (pay_type);
+-- The cash summary sums each pay type's receipts of a period.
+create index receipts_pay_type_idx on receipts (pay_type, pay_date) include (usl, amount);
 create index receipts_property_idx on receipts (property) where property is not null;
 create index receipts_cassir_idx on receipts (cassir);
 create index receipts_receiver_idx on receipts (receiver) where receiver is not null;
