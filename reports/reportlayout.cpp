@@ -129,8 +129,8 @@ void ReportLayout::writeRow(QTextTable *table, int row, const QStringList &texts
 }
 
 // An empty cell is one block that begins right after the cell's marker, so the
-// next cell always starts with the block after the current cell's last one. A
-// left alignment is what a paragraph without one shows, so only the others are
+// next cell starts one position after the end of the text just written (moving
+// by blocks would lay each block out for nothing). A left alignment is what a paragraph without one shows, so only the others are
 // set: a block format change on every cell would cost as much as its text.
 void ReportLayout::writeRows(QTextTable *table, int row, const QVector<TextRow> &rows, const QTextCharFormat &format)
 {
@@ -143,7 +143,7 @@ void ReportLayout::writeRows(QTextTable *table, int row, const QVector<TextRow> 
     for (const TextRow &line : rows) {
         for (int i = 0; i < line.texts.size(); ++i) {
             if (!first)
-                cursor.movePosition(QTextCursor::NextBlock);
+                cursor.setPosition(cursor.position() + 1);
             first = false;
             const Qt::Alignment alignment = line.alignments.value(i, Qt::AlignLeft);
             if (alignment != Qt::AlignLeft) {
