@@ -128,6 +128,36 @@ void ReportLayout::writeRow(QTextTable *table, int row, const QStringList &texts
     }
 }
 
+// An empty cell is one block that begins right after the cell's marker, so the
+// next cell starts one position after the end of the text just written (moving
+// by blocks would lay each block out for nothing). A left alignment is what a paragraph without one shows, so only the others are
+// set: a block format change on every cell would cost as much as its text.
+void ReportLayout::writeRows(QTextTable *table, int row, const QVector<TextRow> &rows, const QTextCharFormat &format)
+{
+    if (rows.isEmpty())
+        return;
+    QTextCursor cursor = table->cellAt(row, 0).firstCursorPosition();
+    cursor.beginEditBlock();
+    QTextBlockFormat aligned;
+    bool first = true;
+    for (const TextRow &line : rows) {
+        for (int i = 0; i < line.texts.size(); ++i) {
+            if (!first)
+                cursor.setPosition(cursor.position() + 1);
+            first = false;
+            const Qt::Alignment alignment = line.alignments.value(i, Qt::AlignLeft);
+            if (alignment != Qt::AlignLeft) {
+                aligned.setAlignment(alignment);
+                cursor.mergeBlockFormat(aligned);
+            }
+            if (!line.texts.at(i).isEmpty())
+                cursor.insertText(line.texts.at(i), line.format.isEmpty() ? format : line.format);
+        }
+    }
+    Q_ASSERT(table->cellAt(cursor.position()).row() == row + rows.size() - 1);
+    cursor.endEditBlock();
+}
+
 PrintPreview::Page ReportLayout::page(QPageLayout::Orientation orientation, const QMarginsF &millimetres)
 {
     return {orientation, millimetres, QPrinter::ScreenResolution};

@@ -81,6 +81,21 @@ public:
     static void writeRow(QTextTable *table, int row, const QStringList &texts, const QTextCharFormat &format,
                          const QVector<Qt::Alignment> &alignments);
 
+    // The texts of one table row, one per cell (a merged cell takes one), with
+    // the alignment of each place.
+    struct TextRow
+    {
+        QStringList texts;
+        QVector<Qt::Alignment> alignments;
+        QTextCharFormat format; // empty: the format given to writeRows
+    };
+
+    // Writes the rows into the table's empty rows from `row` on, as writeRow
+    // would, but with one cursor walking forward from cell to cell instead of a
+    // look-up of every cell, which long tables cannot afford. Each row must give
+    // a text for each of its cells.
+    static void writeRows(QTextTable *table, int row, const QVector<TextRow> &rows, const QTextCharFormat &format);
+
     // The printer page of a report: screen resolution, the orientation and the
     // margins in millimetres (left, top, right, bottom) on the default paper.
     static PrintPreview::Page page(QPageLayout::Orientation orientation, const QMarginsF &millimetres);

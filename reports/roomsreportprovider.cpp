@@ -47,6 +47,8 @@ bool passes(const Room &room, const Inputs &inputs)
 
 // Every room of the unit that passes the floor and type choices, with the stays
 // current at the moment, read from the unit's whole stay history in one pass.
+// Most of the history lies in the past: a stay's other columns are converted
+// only once its check-out has shown it may be current.
 std::vector<Room> readRooms(int unitId, const Inputs &inputs)
 {
     SafeSqlQuery query;
@@ -72,21 +74,23 @@ std::vector<Room> readRooms(int unitId, const Inputs &inputs)
             if (passed)
                 rooms.emplace(id, room);
         }
-        if (!known->second || query.value(5).isNull())
+        if (!known->second || query.isNull(5))
             continue;
-        Stay stay;
-        stay.in = query.value(6).toDateTime();
-        stay.out = query.value(7).toDateTime();
-        stay.occupant = query.value(9).toString() + QLatin1Char(' ') + query.value(8).toString() + QLatin1Char(' ')
-                        + query.value(10).toString();
-        stay.places = query.value(11).toInt();
-        const bool current = inputs.moment >= stay.in && stay.out >= inputs.moment
-                             && !stay.occupant.simplified().isEmpty();
-        if (current) {
-            Room &room = rooms[id];
-            room.stays.append(stay);
-            room.taken += stay.places;
-        }
+        // Current: check-in <= moment <= check-out, both included.
+        const QDateTime out = query.value(7).toDateTime();
+        if (out < inputs.moment)
+            continue;
+        const QDateTime in = query.value(6).toDateTime();
+        if (inputs.moment < in)
+            continue;
+        const QString occupant = query.value(9).toString() + QLatin1Char(' ') + query.value(8).toString()
+                                 + QLatin1Char(' ') + query.value(10).toString();
+        if (occupant.simplified().isEmpty())
+            continue;
+        const int places = query.value(11).toInt();
+        Room &room = rooms[id];
+        room.stays.append(Stay{in, out, occupant, places});
+        room.taken += places;
     }
 
     std::vector<Room> passed;
@@ -199,20 +203,22 @@ std::unique_ptr<QTextDocument> RoomsReportProvider::makeMap(const Inputs &inputs
 
     const QTextTableFormat tableFormat =
         ReportLayout::dataTableFormat({5.2, 30.7, 4.2, 9.4, 21.9, 28.6}, 1, Qt::AlignRight);
-    QTextTable *table = RoomsReportProvider::createHeader(&cursor, tableFormat, lines.size());
-    for (int i = 0; i < lines.size(); ++i) {
-        if (!lines.at(i).room)
-            table->mergeCells(i + 1, 0, 1, table->columns());
-    }
+    QVector<ReportLayout::Span> spans;
     QTextCharFormat bold = format;
     bold.setFontWeight(QFont::Bold);
+    QVector<ReportLayout::TextRow> rows;
+    rows.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
         const Line &line = lines.at(i);
-        if (line.room)
-            ReportLayout::writeRow(table, i + 1, roomCells(*line.room), format, columnAlignments);
-        else
-            ReportLayout::writeCell(table, i + 1, 0, line.merged, bold, Qt::AlignLeft);
+        if (line.room) {
+            rows.append({roomCells(*line.room), columnAlignments, {}});
+        } else {
+            spans.append({i + 1, 0, 1, int(columnAlignments.size())});
+            rows.append({{line.merged}, {Qt::AlignLeft}, bold});
+        }
     }
+    QTextTable *table = RoomsReportProvider::createHeader(&cursor, tableFormat, lines.size(), spans);
+    ReportLayout::writeRows(table, 1, rows, format);
     return document;
 }
 
@@ -243,9 +249,10 @@ void RoomsReportProvider::handle()
         makeMap, ReportLayout::page(QPageLayout::Portrait, QMarginsF(8, 10, 8, 10)));
 }
 
-QTextTable *RoomsReportProvider::createHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows)
+QTextTable *RoomsReportProvider::createHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows,
+                                              const QVector<ReportLayout::Span> &spans)
 {
-    QTextTable *table = ReportLayout::insertTable(*cursor, rows + 1, 6, format);
+    QTextTable *table = ReportLayout::insertTable(*cursor, rows + 1, 6, format, spans);
     ReportLayout::writeRow(table, 0,
                            {QStringLiteral("Номер"), QStringLiteral("Вид номера"), QStringLiteral("Мест"),
                             QStringLiteral("Состояние"), QStringLiteral("Период проживания"), QStringLiteral("Ф И О")},

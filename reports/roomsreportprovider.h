@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/filteredreport.h"
+#include "reports/reportlayout.h"
 
 #include <QDateTime>
 #include <QPair>
@@ -35,6 +36,8 @@ public:
     // The rooms of a legal unit (":id") with their whole stay history.
     static QString roomsStatement();
 
-    // The room table with its header row and as many empty rows after it.
-    static QTextTable *createHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows);
+    // The room table with its header row and as many empty rows after it,
+    // the cells of each span merged.
+    static QTextTable *createHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows,
+                                    const QVector<ReportLayout::Span> &spans = {});
 };

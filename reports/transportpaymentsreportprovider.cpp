@@ -112,16 +112,16 @@ std::unique_ptr<QTextDocument> TransportPaymentsReportProvider::makeSheet(const 
     QTextTable *table = TransportPaymentsReportProvider::createHeader(&cursor, tableFormat, lines.size(), spans);
     const QVector<Qt::Alignment> headingAlignments{Qt::AlignLeft};
     const QVector<Qt::Alignment> totalAlignments{Qt::AlignLeft, Qt::AlignRight, Qt::AlignLeft};
-    // One edit block: the cursors of the cells then skip laying out their lines.
-    cursor.beginEditBlock();
-    for (int i = 0; i < lines.size(); ++i) {
-        const Line &line = lines.at(i);
-        ReportLayout::writeRow(table, i + 1, line.cells, format,
-                               line.kind == Line::Receipt  ? columnAlignments
-                               : line.kind == Line::Total ? totalAlignments
-                                                          : headingAlignments);
+    QVector<ReportLayout::TextRow> rows;
+    rows.reserve(lines.size());
+    for (const Line &line : lines) {
+        rows.append({line.cells,
+                     line.kind == Line::Receipt  ? columnAlignments
+                     : line.kind == Line::Total ? totalAlignments
+                                                : headingAlignments,
+                     {}});
     }
-    cursor.endEditBlock();
+    ReportLayout::writeRows(table, 1, rows, format);
     return document;
 }
 

@@ -117,6 +117,7 @@ private slots:
     void dataTableFormat();
     void tableInsertedWithItsRows();
     void tableInsertedWithItsSpans();
+    void rowsWrittenInOneWalk();
     void nestedTablesAndRules();
     void amountTexts_data();
     void amountTexts();
@@ -369,6 +370,62 @@ void TestReportLayout::tableInsertedWithItsSpans()
     QCOMPARE(table->cellAt(257, 2).rowSpan(), 4);
     QCOMPARE(table->cellAt(rows - 1, 5).columnSpan(), columns);
     QCOMPARE(document.toHtml(), expected.toHtml());
+}
+
+void TestReportLayout::rowsWrittenInOneWalk()
+{
+    // Merged lines, a multi-line centred cell, empty cells with and without an
+    // alignment, a bold row and a text after the table: the same document as
+    // writing each row on its own.
+    const QTextCharFormat format = ReportLayout::textFormat();
+    QTextCharFormat bold = format;
+    bold.setFontWeight(QFont::Bold);
+    const QVector<Qt::Alignment> alignments{Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignLeft};
+    const QVector<ReportLayout::Span> spans{{1, 0, 1, 4}, {3, 0, 1, 2}, {3, 2, 1, 2}, {5, 1, 1, 2}};
+    const QVector<ReportLayout::TextRow> rows{
+        {{"Маршрут: Город\nДата: 01.06.2030 10:00"}, {Qt::AlignLeft}, bold},
+        {{"1", "Иванов\nИван", "", "нал."}, alignments, {}},
+        {{"ИТОГО:", "10.00"}, {Qt::AlignLeft, Qt::AlignRight}, {}},
+        {{"2", "", "3.50", ""}, alignments, {}},
+        {{"3", "Петров", "4.00"}, {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight}, {}},
+        {{"Итого всего"}, {Qt::AlignRight}, bold},
+    };
+    QVector<ReportLayout::Span> allSpans = spans;
+    allSpans.append({6, 0, 1, 4});
+
+    const auto build = [&](QTextDocument &document, bool walk) {
+        ExtendedTextCursor cursor(&document);
+        cursor.insertText("Перед\n", format);
+        QTextTable *table = ReportLayout::insertTable(cursor, rows.size() + 1, 4,
+                                                      ReportLayout::dataTableFormat({10, 40, 25, 25}, 3), allSpans);
+        ReportLayout::writeRow(table, 0, {"№", "ФИО", "Сумма", "Вид"}, format, alignments);
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText("После", format);
+        if (walk) {
+            ReportLayout::writeRows(table, 1, rows, format);
+            return;
+        }
+        for (int i = 0; i < rows.size(); ++i) {
+            const ReportLayout::TextRow &row = rows.at(i);
+            ReportLayout::writeRow(table, i + 1, row.texts, row.format.isEmpty() ? format : row.format,
+                                   row.alignments);
+        }
+    };
+    QTextDocument expected;
+    build(expected, false);
+    QTextDocument document;
+    build(document, true);
+
+    QCOMPARE(DocumentReader::lines(document, DocumentReader::Everything),
+             DocumentReader::lines(expected, DocumentReader::Everything));
+    QCOMPARE(document.toHtml(), expected.toHtml());
+    QCOMPARE(cellLines(document, 2, 1), (QStringList{"center [9]Иванов", "center [9]Иван"}));
+    QCOMPARE(cellLines(document, 2, 2), QStringList{"right"});
+    QCOMPARE(cellLines(document, 1, 0),
+             (QStringList{"span 1x4 left [9b]Маршрут: Город", "span 1x4 left [9b]Дата: 01.06.2030 10:00"}));
+    QCOMPARE(cellLines(document, 5, 3), QStringList{"right [9]4.00"});
+    QCOMPARE(cellLines(document, 6, 0), QStringList{"span 1x4 right [9b]Итого всего"});
+    QCOMPARE(document.lastBlock().text(), QStringLiteral("После"));
 }
 
 void TestReportLayout::nestedTablesAndRules()
