@@ -1,8 +1,9 @@
 // The programme import: a generated file of tens of thousands of programmes,
 // read, stored line by line under savepoints and logged, against the server's
 // own time for the same lookups and writes replayed by psql, statement by
-// statement, prepared once as the import prepares them. The first (uncounted) run creates the programmes; the counted
-// runs find each one by its external id and update it.
+// statement, prepared once as the import prepares them. The first (uncounted)
+// run creates the programmes; the counted runs find each one by its external
+// id and update it.
 
 #include "measure.h"
 
