@@ -1,8 +1,9 @@
 // The programme import: a generated file of tens of thousands of programmes,
 // read, stored line by line under savepoints and logged, against the server's
 // own time for the same lookups and writes replayed by psql, statement by
-// statement. The first (uncounted) run creates the programmes; the counted
-// runs find each one by its external id and update it.
+// statement, prepared once as the import prepares them. The first (uncounted)
+// run creates the programmes; the counted runs find each one by its external
+// id and update it.
 
 #include "measure.h"
 
@@ -50,15 +51,15 @@ bool writeFile()
     return out.status() == QTextStream::Ok;
 }
 
-// What the import sends for one known programme, with the values it binds.
+// What the import sends for one known programme, with the values it binds: it
+// prepares its look-up and its write on the first line and runs them on every line.
 QString replayOf(int line, int id)
 {
     const int externalId = firstExternalId + line;
     return QStringLiteral("savepoint import_line;\n")
-           + Bench::withValues(QStringLiteral("select * from learning_progs where foreign_id = :id;\n"),
-                               {{QStringLiteral(":id"), externalId}})
-           + Bench::withValues(QStringLiteral("update learning_progs set name=:name, value=:value, foreign_id=:f_id, "
-                                              "paid=:paid, cost=:cost, archive=:archive, osn=null where id=:id;\n"),
+           + Bench::withValues(QStringLiteral("execute import_find(:id);\n"), {{QStringLiteral(":id"), externalId}})
+           + Bench::withValues(QStringLiteral("execute import_update(:name, :value, :f_id, :paid, :cost, :archive, "
+                                              "null, :id);\n"),
                                {{QStringLiteral(":name"), nameOf(line)},
                                 {QStringLiteral(":value"), volumeOf(line)},
                                 {QStringLiteral(":f_id"), externalId},
@@ -81,10 +82,13 @@ QString replayScript()
     if (query.exec())
         while (query.next())
             ids.insert(query.value(0).toInt(), query.value(1).toInt());
-    replay = QStringLiteral("begin;\n");
+    replay = QStringLiteral("begin;\n"
+                            "prepare import_find as select * from learning_progs where foreign_id = $1;\n"
+                            "prepare import_update as update learning_progs set name=$1, value=$2, foreign_id=$3, "
+                            "paid=$4, cost=$5, archive=$6, osn=$7 where id=$8;\n");
     for (int line = 0; line < lines; ++line)
         replay += replayOf(line, ids.value(firstExternalId + line, -1));
-    replay += QStringLiteral("commit");
+    replay += QStringLiteral("commit;\ndeallocate import_find;\ndeallocate import_update");
     return replay;
 }
 

@@ -18,19 +18,20 @@ QVariantMap Curriculums::bindings(const Curriculum &program)
             {QStringLiteral(":osn"), program.getBase()}};
 }
 
+const QString Curriculums::insertStatement = QStringLiteral(
+    "insert into learning_progs values(DEFAULT, :name, :value, :f_id, :paid, :cost, :archive, :osn) returning id");
+const QString Curriculums::updateStatement = QStringLiteral(
+    "update learning_progs set name=:name, value=:value, foreign_id=:f_id, paid=:paid, cost=:cost, archive=:archive, "
+    "osn=:osn where id=:id");
+
 bool Curriculums::create(Curriculum &program) const
 {
-    return insertEntity(
-        QStringLiteral("insert into learning_progs values(DEFAULT, :name, :value, :f_id, :paid, :cost, :archive, "
-                       ":osn) returning id"),
-        bindings(program), program);
+    return insertEntity(insertStatement, bindings(program), program);
 }
 
 bool Curriculums::update(Curriculum &program) const
 {
-    return updateEntity(QStringLiteral("update learning_progs set name=:name, value=:value, foreign_id=:f_id, "
-                                       "paid=:paid, cost=:cost, archive=:archive, osn=:osn where id=:id"),
-                        bindings(program), program);
+    return updateEntity(updateStatement, bindings(program), program);
 }
 
 bool Curriculums::removeById(int id) const
@@ -66,12 +67,18 @@ QList<Curriculum> Curriculums::allPaid(bool actualOnly) const
 
 bool Curriculums::createOrUpdateByAIS(Curriculum &program) const
 {
-    SafeSqlQuery query;
-    if (!execute(query, QStringLiteral("select * from learning_progs where foreign_id = :id"),
-                 {{QStringLiteral(":id"), program.getExternalId()}}))
+    ImportQueries queries;
+    return createOrUpdateByAIS(program, queries);
+}
+
+bool Curriculums::createOrUpdateByAIS(Curriculum &program, ImportQueries &queries) const
+{
+    SafeSqlQuery &query = queries.find;
+    if (!executeKept(query, QStringLiteral("select * from learning_progs where foreign_id = :id"),
+                     {{QStringLiteral(":id"), program.getExternalId()}}))
         return false;
     if (!query.next())
-        return create(program);
+        return insertEntity(queries.insert, insertStatement, bindings(program), program);
 
     // Only the first match is taken; what the office edited stays as stored.
     const Curriculum stored = fromQuery(query, 0);
@@ -80,5 +87,5 @@ bool Curriculums::createOrUpdateByAIS(Curriculum &program) const
     program.setCost(stored.getCost());
     program.setBase(stored.getBase());
     program.setArchive(stored.getArchive());
-    return update(program);
+    return updateEntity(queries.update, updateStatement, bindings(program), program);
 }

@@ -60,6 +60,20 @@ protected:
         return execute(query, statement, bindings);
     }
 
+    // As execute, on a query the caller keeps across calls: the server prepares the
+    // statement on the first call only, so a run of many calls sends one statement each
+    // instead of three (prepare, run, free). A statement that could not be prepared is
+    // prepared again on the next call.
+    static bool executeKept(SafeSqlQuery &query, const QString &statement, const QVariantMap &bindings)
+    {
+        if (query.lastQuery() != statement && !query.prepare(statement)) {
+            query.handleError();
+            query.clear();
+            return false;
+        }
+        return bindAndExecute(query, bindings);
+    }
+
     // A write and the consequence that must go with it (the stays re-priced after a
     // rate or period change): stored together or not at all. Both statements are
     // prepared before the transaction begins and the queries outlive its rollback,
@@ -109,11 +123,27 @@ protected:
         return true;
     }
 
+    // The same on a kept query (executeKept).
+    static bool insertEntity(SafeSqlQuery &query, const QString &statement, const QVariantMap &bindings, T &entity)
+    {
+        if (!executeKept(query, statement, bindings) || !query.next())
+            return false;
+        entity.setId(query.value(0).toInt());
+        return true;
+    }
+
     // Writes the entity's values into the row with its id (":id").
     static bool updateEntity(const QString &statement, QVariantMap bindings, const T &entity)
     {
         bindings.insert(QStringLiteral(":id"), entity.getId());
         return execute(statement, bindings);
+    }
+
+    // The same on a kept query (executeKept).
+    static bool updateEntity(SafeSqlQuery &query, const QString &statement, QVariantMap bindings, const T &entity)
+    {
+        bindings.insert(QStringLiteral(":id"), entity.getId());
+        return executeKept(query, statement, bindings);
     }
 
     // Every row of a statement, each read by the reader (rows of any type). A

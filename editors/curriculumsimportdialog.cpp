@@ -98,13 +98,18 @@ void CurriculumsImportDialog::import()
     const QStringList lines = splitLines(decode(file.readAll()));
     file.close();
 
+    // Prepared on the first line and freed once the transaction has ended.
+    Curriculums::ImportQueries queries;
     if (!SQLDriver::beginTransaction()) {
         reportFailure(SQLDriver::currentDB().lastError().text());
         return;
     }
     setMaximumProgress(qMax(0, lines.size() - 1));
     show();
-    if (!importLines(lines)) {
+    const bool finished = importLines(lines, queries);
+    // The whole log stands behind the closing box.
+    showPending();
+    if (!finished) {
         SQLDriver::rollbackTransaction();
         reportFailure(failure);
     } else if (cancelled) {
@@ -118,13 +123,13 @@ void CurriculumsImportDialog::import()
     }
 }
 
-bool CurriculumsImportDialog::importLines(const QStringList &lines)
+bool CurriculumsImportDialog::importLines(const QStringList &lines, Curriculums::ImportQueries &queries)
 {
     int stored = 0;
     QElapsedTimer sinceEvents;
     // The first line is the header.
     for (int index = 1; index < lines.size() && !cancelled; ++index) {
-        if (!importLine(lines.at(index), stored))
+        if (!importLine(lines.at(index), stored, queries))
             return false;
         // Lets "Отмена" and repainting through between lines, a few times a
         // second: repainting the log after every line would cost more than the line.
@@ -136,7 +141,7 @@ bool CurriculumsImportDialog::importLines(const QStringList &lines)
     return true;
 }
 
-bool CurriculumsImportDialog::importLine(const QString &line, int &stored)
+bool CurriculumsImportDialog::importLine(const QString &line, int &stored, Curriculums::ImportQueries &queries)
 {
     std::optional<Curriculum> program = programFrom(line);
     if (!program) {
@@ -145,7 +150,7 @@ bool CurriculumsImportDialog::importLine(const QString &line, int &stored)
     }
     if (!execute(QStringLiteral("savepoint import_line")))
         return false;
-    if (!Curriculums::instance()->createOrUpdateByAIS(*program)) {
+    if (!Curriculums::instance()->createOrUpdateByAIS(*program, queries)) {
         addError(QStringLiteral("Не удалось добавить программу: ") + line);
         return execute(QStringLiteral("rollback to savepoint import_line"));
     }

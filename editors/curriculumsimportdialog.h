@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/curriculums.h"
 #include "framework/importstatusdialog.h"
 
 // Brings the programme list of the outside system, a ";"-separated file, into
@@ -17,9 +18,9 @@ public:
 
 private:
     // Stores the lines after the header; false when the run cannot go on.
-    bool importLines(const QStringList &lines);
+    bool importLines(const QStringList &lines, Curriculums::ImportQueries &queries);
     // One line under its own savepoint; false when even undoing it failed.
-    bool importLine(const QString &line, int &stored);
+    bool importLine(const QString &line, int &stored, Curriculums::ImportQueries &queries);
     // A savepoint statement; keeps the driver's text when it fails.
     bool execute(const QString &statement);
     void reportFailure(const QString &reason);

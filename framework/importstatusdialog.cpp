@@ -4,6 +4,7 @@
 #include "ui_importstatusdialog.h"
 
 #include <QTextCursor>
+#include <QTimer>
 
 ImportStatusDialog::ImportStatusDialog(QWidget *parent)
     : QDialog(parent)
@@ -18,16 +19,20 @@ ImportStatusDialog::~ImportStatusDialog() = default;
 int ImportStatusDialog::exec()
 {
     import();
+    showPending();
     return QDialog::Accepted;
 }
 
+// The bar repaints at once for every value its text shows, and the whole dialog with it.
 void ImportStatusDialog::updateProgress(int value)
 {
-    ui->progressBar->setValue(value);
+    pendingProgress = value;
+    scheduleShowing();
 }
 
 void ImportStatusDialog::setMaximumProgress(int value)
 {
+    showPending();
     ui->progressBar->setMaximum(value);
 }
 
@@ -51,17 +56,44 @@ void ImportStatusDialog::cancel()
     Messages::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Операцию невозможно отменить!"));
 }
 
-// Each line is a paragraph of its own, inserted as text so that nothing read
-// from a file is taken for markup; an invalid colour keeps the default one.
 void ImportStatusDialog::appendLine(const QString &line, const QColor &colour)
 {
-    QTextCursor cursor = ui->textBrowser->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    if (!ui->textBrowser->document()->isEmpty())
-        cursor.insertBlock();
-    QTextCharFormat format;
-    if (colour.isValid())
-        format.setForeground(colour);
-    cursor.insertText(line, format);
-    ui->textBrowser->setTextCursor(cursor);
+    pendingLines.append({line, colour});
+    scheduleShowing();
+}
+
+void ImportStatusDialog::scheduleShowing()
+{
+    if (showingScheduled)
+        return;
+    showingScheduled = true;
+    QTimer::singleShot(0, this, &ImportStatusDialog::showPending);
+}
+
+// Each line is a paragraph of its own, inserted as text so that nothing read
+// from a file is taken for markup; an invalid colour keeps the default one.
+// One edit of the document lays the new lines out once.
+void ImportStatusDialog::showPending()
+{
+    showingScheduled = false;
+    if (!pendingLines.isEmpty()) {
+        QTextCursor cursor = ui->textBrowser->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.beginEditBlock();
+        for (const LogLine &line : qAsConst(pendingLines)) {
+            if (!ui->textBrowser->document()->isEmpty())
+                cursor.insertBlock();
+            QTextCharFormat format;
+            if (line.colour.isValid())
+                format.setForeground(line.colour);
+            cursor.insertText(line.text, format);
+        }
+        cursor.endEditBlock();
+        ui->textBrowser->setTextCursor(cursor);
+        pendingLines.clear();
+    }
+    if (pendingProgress) {
+        ui->progressBar->setValue(*pendingProgress);
+        pendingProgress.reset();
+    }
 }

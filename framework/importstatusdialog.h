@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QDialog>
+#include <QVector>
 
 #include <memory>
-
-class QColor;
+#include <optional>
 
 namespace Ui {
 class ImportStatusDialog;
@@ -12,6 +13,9 @@ class ImportStatusDialog;
 
 // Base of the imports: a log, a progress bar and a cancel button. exec() runs the
 // subclass's import, which shows the dialog and lets events through as it works.
+// Log lines and progress reach the widgets when events are next let through, or
+// at showPending(): writing them one by one would cost an import of many lines
+// more than its statements, and nobody sees them before the next paint anyway.
 class ImportStatusDialog : public QDialog
 {
     Q_OBJECT
@@ -35,9 +39,21 @@ public slots:
     void addWarning(const QString &line);
     virtual void cancel();
     virtual void import() = 0;
+    // Writes the lines and the progress given since the last call into the widgets.
+    void showPending();
 
 private:
+    struct LogLine
+    {
+        QString text;
+        QColor colour;
+    };
+
     void appendLine(const QString &line, const QColor &colour);
+    void scheduleShowing();
 
     std::unique_ptr<Ui::ImportStatusDialog> ui;
+    QVector<LogLine> pendingLines;
+    std::optional<int> pendingProgress;
+    bool showingScheduled = false;
 };

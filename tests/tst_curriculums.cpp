@@ -27,6 +27,7 @@ private slots:
     void importZeroMatchesZeroNotNull();
     void importFailureWritesNothing_data();
     void importFailureWritesNothing();
+    void importQueriesKeptAcrossCalls();
     void programFields();
 
     void streamRoundTrip();
@@ -299,6 +300,42 @@ void TestCurriculums::importFailureWritesNothing()
     if (!known)
         QCOMPARE(line.getId(), -1);
     QCOMPARE(table(QStringLiteral("learning_progs")), before);
+}
+
+// One set of queries serves a run of calls: a statement that could not be prepared
+// is prepared again on the next call, and the kept ones go on inserting and updating.
+void TestCurriculums::importQueriesKeptAcrossCalls()
+{
+    Curriculum stored = program(QStringLiteral("Хранимая"), 24, 5);
+    QVERIFY(Curriculums::instance()->create(stored));
+    Curriculums::ImportQueries queries;
+
+    QVERIFY(run(QStringLiteral("create temp table learning_progs(id integer)")) >= 0);
+    Curriculum hidden = imported(QStringLiteral("Не видна"), 1, 5);
+    QVERIFY(!Curriculums::instance()->createOrUpdateByAIS(hidden, queries));
+    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
+    QVERIFY(run(QStringLiteral("drop table pg_temp.learning_progs")) >= 0);
+
+    Curriculum known = imported(QStringLiteral("Переименована"), 30, 5);
+    QVERIFY(Curriculums::instance()->createOrUpdateByAIS(known, queries));
+    QCOMPARE(known.getId(), stored.getId());
+    QVERIFY(known.getPaid());
+    Curriculum first = imported(QStringLiteral("Первая новая"), 8, 6);
+    QVERIFY(Curriculums::instance()->createOrUpdateByAIS(first, queries));
+    Curriculum second = imported(QStringLiteral("Вторая новая"), 9, 7);
+    QVERIFY(Curriculums::instance()->createOrUpdateByAIS(second, queries));
+    Curriculum again = imported(QStringLiteral("Снова"), 31, 5);
+    QVERIFY(Curriculums::instance()->createOrUpdateByAIS(again, queries));
+    QCOMPARE(again.getId(), stored.getId());
+    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
+
+    QStringList rows;
+    for (const Curriculum &read : Curriculums::instance()->all(false))
+        rows << QStringLiteral("%1|%2|%3|%4").arg(read.getExternalId()).arg(read.getName()).arg(read.getValue())
+                    .arg(read.getCost());
+    rows.sort();
+    QCOMPARE(rows, (QStringList{"5|Снова|31|12500.5", "6|Первая новая|8|0", "7|Вторая новая|9|0"}));
+    QVERIFY(first.getId() > 0 && second.getId() > 0 && first.getId() != second.getId());
 }
 
 void TestCurriculums::programFields()

@@ -36,6 +36,7 @@ private slots:
     void noFileChosen();
     void unreadableFile();
     void failedLineIsRedOthersStored();
+    void failedLinesBetweenKnownAndNew();
     void failedCommitStoresNothing();
     void cancelPartWay();
     void applicationModal();
@@ -269,6 +270,26 @@ void TestCurriculumsImport::failedLineIsRedOthersStored()
     QCOMPARE(log.size(), 3);
     QCOMPARE(log.at(1), QStringLiteral("red:Не удалось добавить программу: 22;Запрещённая;о;1;ф"));
     QCOMPARE(boxes.shown().first().title, QStringLiteral("SQL error"));
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Успех"));
+}
+
+// Refused updates and inserts among stored ones: each failed line is undone on its
+// own and the lines after it, known or new, are stored all the same.
+void TestCurriculumsImport::failedLinesBetweenKnownAndNew()
+{
+    for (const int externalId : {71, 72, 73}) {
+        Curriculum known(QStringLiteral("Была %1").arg(externalId), 2, externalId, true, 700, false, QString(), -1);
+        QVERIFY(Curriculums::instance()->create(known));
+    }
+    const QStringList log = runImport(header + "71;Первая;о;1;ф\n72;Запрещённая;о;1;ф\n73;Третья;о;3;ф\n"
+                                               "74;Новая;о;4;ф\n75;Запрещённая;о;5;ф\n76;Ещё новая;о;6;ф\n");
+    QCOMPARE(programmes(), (QStringList{"71|Первая|1|paid|700", "72|Была 72|2|paid|700", "73|Третья|3|paid|700",
+                                        "74|Новая|4|unpaid|0", "76|Ещё новая|6|unpaid|0"}));
+    QCOMPARE(log.size(), 6);
+    QCOMPARE(log.filter(QRegularExpression(QStringLiteral("^red:"))),
+             (QStringList{"red:Не удалось добавить программу: 72;Запрещённая;о;1;ф",
+                          "red:Не удалось добавить программу: 75;Запрещённая;о;5;ф"}));
+    QCOMPARE(boxes.count(Messages::Kind::Critical), 2);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Успех"));
 }
 

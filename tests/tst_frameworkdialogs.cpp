@@ -51,6 +51,7 @@ private slots:
     void progressTakesTheMaximumFirst();
     void importLogKeepsMarkupAsText();
     void importLogColoursItsLines();
+    void importShowsLinesAndProgressWhileItRuns();
     void defaultCancelRefusesAndTheImportGoesOn();
 };
 
@@ -161,6 +162,38 @@ void TestFrameworkDialogs::importLogColoursItsLines()
     QCOMPARE(colourOf(2), QColor(Qt::red));
     QVERIFY(!coloured(3));
     QCOMPARE(log->findBlockByNumber(3).text(), QStringLiteral("готово"));
+}
+
+// What an import logged and counted is on screen at each pass of events, in order,
+// and all of it once the import returns.
+void TestFrameworkDialogs::importShowsLinesAndProgressWhileItRuns()
+{
+    SampleImport dialog;
+    const QTextDocument *log = dialog.findChild<QTextBrowser *>(QStringLiteral("textBrowser"))->document();
+    auto *bar = dialog.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+    QStringList seen;
+    const auto look = [&] { seen << QStringLiteral("%1 @%2").arg(log->toPlainText()).arg(bar->value()); };
+    dialog.work = [&](SampleImport &self) {
+        self.setMaximumProgress(10);
+        self.addInfo(QStringLiteral("первая"));
+        self.updateProgress(1);
+        QCoreApplication::processEvents();
+        look();
+        self.addError(QStringLiteral("вторая"));
+        self.updateProgress(2);
+        self.addWarning(QStringLiteral("третья"));
+        self.updateProgress(3);
+        QCoreApplication::processEvents();
+        look();
+        self.addInfo(QStringLiteral("четвёртая"));
+        self.updateProgress(4);
+    };
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    look();
+    QCOMPARE(seen, (QStringList{"первая @1", "первая\nвторая\nтретья @3", "первая\nвторая\nтретья\nчетвёртая @4"}));
+    QCOMPARE(log->findBlockByNumber(1).begin().fragment().charFormat().foreground().color(), QColor(Qt::red));
+    QCOMPARE(log->findBlockByNumber(2).begin().fragment().charFormat().foreground().color(), QColor(255, 165, 0));
+    QVERIFY(!log->findBlockByNumber(3).begin().fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush));
 }
 
 void TestFrameworkDialogs::defaultCancelRefusesAndTheImportGoesOn()
