@@ -464,6 +464,9 @@ alter table accommodation enable trigger accommodation_audit_update;
 commit;
 
 \echo statistics
+-- Every bulk step above rewrote the persons' figures rows in the one
+-- transaction; in a database in use vacuum keeps them compact.
+vacuum full person_figures;
 vacuum analyze;
 
 select (select count(*) from ph_person) as persons,
