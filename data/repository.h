@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/resultrows.h"
 #include "data/safesqlquery.h"
 #include "data/transaction.h"
 #include "data/utils.h"
@@ -129,6 +130,22 @@ protected:
             return result;
         while (query.next())
             result.append(reader(query));
+        return result;
+    }
+
+    // Every row of a long list, fetched whole and read by the reader from the
+    // result (see ResultRows).
+    template<typename Row>
+    static QList<Row> selectAllRows(const QString &statement, const QVariantMap &bindings,
+                                    const std::function<Row(const ResultRows &, int row)> &reader)
+    {
+        ResultRows rows;
+        QList<Row> result;
+        if (!rows.exec(statement, bindings))
+            return result;
+        result.reserve(rows.size());
+        for (int row = 0; row < rows.size(); ++row)
+            result.append(reader(rows, row));
         return result;
     }
 

@@ -75,13 +75,18 @@ void SafeSqlQuery::handleError()
 {
     // A statement that never reached the server (the connection is gone and
     // could not be opened again) carries no error of its own.
-    QString driverError = lastError().type() != QSqlError::NoError ? lastError().text()
-                                                                    : SQLDriver::currentDB().lastError().text();
-    if (driverError.trimmed().isEmpty())
-        driverError = QStringLiteral("no connection to the server");
+    const QString driverError = lastError().type() != QSqlError::NoError ? lastError().text()
+                                                                          : SQLDriver::currentDB().lastError().text();
+    reportFailure(driverError, lastQuery(), boundValues());
+}
+
+void SafeSqlQuery::reportFailure(const QString &driverError, const QString &statement,
+                                 const QMap<QString, QVariant> &values)
+{
+    const QString error = driverError.trimmed().isEmpty() ? QStringLiteral("no connection to the server") : driverError;
     Messages::critical(nullptr, QStringLiteral("SQL error"),
-                       errorText(withoutSecrets(driverError, boundValues()), getLastExecutedQuery()),
-                       QMessageBox::Ok, QMessageBox::NoButton);
+                       errorText(withoutSecrets(error, values), withValues(statement, values)), QMessageBox::Ok,
+                       QMessageBox::NoButton);
 }
 
 QString SafeSqlQuery::errorText(const QString &driverError, const QString &statement)
@@ -89,12 +94,15 @@ QString SafeSqlQuery::errorText(const QString &driverError, const QString &state
     return QStringLiteral("Не удалось выполнить запрос к БД: %1\n Запрос: %2").arg(driverError, statement);
 }
 
-// One pass over the text: an inserted value is never searched again. Where
-// several names match at one place, the first in name order wins.
 QString SafeSqlQuery::getLastExecutedQuery() const
 {
-    const QString text = lastQuery();
-    const QMap<QString, QVariant> values = boundValues();
+    return withValues(lastQuery(), boundValues());
+}
+
+// One pass over the text: an inserted value is never searched again. Where
+// several names match at one place, the first in name order wins.
+QString SafeSqlQuery::withValues(const QString &text, const QMap<QString, QVariant> &values)
+{
     QString result;
     result.reserve(text.size());
     for (int position = 0; position < text.size();) {

@@ -249,13 +249,12 @@ QString Persons::getName() const
     return QStringLiteral("Физ. лица");
 }
 
-PersonViewEntry Persons::viewEntryFromQuery(QSqlQuery &query, int start) const
+PersonViewEntry Persons::viewEntryFromRow(const ResultRows &rows, int row)
 {
-    const auto value = [&query, start](int offset) { return query.value(start + offset); };
-    return PersonViewEntry(value(0).toInt(), value(1).toInt(), value(2).toString(), value(3).toDate(),
-                           value(4).toString(), value(5).toString(), value(6).toDateTime(), value(7).toDateTime(),
-                           value(8).toString(), value(9).toString(), Utils::qVariantToOptional<int>(value(10)),
-                           value(11).toString());
+    return PersonViewEntry(rows.toInt(row, 0), rows.toInt(row, 1), rows.toString(row, 2), rows.toDate(row, 3),
+                           rows.toString(row, 4), rows.toString(row, 5), rows.toDateTime(row, 6),
+                           rows.toDateTime(row, 7), rows.toString(row, 8), rows.toString(row, 9),
+                           rows.toOptionalInt(row, 10), rows.toString(row, 11));
 }
 
 PersonInfoEntry Persons::infoEntryFromQuery(QSqlQuery &query, int start) const
@@ -270,8 +269,7 @@ PersonInfoEntry Persons::infoEntryFromQuery(QSqlQuery &query, int start) const
 // The list can hold every person of a legal unit: read forward only.
 QList<PersonViewEntry> Persons::selectView(const QString &statement, const QVariantMap &bindings) const
 {
-    return selectRows<PersonViewEntry>(
-        statement, bindings, [this](QSqlQuery &query) { return viewEntryFromQuery(query, 0); }, Scan::ForwardOnly);
+    return selectAllRows<PersonViewEntry>(statement, bindings, &Persons::viewEntryFromRow);
 }
 
 QString Persons::listStatement(ListScope scope)

@@ -54,7 +54,7 @@ private:
                               SafeSqlQuery &work, bool upsert);
 
     PersonDocument docFromQuery(QSqlQuery &query, int start) const;
-    PersonViewEntry viewEntryFromQuery(QSqlQuery &query, int start) const;
+    static PersonViewEntry viewEntryFromRow(const ResultRows &rows, int row);
     PersonInfoEntry infoEntryFromQuery(QSqlQuery &query, int start) const;
     // The person of a joined row with the referenced records of its blocks.
     Person withRelations(QSqlQuery &query) const;

@@ -1,0 +1,260 @@
+#include "data/resultrows.h"
+
+#include "data/safesqlquery.h"
+#include "data/sqldriver.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QVector>
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+// The server's type for date-times: Qt's driver sends them as UTC moments too,
+// so that a bound date-time means the same moment through either path.
+constexpr Oid timestampWithTimeZone = 1184;
+
+PGconn *connectionHandle()
+{
+    const QVariant handle = SQLDriver::getDB().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+struct Parameter
+{
+    QByteArray text;
+    bool null = false;
+    Oid type = 0;
+};
+
+Parameter parameter(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return {QByteArray(), true};
+    switch (value.userType()) {
+    case QMetaType::Bool:
+        return {value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false")};
+    case QMetaType::QDate:
+        return {value.toDate().toString(Qt::ISODate).toLatin1()};
+    case QMetaType::QTime:
+        return {value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")).toLatin1()};
+    case QMetaType::QDateTime:
+        return {value.toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzzZ")).toLatin1(), false,
+                timestampWithTimeZone};
+    default:
+        return {value.toString().toUtf8()};
+    }
+}
+
+bool isNameStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_');
+}
+
+bool isNamePart(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// Reads the digits of text[from, from + count) into value; false on anything else.
+bool digits(const char *text, int from, int count, int &value)
+{
+    const char *begin = text + from;
+    const auto [end, error] = std::from_chars(begin, begin + count, value);
+    return error == std::errc() && end == begin + count;
+}
+
+// "YYYY-MM-DD" at the start of the text, as the server writes dates of our era.
+QDate isoDate(const char *text, int length)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (length < 10 || text[4] != '-' || text[7] != '-' || !digits(text, 0, 4, year) || !digits(text, 5, 2, month)
+        || !digits(text, 8, 2, day))
+        return QDate();
+    return QDate(year, month, day);
+}
+
+// "HH:MM:SS[.ffffff]" at the given place; fractions round to milliseconds as Qt's reader does.
+std::optional<QTime> isoTime(const char *text, int length, int from)
+{
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    if (length < from + 8 || text[from + 2] != ':' || text[from + 5] != ':' || !digits(text, from, 2, hour)
+        || !digits(text, from + 3, 2, minute) || !digits(text, from + 6, 2, second))
+        return std::nullopt;
+    int millisecond = 0;
+    int end = from + 8;
+    if (end < length && text[end] == '.') {
+        int fraction = 0;
+        const int count = std::min(4, length - end - 1);
+        if (count < 1 || !digits(text, end + 1, count, fraction))
+            return std::nullopt;
+        int scale = 1;
+        for (int i = 0; i < count; ++i)
+            scale *= 10;
+        millisecond = std::min(qRound(fraction * 1000.0 / scale), 999);
+        end += 1 + count;
+        while (end < length && text[end] >= '0' && text[end] <= '9')
+            ++end;
+    }
+    if (end != length)
+        return std::nullopt;
+    return QTime(hour, minute, second, millisecond);
+}
+
+} // namespace
+
+void ResultRows::ResultDeleter::operator()(pg_result *result) const
+{
+    PQclear(result);
+}
+
+ResultRows::ResultRows() = default;
+ResultRows::~ResultRows() = default;
+
+ResultRows::Numbered ResultRows::numbered(const QString &statement)
+{
+    Numbered numbered;
+    QString text;
+    text.reserve(statement.size());
+    QChar quote;
+    for (int i = 0; i < statement.size(); ++i) {
+        const QChar c = statement.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            text.append(c);
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            text.append(c);
+            continue;
+        }
+        const bool cast = i + 1 < statement.size() && statement.at(i + 1) == QLatin1Char(':');
+        if (c == QLatin1Char(':') && cast) {
+            text.append(QLatin1String("::"));
+            ++i;
+            continue;
+        }
+        if (c != QLatin1Char(':') || i + 1 >= statement.size() || !isNameStart(statement.at(i + 1))) {
+            text.append(c);
+            continue;
+        }
+        int end = i + 1;
+        while (end < statement.size() && isNamePart(statement.at(end)))
+            ++end;
+        const QString name = statement.mid(i, end - i);
+        int index = numbered.names.indexOf(name);
+        if (index < 0) {
+            numbered.names.append(name);
+            index = numbered.names.size() - 1;
+        }
+        text.append(QLatin1Char('$') + QString::number(index + 1));
+        i = end - 1;
+    }
+    numbered.statement = text.toUtf8();
+    return numbered;
+}
+
+bool ResultRows::exec(const QString &statement, const QVariantMap &bindings)
+{
+    result.reset();
+    rows = 0;
+    PGconn *connection = connectionHandle();
+    if (!connection) {
+        SafeSqlQuery::reportFailure(SQLDriver::currentDB().lastError().text(), statement, bindings);
+        return false;
+    }
+    const Numbered query = numbered(statement);
+    QVector<Parameter> parameters;
+    for (const QString &name : query.names)
+        parameters.append(parameter(bindings.value(name)));
+    QVector<const char *> values;
+    QVector<Oid> types;
+    for (const Parameter &each : qAsConst(parameters)) {
+        values.append(each.null ? nullptr : each.text.constData());
+        types.append(each.type);
+    }
+    result.reset(PQexecParams(connection, query.statement.constData(), parameters.size(), types.constData(),
+                              values.constData(), nullptr, nullptr, 0));
+    if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
+        const QString error = QString::fromUtf8(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection));
+        result.reset();
+        SafeSqlQuery::reportFailure(error.trimmed(), statement, bindings);
+        return false;
+    }
+    rows = PQntuples(result.get());
+    return true;
+}
+
+int ResultRows::size() const
+{
+    return rows;
+}
+
+bool ResultRows::isNull(int row, int column) const
+{
+    return PQgetisnull(result.get(), row, column);
+}
+
+const char *ResultRows::text(int row, int column) const
+{
+    return PQgetvalue(result.get(), row, column);
+}
+
+int ResultRows::toInt(int row, int column) const
+{
+    return toOptionalInt(row, column).value_or(0);
+}
+
+std::optional<int> ResultRows::toOptionalInt(int row, int column) const
+{
+    if (isNull(row, column))
+        return std::nullopt;
+    const char *value = text(row, column);
+    int number = 0;
+    const auto [end, error] = std::from_chars(value, value + PQgetlength(result.get(), row, column), number);
+    Q_UNUSED(end)
+    return error == std::errc() ? number : 0;
+}
+
+QString ResultRows::toString(int row, int column) const
+{
+    if (isNull(row, column))
+        return QString();
+    return QString::fromUtf8(text(row, column), PQgetlength(result.get(), row, column));
+}
+
+QDate ResultRows::toDate(int row, int column) const
+{
+    if (isNull(row, column))
+        return QDate();
+    const char *value = text(row, column);
+    const int length = PQgetlength(result.get(), row, column);
+    const QDate date = length == 10 ? isoDate(value, length) : QDate();
+    return date.isValid() ? date : QDate::fromString(QString::fromLatin1(value, length), Qt::ISODate);
+}
+
+QDateTime ResultRows::toDateTime(int row, int column) const
+{
+    if (isNull(row, column))
+        return QDateTime();
+    const QByteArray value = QByteArray::fromRawData(text(row, column), PQgetlength(result.get(), row, column));
+    const QDate date = isoDate(value.constData(), value.size());
+    const std::optional<QTime> time = value.size() > 11 && value.at(10) == ' '
+        ? isoTime(value.constData(), value.size(), 11)
+        : std::nullopt;
+    // Anything else (a zone, an era, "infinity") goes the driver's way.
+    return date.isValid() && time ? QDateTime(date, *time)
+                                  : QDateTime::fromString(QString::fromLatin1(value), Qt::ISODate).toLocalTime();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+struct pg_result;
+
+// The whole result of a read, fetched at once on the calling thread's
+// connection and converted here. Qt's driver turns every integer and date
+// through QString and QDateTime parsing; for lists of tens of thousands of
+// rows that is most of the reading time. Values read as the driver gives
+// them: a NULL is 0, an empty text, an invalid date.
+class ResultRows
+{
+public:
+    ResultRows();
+    ~ResultRows();
+    ResultRows(const ResultRows &) = delete;
+    ResultRows &operator=(const ResultRows &) = delete;
+
+    // Runs the statement with its ":name" values. A failure shows the one
+    // "SQL error" box, leaves no rows and returns false.
+    bool exec(const QString &statement, const QVariantMap &bindings = {});
+
+    int size() const;
+    bool isNull(int row, int column) const;
+    int toInt(int row, int column) const;
+    std::optional<int> toOptionalInt(int row, int column) const;
+    // The server's text of the value.
+    QString toString(int row, int column) const;
+    QDate toDate(int row, int column) const;
+    // A timestamp without time zone, as the workstation's local time.
+    QDateTime toDateTime(int row, int column) const;
+
+    // The statement in the client library's form ("$1" for each distinct
+    // ":name", quoted texts and "::" casts untouched) and the names in order.
+    struct Numbered
+    {
+        QByteArray statement;
+        QStringList names;
+    };
+    static Numbered numbered(const QString &statement);
+
+private:
+    const char *text(int row, int column) const;
+
+    struct ResultDeleter
+    {
+        void operator()(pg_result *result) const;
+    };
+    std::unique_ptr<pg_result, ResultDeleter> result;
+    int rows = 0;
+};

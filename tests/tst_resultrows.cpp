@@ -1,0 +1,249 @@
+#include "data/resultrows.h"
+#include "data/safesqlquery.h"
+#include "data/sqldriver.h"
+#include "messagerecorder.h"
+#include "testdatabase.h"
+
+#include <QtTest>
+
+#include <ctime>
+
+// Whole results read through the client library: every value as Qt's driver
+// would give it, values bound as the driver binds them, failures in the one box.
+class TestResultRows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void numbersPlaceholders_data();
+    void numbersPlaceholders();
+    void readsValuesAsTheDriver_data();
+    void readsValuesAsTheDriver();
+    void bindsValuesAsTheDriver_data();
+    void bindsValuesAsTheDriver();
+    void repeatedPlaceholderTakesOneValue();
+    void failureShowsTheOneBox();
+    void lostConnectionFailsOnceThenReopens();
+
+private:
+    std::unique_ptr<MessageRecorder> boxes;
+};
+
+void TestResultRows::initTestCase()
+{
+    // A zone with summer time, so that local and UTC moments differ.
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    QVERIFY(TestDatabase::open());
+}
+
+void TestResultRows::init()
+{
+    boxes.reset();
+    boxes = std::make_unique<MessageRecorder>();
+}
+
+void TestResultRows::numbersPlaceholders_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("numbered");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("none") << "select 1" << "select 1" << QStringList();
+    QTest::newRow("in order of first use")
+        << "select :b, :a, :b" << "select $1, $2, $1" << QStringList{":b", ":a"};
+    QTest::newRow("casts stay") << "select :id::text, x::int" << "select $1::text, x::int" << QStringList{":id"};
+    QTest::newRow("quoted texts stay") << "select ':a', \"x:y\", :a" << "select ':a', \"x:y\", $1"
+                                       << QStringList{":a"};
+    QTest::newRow("quote inside a text") << "select 'it''s :a', :a" << "select 'it''s :a', $1" << QStringList{":a"};
+    QTest::newRow("names with digits and underscores")
+        << "where a = :first_1 and b = :first_10" << "where a = $1 and b = $2"
+        << QStringList{":first_1", ":first_10"};
+    QTest::newRow("slice and lone colon") << "select a[1:2], ': '" << "select a[1:2], ': '" << QStringList();
+    QTest::newRow("Cyrillic around") << "select 'Выезд', :дата" << "select 'Выезд', $1" << QStringList{":дата"};
+}
+
+void TestResultRows::numbersPlaceholders()
+{
+    QFETCH(QString, statement);
+    const ResultRows::Numbered numbered = ResultRows::numbered(statement);
+    QTEST(QString::fromUtf8(numbered.statement), "numbered");
+    QTEST(numbered.names, "names");
+}
+
+namespace {
+enum class Kind { Int, OptionalInt, Text, Date, DateTime };
+}
+Q_DECLARE_METATYPE(Kind)
+
+void TestResultRows::readsValuesAsTheDriver_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<Kind>("kind");
+
+    QTest::newRow("integer") << "42" << Kind::Int;
+    QTest::newRow("negative integer") << "-2147483648" << Kind::Int;
+    QTest::newRow("null integer") << "null::int" << Kind::Int;
+    QTest::newRow("optional integer") << "7" << Kind::OptionalInt;
+    QTest::newRow("optional null") << "null::int" << Kind::OptionalInt;
+    QTest::newRow("smallint") << "3::smallint" << Kind::Int;
+    QTest::newRow("text") << "'Иванов Иван Иванович'" << Kind::Text;
+    QTest::newRow("empty text") << "''" << Kind::Text;
+    QTest::newRow("null text") << "null::text" << Kind::Text;
+    QTest::newRow("date") << "date '2024-02-29'" << Kind::Date;
+    QTest::newRow("null date") << "null::date" << Kind::Date;
+    QTest::newRow("infinite date") << "date 'infinity'" << Kind::Date;
+    QTest::newRow("date of an era") << "date '0044-03-15 BC'" << Kind::Date;
+    QTest::newRow("moment") << "timestamp '2024-03-01 14:00:00'" << Kind::DateTime;
+    QTest::newRow("summer moment") << "timestamp '2024-07-01 23:59:59'" << Kind::DateTime;
+    QTest::newRow("moment in the spring gap") << "timestamp '2024-03-31 02:30:00'" << Kind::DateTime;
+    QTest::newRow("milliseconds") << "timestamp '2024-03-01 14:00:00.123'" << Kind::DateTime;
+    QTest::newRow("microseconds rounded") << "timestamp '2024-03-01 14:00:00.123456'" << Kind::DateTime;
+    QTest::newRow("half a millisecond rounded up") << "timestamp '2024-03-01 14:00:00.1235'" << Kind::DateTime;
+    QTest::newRow("rounding up stops at 999") << "timestamp '2024-03-01 14:00:00.99996'" << Kind::DateTime;
+    QTest::newRow("null moment") << "null::timestamp" << Kind::DateTime;
+    QTest::newRow("infinite moment") << "timestamp 'infinity'" << Kind::DateTime;
+    QTest::newRow("moment with a zone") << "timestamptz '2024-03-01 14:00:00+03'" << Kind::DateTime;
+}
+
+void TestResultRows::readsValuesAsTheDriver()
+{
+    QFETCH(QString, expression);
+    QFETCH(Kind, kind);
+    const QString statement = QStringLiteral("select %1 from generate_series(1, 2)").arg(expression);
+
+    SafeSqlQuery query;
+    QVERIFY(query.safeExec(statement));
+    ResultRows rows;
+    QVERIFY(rows.exec(statement));
+    QCOMPARE(rows.size(), 2);
+    for (int row = 0; row < rows.size(); ++row) {
+        QVERIFY(query.next());
+        const QVariant value = query.value(0);
+        QCOMPARE(rows.isNull(row, 0), query.isNull(0));
+        switch (kind) {
+        case Kind::Int:
+            QCOMPARE(rows.toInt(row, 0), value.toInt());
+            break;
+        case Kind::OptionalInt:
+            QCOMPARE(rows.toOptionalInt(row, 0), value.isNull() ? std::nullopt : std::optional<int>(value.toInt()));
+            break;
+        case Kind::Text:
+            QCOMPARE(rows.toString(row, 0), value.toString());
+            QCOMPARE(rows.toString(row, 0).isNull(), value.toString().isNull());
+            break;
+        case Kind::Date:
+            QCOMPARE(rows.toDate(row, 0), value.toDate());
+            break;
+        case Kind::DateTime:
+            QCOMPARE(rows.toDateTime(row, 0), value.toDateTime());
+            QCOMPARE(rows.toDateTime(row, 0).toString(Qt::ISODateWithMs),
+                     value.toDateTime().toString(Qt::ISODateWithMs));
+            break;
+        }
+    }
+}
+
+void TestResultRows::bindsValuesAsTheDriver_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QVariant>("value");
+
+    const QString asText = QStringLiteral("select cast(:v as text)");
+    QTest::newRow("integer") << asText << QVariant(2026);
+    QTest::newRow("text") << asText << QVariant(QStringLiteral("Поток 'весна'; --"));
+    QTest::newRow("true") << asText << QVariant(true);
+    QTest::newRow("false") << asText << QVariant(false);
+    QTest::newRow("decimal") << asText << QVariant(0.1);
+    QTest::newRow("null") << asText << QVariant();
+    QTest::newRow("date") << asText << QVariant(QDate(2024, 2, 29));
+    QTest::newRow("moment in winter") << asText << QVariant(QDateTime(QDate(2024, 1, 15), QTime(9, 30)));
+    QTest::newRow("moment in summer") << asText << QVariant(QDateTime(QDate(2024, 7, 15), QTime(23, 30, 5, 250)));
+    QTest::newRow("date against a moment")
+        << "select count(*)::text from generate_series(timestamp '2024-02-28 12:00', timestamp '2024-03-01 12:00',"
+           " interval '6 hours') m where m <= :v"
+        << QVariant(QDate(2024, 2, 29));
+    QTest::newRow("moment against a moment")
+        << "select count(*)::text from generate_series(timestamp '2024-07-01 00:00', timestamp '2024-07-02 00:00',"
+           " interval '1 hour') m where m <= :v"
+        << QVariant(QDateTime(QDate(2024, 7, 1), QTime(12, 0)));
+    QTest::newRow("year of a moment")
+        << "select count(*)::text from generate_series(1, 3) n where extract(year from timestamp '2024-12-31') = :v"
+        << QVariant(2024);
+}
+
+void TestResultRows::bindsValuesAsTheDriver()
+{
+    QFETCH(QString, statement);
+    QFETCH(QVariant, value);
+    const QVariantMap bindings{{QStringLiteral(":v"), value}};
+
+    SafeSqlQuery query;
+    query.prepare(statement);
+    query.bindValue(QStringLiteral(":v"), value);
+    QVERIFY(query.safeExec());
+    QVERIFY(query.next());
+    ResultRows rows;
+    QVERIFY(rows.exec(statement, bindings));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.toString(0, 0), query.value(0).toString());
+    QCOMPARE(rows.isNull(0, 0), query.value(0).isNull());
+    QCOMPARE(boxes->count(), 0);
+}
+
+void TestResultRows::repeatedPlaceholderTakesOneValue()
+{
+    ResultRows rows;
+    QVERIFY(rows.exec(QStringLiteral("select :a::text || ':a' || :b || :a"),
+                      {{QStringLiteral(":a"), QStringLiteral("x")}, {QStringLiteral(":b"), 5}}));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.toString(0, 0), QStringLiteral("x:a5x"));
+}
+
+void TestResultRows::failureShowsTheOneBox()
+{
+    ResultRows rows;
+    QVERIFY(rows.exec(QStringLiteral("select 1")));
+    QCOMPARE(rows.size(), 1);
+
+    const QString statement = QStringLiteral("select * from no_such_table where pass = :password and id = :id");
+    QVERIFY(!rows.exec(statement, {{QStringLiteral(":password"), QStringLiteral("s3cret")},
+                                   {QStringLiteral(":id"), 12}}));
+    QCOMPARE(rows.size(), 0);
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->lastTitle(), QStringLiteral("SQL error"));
+    const QString text = boxes->lastText();
+    QVERIFY2(text.startsWith(QStringLiteral("Не удалось выполнить запрос к БД: ")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("no_such_table")), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral(" Запрос: select * from no_such_table where pass = *** and id = 12")),
+             qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("s3cret")));
+
+    // The connection goes on serving.
+    QVERIFY(rows.exec(QStringLiteral("select 2")));
+    QCOMPARE(rows.toInt(0, 0), 2);
+    QCOMPARE(boxes->count(), 1);
+}
+
+void TestResultRows::lostConnectionFailsOnceThenReopens()
+{
+    const int before = TestDatabase::value(QStringLiteral("select pg_backend_pid()")).toInt();
+    QVERIFY(before > 0);
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("select pg_terminate_backend(%1, 5000)").arg(before)));
+
+    ResultRows rows;
+    QVERIFY(!rows.exec(QStringLiteral("select pg_backend_pid()")));
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->lastTitle(), QStringLiteral("SQL error"));
+
+    QVERIFY(rows.exec(QStringLiteral("select pg_backend_pid(), current_user")));
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(rows.toInt(0, 0) != before);
+    QCOMPARE(rows.toString(0, 1), TestDatabase::user());
+    QCOMPARE(boxes->count(), 1);
+}
+
+QTEST_MAIN(TestResultRows)
+#include "tst_resultrows.moc"
