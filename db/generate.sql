@@ -289,7 +289,7 @@ select w.surnames[p.surname] || case when p.male then '' else 'а' end,
            || ', д. ' || (1 + p.n % 90),
        case when p.n % 50 = 0 then 'Просил номер на верхнем этаже' end,
        (select id from gen_users where n = 1 + p.n % 25),
-       0,
+       case when p.n % 10 < 7 then nextval('bill_num_seq') else 0 end, -- seven persons in ten have had a bill
        case when p.r < 0.2 then 100000 + p.n end,
        '+7 (9' || lpad((p.pick % 100)::text, 2, '0') || ') ' || lpad((p.n % 1000)::text, 3, '0') || '-'
            || lpad((p.pick % 100)::text, 2, '0') || '-' || lpad(((p.n * 7) % 100)::text, 2, '0'),
@@ -444,9 +444,6 @@ cross join gen_pay gp;
 update receipt_num set num = greatest(num, (select coalesce(max(num), 0) + 1 from receipts),
                                       (select coalesce(max(num), 0) + 1 from paid_education_receipts),
                                       (select coalesce(max(number), 0) + 1 from transport_services_receipts));
--- Seven persons in ten have had a bill.
-update ph_person p set bill_num = nextval('bill_num_seq')
-from gen_persons g where g.id = p.id and g.n % 10 < 7;
 
 \echo audit journal
 insert into audit (date, who, wher, what)
@@ -464,6 +461,9 @@ alter table accommodation enable trigger accommodation_audit_update;
 commit;
 
 \echo statistics
+-- Every bulk step above rewrote the persons' figures rows in the one
+-- transaction; in a database in use vacuum keeps them compact.
+vacuum full person_figures;
 vacuum analyze;
 
 select (select count(*) from ph_person) as persons,

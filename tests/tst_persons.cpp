@@ -49,6 +49,8 @@ private slots:
     void listByYear_data();
     void listByYear();
     void listFillsModel();
+    void listFollowsStudyAndWork_data();
+    void listFollowsStudyAndWork();
     void infoMessagesUseServerToday();
     void billNumbers();
 
@@ -85,8 +87,10 @@ void TestPersons::initTestCase()
         "insert into streams values(301, 'Поток весна', '2024-03-01', '2024-03-31', 601, 3001),"
         " (302, 'Поток осень', '2024-10-01', '2024-10-31', 601, 3002)",
         "insert into districts values(101, 'Центральный')",
-        "insert into regions values(201, 101, 'Тверская обл.', 69)",
-        "insert into orgs values(401, 'Завод', '1201', 201, null, 'АО Завод', 'Тверь', '6901', false)",
+        "insert into regions values(201, 101, 'Тверская обл.', 69), (202, 101, 'Псковская обл.', 60)",
+        "insert into orgs values(401, 'Завод', '1201', 201, null, 'АО Завод', 'Тверь', '6901', false),"
+        " (402, 'Фабрика', '1202', 202, null, 'АО Фабрика', 'Псков', '6001', false),"
+        " (403, 'Комбинат', '1203', 201, null, 'АО Комбинат', 'Тверь', '6902', false)",
         "insert into positions values(501, 'Инженер')",
         "insert into rooms values(901, '204', 2, 2, null, null, 701)",
         "insert into rates values(951, 'Стандарт', 'Место', 1000, 100, null, null, 1, true, null, null, null,"
@@ -739,6 +743,99 @@ void TestPersons::listFillsModel()
     model.sort(3, Qt::AscendingOrder);
     model.sort(0, Qt::DescendingOrder);
     QVERIFY(model.index(0, 0).data().toInt() > model.index(1, 0).data().toInt());
+}
+
+// The list's stream and region are kept by the server apart from the side
+// rows; every way the study row, the work row or the workplace's region
+// changes shows in the next read. :p is the person, made without side rows.
+void TestPersons::listFollowsStudyAndWork_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("change");
+    QTest::addColumn<QString>("stream");
+    QTest::addColumn<QString>("region");
+    const QString study = "insert into ph_person_learn values(:p, %1)";
+    const QString work = "insert into ph_person_work values(:p, %1, null)";
+    const QString upsertStudy = study + " on conflict (id) do update set stream = excluded.stream";
+    const QString upsertWork = work + " on conflict (id) do update set work = excluded.work";
+    const QString orgRegion = "update orgs set region = %1 where id = 403";
+
+    QTest::newRow("new person without side rows") << QStringList() << QStringList() << "" << "";
+    QTest::newRow("study row added") << QStringList() << QStringList{study.arg(301)} << "Поток весна" << "";
+    QTest::newRow("stream set") << QStringList{study.arg("null")}
+                                << QStringList{"update ph_person_learn set stream = 301 where id = :p"}
+                                << "Поток весна" << "";
+    QTest::newRow("stream changed") << QStringList{study.arg(301)}
+                                    << QStringList{"update ph_person_learn set stream = 302 where id = :p"}
+                                    << "Поток осень" << "";
+    QTest::newRow("stream changed by upsert") << QStringList{study.arg(301)} << QStringList{upsertStudy.arg(302)}
+                                              << "Поток осень" << "";
+    QTest::newRow("stream removed") << QStringList{study.arg(301)}
+                                    << QStringList{"update ph_person_learn set stream = null where id = :p"} << ""
+                                    << "";
+    QTest::newRow("study row deleted") << QStringList{study.arg(301)}
+                                       << QStringList{"delete from ph_person_learn where id = :p"} << "" << "";
+    QTest::newRow("work row added") << QStringList() << QStringList{work.arg(401)} << "" << "Тверская обл.";
+    QTest::newRow("workplace set") << QStringList{work.arg("null")}
+                                   << QStringList{"update ph_person_work set work = 401 where id = :p"} << ""
+                                   << "Тверская обл.";
+    QTest::newRow("workplace changed") << QStringList{work.arg(401)}
+                                       << QStringList{"update ph_person_work set work = 402 where id = :p"} << ""
+                                       << "Псковская обл.";
+    QTest::newRow("workplace changed by upsert") << QStringList{work.arg(401)} << QStringList{upsertWork.arg(402)}
+                                                 << "" << "Псковская обл.";
+    QTest::newRow("position changed only") << QStringList{work.arg(401)}
+                                           << QStringList{"update ph_person_work set position = 501 where id = :p"}
+                                           << "" << "Тверская обл.";
+    QTest::newRow("workplace removed") << QStringList{work.arg(401)}
+                                       << QStringList{"update ph_person_work set work = null where id = :p"} << ""
+                                       << "";
+    QTest::newRow("work row deleted") << QStringList{work.arg(401)}
+                                      << QStringList{"delete from ph_person_work where id = :p"} << "" << "";
+    QTest::newRow("workplace's region changed") << QStringList{orgRegion.arg(201), work.arg(403)}
+                                                << QStringList{orgRegion.arg(202)} << "" << "Псковская обл.";
+    QTest::newRow("workplace's region removed") << QStringList{orgRegion.arg(201), work.arg(403)}
+                                                << QStringList{orgRegion.arg("null")} << "" << "";
+    QTest::newRow("workplace's region set") << QStringList{orgRegion.arg("null"), work.arg(403)}
+                                            << QStringList{orgRegion.arg(201)} << "" << "Тверская обл.";
+    QTest::newRow("other organisation's region changed") << QStringList{orgRegion.arg(201), work.arg(401)}
+                                                         << QStringList{orgRegion.arg(202)} << "" << "Тверская обл.";
+    // The card's save: both side rows written as upserts in one transaction.
+    QTest::newRow("person saved") << QStringList{study.arg(301), work.arg(401)} << QStringList{"save"}
+                                  << "Поток осень" << "Псковская обл.";
+}
+
+void TestPersons::listFollowsStudyAndWork()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, change);
+    clearPersons();
+    QSqlQuery inserted = run("insert into ph_person (surname, name, org_id) values('Связи', 'Тест', :unit) returning id",
+                             {{":unit", unit}});
+    QVERIFY(inserted.next());
+    const int person = inserted.value(0).toInt();
+    const auto runAll = [person](const QStringList &statements) {
+        for (const QString &statement : statements) {
+            const QVariantMap values = statement.contains(":p") ? QVariantMap{{":p", person}} : QVariantMap();
+            QVERIFY2(run(statement, values).isActive(), qPrintable(statement));
+        }
+    };
+    runAll(before);
+    if (change == QStringList{"save"}) {
+        std::optional<Person> stored = Persons::instance()->byId(person, true);
+        QVERIFY(stored);
+        stored->setStream(Stream(302));
+        stored->setWork(Organization(402));
+        QVERIFY(Persons::instance()->update(*stored));
+    } else {
+        runAll(change);
+    }
+
+    const QList<PersonViewEntry> rows = Persons::instance()->fetchView(OrganizationInfo(unit));
+    QCOMPARE(ids(rows), QList<int>{person});
+    QTEST(rows.first().getStream(), "stream");
+    QTEST(rows.first().getRegion(), "region");
+    QCOMPARE(boxes.count(), 0);
 }
 
 // info_view compares with the server's date, so the fixture takes "today" from the server.

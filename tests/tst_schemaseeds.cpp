@@ -161,6 +161,18 @@ void TestSchemaSeeds::demoDataLoads()
                  .value(0)
                  .toInt(),
              0);
+    // Every person has figures, and the stream and region kept there are the side rows'.
+    QCOMPARE(column(QStringLiteral("select count(*) from ph_person p left join person_figures f on f.person = p.id"
+                                   " left join ph_person_learn l on l.id = p.id left join ph_person_work w on w.id = p.id"
+                                   " left join orgs o on o.id = w.work where f.person is null"
+                                   " or (f.stream, f.region) is distinct from (l.stream, o.region)"))
+                 .value(0)
+                 .toInt(),
+             0);
+    QVERIFY(column(QStringLiteral("select count(*) from person_figures where stream is not null"))
+                .value(0)
+                .toInt()
+            > 0);
     const QVariantList markers = column(QStringLiteral("select distinct marker from person_view order by 1"));
     QCOMPARE(markers, QVariantList({1, 2, 3, 4}));
     QVERIFY(!column(QStringLiteral("select * from info_view")).isEmpty());

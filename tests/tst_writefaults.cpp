@@ -187,7 +187,7 @@ void TestWriteFaults::killedWriteStoresNothing_data()
         << QStringList{"rates", "rate_terms", "accommodation", "audit", "person_figures"};
     QTest::newRow("person with side rows")
         << "person" << "insert on ph_person_work"
-        << QStringList{"ph_person", "ph_person_passport", "ph_person_learn", "ph_person_work"};
+        << QStringList{"ph_person", "ph_person_passport", "ph_person_learn", "ph_person_work", "person_figures"};
     QTest::newRow("stay with its sum")
         << "stay" << "update on accommodation" << QStringList{"accommodation", "audit", "person_figures"};
     QTest::newRow("receipt") << "receipt" << "insert on receipts" << QStringList{"receipts"};

@@ -17,7 +17,7 @@ create table ph_person (
     foreign_id integer,
     phone      text,
     org_id     integer references org_info
-);
+) with (parallel_workers = 0); -- the persons list's workers would each rebuild every hash table of its joins
 create index ph_person_org_idx on ph_person (org_id);
 create index ph_person_adm_idx on ph_person (adm);
 create index ph_person_name_idx on ph_person (surname, name, fname);
@@ -67,9 +67,12 @@ create index accommodation_dat_in_idx on accommodation (dat_in);
 create index accommodation_dat_out_idx on accommodation (dat_out);
 create index accommodation_adm_idx on accommodation (adm);
 
--- Figures per person that the persons list shows, kept by the server as stays
--- and payments change (see refresh_person_figures): the stay with the latest
--- check-in, and the stays' and payments' sums. No row: no stay and no payment.
+-- Figures per person that the persons list shows, kept by the server: the stay
+-- with the latest check-in and the stays' and payments' sums as stays and
+-- payments change (see refresh_person_figures), the study stream and the
+-- workplace's region as the side rows and organisations change (see
+-- refresh_person_links), so the list reads no side table. Every person has a
+-- row from the person's own insert on. owed spares the list the sums' arithmetic.
 create table person_figures (
     person  integer primary key references ph_person on delete cascade,
     stay    integer,
@@ -77,5 +80,8 @@ create table person_figures (
     dat_out timestamp,
     room    integer,
     charged numeric(14,2) not null default 0,
-    paid    numeric(14,2) not null default 0
+    paid    numeric(14,2) not null default 0,
+    stream  integer,
+    region  integer,
+    owed    boolean generated always as (charged - paid > 0) stored
 );

@@ -213,6 +213,29 @@ begin
 end;
 $$;
 
+-- Re-reads the study stream and the workplace's region of the given persons.
+-- The organisations they work at are share-locked first, so a region changed
+-- by a concurrent writer is either waited for and read, or waits for this
+-- transaction and then finds these persons itself; the figure rows are locked
+-- in order, as refresh_person_figures does.
+create function refresh_person_links(persons integer[]) returns void
+language plpgsql as $$
+begin
+    perform 1 from orgs o
+    where o.id in (select w.work from unnest(persons) u(person) join ph_person_work w on w.id = u.person)
+    order by o.id for share;
+    perform 1 from person_figures f where f.person in (select unnest(persons)) order by f.person for update;
+    update person_figures f
+    set stream = l.stream, region = o.region
+    from unnest(persons) u(person)
+    left join ph_person_learn l on l.id = u.person
+    left join ph_person_work w on w.id = u.person
+    left join orgs o on o.id = w.work
+    where f.person = u.person
+      and (f.stream, f.region) is distinct from (l.stream, o.region);
+end;
+$$;
+
 -- Name of a person as the audit export searches for it: surname, name and
 -- patronymic joined by single blanks, runs of white space reduced to one.
 create function person_full_name(person_id integer) returns text

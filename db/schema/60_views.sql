@@ -6,13 +6,13 @@
 -- One row per person for the persons list, showing the stay with the latest
 -- check-in. Marker: 4 no stay, 3 imported from the outside system (external
 -- id set) and not yet accommodated, 2 something owed, 1 nothing owed.
--- Region is the region of the person's workplace. The stay and the sums come
--- from person_figures, which the server keeps as stays and payments change:
--- the whole list is read at once.
+-- Region is the region of the person's workplace. The stay, the sums, the
+-- stream and the region come from person_figures, which the server keeps up to
+-- date, so the whole list is read without aggregating or joining side tables.
 create view person_view as
 select p.id,
        case when f.stay is null then case when p.foreign_id is not null then 3 else 4 end
-            when f.charged - f.paid > 0 then 2
+            when f.owed then 2
             else 1 end as marker,
        concat_ws(' ', p.surname, p.name, p.fname) as fio,
        p.dat,
@@ -28,11 +28,8 @@ select p.id,
 from ph_person p
 left join person_figures f on f.person = p.id
 left join rooms rm on rm.id = f.room
-left join ph_person_learn pl on pl.id = p.id
-left join streams s on s.id = pl.stream
-left join ph_person_work pw on pw.id = p.id
-left join orgs o on o.id = pw.work
-left join regions rg on rg.id = o.region
+left join streams s on s.id = f.stream
+left join regions rg on rg.id = f.region
 left join users u on u.id = p.adm;
 
 -- Messages of the info window: who checks out today, and who of them still owes.

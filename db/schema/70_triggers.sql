@@ -104,6 +104,79 @@ create trigger payments_figures_delete
     after delete on payments referencing old table as old_rows
     for each statement execute function person_figures_follow();
 
+-- Every person gets a figures row with the person, so the persons list
+-- reads one row of figures per person.
+create function person_figures_create() returns trigger
+language plpgsql as $$
+begin
+    insert into person_figures (person)
+    select n.id from new_rows n order by 1
+    on conflict (person) do nothing;
+    return null;
+end;
+$$;
+
+create trigger ph_person_figures_insert
+    after insert on ph_person referencing new table as new_rows
+    for each statement execute function person_figures_create();
+
+-- The stream and region kept in the figures follow the study and work rows
+-- (both keyed by their person in id) ...
+create function person_links_follow() returns trigger
+language plpgsql as $$
+begin
+    if tg_op = 'INSERT' then
+        perform refresh_person_links(array(select distinct n.id from new_rows n));
+    elsif tg_op = 'DELETE' then
+        perform refresh_person_links(array(select distinct o.id from old_rows o));
+    else
+        perform refresh_person_links(array(
+            select w.id
+            from new_rows n join old_rows o on o.id = n.id
+            cross join lateral (values (n.id), (o.id)) w(id)
+            where n is distinct from o
+            group by w.id));
+    end if;
+    return null;
+end;
+$$;
+
+create trigger ph_person_learn_links_insert
+    after insert on ph_person_learn referencing new table as new_rows
+    for each statement execute function person_links_follow();
+create trigger ph_person_learn_links_update
+    after update on ph_person_learn referencing old table as old_rows new table as new_rows
+    for each statement execute function person_links_follow();
+create trigger ph_person_learn_links_delete
+    after delete on ph_person_learn referencing old table as old_rows
+    for each statement execute function person_links_follow();
+create trigger ph_person_work_links_insert
+    after insert on ph_person_work referencing new table as new_rows
+    for each statement execute function person_links_follow();
+create trigger ph_person_work_links_update
+    after update on ph_person_work referencing old table as old_rows new table as new_rows
+    for each statement execute function person_links_follow();
+create trigger ph_person_work_links_delete
+    after delete on ph_person_work referencing old table as old_rows
+    for each statement execute function person_links_follow();
+
+-- ... and an organisation's region reaches everyone working there (a column
+-- list cannot go with transition tables, so every update of orgs comes here).
+create function person_links_follow_orgs() returns trigger
+language plpgsql as $$
+begin
+    perform refresh_person_links(array(
+        select w.id from ph_person_work w
+        where w.work in (select n.id from new_rows n join old_rows o on o.id = n.id
+                         where n.region is distinct from o.region)));
+    return null;
+end;
+$$;
+
+create trigger orgs_links_update
+    after update on orgs referencing old table as old_rows new table as new_rows
+    for each statement execute function person_links_follow_orgs();
+
 create trigger checkout_terms_follow
     after insert or update or delete or truncate on checkout_formulas_periods
     for each statement execute function refresh_checkout_terms();
