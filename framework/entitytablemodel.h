@@ -29,16 +29,6 @@ public:
         return parent.isValid() || entries.isEmpty() ? 0 : entries.first().getFieldCount();
     }
 
-    // A sorting proxy asks for two indexes at each comparison: answered without
-    // the base's virtual round trips through rowCount and columnCount.
-    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override
-    {
-        if (parent.isValid() || row < 0 || column < 0 || row >= entries.size()
-            || column >= entries.first().getFieldCount())
-            return QModelIndex();
-        return createIndex(row, column);
-    }
-
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (!index.isValid() || index.row() >= entries.size())

@@ -66,9 +66,6 @@ MultiColumnFilterProxy::MultiColumnFilterProxy(QObject *parent)
     preparation.setInterval(0);
     connect(&preparation, &QTimer::timeout, this, &MultiColumnFilterProxy::prepareRowTexts);
     connect(this, &QSortFilterProxyModel::filterRoleChanged, this, [this] { forgetRowTexts(); });
-    connect(this, &QSortFilterProxyModel::sortRoleChanged, this, &MultiColumnFilterProxy::forgetRanks);
-    connect(this, &QSortFilterProxyModel::sortCaseSensitivityChanged, this, &MultiColumnFilterProxy::forgetRanks);
-    connect(this, &QSortFilterProxyModel::sortLocaleAwareChanged, this, &MultiColumnFilterProxy::forgetRanks);
 }
 
 void MultiColumnFilterProxy::setSourceModel(QAbstractItemModel *model)
@@ -110,8 +107,8 @@ void MultiColumnFilterProxy::setSourceModel(QAbstractItemModel *model)
                         if (topLeft.parent().isValid())
                             return;
                         forgetRowTexts(topLeft.row(), bottomRight.row());
-                        if (topLeft.column() <= rankColumn && rankColumn <= bottomRight.column()
-                            && (roles.isEmpty() || roles.contains(sortRole())))
+                        if (topLeft.column() <= rankRule.column && rankRule.column <= bottomRight.column()
+                            && (roles.isEmpty() || roles.contains(rankRule.role)))
                             forgetRanks();
                     }),
         };
@@ -269,13 +266,16 @@ bool MultiColumnFilterProxy::lessThan(const QModelIndex &sourceLeft, const QMode
         && (flatSource || (!sourceLeft.parent().isValid() && !sourceRight.parent().isValid()));
     if (!ranked)
         return QSortFilterProxyModel::lessThan(sourceLeft, sourceRight);
-    if (rankColumn != sourceLeft.column() || ranks.size() <= qMax(sourceLeft.row(), sourceRight.row()))
-        rankRows(sourceLeft.column());
+    // Qt re-sorts before it signals a changed sort role or rule, so they are compared here.
+    const RankRule rule{sourceLeft.column(), sortRole(), sortCaseSensitivity(), isSortLocaleAware()};
+    if (!(rule == rankRule) || ranks.size() <= qMax(sourceLeft.row(), sourceRight.row()))
+        rankRows(rule);
     return ranks.at(sourceLeft.row()) < ranks.at(sourceRight.row());
 }
 
-void MultiColumnFilterProxy::rankRows(int column) const
+void MultiColumnFilterProxy::rankRows(const RankRule &rule) const
 {
+    const int column = rule.column;
     const QAbstractItemModel *source = sourceModel();
     const int count = source->rowCount();
     const auto less = [this, source, column](int left, int right) {
@@ -292,5 +292,5 @@ void MultiColumnFilterProxy::rankRows(int column) const
             ++rank;
         ranks[order.at(place)] = rank;
     }
-    rankColumn = column;
+    rankRule = rule;
 }

@@ -51,7 +51,20 @@ private:
     const QString &rowText(int sourceRow) const;
     QString folded(QString text) const;
     void forgetRanks() { ranks.clear(); }
-    void rankRows(int column) const;
+    // What the ranks were found by.
+    struct RankRule
+    {
+        int column = -1;
+        int role = Qt::DisplayRole;
+        Qt::CaseSensitivity caseSensitivity = Qt::CaseSensitive;
+        bool localeAware = false;
+        bool operator==(const RankRule &other) const
+        {
+            return column == other.column && role == other.role && caseSensitivity == other.caseSensitivity
+                && localeAware == other.localeAware;
+        }
+    };
+    void rankRows(const RankRule &rule) const;
 
     QSet<int> acceptedColumns;
     QRegularExpression search;
@@ -67,9 +80,9 @@ private:
     // Prepares the texts of a newly loaded table while the program is idle.
     QTimer preparation;
     int preparedUpTo = 0;
-    // Each source row's place among the rows sorted by rankColumn; equal values share one.
+    // Each source row's place among the rows sorted by rankRule; equal values share one.
     mutable QVector<int> ranks;
-    mutable int rankColumn = -1;
+    mutable RankRule rankRule;
     bool flatSource = false;
     QVector<QMetaObject::Connection> sourceConnections;
     bool sortBySource = false;
