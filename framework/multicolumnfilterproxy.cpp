@@ -2,7 +2,12 @@
 
 #include "framework/searchpattern.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -19,12 +24,47 @@ bool hasExpressionSyntax(const QString &pattern)
 // Separates the columns of a row's text; no typed search text holds it.
 const QChar columnSeparator = QChar(0x1f);
 
+// How long one turn of the idle preparation may keep the program busy: well
+// under what a person notices as a pause.
+const int preparationSliceMs = 50;
+
+// Folds the text as QString::toCaseFolded does, and ё to е when asked, in
+// place: the Latin and Russian letters that names are written in take a short
+// way, any other letter Qt's own.
+void fold(QString &text, bool yo)
+{
+    QChar *c = text.data();
+    const QChar *const end = c + text.size();
+    for (; c != end; ++c) {
+        const ushort code = c->unicode();
+        if (code < 0x80) {
+            if (code >= 'A' && code <= 'Z')
+                *c = QChar(code + 0x20);
+        } else if (code >= 0x410 && code <= 0x42f) {
+            *c = QChar(code + 0x20); // А–Я
+        } else if (code >= 0x400 && code <= 0x40f) {
+            *c = QChar(code + 0x50); // Ѐ–Џ, Ё among them
+        } else if (code < 0x430 || code > 0x45f) {
+            // Folding twice changes nothing, so the letters done stay right.
+            text = text.toCaseFolded();
+            if (yo)
+                text.replace(QChar(0x0451), QChar(0x0435));
+            return;
+        }
+        if (yo && c->unicode() == 0x0451)
+            *c = QChar(0x0435); // ё → е
+    }
+}
+
 } // namespace
 
 MultiColumnFilterProxy::MultiColumnFilterProxy(QObject *parent)
     : QSortFilterProxyModel(parent)
 {
     setFilterCaseSensitivity(Qt::CaseInsensitive);
+    preparation.setSingleShot(true);
+    preparation.setInterval(0);
+    connect(&preparation, &QTimer::timeout, this, &MultiColumnFilterProxy::prepareRowTexts);
     connect(this, &QSortFilterProxyModel::filterRoleChanged, this, [this] { forgetRowTexts(); });
 }
 
@@ -33,33 +73,50 @@ void MultiColumnFilterProxy::setSourceModel(QAbstractItemModel *model)
     for (const auto &connection : qAsConst(sourceConnections))
         disconnect(connection);
     sourceConnections.clear();
-    forgetRowTexts();
-    // Connected before the base's own handlers, so that the prepared texts
-    // follow the rows before the base filters the rows that changed.
+    forgetRanks();
+    rowTexts.clear();
+    // Connected before the base's own handlers, so that the prepared texts and
+    // the ranks follow the rows before the base filters and sorts the rows that changed.
     if (model) {
-        auto forgetAll = [this] { forgetRowTexts(); };
+        auto forgetAll = [this] {
+            forgetRanks();
+            forgetRowTexts();
+        };
         sourceConnections = {
             connect(model, &QAbstractItemModel::modelReset, this, forgetAll),
             connect(model, &QAbstractItemModel::layoutChanged, this, forgetAll),
             connect(model, &QAbstractItemModel::rowsMoved, this, forgetAll),
             connect(model, &QAbstractItemModel::rowsInserted, this,
                     [this](const QModelIndex &parent, int first, int last) {
-                        if (!parent.isValid() && first <= rowTexts.size())
+                        if (parent.isValid())
+                            return;
+                        forgetRanks();
+                        if (first <= rowTexts.size())
                             rowTexts.insert(first, last - first + 1, QString());
                     }),
             connect(model, &QAbstractItemModel::rowsRemoved, this,
                     [this](const QModelIndex &parent, int first, int last) {
-                        if (!parent.isValid() && first < rowTexts.size())
+                        if (parent.isValid())
+                            return;
+                        forgetRanks();
+                        if (first < rowTexts.size())
                             rowTexts.remove(first, qMin(last, rowTexts.size() - 1) - first + 1);
                     }),
             connect(model, &QAbstractItemModel::dataChanged, this,
-                    [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-                        if (!topLeft.parent().isValid())
-                            forgetRowTexts(topLeft.row(), bottomRight.row());
+                    [this](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles) {
+                        if (topLeft.parent().isValid())
+                            return;
+                        forgetRowTexts(topLeft.row(), bottomRight.row());
+                        if (topLeft.column() <= rankRule.column && rankRule.column <= bottomRight.column()
+                            && (roles.isEmpty() || roles.contains(rankRule.role)))
+                            forgetRanks();
                     }),
         };
     }
     QSortFilterProxyModel::setSourceModel(model);
+    // Rows of a table or a list have no parent: comparisons need not ask.
+    flatSource = qobject_cast<QAbstractTableModel *>(model) || qobject_cast<QAbstractListModel *>(model);
+    schedulePreparation();
 }
 
 void MultiColumnFilterProxy::addAcceptedColumn(int column)
@@ -97,9 +154,11 @@ void MultiColumnFilterProxy::applyFilter(const QRegularExpression &expression, c
         foldYo = yo;
         forgetRowTexts();
     }
+    // An empty expression matches any text.
+    matchesAll = search.pattern().isEmpty();
     plainSearch = (search.patternOptions() & QRegularExpression::CaseInsensitiveOption)
         && !hasExpressionSyntax(typed);
-    needle = plainSearch ? fold(typed) : QString();
+    needle = plainSearch ? folded(typed) : QString();
     invalidate();
 }
 
@@ -114,6 +173,16 @@ void MultiColumnFilterProxy::sort(int column, Qt::SortOrder order)
 void MultiColumnFilterProxy::forgetRowTexts()
 {
     rowTexts.clear();
+    schedulePreparation();
+}
+
+void MultiColumnFilterProxy::schedulePreparation()
+{
+    preparedUpTo = 0;
+    if (sourceModel() && !acceptedColumns.isEmpty())
+        preparation.start();
+    else
+        preparation.stop();
 }
 
 void MultiColumnFilterProxy::forgetRowTexts(int first, int last)
@@ -122,26 +191,52 @@ void MultiColumnFilterProxy::forgetRowTexts(int first, int last)
         rowTexts[row] = QString();
 }
 
-QString MultiColumnFilterProxy::fold(const QString &text) const
+// Prepares the rows' texts a slice at a time, so that the first key typed after
+// a load finds them ready and the program still answers meanwhile.
+void MultiColumnFilterProxy::prepareRowTexts()
 {
-    QString folded = text.toCaseFolded();
-    if (foldYo)
-        folded.replace(QChar(0x0451), QChar(0x0435)); // ё → е
-    return folded;
+    if (!sourceModel() || acceptedColumns.isEmpty())
+        return;
+    const int count = sourceModel()->rowCount();
+    QElapsedTimer slice;
+    slice.start();
+    while (preparedUpTo < count) {
+        rowText(preparedUpTo++);
+        if (preparedUpTo % 256 == 0 && slice.elapsed() >= preparationSliceMs) {
+            preparation.start();
+            return;
+        }
+    }
 }
 
-const QString &MultiColumnFilterProxy::rowText(int sourceRow, const QModelIndex &sourceParent) const
+QString MultiColumnFilterProxy::folded(QString text) const
+{
+    fold(text, foldYo);
+    return text;
+}
+
+const QString &MultiColumnFilterProxy::rowText(int sourceRow) const
 {
     if (rowTexts.size() <= sourceRow)
-        rowTexts.resize(sourceModel()->rowCount(sourceParent));
+        rowTexts.resize(sourceModel()->rowCount());
     QString &text = rowTexts[sourceRow];
     if (text.isNull()) {
-        QString joined(QLatin1String(""));
+        const QAbstractItemModel *source = sourceModel();
+        QVarLengthArray<QString, 4> cells;
+        int length = 0;
         for (const int column : acceptedColumns) {
-            joined += sourceModel()->index(sourceRow, column, sourceParent).data(filterRole()).toString();
-            joined += columnSeparator;
+            cells.append(source->index(sourceRow, column).data(filterRole()).toString());
+            length += cells.last().size() + 1;
         }
-        text = fold(joined);
+        // Joined into one allocation: the texts of a large table are many.
+        QString joined(length, Qt::Uninitialized);
+        QChar *out = joined.data();
+        for (const QString &cell : qAsConst(cells)) {
+            out = std::copy(cell.constBegin(), cell.constEnd(), out);
+            *out++ = columnSeparator;
+        }
+        fold(joined, foldYo);
+        text = joined;
     }
     return text;
 }
@@ -151,12 +246,51 @@ bool MultiColumnFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &
     // An expression that does not compile matches nothing, so it keeps no row.
     if (!search.isValid() || acceptedColumns.isEmpty())
         return false;
+    if (matchesAll)
+        return true;
     if (plainSearch && !sourceParent.isValid())
-        return rowText(sourceRow, sourceParent).contains(needle);
+        return rowText(sourceRow).contains(needle);
     for (const int column : acceptedColumns) {
         const QString text = sourceModel()->index(sourceRow, column, sourceParent).data(filterRole()).toString();
         if (search.match(text).hasMatch())
             return true;
     }
     return false;
+}
+
+bool MultiColumnFilterProxy::lessThan(const QModelIndex &sourceLeft, const QModelIndex &sourceRight) const
+{
+    const QAbstractItemModel *source = sourceModel();
+    const bool ranked = sourceLeft.model() == source && sourceRight.model() == source
+        && sourceLeft.column() == sourceRight.column()
+        && (flatSource || (!sourceLeft.parent().isValid() && !sourceRight.parent().isValid()));
+    if (!ranked)
+        return QSortFilterProxyModel::lessThan(sourceLeft, sourceRight);
+    // Qt re-sorts before it signals a changed sort role or rule, so they are compared here.
+    const RankRule rule{sourceLeft.column(), sortRole(), sortCaseSensitivity(), isSortLocaleAware()};
+    if (!(rule == rankRule) || ranks.size() <= qMax(sourceLeft.row(), sourceRight.row()))
+        rankRows(rule);
+    return ranks.at(sourceLeft.row()) < ranks.at(sourceRight.row());
+}
+
+void MultiColumnFilterProxy::rankRows(const RankRule &rule) const
+{
+    const int column = rule.column;
+    const QAbstractItemModel *source = sourceModel();
+    const int count = source->rowCount();
+    const auto less = [this, source, column](int left, int right) {
+        return QSortFilterProxyModel::lessThan(source->index(left, column), source->index(right, column));
+    };
+    QVector<int> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    // Stable sorting stays sound even where a comparison is not a strict order.
+    std::stable_sort(order.begin(), order.end(), less);
+    ranks.resize(count);
+    int rank = 0;
+    for (int place = 0; place < count; ++place) {
+        if (place > 0 && less(order.at(place - 1), order.at(place)))
+            ++rank;
+        ranks[order.at(place)] = rank;
+    }
+    rankRule = rule;
 }

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSortFilterProxyModel>
+#include <QTimer>
 #include <QVector>
 
 // The search proxy of the list windows and pickers: keeps the rows in which any
@@ -37,22 +38,52 @@ public:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    // Compares the rows' places in the order of the whole column, found once
+    // with Qt's own comparison; each new filter then sorts by plain numbers.
+    bool lessThan(const QModelIndex &sourceLeft, const QModelIndex &sourceRight) const override;
 
 private:
     void applyFilter(const QRegularExpression &expression, const QString &typed, bool yo);
     void forgetRowTexts();
     void forgetRowTexts(int first, int last);
-    const QString &rowText(int sourceRow, const QModelIndex &sourceParent) const;
-    QString fold(const QString &text) const;
+    void schedulePreparation();
+    void prepareRowTexts();
+    const QString &rowText(int sourceRow) const;
+    QString folded(QString text) const;
+    void forgetRanks() { ranks.clear(); }
+    // What the ranks were found by.
+    struct RankRule
+    {
+        int column = -1;
+        int role = Qt::DisplayRole;
+        Qt::CaseSensitivity caseSensitivity = Qt::CaseSensitive;
+        bool localeAware = false;
+        bool operator==(const RankRule &other) const
+        {
+            return column == other.column && role == other.role && caseSensitivity == other.caseSensitivity
+                && localeAware == other.localeAware;
+        }
+    };
+    void rankRows(const RankRule &rule) const;
 
     QSet<int> acceptedColumns;
     QRegularExpression search;
+    bool matchesAll = true;
     // A search without expression syntax is a plain substring test on the
-    // folded text of each row, prepared once per row and kept until the row changes.
+    // folded text of each row, prepared once per row and kept until the row
+    // changes. The list windows search with е and ё alike, so their texts are
+    // prepared that way ahead of the first key.
     QString needle;
     bool plainSearch = false;
-    bool foldYo = false;
+    bool foldYo = true;
     mutable QVector<QString> rowTexts;
+    // Prepares the texts of a newly loaded table while the program is idle.
+    QTimer preparation;
+    int preparedUpTo = 0;
+    // Each source row's place among the rows sorted by rankRule; equal values share one.
+    mutable QVector<int> ranks;
+    mutable RankRule rankRule;
+    bool flatSource = false;
     QVector<QMetaObject::Connection> sourceConnections;
     bool sortBySource = false;
 };

@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 #include <QStandardItemModel>
+#include <QStringListModel>
 #include "modelcheck.h"
 
 #include <QtTest>
@@ -28,6 +29,12 @@ private slots:
     void typedSearchPlainAndAsExpressionAgree_data();
     void typedSearchPlainAndAsExpressionAgree();
     void preparedTextsFollowTheSourceRows();
+    void textsPreparedWhileIdleAfterALoad();
+    void reloadWhilePreparingSearchesTheNewRows();
+    void foldingOutsideRussianAgreesWithTheExpression_data();
+    void foldingOutsideRussianAgreesWithTheExpression();
+    void sortingKeepsQtOrderThroughSourceChanges_data();
+    void sortingKeepsQtOrderThroughSourceChanges();
     void yearRange_data();
     void yearRange();
     void yearRangeColumnsWaitForTheNextFiltering();
@@ -40,6 +47,7 @@ private slots:
     void invertedFilterKeepsTheRest();
 
 private:
+    static QStringList sourceOrder(const QSortFilterProxyModel &proxy);
     static QList<int> keptRows(const QSortFilterProxyModel &proxy);
     static void fill(QStandardItemModel &model, const QList<QVariantList> &rows);
 };
@@ -202,6 +210,181 @@ void TestFilterProxies::preparedTextsFollowTheSourceRows()
     QCOMPARE(keptRows(proxy), QList<int>{0});
     proxy.setSearchText(QStringLiteral("смирнова"));
     QCOMPARE(keptRows(proxy), QList<int>{2});
+}
+
+namespace {
+
+// A list that counts the reads of its cells' display text.
+class CountingListModel : public QStringListModel
+{
+public:
+    using QStringListModel::QStringListModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            ++reads;
+        return QStringListModel::data(index, role);
+    }
+
+    mutable int reads = 0;
+};
+
+QStringList manyNames(int count)
+{
+    QStringList names;
+    for (int row = 0; row < count; ++row)
+        names.append(QStringLiteral("Фамилия%1 Имя").arg(row));
+    return names;
+}
+
+} // namespace
+
+// Once the program was idle after a load, the first key reads no row's cells.
+void TestFilterProxies::textsPreparedWhileIdleAfterALoad()
+{
+    CountingListModel source;
+    MultiColumnFilterProxy proxy;
+    const auto proxyTester = checkModel(&proxy);
+    proxy.setSourceModel(&source);
+    proxy.addAcceptedColumn(0);
+    proxy.setSearchText(QStringLiteral("x"));
+    source.setStringList(manyNames(3000));
+    QCOMPARE(proxy.rowCount(), 0);
+
+    QTest::qWait(50);
+    source.reads = 0;
+    proxy.setSearchText(QStringLiteral("фамилия12"));
+    // The model tester reads a cell of its own; a search reading the rows would read thousands.
+    QVERIFY2(source.reads < 10, qPrintable(QString::number(source.reads)));
+    QCOMPARE(proxy.rowCount(), 111); // 12, 120–129, 1200–1299
+}
+
+// A reload before the idle preparation ends is searched by the new rows only.
+void TestFilterProxies::reloadWhilePreparingSearchesTheNewRows()
+{
+    QStringListModel source(manyNames(3000));
+    MultiColumnFilterProxy proxy;
+    const auto proxyTester = checkModel(&proxy);
+    proxy.setSourceModel(&source);
+    proxy.addAcceptedColumn(0);
+    proxy.setSearchText(QStringLiteral("фамилия2"));
+    QCOMPARE(proxy.rowCount(), 1111);
+
+    source.setStringList({QStringLiteral("Ёлкина"), QStringLiteral("Фамилия2")});
+    QCoreApplication::processEvents();
+    source.insertRows(0, 1);
+    source.setData(source.index(0), QStringLiteral("Елкин"));
+    source.removeRows(2, 1);
+    proxy.setSearchText(QStringLiteral("фамилия2"));
+    QCOMPARE(proxy.rowCount(), 0);
+    proxy.setSearchText(QStringLiteral("елкин"));
+    QCOMPARE(keptRows(proxy), (QList<int>{0, 1}));
+}
+
+// Letters outside the Russian and Latin alphabets fold as Qt folds them.
+void TestFilterProxies::foldingOutsideRussianAgreesWithTheExpression_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<int>>("kept");
+
+    QTest::newRow("Latin with accent") << "élodie" << QList<int>{0};
+    QTest::newRow("capital accent typed") << "ÉLO" << QList<int>{0};
+    QTest::newRow("Greek") << "σοφία" << QList<int>{1};
+    QTest::newRow("Ukrainian") << "їжак" << QList<int>{2};
+    QTest::newRow("Russian after Greek in a row") << "ёж" << QList<int>{1, 2};
+}
+
+void TestFilterProxies::foldingOutsideRussianAgreesWithTheExpression()
+{
+    QFETCH(QString, typed);
+    QStandardItemModel source;
+    fill(source, {{1, "Élodie Durand"}, {2, "ΣΟΦΊΑ Ежова"}, {3, "Їжак Ёжиков"}});
+    MultiColumnFilterProxy proxy;
+    proxy.setSourceModel(&source);
+    proxy.addAcceptedColumn(1);
+    proxy.setSearchText(typed);
+    QTEST(keptRows(proxy), "kept");
+
+    MultiColumnFilterProxy expression;
+    expression.setSourceModel(&source);
+    expression.addAcceptedColumn(1);
+    expression.setFilterRegularExpression(SearchPattern::fromText(typed).pattern() + QStringLiteral("|(?!)"));
+    QCOMPARE(keptRows(proxy), keptRows(expression));
+}
+
+// The proxy's rows in the order shown, by their display text.
+QStringList TestFilterProxies::sourceOrder(const QSortFilterProxyModel &proxy)
+{
+    QStringList texts;
+    for (int row = 0; row < proxy.rowCount(); ++row)
+        texts.append(QStringLiteral("%1:%2").arg(proxy.mapToSource(proxy.index(row, 0)).row()).arg(
+            proxy.index(row, 0).data().toString()));
+    return texts;
+}
+
+// Sorted through the search proxy, the rows stand as Qt's own proxy puts them,
+// ties included, while the source changes under a filter.
+void TestFilterProxies::sortingKeepsQtOrderThroughSourceChanges_data()
+{
+    QTest::addColumn<bool>("table");
+    QTest::addColumn<int>("order");
+
+    QTest::newRow("list, ascending") << true << int(Qt::AscendingOrder);
+    QTest::newRow("list, descending") << true << int(Qt::DescendingOrder);
+    QTest::newRow("items, ascending") << false << int(Qt::AscendingOrder);
+    QTest::newRow("items, descending") << false << int(Qt::DescendingOrder);
+}
+
+void TestFilterProxies::sortingKeepsQtOrderThroughSourceChanges()
+{
+    QFETCH(bool, table);
+    QFETCH(int, order);
+    const QStringList names{"Петров", "иванов", "Сидоров", "Иванов", "петров", "Ёлкин", "Иванов", "Абрамов"};
+    QStringListModel list(names);
+    QStandardItemModel items;
+    for (const QString &name : names)
+        items.appendRow(new QStandardItem(name));
+    QAbstractItemModel *source = table ? static_cast<QAbstractItemModel *>(&list) : &items;
+
+    MultiColumnFilterProxy proxy;
+    const auto proxyTester = checkModel(&proxy);
+    proxy.setSourceModel(source);
+    proxy.addAcceptedColumn(0);
+    QSortFilterProxyModel reference;
+    reference.setSourceModel(source);
+    reference.setFilterCaseSensitivity(Qt::CaseInsensitive);
+
+    const auto sortBoth = [&] {
+        proxy.sort(0, Qt::SortOrder(order));
+        reference.sort(0, Qt::SortOrder(order));
+    };
+    const auto searchBoth = [&](const QString &text) {
+        proxy.setSearchText(text);
+        reference.setFilterRegularExpression(SearchPattern::fromText(text));
+        // The search proxy refilters in one pass, which sorts the kept rows anew.
+        reference.invalidate();
+    };
+    sortBoth();
+    QCOMPARE(sourceOrder(proxy), sourceOrder(reference));
+    searchBoth(QStringLiteral("ов"));
+    QCOMPARE(sourceOrder(proxy), sourceOrder(reference));
+
+    source->insertRows(2, 2);
+    source->setData(source->index(2, 0), QStringLiteral("Яковлев"));
+    source->setData(source->index(3, 0), QStringLiteral("Иванов"));
+    QCOMPARE(sourceOrder(proxy), sourceOrder(reference));
+    source->setData(source->index(0, 0), QStringLiteral("Аксенов"));
+    QCOMPARE(sourceOrder(proxy), sourceOrder(reference));
+    source->removeRows(5, 2);
+    QCOMPARE(sourceOrder(proxy), sourceOrder(reference));
+    searchBoth(QStringLiteral("в"));
+    QCOMPARE(sourceOrder(proxy), sourceOrder(reference));
+    proxy.setSortCaseSensitivity(Qt::CaseInsensitive);
+    reference.setSortCaseSensitivity(Qt::CaseInsensitive);
+    QCOMPARE(sourceOrder(proxy), sourceOrder(reference));
+    searchBoth(QString());
+    QCOMPARE(sourceOrder(proxy), sourceOrder(reference));
 }
 
 void TestFilterProxies::yearRange_data()
