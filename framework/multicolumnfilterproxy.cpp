@@ -2,6 +2,7 @@
 
 #include "framework/searchpattern.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QVarLengthArray>
@@ -273,13 +274,54 @@ bool MultiColumnFilterProxy::lessThan(const QModelIndex &sourceLeft, const QMode
     return ranks.at(sourceLeft.row()) < ranks.at(sourceRight.row());
 }
 
+namespace {
+
+// Qt's own order of two sort values, as its filter proxy compares them; each
+// value is read from the model once instead of at every comparison.
+bool sortsBefore(const QVariant &left, const QVariant &right, Qt::CaseSensitivity caseRule, bool localeAware)
+{
+    if (left.userType() == QMetaType::UnknownType)
+        return false;
+    if (right.userType() == QMetaType::UnknownType)
+        return true;
+    switch (left.userType()) {
+    case QMetaType::Int:
+        return left.toInt() < right.toInt();
+    case QMetaType::UInt:
+        return left.toUInt() < right.toUInt();
+    case QMetaType::LongLong:
+        return left.toLongLong() < right.toLongLong();
+    case QMetaType::ULongLong:
+        return left.toULongLong() < right.toULongLong();
+    case QMetaType::Float:
+        return left.toFloat() < right.toFloat();
+    case QMetaType::Double:
+        return left.toDouble() < right.toDouble();
+    case QMetaType::QChar:
+        return left.toChar() < right.toChar();
+    case QMetaType::QDate:
+        return left.toDate() < right.toDate();
+    case QMetaType::QTime:
+        return left.toTime() < right.toTime();
+    case QMetaType::QDateTime:
+        return left.toDateTime() < right.toDateTime();
+    default:
+        return localeAware ? left.toString().localeAwareCompare(right.toString()) < 0
+                           : left.toString().compare(right.toString(), caseRule) < 0;
+    }
+}
+
+} // namespace
+
 void MultiColumnFilterProxy::rankRows(const RankRule &rule) const
 {
-    const int column = rule.column;
     const QAbstractItemModel *source = sourceModel();
     const int count = source->rowCount();
-    const auto less = [this, source, column](int left, int right) {
-        return QSortFilterProxyModel::lessThan(source->index(left, column), source->index(right, column));
+    QVector<QVariant> values(count);
+    for (int row = 0; row < count; ++row)
+        values[row] = source->data(source->index(row, rule.column), rule.role);
+    const auto less = [&values, &rule](int left, int right) {
+        return sortsBefore(values.at(left), values.at(right), rule.caseSensitivity, rule.localeAware);
     };
     QVector<int> order(count);
     std::iota(order.begin(), order.end(), 0);

@@ -35,6 +35,8 @@ private slots:
     void foldingOutsideRussianAgreesWithTheExpression();
     void sortingKeepsQtOrderThroughSourceChanges_data();
     void sortingKeepsQtOrderThroughSourceChanges();
+    void everyValueKindSortsAsQt_data();
+    void everyValueKindSortsAsQt();
     void yearRange_data();
     void yearRange();
     void yearRangeColumnsWaitForTheNextFiltering();
@@ -385,6 +387,57 @@ void TestFilterProxies::sortingKeepsQtOrderThroughSourceChanges()
     QCOMPARE(sourceOrder(proxy), sourceOrder(reference));
     searchBoth(QString());
     QCOMPARE(sourceOrder(proxy), sourceOrder(reference));
+}
+
+// Each row's sort value is read once and compared as Qt's own proxy compares it.
+void TestFilterProxies::everyValueKindSortsAsQt_data()
+{
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<int>("caseRule");
+    QTest::addColumn<bool>("localeAware");
+
+    const QVariant none;
+    QTest::newRow("integers") << QVariantList{3, -1, 10, none, 3, 2} << int(Qt::CaseSensitive) << false;
+    QTest::newRow("long integers") << QVariantList{qlonglong(5000000000), qlonglong(-2), none, qlonglong(7)}
+                                   << int(Qt::CaseSensitive) << false;
+    QTest::newRow("decimals") << QVariantList{2.5, -0.1, 2.25, none, 10.0} << int(Qt::CaseSensitive) << false;
+    QTest::newRow("dates") << QVariantList{QDate(2024, 3, 1), QDate(), QDate(2023, 12, 31), none, QDate(2024, 3, 1)}
+                           << int(Qt::CaseSensitive) << false;
+    QTest::newRow("moments") << QVariantList{QDateTime(QDate(2024, 3, 1), QTime(14, 0)), QDateTime(),
+                                             QDateTime(QDate(2024, 3, 1), QTime(12, 0)), none}
+                             << int(Qt::CaseSensitive) << false;
+    QTest::newRow("times") << QVariantList{QTime(12, 0), QTime(9, 30), none, QTime()} << int(Qt::CaseSensitive)
+                           << false;
+    QTest::newRow("texts, case counts") << QVariantList{"петров", "Петров", "ёлкин", "Елкин", none, "abc", "ABC"}
+                                        << int(Qt::CaseSensitive) << false;
+    QTest::newRow("texts, case ignored") << QVariantList{"петров", "Петров", "ёлкин", "Елкин", none, "abc", "ABC"}
+                                         << int(Qt::CaseInsensitive) << false;
+    QTest::newRow("texts by the locale") << QVariantList{"петров", "Петров", "ёлкин", "Елкин", none, "abc", "ABC"}
+                                         << int(Qt::CaseSensitive) << true;
+}
+
+void TestFilterProxies::everyValueKindSortsAsQt()
+{
+    QFETCH(QVariantList, values);
+    QFETCH(int, caseRule);
+    QFETCH(bool, localeAware);
+    QStandardItemModel source;
+    for (const QVariant &value : values)
+        fill(source, {{value}});
+    MultiColumnFilterProxy proxy;
+    proxy.setSourceModel(&source);
+    proxy.addAcceptedColumn(0);
+    QSortFilterProxyModel reference;
+    reference.setSourceModel(&source);
+    for (QSortFilterProxyModel *each : {static_cast<QSortFilterProxyModel *>(&proxy), &reference}) {
+        each->setSortCaseSensitivity(Qt::CaseSensitivity(caseRule));
+        each->setSortLocaleAware(localeAware);
+    }
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        proxy.sort(0, order);
+        reference.sort(0, order);
+        QCOMPARE(sourceOrder(proxy), sourceOrder(reference));
+    }
 }
 
 void TestFilterProxies::yearRange_data()
