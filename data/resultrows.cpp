@@ -170,11 +170,14 @@ bool ResultRows::exec(const QString &statement, const QVariantMap &bindings)
 {
     result.reset();
     rows = 0;
-    PGconn *connection = connectionHandle();
-    if (!connection) {
-        SafeSqlQuery::reportFailure(SQLDriver::currentDB().lastError().text(), statement, bindings);
+    const auto fail = [&](const QString &error) {
+        result.reset();
+        SafeSqlQuery::reportFailure(error, SafeSqlQuery::withValues(statement, bindings), bindings);
         return false;
-    }
+    };
+    PGconn *connection = connectionHandle();
+    if (!connection)
+        return fail(SQLDriver::currentDB().lastError().text());
     const Numbered query = numbered(statement);
     QVector<Parameter> parameters;
     for (const QString &name : query.names)
@@ -187,12 +190,9 @@ bool ResultRows::exec(const QString &statement, const QVariantMap &bindings)
     }
     result.reset(PQexecParams(connection, query.statement.constData(), parameters.size(), types.constData(),
                               values.constData(), nullptr, nullptr, 0));
-    if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
-        const QString error = QString::fromUtf8(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection));
-        result.reset();
-        SafeSqlQuery::reportFailure(error.trimmed(), statement, bindings);
-        return false;
-    }
+    if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK)
+        return fail(QString::fromUtf8(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection))
+                        .trimmed());
     rows = PQntuples(result.get());
     return true;
 }

@@ -77,15 +77,15 @@ void SafeSqlQuery::handleError()
     // could not be opened again) carries no error of its own.
     const QString driverError = lastError().type() != QSqlError::NoError ? lastError().text()
                                                                           : SQLDriver::currentDB().lastError().text();
-    reportFailure(driverError, lastQuery(), boundValues());
+    reportFailure(driverError, getLastExecutedQuery(), boundValues());
 }
 
-void SafeSqlQuery::reportFailure(const QString &driverError, const QString &statement,
+void SafeSqlQuery::reportFailure(const QString &driverError, const QString &shownStatement,
                                  const QMap<QString, QVariant> &values)
 {
     const QString error = driverError.trimmed().isEmpty() ? QStringLiteral("no connection to the server") : driverError;
     Messages::critical(nullptr, QStringLiteral("SQL error"),
-                       errorText(withoutSecrets(error, values), withValues(statement, values)), QMessageBox::Ok,
+                       errorText(withoutSecrets(error, values), shownStatement), QMessageBox::Ok,
                        QMessageBox::NoButton);
 }
 

@@ -17,9 +17,9 @@ public:
 
     // The box's text for a driver error and a statement.
     static QString errorText(const QString &driverError, const QString &statement);
-    // The one "SQL error" box for a statement run with its ":name" values; a
-    // value whose name holds "pass" shows as "***".
-    static void reportFailure(const QString &driverError, const QString &statement,
+    // The one "SQL error" box for a statement as withValues shows it; the
+    // values' secrets are hidden in the driver's text too.
+    static void reportFailure(const QString &driverError, const QString &shownStatement,
                               const QMap<QString, QVariant> &values);
     // The statement with each ":name" replaced by its value, secrets hidden.
     static QString withValues(const QString &statement, const QMap<QString, QVariant> &values);
