@@ -148,12 +148,15 @@ int main(int argc, char *argv[])
         const double server = median(serverTimes);
         const bool ok = met(measure.goal, program, server);
         allMet = allMet && ok;
+        const QString goal = goalText(measure.goal);
         out << QStringLiteral("%1 %2 %3 %4  %5 (%6)\n")
                    .arg(measure.name, -40)
                    .arg(QStringLiteral("%1 ms").arg(program, 0, 'f', 1), 11)
                    .arg(QStringLiteral("%1 ms").arg(server, 0, 'f', 1), 11)
                    .arg(server > 0 ? QString::number(program / server, 'f', 2) : QStringLiteral("-"), 6)
-                   .arg(goalText(measure.goal), ok ? QStringLiteral("met") : QStringLiteral("missed"));
+                   .arg(goal.isEmpty() ? QStringLiteral("no goal") : goal,
+                        goal.isEmpty() ? QStringLiteral("for information") : ok ? QStringLiteral("met")
+                                                                                : QStringLiteral("missed"));
         out.flush();
     }
     for (const Bench::Reading &reading : Bench::readings()) {

@@ -1,7 +1,7 @@
 #include "reports/payerpaymentsreportprovider.h"
 
 #include "data/money.h"
-#include "data/safesqlquery.h"
+#include "data/resultrows.h"
 #include "documents/extendedtextcursor.h"
 #include "reports/reportlayout.h"
 #include "reports/reportspayerpaymentsfilter.h"
@@ -48,6 +48,11 @@ QString moment(const QDateTime &value)
     return value.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
 }
 
+Money::Kopecks amount(const ResultRows &rows, int row, int column)
+{
+    return Money::fromValue(rows.toString(row, column));
+}
+
 QString idArray(const QVector<int> &ids)
 {
     QStringList texts;
@@ -91,45 +96,45 @@ std::unique_ptr<QTextDocument> PayerPaymentsReportProvider::build(const Inputs &
                                   {QStringLiteral("\n(контракт)"), QFont::Normal}});
     cursor.insertText(QStringLiteral("\n\n"));
 
-    SafeSqlQuery query;
+    // Whole results: a year's sheet reads tens of thousands of rows.
     QVector<int> ids;
     QHash<int, Person> persons;
     const bool oneContract = inputs.contract >= 0;
-    query.prepare(QString::fromUtf8(contractPayments)
-                      .arg(oneContract ? QStringLiteral(" where p.payer = :payer") : QString()));
+    QVariantMap payerValue;
     if (oneContract)
-        query.bindValue(QStringLiteral(":payer"), inputs.contract);
-    if (query.safeExec()) {
-        while (query.next()) {
-            const int contract = query.value(4).toInt();
-            if (contract == 0)
-                continue;
-            const int id = query.value(0).toInt();
-            if (!persons.contains(id))
-                ids.append(id);
-            persons[id].payments.append({Money::fromValue(query.value(1)), query.value(2).toDate(),
-                                         query.value(3).toString(), contract, query.value(5).toString()});
-        }
+        payerValue.insert(QStringLiteral(":payer"), inputs.contract);
+    ResultRows payments;
+    payments.exec(QString::fromUtf8(contractPayments)
+                      .arg(oneContract ? QStringLiteral(" where p.payer = :payer") : QString()),
+                  payerValue);
+    for (int row = 0; row < payments.size(); ++row) {
+        const int contract = payments.toInt(row, 4);
+        if (contract == 0)
+            continue;
+        const int id = payments.toInt(row, 0);
+        if (!persons.contains(id))
+            ids.append(id);
+        persons[id].payments.append({amount(payments, row, 1), payments.toDate(row, 2), payments.toString(row, 3),
+                                     contract, payments.toString(row, 5)});
     }
 
     if (!ids.isEmpty()) {
-        query.prepare(QString::fromUtf8(staysOfPersons));
-        query.bindValue(QStringLiteral(":ids"), idArray(ids));
-        query.bindValue(QStringLiteral(":start"), QDateTime(inputs.start, QTime(0, 0)));
-        query.bindValue(QStringLiteral(":end"), QDateTime(inputs.end, QTime(23, 59)));
-        if (query.safeExec()) {
-            while (query.next()) {
-                Person &person = persons[query.value(0).toInt()];
-                person.hasStays = true;
-                person.accrued += Money::fromValue(query.value(8));
-                person.name = query.value(2).toString();
-                person.bill = query.value(1).toString();
-                person.rooms.append(query.value(3).toString());
-                person.periods.append(moment(query.value(4).toDateTime()) + QStringLiteral(" - ")
-                                      + moment(query.value(5).toDateTime()));
-                person.tariffs.append(Money::format(Money::fromValue(query.value(6))) + QLatin1Char('/')
-                                      + Money::format(Money::fromValue(query.value(7))));
-            }
+        ResultRows stays;
+        stays.exec(QString::fromUtf8(staysOfPersons),
+                   {{QStringLiteral(":ids"), idArray(ids)},
+                    {QStringLiteral(":start"), QDateTime(inputs.start, QTime(0, 0))},
+                    {QStringLiteral(":end"), QDateTime(inputs.end, QTime(23, 59))}});
+        for (int row = 0; row < stays.size(); ++row) {
+            Person &person = persons[stays.toInt(row, 0)];
+            person.hasStays = true;
+            person.accrued += amount(stays, row, 8);
+            person.name = stays.toString(row, 2);
+            person.bill = stays.toString(row, 1);
+            person.rooms.append(stays.toString(row, 3));
+            person.periods.append(moment(stays.toDateTime(row, 4)) + QStringLiteral(" - ")
+                                  + moment(stays.toDateTime(row, 5)));
+            person.tariffs.append(Money::format(amount(stays, row, 6)) + QLatin1Char('/')
+                                  + Money::format(amount(stays, row, 7)));
         }
     }
 
@@ -193,25 +198,26 @@ std::unique_ptr<QTextDocument> PayerPaymentsReportProvider::build(const Inputs &
                             QStringLiteral("Дата оплаты"), QStringLiteral("Способ оплаты")},
                            text, {c, c, l, c, c, r, r, r, r, c, l});
     const QVector<Qt::Alignment> personAlignments{c, c, l, c, c, c, r, r, r, c, l};
-    // One edit block: the cursors of the cells then skip laying out their lines.
-    cursor.beginEditBlock();
-    for (int i = 0; i < rows.size(); ++i) {
-        const Row &row = rows.at(i);
-        const int at = i + 1;
+    const QVector<Qt::Alignment> groupAlignments{l};
+    const QVector<Qt::Alignment> sumAlignments{l, r, r, r};
+    QVector<ReportLayout::TextRow> lines;
+    lines.reserve(rows.size());
+    for (const Row &row : qAsConst(rows)) {
         switch (row.kind) {
         case Row::PersonRow:
-            ReportLayout::writeRow(table, at, row.cells, text, personAlignments);
+            lines.append({row.cells, personAlignments, {}});
             break;
         case Row::Group:
-            ReportLayout::writeRow(table, at, row.cells, text, {l});
+            lines.append({row.cells, groupAlignments, {}});
             break;
         case Row::Subtotal:
         case Row::Total:
-            ReportLayout::writeRow(table, at, row.cells, text, {l, r, r, r});
+            // The merged payment columns close the row empty.
+            lines.append({row.cells + QStringList{QString()}, sumAlignments, {}});
             break;
         }
     }
-    cursor.endEditBlock();
+    ReportLayout::writeRows(table, 1, lines, text);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("\n\n"), text);
     return document;

@@ -1,6 +1,7 @@
 #include "reports/paymentsreportprovider.h"
 
 #include "data/money.h"
+#include "data/resultrows.h"
 #include "data/safesqlquery.h"
 #include "documents/documenttext.h"
 #include "documents/extendedtextcursor.h"
@@ -83,6 +84,11 @@ QString moment(const QDateTime &value)
     return value.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
 }
 
+Money::Kopecks amount(const ResultRows &rows, int row, int column)
+{
+    return Money::fromValue(rows.toString(row, column));
+}
+
 QString roubles(Money::Kopecks amount)
 {
     return Money::format(amount) + QStringLiteral(" руб.");
@@ -145,8 +151,9 @@ QString idArray(const QVector<int> &ids)
 
 // Reads every kind of a person's rows once for the whole list, keeping each
 // person's rows in their order; the pay types of all payments read are entered
-// in the list whether their person is printed or not.
-QHash<int, Person> readPersons(SheetQuery &sheet, const QVector<int> &ids, QMap<int, QString> &payTypes)
+// in the list whether their person is printed or not. The reads take whole
+// results: a year's sheet reads tens of thousands of rows.
+QHash<int, Person> readPersons(const QVector<int> &ids, QMap<int, QString> &payTypes)
 {
     QHash<int, Person> persons;
     for (const int id : ids)
@@ -155,46 +162,45 @@ QHash<int, Person> readPersons(SheetQuery &sheet, const QVector<int> &ids, QMap<
         return persons;
     const QVariantMap values{{QStringLiteral(":ids"), idArray(ids)}};
 
-    if (sheet.run(QString::fromUtf8(staysOfPersons), values)) {
-        while (sheet.query.next()) {
-            Person &person = persons[sheet.query.value(0).toInt()];
-            person.rooms.append(sheet.query.value(1).toString());
-            person.periods.append(moment(sheet.query.value(2).toDateTime()) + QStringLiteral(" - ")
-                                  + moment(sheet.query.value(3).toDateTime()));
-            person.tariffs.append(Money::format(Money::fromValue(sheet.query.value(4))) + QLatin1Char('/')
-                                  + Money::format(Money::fromValue(sheet.query.value(5))));
-            person.charge += Money::fromValue(sheet.query.value(6));
+    ResultRows stays;
+    stays.exec(QString::fromUtf8(staysOfPersons), values);
+    for (int row = 0; row < stays.size(); ++row) {
+        Person &person = persons[stays.toInt(row, 0)];
+        person.rooms.append(stays.toString(row, 1));
+        person.periods.append(moment(stays.toDateTime(row, 2)) + QStringLiteral(" - ")
+                              + moment(stays.toDateTime(row, 3)));
+        person.tariffs.append(Money::format(amount(stays, row, 4)) + QLatin1Char('/')
+                              + Money::format(amount(stays, row, 5)));
+        person.charge += amount(stays, row, 6);
+    }
+    ResultRows payers;
+    payers.exec(QString::fromUtf8(payersOfPersons), values);
+    QSet<int> named;
+    for (int row = 0; row < payers.size(); ++row) {
+        const int id = payers.toInt(row, 0);
+        if (!named.contains(id)) {
+            named.insert(id);
+            persons[id].payer = payers.toString(row, 1);
         }
     }
-    if (sheet.run(QString::fromUtf8(payersOfPersons), values)) {
-        QSet<int> named;
-        while (sheet.query.next()) {
-            const int id = sheet.query.value(0).toInt();
-            if (!named.contains(id)) {
-                named.insert(id);
-                persons[id].payer = sheet.query.value(1).toString();
-            }
-        }
+    ResultRows payments;
+    payments.exec(QString::fromUtf8(paymentsOfPersons), values);
+    for (int row = 0; row < payments.size(); ++row) {
+        Person &person = persons[payments.toInt(row, 6)];
+        const Payment payment{amount(payments, row, 0), payments.toDate(row, 1), payments.toString(row, 2),
+                              payments.toString(row, 5)};
+        person.payments.append(payment);
+        person.paid += payment.summ;
+        const int payType = payments.toInt(row, 3);
+        if (payments.toInt(row, 4) != 0 && !payTypes.contains(payType))
+            payTypes.insert(payType, payment.payType);
     }
-    if (sheet.run(QString::fromUtf8(paymentsOfPersons), values)) {
-        while (sheet.query.next()) {
-            Person &person = persons[sheet.query.value(6).toInt()];
-            const Payment payment{Money::fromValue(sheet.query.value(0)), sheet.query.value(1).toDate(),
-                                  sheet.query.value(2).toString(), sheet.query.value(5).toString()};
-            person.payments.append(payment);
-            person.paid += payment.summ;
-            const int payType = sheet.query.value(3).toInt();
-            if (sheet.query.value(4).toInt() != 0 && !payTypes.contains(payType))
-                payTypes.insert(payType, payment.payType);
-        }
-    }
-    if (sheet.run(QString::fromUtf8(namesOfPersons), values)) {
-        while (sheet.query.next()) {
-            Person &person = persons[sheet.query.value(0).toInt()];
-            person.bill = DocumentText::padded(sheet.query.value(1).toLongLong(), 4);
-            person.name = personName(sheet.query.value(2).toString(), sheet.query.value(3).toString(),
-                                     sheet.query.value(4).toString());
-        }
+    ResultRows names;
+    names.exec(QString::fromUtf8(namesOfPersons), values);
+    for (int row = 0; row < names.size(); ++row) {
+        Person &person = persons[names.toInt(row, 0)];
+        person.bill = DocumentText::padded(names.toString(row, 1).toLongLong(), 4);
+        person.name = personName(names.toString(row, 2), names.toString(row, 3), names.toString(row, 4));
     }
     return persons;
 }
@@ -332,7 +338,7 @@ std::unique_ptr<QTextDocument> PaymentsReportProvider::build(const Inputs &input
     writeStreamLine(cursor, sheet, inputs.stream);
     const QVector<int> ids = selectPersons(sheet, inputs);
     QMap<int, QString> payTypes;
-    const QHash<int, Person> persons = readPersons(sheet, ids, payTypes);
+    const QHash<int, Person> persons = readPersons(ids, payTypes);
 
     Sums sums;
     QVector<QStringList> rows;
@@ -355,8 +361,11 @@ std::unique_ptr<QTextDocument> PaymentsReportProvider::build(const Inputs &input
                             QStringLiteral("Начислено"), QStringLiteral("Оплачено"), QStringLiteral("Остаток"),
                             QStringLiteral("Дата оплаты"), QStringLiteral("Способ оплаты / Контракт")},
                            text, alignments);
-    for (int i = 0; i < rows.size(); ++i)
-        ReportLayout::writeRow(table, i + 1, rows.at(i), text, alignments);
+    QVector<ReportLayout::TextRow> lines;
+    lines.reserve(rows.size());
+    for (const QStringList &row : qAsConst(rows))
+        lines.append({row, alignments, {}});
+    ReportLayout::writeRows(table, 1, lines, text);
     const int last = rows.size() + 1;
     table->mergeCells(last, 0, 1, 7);
     table->mergeCells(last, 10, 1, 2);

@@ -13,6 +13,9 @@
 std::unique_ptr<QTextDocument> ReportLayout::newDocument()
 {
     auto document = std::make_unique<QTextDocument>();
+    // A report is built once and never edited: an undo record of every
+    // insertion would only cost time and memory on the long sheets.
+    document->setUndoRedoEnabled(false);
     QTextOption option = document->defaultTextOption();
     option.setWrapMode(QTextOption::WordWrap);
     document->setDefaultTextOption(option);
@@ -132,6 +135,18 @@ void ReportLayout::writeRow(QTextTable *table, int row, const QStringList &texts
 // next cell starts one position after the end of the text just written (moving
 // by blocks would lay each block out for nothing). A left alignment is what a paragraph without one shows, so only the others are
 // set: a block format change on every cell would cost as much as its text.
+namespace {
+
+// A cell's lines end with line separators instead of paragraphs: they print
+// the same, and a paragraph a line would cost long sheets most of their
+// building and their layout.
+QString lineSeparated(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
+
+} // namespace
+
 void ReportLayout::writeRows(QTextTable *table, int row, const QVector<TextRow> &rows, const QTextCharFormat &format)
 {
     if (rows.isEmpty())
@@ -151,7 +166,7 @@ void ReportLayout::writeRows(QTextTable *table, int row, const QVector<TextRow> 
                 cursor.mergeBlockFormat(aligned);
             }
             if (!line.texts.at(i).isEmpty())
-                cursor.insertText(line.texts.at(i), line.format.isEmpty() ? format : line.format);
+                cursor.insertText(lineSeparated(line.texts.at(i)), line.format.isEmpty() ? format : line.format);
         }
     }
     Q_ASSERT(table->cellAt(cursor.position()).row() == row + rows.size() - 1);

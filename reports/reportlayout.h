@@ -93,7 +93,8 @@ public:
     // Writes the rows into the table's empty rows from `row` on, as writeRow
     // would, but with one cursor walking forward from cell to cell instead of a
     // look-up of every cell, which long tables cannot afford. Each row must give
-    // a text for each of its cells.
+    // a text for each of its cells. A text's line breaks become line separators
+    // within the cell's one paragraph, which print as the paragraphs would.
     static void writeRows(QTextTable *table, int row, const QVector<TextRow> &rows, const QTextCharFormat &format);
 
     // The printer page of a report: screen resolution, the orientation and the

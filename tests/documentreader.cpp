@@ -33,20 +33,32 @@ QString formatName(const QTextCharFormat &format)
     return QLatin1Char('[') + name + QLatin1Char(']');
 }
 
-QString blockLine(const QTextBlock &block)
+// A line separator inside a paragraph breaks the printed line as a new
+// paragraph would, so it starts a line of its own here too.
+QStringList blockLines(const QTextBlock &block)
 {
-    QString line = alignmentName(block.blockFormat().alignment());
+    const QString alignment = alignmentName(block.blockFormat().alignment());
+    QStringList lines{alignment};
     QString lastFormat;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         const QString format = formatName(fragment.charFormat());
-        if (format != lastFormat) {
-            line += (lastFormat.isNull() ? QStringLiteral(" ") : QString()) + format;
-            lastFormat = format;
+        const QStringList pieces = fragment.text().split(QChar::LineSeparator);
+        for (int i = 0; i < pieces.size(); ++i) {
+            if (i > 0) {
+                lines.append(alignment);
+                lastFormat.clear();
+            }
+            if (pieces.at(i).isEmpty())
+                continue;
+            if (format != lastFormat) {
+                lines.last() += (lastFormat.isNull() ? QStringLiteral(" ") : QString()) + format;
+                lastFormat = format;
+            }
+            lines.last() += pieces.at(i);
         }
-        line += fragment.text();
     }
-    return line;
+    return lines;
 }
 
 QString lengthName(const QTextLength &length)
@@ -114,7 +126,12 @@ void readFrame(QTextFrame::iterator it, QStringList &lines, const QString &inden
             const QTextBlock block = it.currentBlock();
             const bool rule = details.testFlag(DocumentReader::Rules)
                               && block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
-            lines.append(indent + (rule ? QStringLiteral("rule") : blockLine(block)));
+            if (rule) {
+                lines.append(indent + QStringLiteral("rule"));
+                continue;
+            }
+            for (const QString &line : blockLines(block))
+                lines.append(indent + line);
         }
     }
 }

@@ -5,7 +5,8 @@
 
 class QTextDocument;
 
-// Reads a printed document back as lines, one per block in reading order, so
+// Reads a printed document back as lines, one per paragraph in reading order
+// (a line separator starts a line too, as it does on paper), so
 // that a test states a document as a table of expected lines:
 //   "center [12]СЧЕТ № 0042\t от 15.03.2024"       a block: alignment, then runs
 //   "left [8b]Unit A"                               [size, b bold, i italic]

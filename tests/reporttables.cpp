@@ -27,7 +27,10 @@ QStringList rows(const QTextTable &table)
                 continue;
             QTextCursor cursor = cell.firstCursorPosition();
             cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-            cells << cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+            // A new paragraph and a line separator both start a printed line.
+            cells << cursor.selectedText()
+                         .replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+                         .replace(QChar::LineSeparator, QLatin1Char('\n'));
         }
         texts << cells.join(QStringLiteral(" | "));
     }

@@ -393,7 +393,8 @@ void TestReportLayout::rowsWrittenInOneWalk()
     QVector<ReportLayout::Span> allSpans = spans;
     allSpans.append({6, 0, 1, 4});
 
-    const auto build = [&](QTextDocument &document, bool walk) {
+    enum Writing { Walk, CellByCell, CellByCellLineSeparated };
+    const auto build = [&](QTextDocument &document, Writing writing) {
         ExtendedTextCursor cursor(&document);
         cursor.insertText("Перед\n", format);
         QTextTable *table = ReportLayout::insertTable(cursor, rows.size() + 1, 4,
@@ -401,24 +402,31 @@ void TestReportLayout::rowsWrittenInOneWalk()
         ReportLayout::writeRow(table, 0, {"№", "ФИО", "Сумма", "Вид"}, format, alignments);
         cursor.movePosition(QTextCursor::End);
         cursor.insertText("После", format);
-        if (walk) {
+        if (writing == Walk) {
             ReportLayout::writeRows(table, 1, rows, format);
             return;
         }
         for (int i = 0; i < rows.size(); ++i) {
             const ReportLayout::TextRow &row = rows.at(i);
-            ReportLayout::writeRow(table, i + 1, row.texts, row.format.isEmpty() ? format : row.format,
-                                   row.alignments);
+            QStringList texts = row.texts;
+            if (writing == CellByCellLineSeparated)
+                texts.replaceInStrings(QStringLiteral("\n"), QString(QChar::LineSeparator));
+            ReportLayout::writeRow(table, i + 1, texts, row.format.isEmpty() ? format : row.format, row.alignments);
         }
     };
     QTextDocument expected;
-    build(expected, false);
+    build(expected, CellByCell);
+    QTextDocument lineSeparated;
+    build(lineSeparated, CellByCellLineSeparated);
     QTextDocument document;
-    build(document, true);
+    build(document, Walk);
 
+    // Printed as cell by cell, where each line of a cell is a paragraph; the
+    // same document as cell by cell with the lines ended by line separators.
     QCOMPARE(DocumentReader::lines(document, DocumentReader::Everything),
              DocumentReader::lines(expected, DocumentReader::Everything));
-    QCOMPARE(document.toHtml(), expected.toHtml());
+    QCOMPARE(document.toHtml(), lineSeparated.toHtml());
+    QVERIFY(document.blockCount() < expected.blockCount());
     QCOMPARE(cellLines(document, 2, 1), (QStringList{"center [9]Иванов", "center [9]Иван"}));
     QCOMPARE(cellLines(document, 2, 2), QStringList{"right"});
     QCOMPARE(cellLines(document, 1, 0),
