@@ -121,14 +121,19 @@ void ReportLayout::writeCell(QTextTable *table, int row, int column, const QStri
     cursor.insertAligned(text, format, alignment);
 }
 
+// One edit block for the row: Qt then rescans the document's frames once for
+// the row instead of once a cell, which counts after a long table.
 void ReportLayout::writeRow(QTextTable *table, int row, const QStringList &texts, const QTextCharFormat &format,
                             const QVector<Qt::Alignment> &alignments)
 {
+    QTextCursor block(table->document());
+    block.beginEditBlock();
     int column = 0;
     for (int i = 0; i < texts.size() && column < table->columns(); ++i) {
         writeCell(table, row, column, texts.at(i), format, alignments.value(i, Qt::AlignLeft));
         column += table->cellAt(row, column).columnSpan();
     }
+    block.endEditBlock();
 }
 
 // An empty cell is one block that begins right after the cell's marker, so the
