@@ -168,6 +168,7 @@ ResultRows::Numbered ResultRows::numbered(const QString &statement)
 
 bool ResultRows::exec(const QString &statement, const QVariantMap &bindings)
 {
+    repeated.clear();
     result.reset();
     rows = 0;
     const auto fail = [&](const QString &error) {
@@ -232,7 +233,25 @@ QString ResultRows::toString(int row, int column) const
 {
     if (isNull(row, column))
         return QString();
-    return QString::fromUtf8(text(row, column), PQgetlength(result.get(), row, column));
+    const int length = PQgetlength(result.get(), row, column);
+    // Empty but not NULL, as the driver gives it, without an allocation of its own.
+    if (length == 0)
+        return QString(QLatin1String(""));
+    return QString::fromUtf8(text(row, column), length);
+}
+
+QString ResultRows::toRepeatedString(int row, int column) const
+{
+    if (isNull(row, column))
+        return QString();
+    if (repeated.size() <= std::size_t(column))
+        repeated.resize(column + 1);
+    const std::string_view key(text(row, column), PQgetlength(result.get(), row, column));
+    auto &strings = repeated[column];
+    const auto found = strings.find(key);
+    if (found != strings.end())
+        return found->second;
+    return strings.emplace(key, toString(row, column)).first->second;
 }
 
 QDate ResultRows::toDate(int row, int column) const

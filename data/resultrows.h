@@ -8,6 +8,9 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 struct pg_result;
 
@@ -34,6 +37,10 @@ public:
     std::optional<int> toOptionalInt(int row, int column) const;
     // The server's text of the value.
     QString toString(int row, int column) const;
+    // The same, for a column whose values repeat from row to row (a room, a
+    // stream, a region): equal texts share one string, made once, so a long
+    // list neither makes nor keeps a copy of each.
+    QString toRepeatedString(int row, int column) const;
     QDate toDate(int row, int column) const;
     // A timestamp without time zone, as the workstation's local time.
     QDateTime toDateTime(int row, int column) const;
@@ -56,4 +63,7 @@ private:
     };
     std::unique_ptr<pg_result, ResultDeleter> result;
     int rows = 0;
+    // The strings of toRepeatedString by column, keyed by the texts in the
+    // result; declared after it, so they go first.
+    mutable std::vector<std::unordered_map<std::string_view, QString>> repeated;
 };

@@ -29,6 +29,17 @@ public:
         return parent.isValid() || entries.isEmpty() ? 0 : entries.first().getFieldCount();
     }
 
+    // Qt's own look-up asks both counts through virtual calls for every index;
+    // sorting and filtering a long list make millions of indexes. A subclass
+    // that keeps its rows elsewhere answers index() by its own counts too.
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override
+    {
+        if (parent.isValid() || row < 0 || column < 0 || row >= entries.size()
+            || column >= entries.first().getFieldCount())
+            return QModelIndex();
+        return createIndex(row, column);
+    }
+
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (!index.isValid() || index.row() >= entries.size())

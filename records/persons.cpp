@@ -251,9 +251,10 @@ QString Persons::getName() const
 
 PersonViewEntry Persons::viewEntryFromRow(const ResultRows &rows, int row)
 {
+    // Regions, streams, rooms and registering users repeat over a unit's persons.
     return PersonViewEntry(rows.toInt(row, 0), rows.toInt(row, 1), rows.toString(row, 2), rows.toDate(row, 3),
-                           rows.toString(row, 4), rows.toString(row, 5), rows.toDateTime(row, 6),
-                           rows.toDateTime(row, 7), rows.toString(row, 8), rows.toString(row, 9),
+                           rows.toRepeatedString(row, 4), rows.toRepeatedString(row, 5), rows.toDateTime(row, 6),
+                           rows.toDateTime(row, 7), rows.toRepeatedString(row, 8), rows.toRepeatedString(row, 9),
                            rows.toOptionalInt(row, 10), rows.toString(row, 11));
 }
 

@@ -131,6 +131,13 @@ int AuditTableModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() || rows.empty() ? 0 : ColumnCount;
 }
 
+QModelIndex AuditTableModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || std::size_t(row) >= rows.size() || column >= ColumnCount)
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
 QVariant AuditTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= int(rows.size()))
