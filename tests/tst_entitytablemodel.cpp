@@ -29,6 +29,8 @@ private slots:
     void sortOutsideTheColumnsIsIgnored_data();
     void sortOutsideTheColumnsIsIgnored();
     void answersThroughTheFieldProtocol();
+    void indexesOnlyInsideTheTable_data();
+    void indexesOnlyInsideTheTable();
     void staysReadOnly();
     void valueOrder_data();
     void valueOrder();
@@ -105,6 +107,41 @@ void TestEntityTableModel::answersThroughTheFieldProtocol()
     QCOMPARE(model.index(1, 2).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
     QVERIFY(!model.index(0, 2).data(Qt::DisplayRole).isValid()); // a field the entity has not
     QVERIFY(!model.data(QModelIndex(), Qt::DisplayRole).isValid());
+}
+
+void TestEntityTableModel::indexesOnlyInsideTheTable_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("childOfACell");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("first cell") << 0 << 0 << false << true;
+    QTest::newRow("last cell") << 2 << 2 << false << true;
+    QTest::newRow("row before the first") << -1 << 0 << false << false;
+    QTest::newRow("row after the last") << 3 << 0 << false << false;
+    QTest::newRow("column before the first") << 0 << -1 << false << false;
+    QTest::newRow("column after the last") << 0 << 3 << false << false;
+    QTest::newRow("under a cell") << 0 << 0 << true << false;
+}
+
+void TestEntityTableModel::indexesOnlyInsideTheTable()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(bool, childOfACell);
+    QFETCH(bool, valid);
+    EntityTableModel<SampleEntity> model;
+    QVERIFY(!model.index(0, 0).isValid());
+    model.setEntries({SampleEntity(1, "один"), SampleEntity(2, "два"), SampleEntity(3, "три")});
+    const QModelIndex parent = childOfACell ? model.index(0, 0) : QModelIndex();
+    const QModelIndex index = model.index(row, column, parent);
+    QCOMPARE(index.isValid(), valid);
+    QCOMPARE(index.isValid(), model.hasIndex(row, column, parent));
+    if (valid) {
+        QCOMPARE(index.row(), row);
+        QCOMPARE(index.column(), column);
+        QCOMPARE(index.model(), &model);
+    }
 }
 
 void TestEntityTableModel::staysReadOnly()

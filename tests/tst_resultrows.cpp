@@ -24,6 +24,7 @@ private slots:
     void bindsValuesAsTheDriver_data();
     void bindsValuesAsTheDriver();
     void repeatedPlaceholderTakesOneValue();
+    void repeatedTextsShareOneString();
     void failureShowsTheOneBox();
     void lostConnectionFailsOnceThenReopens();
 
@@ -133,6 +134,8 @@ void TestResultRows::readsValuesAsTheDriver()
         case Kind::Text:
             QCOMPARE(rows.toString(row, 0), value.toString());
             QCOMPARE(rows.toString(row, 0).isNull(), value.toString().isNull());
+            QCOMPARE(rows.toRepeatedString(row, 0), value.toString());
+            QCOMPARE(rows.toRepeatedString(row, 0).isNull(), value.toString().isNull());
             break;
         case Kind::Date:
             QCOMPARE(rows.toDate(row, 0), value.toDate());
@@ -200,6 +203,29 @@ void TestResultRows::repeatedPlaceholderTakesOneValue()
                       {{QStringLiteral(":a"), QStringLiteral("x")}, {QStringLiteral(":b"), 5}}));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.toString(0, 0), QStringLiteral("x:a5x"));
+}
+
+// Equal texts of a column share one string; each column and each result keep their own.
+void TestResultRows::repeatedTextsShareOneString()
+{
+    ResultRows rows;
+    QVERIFY(rows.exec(QStringLiteral(
+        "select * from (values (1, 'Комната 1', 'Комната 1'), (2, 'Комната 2', 'Комната 1'), "
+        "(3, 'Комната 1', null), (4, null, '')) as t(n, a, b) order by n")));
+    const QStringList firstColumn{rows.toRepeatedString(0, 1), rows.toRepeatedString(1, 1),
+                                  rows.toRepeatedString(2, 1), rows.toRepeatedString(3, 1)};
+    QCOMPARE(firstColumn, (QStringList{"Комната 1", "Комната 2", "Комната 1", QString()}));
+    QVERIFY(firstColumn.at(0).isSharedWith(firstColumn.at(2)));
+    QVERIFY(!firstColumn.at(0).isSharedWith(firstColumn.at(1)));
+    QVERIFY(firstColumn.at(3).isNull());
+    QCOMPARE(rows.toRepeatedString(0, 2), QStringLiteral("Комната 1"));
+    QVERIFY(rows.toRepeatedString(2, 2).isNull());
+    QVERIFY(!rows.toRepeatedString(3, 2).isNull());
+    QVERIFY(rows.toRepeatedString(3, 2).isEmpty());
+
+    // The next result's texts, though they stand where the last one's did.
+    QVERIFY(rows.exec(QStringLiteral("select 1, 'Комната 3'")));
+    QCOMPARE(rows.toRepeatedString(0, 1), QStringLiteral("Комната 3"));
 }
 
 void TestResultRows::failureShowsTheOneBox()
