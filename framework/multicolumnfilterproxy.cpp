@@ -318,11 +318,29 @@ void MultiColumnFilterProxy::rankRows(const RankRule &rule) const
     const QAbstractItemModel *source = sourceModel();
     const int count = source->rowCount();
     QVector<QVariant> values(count);
-    for (int row = 0; row < count; ++row)
+    bool allInts = true;
+    for (int row = 0; row < count; ++row) {
         values[row] = source->data(source->index(row, rule.column), rule.role);
-    const auto less = [&values, &rule](int left, int right) {
-        return sortsBefore(values.at(left), values.at(right), rule.caseSensitivity, rule.localeAware);
-    };
+        allInts = allInts && values.at(row).userType() == QMetaType::Int;
+    }
+    // A column of whole numbers, such as the ids the lists open sorted by,
+    // compares as plain ints, which is what Qt's comparison comes to for them.
+    if (allInts) {
+        QVector<int> numbers(count);
+        for (int row = 0; row < count; ++row)
+            numbers[row] = values.at(row).toInt();
+        rankOrder(count, [&numbers](int left, int right) { return numbers.at(left) < numbers.at(right); });
+    } else {
+        rankOrder(count, [&values, &rule](int left, int right) {
+            return sortsBefore(values.at(left), values.at(right), rule.caseSensitivity, rule.localeAware);
+        });
+    }
+    rankRule = rule;
+}
+
+template<typename Less>
+void MultiColumnFilterProxy::rankOrder(int count, const Less &less) const
+{
     QVector<int> order(count);
     std::iota(order.begin(), order.end(), 0);
     // Stable sorting stays sound even where a comparison is not a strict order.
@@ -334,5 +352,4 @@ void MultiColumnFilterProxy::rankRows(const RankRule &rule) const
             ++rank;
         ranks[order.at(place)] = rank;
     }
-    rankRule = rule;
 }

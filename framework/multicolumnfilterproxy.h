@@ -65,6 +65,9 @@ private:
         }
     };
     void rankRows(const RankRule &rule) const;
+    // Ranks the rows 0..count-1 in the order of `less`.
+    template<typename Less>
+    void rankOrder(int count, const Less &less) const;
 
     QSet<int> acceptedColumns;
     QRegularExpression search;

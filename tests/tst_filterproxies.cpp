@@ -15,6 +15,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 // The filter proxies, each by a table of rows and what it keeps.
 class TestFilterProxies : public QObject
 {
@@ -398,6 +400,9 @@ void TestFilterProxies::everyValueKindSortsAsQt_data()
 
     const QVariant none;
     QTest::newRow("integers") << QVariantList{3, -1, 10, none, 3, 2} << int(Qt::CaseSensitive) << false;
+    QTest::newRow("integers alone") << QVariantList{3, -1, 10, 3, std::numeric_limits<int>::min(), 2,
+                                                    std::numeric_limits<int>::max(), 0}
+                                    << int(Qt::CaseSensitive) << false;
     QTest::newRow("long integers") << QVariantList{qlonglong(5000000000), qlonglong(-2), none, qlonglong(7)}
                                    << int(Qt::CaseSensitive) << false;
     QTest::newRow("decimals") << QVariantList{2.5, -0.1, 2.25, none, 10.0} << int(Qt::CaseSensitive) << false;
