@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QToolBar>
 
 #include <memory>
@@ -38,17 +39,26 @@ QLineEdit *searchEdit()
     return toolBar(window().get())->findChild<QLineEdit *>(QStringLiteral("searchEdit"));
 }
 
-// A new list window of the sample's legal unit, shown; the year filter is on
-// as at start, or off for every person of the unit.
-std::unique_ptr<PersonsWidget> openList(bool yearFilter)
+// A new list window of the sample's legal unit, shown and not yet opened; the
+// year filter is on as at start, or off for every person of the unit.
+std::unique_ptr<PersonsWidget> newList(bool yearFilter)
 {
     LoginStateManager::instance()->setOrganizationInfo(OrganizationInfo(Sample::get().unit));
     auto list = std::make_unique<PersonsWidget>();
     list->resize(1600, 1000);
     list->show();
     const QList<QCheckBox *> boxes = toolBar(list.get())->findChildren<QCheckBox *>();
-    // The year box is the strip's last.
+    // The year box is the strip's last; set as the window is made, it loads nothing yet.
+    const QSignalBlocker quiet(boxes.last());
     boxes.last()->setChecked(yearFilter);
+    QApplication::processEvents();
+    return list;
+}
+
+// The same window opened, as its tab opens it.
+std::unique_ptr<PersonsWidget> openList(bool yearFilter)
+{
+    auto list = newList(yearFilter);
     list->handleOpen();
     QApplication::processEvents();
     return list;
@@ -82,13 +92,26 @@ QString openStatements(bool yearFilter)
 
 const Bench::Goal openGoal{0, 0, 1.5};
 
-const Bench::Registrar openAtStart({QStringLiteral("persons window: open, current year"),
-    [] { return prepareList(true); }, [](int) { window()->handleOpen(); },
-    [](int) { return openStatements(true); }, true, openGoal, releaseList});
+// Each run opens a new window, as the tab opens it; the window is made before
+// the run and closed after it, untimed.
+Bench::Measure openMeasure(const QString &name, bool yearFilter)
+{
+    Bench::Measure measure{name, Bench::loadSample, [](int) { window()->handleOpen(); },
+                           [yearFilter](int) { return openStatements(yearFilter); }, true, openGoal, releaseList};
+    measure.before = [yearFilter](int) { window() = newList(yearFilter); };
+    measure.undo = [](int) { releaseList(); };
+    return measure;
+}
 
-const Bench::Registrar openUnfiltered({QStringLiteral("persons window: open, all"),
+const Bench::Registrar openAtStart(openMeasure(QStringLiteral("persons window: open, current year"), true));
+
+const Bench::Registrar openUnfiltered(openMeasure(QStringLiteral("persons window: open, all"), false));
+
+// The open window loaded again (the hourly refresh, a filter, a unit changed):
+// the open's work and the freeing of the list it replaces. For information.
+const Bench::Registrar reopenUnfiltered({QStringLiteral("persons window: reopen, all"),
     [] { return prepareList(false); }, [](int) { window()->handleOpen(); },
-    [](int) { return openStatements(false); }, true, openGoal, releaseList});
+    [](int) { return openStatements(false); }, true, {}, releaseList});
 
 // One key as a person types it, up to the view having taken the filtered rows.
 void typeKey(const QString &text)
