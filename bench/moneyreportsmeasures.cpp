@@ -8,7 +8,6 @@
 #include "measure.h"
 #include "sample.h"
 
-#include "platform/printpreview.h"
 #include "reports/cassreportprovider.h"
 #include "reports/payerpaymentsreportprovider.h"
 #include "reports/paymentsreportprovider.h"
@@ -31,19 +30,10 @@ QDate yearStart()
     return Sample::get().today.addYears(-1);
 }
 
-bool loadSample()
-{
-    if (!Bench::loadSample())
-        return false;
-    // The preview seam takes the finished document and shows nothing.
-    PrintPreview::setRunner([](const PrintPreview::Preview &) {});
-    return true;
-}
-
 // Hands the document to the preview seam with the report's page, as the report does.
 void toPreview(const std::unique_ptr<QTextDocument> &document, QPageLayout::Orientation orientation)
 {
-    PrintPreview::show(PrintPreview::Preview(*document, PrintPreview::Page(orientation, QMarginsF(10, 10, 10, 10))));
+    Bench::toPreview(*document, orientation);
 }
 
 // Then lays it out on that page, as the preview does before it paints.
@@ -98,19 +88,19 @@ PayerPaymentsReportProvider::Inputs contractInputs()
 
 QString sheetIds, contractIds;
 
-const Bench::Registrar cashSummary({QStringLiteral("a year's cash summary"), loadSample,
+const Bench::Registrar cashSummary({QStringLiteral("a year's cash summary"), Bench::loadSample,
     [](int) { toPreview(SvodCassReportProvider::build(yearStart(), Sample::get().today), QPageLayout::Portrait); },
     [](int) { return together(SvodCassReportProvider::statements(yearStart(), Sample::get().today)); }, true,
     reportGoal});
 
-const Bench::Registrar dailyCash({QStringLiteral("a day's cash report"), loadSample,
+const Bench::Registrar dailyCash({QStringLiteral("a day's cash report"), Bench::loadSample,
     [](int) { toPreview(CassReportProvider::build(Sample::get().today.addDays(-7)), QPageLayout::Portrait); },
     [](int) { return together(CassReportProvider::statements(Sample::get().today.addDays(-7))); }, true,
     reportGoal});
 
 bool prepareSheet()
 {
-    if (!loadSample())
+    if (!Bench::loadSample())
         return false;
     if (sheetIds.isEmpty())
         sheetIds = idsOf(PaymentsReportProvider::statements(sheetInputs()), 2);
@@ -119,7 +109,7 @@ bool prepareSheet()
 
 bool prepareContractSheet()
 {
-    if (!loadSample())
+    if (!Bench::loadSample())
         return false;
     if (contractIds.isEmpty())
         contractIds = idsOf(PayerPaymentsReportProvider::statements(contractInputs()), 0);

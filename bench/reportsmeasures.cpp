@@ -3,10 +3,10 @@
 // sheet for all routes, each up to its document at the preview seam.
 
 #include "measure.h"
+#include "sample.h"
 
 #include "data/organizationinfo.h"
 #include "login/loginstatemanager.h"
-#include "platform/printpreview.h"
 #include "reports/roomsreportprovider.h"
 #include "reports/transportpaymentsreportprovider.h"
 
@@ -38,8 +38,6 @@ struct Sample
         query.exec(QStringLiteral("select current_date"));
         today = query.next() ? query.value(0).toDate() : QDate::currentDate();
         LoginStateManager::instance()->setOrganizationInfo(OrganizationInfo(unit));
-        // The preview seam takes the finished document and shows nothing.
-        PrintPreview::setRunner([](const PrintPreview::Preview &) {});
         return true;
     }
 
@@ -63,9 +61,9 @@ bool load()
     return Sample::get().load();
 }
 
-void toPreview(std::unique_ptr<QTextDocument> document, QPageLayout::Orientation orientation)
+void toPreview(const std::unique_ptr<QTextDocument> &document, QPageLayout::Orientation orientation)
 {
-    PrintPreview::show(PrintPreview::Preview(*document, PrintPreview::Page(orientation, QMarginsF(10, 10, 10, 10))));
+    Bench::toPreview(*document, orientation);
 }
 
 const Bench::Goal reportGoal{1000, 0, 1.5};

@@ -1,5 +1,7 @@
 #include "sample.h"
 
+#include "platform/printpreview.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -36,6 +38,12 @@ bool Sample::load()
 bool loadSample()
 {
     return Sample::get().load();
+}
+
+void toPreview(QTextDocument &document, QPageLayout::Orientation orientation)
+{
+    PrintPreview::setRunner([](const PrintPreview::Preview &) {});
+    PrintPreview::show(PrintPreview::Preview(document, PrintPreview::Page(orientation, QMarginsF(10, 10, 10, 10))));
 }
 
 } // namespace Bench

@@ -2,6 +2,9 @@
 
 #include <QDate>
 #include <QList>
+#include <QPageLayout>
+
+class QTextDocument;
 
 namespace Bench {
 
@@ -22,5 +25,9 @@ struct Sample
 
 // Loads the sample; a measure's prepare step.
 bool loadSample();
+
+// Hands a report's document to the preview seam with a report's page (the
+// orientation, 10 mm margins), as a report does; the seam takes it and shows nothing.
+void toPreview(QTextDocument &document, QPageLayout::Orientation orientation);
 
 } // namespace Bench

@@ -48,11 +48,6 @@ QString moment(const QDateTime &value)
     return value.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
 }
 
-Money::Kopecks amount(const ResultRows &rows, int row, int column)
-{
-    return Money::fromValue(rows.toString(row, column));
-}
-
 QString idArray(const QVector<int> &ids)
 {
     QStringList texts;
@@ -114,8 +109,8 @@ std::unique_ptr<QTextDocument> PayerPaymentsReportProvider::build(const Inputs &
         const int id = payments.toInt(row, 0);
         if (!persons.contains(id))
             ids.append(id);
-        persons[id].payments.append({amount(payments, row, 1), payments.toDate(row, 2), payments.toString(row, 3),
-                                     contract, payments.toString(row, 5)});
+        persons[id].payments.append({Money::fromValue(payments.toString(row, 1)), payments.toDate(row, 2),
+                                     payments.toString(row, 3), contract, payments.toString(row, 5)});
     }
 
     if (!ids.isEmpty()) {
@@ -127,14 +122,14 @@ std::unique_ptr<QTextDocument> PayerPaymentsReportProvider::build(const Inputs &
         for (int row = 0; row < stays.size(); ++row) {
             Person &person = persons[stays.toInt(row, 0)];
             person.hasStays = true;
-            person.accrued += amount(stays, row, 8);
+            person.accrued += Money::fromValue(stays.toString(row, 8));
             person.name = stays.toString(row, 2);
             person.bill = stays.toString(row, 1);
             person.rooms.append(stays.toString(row, 3));
             person.periods.append(moment(stays.toDateTime(row, 4)) + QStringLiteral(" - ")
                                   + moment(stays.toDateTime(row, 5)));
-            person.tariffs.append(Money::format(amount(stays, row, 6)) + QLatin1Char('/')
-                                  + Money::format(amount(stays, row, 7)));
+            person.tariffs.append(Money::format(Money::fromValue(stays.toString(row, 6))) + QLatin1Char('/')
+                                  + Money::format(Money::fromValue(stays.toString(row, 7))));
         }
     }
 

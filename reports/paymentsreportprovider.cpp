@@ -84,11 +84,6 @@ QString moment(const QDateTime &value)
     return value.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
 }
 
-Money::Kopecks amount(const ResultRows &rows, int row, int column)
-{
-    return Money::fromValue(rows.toString(row, column));
-}
-
 QString roubles(Money::Kopecks amount)
 {
     return Money::format(amount) + QStringLiteral(" руб.");
@@ -169,9 +164,9 @@ QHash<int, Person> readPersons(const QVector<int> &ids, QMap<int, QString> &payT
         person.rooms.append(stays.toString(row, 1));
         person.periods.append(moment(stays.toDateTime(row, 2)) + QStringLiteral(" - ")
                               + moment(stays.toDateTime(row, 3)));
-        person.tariffs.append(Money::format(amount(stays, row, 4)) + QLatin1Char('/')
-                              + Money::format(amount(stays, row, 5)));
-        person.charge += amount(stays, row, 6);
+        person.tariffs.append(Money::format(Money::fromValue(stays.toString(row, 4))) + QLatin1Char('/')
+                              + Money::format(Money::fromValue(stays.toString(row, 5))));
+        person.charge += Money::fromValue(stays.toString(row, 6));
     }
     ResultRows payers;
     payers.exec(QString::fromUtf8(payersOfPersons), values);
@@ -187,8 +182,8 @@ QHash<int, Person> readPersons(const QVector<int> &ids, QMap<int, QString> &payT
     payments.exec(QString::fromUtf8(paymentsOfPersons), values);
     for (int row = 0; row < payments.size(); ++row) {
         Person &person = persons[payments.toInt(row, 6)];
-        const Payment payment{amount(payments, row, 0), payments.toDate(row, 1), payments.toString(row, 2),
-                              payments.toString(row, 5)};
+        const Payment payment{Money::fromValue(payments.toString(row, 0)), payments.toDate(row, 1),
+                              payments.toString(row, 2), payments.toString(row, 5)};
         person.payments.append(payment);
         person.paid += payment.summ;
         const int payType = payments.toInt(row, 3);

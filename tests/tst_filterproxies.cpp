@@ -53,6 +53,7 @@ private slots:
 private:
     static QStringList sourceOrder(const QSortFilterProxyModel &proxy);
     static QList<int> keptRows(const QSortFilterProxyModel &proxy);
+    static QList<int> keptByExpression(QAbstractItemModel &source, const QList<int> &columns, const QString &typed);
     static void fill(QStandardItemModel &model, const QList<QVariantList> &rows);
 };
 
@@ -69,6 +70,18 @@ QList<int> TestFilterProxies::keptRows(const QSortFilterProxyModel &proxy)
         rows.append(proxy.mapToSource(proxy.index(row, 0)).row());
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+// The rows the same search keeps as an expression, matched cell by cell.
+QList<int> TestFilterProxies::keptByExpression(QAbstractItemModel &source, const QList<int> &columns,
+                                               const QString &typed)
+{
+    MultiColumnFilterProxy expression;
+    expression.setSourceModel(&source);
+    for (const int column : columns)
+        expression.addAcceptedColumn(column);
+    expression.setFilterRegularExpression(SearchPattern::fromText(typed).pattern() + QStringLiteral("|(?!)"));
+    return keptRows(expression);
 }
 
 void TestFilterProxies::fill(QStandardItemModel &model, const QList<QVariantList> &rows)
@@ -181,13 +194,7 @@ void TestFilterProxies::typedSearchPlainAndAsExpressionAgree()
     proxy.setSearchText(typed);
     QTEST(keptRows(proxy), "kept");
 
-    // The same search as an expression, matched cell by cell.
-    MultiColumnFilterProxy expression;
-    expression.setSourceModel(&source);
-    expression.addAcceptedColumn(1);
-    expression.addAcceptedColumn(2);
-    expression.setFilterRegularExpression(SearchPattern::fromText(typed).pattern() + QStringLiteral("|(?!)"));
-    QCOMPARE(keptRows(proxy), keptRows(expression));
+    QCOMPARE(keptRows(proxy), keptByExpression(source, {1, 2}, typed));
 }
 
 // The prepared texts are kept per row: rows added, removed or changed in the
@@ -309,12 +316,7 @@ void TestFilterProxies::foldingOutsideRussianAgreesWithTheExpression()
     proxy.addAcceptedColumn(1);
     proxy.setSearchText(typed);
     QTEST(keptRows(proxy), "kept");
-
-    MultiColumnFilterProxy expression;
-    expression.setSourceModel(&source);
-    expression.addAcceptedColumn(1);
-    expression.setFilterRegularExpression(SearchPattern::fromText(typed).pattern() + QStringLiteral("|(?!)"));
-    QCOMPARE(keptRows(proxy), keptRows(expression));
+    QCOMPARE(keptRows(proxy), keptByExpression(source, {1}, typed));
 }
 
 // The proxy's rows in the order shown, by their display text.
