@@ -5,13 +5,13 @@
 // With --only, only the measures whose name holds the text run.
 
 #include "measure.h"
+#include "spawn.h"
 
 #include "data/sqldriver.h"
 #include "platform/clock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -32,24 +32,21 @@ double median(QList<double> values)
 // The server's own time of the statements of one run, as psql's \timing reports each, added up.
 std::optional<double> serverTime(const QStringList &psql, const QString &statements, bool returnsRows)
 {
-    QProcess process;
-    process.start(psql.first(), psql.mid(1));
-    if (!process.waitForStarted())
-        return std::nullopt;
     QStringList commands{QStringLiteral("\\timing on")};
     const QStringList parts = Bench::split(statements);
     for (const QString &statement : parts)
         commands << (returnsRows ? QStringLiteral("\\copy (%1) to '/dev/null'").arg(statement)
                                  : statement + QLatin1Char(';'));
-    process.write((commands.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    process.closeWriteChannel();
-    process.waitForFinished(-1);
-    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    const std::optional<QByteArray> written =
+        Bench::runCommand(psql, (commands.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    if (!written)
+        return std::nullopt;
+    const QString output = QString::fromUtf8(*written);
     // A script reports one time per statement.
     QRegularExpressionMatchIterator matches =
         QRegularExpression(QStringLiteral("Time: ([0-9.]+) ms")).globalMatch(output);
     if (!matches.hasNext()) {
-        QTextStream(stderr) << "psql: " << output << QString::fromUtf8(process.readAllStandardError()) << '\n';
+        QTextStream(stderr) << "psql: " << output << '\n';
         return std::nullopt;
     }
     double total = 0;
