@@ -155,6 +155,8 @@ void MultiColumnFilterProxy::applyFilter(const QRegularExpression &expression, c
         foldYo = yo;
         forgetRowTexts();
     }
+    // Asked once here: QRegularExpression answers isValid under a lock, once a row otherwise.
+    searchValid = search.isValid();
     // An empty expression matches any text.
     matchesAll = search.pattern().isEmpty();
     plainSearch = (search.patternOptions() & QRegularExpression::CaseInsensitiveOption)
@@ -245,7 +247,7 @@ const QString &MultiColumnFilterProxy::rowText(int sourceRow) const
 bool MultiColumnFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     // An expression that does not compile matches nothing, so it keeps no row.
-    if (!search.isValid() || acceptedColumns.isEmpty())
+    if (!searchValid || acceptedColumns.isEmpty())
         return false;
     if (matchesAll)
         return true;

@@ -71,6 +71,7 @@ private:
 
     QSet<int> acceptedColumns;
     QRegularExpression search;
+    bool searchValid = true;
     bool matchesAll = true;
     // A search without expression syntax is a plain substring test on the
     // folded text of each row, prepared once per row and kept until the row
