@@ -30,16 +30,11 @@ QDate yearStart()
     return Sample::get().today.addYears(-1);
 }
 
-// Hands the document to the preview seam with the report's page, as the report does.
-void toPreview(const std::unique_ptr<QTextDocument> &document, QPageLayout::Orientation orientation)
-{
-    Bench::toPreview(*document, orientation);
-}
-
-// Then lays it out on that page, as the preview does before it paints.
+// Hands the document to the preview seam, then lays it out on the page as the
+// preview does before it paints.
 void layOut(const std::unique_ptr<QTextDocument> &document, QPageLayout::Orientation orientation)
 {
-    toPreview(document, orientation);
+    Bench::toPreview(document, orientation);
     document->pageCount();
 }
 
@@ -89,12 +84,14 @@ PayerPaymentsReportProvider::Inputs contractInputs()
 QString sheetIds, contractIds;
 
 const Bench::Registrar cashSummary({QStringLiteral("a year's cash summary"), Bench::loadSample,
-    [](int) { toPreview(SvodCassReportProvider::build(yearStart(), Sample::get().today), QPageLayout::Portrait); },
+    [](int) {
+        Bench::toPreview(SvodCassReportProvider::build(yearStart(), Sample::get().today), QPageLayout::Portrait);
+    },
     [](int) { return together(SvodCassReportProvider::statements(yearStart(), Sample::get().today)); }, true,
     reportGoal});
 
 const Bench::Registrar dailyCash({QStringLiteral("a day's cash report"), Bench::loadSample,
-    [](int) { toPreview(CassReportProvider::build(Sample::get().today.addDays(-7)), QPageLayout::Portrait); },
+    [](int) { Bench::toPreview(CassReportProvider::build(Sample::get().today.addDays(-7)), QPageLayout::Portrait); },
     [](int) { return together(CassReportProvider::statements(Sample::get().today.addDays(-7))); }, true,
     reportGoal});
 
@@ -127,11 +124,11 @@ QString contractSheetStatements(int)
 }
 
 const Bench::Registrar accommodationSheet({QStringLiteral("a year's accommodation settlement sheet"), prepareSheet,
-    [](int) { toPreview(PaymentsReportProvider::build(sheetInputs()), QPageLayout::Landscape); }, sheetStatements,
-    true, reportGoal});
+    [](int) { Bench::toPreview(PaymentsReportProvider::build(sheetInputs()), QPageLayout::Landscape); },
+    sheetStatements, true, reportGoal});
 
 const Bench::Registrar contractSheet({QStringLiteral("a year's contract settlement sheet"), prepareContractSheet,
-    [](int) { toPreview(PayerPaymentsReportProvider::build(contractInputs()), QPageLayout::Landscape); },
+    [](int) { Bench::toPreview(PayerPaymentsReportProvider::build(contractInputs()), QPageLayout::Landscape); },
     contractSheetStatements, true, reportGoal});
 
 const Bench::Registrar accommodationSheetLaidOut({QStringLiteral("a year's accommodation sheet laid out"),

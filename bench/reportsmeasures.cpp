@@ -61,22 +61,19 @@ bool load()
     return Sample::get().load();
 }
 
-void toPreview(const std::unique_ptr<QTextDocument> &document, QPageLayout::Orientation orientation)
-{
-    Bench::toPreview(*document, orientation);
-}
-
 const Bench::Goal reportGoal{1000, 0, 1.5};
 
 const Bench::Registrar roomLoadMap({QStringLiteral("room load map: larger legal unit"), load,
-    [](int) { toPreview(RoomsReportProvider::makeMap(Sample::get().map()), QPageLayout::Portrait); },
+    [](int) { Bench::toPreview(RoomsReportProvider::makeMap(Sample::get().map()), QPageLayout::Portrait); },
     [](int) {
         return Bench::withValues(RoomsReportProvider::roomsStatement(), {{QStringLiteral(":id"), Sample::get().unit}});
     },
     true, reportGoal});
 
 const Bench::Registrar transportSheet({QStringLiteral("transport sheet: a year, all routes"), load,
-    [](int) { toPreview(TransportPaymentsReportProvider::makeSheet(Sample::get().sheet()), QPageLayout::Landscape); },
+    [](int) {
+        Bench::toPreview(TransportPaymentsReportProvider::makeSheet(Sample::get().sheet()), QPageLayout::Landscape);
+    },
     [](int) {
         const TransportPaymentsReportProvider::Inputs inputs = Sample::get().sheet();
         return Bench::withValues(TransportPaymentsReportProvider::receiptsStatement(),

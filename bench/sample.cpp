@@ -40,10 +40,10 @@ bool loadSample()
     return Sample::get().load();
 }
 
-void toPreview(QTextDocument &document, QPageLayout::Orientation orientation)
+void toPreview(const std::unique_ptr<QTextDocument> &document, QPageLayout::Orientation orientation)
 {
     PrintPreview::setRunner([](const PrintPreview::Preview &) {});
-    PrintPreview::show(PrintPreview::Preview(document, PrintPreview::Page(orientation, QMarginsF(10, 10, 10, 10))));
+    PrintPreview::show(PrintPreview::Preview(*document, PrintPreview::Page(orientation, QMarginsF(10, 10, 10, 10))));
 }
 
 } // namespace Bench

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QPageLayout>
 
+#include <memory>
+
 class QTextDocument;
 
 namespace Bench {
@@ -28,6 +30,6 @@ bool loadSample();
 
 // Hands a report's document to the preview seam with a report's page (the
 // orientation, 10 mm margins), as a report does; the seam takes it and shows nothing.
-void toPreview(QTextDocument &document, QPageLayout::Orientation orientation);
+void toPreview(const std::unique_ptr<QTextDocument> &document, QPageLayout::Orientation orientation);
 
 } // namespace Bench

@@ -136,10 +136,6 @@ void ReportLayout::writeRow(QTextTable *table, int row, const QStringList &texts
     block.endEditBlock();
 }
 
-// An empty cell is one block that begins right after the cell's marker, so the
-// next cell starts one position after the end of the text just written (moving
-// by blocks would lay each block out for nothing). A left alignment is what a paragraph without one shows, so only the others are
-// set: a block format change on every cell would cost as much as its text.
 namespace {
 
 // A cell's lines end with line separators instead of paragraphs: they print
@@ -152,6 +148,11 @@ QString lineSeparated(QString text)
 
 } // namespace
 
+// An empty cell is one block that begins right after the cell's marker, so the
+// next cell starts one position after the end of the text just written (moving
+// by blocks would lay each block out for nothing). A left alignment is what a
+// paragraph without one shows, so only the others are set: a block format
+// change on every cell would cost as much as its text.
 void ReportLayout::writeRows(QTextTable *table, int row, const QVector<TextRow> &rows, const QTextCharFormat &format)
 {
     if (rows.isEmpty())
