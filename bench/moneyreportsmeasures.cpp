@@ -1,9 +1,9 @@
 // The money reports: a year's cash summary, accommodation sheet and contract
 // sheet, and one day's cash report, from the accepted inputs to the document at
-// the preview seam. The server's side runs every statement of the same document
-// in one statement that counts each one's rows. The two year's sheets are also
-// timed laid out on their pages, as the preview lays them out after the seam,
-// for information: that part is Qt's own layout of the long tables.
+// the preview seam. The server's side is psql's time for every statement of the
+// same document, each copied out whole as the program reads it. The two year's
+// sheets are also timed laid out on their pages, as the preview lays them out
+// after the seam, for information: that part is Qt's own layout of the long tables.
 
 #include "measure.h"
 #include "sample.h"
@@ -38,20 +38,19 @@ void layOut(const std::unique_ptr<QTextDocument> &document, QPageLayout::Orienta
     document->pageCount();
 }
 
-QString together(const Statements &statements, const QString &ids = QString())
+// Each statement as the document runs it, timed by psql on its own: a count
+// around it would let the planner drop its order and choose another plan.
+QString timedOneByOne(const Statements &statements, const QString &ids = QString())
 {
-    QStringList counts;
-    for (int i = 0; i < statements.size(); ++i) {
-        QVariantMap values = statements.at(i).second;
+    QStringList texts;
+    for (const auto &statement : statements) {
+        QVariantMap values = statement.second;
         if (!ids.isEmpty())
             values.insert(QStringLiteral(":ids"), ids);
         // psql's \copy takes one line: a statement's line breaks become blanks.
-        const QString statement = QString(statements.at(i).first).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        counts << QStringLiteral("(select count(*) from (%1) q%2)")
-                      .arg(Bench::withValues(statement, values))
-                      .arg(i);
+        texts << Bench::withValues(QString(statement.first).replace(QLatin1Char('\n'), QLatin1Char(' ')), values);
     }
-    return QStringLiteral("select ") + counts.join(QStringLiteral(", "));
+    return Bench::each(texts);
 }
 
 // The persons' ids that the first statement lists, in column `column`, as an array text.
@@ -87,12 +86,12 @@ const Bench::Registrar cashSummary({QStringLiteral("a year's cash summary"), Ben
     [](int) {
         Bench::toPreview(SvodCassReportProvider::build(yearStart(), Sample::get().today), QPageLayout::Portrait);
     },
-    [](int) { return together(SvodCassReportProvider::statements(yearStart(), Sample::get().today)); }, true,
+    [](int) { return timedOneByOne(SvodCassReportProvider::statements(yearStart(), Sample::get().today)); }, true,
     reportGoal});
 
 const Bench::Registrar dailyCash({QStringLiteral("a day's cash report"), Bench::loadSample,
     [](int) { Bench::toPreview(CassReportProvider::build(Sample::get().today.addDays(-7)), QPageLayout::Portrait); },
-    [](int) { return together(CassReportProvider::statements(Sample::get().today.addDays(-7))); }, true,
+    [](int) { return timedOneByOne(CassReportProvider::statements(Sample::get().today.addDays(-7))); }, true,
     reportGoal});
 
 bool prepareSheet()
@@ -115,12 +114,12 @@ bool prepareContractSheet()
 
 QString sheetStatements(int)
 {
-    return together(PaymentsReportProvider::statements(sheetInputs()), sheetIds);
+    return timedOneByOne(PaymentsReportProvider::statements(sheetInputs()), sheetIds);
 }
 
 QString contractSheetStatements(int)
 {
-    return together(PayerPaymentsReportProvider::statements(contractInputs()), contractIds);
+    return timedOneByOne(PayerPaymentsReportProvider::statements(contractInputs()), contractIds);
 }
 
 const Bench::Registrar accommodationSheet({QStringLiteral("a year's accommodation settlement sheet"), prepareSheet,

@@ -328,6 +328,9 @@ std::unique_ptr<QTextDocument> PaymentsReportProvider::build(const Inputs &input
     ReportLayout::insertPageHead(cursor, text, ReportLayout::unitName(),
                                  {{QStringLiteral("РАСЧЕТНАЯ ВЕДОМОСТЬ"), QFont::Bold}});
     cursor.insertText(QStringLiteral("\n\n"), text);
+    // The rest in one edit block: outside one, Qt rescans the frames of the
+    // whole document, its long table included, after every cell of the summary.
+    cursor.beginEditBlock();
 
     SheetQuery sheet;
     writeStreamLine(cursor, sheet, inputs.stream);
@@ -372,6 +375,7 @@ std::unique_ptr<QTextDocument> PaymentsReportProvider::build(const Inputs &input
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("\n\n"), text);
     writeSummary(cursor, sums, payTypes);
+    cursor.endEditBlock();
     return document;
 }
 

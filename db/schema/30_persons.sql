@@ -65,6 +65,9 @@ create index accommodation_room_idx on accommodation (room, dat_in);
 create index accommodation_rate_idx on accommodation (rate);
 create index accommodation_dat_in_idx on accommodation (dat_in);
 create index accommodation_dat_out_idx on accommodation (dat_out);
+-- Each person's latest stay, as the settlement sheet picks it, read from the
+-- index alone in the order it asks for.
+create index accommodation_latest_idx on accommodation (whom, dat_out desc) include (id);
 create index accommodation_adm_idx on accommodation (adm);
 
 -- Figures per person that the persons list shows, kept by the server: the stay

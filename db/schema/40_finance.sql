@@ -19,7 +19,10 @@ create index payments_whom_idx on payments (whom, pay_date);
 -- these indexes alone.
 create index payments_pay_date_idx on payments (pay_date) include (whom, summ);
 create index payments_pay_type_idx on payments (pay_type, pay_date) include (summ);
-create index payments_payer_idx on payments (payer);
+-- Most payments have no contract. Without the empty rows in it, this index no
+-- longer leads the planner into walking every payment in contract order to
+-- join the contracts, which sorted the whole null tail as well.
+create index payments_payer_idx on payments (payer) where payer is not null;
 create index payments_cassir_idx on payments (cassir);
 
 -- Extra-service lines. num 0 means no receipt number; lines with the same
