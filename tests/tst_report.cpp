@@ -6,8 +6,8 @@
 #include "previewcapture.h"
 
 #include <QFontInfo>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include "platform/previewdialog.h"
+
 #include <QPrinter>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -145,37 +145,36 @@ void TestReport::previewGetsThePageOfTheDocuments()
     QVERIFY(!report.previewDocument());
 }
 
-// The real dialog, once, offscreen: its size, zoom and printer, and each paint
-// request reaching the report once, however often the report printed before.
+// The real dialog, once, offscreen: its size, zoom and printer, and each print
+// from it reaching the report once, however often the report printed before.
 void TestReport::realPreviewOpensAtTwoThirdsAndZoomOne()
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
     CountingReport report;
     for (int run = 1; run <= 3; ++run) {
         QSize size;
         qreal zoom = 0;
         QPageLayout layout;
-        int paintsOnOpening = 0;
-        int requests = 0;
-        int paintsForRequests = 0;
+        int paintsOnOpening = -1;
+        int paintsForPrints = 0;
         bool isPreview = false;
         report.paints = 0;
         ModalDriver driver;
         driver.onNextModal([&](QWidget *modal) {
-            auto *dialog = qobject_cast<QPrintPreviewDialog *>(modal);
-            auto *view = modal->findChild<QPrintPreviewWidget *>();
-            isPreview = dialog && view;
+            auto *dialog = qobject_cast<PreviewDialog *>(modal);
+            isPreview = dialog;
             if (isPreview) {
                 size = dialog->size();
-                zoom = view->zoomFactor();
-                layout = dialog->printer()->pageLayout();
+                zoom = dialog->zoom();
+                layout = dialog->printer().pageLayout();
                 paintsOnOpening = report.paints;
-                const QMetaObject::Connection counting =
-                    connect(dialog, &QPrintPreviewDialog::paintRequested, [&requests] { ++requests; });
-                view->updatePreview();
-                view->updatePreview();
-                disconnect(counting);
-                paintsForRequests = report.paints - paintsOnOpening;
+                dialog->printer().setOutputFormat(QPrinter::PdfFormat);
+                dialog->printer().setOutputFileName(folder.filePath(QStringLiteral("run.pdf")));
+                dialog->printPages();
+                dialog->printPages();
+                paintsForPrints = report.paints - paintsOnOpening;
             }
             modal->close();
         });
@@ -190,9 +189,9 @@ void TestReport::realPreviewOpensAtTwoThirdsAndZoomOne()
         QVERIFY2(qAbs(margins.left() - 10) < 0.1 && qAbs(margins.top() - 10) < 0.1
                      && qAbs(margins.right() - 10) < 0.1 && qAbs(margins.bottom() - 10) < 0.1,
                  qPrintable(QStringLiteral("run %1").arg(run)));
-        QVERIFY(paintsOnOpening >= 1);
-        QCOMPARE(requests, 2);
-        QCOMPARE(paintsForRequests, requests);
+        // The preview draws its pages itself; the report prints once a print.
+        QCOMPARE(paintsOnOpening, 0);
+        QCOMPARE(paintsForPrints, 2);
         QVERIFY(!report.previewDocument());
     }
 }
