@@ -126,9 +126,15 @@ void AccommodationDialog::addStoredRate()
         ui->rateComboBox->addItem(rateText(*rate), rateId);
 }
 
+// The room whose number is typed; none when the text names no room of the list
+// (the item chosen before stays current while another text is typed).
 int AccommodationDialog::currentRoomId() const
 {
-    return ui->numberComboBox->currentData().toInt();
+    const QComboBox *rooms = ui->numberComboBox;
+    if (rooms->currentText() == rooms->itemText(rooms->currentIndex()))
+        return rooms->currentData().toInt();
+    const int typed = rooms->findText(rooms->currentText(), Qt::MatchFixedString);
+    return typed >= 0 ? rooms->itemData(typed).toInt() : 0;
 }
 
 void AccommodationDialog::refreshRates()

@@ -2,6 +2,7 @@
 #include "documents/extendedtextcursor.h"
 #include "documents/report.h"
 #include "documentreader.h"
+#include "glyphcheck.h"
 #include "modaldriver.h"
 #include "previewcapture.h"
 
@@ -63,6 +64,8 @@ private slots:
     void previewGetsThePageOfTheDocuments();
     void realPreviewOpensAtTwoThirdsAndZoomOne();
     void fontResolvesToLiberationSerif();
+    void glyphCheckFindsCharactersNoFontDraws_data();
+    void glyphCheckFindsCharactersNoFontDraws();
 };
 
 void TestReport::insertAligned_data()
@@ -200,6 +203,25 @@ void TestReport::realPreviewOpensAtTwoThirdsAndZoomOne()
 void TestReport::fontResolvesToLiberationSerif()
 {
     QCOMPARE(QFontInfo(DocumentText::font(10)).family(), QStringLiteral("Liberation Serif"));
+}
+
+void TestReport::glyphCheckFindsCharactersNoFontDraws_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("Russian text, figures and signs") << "Итого № 12,50 руб. – «да»" << "";
+    // The printed registration card's labels end in it.
+    QTest::newRow("fullwidth colon") << "Фамилия Имя Отчество： " << "";
+    QTest::newRow("unassigned code point") << QString(QChar(0x0378)) + "Да" << QString(QChar(0x0378));
+}
+
+void TestReport::glyphCheckFindsCharactersNoFontDraws()
+{
+    QFETCH(QString, text);
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertText(text, sized(10));
+    QTEST(GlyphCheck::missing(document), "missing");
 }
 
 QTEST_MAIN(TestReport)
