@@ -29,6 +29,12 @@ AccommodationDialog::AccommodationDialog(QWidget *parent)
     connect(ui->dateIn, &QDateEdit::dateChanged, this, &AccommodationDialog::refreshRates);
     connect(ui->numberComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &AccommodationDialog::refreshRates);
+    // A typed number of a listed room picks that room, and with it its rates.
+    connect(ui->numberComboBox, &QComboBox::editTextChanged, this, [this](const QString &text) {
+        const int typed = ui->numberComboBox->findText(text, Qt::MatchFixedString);
+        if (typed >= 0 && typed != ui->numberComboBox->currentIndex())
+            ui->numberComboBox->setCurrentIndex(typed);
+    });
 }
 
 AccommodationDialog::~AccommodationDialog() = default;

@@ -21,7 +21,7 @@ namespace {
 const int longTableRows = 250;
 // A slice is sized to take about this long to build and lay out, so the
 // preview answers between slices.
-const qint64 sliceMilliseconds = 60;
+const qint64 sliceMilliseconds = 120;
 const int firstSliceRows = 64;
 const int slicesKept = 4;
 
@@ -218,7 +218,7 @@ bool DocumentPages::findSlice()
         keep(m_slices.size() - 1, std::move(slice));
 
         const qint64 elapsed = std::max<qint64>(timer.elapsed(), 1);
-        m_rowsPerSlice = int(std::clamp<qint64>((next - first) * sliceMilliseconds / elapsed, 16, 4096));
+        m_rowsPerSlice = int(std::clamp<qint64>((end - first) * sliceMilliseconds / elapsed, 16, 4096));
         m_complete = next >= rows;
         m_nextRow = next;
         return !m_complete;

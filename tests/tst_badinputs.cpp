@@ -103,7 +103,7 @@ void TestBadInputs::initTestCase()
                 .isActive());
     user = std::make_unique<LoggedUser>();
     QVERIFY(user->isLoggedIn());
-    for (const char *node : {"ph_person", "accm_payments", "accommodation", "rates", "curriculums", "extra_usl",
+    for (const char *node : {"ph_person", "accm_payments", "rates", "curriculums", "extra_usl",
                              "property", "numeration"})
         QVERIFY2(user->grant(QString::fromLatin1(node), true, true), node);
     LoginStateManager::instance()->setOrganizationInfo(*OrganizationInfos::instance()->byId(Unit, false));

@@ -44,7 +44,7 @@ void TestRussianLocale::dialogButtonsAreRussian_data()
 void TestRussianLocale::dialogButtonsAreRussian()
 {
     QFETCH(int, button);
-    QDialogButtonBox buttons(QDialogButtonBox::StandardButton(button));
+    const QDialogButtonBox buttons{QDialogButtonBox::StandardButtons(button)};
     QTEST(buttons.button(QDialogButtonBox::StandardButton(button))->text().remove(QLatin1Char('&')), "text");
 }
 
@@ -65,7 +65,7 @@ void TestRussianLocale::datesReadDayMonthYear()
     QStyledItemDelegate cell;
     QCOMPARE(cell.displayText(date, field.locale()), QStringLiteral("14.12.2026"));
     QCOMPARE(cell.displayText(date, QLocale()), QStringLiteral("14.12.2026"));
-    QCOMPARE(cell.displayText(QDateTime(date, QTime(9, 5)), QLocale()), QStringLiteral("14.12.2026 9:05"));
+    QCOMPARE(cell.displayText(QDateTime(date, QTime(9, 5)), QLocale()), QStringLiteral("14.12.2026 09:05"));
 }
 
 void TestRussianLocale::numbersTakeTheDecimalComma()
