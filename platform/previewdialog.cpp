@@ -7,9 +7,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QStyle>
 #include <QTextDocument>
-
-#include <cmath>
 
 namespace {
 const int zoomSteps[] = {12, 25, 50, 75, 100, 125, 150, 200, 400, 800};
@@ -24,6 +23,10 @@ PreviewDialog::PreviewDialog(const PrintPreview::Preview &preview, QPrinter &pri
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    ui->firstPageButton->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
+    ui->previousPageButton->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+    ui->nextPageButton->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    ui->lastPageButton->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
     for (const int step : zoomSteps)
         ui->zoomCombo->addItem(QStringLiteral("%1%").arg(step));
     ui->fitWidthButton->setChecked(true);
@@ -140,12 +143,9 @@ void PreviewDialog::showProgress()
     ui->pageSpin->setMaximum(std::max(1, m_pages.isComplete() ? count : INT_MAX / 2));
     ui->pageCountLabel->setText(m_pages.isComplete() ? QStringLiteral("/ %1").arg(count)
                                                      : QStringLiteral("/ %1…").arg(count));
-    if (m_pages.isComplete())
-        ui->progressLabel->clear();
-    else if (finding)
-        ui->progressLabel->setText(QStringLiteral("Подсчет страниц…"));
-    else
-        ui->progressLabel->setText(QStringLiteral("Подсчет страниц остановлен"));
+    // While pages are found the count ends in "…" and "Остановить" shows.
+    ui->progressLabel->setText(m_pages.isComplete() || finding ? QString()
+                                                               : QStringLiteral("Подсчет страниц остановлен"));
     ui->stopButton->setVisible(finding);
 }
 
