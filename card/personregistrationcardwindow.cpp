@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitterHandle>
 
 #include <limits>
@@ -72,6 +73,12 @@ void PersonRegistrationCardWindow::clear()
     ui->extraServicesInfoWidget->clear();
     ui->paidEducationWidget->clear();
     ui->transportWidget->clear();
+}
+
+void PersonRegistrationCardWindow::scrollToTop()
+{
+    ui->scrollArea->verticalScrollBar()->setValue(0);
+    ui->scrollArea->horizontalScrollBar()->setValue(0);
 }
 
 void PersonRegistrationCardWindow::setPerson(const Person &value)

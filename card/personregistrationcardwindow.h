@@ -23,6 +23,8 @@ public:
 
     void setPerson(const Person &value);
     Person getPerson() const { return person; }
+    // Shows the card from its top, where the name is, as a newly opened card.
+    void scrollToTop();
     void clear();
 
 signals:

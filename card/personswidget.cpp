@@ -191,6 +191,7 @@ void PersonsWidget::openInfoWidget()
 bool PersonsWidget::handleAdd()
 {
     cardWindow->clear();
+    cardWindow->scrollToTop();
     if (WindowHost::instance())
         WindowHost::instance()->openTab(cardWindow);
     return false;
@@ -210,6 +211,7 @@ bool PersonsWidget::openCard(const QModelIndex &index, bool asCopy)
         person->setExternalId(std::nullopt);
     }
     cardWindow->setPerson(*person);
+    cardWindow->scrollToTop();
     if (WindowHost::instance())
         WindowHost::instance()->openTab(cardWindow);
     return false;

@@ -36,12 +36,18 @@ CurriculumsDialog::~CurriculumsDialog() = default;
 
 bool CurriculumsDialog::validate() const
 {
-    return !ui->nameLineEdit->text().isEmpty() && !ui->valueLineEdit->text().isEmpty();
+    return getValidationError().isEmpty();
 }
 
 QString CurriculumsDialog::getValidationError() const
 {
-    return QStringLiteral("Имя и объем должны быть заполнены!");
+    if (ui->nameLineEdit->text().isEmpty() || ui->valueLineEdit->text().isEmpty())
+        return QStringLiteral("Имя и объем должны быть заполнены!");
+    if (ui->valueLineEdit->text().toInt() < 0)
+        return QStringLiteral("Объем должен быть не меньше нуля!");
+    if (AmountField::value(ui->costLineEdit) < 0)
+        return QStringLiteral("Стоимость должна быть не меньше нуля!");
+    return QString();
 }
 
 void CurriculumsDialog::refreshPaidStatus()

@@ -25,6 +25,8 @@
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using TestDatabase::value;
@@ -59,6 +61,8 @@ private slots:
     void badYearTextGivesYearZero();
     void writeActionsNeedTheRight();
     void copyLeavesBillNumberAndExternalIdBehind();
+    void cardOpensAtItsTop_data();
+    void cardOpensAtItsTop();
     void vanishedPersonGetsTheBox();
     void deletionKeepsPersonsWithStays();
     void printWithoutSelectionWarns();
@@ -275,6 +279,36 @@ void TestPersonsWidget::copyLeavesBillNumberAndExternalIdBehind()
     QCOMPARE(copy.getBillNumber(), 0);
     QVERIFY(!copy.getExternalId());
     QCOMPARE(copy.getSurname(), QStringLiteral("Копируемов"));
+}
+
+void TestPersonsWidget::cardOpensAtItsTop_data()
+{
+    QTest::addColumn<QString>("opening");
+    QTest::newRow("new card") << "add";
+    QTest::newRow("stored person") << "edit";
+    QTest::newRow("copy") << "copy";
+}
+
+// The card is one window reused for every opening: it starts at the name
+// field, not where the last card was left.
+void TestPersonsWidget::cardOpensAtItsTop()
+{
+    QFETCH(QString, opening);
+    auto *card = widget->findChild<PersonRegistrationCardWindow *>();
+    auto *scroll = card->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+    card->resize(500, 300);
+    card->show();
+    QVERIFY(QTest::qWaitForWindowExposed(card));
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    if (opening == "add")
+        widget->handleAdd();
+    else if (opening == "edit")
+        widget->handleEdit(rowOf(plain));
+    else
+        widget->handleDuplicate(rowOf(plain));
+    QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+    card->hide();
 }
 
 void TestPersonsWidget::vanishedPersonGetsTheBox()

@@ -238,7 +238,8 @@ void TestSqlDriver::secretLeavesNoGaps()
     QCOMPARE(boxes.count(), 1);
     const QString text = boxes.lastText();
     QVERIFY2(text.startsWith(QStringLiteral("Не удалось выполнить запрос к БД: ")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("invalid input syntax for type integer: \"***\"")), qPrintable(text));
+    // The clusters answer in Russian.
+    QVERIFY2(text.contains(QStringLiteral("неверный синтаксис для типа integer: \"***\"")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("LINE ")), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1Char('"') + secret + QLatin1Char('"')), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1Char('\'') + QString(secret).replace("'", "''") + QLatin1Char('\'')),
