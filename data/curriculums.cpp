@@ -41,12 +41,12 @@ bool Curriculums::removeById(int id) const
 
 std::optional<Curriculum> Curriculums::byId(int id, bool) const
 {
-    return selectOne(QStringLiteral("select * from learning_progs where id = :id"), {{QStringLiteral(":id"), id}});
+    return selectOne(QStringLiteral("select *, xmin from learning_progs where id = :id"), {{QStringLiteral(":id"), id}});
 }
 
 QList<Curriculum> Curriculums::all(bool) const
 {
-    return selectList(QStringLiteral("select * from learning_progs"));
+    return selectList(QStringLiteral("select *, xmin from learning_progs"));
 }
 
 QString Curriculums::getName() const
@@ -56,13 +56,13 @@ QString Curriculums::getName() const
 
 QList<Curriculum> Curriculums::actualOnly() const
 {
-    return selectList(QStringLiteral("select * from learning_progs where archive = false"));
+    return selectList(QStringLiteral("select *, xmin from learning_progs where archive = false"));
 }
 
 QList<Curriculum> Curriculums::allPaid(bool actualOnly) const
 {
-    return selectList(actualOnly ? QStringLiteral("select * from learning_progs where paid = true and archive = false")
-                                 : QStringLiteral("select * from learning_progs where paid = true"));
+    return selectList(actualOnly ? QStringLiteral("select *, xmin from learning_progs where paid = true and archive = false")
+                                 : QStringLiteral("select *, xmin from learning_progs where paid = true"));
 }
 
 bool Curriculums::createOrUpdateByAIS(Curriculum &program) const
