@@ -126,6 +126,7 @@ private slots:
     void initTestCase();
     void figures_data();
     void figures();
+    void progressAfterEachStatement();
 };
 
 void TestContractFigures::initTestCase()
@@ -204,6 +205,18 @@ void TestContractFigures::figures()
                                                             .arg(contracts.at(i / 4))
                                                             .arg(8 + i % 4)
                                                             .arg(shown(actual))));
+}
+
+void TestContractFigures::progressAfterEachStatement()
+{
+    ContractJournalTableModel model;
+    QList<int> steps;
+    model.setProgress([&steps](int step) { steps << step; });
+    model.setYearFilterEnabled(true);
+    model.setTargetYear(2024);
+    model.refresh();
+    QCOMPARE(steps, (QList<int>{1, 2, 3, 4}));
+    QCOMPARE(ContractJournalTableModel::steps, 4);
 }
 
 QTEST_MAIN(TestContractFigures)
