@@ -1,6 +1,7 @@
 #include "shell/audittablemodel.h"
 
 #include "data/audit.h"
+#include "framework/foldedneedle.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,6 +12,8 @@ enum Column { Id, Date, UserName, Location, Description, ColumnCount };
 constexpr int firstPageSize = 1000;
 constexpr int pageSize = 5000;
 constexpr int valueRole = 256;
+// Characters a block of descriptions holds: 2 MB, a few hundred bytes of it left over at most.
+constexpr int blockSize = 1 << 20;
 
 void appendNumber(QChar *&out, int value, int digits)
 {
@@ -60,15 +63,10 @@ void AuditTableModel::select()
     filling.stop();
     const QList<AuditEntry> first = Audit::instance()->page(std::numeric_limits<int>::max(), firstPageSize);
     beginResetModel();
-    rows.clear();
-    users.clear();
-    userIndexes.clear();
-    locations.clear();
-    locationIndexes.clear();
+    clear();
     rows.reserve(first.size());
     for (const AuditEntry &entry : first)
-        rows.push_back({entry.getId(), userIndex(entry.getUser()), locationIndex(entry.getLocation()),
-                        entry.getDateTime(), entry.getDescription()});
+        rows.push_back(rowOf(entry));
     sortRows();
     endResetModel();
     if (first.size() == firstPageSize) {
@@ -88,16 +86,53 @@ void AuditTableModel::fetchPage()
     append(page);
 }
 
+void AuditTableModel::clear()
+{
+    std::vector<Row>().swap(rows);
+    blocks.clear();
+    blockUsed = 0;
+    users.clear();
+    userIndexes.clear();
+    locations.clear();
+    locationIndexes.clear();
+    foundFor.clear();
+    userFindings.clear();
+    locationFindings.clear();
+}
+
 // Pages come newest first; another order is applied again over all rows.
 void AuditTableModel::append(const QList<AuditEntry> &page)
 {
     beginInsertRows(QModelIndex(), int(rows.size()), int(rows.size()) + page.size() - 1);
     for (const AuditEntry &entry : page)
-        rows.push_back({entry.getId(), userIndex(entry.getUser()), locationIndex(entry.getLocation()),
-                        entry.getDateTime(), entry.getDescription()});
+        rows.push_back(rowOf(entry));
     endInsertRows();
     if (sortColumn != Id || sortOrder != Qt::DescendingOrder)
         sort(sortColumn, sortOrder);
+}
+
+AuditTableModel::Row AuditTableModel::rowOf(const AuditEntry &entry)
+{
+    const QString description = entry.getDescription();
+    const QDateTime moment = entry.getDateTime();
+    const QDate day = moment.date();
+    const bool isoDate = day.isValid() && day.year() >= 0 && day.year() <= 9999;
+    return {entry.getId(), userIndex(entry.getUser()), locationIndex(entry.getLocation()), quint32(description.size()),
+            FoldedNeedle::isQuick(description), isoDate, moment, keep(description)};
+}
+
+// Copies the text into the current block, or a new one when it is full.
+const QChar *AuditTableModel::keep(const QString &text)
+{
+    const int length = text.size();
+    if (blocks.empty() || blockUsed + length > blockSize) {
+        blocks.push_back(std::make_unique<QChar[]>(std::size_t(qMax(length, blockSize))));
+        blockUsed = 0;
+    }
+    QChar *place = blocks.back().get() + blockUsed;
+    std::copy(text.constBegin(), text.constEnd(), place);
+    blockUsed += length;
+    return place;
 }
 
 // A deleted user's entries carry no user: they share one empty name.
@@ -154,7 +189,7 @@ QVariant AuditTableModel::data(const QModelIndex &index, int role) const
     case Date: return row.dateTime;
     case UserName: return users.at(row.user).fio;
     case Location: return locations.at(row.location);
-    case Description: return row.description;
+    case Description: return row.text().toString();
     }
     return QVariant();
 }
@@ -200,11 +235,70 @@ void AuditTableModel::sortRows()
         case Date: return a.dateTime < b.dateTime;
         case UserName: return users.at(a.user).fio < users.at(b.user).fio;
         case Location: return locations.at(a.location) < locations.at(b.location);
-        default: return a.description < b.description;
+        default: return a.text().compare(b.text()) < 0;
         }
     };
     if (sortOrder == Qt::AscendingOrder)
         std::stable_sort(rows.begin(), rows.end(), key);
     else
         std::stable_sort(rows.begin(), rows.end(), [&key](const Row &a, const Row &b) { return key(b, a); });
+}
+
+bool AuditTableModel::rowHolds(int row, const QSet<int> &columns, const FoldedNeedle &needle) const
+{
+    if (row < 0 || std::size_t(row) >= rows.size())
+        return false;
+    const Row &entry = rows[std::size_t(row)];
+    forgetFindings(needle);
+    for (const int column : columns) {
+        switch (column) {
+        case Id:
+            if (needle.foundIn(QString::number(entry.id), true))
+                return true;
+            break;
+        case Date:
+            // A moment of the usual years reads as digits and "-:T.", in which most texts cannot be found.
+            if ((dateMayHold || !entry.isoDate) && needle.foundIn(isoText(entry.dateTime), false))
+                return true;
+            break;
+        case UserName:
+            if (namedHolds(users.at(entry.user).fio, entry.user, userFindings, needle))
+                return true;
+            break;
+        case Location:
+            if (namedHolds(locations.at(entry.location), entry.location, locationFindings, needle))
+                return true;
+            break;
+        case Description:
+            if (needle.foundIn(entry.text(), entry.quick))
+                return true;
+            break;
+        }
+    }
+    return false;
+}
+
+// Starts the findings anew for another needle.
+void AuditTableModel::forgetFindings(const FoldedNeedle &needle) const
+{
+    if (needle.text() == foundFor && needle.yo() == foundYo && !foundFor.isNull())
+        return;
+    foundFor = needle.text().isNull() ? QStringLiteral("") : needle.text();
+    foundYo = needle.yo();
+    userFindings.fill(-1);
+    locationFindings.fill(-1);
+    static const QString dateCharacters = QStringLiteral("0123456789-:t.");
+    dateMayHold = std::all_of(foundFor.cbegin(), foundFor.cend(),
+                              [](QChar c) { return dateCharacters.contains(c); });
+}
+
+bool AuditTableModel::namedHolds(const QString &text, int index, QVector<qint8> &known,
+                                 const FoldedNeedle &needle) const
+{
+    if (known.size() <= index)
+        known.insert(known.end(), index + 1 - known.size(), qint8(-1));
+    qint8 &found = known[index];
+    if (found < 0)
+        found = needle.foundIn(text, false) ? 1 : 0;
+    return found == 1;
 }

@@ -2,18 +2,21 @@
 
 #include "data/auditentry.h"
 #include "framework/repositorytablemodel.h"
+#include "framework/searchablerows.h"
 
 #include <QHash>
 #include <QTimer>
 #include <QVector>
 
+#include <memory>
 #include <vector>
 
 // The whole audit journal, which grows to hundreds of thousands of entries.
 // The newest page is there as soon as select() returns; older pages follow
 // while the event loop runs. Rows are kept compact: each user's name and each
-// location are held once.
-class AuditTableModel : public RepositoryTableModel<AuditEntry>
+// location are held once, the texts side by side in large blocks, and a search
+// reads them in place.
+class AuditTableModel : public RepositoryTableModel<AuditEntry>, public SearchableRows
 {
 public:
     // The text a search looks at: the moment in ISO form (as its display value
@@ -34,14 +37,21 @@ public:
     // A stable sort: equal values keep their order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    int searchRole() const override { return SearchRole; }
+    bool rowHolds(int row, const QSet<int> &columns, const FoldedNeedle &needle) const override;
+
 private:
     struct Row
     {
         int id;
         int user;     // into users
         int location; // into locations
+        quint32 length : 30;
+        quint32 quick : 1;   // folds the short way (FoldedNeedle::isQuick)
+        quint32 isoDate : 1; // a year from 0 to 9999: the moment's text is digits and "-:T."
         QDateTime dateTime;
-        QString description;
+        const QChar *description; // in one of the blocks
+        QStringView text() const { return QStringView(description, int(length)); }
     };
 
     struct KnownUser
@@ -51,12 +61,27 @@ private:
     };
 
     void fetchPage();
+    void clear();
     void append(const QList<AuditEntry> &page);
+    Row rowOf(const AuditEntry &entry);
+    const QChar *keep(const QString &text);
     int userIndex(const User &user);
     int locationIndex(const QString &location);
     void sortRows();
+    // Whether a name or a location holds the needle, found once per search.
+    bool namedHolds(const QString &text, int index, QVector<qint8> &known, const FoldedNeedle &needle) const;
+    void forgetFindings(const FoldedNeedle &needle) const;
 
     std::vector<Row> rows;
+    // The descriptions, in blocks of a fixed size that never move.
+    std::vector<std::unique_ptr<QChar[]>> blocks;
+    int blockUsed = 0;
+    // What the names and locations held for the needle last searched.
+    mutable QString foundFor;
+    mutable bool foundYo = false;
+    mutable bool dateMayHold = false;
+    mutable QVector<qint8> userFindings;
+    mutable QVector<qint8> locationFindings;
     QVector<KnownUser> users;
     QHash<int, int> userIndexes;
     QVector<QString> locations;
