@@ -1,5 +1,7 @@
 #include "framework/foldedneedle.h"
 
+#include <atomic>
+
 namespace {
 
 // The folded form of a character of the short way, or 0 for any other.
@@ -19,12 +21,33 @@ inline ushort quickFold(ushort code, bool yo)
     return yo && folded == 0x0451 ? 0x0435 : folded; // ё → е
 }
 
+// quickFold of every character below 0x460, looked up while searching.
+struct FoldTable
+{
+    explicit FoldTable(bool yo)
+    {
+        for (ushort code = 0; code < folded.size(); ++code)
+            folded[code] = quickFold(code, yo);
+    }
+    ushort operator()(ushort code) const { return code < folded.size() ? folded[code] : 0; }
+    std::array<ushort, 0x460> folded{};
+};
+
+const FoldTable &foldTable(bool yo)
+{
+    static const FoldTable plain(false);
+    static const FoldTable withYo(true);
+    return yo ? withYo : plain;
+}
+
 } // namespace
 
 FoldedNeedle::FoldedNeedle(const QString &text, bool yo)
     : needle(text)
     , foldYo(yo)
 {
+    static std::atomic<quint64> made{0};
+    serialNumber = ++made;
     fold(needle, yo);
     const int length = needle.size();
     shifts.fill(qMax(length, 1));
@@ -80,11 +103,12 @@ bool FoldedNeedle::searchQuick(QStringView text) const
     const ushort *const hay = reinterpret_cast<const ushort *>(text.data());
     const ushort *const wanted = reinterpret_cast<const ushort *>(needle.constData());
     const ushort last = wanted[length - 1];
+    const FoldTable &folded = foldTable(foldYo);
     for (int at = 0; at + length <= count;) {
-        const ushort code = quickFold(hay[at + length - 1], foldYo);
+        const ushort code = folded(hay[at + length - 1]);
         if (code == last) {
             int i = length - 2;
-            while (i >= 0 && quickFold(hay[at + i], foldYo) == wanted[i])
+            while (i >= 0 && folded(hay[at + i]) == wanted[i])
                 --i;
             if (i < 0)
                 return true;

@@ -24,6 +24,9 @@ public:
     const QString &text() const { return needle; }
     bool isEmpty() const { return needle.isEmpty(); }
     bool yo() const { return foldYo; }
+    // Tells needles apart, copies of one needle alike: a search can keep what it
+    // found for one needle while that needle is asked again.
+    quint64 serial() const { return serialNumber; }
     // Whether the text, folded, holds the needle. A text that isQuick() denies is
     // folded whole first; `quick` passes what isQuick() said of it.
     bool foundIn(QStringView text, bool quick) const;
@@ -33,6 +36,7 @@ private:
 
     QString needle;
     bool foldYo = false;
+    quint64 serialNumber = 0;
     // Horspool's shifts, by folded character; the quick characters are all below 0x460.
     std::array<int, 0x460> shifts{};
 };

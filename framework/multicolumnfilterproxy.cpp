@@ -107,6 +107,8 @@ void MultiColumnFilterProxy::setSourceModel(QAbstractItemModel *model)
 void MultiColumnFilterProxy::addAcceptedColumn(int column)
 {
     acceptedColumns.insert(column);
+    columnList = acceptedColumns.values().toVector();
+    std::sort(columnList.begin(), columnList.end());
     forgetRowTexts();
     invalidateFilter();
 }
@@ -114,6 +116,7 @@ void MultiColumnFilterProxy::addAcceptedColumn(int column)
 void MultiColumnFilterProxy::resetColumns()
 {
     acceptedColumns.clear();
+    columnList.clear();
     forgetRowTexts();
     invalidateFilter();
 }
@@ -218,7 +221,7 @@ bool MultiColumnFilterProxy::searchesBySource() const
 bool MultiColumnFilterProxy::holdsNeedle(int sourceRow) const
 {
     if (searchesBySource())
-        return searchable->rowHolds(sourceRow, acceptedColumns, needle);
+        return searchable->rowHolds(sourceRow, columnList, needle);
     return rowText(sourceRow).contains(needle.text());
 }
 

@@ -79,6 +79,7 @@ private:
     void rankOrder(int count, const Less &less) const;
 
     QSet<int> acceptedColumns;
+    QVector<int> columnList; // the same, in order, for a model that searches itself
     QRegularExpression search;
     bool searchValid = true;
     bool matchesAll = true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QSet>
+#include <QVector>
 
 class FoldedNeedle;
 
@@ -16,5 +16,5 @@ public:
     virtual int searchRole() const = 0;
     // Whether the text of any of the columns, in that role and folded as the
     // needle is, holds the needle.
-    virtual bool rowHolds(int row, const QSet<int> &columns, const FoldedNeedle &needle) const = 0;
+    virtual bool rowHolds(int row, const QVector<int> &columns, const FoldedNeedle &needle) const = 0;
 };

@@ -1,6 +1,7 @@
 #include "shell/audittablemodel.h"
 
 #include "data/audit.h"
+#include "data/resultrows.h"
 #include "framework/foldedneedle.h"
 
 #include <algorithm>
@@ -58,31 +59,44 @@ AuditTableModel::AuditTableModel(QObject *parent)
     QObject::connect(&filling, &QTimer::timeout, this, [this] { fetchPage(); });
 }
 
+// What the window shows of a page of entries, newest first: the whole-result
+// reader takes it without an entry and a user object per row.
+const QString AuditTableModel::pageStatement = QStringLiteral(
+    "select a.id, a.date, a.who, a.wher, a.what, u.fio from audit a left join users u on u.id = a.who "
+    "where a.id < :id order by a.id desc limit :count");
+
 void AuditTableModel::select()
 {
     filling.stop();
-    const QList<AuditEntry> first = Audit::instance()->page(std::numeric_limits<int>::max(), firstPageSize);
+    ResultRows first;
+    readPage(first, std::numeric_limits<int>::max(), firstPageSize);
     beginResetModel();
     clear();
-    rows.reserve(first.size());
-    for (const AuditEntry &entry : first)
-        rows.push_back(rowOf(entry));
+    rows.reserve(std::size_t(first.size()));
+    for (int row = 0; row < first.size(); ++row)
+        rows.push_back(rowOf(first, row));
     sortRows();
     endResetModel();
     if (first.size() == firstPageSize) {
-        oldestId = first.last().getId();
+        oldestId = first.toInt(first.size() - 1, 0);
         filling.start();
     }
 }
 
+bool AuditTableModel::readPage(ResultRows &page, int beforeId, int count)
+{
+    return page.exec(pageStatement, {{QStringLiteral(":id"), beforeId}, {QStringLiteral(":count"), count}});
+}
+
 void AuditTableModel::fetchPage()
 {
-    const QList<AuditEntry> page = Audit::instance()->page(oldestId, pageSize);
+    ResultRows page;
+    readPage(page, oldestId, pageSize);
     if (page.size() < pageSize)
         filling.stop();
-    if (page.isEmpty())
+    if (page.size() == 0)
         return;
-    oldestId = page.last().getId();
+    oldestId = page.toInt(page.size() - 1, 0);
     append(page);
 }
 
@@ -95,29 +109,31 @@ void AuditTableModel::clear()
     userIndexes.clear();
     locations.clear();
     locationIndexes.clear();
-    foundFor.clear();
+    foundFor = 0;
     userFindings.clear();
     locationFindings.clear();
 }
 
 // Pages come newest first; another order is applied again over all rows.
-void AuditTableModel::append(const QList<AuditEntry> &page)
+void AuditTableModel::append(const ResultRows &page)
 {
     beginInsertRows(QModelIndex(), int(rows.size()), int(rows.size()) + page.size() - 1);
-    for (const AuditEntry &entry : page)
-        rows.push_back(rowOf(entry));
+    for (int row = 0; row < page.size(); ++row)
+        rows.push_back(rowOf(page, row));
     endInsertRows();
     if (sortColumn != Id || sortOrder != Qt::DescendingOrder)
         sort(sortColumn, sortOrder);
 }
 
-AuditTableModel::Row AuditTableModel::rowOf(const AuditEntry &entry)
+// A deleted user's entries carry no user: they share one empty name.
+AuditTableModel::Row AuditTableModel::rowOf(const ResultRows &page, int row)
 {
-    const QString description = entry.getDescription();
-    const QDateTime moment = entry.getDateTime();
+    const QString description = page.toString(row, 4);
+    const QDateTime moment = page.toDateTime(row, 1);
     const QDate day = moment.date();
     const bool isoDate = day.isValid() && day.year() >= 0 && day.year() <= 9999;
-    return {entry.getId(), userIndex(entry.getUser()), locationIndex(entry.getLocation()), quint32(description.size()),
+    const int user = userIndex(page.toOptionalInt(row, 2).value_or(-1), page.toRepeatedString(row, 5));
+    return {page.toInt(row, 0), user, locationIndex(page.toRepeatedString(row, 3)), quint32(description.size()),
             FoldedNeedle::isQuick(description), isoDate, moment, keep(description)};
 }
 
@@ -126,23 +142,24 @@ const QChar *AuditTableModel::keep(const QString &text)
 {
     const int length = text.size();
     if (blocks.empty() || blockUsed + length > blockSize) {
-        blocks.push_back(std::make_unique<QChar[]>(std::size_t(qMax(length, blockSize))));
+        // Left unset: the texts fill it.
+        std::unique_ptr<char16_t[]> block(new char16_t[std::size_t(qMax(length, blockSize))]);
+        blocks.push_back(std::move(block));
         blockUsed = 0;
     }
-    QChar *place = blocks.back().get() + blockUsed;
+    QChar *place = reinterpret_cast<QChar *>(blocks.back().get()) + blockUsed;
     std::copy(text.constBegin(), text.constEnd(), place);
     blockUsed += length;
     return place;
 }
 
-// A deleted user's entries carry no user: they share one empty name.
-int AuditTableModel::userIndex(const User &user)
+int AuditTableModel::userIndex(int id, const QString &fio)
 {
-    const auto found = userIndexes.constFind(user.getId());
+    const auto found = userIndexes.constFind(id);
     if (found != userIndexes.cend())
         return *found;
-    users.append({user.getId(), user.getFio()});
-    userIndexes.insert(user.getId(), users.size() - 1);
+    users.append({id, fio});
+    userIndexes.insert(id, users.size() - 1);
     return users.size() - 1;
 }
 
@@ -244,7 +261,7 @@ void AuditTableModel::sortRows()
         std::stable_sort(rows.begin(), rows.end(), [&key](const Row &a, const Row &b) { return key(b, a); });
 }
 
-bool AuditTableModel::rowHolds(int row, const QSet<int> &columns, const FoldedNeedle &needle) const
+bool AuditTableModel::rowHolds(int row, const QVector<int> &columns, const FoldedNeedle &needle) const
 {
     if (row < 0 || std::size_t(row) >= rows.size())
         return false;
@@ -281,15 +298,14 @@ bool AuditTableModel::rowHolds(int row, const QSet<int> &columns, const FoldedNe
 // Starts the findings anew for another needle.
 void AuditTableModel::forgetFindings(const FoldedNeedle &needle) const
 {
-    if (needle.text() == foundFor && needle.yo() == foundYo && !foundFor.isNull())
+    if (needle.serial() == foundFor)
         return;
-    foundFor = needle.text().isNull() ? QStringLiteral("") : needle.text();
-    foundYo = needle.yo();
+    foundFor = needle.serial();
     userFindings.fill(-1);
     locationFindings.fill(-1);
     static const QString dateCharacters = QStringLiteral("0123456789-:t.");
-    dateMayHold = std::all_of(foundFor.cbegin(), foundFor.cend(),
-                              [](QChar c) { return dateCharacters.contains(c); });
+    const QString &text = needle.text();
+    dateMayHold = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return dateCharacters.contains(c); });
 }
 
 bool AuditTableModel::namedHolds(const QString &text, int index, QVector<qint8> &known,

@@ -16,9 +16,14 @@
 // while the event loop runs. Rows are kept compact: each user's name and each
 // location are held once, the texts side by side in large blocks, and a search
 // reads them in place.
+class ResultRows;
+
 class AuditTableModel : public RepositoryTableModel<AuditEntry>, public SearchableRows
 {
 public:
+    // A page of entries with ids below :id, at most :count of them.
+    static const QString pageStatement;
+
     // The text a search looks at: the moment in ISO form (as its display value
     // reads as text), other cells as shown.
     static constexpr int SearchRole = Qt::UserRole + 1;
@@ -38,7 +43,7 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     int searchRole() const override { return SearchRole; }
-    bool rowHolds(int row, const QSet<int> &columns, const FoldedNeedle &needle) const override;
+    bool rowHolds(int row, const QVector<int> &columns, const FoldedNeedle &needle) const override;
 
 private:
     struct Row
@@ -60,12 +65,13 @@ private:
         QString fio;
     };
 
+    static bool readPage(ResultRows &page, int beforeId, int count);
     void fetchPage();
     void clear();
-    void append(const QList<AuditEntry> &page);
-    Row rowOf(const AuditEntry &entry);
+    void append(const ResultRows &page);
+    Row rowOf(const ResultRows &page, int row);
     const QChar *keep(const QString &text);
-    int userIndex(const User &user);
+    int userIndex(int id, const QString &fio);
     int locationIndex(const QString &location);
     void sortRows();
     // Whether a name or a location holds the needle, found once per search.
@@ -74,11 +80,10 @@ private:
 
     std::vector<Row> rows;
     // The descriptions, in blocks of a fixed size that never move.
-    std::vector<std::unique_ptr<QChar[]>> blocks;
+    std::vector<std::unique_ptr<char16_t[]>> blocks;
     int blockUsed = 0;
     // What the names and locations held for the needle last searched.
-    mutable QString foundFor;
-    mutable bool foundYo = false;
+    mutable quint64 foundFor = 0; // the needle's serial
     mutable bool dateMayHold = false;
     mutable QVector<qint8> userFindings;
     mutable QVector<qint8> locationFindings;
