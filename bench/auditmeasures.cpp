@@ -31,8 +31,8 @@ std::unique_ptr<AuditWidget> newWindow()
 
 const AuditTableModel *modelOf(const AuditWidget &journal)
 {
-    const auto *proxy =
-        qobject_cast<const QSortFilterProxyModel *>(journal.findChild<QTableView *>(QStringLiteral("tableView"))->model());
+    const QTableView *view = journal.findChild<QTableView *>(QStringLiteral("tableView"));
+    const auto *proxy = qobject_cast<const QSortFilterProxyModel *>(view->model());
     return proxy ? dynamic_cast<const AuditTableModel *>(proxy->sourceModel()) : nullptr;
 }
 

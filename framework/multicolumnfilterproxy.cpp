@@ -90,7 +90,8 @@ void MultiColumnFilterProxy::setSourceModel(QAbstractItemModel *model)
                         if (topLeft.parent().isValid())
                             return;
                         forgetRowTexts(topLeft.row(), bottomRight.row());
-                        for (int row = topLeft.row(); row <= bottomRight.row() && std::size_t(row) < accepted.size(); ++row)
+                        const int lastKept = qMin(bottomRight.row(), int(accepted.size()) - 1);
+                        for (int row = topLeft.row(); row <= lastKept; ++row)
                             accepted[std::size_t(row)] = true;
                         if (topLeft.column() <= rankRule.column && rankRule.column <= bottomRight.column()
                             && (roles.isEmpty() || roles.contains(rankRule.role)))
@@ -154,11 +155,14 @@ void MultiColumnFilterProxy::applyFilter(const QRegularExpression &expression, c
     if (!narrowing)
         accepted.clear();
     acceptedValid = kept;
+    if (plainSearch && !narrowing && searchesBySource() && !needle.isEmpty())
+        foundBySource = searchable->rowsHolding(columnList, needle);
     invalidate();
     // Every row is filtered now, so that the rows kept are known for the next key.
     if (kept)
         rowCount();
     narrowing = false;
+    foundBySource.clear();
     if (acceptedValid && accepted.size() == std::size_t(sourceModel()->rowCount()))
         acceptedFor = needle.text();
     else
@@ -220,6 +224,8 @@ bool MultiColumnFilterProxy::searchesBySource() const
 
 bool MultiColumnFilterProxy::holdsNeedle(int sourceRow) const
 {
+    if (std::size_t(sourceRow) < foundBySource.size())
+        return foundBySource[std::size_t(sourceRow)];
     if (searchesBySource())
         return searchable->rowHolds(sourceRow, columnList, needle);
     return rowText(sourceRow).contains(needle.text());

@@ -99,6 +99,8 @@ private:
     QString acceptedFor;
     mutable bool acceptedValid = false;
     bool narrowing = false;
+    // What a model that searches itself found in all its rows for a new search.
+    std::vector<bool> foundBySource;
     // Prepares the texts of a newly loaded table while the program is idle.
     QTimer preparation;
     int preparedUpTo = 0;

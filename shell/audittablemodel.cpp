@@ -5,6 +5,7 @@
 #include "framework/foldedneedle.h"
 
 #include <algorithm>
+#include <thread>
 #include <limits>
 
 namespace {
@@ -267,6 +268,37 @@ bool AuditTableModel::rowHolds(int row, const QVector<int> &columns, const Folde
         return false;
     const Row &entry = rows[std::size_t(row)];
     forgetFindings(needle);
+    namedHolds(users.at(entry.user).fio, entry.user, userFindings, needle);
+    namedHolds(locations.at(entry.location), entry.location, locationFindings, needle);
+    return entryHolds(entry, columns, needle);
+}
+
+// The rows are searched in parts side by side, one thread a part.
+std::vector<bool> AuditTableModel::rowsHolding(const QVector<int> &columns, const FoldedNeedle &needle) const
+{
+    forgetFindings(needle);
+    for (int user = 0; user < users.size(); ++user)
+        namedHolds(users.at(user).fio, user, userFindings, needle);
+    for (int location = 0; location < locations.size(); ++location)
+        namedHolds(locations.at(location), location, locationFindings, needle);
+    std::vector<char> found(rows.size());
+    const std::size_t parts = qBound(1u, std::thread::hardware_concurrency(), 8u);
+    const std::size_t partSize = (rows.size() + parts - 1) / parts;
+    std::vector<std::thread> searches;
+    for (std::size_t first = 0; first < rows.size(); first += partSize) {
+        const std::size_t last = std::min(rows.size(), first + partSize);
+        searches.emplace_back([this, first, last, &found, &columns, &needle] {
+            for (std::size_t row = first; row < last; ++row)
+                found[row] = entryHolds(rows[row], columns, needle);
+        });
+    }
+    for (std::thread &search : searches)
+        search.join();
+    return std::vector<bool>(found.cbegin(), found.cend());
+}
+
+bool AuditTableModel::entryHolds(const Row &entry, const QVector<int> &columns, const FoldedNeedle &needle) const
+{
     for (const int column : columns) {
         switch (column) {
         case Id:
@@ -279,11 +311,11 @@ bool AuditTableModel::rowHolds(int row, const QVector<int> &columns, const Folde
                 return true;
             break;
         case UserName:
-            if (namedHolds(users.at(entry.user).fio, entry.user, userFindings, needle))
+            if (userFindings.at(entry.user) == 1)
                 return true;
             break;
         case Location:
-            if (namedHolds(locations.at(entry.location), entry.location, locationFindings, needle))
+            if (locationFindings.at(entry.location) == 1)
                 return true;
             break;
         case Description:

@@ -44,6 +44,7 @@ public:
 
     int searchRole() const override { return SearchRole; }
     bool rowHolds(int row, const QVector<int> &columns, const FoldedNeedle &needle) const override;
+    std::vector<bool> rowsHolding(const QVector<int> &columns, const FoldedNeedle &needle) const override;
 
 private:
     struct Row
@@ -77,6 +78,9 @@ private:
     // Whether a name or a location holds the needle, found once per search.
     bool namedHolds(const QString &text, int index, QVector<qint8> &known, const FoldedNeedle &needle) const;
     void forgetFindings(const FoldedNeedle &needle) const;
+    // rowHolds once the names and locations are found: it changes nothing, so
+    // several threads may ask it at once.
+    bool entryHolds(const Row &entry, const QVector<int> &columns, const FoldedNeedle &needle) const;
 
     std::vector<Row> rows;
     // The descriptions, in blocks of a fixed size that never move.
