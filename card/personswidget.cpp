@@ -170,6 +170,18 @@ void PersonsWidget::refreshDateFilter()
     ui->primaryTableView->sortByColumn(0, Qt::DescendingOrder);
 }
 
+// Persons are listed by legal unit. Before the first one is announced, at
+// start-up, the unit lists nobody and has no info entries, and its announcement,
+// which comes next, reads the list: the list is read once, not twice.
+void PersonsWidget::handleOpen()
+{
+    if (LoginStateManager::instance()->getOrganizationInfo().getId() < 0) {
+        updateInfoAmount(0);
+        return;
+    }
+    handleUpdate();
+}
+
 void PersonsWidget::handleUpdate()
 {
     refreshDateFilter();

@@ -6,6 +6,8 @@
 
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
 
 namespace {
 
@@ -29,9 +31,17 @@ ContractJournalWidget::ContractJournalWidget(QWidget *parent)
     ui->toolBar->insertWidget(yearBar, new QLabel(QStringLiteral("Тариф (прогноз) "), ui->toolBar));
     ui->toolBar->insertWidget(yearBar, rateSpinBox);
 
+    progress = new QProgressBar(ui->statusbar);
+    progress->setObjectName(QStringLiteral("progress"));
+    progress->setRange(0, ContractJournalTableModel::steps);
+    progress->setMaximumWidth(200);
+    ui->statusbar->addPermanentWidget(progress);
+    progress->hide();
+    journalModel.setProgress([this](int step) { showProgress(step); });
+
     connect(ui->tableView, &QTableView::doubleClicked, this, &ContractJournalWidget::openEntry);
     connect(rateSpinBox, &QDoubleSpinBox::editingFinished, this, [this] { saveRateValue(rateSpinBox->value()); });
-    handleUpdate();
+    // The figures are read when the window is first shown, which reads them anyway.
 }
 
 ContractJournalWidget::~ContractJournalWidget()
@@ -51,10 +61,27 @@ void ContractJournalWidget::handleUpdate()
     journalModel.setYearFilterEnabled(yearFilterEnabled());
     journalModel.setTargetYear(year());
     journalModel.setRate(rateSpinBox->value());
+    showProgress(0);
     journalModel.refresh();
+    progress->hide();
     proxy.invalidate();
     ui->tableView->resizeColumnsToContents();
     ui->tableView->hideColumn(deletedColumn);
+}
+
+// The statements take a moment on a large institution's data: each one done is
+// shown at once, before the next one runs.
+void ContractJournalWidget::showProgress(int step)
+{
+    if (!isVisible())
+        return;
+    progress->setValue(step);
+    if (step == 0) {
+        progress->show();
+        repaint();
+    } else {
+        progress->repaint();
+    }
 }
 
 // The year bounds the computations too, so they run again.

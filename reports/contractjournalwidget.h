@@ -4,6 +4,7 @@
 #include "reports/journalwidget.h"
 
 class QDoubleSpinBox;
+class QProgressBar;
 
 // The contract registry: the contracts with what awaits payment or a bill,
 // the forecast at a rate per day kept in the database, and the remainder.
@@ -24,7 +25,9 @@ public slots:
 
 private:
     double storedRate() const;
+    void showProgress(int step);
 
     QDoubleSpinBox *rateSpinBox = nullptr;
+    QProgressBar *progress = nullptr;
     ContractJournalTableModel journalModel;
 };

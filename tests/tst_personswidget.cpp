@@ -55,6 +55,7 @@ private slots:
     void init();
     void cleanup();
     void windowShowsItsColumnsLegendAndInfoCount();
+    void openedBeforeAUnitListsNobodyUntilOneIsAnnounced();
     void yearListFollowsTheClock_data();
     void yearListFollowsTheClock();
     void dateMovesIntoTheChosenYear();
@@ -132,6 +133,22 @@ void TestPersonsWidget::cleanup()
     TestUsers::grant(user, QStringLiteral("ph_person"), true, true);
     AccessManager::instance()->refreshCache();
     Clock::set(QDateTime());
+}
+
+// At start-up the list opens before the first legal unit is announced: it lists
+// nobody, without asking the server, and the announcement reads it.
+void TestPersonsWidget::openedBeforeAUnitListsNobodyUntilOneIsAnnounced()
+{
+    const OrganizationInfo own = LoginStateManager::instance()->getOrganizationInfo();
+    LoginStateManager::instance()->setOrganizationInfo(OrganizationInfo());
+    widget = std::make_unique<PersonsWidget>();
+    widget->handleOpen();
+    QCOMPARE(view()->model()->rowCount(), 0);
+    const auto buttons = strip()->findChildren<QPushButton *>();
+    QVERIFY(std::any_of(buttons.cbegin(), buttons.cend(),
+                        [](const QPushButton *button) { return button->text() == QStringLiteral("Инфо (0)"); }));
+    LoginStateManager::instance()->setOrganizationInfo(own);
+    QVERIFY(rowOf(plain).isValid());
 }
 
 QModelIndex TestPersonsWidget::rowOf(int personId) const
