@@ -239,7 +239,10 @@ void TestBadInputs::open(Opener opener)
     case Opener::Payment:
     case Opener::Stay: {
         AccommodationWidget panel;
-        panel.setPerson(*Persons::instance()->byId(person, true));
+        const Person stored = *Persons::instance()->byId(person, true);
+        panel.setPerson(stored);
+        // The card's part: it writes the person and hands it back inside the request.
+        connect(&panel, &AccommodationWidget::writeRequested, &panel, [&] { panel.setPerson(stored); });
         const char *button = opener == Opener::Payment ? "paymentAddButton" : "accommodationAddButton";
         auto *add = panel.findChild<QPushButton *>(QLatin1String(button));
         QVERIFY(add->isEnabled());
