@@ -11,8 +11,8 @@ class TransportServiceReceipt;
 // receipts. Its address and token are the settings "logbookUrl" and
 // "logbookToken" of the DiviVored store, read at each send: without an address,
 // or with a plain HTTP one of another computer, nothing is sent, and the token
-// goes into the request header only. Nothing
-// waits for the answer, and a confirmation that does not arrive is forgotten.
+// goes into the request header only. Nothing waits for the answer, and a
+// confirmation that does not arrive is forgotten.
 class Logbook : public QObject
 {
     Q_OBJECT

@@ -333,7 +333,7 @@ void TestOfficeServer::serverAdmitsTheProgramOnlyOverTlsWithScram()
                                "select type, auth_method from pg_hba_file_rules "
                                "where 'divivored_app' = any(user_name) order by line_number"});
     QCOMPARE(rules.code, 0);
-    QCOMPARE(rules.output.trimmed().split('\n'), QStringList({"hostssl scram-sha-256", "host reject"}));
+    QCOMPARE(rules.output.trimmed().split('\n'), QStringList({"hostssl scram-sha-256", "host reject", "local reject"}));
     const Run firstRules = cluster({"psql", "-d", "postgres", "-tAc",
                                     "select min(line_number) from pg_hba_file_rules "
                                     "where user_name <> '{divivored_app}'"});
@@ -396,6 +396,15 @@ void TestOfficeServer::refusedServers()
     Workstation workstation(settings);
     QCOMPARE(start(workstation), 0);
     QVERIFY(!SQLDriver::getDB().isOpen());
+    if (fake) {
+        QVERIFY(fake->connections() > 0);
+        QVERIFY2(!fake->received().contains(programPassword.toUtf8()), fake->received().toHex().constData());
+        QVERIFY2(!fake->answers().startsWith('p'), fake->answers().toHex().constData());
+        // Past TLS the login name did reach it: the server was talked to, then left.
+        QCOMPARE(fake->received().contains("divivored_app"), kind != "fake other authority"
+                                                                 && kind != "fake other name"
+                                                                 && kind != "fake no tls");
+    }
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QString("Ошибка"));
     QVERIFY2(boxes.lastText().startsWith(connectionFailure + "сервер БД") ||
@@ -403,15 +412,6 @@ void TestOfficeServer::refusedServers()
              qPrintable(boxes.lastText()));
     QVERIFY2(boxes.lastText().contains(reason), qPrintable(boxes.lastText()));
     QVERIFY2(boxes.lastText().contains(notSent), qPrintable(boxes.lastText()));
-    if (fake) {
-        QVERIFY(fake->connections() > 0);
-        QVERIFY2(!fake->received().contains(programPassword.toUtf8()), fake->received().toHex().constData());
-        QVERIFY2(!fake->answers().startsWith('p'), fake->answers().toHex().constData());
-        // The login name did reach it, so the server was talked to and then left.
-        QCOMPARE(fake->received().contains("divivored_app"), kind != "fake other authority"
-                                                                 && kind != "fake other name"
-                                                                 && kind != "fake no tls");
-    }
 }
 
 // A server on another computer is never contacted while no authority is configured.
