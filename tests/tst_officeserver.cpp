@@ -480,7 +480,8 @@ void TestOfficeServer::preparingAgainKeepsTheData()
 }
 
 // An existing server of this machine, reached as its superuser over its socket, which already
-// admits everyone with md5 from anywhere: the program's login gets TLS with scram all the same.
+// admits everyone with md5 from anywhere and has a certificate of its own: the program's login gets
+// TLS with scram all the same, with that certificate.
 void TestOfficeServer::existingServerIsPrepared()
 {
     // The server: a cluster of its own, run by postgres, listening on this machine's address.
@@ -517,22 +518,44 @@ void TestOfficeServer::existingServerIsPrepared()
         QVERIFY(boxes.lastText().contains(notSent));
     }
 
+    // Its administrator turns TLS on with a certificate of the institution's own authority: db/office
+    // keeps it unless it is given, and then the workstations trust that authority.
+    TestAuthority institution("The institution's authority");
+    QVERIFY(institution.isValid());
+    const TestAuthority::Issued issued = institution.issue({address, "127.0.0.1"});
+    QVERIFY(!issued.certificateFile.isEmpty());
+    for (const auto &[from, to] : {std::pair(issued.certificateFile, QString("server.crt")),
+                                   std::pair(issued.keyFile, QString("server.key"))}) {
+        QVERIFY(QFile::copy(from, existing + "/" + to));
+        QCOMPARE(runProgram("chown", {"postgres:postgres", existing + "/" + to}, plain).code, 0);
+        QFile::setPermissions(existing + "/" + to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    made = asPostgres(QString("%1psql -X -q -h \"$0\" -p %2 -U postgres -d postgres -v ON_ERROR_STOP=1 "
+                              "-c \"alter system set ssl_cert_file = '$0/server.crt'\" "
+                              "-c \"alter system set ssl_key_file = '$0/server.key'\" "
+                              "-c \"alter system set ssl = on\" -c \"select pg_reload_conf()\"")
+                          .arg(bin)
+                          .arg(port));
+    QVERIFY2(made.code == 0, qPrintable(made.output));
+
     const QString server = QString("%1:%2").arg(existing).arg(port);
-    const Run prepared = office({"prepare", address, "--server", server, "--demo"});
+    const Run unasked = office({"prepare", address, "--server", server, "--demo"});
+    QVERIFY2(unasked.code != 0 && unasked.output.contains("already speaks TLS with " + existing + "/server.crt"),
+             qPrintable(unasked.output));
+    const Run prepared = office({"prepare", address, "--server", server, "--demo", "--certificate",
+                                 issued.certificateFile, "--key", issued.keyFile, "--authority",
+                                 institution.certificateFile()});
     QVERIFY2(prepared.code == 0, qPrintable(prepared.output));
     const Run authority = office({"authority", "--server", server});
-    QVERIFY(authority.output.startsWith("-----BEGIN CERTIFICATE-----"));
-    const QString authorityCopy = scratch.filePath("existing-authority.pem");
-    QFile file(authorityCopy);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(authority.output.toLatin1());
-    file.close();
+    QFile institutionFile(institution.certificateFile());
+    QVERIFY(institutionFile.open(QIODevice::ReadOnly));
+    QCOMPARE(authority.output.toLatin1(), institutionFile.readAll());
     const QString password = office({"program-password", "--server", server}).output.trimmed();
     QVERIFY(!password.isEmpty());
     QVERIFY(password != programPassword);
 
     MessageRecorder boxes;
-    QMap<QString, QString> settings = officeSettings(address, port, authorityCopy);
+    QMap<QString, QString> settings = officeSettings(address, port, institution.certificateFile());
     settings.insert("password", password);
     Workstation workstation(settings);
     QCOMPARE(start(workstation), 3);
