@@ -546,6 +546,7 @@ void TestOfficeServer::existingServerIsPrepared()
                                  issued.certificateFile, "--key", issued.keyFile, "--authority",
                                  institution.certificateFile()});
     QVERIFY2(prepared.code == 0, qPrintable(prepared.output));
+    QVERIFY2(prepared.output.contains(QString("address      %1:%2").arg(address).arg(port)), qPrintable(prepared.output));
     const Run authority = office({"authority", "--server", server});
     QFile institutionFile(institution.certificateFile());
     QVERIFY(institutionFile.open(QIODevice::ReadOnly));
