@@ -13,6 +13,8 @@
 #include "financefixture.h"
 #include "formtree.h"
 #include "httptestserver.h"
+#include "networkaddress.h"
+#include "testauthority.h"
 #include "loggeduser.h"
 #include "messagerecorder.h"
 #include "modelcheck.h"
@@ -28,7 +30,9 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QScopeGuard>
 #include <QSqlQuery>
+#include <QSslConfiguration>
 #include <QTableView>
 #include <QtTest>
 
@@ -213,6 +217,8 @@ private slots:
     void failedStoreChangesNothing();
     void noAddressSendsNothing();
     void serverDownChangesNothing();
+    void logbookOnlyOverCheckedTls_data();
+    void logbookOnlyOverCheckedTls();
 
 private:
     void setLogbook(const QString &url);
@@ -1305,6 +1311,67 @@ void TestServicePanels::serverDownChangesNothing()
         QVERIFY2(!line.contains(token), qPrintable(line));
     QCOMPARE(count("select count(*) from paid_education_receipts where num > 0"), 1);
     QCOMPARE(table(&panel)->model()->rowCount(), 1);
+    QCOMPARE(boxes->count(), 0);
+}
+
+void TestServicePanels::logbookOnlyOverCheckedTls_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("https, certificate of a trusted authority") << "trusted";
+    QTest::newRow("https, certificate of another authority") << "untrusted";
+    QTest::newRow("plain http to another computer") << "plain elsewhere";
+}
+
+// The token reaches the logbook over HTTPS with the certificate checked; plain HTTP to
+// another computer, and a server whose certificate fails the check, get nothing of it.
+void TestServicePanels::logbookOnlyOverCheckedTls()
+{
+    QFETCH(QString, kind);
+    std::unique_ptr<HttpTestServer> logbook;
+    TestAuthority authority;
+    QVERIFY(authority.isValid());
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    const auto restore = qScopeGuard([&before] { QSslConfiguration::setDefaultConfiguration(before); });
+    if (kind == "plain elsewhere") {
+        const QString address = networkAddress();
+        if (address.isEmpty())
+            QSKIP("this machine has no address but loopback ones");
+        logbook = std::make_unique<HttpTestServer>(nullptr, QHostAddress(address));
+    } else {
+        logbook = std::make_unique<HttpTestServer>();
+        const TestAuthority::Issued issued = authority.issue({"127.0.0.1", "localhost"});
+        logbook->useTls(issued.certificateFile, issued.keyFile);
+        if (kind == "trusted") {
+            QSslConfiguration configuration = before;
+            configuration.addCaCertificates(authority.certificateFile());
+            QSslConfiguration::setDefaultConfiguration(configuration);
+        }
+    }
+    QVERIFY(logbook->isListening());
+    setLogbook(logbook->url("").toString());
+
+    PersonPaidEducationWidget panel;
+    panel.setPerson(*Persons::instance()->byId(Ivanov, false));
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        child<CurriculumSelectorEdit>(modal, "programSelector")->setSelected(*Curriculums::instance()->byId(Course, false));
+        static_cast<QDialog *>(modal)->accept();
+    });
+    panel.add();
+    QVERIFY(driver.acted());
+    QCOMPARE(count("select count(*) from paid_education_receipts"), 1);
+    if (kind == "trusted") {
+        QVERIFY(logbook->waitForRequests(1));
+        QCOMPARE(logbook->requests().first().path, QByteArray("//logbook/public/api/confirm_pay"));
+        QCOMPARE(logbook->requests().first().headers.value("authorization"), token.toUtf8());
+        return;
+    }
+    if (kind == "untrusted")
+        QTRY_VERIFY(logbook->connections() > 0);
+    QTest::qWait(300);
+    QVERIFY(logbook->requests().isEmpty());
+    if (kind == "plain elsewhere")
+        QCOMPARE(logbook->connections(), 0);
     QCOMPARE(boxes->count(), 0);
 }
 
