@@ -31,6 +31,12 @@
 
 namespace {
 
+// The server's refusal by its access rules, in the language it answers in.
+bool rejectedByHba(const QString &error)
+{
+    return error.contains("pg_hba.conf rejects connection") || error.contains("pg_hba.conf отвергает подключение");
+}
+
 const QString connectionFailure = QStringLiteral("Не удалось подключиться к БД: ");
 const QString notSent = QStringLiteral("пароль ему не отправлен");
 
@@ -324,7 +330,7 @@ void TestOfficeServer::serverAdmitsTheProgramOnlyOverTlsWithScram()
         plain.setPassword(programPassword);
         plain.setConnectOptions("sslmode=disable;connect_timeout=5");
         QVERIFY(!plain.open());
-        QVERIFY2(plain.lastError().text().contains("pg_hba.conf rejects connection"),
+        QVERIFY2(rejectedByHba(plain.lastError().text()),
                  qPrintable(plain.lastError().text()));
     }
     QSqlDatabase::removeDatabase("plain");
@@ -578,7 +584,7 @@ void TestOfficeServer::existingServerIsPrepared()
         md5.setPassword(password);
         md5.setConnectOptions("sslmode=disable;connect_timeout=5");
         QVERIFY(!md5.open());
-        QVERIFY2(md5.lastError().text().contains("pg_hba.conf rejects connection"), qPrintable(md5.lastError().text()));
+        QVERIFY2(rejectedByHba(md5.lastError().text()), qPrintable(md5.lastError().text()));
     }
     QSqlDatabase::removeDatabase("md5");
 
