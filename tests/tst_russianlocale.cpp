@@ -8,7 +8,10 @@
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QStyledItemDelegate>
+#include <QTcpServer>
 #include <QtTest>
 
 // Russian whatever the machine's locale: this suite runs under LANG=C (see main).
@@ -24,6 +27,7 @@ private slots:
     void datesReadDayMonthYear();
     void numbersTakeTheDecimalComma();
     void serverErrorsAreRussian();
+    void clientErrorsAreRussian();
 };
 
 void TestRussianLocale::initTestCase()
@@ -85,6 +89,27 @@ void TestRussianLocale::serverErrorsAreRussian()
     QVERIFY2(text.contains(QStringLiteral("ОШИБКА")) && text.contains(QStringLiteral("деление на ноль")),
              qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("division")), qPrintable(text));
+}
+
+// What the client library says itself, before any server answers, is Russian too.
+void TestRussianLocale::clientErrorsAreRussian()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close(); // nothing listens there now
+    {
+        QSqlDatabase refused = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("refused"));
+        refused.setHostName(QStringLiteral("127.0.0.1"));
+        refused.setPort(port);
+        refused.setDatabaseName(QStringLiteral("divivored"));
+        QVERIFY(!refused.open());
+        const QString text = refused.lastError().text();
+        QVERIFY2(text.contains(QStringLiteral("не удалось")) && text.contains(QStringLiteral("В соединении отказано")),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("refused")) && !text.contains(QStringLiteral("Unable")), qPrintable(text));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("refused"));
 }
 
 int main(int argc, char *argv[])
