@@ -204,3 +204,12 @@ void ContractJournalTableModel::readForecast()
     while (query.next())
         infoByContract[query.value(0).toInt()].forecast = query.value(1).toDouble();
 }
+
+QVector<QPair<QString, QVariantMap>> ContractJournalTableModel::statements(bool filterEnabled, int year, double rate)
+{
+    const QPair<QDate, QDate> bounds = yearBounds(filterEnabled, year);
+    const QVariantMap boundValues{{QStringLiteral(":s"), bounds.first}, {QStringLiteral(":e"), bounds.second}};
+    QVariantMap forecastValues = boundValues;
+    forecastValues.insert(QStringLiteral(":rate"), rate);
+    return {{registry, {}}, {awaitingPayment, boundValues}, {awaitingBill, {}}, {forecast, forecastValues}};
+}

@@ -4,6 +4,8 @@
 #include <QMap>
 #include <QPair>
 #include <QSqlQueryModel>
+#include <QVariantMap>
+#include <QVector>
 
 // The contract registry: one row per pay type with a payer organisation, with
 // what awaits payment, what awaits a bill, the forecast and the remainder.
@@ -31,6 +33,11 @@ public:
     static double staysSum(int personId);
     // 1 January and 31 December of the year, or 1970 to 2070 without the filter.
     static QPair<QDate, QDate> yearBounds(bool filterEnabled, int year);
+
+    // The statements of a refresh with their values, in the order it runs them,
+    // so that they can be checked against the schema: the registry, the pairs
+    // awaiting payment and a bill, and the forecast.
+    static QVector<QPair<QString, QVariantMap>> statements(bool filterEnabled, int year, double rate);
 
 protected:
     void queryChange() override;
