@@ -20,6 +20,8 @@ constexpr int minimumFields = 5;
 // What the programme dialog's four-character volume field can hold.
 constexpr qint64 largestVolume = 9999;
 constexpr qint64 smallestVolume = -999;
+// Milliseconds between the log's repaints.
+constexpr int showingInterval = 50;
 
 const QByteArray bom("\xEF\xBB\xBF");
 
@@ -108,6 +110,9 @@ CurriculumsImportDialog::CurriculumsImportDialog(QWidget *parent)
 {
     // Any other statement meanwhile would run inside, or end, the import's transaction.
     setWindowModality(Qt::ApplicationModal);
+    // Events get through after every line; the log repaints a few times a second,
+    // since repainting it after every line would cost more than the line.
+    setShowingInterval(showingInterval);
 }
 
 void CurriculumsImportDialog::cancel()
@@ -199,7 +204,7 @@ bool CurriculumsImportDialog::importLines(Lines &lines, Curriculums::ImportQueri
         ++counts.read;
         if (!importLine(lines.next(), queries, counts))
             return false;
-        // "Отмена" is taken after the line it was pressed during, and the log repaints.
+        // "Отмена" is taken after the line it was pressed during.
         QApplication::processEvents();
     }
     return true;
