@@ -25,12 +25,10 @@ double storedRate()
 
 QString registryStatements()
 {
-    const QPair<QDate, QDate> bounds = ContractJournalTableModel::yearBounds(true, Bench::Sample::get().today.year());
-    const QVariantMap values{{QStringLiteral(":s"), bounds.first}, {QStringLiteral(":e"), bounds.second},
-                             {QStringLiteral(":rate"), storedRate()}};
     QStringList statements;
-    for (const QString &statement : ContractJournalTableModel::statements())
-        statements << Bench::withValues(statement, values);
+    const auto refresh = ContractJournalTableModel::statements(true, Bench::Sample::get().today.year(), storedRate());
+    for (const auto &statement : refresh)
+        statements << Bench::withValues(statement.first, statement.second);
     return Bench::each(statements);
 }
 

@@ -86,7 +86,7 @@ void SafeSqlQuery::handleError()
 void SafeSqlQuery::reportFailure(const QString &driverError, const QString &shownStatement,
                                  const QMap<QString, QVariant> &values)
 {
-    const QString error = driverError.trimmed().isEmpty() ? QStringLiteral("no connection to the server") : driverError;
+    const QString error = driverError.trimmed().isEmpty() ? QStringLiteral("нет соединения с сервером") : driverError;
     Messages::critical(nullptr, QStringLiteral("SQL error"),
                        errorText(withoutSecrets(error, values), shownStatement), QMessageBox::Ok,
                        QMessageBox::NoButton);

@@ -159,11 +159,6 @@ QPair<QDate, QDate> ContractJournalTableModel::yearBounds(bool filterEnabled, in
     return {QDate(1970, 1, 1), QDate(2070, 12, 31)};
 }
 
-QStringList ContractJournalTableModel::statements()
-{
-    return {registry, awaitingPayment, awaitingBill, forecast};
-}
-
 void ContractJournalTableModel::setProgress(std::function<void(int step)> report)
 {
     progress = std::move(report);
@@ -217,4 +212,12 @@ void ContractJournalTableModel::readForecast()
         return;
     while (query.next())
         infoByContract[query.value(0).toInt()].forecast = query.value(1).toDouble();
+}
+
+QVector<QPair<QString, QVariantMap>> ContractJournalTableModel::statements(bool filterEnabled, int year, double rate)
+{
+    const QPair<QDate, QDate> bounds = yearBounds(filterEnabled, year);
+    const QVariantMap boundValues{{QStringLiteral(":s"), bounds.first}, {QStringLiteral(":e"), bounds.second}};
+    const QVariantMap forecastValues{{QStringLiteral(":rate"), rate}};
+    return {{registry, {}}, {awaitingPayment, boundValues}, {awaitingBill, {}}, {forecast, forecastValues}};
 }

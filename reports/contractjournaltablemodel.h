@@ -4,7 +4,8 @@
 #include <QMap>
 #include <QPair>
 #include <QSqlQueryModel>
-#include <QStringList>
+#include <QVariantMap>
+#include <QVector>
 
 #include <functional>
 
@@ -34,13 +35,14 @@ public:
     static double staysSum(int personId);
     // 1 January and 31 December of the year, or 1970 to 2070 without the filter.
     static QPair<QDate, QDate> yearBounds(bool filterEnabled, int year);
-    // The registry's statement and the three that compute its figures, with
-    // the placeholders :s, :e and :rate.
-    static QStringList statements();
-
     // Called during a refresh after each of its four statements, with 1 to 4.
     void setProgress(std::function<void(int step)> report);
     static constexpr int steps = 4;
+
+    // The statements of a refresh with their values, in the order it runs them
+    // (the registry, the pairs awaiting payment and a bill, and the forecast), so
+    // that they can be checked against the schema and timed.
+    static QVector<QPair<QString, QVariantMap>> statements(bool filterEnabled, int year, double rate);
 
 protected:
     void queryChange() override;

@@ -93,9 +93,10 @@ void ContractJournalWidget::refreshYearFilter()
 
 void ContractJournalWidget::saveRateValue(double v)
 {
+    const QPair<QString, QVariantMap> store = statements(v).at(1);
     SafeSqlQuery query;
-    query.prepare(QStringLiteral("update rate_filter_value set value = :v"));
-    query.bindValue(QStringLiteral(":v"), v);
+    query.prepare(store.first);
+    query.bindValue(QStringLiteral(":v"), store.second.value(QStringLiteral(":v")));
     query.safeExec();
 }
 
@@ -113,6 +114,12 @@ void ContractJournalWidget::openEntry(const QModelIndex &index)
 double ContractJournalWidget::storedRate() const
 {
     SafeSqlQuery query;
-    query.safeExec(QStringLiteral("select value from rate_filter_value"));
+    query.safeExec(statements(0).constFirst().first);
     return query.next() ? query.value(0).toDouble() : 0;
+}
+
+QVector<QPair<QString, QVariantMap>> ContractJournalWidget::statements(double rate)
+{
+    return {{QStringLiteral("select value from rate_filter_value"), {}},
+            {QStringLiteral("update rate_filter_value set value = :v"), {{QStringLiteral(":v"), rate}}}};
 }

@@ -16,6 +16,10 @@ public:
     explicit ContractJournalWidget(QWidget *parent = nullptr);
     ~ContractJournalWidget() override;
 
+    // The forecast rate's statements, so that they can be checked against the
+    // schema: its read, and its store with the value.
+    static QVector<QPair<QString, QVariantMap>> statements(double rate);
+
 public slots:
     void handleExit() override;
     void handleUpdate() override;
