@@ -332,7 +332,7 @@ void TestCurriculums::importQueriesKeptAcrossCalls()
     Curriculum hidden = imported(QStringLiteral("Не видна"), 1, 5);
     QVERIFY(!Curriculums::instance()->createOrUpdateByAIS(hidden, queries));
     QCOMPARE(boxes.count(), 0);
-    QVERIFY2(queries.failure.startsWith(QStringLiteral("ERROR:")), qPrintable(queries.failure));
+    QVERIFY2(queries.failure.startsWith(QStringLiteral("ОШИБКА:")), qPrintable(queries.failure));
     QVERIFY(run(QStringLiteral("drop table pg_temp.learning_progs")) >= 0);
 
     Curriculum known = imported(QStringLiteral("Переименована"), 30, 5);

@@ -397,8 +397,8 @@ void TestCurriculumsImport::failedLinesBetweenKnownAndNew()
                                         "74|Новая|4|unpaid|0", "76|Ещё новая|6|unpaid|0"}));
     QCOMPARE(log.size(), 6);
     QCOMPARE(log.filter(QRegularExpression(QStringLiteral("^red:"))),
-             (QStringList{"red:Не удалось добавить программу: 72;Запрещённая;о;1;ф — ERROR: refused Запрещённая",
-                          "red:Не удалось добавить программу: 75;Запрещённая;о;5;ф — ERROR: refused Запрещённая"}));
+             (QStringList{"red:Не удалось добавить программу: 72;Запрещённая;о;1;ф — ОШИБКА: refused Запрещённая",
+                          "red:Не удалось добавить программу: 75;Запрещённая;о;5;ф — ОШИБКА: refused Запрещённая"}));
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Успех"));
     QCOMPARE(boxes.lastText(), QStringLiteral("Импорт завершен. Сохранено строк: 4 из 6."));
