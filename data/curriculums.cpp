@@ -82,6 +82,17 @@ QList<Curriculum> Curriculums::allPaid(bool actualOnly) const
                                  : QStringLiteral("select *, xmin from learning_progs where paid = true"));
 }
 
+bool Curriculums::externalIdTaken(int externalId, int exceptId) const
+{
+    if (externalId == 0)
+        return false;
+    SafeSqlQuery query;
+    return execute(query,
+                   QStringLiteral("select 1 from learning_progs where foreign_id = :f_id and id <> :id"),
+                   {{QStringLiteral(":f_id"), externalId}, {QStringLiteral(":id"), exceptId}})
+           && query.next();
+}
+
 bool Curriculums::createOrUpdateByAIS(Curriculum &program) const
 {
     SafeSqlQuery query;

@@ -36,6 +36,8 @@ public:
     // afterwards program holds the stored values and id. One statement, which waits for
     // another workstation's import of the same external id to end instead of adding a second.
     bool createOrUpdateByAIS(Curriculum &program) const;
+    // Whether another programme than exceptId already has this external id (0 is none).
+    bool externalIdTaken(int externalId, int exceptId) const;
     bool createOrUpdateByAIS(Curriculum &program, ImportQueries &queries) const;
     // Its statement, returning the stored row.
     static const QString importStatement;

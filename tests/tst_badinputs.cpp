@@ -90,6 +90,7 @@ void TestBadInputs::initTestCase()
         " null, (select min(id) from checkout_formulas))",
         "insert into rate_room_mappings values(951, 901)",
         "insert into pay_type values (61, 'Наличные', 1, null, '2020-01-01', '2099-12-31', null)",
+        "insert into learning_progs values (801, 'Сварка', 72, 5, false, null, false, null)",
     };
     for (const QString &statement : fixture)
         QVERIFY2(run(statement).isActive(), qPrintable(statement));
@@ -142,6 +143,9 @@ void TestBadInputs::refused_data()
     QTest::newRow("programme: negative volume")
         << Opener::Programmes << Fields{{"nameLineEdit", "Охрана труда"}, {"valueLineEdit", "-5"}} << "learning_progs"
         << "Объем должен быть не меньше нуля!";
+    QTest::newRow("programme: an external id another programme has")
+        << Opener::Programmes << Fields{{"nameLineEdit", "Охрана труда"}, {"valueLineEdit", "16"}, {"externalIdLineEdit", "5"}}
+        << "learning_progs" << "ID ЕИС должен быть уникальным!";
     QTest::newRow("extra service: negative price")
         << Opener::ExtraServices
         << Fields{{"nameLineEdit", "Стирка"}, {"unitLineEdit", "кг"}, {"rateLineEdit", "-120.00"}, {"baseLineEdit", "Приказ"}}

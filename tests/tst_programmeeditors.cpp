@@ -61,6 +61,7 @@ private slots:
     void curriculumRoundTrip_data();
     void curriculumRoundTrip();
     void curriculumUnpaidCostKept();
+    void curriculumKeepsItsOwnExternalId();
     void curriculumEditAfterOneWithExternalId();
     void curriculumValidation();
 
@@ -460,6 +461,28 @@ void TestProgrammeEditors::curriculumUnpaidCostKept()
     QCOMPARE(reread->getCost(), 250.0);
     QVERIFY(!reread->getPaid());
     QCOMPARE(boxes.count(), 0);
+}
+
+// A programme keeps its own external id when edited; only another's is refused.
+void TestProgrammeEditors::curriculumKeepsItsOwnExternalId()
+{
+    Curriculum coded(QStringLiteral("С кодом"), 12, 777, false, 0, false, QString(), -1);
+    QVERIFY(Curriculums::instance()->create(coded));
+    CurriculumsWidget window;
+    window.handleUpdate();
+    const QModelIndex row = shownRow(&window, 1, coded.getName());
+    QVERIFY(row.isValid());
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        edit(modal, "valueLineEdit")->setText(QStringLiteral("14"));
+        pressOk(modal);
+    });
+    QVERIFY(window.handleEdit(row));
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(Curriculums::instance()->byId(coded.getId(), false)->getValue(), 14);
+    QVERIFY(Curriculums::instance()->externalIdTaken(777, -1));
+    QVERIFY(!Curriculums::instance()->externalIdTaken(777, coded.getId()));
+    QVERIFY(!Curriculums::instance()->externalIdTaken(0, -1));
 }
 
 void TestProgrammeEditors::curriculumEditAfterOneWithExternalId()
