@@ -138,7 +138,7 @@ void TestMainRoad::initTestCase()
 {
     Q_INIT_RESOURCE(icons);
     QVERIFY(TestDatabase::open());
-    QFile demo(QFINDTESTDATA("../db/demo.sql"));
+    QFile demo(DIVIVORED_SOURCE_DIR "/db/demo.sql");
     QVERIFY(demo.open(QIODevice::ReadOnly));
     QVERIFY(TestDatabase::runAsOwner(QString::fromUtf8(demo.readAll())));
     admin = value(QStringLiteral("select id from users where fio = 'Администратор'")).toInt();

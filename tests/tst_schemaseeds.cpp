@@ -137,7 +137,7 @@ void TestSchemaSeeds::checkoutFormulaHasCheckoutHour()
 // holds every right in the one legal unit; every stored sum is the server's.
 void TestSchemaSeeds::demoDataLoads()
 {
-    QFile file(QFINDTESTDATA("../db/demo.sql"));
+    QFile file(DIVIVORED_SOURCE_DIR "/db/demo.sql");
     QVERIFY(file.open(QIODevice::ReadOnly));
     // Loaded by the owner, as db/cluster loads it.
     QVERIFY(TestDatabase::runAsOwner(QString::fromUtf8(file.readAll())));
