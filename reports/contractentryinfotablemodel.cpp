@@ -1,8 +1,8 @@
 #include "reports/contractentryinfotablemodel.h"
 
+#include "data/money.h"
 #include "data/safesqlquery.h"
-#include "framework/sqlfetch.h"
-#include "reports/contractjournaltablemodel.h"
+#include "records/accommodation.h"
 
 #include <QSet>
 
@@ -63,10 +63,20 @@ QSet<int> awaitingPaymentPersons()
     return persons;
 }
 
+// The sum of all the person's stays, whatever their dates.
+double staysSum(int personId)
+{
+    Money::Kopecks sum = 0;
+    const QList<AccommodationEntry> stays = Accommodation::instance()->byPersonId(personId);
+    for (const AccommodationEntry &stay : stays)
+        sum += Money::fromRoubles(stay.getSumm());
+    return Money::toRoubles(sum);
+}
+
 } // namespace
 
 ContractEntryInfoTableModel::ContractEntryInfoTableModel(QObject *parent)
-    : QSqlQueryModel(parent)
+    : ContractQueryModel(parent)
 {
 }
 
@@ -75,31 +85,9 @@ void ContractEntryInfoTableModel::setTargetContract(int contractId)
     targetContract = contractId;
 }
 
-void ContractEntryInfoTableModel::setYearFilterEnabled(bool enabled)
+QPair<QString, QVariantMap> ContractEntryInfoTableModel::statement() const
 {
-    yearFilterEnabled = enabled;
-}
-
-void ContractEntryInfoTableModel::setTargetYear(int year)
-{
-    targetYear = year;
-}
-
-void ContractEntryInfoTableModel::setRate(double value)
-{
-    rate = value;
-}
-
-void ContractEntryInfoTableModel::refresh()
-{
-    const QPair<QString, QVariantMap> statement =
-        statements(targetContract, yearFilterEnabled, targetYear, rate).constFirst();
-    SafeSqlQuery query;
-    query.prepare(statement.first);
-    for (auto it = statement.second.cbegin(); it != statement.second.cend(); ++it)
-        query.bindValue(it.key(), it.value());
-    query.safeExec();
-    setQuery(query);
+    return statements(targetContract, yearFilterEnabled, targetYear, rate).constFirst();
 }
 
 QVariant ContractEntryInfoTableModel::data(const QModelIndex &index, int role) const
@@ -107,25 +95,23 @@ QVariant ContractEntryInfoTableModel::data(const QModelIndex &index, int role) c
     const int column = index.column();
     if (role != Qt::DisplayRole || (column != AwaitingPayment && column != AwaitingBill))
         return QSqlQueryModel::data(index, role);
-    const entry_info info = infoByPerson.value(index.siblingAtColumn(Id).data().toInt());
+    const entry_info info = infoByPerson.value(rowId(index));
     return column == AwaitingPayment ? info.awaitingPayment : info.awaitingBill;
 }
 
-// An unpaid person's stays await payment when the person has a payment of an
-// awaiting-payment pay type, a bill otherwise.
-void ContractEntryInfoTableModel::queryChange()
+void ContractEntryInfoTableModel::clearFigures()
 {
-    QSqlQueryModel::queryChange();
     infoByPerson.clear();
-    if (!query().isActive())
-        return;
-    SqlFetch::all(*this);
+}
+
+void ContractEntryInfoTableModel::readFigures()
+{
     const QSet<int> awaitingPayment = awaitingPaymentPersons();
     for (int row = 0; row < rowCount(); ++row) {
-        const int person = index(row, Id).data().toInt();
+        const int person = rowId(row);
         entry_info info;
         if (index(row, Paid).data().toDouble() <= 0.001) {
-            const double stays = ContractJournalTableModel::staysSum(person);
+            const double stays = staysSum(person);
             (awaitingPayment.contains(person) ? info.awaitingPayment : info.awaitingBill) = stays;
         }
         infoByPerson.insert(person, info);
@@ -135,7 +121,7 @@ void ContractEntryInfoTableModel::queryChange()
 QVector<QPair<QString, QVariantMap>> ContractEntryInfoTableModel::statements(int contract, bool filterEnabled,
                                                                             int year, double rate)
 {
-    const QPair<QDate, QDate> bounds = ContractJournalTableModel::yearBounds(filterEnabled, year);
+    const QPair<QDate, QDate> bounds = yearBounds(filterEnabled, year);
     return {{details,
              {{QStringLiteral(":id"), contract},
               {QStringLiteral(":rate"), rate},

@@ -1,12 +1,6 @@
 #include "reports/contractjournaltablemodel.h"
 
-#include "data/money.h"
 #include "data/safesqlquery.h"
-#include "framework/sqlfetch.h"
-#include "records/accommodation.h"
-
-#include <QDate>
-#include <QPair>
 
 namespace {
 
@@ -98,30 +92,13 @@ void bindBounds(SafeSqlQuery &query, const QPair<QDate, QDate> &bounds)
 } // namespace
 
 ContractJournalTableModel::ContractJournalTableModel(QObject *parent)
-    : QSqlQueryModel(parent)
+    : ContractQueryModel(parent)
 {
 }
 
-void ContractJournalTableModel::setTargetYear(int year)
+QPair<QString, QVariantMap> ContractJournalTableModel::statement() const
 {
-    targetYear = year;
-}
-
-void ContractJournalTableModel::setYearFilterEnabled(bool enabled)
-{
-    yearFilterEnabled = enabled;
-}
-
-void ContractJournalTableModel::setRate(double value)
-{
-    rate = value;
-}
-
-void ContractJournalTableModel::refresh()
-{
-    SafeSqlQuery query;
-    query.safeExec(registry);
-    setQuery(query);
+    return {registry, {}};
 }
 
 QVariant ContractJournalTableModel::data(const QModelIndex &index, int role) const
@@ -129,7 +106,7 @@ QVariant ContractJournalTableModel::data(const QModelIndex &index, int role) con
     const int column = index.column();
     if (role != Qt::DisplayRole || column < AwaitingPayment || column > Remainder)
         return QSqlQueryModel::data(index, role);
-    const entry_info info = infoByContract.value(index.siblingAtColumn(Id).data().toInt());
+    const entry_info info = infoByContract.value(rowId(index));
     switch (column) {
     case AwaitingPayment:
         return info.awaitingPayment;
@@ -143,22 +120,6 @@ QVariant ContractJournalTableModel::data(const QModelIndex &index, int role) con
     }
 }
 
-double ContractJournalTableModel::staysSum(int personId)
-{
-    Money::Kopecks sum = 0;
-    const QList<AccommodationEntry> stays = Accommodation::instance()->byPersonId(personId);
-    for (const AccommodationEntry &stay : stays)
-        sum += Money::fromRoubles(stay.getSumm());
-    return Money::toRoubles(sum);
-}
-
-QPair<QDate, QDate> ContractJournalTableModel::yearBounds(bool filterEnabled, int year)
-{
-    if (filterEnabled)
-        return {QDate(year, 1, 1), QDate(year, 12, 31)};
-    return {QDate(1970, 1, 1), QDate(2070, 12, 31)};
-}
-
 void ContractJournalTableModel::setProgress(std::function<void(int step)> report)
 {
     progress = std::move(report);
@@ -170,15 +131,15 @@ void ContractJournalTableModel::reportProgress(int step) const
         progress(step);
 }
 
-void ContractJournalTableModel::queryChange()
+void ContractJournalTableModel::clearFigures()
 {
-    QSqlQueryModel::queryChange();
     infoByContract.clear();
-    if (!query().isActive())
-        return;
-    SqlFetch::all(*this);
+}
+
+void ContractJournalTableModel::readFigures()
+{
     for (int row = 0; row < rowCount(); ++row)
-        infoByContract.insert(index(row, Id).data().toInt(), entry_info());
+        infoByContract.insert(rowId(row), entry_info());
     reportProgress(1);
     addStaysOfPairs(awaitingPayment, true, &entry_info::awaitingPayment);
     reportProgress(2);

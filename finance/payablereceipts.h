@@ -1,0 +1,123 @@
+#pragma once
+
+#include "data/paytypes.h"
+#include "data/repository.h"
+#include "data/users.h"
+#include "finance/receipts.h"
+#include "records/person.h"
+
+// The repository of a kind of payable receipt (Receipt derives from
+// PayableReceipt) and of its list rows. Every kind reads and writes alike and
+// differs in its statements, its values and its joined row; it gives its list
+// rows' statement and reader as `viewStatement()` and `viewEntryFromQuery`.
+// Every write is one statement.
+template<typename Kind, typename Receipt, typename ViewEntry>
+class PayableReceipts : public Repository<Receipt>
+{
+    using Base = Repository<Receipt>;
+
+public:
+    // Inserts with the kind's values and the person.
+    bool create(Receipt &receipt) const override
+    {
+        QVariantMap values = bindings(receipt);
+        values.insert(QStringLiteral(":whom"), receipt.getWhom().getId());
+        return Base::insertEntity(statements.insert, values, receipt);
+    }
+
+    // Writes the kind's values only: a receipt's person never changes once it is stored.
+    bool update(Receipt &receipt) const override
+    {
+        return Base::updateEntity(statements.update, bindings(receipt), receipt);
+    }
+
+    bool removeById(int id) const override { return Base::execute(statements.remove, idBinding(id)); }
+
+    std::optional<Receipt> byId(int id, bool loadRelations) const override
+    {
+        if (!loadRelations)
+            return Base::selectOne(statements.byId, idBinding(id));
+        return Base::selectOne(statements.byIdJoined, idBinding(id), joinedReader());
+    }
+
+    QList<Receipt> all(bool loadRelations) const override
+    {
+        if (!loadRelations)
+            return Base::selectList(statements.all);
+        return Base::selectList(statements.allJoined, {}, joinedReader());
+    }
+
+    // Draws a number into the receipt; a failed draw leaves it as it was.
+    bool assignNumber(Receipt &receipt) const
+    {
+        const std::optional<int> number = Receipts::instance()->drawNumber();
+        if (number)
+            receipt.setNumber(number);
+        return number.has_value();
+    }
+
+    QList<ViewEntry> viewFor(int personId) const
+    {
+        return Base::template selectRows<ViewEntry>(Kind::viewStatement(), idBinding(personId),
+                                                    &Kind::viewEntryFromQuery);
+    }
+
+    QList<ViewEntry> viewFor(const Person &person) const { return viewFor(person.getId()); }
+
+protected:
+    // The kind's statements, in the order of the operations that run them. A
+    // joined row holds the receipt's columns first and the blocks of what it
+    // refers to after them; the reads by id select the row's version as "xmin".
+    struct Statements
+    {
+        QString insert;     // "… returning id", with the kind's values and ":whom"
+        QString update;     // ends with its where clause on ":id"
+        QString remove;     // ":id"
+        QString byId;       // ":id"
+        QString byIdJoined; // ":id"
+        QString all;
+        QString allJoined;
+    };
+
+    explicit PayableReceipts(Statements kindStatements)
+        : statements(std::move(kindStatements))
+    {
+    }
+
+    // The values of a write, the person's but for an insert.
+    virtual QVariantMap bindings(const Receipt &receipt) const = 0;
+    // The receipt of a joined row.
+    virtual Receipt withRelations(QSqlQuery &query) const = 0;
+
+    static QVariantMap idBinding(int id) { return {{QStringLiteral(":id"), id}}; }
+
+    // The values every kind writes: the number under the kind's placeholder,
+    // the pay type, the pay date and the cashier (NULL for what it lacks).
+    static QVariantMap paymentBindings(const Receipt &receipt, const QString &numberPlaceholder)
+    {
+        return {{numberPlaceholder, Utils::optionalToQVariant(receipt.getNumber())},
+                {QStringLiteral(":pay_type"), Utils::idOrNull(receipt.getPayType())},
+                {QStringLiteral(":pay_date"), Utils::optionalToQVariant(receipt.getPayDate())},
+                {QStringLiteral(":cassir"), Utils::idOrNull(receipt.getCassir())}};
+    }
+
+    // Only a receipt with a pay type takes the pay type and the cashier whole
+    // from their blocks of a joined row, the cashier even when the row has none
+    // (the users reader then gives the all-NULL block's user); a receipt
+    // awaiting payment keeps the cashier of its own row.
+    static void readPayment(QSqlQuery &query, Receipt &receipt, int payTypeColumn, int cassirColumn)
+    {
+        if (!receipt.getPayType())
+            return;
+        receipt.setPayType(PayTypes::instance()->fromQuery(query, payTypeColumn));
+        receipt.setCassir(Users::instance()->fromQuery(query, cassirColumn));
+    }
+
+private:
+    typename Base::RowReader joinedReader() const
+    {
+        return [this](QSqlQuery &query) { return withRelations(query); };
+    }
+
+    const Statements statements;
+};

@@ -1,0 +1,67 @@
+#include "reports/contractquerymodel.h"
+
+#include "data/safesqlquery.h"
+#include "framework/sqlfetch.h"
+
+ContractQueryModel::ContractQueryModel(QObject *parent)
+    : QSqlQueryModel(parent)
+{
+}
+
+void ContractQueryModel::setTargetYear(int year)
+{
+    targetYear = year;
+}
+
+void ContractQueryModel::setYearFilterEnabled(bool enabled)
+{
+    yearFilterEnabled = enabled;
+}
+
+void ContractQueryModel::setRate(double value)
+{
+    rate = value;
+}
+
+// A statement without values runs as it is, without being prepared first.
+void ContractQueryModel::refresh()
+{
+    const QPair<QString, QVariantMap> rows = statement();
+    SafeSqlQuery query;
+    if (rows.second.isEmpty()) {
+        query.safeExec(rows.first);
+    } else {
+        query.prepare(rows.first);
+        for (auto it = rows.second.cbegin(); it != rows.second.cend(); ++it)
+            query.bindValue(it.key(), it.value());
+        query.safeExec();
+    }
+    setQuery(query);
+}
+
+QPair<QDate, QDate> ContractQueryModel::yearBounds(bool filterEnabled, int year)
+{
+    if (filterEnabled)
+        return {QDate(year, 1, 1), QDate(year, 12, 31)};
+    return {QDate(1970, 1, 1), QDate(2070, 12, 31)};
+}
+
+void ContractQueryModel::queryChange()
+{
+    QSqlQueryModel::queryChange();
+    clearFigures();
+    if (!query().isActive())
+        return;
+    SqlFetch::all(*this);
+    readFigures();
+}
+
+int ContractQueryModel::rowId(int row) const
+{
+    return index(row, 0).data().toInt();
+}
+
+int ContractQueryModel::rowId(const QModelIndex &index) const
+{
+    return index.siblingAtColumn(0).data().toInt();
+}

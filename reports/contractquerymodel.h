@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDate>
+#include <QPair>
+#include <QSqlQueryModel>
+#include <QVariantMap>
+
+// A read-only table of the contract registry: the rows of one statement, each
+// with its id in the first column, and figures the model computes for them
+// after every new query, under a year filter and a forecast rate per day.
+class ContractQueryModel : public QSqlQueryModel
+{
+public:
+    // Take effect at the next refresh().
+    void setTargetYear(int year);
+    void setYearFilterEnabled(bool enabled);
+    void setRate(double value);
+
+    // Sets the model's statement, run with its values, as the model's query,
+    // whether or not it succeeded.
+    virtual void refresh();
+
+    // 1 January and 31 December of the year, or 1970 to 2070 without the filter.
+    static QPair<QDate, QDate> yearBounds(bool filterEnabled, int year);
+
+protected:
+    explicit ContractQueryModel(QObject *parent);
+
+    // Reads every row, then the figures anew.
+    void queryChange() override;
+
+    // The statement of the rows, with its values, for the inputs set.
+    virtual QPair<QString, QVariantMap> statement() const = 0;
+    // Forgets the figures of the rows before, also when the new query failed.
+    virtual void clearFigures() = 0;
+    // Computes the figures of the rows just read.
+    virtual void readFigures() = 0;
+
+    int rowId(int row) const;
+    int rowId(const QModelIndex &index) const;
+
+    int targetYear = 0;
+    bool yearFilterEnabled = false;
+    double rate = 0;
+};
