@@ -25,7 +25,7 @@ public:
     using CheckoutFormulaWidget::CheckoutFormulaWidget;
     QTableView *view() const { return primaryView(); }
     QTableView *pane() const { return findChild<QTableView *>(QStringLiteral("secondaryTableView")); }
-    QPushButton *addPeriodButton() const { return assignButton; }
+    QPushButton *addPeriodButton() const { return findChild<QPushButton *>(QStringLiteral("assignButton")); }
     EntityTableModel<CheckoutFormulaPeriod> *periods() const { return periodsModel; }
 };
 
