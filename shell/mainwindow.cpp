@@ -22,6 +22,7 @@
 #include "editors/streamswidget.h"
 #include "editors/userswidget.h"
 #include "framework/editabletablewidget.h"
+#include "framework/listwindow.h"
 #include "login/accessmanager.h"
 #include "shell/auditexport.h"
 #include "shell/auditexportfilter.h"
