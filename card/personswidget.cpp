@@ -15,7 +15,6 @@
 #include "platform/messages.h"
 #include "platform/printpreview.h"
 #include "records/persons.h"
-#include "ui_editabletablewidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,14 +47,14 @@ PersonsWidget::PersonsWidget(QWidget *parent)
     setModel(personsModel); // owned by the base from here on
     setPermissionNode(QStringLiteral("ph_person"));
 
-    QTableView *view = ui->primaryTableView;
+    QTableView *view = primaryView();
     view->setItemDelegateForColumn(1, new PayMarkDelegate(this));
     view->setItemDelegateForColumn(3, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Date));
     view->setItemDelegateForColumn(6, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::DateTime));
     view->setItemDelegateForColumn(7, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::DateTime));
 
     proxy.addAcceptedColumn(2);
-    ui->actionPrint->setText(QStringLiteral("Печать РК"));
+    printAction()->setText(QStringLiteral("Печать РК"));
 
     buildFilterStrip();
     fillYears();
@@ -92,7 +91,7 @@ void PersonsWidget::buildFilterStrip()
     layout->addWidget(new QLabel(QStringLiteral("Год")));
     layout->addWidget(yearCheckBox);
     layout->addWidget(yearComboBox);
-    ui->toolBar->addWidget(strip); // the toolbar takes the strip
+    toolBar()->addWidget(strip); // the toolbar takes the strip
 }
 
 void PersonsWidget::fillYears()
@@ -129,7 +128,7 @@ void PersonsWidget::buildLegend()
     legend->setMaximumHeight(24);
     legend->setHtml(QStringLiteral("<p style=\"text-align: right\">%1</p>")
                         .arg(texts.join(QStringLiteral(" &nbsp;&nbsp;&nbsp;&nbsp; "))));
-    ui->statusbar->addPermanentWidget(legend, 1);
+    statusBar()->addPermanentWidget(legend, 1);
 }
 
 void PersonsWidget::connectParts()
@@ -166,8 +165,8 @@ void PersonsWidget::refreshDateFilter()
     personsModel->setYearFilterEnabled(byYear);
     personsModel->setDateFilterEnabled(byDate);
     personsModel->select();
-    ui->primaryTableView->resizeColumnsToContents();
-    ui->primaryTableView->sortByColumn(0, Qt::DescendingOrder);
+    primaryView()->resizeColumnsToContents();
+    primaryView()->sortByColumn(0, Qt::DescendingOrder);
 }
 
 // Persons are listed by legal unit. Before the first one is announced, at
@@ -196,7 +195,7 @@ void PersonsWidget::updateInfoAmount(int v)
 void PersonsWidget::openInfoWidget()
 {
     const QPoint origin = mapToGlobal(pos());
-    infoWidget->move(origin.x() + width() - infoWidget->width(), origin.y() + ui->toolBar->height());
+    infoWidget->move(origin.x() + width() - infoWidget->width(), origin.y() + toolBar()->height());
     infoWidget->show();
 }
 
@@ -260,7 +259,7 @@ bool PersonsWidget::handleDelete(const QModelIndexList &indexes)
 
 void PersonsWidget::handlePrint()
 {
-    const QItemSelectionModel *selection = ui->primaryTableView->selectionModel();
+    const QItemSelectionModel *selection = primaryView()->selectionModel();
     if (!selection || !selection->hasSelection()) {
         Messages::warning(this, QString(), QStringLiteral("Выберите физ. лицо!"));
         return;

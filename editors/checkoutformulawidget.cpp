@@ -6,10 +6,8 @@
 #include "framework/changedelsewhere.h"
 #include "framework/checkoutformulaperiodtypedelegate.h"
 #include "framework/datetimeformatdelegate.h"
-#include "ui_editabletablewidget.h"
 
 #include <QItemSelectionModel>
-#include <QPushButton>
 #include <QTableView>
 
 namespace {
@@ -23,15 +21,13 @@ CheckoutFormulaWidget::CheckoutFormulaWidget(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Расчетная формула"));
     setPermissionNode(QStringLiteral("count_hour"));
-    setDoublePaned(true);
-    setPeriodActionsEnabled(false);
-    assignButton->setText(QStringLiteral("Добавить период"));
-    unassignButton->setText(QStringLiteral("Удалить период"));
+    bindPane(periodsModel, [this](std::optional<int> formula) { showPeriodsOf(formula); },
+             PaneButtons::WhileRowSelected);
+    setPaneButtonTexts(QStringLiteral("Добавить период"), QStringLiteral("Удалить период"));
     // One formula at a time, so that the pane and the period operations name the same one.
     primaryView()->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    QTableView *pane = ui->secondaryTableView;
-    pane->setModel(periodsModel);
+    QTableView *pane = secondaryView();
     pane->setItemDelegateForColumn(1, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Time));
     pane->setItemDelegateForColumn(2, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Time));
     pane->setItemDelegateForColumn(3, new CheckoutFormulaPeriodTypeDelegate(this));
@@ -41,45 +37,31 @@ CheckoutFormulaWidget::CheckoutFormulaWidget(QWidget *parent)
     connect(pane, &QTableView::doubleClicked, this, &CheckoutFormulaWidget::editPeriod);
 }
 
-void CheckoutFormulaWidget::setPeriodActionsEnabled(bool enabled)
-{
-    assignButton->setEnabled(enabled);
-    unassignButton->setEnabled(enabled);
-}
-
-// Period changes need the write right: the buttons follow the selection only with it.
-void CheckoutFormulaWidget::handlePermissionUpdate()
-{
-    EntityWidget<CheckoutFormula>::handlePermissionUpdate();
-    if (!canWrite())
-        setPeriodActionsEnabled(false);
-}
-
 void CheckoutFormulaWidget::showPeriods(const QList<CheckoutFormulaPeriod> &periods)
 {
     periodsModel->setEntries(periods);
-    ui->secondaryTableView->resizeColumnsToContents();
-    ui->secondaryTableView->sortByColumn(0, Qt::AscendingOrder);
+    secondaryView()->resizeColumnsToContents();
+    secondaryView()->sortByColumn(0, Qt::AscendingOrder);
 }
 
 // The pane follows the rows that have just become selected.
 void CheckoutFormulaWidget::updatePeriodsView(const QItemSelection &selected, const QItemSelection &)
 {
-    setPeriodActionsEnabled(!selected.isEmpty() && canWrite());
-    if (selected.isEmpty()) {
+    followSelection(selected);
+}
+
+void CheckoutFormulaWidget::showPeriodsOf(std::optional<int> formula)
+{
+    if (!formula) {
         periodsModel->setEntries({});
         return;
     }
-    const QModelIndex first = selected.indexes().first();
-    showPeriods(CheckoutFormulas::instance()->getPeriods(first.sibling(first.row(), 0).data().toInt()));
+    showPeriods(CheckoutFormulas::instance()->getPeriods(*formula));
 }
 
 std::optional<int> CheckoutFormulaWidget::getSelectedFormulaId() const
 {
-    const QModelIndexList rows = primaryView()->selectionModel()->selectedRows(0);
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first().data().toInt();
+    return selectedId();
 }
 
 void CheckoutFormulaWidget::refreshPeriodsView()
@@ -90,33 +72,37 @@ void CheckoutFormulaWidget::refreshPeriodsView()
 
 void CheckoutFormulaWidget::handleAssign()
 {
-    const std::optional<int> formula = getSelectedFormulaId();
-    if (!formula || !canWrite())
-        return;
-    periodDialog->clear();
-    if (periodDialog->exec() != QDialog::Accepted)
-        return;
-    CheckoutFormulaPeriod period = periodDialog->toEntity();
-    period.setFormulaId(*formula);
-    if (!CheckoutFormulas::instance()->addPeriod(period))
-        return;
-    refreshPeriodsView();
-    Audit::instance()->logCreate(periodsLocation, period);
+    const auto ask = [this](int) {
+        periodDialog->clear();
+        return periodDialog->exec() == QDialog::Accepted;
+    };
+    changeSelected(ask, [this](int formula) {
+        CheckoutFormulaPeriod period = periodDialog->toEntity();
+        period.setFormulaId(formula);
+        if (!CheckoutFormulas::instance()->addPeriod(period))
+            return;
+        refreshPeriodsView();
+        Audit::instance()->logCreate(periodsLocation, period);
+    });
 }
 
 void CheckoutFormulaWidget::editPeriod(const QModelIndex &index)
 {
-    const std::optional<int> formula = getSelectedFormulaId();
-    if (!formula || !canWrite())
-        return;
-    periodDialog->fromIndex(index);
-    if (periodDialog->exec() != QDialog::Accepted)
-        return;
+    const auto ask = [this, &index](int) {
+        periodDialog->fromIndex(index);
+        return periodDialog->exec() == QDialog::Accepted;
+    };
+    changeSelected(ask, [this, &index](int formula) { storePeriod(index, formula); });
+}
+
+// Stores the period as edited in the dialog over the row the pane read.
+void CheckoutFormulaWidget::storePeriod(const QModelIndex &index, int formula)
+{
     CheckoutFormulaPeriod period = periodDialog->toEntity();
     const CheckoutFormulaPeriod &read = periodsModel->entries.at(index.row());
     period.setId(read.getId());
     period.setRowVersion(read.getRowVersion());
-    period.setFormulaId(*formula);
+    period.setFormulaId(formula);
     if (!CheckoutFormulas::instance()->updatePeriod(period)) {
         if (period.isChangedElsewhere() && ChangedElsewhere::askReload(this))
             refreshPeriodsView();
@@ -132,7 +118,7 @@ void CheckoutFormulaWidget::handleUnassign()
     if (!canWrite())
         return;
     QList<int> ids;
-    for (const QModelIndex &row : ui->secondaryTableView->selectionModel()->selectedRows(0))
+    for (const QModelIndex &row : secondaryView()->selectionModel()->selectedRows(0))
         ids.append(row.data().toInt());
     for (int id : qAsConst(ids)) {
         if (CheckoutFormulas::instance()->removePeriod(id))

@@ -19,7 +19,6 @@ public:
 
     void handleAssign() override;
     void handleUnassign() override;
-    void handlePermissionUpdate() override;
 
     void updatePeriodsView(const QItemSelection &selected, const QItemSelection &deselected);
     void editPeriod(const QModelIndex &index);
@@ -31,6 +30,7 @@ protected:
     CheckoutFormulaPeriodDialog *periodDialog;
 
 private:
-    void setPeriodActionsEnabled(bool enabled);
+    void showPeriodsOf(std::optional<int> formula);
     void showPeriods(const QList<CheckoutFormulaPeriod> &periods);
+    void storePeriod(const QModelIndex &index, int formula);
 };

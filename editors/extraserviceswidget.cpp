@@ -7,10 +7,7 @@
 #include "framework/extraserviceparameterdelegate.h"
 #include "framework/moneyformatdelegate.h"
 #include "pickers/selector.h"
-#include "ui_editabletablewidget.h"
 
-#include <QCheckBox>
-#include <QPushButton>
 #include <QTableView>
 
 namespace {
@@ -38,15 +35,12 @@ ExtraServicesWidget::ExtraServicesWidget(QWidget *parent)
     primaryView()->setItemDelegateForColumn(3, new ExtraServiceParameterDelegate(this));
     primaryView()->setItemDelegateForColumn(4, new MoneyFormatDelegate(this));
 
-    setDoublePaned(true);
     primaryView()->setSelectionMode(QAbstractItemView::SingleSelection);
     paneModel->setActualOnly(false);
-    ui->secondaryTableView->setModel(paneModel);
-    assignButton->setText(QStringLiteral("Привязать имущество"));
-    unassignButton->setText(QStringLiteral("Отвязать имущество"));
+    bindPane(paneModel, [this](std::optional<int> service) { showProperty(service); }, PaneButtons::Always);
+    setPaneButtonTexts(QStringLiteral("Привязать имущество"), QStringLiteral("Отвязать имущество"));
     setCheckboxVisible(true);
-    checkbox->setText(QStringLiteral("Наследовать имущество"));
-    checkbox->setChecked(false);
+    setCheckboxText(QStringLiteral("Наследовать имущество"));
     connect(primaryView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection &selected, const QItemSelection &deselected) {
                 updatePropertyView(selected, deselected);
@@ -56,21 +50,22 @@ ExtraServicesWidget::ExtraServicesWidget(QWidget *parent)
 ExtraServicesWidget::~ExtraServicesWidget()
 {
     // The pane goes before the model it shows.
-    ui->secondaryTableView->setModel(nullptr);
+    secondaryView()->setModel(nullptr);
 }
 
 std::optional<int> ExtraServicesWidget::getSelectedServiceId() const
 {
-    const QModelIndexList rows = primaryView()->selectionModel()->selectedRows(0);
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first().data(Qt::DisplayRole).toInt();
+    return selectedId();
 }
 
 void ExtraServicesWidget::updatePropertyView(const QItemSelection &selected, const QItemSelection &)
 {
-    const std::optional<int> service = getSelectedServiceId();
-    if (selected.isEmpty() || !service) {
+    followSelection(selected);
+}
+
+void ExtraServicesWidget::showProperty(std::optional<int> service)
+{
+    if (!service) {
         paneModel->setEntries({});
         return;
     }
@@ -81,35 +76,24 @@ void ExtraServicesWidget::updatePropertyView(const QItemSelection &selected, con
 void ExtraServicesWidget::reloadPane()
 {
     paneModel->select();
-    ui->secondaryTableView->resizeColumnsToContents();
-    ui->secondaryTableView->sortByColumn(0, Qt::AscendingOrder);
-}
-
-// Bindings are a change of the service, so they need the write right too.
-void ExtraServicesWidget::handlePermissionUpdate()
-{
-    EntityWidget<ExtraService>::handlePermissionUpdate();
-    assignButton->setEnabled(canWrite());
-    unassignButton->setEnabled(canWrite());
+    secondaryView()->resizeColumnsToContents();
+    secondaryView()->sortByColumn(0, Qt::AscendingOrder);
 }
 
 void ExtraServicesWidget::changeBindings(bool inverted, bool (*change)(int, const Property &))
 {
-    const std::optional<int> service = getSelectedServiceId();
-    if (!service || !canWrite())
-        return;
-    pickerModel->setService(*service);
-    pickerModel->setInverted(inverted);
-    // Binding offers items in use only; unbinding offers every bound item.
-    pickerModel->setActualOnly(inverted);
-    if (picker->exec() != QDialog::Accepted)
-        return;
-    // The rights may have changed while the picker was open.
-    if (canWrite()) {
+    const auto ask = [this, inverted](int service) {
+        pickerModel->setService(service);
+        pickerModel->setInverted(inverted);
+        // Binding offers items in use only; unbinding offers every bound item.
+        pickerModel->setActualOnly(inverted);
+        return picker->exec() == QDialog::Accepted;
+    };
+    changeSelected(ask, [this, change](int service) {
         for (const Property &item : qAsConst(picker->selected))
-            change(*service, item);
-    }
-    reloadPane();
+            change(service, item);
+        reloadPane();
+    });
 }
 
 void ExtraServicesWidget::handleAssign()
@@ -133,7 +117,7 @@ bool ExtraServicesWidget::handleDuplicate(const QModelIndex &index)
     ExtraService copy = dialog->toEntity();
     if (!repository->create(copy))
         return false;
-    if (checkbox->isChecked()) {
+    if (isCheckboxChecked()) {
         const int sourceId = index.sibling(index.row(), 0).data(Qt::DisplayRole).toInt();
         const QList<Property> items = ExtraServices::instance()->getProperty(sourceId, true);
         for (const Property &item : items)

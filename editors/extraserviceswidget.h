@@ -23,7 +23,6 @@ public:
     bool handleDuplicate(const QModelIndex &index) override;
     void handleAssign() override;
     void handleUnassign() override;
-    void handlePermissionUpdate() override;
 
     std::optional<int> getSelectedServiceId() const;
     void updatePropertyView(const QItemSelection &selected, const QItemSelection &deselected);
@@ -32,6 +31,7 @@ private:
     // Runs the picker over the service's items, bound (inverted off) or not
     // bound (on), and passes each pick to the change; then reloads the pane.
     void changeBindings(bool inverted, bool (*change)(int serviceId, const Property &item));
+    void showProperty(std::optional<int> service);
     void reloadPane();
 
     PropertyTableModel *paneModel;    // a child of the window

@@ -2,10 +2,8 @@
 
 #include "editors/organizationinfodialog.h"
 #include "editors/userstablemodel.h"
-#include "ui_editabletablewidget.h"
 
 #include <QItemSelectionModel>
-#include <QPushButton>
 #include <QTableView>
 
 namespace {
@@ -21,57 +19,36 @@ OrganizationInfoWidget::OrganizationInfoWidget(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Реквизиты Организации"));
     setPermissionNode(QStringLiteral("org_info"));
-    setDoublePaned(true);
-    assignButton->setText(QStringLiteral("Привязать пользователя"));
-    unassignButton->setText(QStringLiteral("Отвязать пользователя"));
-    updateBindingButtons();
-
-    ui->secondaryTableView->setModel(usersModel);
+    setPaneButtonTexts(QStringLiteral("Привязать пользователя"), QStringLiteral("Отвязать пользователя"));
+    bindPane(usersModel, [this](std::optional<int> unit) { showUsers(unit); }, PaneButtons::UntilNoRowSelected);
     userSelector->hiddenColumns = hiddenUserColumns;
 
     connect(primaryView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &OrganizationInfoWidget::updateUsersView);
 }
 
-// Binding users needs the write right: the buttons follow the selection only with it.
-void OrganizationInfoWidget::updateBindingButtons()
-{
-    const bool enabled = unitSelected && canWrite();
-    assignButton->setEnabled(enabled);
-    unassignButton->setEnabled(enabled);
-    assignAction->setEnabled(enabled);
-    unassignAction->setEnabled(enabled);
-}
-
-void OrganizationInfoWidget::handlePermissionUpdate()
-{
-    EntityWidget<OrganizationInfo>::handlePermissionUpdate();
-    updateBindingButtons();
-}
-
 // The pane follows the rows that have just become selected.
 void OrganizationInfoWidget::updateUsersView(const QItemSelection &selected, const QItemSelection &)
 {
-    unitSelected = !selected.isEmpty();
-    updateBindingButtons();
-    const std::optional<int> unit = getSelectedOrganizationId();
-    if (!unitSelected || !unit) {
+    followSelection(selected);
+}
+
+void OrganizationInfoWidget::showUsers(std::optional<int> unit)
+{
+    if (!unit) {
         usersModel->setEntries({});
         return;
     }
     usersModel->setOrgId(*unit);
     usersModel->select();
     for (int column : hiddenUserColumns)
-        ui->secondaryTableView->hideColumn(column);
-    ui->secondaryTableView->resizeColumnsToContents();
+        secondaryView()->hideColumn(column);
+    secondaryView()->resizeColumnsToContents();
 }
 
 std::optional<int> OrganizationInfoWidget::getSelectedOrganizationId() const
 {
-    const QModelIndexList rows = primaryView()->selectionModel()->selectedRows(0);
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first().data().toInt();
+    return selectedId();
 }
 
 void OrganizationInfoWidget::handleAssign()
@@ -87,15 +64,15 @@ void OrganizationInfoWidget::handleUnassign()
 // A failed binding is reported by its box and the next pick goes on.
 void OrganizationInfoWidget::changeBindings(bool inverted, bool (OrganizationInfos::*apply)(int, int) const)
 {
-    const std::optional<int> unit = getSelectedOrganizationId();
-    if (!unit || !canWrite())
-        return;
-    selectorModel->setOrgId(*unit);
-    selectorModel->setInverted(inverted);
-    if (userSelector->exec() != QDialog::Accepted)
-        return;
-    for (const User &user : qAsConst(userSelector->selected))
-        (OrganizationInfos::instance()->*apply)(*unit, user.getId());
-    usersModel->setOrgId(*unit);
-    usersModel->select();
+    const auto ask = [this, inverted](int unit) {
+        selectorModel->setOrgId(unit);
+        selectorModel->setInverted(inverted);
+        return userSelector->exec() == QDialog::Accepted;
+    };
+    changeSelected(ask, [this, apply](int unit) {
+        for (const User &user : qAsConst(userSelector->selected))
+            (OrganizationInfos::instance()->*apply)(unit, user.getId());
+        usersModel->setOrgId(unit);
+        usersModel->select();
+    });
 }

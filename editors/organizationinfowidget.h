@@ -21,7 +21,6 @@ public:
 
     void handleAssign() override;
     void handleUnassign() override;
-    void handlePermissionUpdate() override;
 
     void updateUsersView(const QItemSelection &selected, const QItemSelection &deselected);
     std::optional<int> getSelectedOrganizationId() const;
@@ -35,9 +34,5 @@ private:
     // Runs the picker over the users bound (inverted: not bound) to the
     // selected unit and applies the change to each pick.
     void changeBindings(bool inverted, bool (OrganizationInfos::*apply)(int, int) const);
-    void updateBindingButtons();
-
-    // Whether the last selection change left a unit selected; before the
-    // first one the buttons are on and do nothing.
-    bool unitSelected = true;
+    void showUsers(std::optional<int> unit);
 };

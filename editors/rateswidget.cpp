@@ -7,7 +7,6 @@
 #include "framework/moneyformatdelegate.h"
 #include "framework/yesnodelegate.h"
 
-#include <QCheckBox>
 #include <QTableView>
 
 RatesWidget::RatesWidget(QWidget *parent)
@@ -18,7 +17,7 @@ RatesWidget::RatesWidget(QWidget *parent)
     primaryView()->setItemDelegateForColumn(3, new MoneyFormatDelegate(this));
     primaryView()->setItemDelegateForColumn(4, new MoneyFormatDelegate(this));
     primaryView()->setItemDelegateForColumn(8, new YesNoDelegate(this));
-    checkbox->setText(QStringLiteral("Наследовать номера при копировании"));
+    setCheckboxText(QStringLiteral("Наследовать номера при копировании"));
     setCheckboxVisible(true);
 }
 
@@ -31,7 +30,7 @@ bool RatesWidget::handleDuplicate(const QModelIndex &index)
     Rate copy = dialog->toEntity();
     if (!repository->create(copy))
         return false;
-    if (checkbox->isChecked()) {
+    if (isCheckboxChecked()) {
         const int source = index.sibling(index.row(), 0).data(Qt::DisplayRole).toInt();
         for (const Room &room : Rooms::instance()->byRate(source, false))
             Rooms::instance()->bindRate(room, copy);

@@ -7,10 +7,8 @@
 #include "framework/yesnodelegate.h"
 #include "login/loginstatemanager.h"
 #include "platform/messages.h"
-#include "ui_editabletablewidget.h"
 
 #include <QItemSelectionModel>
-#include <QPushButton>
 #include <QTableView>
 
 RoomsWidget::RoomsWidget(QWidget *parent)
@@ -21,15 +19,12 @@ RoomsWidget::RoomsWidget(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Номера"));
     setPermissionNode(QStringLiteral("rooms"));
-    setDoublePaned(true);
     primaryView()->setSelectionMode(QAbstractItemView::SingleSelection);
     primaryView()->setSelectionBehavior(QAbstractItemView::SelectRows);
-    assignButton->setText(QStringLiteral("Привязать тарифы"));
-    unassignButton->setText(QStringLiteral("Отвязать тарифы"));
-    setBindingActionsEnabled(false);
+    setPaneButtonTexts(QStringLiteral("Привязать тарифы"), QStringLiteral("Отвязать тарифы"));
+    bindPane(ratesModel, [this](std::optional<int> room) { showRates(room); }, PaneButtons::WhileRowSelected);
 
-    QTableView *pane = ui->secondaryTableView;
-    pane->setModel(ratesModel);
+    QTableView *pane = secondaryView();
     pane->setItemDelegateForColumn(3, new MoneyFormatDelegate(this));
     pane->setItemDelegateForColumn(4, new MoneyFormatDelegate(this));
     pane->setItemDelegateForColumn(5, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Date));
@@ -71,41 +66,26 @@ void RoomsWidget::handleUpdate()
     primaryView()->sortByColumn(0, Qt::AscendingOrder);
 }
 
-void RoomsWidget::handlePermissionUpdate()
-{
-    EntityWidget<Room>::handlePermissionUpdate();
-    if (!canWrite())
-        setBindingActionsEnabled(false);
-}
-
-void RoomsWidget::setBindingActionsEnabled(bool enabled)
-{
-    assignButton->setEnabled(enabled);
-    unassignButton->setEnabled(enabled);
-    assignAction->setEnabled(enabled);
-    unassignAction->setEnabled(enabled);
-}
-
 void RoomsWidget::updateRatesView(const QItemSelection &selected, const QItemSelection &)
 {
-    setBindingActionsEnabled(!selected.isEmpty() && canWrite());
-    if (selected.isEmpty()) {
+    followSelection(selected);
+}
+
+void RoomsWidget::showRates(std::optional<int> room)
+{
+    if (!room) {
         ratesModel->setEntries({});
         return;
     }
-    const QModelIndex first = selected.indexes().first();
-    ratesModel->setRoom(first.sibling(first.row(), 0).data(Qt::DisplayRole).toInt());
+    ratesModel->setRoom(*room);
     ratesModel->select();
-    ui->secondaryTableView->resizeColumnsToContents();
-    ui->secondaryTableView->sortByColumn(0, Qt::AscendingOrder);
+    secondaryView()->resizeColumnsToContents();
+    secondaryView()->sortByColumn(0, Qt::AscendingOrder);
 }
 
 std::optional<int> RoomsWidget::getSelectedRoomId() const
 {
-    const QModelIndexList rows = primaryView()->selectionModel()->selectedRows(0);
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first().data(Qt::DisplayRole).toInt();
+    return selectedId();
 }
 
 void RoomsWidget::handleAssign()
@@ -120,14 +100,14 @@ void RoomsWidget::handleUnassign()
 
 void RoomsWidget::changeBindings(bool inverted, bool (Rooms::*apply)(int, const Rate &) const)
 {
-    const std::optional<int> room = getSelectedRoomId();
-    if (!room || !canWrite())
-        return;
-    pickerModel->setRoom(*room);
-    pickerModel->setInverted(inverted);
-    if (picker->exec() != QDialog::Accepted)
-        return;
-    for (const Rate &rate : qAsConst(picker->selected))
-        (Rooms::instance()->*apply)(*room, rate);
-    ratesModel->select();
+    const auto ask = [this, inverted](int room) {
+        pickerModel->setRoom(room);
+        pickerModel->setInverted(inverted);
+        return picker->exec() == QDialog::Accepted;
+    };
+    changeSelected(ask, [this, apply](int room) {
+        for (const Rate &rate : qAsConst(picker->selected))
+            (Rooms::instance()->*apply)(room, rate);
+        ratesModel->select();
+    });
 }

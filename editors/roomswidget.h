@@ -22,7 +22,6 @@ public:
     void handleUpdate() override;
     void handleAssign() override;
     void handleUnassign() override;
-    void handlePermissionUpdate() override;
 
     void updateRatesView(const QItemSelection &selected, const QItemSelection &deselected);
     std::optional<int> getSelectedRoomId() const;
@@ -33,7 +32,7 @@ private:
     // Runs the picker over the rates bound (inverted: not bound) to the
     // selected room and applies the binding to each pick.
     void changeBindings(bool inverted, bool (Rooms::*apply)(int, const Rate &) const);
-    void setBindingActionsEnabled(bool enabled);
+    void showRates(std::optional<int> room);
 
     RatesTableModel *ratesModel;
     RatesTableModel *pickerModel;

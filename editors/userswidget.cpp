@@ -4,7 +4,6 @@
 #include "editors/usersdialog.h"
 #include "editors/userstablemodel.h"
 #include "login/permissionstablemodel.h"
-#include "ui_editabletablewidget.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -24,10 +23,9 @@ UsersWidget::UsersWidget(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Пользователи"));
     setPermissionNode(QStringLiteral("users"));
-    setDoublePaned(true);
     usersModel->setEditable(true);
     // The rights pane has nothing to bind or unbind.
-    setButtonsVisible(false);
+    bindPane(&permissionsProxy, [this](std::optional<int> user) { showPermissions(user); }, PaneButtons::Hidden);
 
     primaryView()->setSelectionMode(QAbstractItemView::SingleSelection);
     // The numbers are typed over; the other columns are edited in the dialog.
@@ -35,7 +33,6 @@ UsersWidget::UsersWidget(QWidget *parent)
     primaryView()->installEventFilter(this);
 
     permissionsProxy.setSourceModel(permissionsModel);
-    ui->secondaryTableView->setModel(&permissionsProxy);
 
     connect(primaryView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &UsersWidget::updatePermsView);
@@ -72,7 +69,7 @@ void UsersWidget::handleUpdate()
     primaryView()->resizeColumnsToContents();
     primaryView()->sortByColumn(0, Qt::AscendingOrder);
     permissionsModel->select();
-    ui->secondaryTableView->setColumnWidth(PermissionsTableModel::WriteColumn, writeColumnWidth);
+    secondaryView()->setColumnWidth(PermissionsTableModel::WriteColumn, writeColumnWidth);
     primaryView()->hideColumn(PasswordColumn);
 }
 
@@ -81,18 +78,22 @@ void UsersWidget::handlePermissionUpdate()
 {
     EntityWidget<User>::handlePermissionUpdate();
     usersModel->setEditable(canWrite());
-    ui->secondaryTableView->viewport()->update();
+    secondaryView()->viewport()->update();
 }
 
 void UsersWidget::updatePermsView(const QItemSelection &selected, const QItemSelection &)
 {
-    if (selected.isEmpty()) {
+    followSelection(selected);
+}
+
+void UsersWidget::showPermissions(std::optional<int> user)
+{
+    if (!user) {
         permissionsModel->clear();
         return;
     }
-    const QModelIndex first = selected.indexes().first();
-    permissionsModel->setUser(User(first.siblingAtColumn(0).data().toInt()));
+    permissionsModel->setUser(User(*user));
     permissionsModel->select();
-    ui->secondaryTableView->sortByColumn(PermissionsTableModel::DescriptionColumn, Qt::AscendingOrder);
-    ui->secondaryTableView->resizeColumnsToContents();
+    secondaryView()->sortByColumn(PermissionsTableModel::DescriptionColumn, Qt::AscendingOrder);
+    secondaryView()->resizeColumnsToContents();
 }

@@ -31,4 +31,7 @@ protected:
     UsersDialog *usersDialog;
     PermissionsTableModel *permissionsModel;
     QSortFilterProxyModel permissionsProxy;
+
+private:
+    void showPermissions(std::optional<int> user);
 };

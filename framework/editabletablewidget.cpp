@@ -5,6 +5,7 @@
 #include "ui_editabletablewidget.h"
 
 #include <QCheckBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -52,6 +53,24 @@ void EditableTableWidget::buildToolbar()
     unassignButton = new QPushButton(QStringLiteral("Unassign"), ui->toolBar);
     assignAction = ui->toolBar->addWidget(assignButton);
     unassignAction = ui->toolBar->addWidget(unassignButton);
+    nameToolbarParts();
+}
+
+// Named as the form names its own parts, so that they can be found from outside.
+void EditableTableWidget::nameToolbarParts()
+{
+    const QList<QPair<QObject *, const char *>> parts = {
+        {checkbox, "checkbox"},
+        {checkboxAction, "checkboxAction"},
+        {checkboxSeparator, "checkboxSeparator"},
+        {assignSeparator, "assignSeparator"},
+        {assignButton, "assignButton"},
+        {unassignButton, "unassignButton"},
+        {assignAction, "assignAction"},
+        {unassignAction, "unassignAction"},
+    };
+    for (const auto &part : parts)
+        part.first->setObjectName(QLatin1String(part.second));
 }
 
 void EditableTableWidget::connectActions()
@@ -139,6 +158,13 @@ void EditableTableWidget::handleSearch(const QString &str)
 void EditableTableWidget::handlePermissionUpdate()
 {
     setWriteActionsEnabled(canWrite());
+    updatePaneButtons();
+}
+
+void EditableTableWidget::applyRights(QAction *menuEntry)
+{
+    handlePermissionUpdate();
+    menuEntry->setEnabled(AccessManager::instance()->canRead(permissionNode));
 }
 
 void EditableTableWidget::handlePrint()
@@ -206,6 +232,86 @@ bool EditableTableWidget::canWrite() const
 QTableView *EditableTableWidget::primaryView() const
 {
     return ui->primaryTableView;
+}
+
+QTableView *EditableTableWidget::secondaryView() const
+{
+    return ui->secondaryTableView;
+}
+
+QToolBar *EditableTableWidget::toolBar() const
+{
+    return ui->toolBar;
+}
+
+QAction *EditableTableWidget::printAction() const
+{
+    return ui->actionPrint;
+}
+
+void EditableTableWidget::setPaneButtonTexts(const QString &assignText, const QString &unassignText)
+{
+    assignButton->setText(assignText);
+    unassignButton->setText(unassignText);
+}
+
+void EditableTableWidget::setCheckboxText(const QString &text)
+{
+    checkbox->setText(text);
+}
+
+bool EditableTableWidget::isCheckboxChecked() const
+{
+    return checkbox->isChecked();
+}
+
+void EditableTableWidget::bindPane(QAbstractItemModel *paneModel, std::function<void(std::optional<int>)> show,
+                                   PaneButtons buttons)
+{
+    setDoublePaned(true);
+    setButtonsVisible(buttons != PaneButtons::Hidden);
+    ui->secondaryTableView->setModel(paneModel);
+    showPane = std::move(show);
+    paneButtons = buttons;
+    rowSelected = buttons == PaneButtons::UntilNoRowSelected;
+    updatePaneButtons();
+}
+
+// A reset of the list drops the selection without a signal: the pane and its
+// buttons then stay as they were.
+void EditableTableWidget::followSelection(const QItemSelection &selected)
+{
+    rowSelected = !selected.isEmpty();
+    updatePaneButtons();
+    showPane(rowSelected ? selectedId() : std::nullopt);
+}
+
+std::optional<int> EditableTableWidget::selectedId() const
+{
+    const QModelIndexList rows = primaryView()->selectionModel()->selectedRows(0);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().data(Qt::DisplayRole).toInt();
+}
+
+void EditableTableWidget::changeSelected(const std::function<bool(int)> &ask, const std::function<void(int)> &change)
+{
+    const std::optional<int> id = selectedId();
+    if (!id || !canWrite() || !ask(*id) || !canWrite())
+        return;
+    change(*id);
+}
+
+// The pane's changes need the write right, like the list's own.
+void EditableTableWidget::updatePaneButtons()
+{
+    if (paneButtons == PaneButtons::Hidden)
+        return;
+    const bool enabled = (rowSelected || paneButtons == PaneButtons::Always) && canWrite();
+    for (QAction *action : {assignAction, unassignAction})
+        action->setEnabled(enabled);
+    for (QPushButton *button : {assignButton, unassignButton})
+        button->setEnabled(enabled);
 }
 
 void EditableTableWidget::setWriteActionsEnabled(bool enabled)

@@ -8,18 +8,16 @@
 #include "login/accessmanager.h"
 #include "ui_sqleditabletablewidget.h"
 
-#include <QLabel>
-#include <QLineEdit>
 #include <QPrinter>
 #include <QSqlRecord>
 #include <QSqlRelationalTableModel>
 #include <QTextDocument>
 
 SqlEditableTableWidget::SqlEditableTableWidget(QWidget *parent, const QString &tableName)
-    : QMainWindow(parent)
-    , ui(std::make_unique<Ui::SqlEditableTableWidget>())
+    : ReadOnlyTableWidget(parent)
 {
-    ui->setupUi(this);
+    for (QAction *action : writeActions())
+        action->setVisible(true);
 
     model = new QSqlRelationalTableModel(this);
     // Only a table of the list reaches the driver; any other name, a quote
@@ -30,19 +28,7 @@ SqlEditableTableWidget::SqlEditableTableWidget(QWidget *parent, const QString &t
     }
     model->setEditStrategy(QSqlTableModel::OnManualSubmit);
 
-    searchEdit = new QLineEdit(ui->toolBar);
-    searchEdit->setObjectName(QStringLiteral("searchEdit"));
-    searchEdit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    clearAction = new QAction(QIcon(QStringLiteral(":/icons/clear.svg")), QString(), this);
-    clearAction->setObjectName(QStringLiteral("clearAction"));
-    ui->toolBar->addWidget(new QLabel(QStringLiteral("Поиск: "), ui->toolBar));
-    ui->toolBar->addWidget(searchEdit);
-    ui->toolBar->addAction(clearAction);
-
     proxy.setSourceModel(model);
-    proxy.addAcceptedColumn(1);
-    proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
-    ui->tableView->setModel(&proxy);
     ui->tableView->resizeColumnsToContents();
 
     // Nothing may be written until the user's rights have been applied.
@@ -50,19 +36,12 @@ SqlEditableTableWidget::SqlEditableTableWidget(QWidget *parent, const QString &t
     connect(ui->Add, &QAction::triggered, this, &SqlEditableTableWidget::auditedAdd);
     connect(ui->Delete, &QAction::triggered, this, &SqlEditableTableWidget::auditedDelete);
     connect(ui->Edit, &QAction::triggered, this, [this] { handleEditButton(); });
-    connect(ui->Update, &QAction::triggered, this, [this] { handleUpdate(); });
     connect(ui->Copy, &QAction::triggered, this, &SqlEditableTableWidget::auditedDuplicate);
     connect(ui->actionPrint, &QAction::triggered, this, [this] { handlePrint(); });
-    connect(searchEdit, &QLineEdit::textChanged, this, [this](const QString &text) { handleSearch(text); });
-    connect(clearAction, &QAction::triggered, searchEdit, &QLineEdit::clear);
     ui->tableView->sortByColumn(0, Qt::AscendingOrder);
 }
 
-// The view goes before the proxy it shows.
-SqlEditableTableWidget::~SqlEditableTableWidget()
-{
-    ui->tableView->setModel(nullptr);
-}
+SqlEditableTableWidget::~SqlEditableTableWidget() = default;
 
 void SqlEditableTableWidget::setModel(QSqlRelationalTableModel *newModel)
 {
@@ -77,6 +56,12 @@ void SqlEditableTableWidget::setModel(QSqlRelationalTableModel *newModel)
 void SqlEditableTableWidget::setAction(QAction *action)
 {
     menuAction = action;
+}
+
+void SqlEditableTableWidget::applyRights(QAction *menuEntry)
+{
+    setAction(menuEntry);
+    handlePermissionUpdate();
 }
 
 bool SqlEditableTableWidget::handleAdd()
@@ -101,10 +86,6 @@ bool SqlEditableTableWidget::handleDelete(const QModelIndexList &)
     return false;
 }
 
-void SqlEditableTableWidget::handleExit()
-{
-}
-
 void SqlEditableTableWidget::handleUpdate()
 {
     reload();
@@ -115,11 +96,6 @@ void SqlEditableTableWidget::handleUpdate()
 bool SqlEditableTableWidget::handleDuplicate(const QModelIndex &)
 {
     return false;
-}
-
-void SqlEditableTableWidget::handleSearch(const QString &str)
-{
-    proxy.setSearchText(str);
 }
 
 void SqlEditableTableWidget::handlePermissionUpdate()
@@ -149,23 +125,6 @@ void SqlEditableTableWidget::handlePaint(QPrinter *printer)
 {
     if (printDocument)
         printDocument->print(printer);
-}
-
-// Reloads on the first show after construction or a close, not when the
-// window merely comes to the front again.
-void SqlEditableTableWidget::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    if (!shown)
-        handleUpdate();
-    shown = true;
-}
-
-void SqlEditableTableWidget::closeEvent(QCloseEvent *event)
-{
-    shown = false;
-    handleExit();
-    QMainWindow::closeEvent(event);
 }
 
 void SqlEditableTableWidget::auditedAdd()

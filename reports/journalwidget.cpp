@@ -1,6 +1,5 @@
 #include "reports/journalwidget.h"
 
-#include "data/sqltables.h"
 #include "framework/datetimeformatdelegate.h"
 #include "framework/moneyformatdelegate.h"
 #include "platform/clock.h"
@@ -12,19 +11,16 @@
 #include <QLabel>
 
 JournalWidget::JournalWidget(QWidget *parent, const Description &description)
-    : SqlEditableTableWidget(parent, SqlTables::noTable())
+    : ReadOnlyTableWidget(parent)
 {
     setWindowTitle(description.title);
     yearProxy.setTargetColumns(description.yearColumns);
-    proxy.setSourceModel(nullptr);
     yearProxy.setSourceModel(&proxy);
     ui->tableView->setModel(&yearProxy);
     for (const int column : description.searchColumns)
         proxy.addAcceptedColumn(column);
     proxy.invalidate();
 
-    for (QAction *action : {ui->Add, ui->Copy, ui->Delete, ui->Edit, ui->actionPrint})
-        action->setVisible(false);
     buildYearBar(description);
 
     for (const int column : description.dateTimeColumns)
@@ -64,7 +60,7 @@ void JournalWidget::applyYearFilter()
 // The newest rows on top once; later shows keep the user's sort.
 void JournalWidget::showEvent(QShowEvent *event)
 {
-    SqlEditableTableWidget::showEvent(event);
+    ReadOnlyTableWidget::showEvent(event);
     if (sortedOnce)
         return;
     ui->tableView->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/sqleditabletablewidget.h"
+#include "framework/readonlytablewidget.h"
 #include "framework/yearrangefilterproxy.h"
 
 #include <QList>
@@ -13,7 +13,7 @@ class QComboBox;
 // Base of the read-only journals: rows of a model of the subclass under the
 // search and a year filter, only "Обновить" on the toolbar, and the newest
 // rows on top when first shown.
-class JournalWidget : public SqlEditableTableWidget
+class JournalWidget : public ReadOnlyTableWidget
 {
     Q_OBJECT
 

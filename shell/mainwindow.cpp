@@ -22,7 +22,7 @@
 #include "editors/streamswidget.h"
 #include "editors/userswidget.h"
 #include "framework/editabletablewidget.h"
-#include "framework/sqleditabletablewidget.h"
+#include "framework/listwindow.h"
 #include "login/accessmanager.h"
 #include "shell/auditexport.h"
 #include "shell/auditexportfilter.h"
@@ -305,10 +305,9 @@ void MainWindow::addSubwidget(QWidget *widget, QAction *action)
     widget->installEventFilter(this);
 }
 
-void MainWindow::refreshPermsForWidget(EditableTableWidget *widget, QAction *action)
+void MainWindow::refreshPermsForWidget(ListWindow *widget, QAction *action)
 {
-    widget->handlePermissionUpdate();
-    action->setEnabled(AccessManager::instance()->canRead(widget->getPermissionNode()));
+    widget->applyRights(action);
 }
 
 void MainWindow::applyGate(const MenuEntry &entry)
@@ -316,17 +315,10 @@ void MainWindow::applyGate(const MenuEntry &entry)
     const Gate &gate = entry.gate;
     if (gate.right == Gate::Right::None)
         return;
-    auto *table = qobject_cast<EditableTableWidget *>(entry.object);
-    if (table && entry.target.kind == Kind::Tab && gate.right == Gate::Right::Read) {
-        refreshPermsForWidget(table, entry.action);
-        return;
-    }
-    // A window over one table gates its entry by its table's rights; an
-    // ungated one (the journals) never applies them.
-    auto *sqlTable = qobject_cast<SqlEditableTableWidget *>(entry.object);
-    if (sqlTable && entry.target.kind == Kind::Tab && gate.right == Gate::Right::Read) {
-        sqlTable->setAction(entry.action);
-        sqlTable->handlePermissionUpdate();
+    // A list window gates its entry by its own node's rights.
+    auto *list = qobject_cast<ListWindow *>(entry.object);
+    if (list && entry.target.kind == Kind::Tab && gate.right == Gate::Right::Read) {
+        refreshPermsForWidget(list, entry.action);
         return;
     }
     const AccessManager *access = AccessManager::instance();

@@ -15,7 +15,7 @@ class QLabel;
 class QMdiSubWindow;
 class QPushButton;
 class QTimer;
-class EditableTableWidget;
+class ListWindow;
 class FileDownloader;
 class VersionChecker;
 class Ui_MainWindow;
@@ -65,7 +65,7 @@ private:
     void startUpdateChecks();
     void buildMenus();
     void addSubwidget(QWidget *widget, QAction *action);
-    void refreshPermsForWidget(EditableTableWidget *widget, QAction *action);
+    void refreshPermsForWidget(ListWindow *widget, QAction *action);
     void applyGates();
     void applyGate(const MenuEntry &entry);
     void refreshPermissions();

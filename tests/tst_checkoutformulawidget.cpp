@@ -25,7 +25,7 @@ public:
     using CheckoutFormulaWidget::CheckoutFormulaWidget;
     QTableView *view() const { return primaryView(); }
     QTableView *pane() const { return findChild<QTableView *>(QStringLiteral("secondaryTableView")); }
-    QPushButton *addPeriodButton() const { return assignButton; }
+    QPushButton *addPeriodButton() const { return findChild<QPushButton *>(QStringLiteral("assignButton")); }
     EntityTableModel<CheckoutFormulaPeriod> *periods() const { return periodsModel; }
 };
 
@@ -91,6 +91,7 @@ private slots:
     void dialogShowsStoredTimesAfterAnotherType();
     void endFollowsAStartMovedPastIt();
     void withoutWriteNothingChanges();
+    void rightLostWhileTheDialogIsOpenStoresNothing();
 
 private:
     void selectFormula() const;
@@ -267,6 +268,26 @@ void TestCheckoutFormulaWidget::withoutWriteNothingChanges()
     window->handleUnassign();
     QVERIFY(!driver.acted());
     QCOMPARE(CheckoutFormulas::instance()->getPeriods(formula.getId()).size(), 1);
+}
+
+// The rights may be refreshed while the period dialog is open: its OK then stores nothing.
+void TestCheckoutFormulaWidget::rightLostWhileTheDialogIsOpenStoresNothing()
+{
+    selectFormula();
+    const int mark = lastAuditId();
+    ModalDriver driver;
+    driver.onNextModal([this](QWidget *modal) {
+        QVERIFY(user->grant(QStringLiteral("count_hour"), true, false));
+        modal->findChild<QComboBox *>(QStringLiteral("typeComboBox"))->setCurrentIndex(Hourly);
+        modal->findChild<QTimeEdit *>(QStringLiteral("periodStartTimeEdit"))->setTime(QTime(10, 0));
+        modal->findChild<QTimeEdit *>(QStringLiteral("periodEndTimeEdit"))->setTime(QTime(12, 0));
+        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    window->handleAssign();
+    QVERIFY(driver.acted());
+    QVERIFY(CheckoutFormulas::instance()->getPeriods(formula.getId()).isEmpty());
+    QCOMPARE(window->periods()->rowCount(), 0);
+    QVERIFY(entriesAfter(mark).isEmpty());
 }
 
 QTEST_MAIN(TestCheckoutFormulaWidget)

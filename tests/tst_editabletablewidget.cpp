@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -50,18 +51,23 @@ public:
     QTableView *view() const { return primaryView(); }
     const QTextDocument *documentBeingPrinted() const { return printDocument; }
     QAction *action(const char *name) const { return findChild<QAction *>(QLatin1String(name)); }
-    void clickAssign() const { assignButton->click(); }
-    void clickUnassign() const { unassignButton->click(); }
+    void clickAssign() const { findChild<QPushButton *>(QStringLiteral("assignButton"))->click(); }
+    void clickUnassign() const { findChild<QPushButton *>(QStringLiteral("unassignButton"))->click(); }
     bool assignButtonsShown() const
     {
-        return assignAction->isVisible() && unassignAction->isVisible() && assignSeparator->isVisible();
+        return action("assignAction")->isVisible() && action("unassignAction")->isVisible()
+               && action("assignSeparator")->isVisible();
     }
     bool assignButtonsHidden() const
     {
-        return !assignAction->isVisible() && !unassignAction->isVisible() && !assignSeparator->isVisible();
+        return !action("assignAction")->isVisible() && !action("unassignAction")->isVisible()
+               && !action("assignSeparator")->isVisible();
     }
-    bool checkboxShown() const { return checkboxAction->isVisible() && checkboxSeparator->isVisible(); }
-    QCheckBox *box() const { return checkbox; }
+    bool checkboxShown() const
+    {
+        return action("checkboxAction")->isVisible() && action("checkboxSeparator")->isVisible();
+    }
+    QCheckBox *box() const { return findChild<QCheckBox *>(QStringLiteral("checkbox")); }
     void selectRows(const QList<int> &viewRows) const
     {
         for (const int row : viewRows)
@@ -79,6 +85,41 @@ public:
     int updates = 0;
     int assigns = 0;
     int unassigns = 0;
+};
+
+// A list window with a second pane that records the row ids it was given.
+class PaneWindow : public RecordingWindow
+{
+public:
+    using RecordingWindow::PaneButtons;
+    using RecordingWindow::selectedId;
+
+    explicit PaneWindow(PaneButtons buttons)
+    {
+        bindPane(&pane, [this](std::optional<int> id) { shown.append(id.value_or(0)); }, buttons);
+        connect(view()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this](const QItemSelection &selected) { followSelection(selected); });
+    }
+
+    // Runs the question and records the row ids the change was made for.
+    void change(const std::function<bool(int)> &ask)
+    {
+        changeSelected(ask, [this](int id) { changed.append(id); });
+    }
+    // Whether the two buttons and their actions are enabled; none when they part.
+    std::optional<bool> paneButtonsEnabled() const
+    {
+        const QList<bool> states{findChild<QPushButton *>(QStringLiteral("assignButton"))->isEnabled(),
+                                 findChild<QPushButton *>(QStringLiteral("unassignButton"))->isEnabled(),
+                                 action("assignAction")->isEnabled(), action("unassignAction")->isEnabled()};
+        if (states.count(states.first()) != states.size())
+            return std::nullopt;
+        return states.first();
+    }
+
+    QStandardItemModel pane;
+    QList<int> shown; // 0 for no row
+    QList<int> changed;
 };
 
 const char *const writeActions[] = {"actionAdd", "actionDelete", "actionEdit", "actionCopy"};
@@ -110,6 +151,12 @@ private slots:
     void printsAnEmptyTableWithoutFailing();
     void printsOnAPortraitPageWithNarrowMargins();
     void secondPaneAndCheckboxAreHiddenUntilAsked();
+    void paneButtonsFollowTheRowAndTheRight_data();
+    void paneButtonsFollowTheRowAndTheRight();
+    void paneButtonsFollowARegainedRight();
+    void paneShowsTheSelectedRow();
+    void paneChangeNeedsTheRightAfterItsQuestion_data();
+    void paneChangeNeedsTheRightAfterItsQuestion();
 
 private:
     static QStringList shownValues(const RecordingWindow &window);
@@ -417,6 +464,109 @@ void TestEditableTableWidget::secondPaneAndCheckboxAreHiddenUntilAsked()
     QVERIFY(window->checkboxShown());
     QCOMPARE(window->box()->text(), QStringLiteral("Checkbox"));
     QVERIFY(!window->box()->isChecked());
+}
+
+void TestEditableTableWidget::paneButtonsFollowTheRowAndTheRight_data()
+{
+    using B = PaneWindow::PaneButtons;
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<bool>("beforeSelection");
+    QTest::addColumn<bool>("rowSelected");
+    QTest::addColumn<bool>("noRowSelected");
+    QTest::newRow("while a row is selected") << int(B::WhileRowSelected) << true << false << true << false;
+    QTest::newRow("until no row is selected") << int(B::UntilNoRowSelected) << true << true << true << false;
+    QTest::newRow("always") << int(B::Always) << true << true << true << true;
+    QTest::newRow("while selected, read only") << int(B::WhileRowSelected) << false << false << false << false;
+    QTest::newRow("until none, read only") << int(B::UntilNoRowSelected) << false << false << false << false;
+    QTest::newRow("always, read only") << int(B::Always) << false << false << false << false;
+}
+
+void TestEditableTableWidget::paneButtonsFollowTheRowAndTheRight()
+{
+    QFETCH(int, buttons);
+    QFETCH(bool, write);
+    QFETCH(bool, beforeSelection);
+    QFETCH(bool, rowSelected);
+    QFETCH(bool, noRowSelected);
+    QVERIFY(user->grant(node, true, write));
+    PaneWindow pane(static_cast<PaneWindow::PaneButtons>(buttons));
+    pane.rows->setEntries({SampleEntity(1, "Ёлка"), SampleEntity(2, "Осина")});
+    pane.handlePermissionUpdate();
+    QVERIFY(pane.isDoublePaned());
+    QVERIFY(pane.assignButtonsShown());
+    QCOMPARE(pane.paneButtonsEnabled(), std::optional<bool>(beforeSelection));
+    pane.selectRows({1});
+    QCOMPARE(pane.paneButtonsEnabled(), std::optional<bool>(rowSelected));
+    pane.view()->selectionModel()->clearSelection();
+    QCOMPARE(pane.paneButtonsEnabled(), std::optional<bool>(noRowSelected));
+}
+
+void TestEditableTableWidget::paneButtonsFollowARegainedRight()
+{
+    QVERIFY(user->grant(node, true, false));
+    PaneWindow pane(PaneWindow::PaneButtons::WhileRowSelected);
+    pane.rows->setEntries({SampleEntity(1, "Ёлка")});
+    pane.handlePermissionUpdate();
+    pane.selectRows({0});
+    QCOMPARE(pane.paneButtonsEnabled(), std::optional<bool>(false));
+    QVERIFY(user->grant(node, true, true));
+    pane.handlePermissionUpdate();
+    QCOMPARE(pane.paneButtonsEnabled(), std::optional<bool>(true));
+
+    PaneWindow rights(PaneWindow::PaneButtons::Hidden);
+    QVERIFY(rights.isDoublePaned());
+    QVERIFY(rights.assignButtonsHidden());
+}
+
+void TestEditableTableWidget::paneShowsTheSelectedRow()
+{
+    PaneWindow pane(PaneWindow::PaneButtons::WhileRowSelected);
+    pane.rows->setEntries({SampleEntity(7, "Ёлка"), SampleEntity(9, "Осина")});
+    pane.view()->sortByColumn(0, Qt::DescendingOrder);
+    QCOMPARE(pane.findChild<QTableView *>(QStringLiteral("secondaryTableView"))->model(), &pane.pane);
+    pane.selectRows({0});
+    QCOMPARE(pane.selectedId(), std::optional<int>(9));
+    pane.view()->selectionModel()->clearSelection();
+    QCOMPARE(pane.selectedId(), std::optional<int>());
+    QCOMPARE(pane.shown, (QList<int>{9, 0}));
+}
+
+void TestEditableTableWidget::paneChangeNeedsTheRightAfterItsQuestion_data()
+{
+    QTest::addColumn<bool>("writeBefore");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("writeAfter");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("accepted with the right") << true << true << true << true << true << true;
+    QTest::newRow("cancelled") << true << true << false << true << true << false;
+    QTest::newRow("right lost while asking") << true << true << true << false << true << false;
+    QTest::newRow("no right") << false << true << true << false << false << false;
+    QTest::newRow("no row") << true << false << true << true << false << false;
+}
+
+void TestEditableTableWidget::paneChangeNeedsTheRightAfterItsQuestion()
+{
+    QFETCH(bool, writeBefore);
+    QFETCH(bool, selected);
+    QFETCH(bool, accepted);
+    QFETCH(bool, writeAfter);
+    QFETCH(bool, asked);
+    QFETCH(bool, changed);
+    QVERIFY(user->grant(node, true, writeBefore));
+    PaneWindow pane(PaneWindow::PaneButtons::Always);
+    pane.rows->setEntries({SampleEntity(4, "Ёлка")});
+    if (selected)
+        pane.selectRows({0});
+    QList<int> askedFor;
+    pane.change([&](int id) {
+        askedFor.append(id);
+        return user->grant(node, true, writeAfter) && accepted;
+    });
+    QCOMPARE(askedFor, asked ? QList<int>{4} : QList<int>());
+    QCOMPARE(pane.changed, changed ? QList<int>{4} : QList<int>());
 }
 
 QTEST_MAIN(TestEditableTableWidget)

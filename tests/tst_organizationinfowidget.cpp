@@ -29,8 +29,8 @@ public:
     using OrganizationInfoWidget::OrganizationInfoWidget;
     QTableView *view() const { return primaryView(); }
     QTableView *pane() const { return findChild<QTableView *>(QStringLiteral("secondaryTableView")); }
-    QPushButton *assign() const { return assignButton; }
-    QPushButton *unassign() const { return unassignButton; }
+    QPushButton *assign() const { return findChild<QPushButton *>(QStringLiteral("assignButton")); }
+    QPushButton *unassign() const { return findChild<QPushButton *>(QStringLiteral("unassignButton")); }
     OrganizationInfoDialog *editor() const { return static_cast<OrganizationInfoDialog *>(dialog); }
 };
 

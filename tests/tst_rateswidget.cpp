@@ -29,7 +29,7 @@ class Window : public RatesWidget
 public:
     using RatesWidget::RatesWidget;
     QTableView *view() const { return primaryView(); }
-    QCheckBox *inherit() const { return checkbox; }
+    QCheckBox *inherit() const { return findChild<QCheckBox *>(QStringLiteral("checkbox")); }
     RatesDialog *editor() const { return static_cast<RatesDialog *>(dialog); }
 };
 

@@ -25,8 +25,8 @@ class Window : public RoomsWidget
 public:
     using RoomsWidget::RoomsWidget;
     QTableView *view() const { return primaryView(); }
-    QPushButton *assign() const { return assignButton; }
-    QPushButton *unassign() const { return unassignButton; }
+    QPushButton *assign() const { return findChild<QPushButton *>(QStringLiteral("assignButton")); }
+    QPushButton *unassign() const { return findChild<QPushButton *>(QStringLiteral("unassignButton")); }
 };
 
 QList<int> boundRates(int roomId)
@@ -64,6 +64,7 @@ private slots:
     void editKeepsTheUnit();
     void severalRatesBoundAndUnboundAtOnce();
     void bindingsNeedTheWriteRight();
+    void rightLostWhileThePickerIsOpenBindsNothing();
 
 private:
     Room newRoom(const QString &number, const OrganizationInfo &unit) const;
@@ -252,6 +253,26 @@ void TestRoomsWidget::bindingsNeedTheWriteRight()
     driver.onNextModal([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); }, 300);
     window->handleAssign();
     QVERIFY(!driver.acted());
+    QVERIFY(boundRates(room.getId()).isEmpty());
+}
+
+// The rights may be refreshed while the picker is open: its picks are then dropped.
+void TestRoomsWidget::rightLostWhileThePickerIsOpenBindsNothing()
+{
+    const Room room = newRoom(QStringLiteral("16"), unit);
+    const Rate rate = newRate(QStringLiteral("Отозванный"));
+    window->handleUpdate();
+    selectRoom(room.getId());
+    ModalDriver driver;
+    driver.onNextModal([this](QWidget *modal) {
+        auto *table = modal->findChild<QTableView *>(QStringLiteral("tableView"));
+        table->selectAll();
+        QVERIFY(user->grant(QStringLiteral("rooms"), true, false));
+        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    window->handleAssign();
+    QVERIFY(driver.acted());
+    QVERIFY(!boundRates(room.getId()).contains(rate.getId()));
     QVERIFY(boundRates(room.getId()).isEmpty());
 }
 

@@ -27,8 +27,8 @@ public:
     using UsersWidget::UsersWidget;
     QTableView *view() const { return primaryView(); }
     QTableView *pane() const { return findChild<QTableView *>(QStringLiteral("secondaryTableView")); }
-    QAction *assign() const { return assignAction; }
-    QAction *unassign() const { return unassignAction; }
+    QAction *assign() const { return findChild<QAction *>(QStringLiteral("assignAction")); }
+    QAction *unassign() const { return findChild<QAction *>(QStringLiteral("unassignAction")); }
     UsersDialog *editor() const { return usersDialog; }
 };
 

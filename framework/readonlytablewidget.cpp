@@ -1,0 +1,74 @@
+#include "framework/readonlytablewidget.h"
+
+#include "ui_sqleditabletablewidget.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+ReadOnlyTableWidget::ReadOnlyTableWidget(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(std::make_unique<Ui::SqlEditableTableWidget>())
+{
+    ui->setupUi(this);
+    for (QAction *action : writeActions())
+        action->setVisible(false);
+
+    searchEdit = new QLineEdit(ui->toolBar);
+    searchEdit->setObjectName(QStringLiteral("searchEdit"));
+    searchEdit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    clearAction = new QAction(QIcon(QStringLiteral(":/icons/clear.svg")), QString(), this);
+    clearAction->setObjectName(QStringLiteral("clearAction"));
+    ui->toolBar->addWidget(new QLabel(QStringLiteral("Поиск: "), ui->toolBar));
+    ui->toolBar->addWidget(searchEdit);
+    ui->toolBar->addAction(clearAction);
+
+    proxy.addAcceptedColumn(1);
+    proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    ui->tableView->setModel(&proxy);
+
+    connect(ui->Update, &QAction::triggered, this, [this] { handleUpdate(); });
+    connect(searchEdit, &QLineEdit::textChanged, this, [this](const QString &text) { handleSearch(text); });
+    connect(clearAction, &QAction::triggered, searchEdit, &QLineEdit::clear);
+    ui->tableView->sortByColumn(0, Qt::AscendingOrder);
+}
+
+// The view goes before the proxy it shows.
+ReadOnlyTableWidget::~ReadOnlyTableWidget()
+{
+    ui->tableView->setModel(nullptr);
+}
+
+void ReadOnlyTableWidget::handleExit()
+{
+}
+
+void ReadOnlyTableWidget::handleUpdate()
+{
+}
+
+void ReadOnlyTableWidget::handleSearch(const QString &str)
+{
+    proxy.setSearchText(str);
+}
+
+QList<QAction *> ReadOnlyTableWidget::writeActions() const
+{
+    return {ui->Add, ui->Copy, ui->Delete, ui->Edit, ui->actionPrint};
+}
+
+// Reloads on the first show after construction or a close, not when the
+// window merely comes to the front again.
+void ReadOnlyTableWidget::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!shown)
+        handleUpdate();
+    shown = true;
+}
+
+void ReadOnlyTableWidget::closeEvent(QCloseEvent *event)
+{
+    shown = false;
+    handleExit();
+    QMainWindow::closeEvent(event);
+}
