@@ -8,10 +8,8 @@
 #include "documents/billprovider.h"
 #include "documents/billroomprovider.h"
 #include "finance/payments.h"
-#include "framework/changedelsewhere.h"
 #include "framework/datetimeformatdelegate.h"
 #include "framework/moneyformatdelegate.h"
-#include "framework/suredialog.h"
 #include "login/accessmanager.h"
 #include "login/loginstatemanager.h"
 #include "platform/messages.h"
@@ -35,7 +33,7 @@ QString paymentLocation()
 } // namespace
 
 AccommodationWidget::AccommodationWidget(QWidget *parent)
-    : QWidget(parent)
+    : CardPanel(parent)
     , ui(std::make_unique<Ui::AccommodationWidget>())
     , accommodationModel(new EntityTableModel<AccommodationViewEntry>(this))
     , paymentsModel(new EntityTableModel<PaymentViewEntry>(this))
@@ -82,25 +80,21 @@ AccommodationWidget::AccommodationWidget(QWidget *parent)
 
 AccommodationWidget::~AccommodationWidget() = default;
 
-void AccommodationWidget::setPerson(const Person &value)
+void AccommodationWidget::showPerson()
 {
-    person = value;
-    ++personsHanded;
     setBillNum(person.getBillNumber());
     refresh();
 }
 
-void AccommodationWidget::clear()
+void AccommodationWidget::clearShown()
 {
-    person = Person();
     accommodationModel->setEntries({});
     paymentsModel->setEntries({});
     total = paid = left = 0;
     ui->totalLabel->setText(QStringLiteral("0.00"));
     ui->leftLabel->setText(QStringLiteral("0.00"));
     setBillNum(0);
-    writePossible = false;
-    updateAccommodationButtonStates();
+    setWritePossible(false);
     updatePaymentButtonStates();
 }
 
@@ -116,9 +110,8 @@ void AccommodationWidget::refresh()
     updatePaymentButtonStates();
 }
 
-void AccommodationWidget::setWritePossible(bool value)
+void AccommodationWidget::writePossibleChanged()
 {
-    writePossible = value;
     updateAccommodationButtonStates();
 }
 
@@ -167,7 +160,7 @@ bool AccommodationWidget::paymentsOpen() const
 void AccommodationWidget::updateAccommodationButtonStates()
 {
     const bool stored = isStored();
-    ui->accommodationAddButton->setEnabled(stored || writePossible);
+    ui->accommodationAddButton->setEnabled(addPossible());
     ui->accommodationDeleteButton->setEnabled(stored
                                               && ui->accommodationTableView->selectionModel()->hasSelection()
                                               && paymentsModel->rowCount() == 0);
@@ -183,11 +176,6 @@ void AccommodationWidget::updatePaymentButtonStates()
     ui->paymentDeleteButton->setEnabled(open && ui->paymentsTableView->selectionModel()->hasSelection());
     ui->paymentBillButton->setEnabled(open && hasPayments);
     ui->paymentRoomBillButton->setEnabled(open && hasPayments);
-}
-
-int AccommodationWidget::rowId(const QModelIndex &index)
-{
-    return index.sibling(index.row(), 0).data().toInt();
 }
 
 void AccommodationWidget::addAccommodationEntry()
@@ -236,8 +224,7 @@ void AccommodationWidget::editAccommodationEntry(const QModelIndex &index)
         return;
     AccommodationEntry stay = accommodationDialog->getEntity();
     if (!Accommodation::instance()->update(stay)) {
-        if (stay.isChangedElsewhere() && ChangedElsewhere::askReload(this))
-            refresh();
+        reloadIfChangedElsewhere(stay);
         return;
     }
     Audit::instance()->writeEntry(stayLocation(),
@@ -251,15 +238,9 @@ void AccommodationWidget::removeAccommodationEntry(const QModelIndexList &rows)
     // The button may be stale: a payment forbids deleting stays.
     if (!isStored() || paymentsModel->rowCount() > 0 || rows.isEmpty())
         return;
-    if (!SureDialog::ask(this, rows.size()))
+    if (!removeRows(rows, [](int id) { return Accommodation::instance()->removeById(id); }, stayLocation(),
+                    QStringLiteral("Удалена запись о проживании: id = %1")))
         return;
-    for (const QModelIndex &row : rows) {
-        const int id = rowId(row);
-        if (Accommodation::instance()->removeById(id))
-            Audit::instance()->writeEntry(stayLocation(),
-                                          QStringLiteral("Удалена запись о проживании: id = %1").arg(id));
-    }
-    refresh();
     if (accommodationModel->rowCount() == 0)
         person.setOrganizationInfo(std::nullopt);
 }
@@ -285,20 +266,14 @@ void AccommodationWidget::cancelAccomodation()
     personStored(registered);
 }
 
-// The card writes the person inside the emit and, when it stored it, hands it
-// back through setPerson before the emit returns. A refused write (no right, a
-// change made elsewhere, a failed statement) puts back the registration the
-// panel held before, so that no later write stores it unasked.
+// A refused write puts back the registration the panel held before, so that no
+// later write stores it unasked.
 bool AccommodationWidget::personStored(const Person &before)
 {
-    const int handedBefore = personsHanded;
-    emit writeRequested();
-    if (personsHanded != handedBefore && isStored())
+    if (requestWrite())
         return true;
-    if (personsHanded == handedBefore) {
-        person = before;
-        updateAccommodationButtonStates();
-    }
+    person = before;
+    updateAccommodationButtonStates();
     return false;
 }
 
@@ -335,8 +310,7 @@ void AccommodationWidget::editPayment(const QModelIndex &index)
         return;
     Payment payment = paymentsDialog->getEntity();
     if (!Payments::instance()->update(payment)) {
-        if (payment.isChangedElsewhere() && ChangedElsewhere::askReload(this))
-            refresh();
+        reloadIfChangedElsewhere(payment);
         return;
     }
     Audit::instance()->writeEntry(paymentLocation(),
@@ -348,15 +322,8 @@ void AccommodationWidget::removePayment(const QModelIndexList &rows)
 {
     if (!paymentsOpen() || rows.isEmpty())
         return;
-    if (!SureDialog::ask(this, rows.size()))
-        return;
-    for (const QModelIndex &row : rows) {
-        const int id = rowId(row);
-        if (Payments::instance()->removeById(id))
-            Audit::instance()->writeEntry(paymentLocation(),
-                                          QStringLiteral("Удалена запись об оплате: id = %1").arg(id));
-    }
-    refresh();
+    removeRows(rows, [](int id) { return Payments::instance()->removeById(id); }, paymentLocation(),
+               QStringLiteral("Удалена запись об оплате: id = %1"));
 }
 
 void AccommodationWidget::printBill()

@@ -29,7 +29,7 @@ QStringList nameParts(const QString &text)
 } // namespace
 
 PersonalInfoWidget::PersonalInfoWidget(QWidget *parent)
-    : QWidget(parent)
+    : CardPanel(parent)
     , ui(std::make_unique<Ui::PersonalInfoWidget>())
 {
     ui->setupUi(this);
@@ -59,9 +59,8 @@ void PersonalInfoWidget::checkName(const QString &text)
     emit writePossibleUpdated(nameParts(text).size() > 2);
 }
 
-void PersonalInfoWidget::clear()
+void PersonalInfoWidget::clearShown()
 {
-    person = Person();
     ui->externalIdLineEdit->clear();
     ui->fioLineEdit->clear();
     ui->genderComboBox->setCurrentIndex(0);
@@ -87,9 +86,8 @@ void PersonalInfoWidget::setDocumentFields(const std::optional<PersonDocument> &
     ui->passportDateEdit->setDate(document ? document->getDate() : emptyDate);
 }
 
-void PersonalInfoWidget::setPerson(const Person &value)
+void PersonalInfoWidget::showPerson()
 {
-    person = value;
     setupFields();
 }
 
@@ -207,11 +205,6 @@ void PersonalInfoWidget::fixTextRegister()
         result += QLatin1Char(' ');
     }
     ui->fioLineEdit->setText(result);
-}
-
-void PersonalInfoWidget::setWritePossible(bool value)
-{
-    emit writePossibleUpdated(value);
 }
 
 void PersonalInfoWidget::selectOrganizationByCode(const QString &code)

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "records/person.h"
-
-#include <QWidget>
+#include "services/cardpanel.h"
 
 #include <memory>
 
@@ -12,7 +10,7 @@ class PersonalInfoWidget;
 
 // The card's form of a person's identity, document, work and study. It reads
 // the database only to reload its person and to find a workplace by code.
-class PersonalInfoWidget : public QWidget
+class PersonalInfoWidget : public CardPanel
 {
     Q_OBJECT
 
@@ -20,10 +18,8 @@ public:
     explicit PersonalInfoWidget(QWidget *parent = nullptr);
     ~PersonalInfoWidget() override;
 
-    void clear();
-    void setPerson(const Person &value);
     // Reloads the person; a vanished one becomes new with the fields kept.
-    void refresh();
+    void refresh() override;
     // The held person updated from the fields.
     Person getPerson();
     bool isSensitiveInfoVisible() const { return sensitiveInfoVisible; }
@@ -37,7 +33,6 @@ public slots:
     void updateStreamInfo();
     void toggleSensitiveInfoVisibility();
     void fixTextRegister();
-    void setWritePossible(bool value);
     void selectOrganizationByCode(const QString &code);
 
 protected:
@@ -45,11 +40,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void showPerson() override;
+    void clearShown() override;
     void setupFields();
     void checkName(const QString &text);
     void setDocumentFields(const std::optional<PersonDocument> &document);
 
     std::unique_ptr<Ui::PersonalInfoWidget> ui;
-    Person person;
     bool sensitiveInfoVisible = true;
 };

@@ -7,6 +7,7 @@
 #include "login/accessmanager.h"
 #include "platform/messages.h"
 #include "records/persons.h"
+#include "services/cardpanel.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -21,6 +22,8 @@ PersonRegistrationCardWindow::PersonRegistrationCardWindow(QWidget *parent)
     , ui(std::make_unique<Ui::PersonRegistrationCardWindow>())
 {
     ui->setupUi(this);
+    panels = {ui->personalInfoWidget, ui->accommodationInfoWidget, ui->extraServicesInfoWidget,
+              ui->paidEducationWidget, ui->transportWidget};
 
     auto *handleLayout = new QHBoxLayout(ui->splitter->handle(1));
     handleLayout->setSpacing(0);
@@ -45,26 +48,18 @@ PersonRegistrationCardWindow::PersonRegistrationCardWindow(QWidget *parent)
         if (write())
             closeTab();
     });
-    connect(ui->personalInfoWidget, &PersonalInfoWidget::writePossibleUpdated, ui->accommodationInfoWidget,
-            &AccommodationWidget::setWritePossible);
-    connect(ui->personalInfoWidget, &PersonalInfoWidget::writePossibleUpdated, ui->extraServicesInfoWidget,
-            &PersonExtraServicesWidget::setWritePossible);
-    connect(ui->personalInfoWidget, &PersonalInfoWidget::writePossibleUpdated, ui->paidEducationWidget,
-            &PersonPaidEducationWidget::setWritePossible);
-    connect(ui->personalInfoWidget, &PersonalInfoWidget::writePossibleUpdated, ui->transportWidget,
-            &TransportServicesWidget::setWritePossible);
+    // The personal form announces to the other panels whether its name is
+    // complete; any panel may ask for the person to be written.
+    for (CardPanel *panel : qAsConst(panels)) {
+        if (panel != ui->personalInfoWidget)
+            connect(ui->personalInfoWidget, &PersonalInfoWidget::writePossibleUpdated, panel,
+                    &CardPanel::setWritePossible);
+        connect(panel, &CardPanel::writeRequested, this, &PersonRegistrationCardWindow::write);
+    }
     connect(ui->personalInfoWidget, &PersonalInfoWidget::writePossibleUpdated, this,
             &PersonRegistrationCardWindow::setWritePossible);
-    connect(ui->accommodationInfoWidget, &AccommodationWidget::writeRequested, this,
-            &PersonRegistrationCardWindow::write);
     connect(ui->accommodationInfoWidget, &AccommodationWidget::dataChanged, this,
             &PersonRegistrationCardWindow::dataChanged);
-    connect(ui->extraServicesInfoWidget, &PersonExtraServicesWidget::writeRequested, this,
-            &PersonRegistrationCardWindow::write);
-    connect(ui->paidEducationWidget, &PersonPaidEducationWidget::writeRequested, this,
-            &PersonRegistrationCardWindow::write);
-    connect(ui->transportWidget, &TransportServicesWidget::writeRequested, this,
-            &PersonRegistrationCardWindow::write);
     connect(ui->printPushButton, &QPushButton::clicked, this,
             &PersonRegistrationCardWindow::printRegistrationCardRequested);
 }
@@ -75,11 +70,8 @@ void PersonRegistrationCardWindow::clear()
 {
     person = Person();
     setWindowTitle(QStringLiteral("Регистрационная карта"));
-    ui->personalInfoWidget->clear();
-    ui->accommodationInfoWidget->clear();
-    ui->extraServicesInfoWidget->clear();
-    ui->paidEducationWidget->clear();
-    ui->transportWidget->clear();
+    for (CardPanel *panel : qAsConst(panels))
+        panel->clear();
 }
 
 void PersonRegistrationCardWindow::scrollToTop()
@@ -92,11 +84,8 @@ void PersonRegistrationCardWindow::setPerson(const Person &value)
 {
     person = value;
     setWindowTitle(person.getFio());
-    ui->personalInfoWidget->setPerson(value);
-    ui->accommodationInfoWidget->setPerson(value);
-    ui->extraServicesInfoWidget->setPerson(value);
-    ui->paidEducationWidget->setPerson(value);
-    ui->transportWidget->setPerson(value);
+    for (CardPanel *panel : qAsConst(panels))
+        panel->setPerson(value);
 }
 
 void PersonRegistrationCardWindow::refresh()
@@ -113,11 +102,8 @@ void PersonRegistrationCardWindow::refresh()
             return;
         }
     }
-    ui->personalInfoWidget->refresh();
-    ui->accommodationInfoWidget->refresh();
-    ui->extraServicesInfoWidget->refresh();
-    ui->paidEducationWidget->refresh();
-    ui->transportWidget->refresh();
+    for (CardPanel *panel : qAsConst(panels))
+        panel->refresh();
 }
 
 bool PersonRegistrationCardWindow::write()

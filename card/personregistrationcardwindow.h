@@ -2,6 +2,7 @@
 
 #include "records/person.h"
 
+#include <QList>
 #include <QMainWindow>
 
 #include <memory>
@@ -9,6 +10,7 @@
 namespace Ui {
 class PersonRegistrationCardWindow;
 }
+class CardPanel;
 
 // The registration card of one person: the personal form, the stays and
 // payments, and the service panels side by side. The only place where the
@@ -43,6 +45,8 @@ private:
     void closeTab();
 
     std::unique_ptr<Ui::PersonRegistrationCardWindow> ui;
+    // In the order they are given a person, emptied and reloaded: the personal form first.
+    QList<CardPanel *> panels;
     Person person;
     // Whether the personal form's name is complete, as a new person needs.
     bool writePossible = false;

@@ -1,17 +1,13 @@
 #include "services/personextraserviceswidget.h"
 
-#include "data/paytypes.h"
 #include "documents/actform1provider.h"
 #include "documents/actform2provider.h"
 #include "documents/receiptprovider.h"
 #include "finance/receipts.h"
 #include "framework/cells.h"
-#include "framework/changedelsewhere.h"
 #include "framework/datetimeformatdelegate.h"
 #include "framework/moneyformatdelegate.h"
-#include "framework/suredialog.h"
 #include "login/loginstatemanager.h"
-#include "platform/messages.h"
 #include "records/accommodation.h"
 #include "services/extraservicereceiptdialog.h"
 #include "services/propertyreceivedialog.h"
@@ -35,20 +31,10 @@ std::unique_ptr<receipt_data> constructReceiptData(int receiptId)
         QStringLiteral("where receipts.id=:id")};
     return ReceiptLoader::load(statements, receiptId);
 }
-
-int rowId(const QModelIndex &index, int column = 0)
-{
-    return Cells::value(index, column).toInt();
-}
-
-void showInvalidReceipt(QWidget *parent)
-{
-    Messages::critical(parent, QStringLiteral("Ошибка"), QStringLiteral("Некорректная квитанция"));
-}
 }
 
 PersonExtraServicesWidget::PersonExtraServicesWidget(QWidget *parent)
-    : QWidget(parent)
+    : CardPanel(parent)
     , ui(std::make_unique<Ui_PersonExtraServicesWidget>())
     , receiptsModel(new EntityTableModel<ReceiptViewEntry>(this))
     , propertyModel(new EntityTableModel<ReceiptPropertyViewEntry>(this))
@@ -104,13 +90,6 @@ PersonExtraServicesWidget::PersonExtraServicesWidget(QWidget *parent)
 
 PersonExtraServicesWidget::~PersonExtraServicesWidget() = default;
 
-void PersonExtraServicesWidget::setPerson(const Person &value)
-{
-    person = value;
-    ++personsHanded;
-    refresh();
-}
-
 void PersonExtraServicesWidget::refresh()
 {
     receiptsModel->setEntries(Receipts::instance()->viewFor(person));
@@ -121,9 +100,8 @@ void PersonExtraServicesWidget::refresh()
     updateButtonStates();
 }
 
-void PersonExtraServicesWidget::clear()
+void PersonExtraServicesWidget::clearShown()
 {
-    person = Person();
     receiptsModel->setEntries({});
     propertyModel->setEntries({});
     updateButtonStates();
@@ -134,9 +112,8 @@ QDateTime PersonExtraServicesWidget::getOutDate() const
     return Accommodation::instance()->getPeriodForPerson(person).second;
 }
 
-void PersonExtraServicesWidget::setWritePossible(bool v)
+void PersonExtraServicesWidget::writePossibleChanged()
 {
-    writePossible = v;
     updateButtonStates();
 }
 
@@ -152,7 +129,8 @@ void PersonExtraServicesWidget::add()
     receiptDialog->clear();
     if (!runReceiptDialog())
         return;
-    if (!personStored())
+    // The person is written with every sale; a write the card refused stores no receipt.
+    if (!requestWrite())
         return;
     Receipt receipt = receiptDialog->getEntity();
     if (receipt.getNumber() == 0 && !Receipts::instance()->assignNumber(receipt))
@@ -177,13 +155,10 @@ void PersonExtraServicesWidget::append(const QModelIndex &index)
         refresh();
 }
 
+// Deletions are not journalled here, unlike on the other receipt panels.
 void PersonExtraServicesWidget::remove(const QModelIndexList &indexes)
 {
-    if (!SureDialog::ask(this, indexes.size()))
-        return;
-    for (const QModelIndex &index : indexes)
-        Receipts::instance()->removeById(rowId(index));
-    refresh();
+    removeRows(indexes, [](int id) { return Receipts::instance()->removeById(id); });
 }
 
 void PersonExtraServicesWidget::edit(const QModelIndex &index)
@@ -192,43 +167,28 @@ void PersonExtraServicesWidget::edit(const QModelIndex &index)
     // The end rule uses the check-out from the first change the user makes.
     receiptDialog->setOutDate(getOutDate());
     if (!receiptDialog->setupForId(rowId(index))) {
-        showInvalidReceipt(this);
+        showInvalidReceipt();
         return;
     }
     if (receiptDialog->exec() != QDialog::Accepted)
         return;
     Receipt receipt = receiptDialog->getEntity();
-    if (Receipts::instance()->update(receipt)) {
+    if (Receipts::instance()->update(receipt))
         refresh();
-        return;
-    }
-    if (receipt.isChangedElsewhere() && ChangedElsewhere::askReload(this))
-        refresh();
+    else
+        reloadIfChangedElsewhere(receipt);
 }
 
 void PersonExtraServicesWidget::makeReturn(const QModelIndex &index)
 {
-    const std::optional<PayType> returnType = PayTypes::instance()->getReturn();
-    if (!returnType) {
-        Messages::critical(this, QStringLiteral("Ошибка"),
-                           QStringLiteral("Не задан способ оплаты с атрибутом \"Возврат\""));
-        return;
-    }
-    std::optional<Receipt> receipt = Receipts::instance()->byId(rowId(index), false);
-    if (!receipt) {
-        showInvalidReceipt(this);
-        return;
-    }
-    receipt->setPayType(returnType);
-    if (Receipts::instance()->create(*receipt))
-        refresh();
+    storeReturn<Receipts>(index);
 }
 
 void PersonExtraServicesWidget::receive(const QModelIndex &index)
 {
     const int receiptId = rowId(index);
     if (!receiveDialog->setTarget(receiptId)) {
-        showInvalidReceipt(this);
+        showInvalidReceipt();
         return;
     }
     if (receiveDialog->exec() != QDialog::Accepted)
@@ -258,19 +218,9 @@ void PersonExtraServicesWidget::printReceipt(const QModelIndex &index)
     receiptProvider->handle();
 }
 
-// The card writes the person inside the emit and, when it stored it, hands it
-// back through setPerson before the emit returns. A write it refused (no right,
-// a change made elsewhere, a failed statement) leaves the receipt unstored too.
-bool PersonExtraServicesWidget::personStored()
-{
-    const int handedBefore = personsHanded;
-    emit writeRequested();
-    return personsHanded != handedBefore && person.getId() > 0;
-}
-
 void PersonExtraServicesWidget::updateButtonStates()
 {
-    ui->addButton->setEnabled(person.getId() >= 1 || writePossible);
+    ui->addButton->setEnabled(addPossible());
     const bool receiptChosen = !selectedReceipts().isEmpty();
     ui->appendButton->setEnabled(receiptChosen);
     ui->returnButton->setEnabled(receiptChosen);

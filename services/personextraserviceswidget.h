@@ -3,11 +3,10 @@
 #include "finance/receiptpropertyviewentry.h"
 #include "finance/receiptviewentry.h"
 #include "framework/entitytablemodel.h"
-#include "records/person.h"
+#include "services/cardpanel.h"
 
 #include <QDateTime>
 #include <QModelIndex>
-#include <QWidget>
 
 #include <memory>
 
@@ -21,25 +20,18 @@ class Ui_PersonExtraServicesWidget;
 // The card's panel of one person's extra-service receipt lines and the movable
 // property rented through them: sale, further lines, returns, hand-back, the
 // receipt and the two acts.
-class PersonExtraServicesWidget : public QWidget
+class PersonExtraServicesWidget : public CardPanel
 {
     Q_OBJECT
 public:
     explicit PersonExtraServicesWidget(QWidget *parent = nullptr);
     ~PersonExtraServicesWidget() override;
 
-    void setPerson(const Person &value);
-    void refresh();
-    void clear();
+    void refresh() override;
     // The latest check-out over the person's stays; invalid without a stay.
     QDateTime getOutDate() const;
 
-signals:
-    // The panel needs the person stored; the card writes it inside this emit.
-    void writeRequested();
-
 public slots:
-    void setWritePossible(bool v);
     void add();
     void append(const QModelIndex &index);
     void remove(const QModelIndexList &indexes);
@@ -51,18 +43,14 @@ public slots:
     void updateButtonStates();
 
 private:
+    void clearShown() override;
+    void writePossibleChanged() override;
     QModelIndexList selectedReceipts() const;
     QModelIndexList selectedProperty() const;
     // Runs the dialog prepared for a line; false when it was not accepted.
     bool runReceiptDialog();
-    // Asks the card to store the person; false when it did not.
-    bool personStored();
 
     std::unique_ptr<Ui_PersonExtraServicesWidget> ui;
-    Person person;
-    // Persons handed over by the card; a write request that stored one raises it.
-    int personsHanded = 0;
-    bool writePossible = false;
     EntityTableModel<ReceiptViewEntry> *receiptsModel;
     EntityTableModel<ReceiptPropertyViewEntry> *propertyModel;
     ExtraServiceReceiptDialog *receiptDialog;

@@ -1,10 +1,7 @@
 #include "services/receiptspanel.h"
 
 #include "data/audit.h"
-#include "data/paytypes.h"
 #include "framework/cells.h"
-#include "framework/suredialog.h"
-#include "platform/messages.h"
 #include "services/logbook.h"
 
 #include <QPushButton>
@@ -12,7 +9,7 @@
 
 ReceiptsPanel::ReceiptsPanel(QWidget *parent, const QString &location, int printableColumn,
                              ReceiptProvider::Source loader)
-    : QWidget(parent)
+    : CardPanel(parent)
     , logbook(new Logbook(this))
     , location(location)
     , printableColumn(printableColumn)
@@ -48,16 +45,14 @@ void ReceiptsPanel::connectTable(QTableView *view, QAbstractItemModel *model, co
     connect(table, &QTableView::doubleClicked, this, &ReceiptsPanel::edit);
 }
 
-void ReceiptsPanel::setPerson(const Person &value)
+void ReceiptsPanel::showPerson()
 {
-    person = value;
     refresh();
     updateAddButton();
 }
 
-void ReceiptsPanel::clear()
+void ReceiptsPanel::clearShown()
 {
-    person = Person();
     clearRows();
     updateButtonStates();
 }
@@ -67,21 +62,17 @@ void ReceiptsPanel::resizeColumns()
     table->resizeColumnsToContents();
 }
 
-void ReceiptsPanel::setWritePossible(bool value)
+void ReceiptsPanel::writePossibleChanged()
 {
-    writePossible = value;
     updateAddButton();
 }
 
 bool ReceiptsPanel::personStored()
 {
     // A stored person is not written again: the personal form's unsaved edits
-    // are stored by the card's own buttons, not with a receipt.
-    if (person.getId() > 0)
-        return true;
-    emit writeRequested();
-    // The card could not store the person: no receipt without its customer.
-    return person.getId() > 0;
+    // are stored by the card's own buttons, not with a receipt. Without the
+    // person the card could not store, no receipt is stored either.
+    return isStored() || requestWrite();
 }
 
 void ReceiptsPanel::audit(const QString &description) const
@@ -89,35 +80,9 @@ void ReceiptsPanel::audit(const QString &description) const
     Audit::instance()->writeEntry(location, description);
 }
 
-void ReceiptsPanel::removeRows(const QModelIndexList &indexes, const std::function<bool(int id)> &removeById)
+void ReceiptsPanel::removeReceipts(const QModelIndexList &indexes, const std::function<bool(int id)> &removeById)
 {
-    if (!SureDialog::ask(this, indexes.size()))
-        return;
-    for (const QModelIndex &index : indexes) {
-        const int id = rowId(index);
-        if (removeById(id))
-            audit(QStringLiteral("Удалена запись: id = %1").arg(id));
-    }
-    refresh();
-}
-
-std::optional<PayType> ReceiptsPanel::returnPayType()
-{
-    std::optional<PayType> returnType = PayTypes::instance()->getReturn();
-    if (!returnType)
-        Messages::critical(this, QStringLiteral("Ошибка"),
-                           QStringLiteral("Не задан способ оплаты с атрибутом \"Возврат\""));
-    return returnType;
-}
-
-void ReceiptsPanel::showInvalidReceipt()
-{
-    Messages::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Некорректная квитанция"));
-}
-
-int ReceiptsPanel::rowId(const QModelIndex &index)
-{
-    return Cells::value(index, 0).toInt();
+    removeRows(indexes, removeById, location, QStringLiteral("Удалена запись: id = %1"));
 }
 
 void ReceiptsPanel::printReceipt(const QModelIndex &index)
@@ -139,7 +104,7 @@ void ReceiptsPanel::updateButtonStates()
 // once the name is complete.
 void ReceiptsPanel::updateAddButton()
 {
-    buttons.add->setEnabled(person.getId() > 0 || writePossible);
+    buttons.add->setEnabled(addPossible());
 }
 
 QModelIndexList ReceiptsPanel::selectedRows() const

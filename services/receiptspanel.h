@@ -1,14 +1,9 @@
 #pragma once
 
-#include "data/paytype.h"
 #include "documents/receiptprovider.h"
-#include "records/person.h"
+#include "services/cardpanel.h"
 
 #include <QModelIndex>
-#include <QWidget>
-
-#include <functional>
-#include <optional>
 
 class Logbook;
 class QAbstractItemModel;
@@ -19,22 +14,13 @@ class QTableView;
 // "Добавить", "Возврат", "Удалить" and "Кв-ция": what does not depend on the
 // kind. Stored additions, changes and deletions are audited under the panel's
 // location; the rows and the receipt dialog are typed by TypedReceiptsPanel.
-class ReceiptsPanel : public QWidget
+class ReceiptsPanel : public CardPanel
 {
     Q_OBJECT
 public:
     ~ReceiptsPanel() override;
 
-    void setPerson(const Person &value);
-    virtual void refresh() = 0;
-    void clear();
-
-signals:
-    // The panel needs the person stored; the card writes it inside this emit.
-    void writeRequested();
-
 public slots:
-    void setWritePossible(bool value);
     virtual void add() = 0;
     virtual void edit(const QModelIndex &index) = 0;
     virtual void remove(const QModelIndexList &indexes) = 0;
@@ -64,22 +50,19 @@ protected:
     bool personStored();
     void audit(const QString &description) const;
     // Asks once, removes each row with removeById, audits each removal, reloads.
-    void removeRows(const QModelIndexList &indexes, const std::function<bool(int id)> &removeById);
-    // The return pay type; the error box when there is none.
-    std::optional<PayType> returnPayType();
-    void showInvalidReceipt();
-    static int rowId(const QModelIndex &index);
+    void removeReceipts(const QModelIndexList &indexes, const std::function<bool(int id)> &removeById);
 
-    Person person;
     Logbook *logbook;
 
 private:
+    void showPerson() override;
+    void clearShown() override;
+    void writePossibleChanged() override;
     QModelIndexList selectedRows() const;
     void updateAddButton();
 
     const QString location;
     const int printableColumn;
-    bool writePossible = false;
     ReceiptProvider *receiptProvider;
     QTableView *table = nullptr;
     Buttons buttons{};

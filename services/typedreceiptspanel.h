@@ -1,6 +1,5 @@
 #pragma once
 
-#include "framework/changedelsewhere.h"
 #include "framework/entitytablemodel.h"
 #include "services/numberandcashier.h"
 #include "services/receiptspanel.h"
@@ -51,30 +50,18 @@ public:
             return;
         if (receipts.update(receipt))
             stored(receipt, QStringLiteral("Отредактирована запись: %1"));
-        else if (receipt.isChangedElsewhere() && ChangedElsewhere::askReload(this))
-            refresh();
+        else
+            reloadIfChangedElsewhere(receipt);
     }
 
     void remove(const QModelIndexList &indexes) override
     {
-        removeRows(indexes, [](int id) { return Repository::instance()->removeById(id); });
+        removeReceipts(indexes, [](int id) { return Repository::instance()->removeById(id); });
     }
 
-    // A further row of the same receipt with the return pay type; the chosen
-    // row's cashier and pay date stay.
     void makeReturn(const QModelIndex &index) override
     {
-        const std::optional<PayType> returnType = returnPayType();
-        if (!returnType)
-            return;
-        std::optional<Receipt> receipt = Repository::instance()->byId(rowId(index), false);
-        if (!receipt) {
-            showInvalidReceipt();
-            return;
-        }
-        receipt->setPayType(returnType);
-        if (Repository::instance()->create(*receipt))
-            refresh();
+        storeReturn<Repository>(index);
     }
 
 protected:

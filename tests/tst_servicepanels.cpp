@@ -192,6 +192,7 @@ private slots:
     void cardStoresPersonBeforeAnyReceipt();
     void incompleteNameStoresNoPerson_data();
     void incompleteNameStoresNoPerson();
+    void cardReachesEveryPanel();
     void addKeepsUnsavedEditsOfStoredPerson_data();
     void addKeepsUnsavedEditsOfStoredPerson();
     void extraAddStopsWhenWriteRefused();
@@ -633,6 +634,47 @@ void TestServicePanels::incompleteNameStoresNoPerson()
     QCOMPARE(card.getPerson().getId(), -1);
     QCOMPARE(boxes->count(), 1);
     QCOMPARE(boxes->lastTitle(), QString("Внимание"));
+}
+
+// The card hands its person to the form and to every panel, empties them all,
+// and tells every panel whether the form's name is complete.
+void TestServicePanels::cardReachesEveryPanel()
+{
+    extraLine(Ivanov, 5, "2024-03-01 10:00", int(Cash));
+    paidReceipt(6, int(Cash));
+    tripReceipt(7, int(Cash));
+    PersonRegistrationCardWindow card;
+    card.clear();
+    const QList<QTableView *> tables{table(child<QWidget>(&card, "extraServicesInfoWidget"), "extraServicesTableView"),
+                                     table(child<QWidget>(&card, "paidEducationWidget")),
+                                     table(child<QWidget>(&card, "transportWidget"))};
+    const QList<QPushButton *> adds{child<QPushButton>(&card, "accommodationAddButton"),
+                                    child<QPushButton>(child<QWidget>(&card, "extraServicesInfoWidget"), "addButton"),
+                                    child<QPushButton>(child<QWidget>(&card, "paidEducationWidget"), "addButton"),
+                                    child<QPushButton>(child<QWidget>(&card, "transportWidget"), "addButton")};
+    auto *fioEdit = child<QLineEdit>(&card, "fioLineEdit");
+
+    const Person ivanov = *Persons::instance()->byId(Ivanov, true);
+    card.setPerson(ivanov);
+    QCOMPARE(fioEdit->text(), ivanov.getFio());
+    for (QTableView *view : tables)
+        QCOMPARE(view->model()->rowCount(), 1);
+    for (QPushButton *add : adds)
+        QVERIFY(add->isEnabled());
+
+    card.clear();
+    QCOMPARE(fioEdit->text(), QString());
+    for (QTableView *view : tables)
+        QCOMPARE(view->model()->rowCount(), 0);
+    for (QPushButton *add : adds)
+        QVERIFY(!add->isEnabled());
+
+    fioEdit->setText("Новиков Никита Сергеевич");
+    for (QPushButton *add : adds)
+        QVERIFY(add->isEnabled());
+    fioEdit->setText("Новиков Никита");
+    for (QPushButton *add : adds)
+        QVERIFY(!add->isEnabled());
 }
 
 void TestServicePanels::addKeepsUnsavedEditsOfStoredPerson_data()
