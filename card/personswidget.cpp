@@ -13,7 +13,6 @@
 #include "login/loginstatemanager.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
-#include "platform/printpreview.h"
 #include "records/persons.h"
 
 #include <QCheckBox>
@@ -274,13 +273,7 @@ void PersonsWidget::printRegistrationCard(const QModelIndex &index)
 
 void PersonsWidget::printRegistrationCard(int id)
 {
-    const std::unique_ptr<QTextDocument> document = RegistrationCard::build(id);
-    printDocument = document.get();
-    PrintPreview::Preview preview(*document, RegistrationCard::page());
-    preview.twoThirdsOfScreen = true;
-    preview.zoom = 1.0;
-    preview.paintContext = this;
-    preview.paint = [this](QPrinter *printer) { handlePaint(printer); };
-    PrintPreview::show(preview);
-    printDocument = nullptr;
+    RegistrationCard card;
+    card.setTarget(id);
+    card.handle();
 }

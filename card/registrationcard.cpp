@@ -2,7 +2,9 @@
 
 #include "data/money.h"
 #include "data/safesqlquery.h"
+#include "documents/documenttext.h"
 #include "documents/extendedtextcursor.h"
+#include "documents/reportlayout.h"
 #include "login/loginstatemanager.h"
 #include "platform/clock.h"
 
@@ -69,12 +71,10 @@ const QStringList consentParagraphs = {
                    "ст. 9 Федерального закона от 27.07.2006 № 152-ФЗ «О персональных данных».\n"),
 };
 
-const QString family = QStringLiteral("Times new roman");
-
 // Each change of size sets the whole font, which leaves it normal and upright.
 void setSize(QTextCharFormat &format, int pointSize)
 {
-    format.setFont(QFont(family, pointSize));
+    format.setFont(DocumentText::font(pointSize));
 }
 
 QString dateText(const QVariant &value, const QString &pattern)
@@ -171,33 +171,31 @@ void writePerson(ExtendedTextCursor &cursor, QTextCharFormat &format, SafeSqlQue
     cursor.movePosition(QTextCursor::End);
 }
 
+// One row of the stays table as printed.
+QStringList stayCells(const SafeSqlQuery &query)
+{
+    return {dateText(query.value(0), QStringLiteral("dd.MM.yyyy hh:mm")),
+            dateText(query.value(1), QStringLiteral("dd.MM.yyyy hh:mm")), query.value(2).toString(),
+            query.value(3).toString(), Money::format(Money::fromValue(query.value(4))) + QStringLiteral(" (руб.)")};
+}
+
 void writeStays(ExtendedTextCursor &cursor, QTextCharFormat &format, SafeSqlQuery &query, int personId)
 {
+    const QVector<Qt::Alignment> alignments{Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft,
+                                            Qt::AlignRight};
+    QVector<ReportLayout::TextRow> rows{{{QStringLiteral("с"), QStringLiteral("по"), QStringLiteral("Номер"),
+                                          QStringLiteral("Мест"), QStringLiteral("Тариф, за 1 сутки")},
+                                         alignments,
+                                         {}}};
+    run(query, staysStatement, personId, false);
+    while (query.next())
+        rows.append({stayCells(query), alignments, {}});
+
     cursor.insertText(QStringLiteral("Зарегистрирован: "), format);
     QTextTableFormat tableFormat = dataTableFormat();
     tableFormat.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    QTextTable *table = cursor.insertTable(1, 5, tableFormat);
-    const QStringList headers = {QStringLiteral("с"), QStringLiteral("по"), QStringLiteral("Номер"),
-                                 QStringLiteral("Мест")};
-    for (const QString &header : headers) {
-        cursor.insertText(header, format);
-        cursor.movePosition(QTextCursor::NextCell);
-    }
-    cursor.insertAligned(QStringLiteral("Тариф, за 1 сутки"), format, Qt::AlignRight);
-
-    run(query, staysStatement, personId, false);
-    while (query.next()) {
-        cursor.appendRow(table);
-        const QString cells[] = {dateText(query.value(0), QStringLiteral("dd.MM.yyyy hh:mm")),
-                                 dateText(query.value(1), QStringLiteral("dd.MM.yyyy hh:mm")),
-                                 query.value(2).toString(), query.value(3).toString()};
-        for (const QString &cell : cells) {
-            cursor.insertText(cell, format);
-            cursor.movePosition(QTextCursor::NextCell);
-        }
-        cursor.insertAligned(Money::format(Money::fromValue(query.value(4))) + QStringLiteral(" (руб.)"), format,
-                             Qt::AlignRight);
-    }
+    QTextTable *table = ReportLayout::insertTable(cursor, rows.size(), 5, tableFormat);
+    ReportLayout::writeRows(table, 0, rows, format);
     cursor.movePosition(QTextCursor::End);
 }
 
@@ -252,6 +250,22 @@ void writeConsent(ExtendedTextCursor &cursor, QTextCharFormat &format, SafeSqlQu
 }
 
 } // namespace
+
+RegistrationCard::RegistrationCard(QObject *parent)
+    : Report(parent)
+{
+}
+
+void RegistrationCard::setTarget(int personId)
+{
+    target = personId;
+}
+
+void RegistrationCard::handle()
+{
+    const std::unique_ptr<QTextDocument> document = build(target);
+    preview(*document, page());
+}
 
 std::unique_ptr<QTextDocument> RegistrationCard::build(int personId)
 {

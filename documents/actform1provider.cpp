@@ -4,6 +4,7 @@
 #include "data/safesqlquery.h"
 #include "documents/documenttext.h"
 #include "documents/extendedtextcursor.h"
+#include "documents/reportlayout.h"
 #include "login/loginstatemanager.h"
 #include "platform/messages.h"
 
@@ -197,9 +198,11 @@ void ActForm1Provider::writeCopy(ExtendedTextCursor &cursor, const Act &act) con
                              + (handOver ? QString() : QStringLiteral(" Пр")) + QLatin1Char('\n'),
                          bold(normal), Qt::AlignHCenter);
 
-    cursor.insertTable(1, 2, framelessTableFormat());
-    cursor.fillCells({{city, Qt::AlignLeft}, {act.start.date().toString(QStringLiteral("dd.MM.yyyy")), Qt::AlignRight}},
-              normal);
+    ReportLayout::writeRows(cursor.insertTable(1, 2, framelessTableFormat()), 0,
+                            {{{city, act.start.date().toString(QStringLiteral("dd.MM.yyyy"))},
+                              {Qt::AlignLeft, Qt::AlignRight},
+                              {}}},
+                            normal);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("\n"));
 
@@ -219,18 +222,18 @@ void ActForm1Provider::writeCopy(ExtendedTextCursor &cursor, const Act &act) con
     cursor.insertAligned(act.customer + QStringLiteral(",\n"), bold(normal), Qt::AlignHCenter);
     cursor.insertAligned(grounds(handOver), normal, Qt::AlignJustify);
 
-    cursor.insertTable(2, 5, ruledTableFormat());
-    cursor.fillCells({{QStringLiteral("№ п/п"), Qt::AlignHCenter},
-               {QStringLiteral("Наименование движимого имущества"), Qt::AlignHCenter},
-               {QStringLiteral("Кол-во"), Qt::AlignHCenter},
-               {QStringLiteral(" Стоимость, руб."), Qt::AlignHCenter},
-               {QStringLiteral("Идентификационный номер"), Qt::AlignHCenter},
-               {QStringLiteral("1"), Qt::AlignHCenter},
-               {act.item, Qt::AlignLeft},
-               {QStringLiteral("1"), Qt::AlignHCenter},
-               {Money::format(act.cost), Qt::AlignRight},
-               {act.inventoryNumber, Qt::AlignHCenter}},
-              normal);
+    const Qt::Alignment centre = Qt::AlignHCenter;
+    ReportLayout::writeRows(cursor.insertTable(2, 5, ruledTableFormat()), 0,
+                            {{{QStringLiteral("№ п/п"), QStringLiteral("Наименование движимого имущества"),
+                               QStringLiteral("Кол-во"), QStringLiteral(" Стоимость, руб."),
+                               QStringLiteral("Идентификационный номер")},
+                              {centre, centre, centre, centre, centre},
+                              {}},
+                             {{QStringLiteral("1"), act.item, QStringLiteral("1"), Money::format(act.cost),
+                               act.inventoryNumber},
+                              {centre, Qt::AlignLeft, centre, Qt::AlignRight, centre},
+                              {}}},
+                            normal);
     cursor.movePosition(QTextCursor::End);
 
     cursor.insertAligned(conditions(handOver), normal, Qt::AlignJustify);
@@ -245,15 +248,14 @@ void ActForm1Provider::writeCopy(ExtendedTextCursor &cursor, const Act &act) con
     const QString handedOver = QStringLiteral("Передал движимое имущество");
     const QString taken = QStringLiteral("Принял движимое имущество");
 
-    cursor.insertTable(4, 2, framelessTableFormat());
-    cursor.fillCells({{handOver ? handedOver : taken, Qt::AlignLeft}, {handOver ? taken : handedOver, Qt::AlignLeft}},
-              bold(normal));
-    cursor.fillCells({{QStringLiteral("Ответственное лицо"), Qt::AlignLeft},
-               {QStringLiteral("Заказчик"), Qt::AlignLeft},
-               {responsibleSignature, Qt::AlignLeft},
-               {customerSignature, Qt::AlignLeft},
-               {(handOver ? act.start : act.returned).toString(format), Qt::AlignLeft},
-               {QStringLiteral("«____» ______________ 20____ г  Время _____: _____"), Qt::AlignLeft}},
-              normal);
+    ReportLayout::writeRows(cursor.insertTable(4, 2, framelessTableFormat()), 0,
+                            {{{handOver ? handedOver : taken, handOver ? taken : handedOver}, {}, bold(normal)},
+                             {{QStringLiteral("Ответственное лицо"), QStringLiteral("Заказчик")}, {}, {}},
+                             {{responsibleSignature, customerSignature}, {}, {}},
+                             {{(handOver ? act.start : act.returned).toString(format),
+                               QStringLiteral("«____» ______________ 20____ г  Время _____: _____")},
+                              {},
+                              {}}},
+                            normal);
     cursor.movePosition(QTextCursor::End);
 }

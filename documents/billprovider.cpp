@@ -2,6 +2,7 @@
 
 #include "documents/documenttext.h"
 #include "documents/extendedtextcursor.h"
+#include "documents/reportlayout.h"
 #include "finance/payments.h"
 #include "login/loginstatemanager.h"
 #include "platform/messages.h"
@@ -78,15 +79,19 @@ QTextTableFormat headingTableFormat()
     return format;
 }
 
-QTextTable *insertHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, const QList<Column> &columns)
+// The table with its header row, its rows and the total row whose cells but
+// the last are merged into one.
+QTextTable *insertTable(ExtendedTextCursor *cursor, const QTextTableFormat &format, const QList<Column> &columns,
+                        int rows)
 {
-    QTextTable *table = cursor->insertTable(1, columns.size(), format);
+    const int count = columns.size();
+    QTextTable *table = ReportLayout::insertTable(*cursor, rows, count, format, {{rows - 1, 0, 1, count - 1}});
     QTextCharFormat header;
     header.setFont(DocumentText::font(10));
-    for (const Column &column : columns) {
-        cursor->insertAligned(column.header, header, Qt::AlignHCenter);
-        cursor->movePosition(QTextCursor::NextCell);
-    }
+    ReportLayout::TextRow titles{{}, QVector<Qt::Alignment>(count, Qt::AlignHCenter), header};
+    for (const Column &column : columns)
+        titles.texts.append(column.header);
+    ReportLayout::writeRows(table, 0, {titles}, header);
     return table;
 }
 
@@ -177,12 +182,107 @@ bool BillProvider::read(Bill &bill) const
     return true;
 }
 
+// The rows of a table below its header, the total row last.
+struct BillProvider::Lines
+{
+    QVector<ReportLayout::TextRow> rows;
+    Money::Kopecks total = 0;
+};
+
+namespace {
+
+const QVector<Qt::Alignment> totalAlignments{Qt::AlignLeft, Qt::AlignRight};
+
+ReportLayout::TextRow centredRow(QStringList cells)
+{
+    QVector<Qt::Alignment> alignments(cells.size(), Qt::AlignHCenter);
+    alignments.last() = Qt::AlignRight;
+    return {std::move(cells), alignments, {}};
+}
+
+// A table of labels and values without rules, after the text written so far.
+void insertLabelled(ExtendedTextCursor &cursor, const QStringList &cells, int columns, const QTextCharFormat &text)
+{
+    QTextTable *table = cursor.insertTable(cells.size() / columns, columns, headingTableFormat());
+    QVector<ReportLayout::TextRow> rows;
+    for (int at = 0; at < cells.size(); at += columns)
+        rows.append({cells.mid(at, columns), {}, {}});
+    ReportLayout::writeRows(table, 0, rows, text);
+    cursor.movePosition(QTextCursor::End);
+}
+
+} // namespace
+
+BillProvider::Lines BillProvider::stayLines(const Bill &bill) const
+{
+    Lines lines;
+    int row = 1;
+    for (const AccommodationEntry &stay : bill.stays) {
+        const Rate rate = stay.getRate();
+        const QPair<int, int> lifetime = bill.lifetimes.value(stay.getId());
+        const Money::Kopecks summ = Money::fromRoubles(stay.getSumm());
+        QStringList cells = {
+            QString::number(row++), QStringLiteral("Проживание"),
+            stay.getRoom().getNumber() + QLatin1Char(' ') + rate.getName(),
+            moment(stay.getDateIn()) + QStringLiteral(" - ") + moment(stay.getDateOut()),
+            DocumentText::tariff(Money::fromRoubles(rate.getCost())) + QStringLiteral(" / ")
+                + DocumentText::tariff(Money::fromRoubles(rate.getHourCost())),
+            QString::number(lifetime.first) + QStringLiteral(" / ") + QString::number(lifetime.second),
+            roubles(summ)};
+        if (kind == Kind::PerPlace)
+            cells.insert(3, QString::number(rate.getSize()));
+        lines.rows.append(centredRow(cells));
+        lines.total += summ;
+    }
+    lines.rows.append({{QStringLiteral(" ИТОГО"), roubles(lines.total)}, totalAlignments, {}});
+    return lines;
+}
+
+// The stored sums as they are; an unpaid one has no row, and no paid one no table.
+BillProvider::Lines BillProvider::paymentLines(const Bill &bill)
+{
+    Lines lines;
+    int row = 1;
+    for (const Payment &payment : bill.payments) {
+        const Money::Kopecks summ = Money::fromRoubles(payment.getSumm());
+        if (summ == 0)
+            continue;
+        lines.rows.append(centredRow({QString::number(row++), moment(payment.getPayDate()),
+                                      payment.getPayType().getName(), roubles(summ)}));
+        lines.total += summ;
+    }
+    if (!lines.rows.isEmpty())
+        lines.rows.append({{QStringLiteral(" ИТОГО"), roubles(lines.total)}, totalAlignments, {}});
+    return lines;
+}
+
 void BillProvider::writeCopy(ExtendedTextCursor &cursor, const Bill &bill) const
 {
-    const bool perPlace = kind == Kind::PerPlace;
+    writeHeading(cursor, bill);
     QTextCharFormat text;
+    text.setFont(DocumentText::font(10));
 
-    // Legal unit and title.
+    const QTextTableFormat tableFormat = DocumentText::ruledTable(1);
+    const Lines stays = stayLines(bill);
+    ReportLayout::writeRows(createAccommodationHeader(&cursor, tableFormat, stays.rows.size() + 1), 1, stays.rows,
+                            text);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("\n\n"), text);
+
+    const Lines payments = paymentLines(bill);
+    if (!payments.rows.isEmpty()) {
+        ReportLayout::writeRows(createPaymentsHeader(&cursor, tableFormat, payments.rows.size() + 1), 1,
+                                payments.rows, text);
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("\n\n"));
+    }
+    writeClosing(cursor, bill, stays.total, payments.rows.isEmpty() ? std::nullopt : std::optional(payments.total));
+}
+
+// The legal unit, the title and whom the bill is for, who pays and on what basis.
+void BillProvider::writeHeading(ExtendedTextCursor &cursor, const Bill &bill)
+{
+    QTextCharFormat text;
     text.setFont(DocumentText::font(8));
     QTextBlockFormat paragraph = cursor.blockFormat();
     paragraph.setTopMargin(0);
@@ -201,104 +301,50 @@ void BillProvider::writeCopy(ExtendedTextCursor &cursor, const Bill &bill) const
                           + bill.payments.first().getPayDate().toString(QStringLiteral("dd.MM.yyyy")),
                       text);
 
-    // Whom the bill is for, who pays and on what basis.
     text.setFont(DocumentText::font(10));
     paragraph = cursor.blockFormat();
     paragraph.setAlignment(Qt::AlignLeft);
     cursor.insertBlock(paragraph);
-    const std::optional<PayType> payer = bill.payments.first().getPayer();
-    cursor.insertTable(payer ? 4 : 3, 2, headingTableFormat());
     const std::optional<Organization> work = bill.person.getWork();
-    cursor.fillCells({QStringLiteral("ФИО"), QStringLiteral(": ") + bill.person.getFio(), QStringLiteral("Организация"),
-                    QStringLiteral(": ") + (work ? work->getName() : QString())},
-                   text);
-    if (payer) {
+    QStringList cells = {QStringLiteral("ФИО"), QStringLiteral(": ") + bill.person.getFio(),
+                         QStringLiteral("Организация"), QStringLiteral(": ") + (work ? work->getName() : QString())};
+    if (const std::optional<PayType> payer = bill.payments.first().getPayer()) {
         const std::optional<Organization> organisation = payer->getPayer();
-        cursor.fillCells({QStringLiteral("Плательщик"), QStringLiteral(": ")
-                                                         + (organisation ? organisation->getName() : QString())
-                                                         + QStringLiteral(" (Контракт № ") + payer->getName()
-                                                         + QLatin1Char(')')},
-                       text);
+        cells << QStringLiteral("Плательщик")
+              << QStringLiteral(": ") + (organisation ? organisation->getName() : QString())
+                     + QStringLiteral(" (Контракт № ") + payer->getName() + QLatin1Char(')');
     }
-    cursor.fillCells({QStringLiteral("Основание"), QStringLiteral(": ") + bill.stays.first().getRate().getBase()},
-                   text);
-    cursor.movePosition(QTextCursor::End);
+    cells << QStringLiteral("Основание") << QStringLiteral(": ") + bill.stays.first().getRate().getBase();
+    insertLabelled(cursor, cells, 2, text);
     cursor.insertText(QStringLiteral("\n"), text);
+}
 
-    // Stays.
-    const QTextTableFormat tableFormat = DocumentText::ruledTable(1);
-    QTextTable *stays = createAccommodationHeader(&cursor, tableFormat);
-    QString rateNote;
-    Money::Kopecks staysTotal = 0;
-    int row = 1;
-    for (const AccommodationEntry &stay : bill.stays) {
-        const Rate rate = stay.getRate();
-        if (rateNote.isEmpty())
-            rateNote = rate.getComment();
-        const QPair<int, int> lifetime = bill.lifetimes.value(stay.getId());
-        const Money::Kopecks summ = Money::fromRoubles(stay.getSumm());
-        QList<QPair<QString, Qt::Alignment>> cells = {
-            {QString::number(row), Qt::AlignHCenter},
-            {QStringLiteral("Проживание"), Qt::AlignHCenter},
-            {stay.getRoom().getNumber() + QLatin1Char(' ') + rate.getName(), Qt::AlignHCenter},
-            {moment(stay.getDateIn()) + QStringLiteral(" - ") + moment(stay.getDateOut()), Qt::AlignHCenter},
-            {DocumentText::tariff(Money::fromRoubles(rate.getCost())) + QStringLiteral(" / ")
-                 + DocumentText::tariff(Money::fromRoubles(rate.getHourCost())),
-             Qt::AlignHCenter},
-            {QString::number(lifetime.first) + QStringLiteral(" / ") + QString::number(lifetime.second),
-             Qt::AlignHCenter},
-            {roubles(summ), Qt::AlignRight}};
-        if (perPlace)
-            cells.insert(3, {QString::number(rate.getSize()), Qt::AlignHCenter});
-        cursor.appendRow(stays);
-        cursor.fillCells(cells, text);
-        staysTotal += summ;
-        ++row;
-    }
-    cursor.appendTotalRow(stays, roubles(staysTotal), text);
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QStringLiteral("\n\n"), text);
-
-    // Payments, the stored sums as they are; an unpaid one has no row.
-    QTextTable *payments = nullptr;
-    Money::Kopecks paid = 0;
-    row = 1;
-    for (const Payment &payment : bill.payments) {
-        const Money::Kopecks summ = Money::fromRoubles(payment.getSumm());
-        if (summ == 0)
-            continue;
-        if (!payments)
-            payments = createPaymentsHeader(&cursor, tableFormat);
-        cursor.appendRow(payments);
-        cursor.fillCells({{QString::number(row), Qt::AlignHCenter},
-                   {moment(payment.getPayDate()), Qt::AlignHCenter},
-                   {payment.getPayType().getName(), Qt::AlignHCenter},
-                   {roubles(summ), Qt::AlignRight}},
-                  text);
-        paid += summ;
-        ++row;
-    }
-    if (payments) {
-        cursor.appendTotalRow(payments, roubles(paid), text);
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(QStringLiteral("\n\n"));
-    }
-
-    // Amounts, signatures, notes and the cut line.
+// The amounts in figures and words, the signatures, the notes and the cut line.
+void BillProvider::writeClosing(ExtendedTextCursor &cursor, const Bill &bill, Money::Kopecks staysTotal,
+                                std::optional<Money::Kopecks> paid)
+{
+    QTextCharFormat text;
+    text.setFont(DocumentText::font(10));
     cursor.insertText(amountLine(QStringLiteral("Сумма счета: "), staysTotal, QStringLiteral(" \t НДС не облагается\n")),
                       text);
-    if (payments)
-        cursor.insertText(amountLine(QStringLiteral("Оплачено: "), paid, QStringLiteral("\n")), text);
-    cursor.insertText(amountLine(QStringLiteral("К оплате: "), staysTotal - paid, QStringLiteral("\n\n")), text);
+    if (paid)
+        cursor.insertText(amountLine(QStringLiteral("Оплачено: "), *paid, QStringLiteral("\n")), text);
+    cursor.insertText(amountLine(QStringLiteral("К оплате: "), staysTotal - paid.value_or(0), QStringLiteral("\n\n")),
+                      text);
 
-    cursor.insertTable(2, 3, headingTableFormat());
     const QString line = QStringLiteral(" ________________ ");
-    cursor.fillCells({QStringLiteral("Кассир"), line, bill.cashier, QStringLiteral("Счет получил"), line,
+    insertLabelled(cursor,
+                   {QStringLiteral("Кассир"), line, bill.cashier, QStringLiteral("Счет получил"), line,
                     DocumentText::shortName(bill.person.getSurname(), bill.person.getName(),
                                             bill.person.getSecondaryName())},
-                   text);
+                   3, text);
 
-    cursor.movePosition(QTextCursor::End);
+    QString rateNote;
+    for (const AccommodationEntry &stay : bill.stays) {
+        rateNote = stay.getRate().getComment();
+        if (!rateNote.isEmpty())
+            break;
+    }
     cursor.insertText(QStringLiteral("\n\n") + bill.stays.first().getRate().getFormula().getComment());
     text.setFontItalic(true);
     cursor.insertText((rateNote.isEmpty() ? QString() : QStringLiteral("\n\n") + rateNote) + QLatin1Char('\n')
@@ -306,13 +352,14 @@ void BillProvider::writeCopy(ExtendedTextCursor &cursor, const Bill &bill) const
                       text);
 }
 
-QTextTable *BillProvider::createAccommodationHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format) const
+QTextTable *BillProvider::createAccommodationHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format,
+                                                     int rows) const
 {
     const QList<Column> columns = stayColumns(kind == Kind::PerPlace);
-    return insertHeader(cursor, withWidths(format, columns), columns);
+    return insertTable(cursor, withWidths(format, columns), columns, rows);
 }
 
-QTextTable *BillProvider::createPaymentsHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format)
+QTextTable *BillProvider::createPaymentsHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows)
 {
-    return insertHeader(cursor, withWidths(format, paymentColumns), paymentColumns);
+    return insertTable(cursor, withWidths(format, paymentColumns), paymentColumns, rows);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "data/money.h"
 #include "documents/report.h"
+
+#include <optional>
 
 class ExtendedTextCursor;
 class QTextTable;
@@ -25,13 +28,21 @@ protected:
 
 private:
     struct Bill;
+    struct Lines;
 
     // Reads everything once per bill; shows why and gives false when the bill
     // cannot be made.
     bool read(Bill &bill) const;
+    Lines stayLines(const Bill &bill) const;
+    static Lines paymentLines(const Bill &bill);
+
     void writeCopy(ExtendedTextCursor &cursor, const Bill &bill) const;
-    QTextTable *createAccommodationHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format) const;
-    static QTextTable *createPaymentsHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format);
+    static void writeHeading(ExtendedTextCursor &cursor, const Bill &bill);
+    static void writeClosing(ExtendedTextCursor &cursor, const Bill &bill, Money::Kopecks staysTotal,
+                             std::optional<Money::Kopecks> paid);
+    // Insert the table of `rows` rows, header and total row included, and write its header.
+    QTextTable *createAccommodationHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows) const;
+    static QTextTable *createPaymentsHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows);
 
     Kind kind;
     int target = 0;

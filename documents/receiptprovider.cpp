@@ -2,6 +2,7 @@
 
 #include "documents/documenttext.h"
 #include "documents/extendedtextcursor.h"
+#include "documents/reportlayout.h"
 #include "login/loginstatemanager.h"
 #include "platform/messages.h"
 
@@ -26,17 +27,32 @@ QString date(const QDate &value)
     return value.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-// A table of label and value rows, written cell by cell in the format.
+// A table of label and value rows in the format.
 void insertInformation(ExtendedTextCursor &cursor, const QList<QPair<QString, QString>> &rows,
                        const QTextCharFormat &format)
 {
-    cursor.insertTable(rows.size(), 2, informationTableFormat());
-    for (const auto &row : rows) {
-        cursor.insertText(row.first, format);
-        cursor.movePosition(QTextCursor::NextCell);
-        cursor.insertText(row.second, format);
-        cursor.movePosition(QTextCursor::NextCell);
-    }
+    QTextTable *table = cursor.insertTable(rows.size(), 2, informationTableFormat());
+    QVector<ReportLayout::TextRow> cells;
+    for (const auto &row : rows)
+        cells.append({{row.first, row.second}, {}, {}});
+    ReportLayout::writeRows(table, 0, cells, format);
+}
+
+// The receipt's lines, the total row last.
+QVector<ReportLayout::TextRow> entryRows(const receipt_data &receipt)
+{
+    const QVector<Qt::Alignment> alignments{Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignHCenter,
+                                            Qt::AlignRight};
+    QVector<ReportLayout::TextRow> rows;
+    for (const receipt_entry_t &entry : receipt.entries)
+        rows.append({{entry.name, entry.ed_izm, DocumentText::amountFigures(entry.price),
+                      QString::number(entry.amount), DocumentText::amountFigures(entry.sum)},
+                     alignments,
+                     {}});
+    rows.append({{QStringLiteral(" ИТОГО"), DocumentText::amountFigures(receipt.total)},
+                 {Qt::AlignLeft, Qt::AlignRight},
+                 {}});
+    return rows;
 }
 
 } // namespace
@@ -77,17 +93,16 @@ void ReceiptProvider::handle()
     preview(document);
 }
 
+// The last row is the total row, its cells but the last merged into one.
 QTextTable *ReceiptProvider::createHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows)
 {
-    QTextTable *table = cursor->insertTable(rows, 5, format);
+    QTextTable *table = ReportLayout::insertTable(*cursor, rows, 5, format, {{rows - 1, 0, 1, 4}});
     QTextCharFormat header;
     header.setFont(DocumentText::font(10));
     const QStringList titles = {QStringLiteral("Наименование услуги"), QStringLiteral("Ед. изм."),
                                 QStringLiteral("Цена"), QStringLiteral("Кол-во"), QStringLiteral("Сумма, руб.")};
-    for (const QString &title : titles) {
-        cursor->insertAligned(title, header, Qt::AlignHCenter);
-        cursor->movePosition(QTextCursor::NextCell);
-    }
+    ReportLayout::writeRows(table, 0, {{titles, QVector<Qt::Alignment>(titles.size(), Qt::AlignHCenter), header}},
+                            header);
     return table;
 }
 
@@ -125,20 +140,10 @@ void ReceiptProvider::writeCopy(ExtendedTextCursor &cursor, const receipt_data &
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("\n\n"));
 
-    QTextTable *lines = createHeader(&cursor, DocumentText::ruledTable(2, {50.9, 14.4, 12.8, 9.1, 12.8}), 1);
-    for (const receipt_entry_t &entry : receipt.entries) {
-        cursor.appendRow(lines);
-        cursor.insertAligned(entry.name, format, Qt::AlignLeft);
-        cursor.movePosition(QTextCursor::NextCell);
-        cursor.insertAligned(entry.ed_izm, format, Qt::AlignHCenter);
-        cursor.movePosition(QTextCursor::NextCell);
-        cursor.insertAligned(DocumentText::amountFigures(entry.price), format, Qt::AlignRight);
-        cursor.movePosition(QTextCursor::NextCell);
-        cursor.insertAligned(QString::number(entry.amount), format, Qt::AlignHCenter);
-        cursor.movePosition(QTextCursor::NextCell);
-        cursor.insertAligned(DocumentText::amountFigures(entry.sum), format, Qt::AlignRight);
-    }
-    cursor.appendTotalRow(lines, DocumentText::amountFigures(receipt.total), format);
+    const QVector<ReportLayout::TextRow> rows = entryRows(receipt);
+    QTextTable *lines =
+        createHeader(&cursor, DocumentText::ruledTable(2, {50.9, 14.4, 12.8, 9.1, 12.8}), rows.size() + 1);
+    ReportLayout::writeRows(lines, 1, rows, format);
 
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("\n\n"));

@@ -1,5 +1,7 @@
 #include "documents/report.h"
 
+#include "documents/documentpreview.h"
+
 #include <QPrinter>
 #include <QTextDocument>
 
@@ -21,13 +23,6 @@ void Report::handleReportPaint(QPrinter *printer)
 
 void Report::preview(QTextDocument &document, const PrintPreview::Page &page)
 {
-    PrintPreview::Preview request(document, page);
-    request.twoThirdsOfScreen = true;
-    request.zoom = 1.0;
-    request.paintContext = this;
-    request.paint = [this](QPrinter *printer) { handleReportPaint(printer); };
-
-    doc = &document;
-    PrintPreview::show(request);
-    doc = nullptr;
+    DocumentPreview::show({document, page, this, doc, DocumentPreview::Window::Large, nullptr,
+                           [this](QPrinter *printer) { handleReportPaint(printer); }});
 }

@@ -1,13 +1,14 @@
 #include "framework/tableprint.h"
 
-#include "platform/printpreview.h"
+#include "documents/documentpreview.h"
+#include "documents/documenttext.h"
+#include "documents/reportlayout.h"
 
 #include <QAbstractItemModel>
-#include <QWidget>
-#include <QPrinter>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QWidget>
 
 void TablePrint::write(QTextDocument &document, const QAbstractItemModel &model)
 {
@@ -23,34 +24,30 @@ void TablePrint::write(QTextDocument &document, const QAbstractItemModel &model)
     tableFormat.setCellPadding(1);
     tableFormat.setHeaderRowCount(1);
 
-    QTextCursor cursor(&document);
-    QTextTable *table = cursor.insertTable(rows + 1, columns, tableFormat);
-
     QTextCharFormat headerFormat;
-    headerFormat.setFont(QFont(QStringLiteral("Times new roman"), 11));
+    headerFormat.setFont(DocumentText::font(11));
+    QVector<ReportLayout::TextRow> lines;
+    lines.reserve(rows + 1);
+    lines.append({{}, {}, headerFormat});
     for (int column = 0; column < columns; ++column)
-        table->cellAt(0, column).firstCursorPosition().insertText(
-            model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), headerFormat);
-
-    for (int row = 0; row < rows; ++row)
+        lines.first().texts.append(model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+    for (int row = 0; row < rows; ++row) {
+        QStringList texts;
+        texts.reserve(columns);
         for (int column = 0; column < columns; ++column)
-            table->cellAt(row + 1, column).firstCursorPosition().insertText(
-                model.index(row, column).data(Qt::DisplayRole).toString());
+            texts.append(model.index(row, column).data(Qt::DisplayRole).toString());
+        lines.append({texts, {}, {}});
+    }
+
+    QTextCursor cursor(&document);
+    QTextTable *table = ReportLayout::insertTable(cursor, rows + 1, columns, tableFormat);
+    ReportLayout::writeRows(table, 0, lines, QTextCharFormat());
 }
 
 void TablePrint::preview(const QAbstractItemModel &model, QWidget *parent, QTextDocument *&running)
 {
     QTextDocument document;
     write(document, model);
-
-    // The owner's document being printed is what every paint request prints.
-    PrintPreview::Preview request{document, {QPageLayout::Portrait, QMarginsF(1, 1, 1, 1)}, parent};
-    request.paintContext = parent;
-    request.paint = [&running](QPrinter *printer) {
-        if (running)
-            running->print(printer);
-    };
-    running = &document;
-    PrintPreview::show(request);
-    running = nullptr;
+    DocumentPreview::show({document, {QPageLayout::Portrait, QMarginsF(1, 1, 1, 1)}, parent, running,
+                           DocumentPreview::Window::Fitted, parent, {}});
 }

@@ -1,7 +1,7 @@
 #include "reports/cashsections.h"
 
 #include "documents/extendedtextcursor.h"
-#include "reports/reportlayout.h"
+#include "documents/reportlayout.h"
 
 #include <QSqlQuery>
 #include <QTextTable>

@@ -5,10 +5,10 @@
 #include "data/sqldriver.h"
 #include "documents/documenttext.h"
 #include "documents/extendedtextcursor.h"
+#include "documents/reportlayout.h"
 #include "reports/cashsections.h"
 #include "reports/cassreportfilter.h"
 #include "reports/personname.h"
-#include "reports/reportlayout.h"
 
 #include <QMap>
 #include <QSqlQuery>

@@ -2,7 +2,7 @@
 
 #include "data/safesqlquery.h"
 #include "documents/extendedtextcursor.h"
-#include "reports/reportlayout.h"
+#include "documents/reportlayout.h"
 #include "reports/reportsnightsfilter.h"
 
 #include <QTextTable>

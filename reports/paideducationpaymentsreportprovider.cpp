@@ -3,7 +3,7 @@
 #include "data/money.h"
 #include "data/safesqlquery.h"
 #include "documents/extendedtextcursor.h"
-#include "reports/reportlayout.h"
+#include "documents/reportlayout.h"
 #include "reports/reportspaideducationpaymentsfilter.h"
 #include "reports/signaturetable.h"
 

@@ -3,7 +3,7 @@
 #include "data/money.h"
 #include "data/resultrows.h"
 #include "documents/extendedtextcursor.h"
-#include "reports/reportlayout.h"
+#include "documents/reportlayout.h"
 #include "reports/reportspayerpaymentsfilter.h"
 
 #include <QHash>
@@ -83,60 +83,67 @@ void PayerPaymentsReportProvider::handle()
         &build, ReportLayout::page(QPageLayout::Landscape, QMarginsF(10, 10, 10, 10)));
 }
 
-std::unique_ptr<QTextDocument> PayerPaymentsReportProvider::build(const Inputs &inputs)
-{
-    auto document = ReportLayout::newDocument();
-    ExtendedTextCursor cursor(document.get());
-    const QTextCharFormat text = ReportLayout::textFormat();
-    ReportLayout::insertPageHead(cursor, text, ReportLayout::unitName(),
-                                 {{QStringLiteral("РАСЧЕТНАЯ ВЕДОМОСТЬ"), QFont::Bold},
-                                  {QStringLiteral("\n(контракт)"), QFont::Normal}});
-    cursor.insertText(QStringLiteral("\n\n"));
+namespace {
 
-    // Whole results: a year's sheet reads tens of thousands of rows.
+// The persons read for a sheet, in the order of their first contract payment.
+struct Persons
+{
     QVector<int> ids;
-    QHash<int, Person> persons;
+    QHash<int, Person> byId;
+};
+
+// Whole results: a year's sheet reads tens of thousands of rows.
+void readPayments(const PayerPaymentsReportProvider::Inputs &inputs, Persons &read)
+{
     ResultRows payments;
-    const QPair<QString, QVariantMap> paymentsStatement = statements(inputs).constFirst();
+    const QPair<QString, QVariantMap> paymentsStatement =
+        PayerPaymentsReportProvider::statements(inputs).constFirst();
     payments.exec(paymentsStatement.first, paymentsStatement.second);
     for (int row = 0; row < payments.size(); ++row) {
         const int contract = payments.toInt(row, 4);
         if (contract == 0)
             continue;
         const int id = payments.toInt(row, 0);
-        if (!persons.contains(id))
-            ids.append(id);
-        persons[id].payments.append({Money::fromValue(payments.toString(row, 1)), payments.toDate(row, 2),
-                                     payments.toString(row, 3), contract, payments.toString(row, 5)});
+        if (!read.byId.contains(id))
+            read.ids.append(id);
+        read.byId[id].payments.append({Money::fromValue(payments.toString(row, 1)), payments.toDate(row, 2),
+                                       payments.toString(row, 3), contract, payments.toString(row, 5)});
     }
+}
 
-    if (!ids.isEmpty()) {
-        ResultRows stays;
-        stays.exec(QString::fromUtf8(staysOfPersons),
-                   {{QStringLiteral(":ids"), idArray(ids)},
-                    {QStringLiteral(":start"), QDateTime(inputs.start, QTime(0, 0))},
-                    {QStringLiteral(":end"), QDateTime(inputs.end, QTime(23, 59))}});
-        for (int row = 0; row < stays.size(); ++row) {
-            Person &person = persons[stays.toInt(row, 0)];
-            person.hasStays = true;
-            person.accrued += Money::fromValue(stays.toString(row, 8));
-            person.name = stays.toString(row, 2);
-            person.bill = stays.toString(row, 1);
-            person.rooms.append(stays.toString(row, 3));
-            person.periods.append(moment(stays.toDateTime(row, 4)) + QStringLiteral(" - ")
-                                  + moment(stays.toDateTime(row, 5)));
-            person.tariffs.append(Money::format(Money::fromValue(stays.toString(row, 6))) + QLatin1Char('/')
-                                  + Money::format(Money::fromValue(stays.toString(row, 7))));
-        }
+void readStays(const PayerPaymentsReportProvider::Inputs &inputs, Persons &read)
+{
+    if (read.ids.isEmpty())
+        return;
+    ResultRows stays;
+    stays.exec(QString::fromUtf8(staysOfPersons),
+               {{QStringLiteral(":ids"), idArray(read.ids)},
+                {QStringLiteral(":start"), QDateTime(inputs.start, QTime(0, 0))},
+                {QStringLiteral(":end"), QDateTime(inputs.end, QTime(23, 59))}});
+    for (int row = 0; row < stays.size(); ++row) {
+        Person &person = read.byId[stays.toInt(row, 0)];
+        person.hasStays = true;
+        person.accrued += Money::fromValue(stays.toString(row, 8));
+        person.name = stays.toString(row, 2);
+        person.bill = stays.toString(row, 1);
+        person.rooms.append(stays.toString(row, 3));
+        person.periods.append(moment(stays.toDateTime(row, 4)) + QStringLiteral(" - ")
+                              + moment(stays.toDateTime(row, 5)));
+        person.tariffs.append(Money::format(Money::fromValue(stays.toString(row, 6))) + QLatin1Char('/')
+                              + Money::format(Money::fromValue(stays.toString(row, 7))));
     }
+}
 
+// The persons under their contracts' payers, a subtotal after each contract and the total.
+QVector<Row> sheetRows(const Persons &read)
+{
     QVector<Row> rows;
     int number = 1;
     int contract = -1;
     Money::Kopecks groupAccrued = 0, groupPaid = 0, totalAccrued = 0, totalPaid = 0;
     const QString br(QLatin1Char('\n'));
-    for (const int id : qAsConst(ids)) {
-        const Person &person = persons[id];
+    for (const int id : read.ids) {
+        const Person &person = *read.byId.constFind(id);
         if (!person.hasStays)
             continue;
         const Payment &first = person.payments.constFirst();
@@ -168,7 +175,11 @@ std::unique_ptr<QTextDocument> PayerPaymentsReportProvider::build(const Inputs &
     }
     rows.append(sumRow(Row::Subtotal, groupAccrued, groupPaid));
     rows.append(sumRow(Row::Total, totalAccrued, totalPaid));
+    return rows;
+}
 
+void writeSheet(QTextCursor &cursor, const QVector<Row> &rows, const QTextCharFormat &text)
+{
     const QTextTableFormat format = ReportLayout::dataTableFormat(
         {2.6, 3.6, 19.7, 3.6, 19.9, 8.9, 6.5, 6.5, 6.5, 6.3, 15.1}, 3, Qt::AlignRight);
     QVector<ReportLayout::Span> spans;
@@ -210,6 +221,24 @@ std::unique_ptr<QTextDocument> PayerPaymentsReportProvider::build(const Inputs &
         }
     }
     ReportLayout::writeRows(table, 1, lines, text);
+}
+
+} // namespace
+
+std::unique_ptr<QTextDocument> PayerPaymentsReportProvider::build(const Inputs &inputs)
+{
+    auto document = ReportLayout::newDocument();
+    ExtendedTextCursor cursor(document.get());
+    const QTextCharFormat text = ReportLayout::textFormat();
+    ReportLayout::insertPageHead(cursor, text, ReportLayout::unitName(),
+                                 {{QStringLiteral("РАСЧЕТНАЯ ВЕДОМОСТЬ"), QFont::Bold},
+                                  {QStringLiteral("\n(контракт)"), QFont::Normal}});
+    cursor.insertText(QStringLiteral("\n\n"));
+
+    Persons read;
+    readPayments(inputs, read);
+    readStays(inputs, read);
+    writeSheet(cursor, sheetRows(read), text);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("\n\n"), text);
     return document;

@@ -5,9 +5,9 @@
 #include "data/safesqlquery.h"
 #include "documents/documenttext.h"
 #include "documents/extendedtextcursor.h"
+#include "documents/reportlayout.h"
 #include "login/accessmanager.h"
 #include "reports/personname.h"
-#include "reports/reportlayout.h"
 #include "reports/reportspaymentfilter.h"
 #include "reports/signaturetable.h"
 

@@ -2,12 +2,12 @@
 
 #include "data/safesqlquery.h"
 #include "documents/extendedtextcursor.h"
+#include "documents/reportlayout.h"
 #include "platform/clock.h"
 #include "platform/filedialogs.h"
 #include "platform/legacytextfile.h"
 #include "platform/messages.h"
 #include "platform/settings.h"
-#include "reports/reportlayout.h"
 #include "reports/reportsphfilter.h"
 
 #include <QFileInfo>

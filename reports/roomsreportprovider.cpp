@@ -2,8 +2,8 @@
 
 #include "data/safesqlquery.h"
 #include "documents/extendedtextcursor.h"
+#include "documents/reportlayout.h"
 #include "login/loginstatemanager.h"
-#include "reports/reportlayout.h"
 #include "reports/reportsroomsfilter.h"
 
 #include <QTextTable>

@@ -2,7 +2,7 @@
 
 #include "data/money.h"
 #include "data/safesqlquery.h"
-#include "reports/reportlayout.h"
+#include "documents/reportlayout.h"
 
 #include <QTextTable>
 

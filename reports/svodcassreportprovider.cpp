@@ -3,8 +3,8 @@
 #include "data/money.h"
 #include "data/safesqlquery.h"
 #include "documents/extendedtextcursor.h"
+#include "documents/reportlayout.h"
 #include "reports/cashsections.h"
-#include "reports/reportlayout.h"
 #include "reports/reportssvodcassfilter.h"
 
 #include <QTextTable>

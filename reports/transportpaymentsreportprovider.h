@@ -1,7 +1,7 @@
 #pragma once
 
+#include "documents/reportlayout.h"
 #include "reports/filteredreport.h"
-#include "reports/reportlayout.h"
 
 #include <QDateTime>
 #include <QPair>

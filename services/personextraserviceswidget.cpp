@@ -3,6 +3,7 @@
 #include "documents/actform1provider.h"
 #include "documents/actform2provider.h"
 #include "documents/receiptprovider.h"
+#include "finance/printedreceipt.h"
 #include "finance/receipts.h"
 #include "framework/cells.h"
 #include "framework/datetimeformatdelegate.h"
@@ -11,25 +12,12 @@
 #include "records/accommodation.h"
 #include "services/extraservicereceiptdialog.h"
 #include "services/propertyreceivedialog.h"
-#include "services/receiptloader.h"
 #include "ui_personextraserviceswidget.h"
 
 namespace {
 std::unique_ptr<receipt_data> constructReceiptData(int receiptId)
 {
-    static const ReceiptLoader::Statements statements{
-        QStringLiteral("select receipts.num, ph_person.surname, ph_person.name, ph_person.fname, dat_start, "
-                       "dat_end, extra_usl.osn, users.fio, receipts.pay_date, extra_usl.nds, receipts.ph "
-                       "from receipts left join ph_person on ph_person.id=receipts.ph left join extra_usl on "
-                       "extra_usl.id=receipts.usl left join users on users.id=receipts.cassir where receipts.id=:id"),
-        4, 5, 6, 7, 8, 9, 10,
-        QStringLiteral("select extra_usl.name, extra_usl.ed_izm, receipts.amount, extra_usl.rate, pay_type.type "
-                       "from receipts left join extra_usl on extra_usl.id=receipts.usl left join pay_type on "
-                       "pay_type.id=receipts.pay_type"),
-        QStringLiteral("where receipts.num=:num and DATE_PART('Year', receipts.dat_start) = :y "
-                       "and receipts.ph is not distinct from :ph"),
-        QStringLiteral("where receipts.id=:id")};
-    return ReceiptLoader::load(statements, receiptId);
+    return PrintedReceipt::extraServices(receiptId);
 }
 }
 

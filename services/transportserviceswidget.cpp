@@ -1,9 +1,9 @@
 #include "services/transportserviceswidget.h"
 
+#include "finance/printedreceipt.h"
 #include "framework/datetimeformatdelegate.h"
 #include "framework/moneyformatdelegate.h"
 #include "services/logbook.h"
-#include "services/receiptloader.h"
 #include "ui_transportserviceswidget.h"
 
 namespace {
@@ -11,18 +11,7 @@ const QString auditLocation = QStringLiteral("Транспортные услу�
 
 std::unique_ptr<receipt_data> constructReceiptData(int receiptId)
 {
-    static const ReceiptLoader::Statements statements{
-        QStringLiteral("select number, ph.surname, ph.name, ph.fname, tsr.date, eu.osn, pay_date, u.fio, eu.nds, "
-                       "tsr.whom from transport_services_receipts tsr join extra_usl eu on eu.id = tsr.route join "
-                       "ph_person ph on ph.id = tsr.whom left join users u on u.id = tsr.cassir left join pay_type "
-                       "pt on pt.id = tsr.pay_type where tsr.id = :id"),
-        4, 4, 5, 7, 6, 8, 9,
-        QStringLiteral("select eu.name, eu.ed_izm, tsr.amount, eu.rate, pt.type from transport_services_receipts "
-                       "tsr join extra_usl eu on eu.id = tsr.route left join pay_type pt on pt.id = tsr.pay_type"),
-        QStringLiteral("where tsr.number = :num and DATE_PART('Year', tsr.date) = :y "
-                       "and tsr.whom is not distinct from :ph"),
-        QStringLiteral("where tsr.id = :id")};
-    return ReceiptLoader::load(statements, receiptId);
+    return PrintedReceipt::transportServices(receiptId);
 }
 
 // "Кв-ция" prints a receipt once it has a pay type.

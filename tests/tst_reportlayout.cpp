@@ -2,11 +2,11 @@
 #include "data/organizationinfo.h"
 #include "documentreader.h"
 #include "documents/extendedtextcursor.h"
+#include "documents/reportlayout.h"
 #include "login/loginstatemanager.h"
 #include "platform/clock.h"
 #include "reportcycledriver.h"
 #include "reports/filteredreport.h"
-#include "reports/reportlayout.h"
 #include "testdatabase.h"
 
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "reports/reportlayout.h"
+#include "documents/reportlayout.h"
 
 #include "documents/documenttext.h"
 #include "documents/extendedtextcursor.h"

@@ -1,0 +1,132 @@
+#include "finance/printedreceipt.h"
+
+#include "data/safesqlquery.h"
+
+namespace PrintedReceipt {
+namespace {
+// Each kind's statements; the lines take their condition from byNumber or byId.
+struct Statements
+{
+    QString header;      // binds :id; columns 0 to 3 number and name, then as below
+    int startColumn;
+    int endColumn;
+    int basisColumn;
+    int cassirColumn;
+    int payDateColumn;
+    int vatColumn;       // -1 when the kind bears no VAT
+    int personColumn;
+    QString lines;       // name, unit, quantity, price, pay type attribute; no condition
+    QString byNumber;    // binds :num, :y and :ph
+    QString byId;        // binds :id
+};
+
+void readHeader(const Statements &statements, const QSqlQuery &query, receipt_data &receipt)
+{
+    receipt.num = query.value(0).toInt();
+    receipt.surname = query.value(1).toString();
+    receipt.name = query.value(2).toString();
+    receipt.fname = query.value(3).toString();
+    receipt.dat_start = query.value(statements.startColumn).toDateTime().date();
+    receipt.dat_end = query.value(statements.endColumn).toDateTime().date();
+    receipt.osn = query.value(statements.basisColumn).toString();
+    receipt.cassir = query.value(statements.cassirColumn).toString();
+    receipt.pay_date = query.value(statements.payDateColumn).toDate();
+    if (statements.vatColumn >= 0 && !query.value(statements.vatColumn).isNull())
+        receipt.nds = query.value(statements.vatColumn).toDouble();
+}
+
+void readLines(QSqlQuery &query, receipt_data &receipt)
+{
+    receipt.total = 0;
+    while (query.next()) {
+        receipt_entry_t entry;
+        entry.name = query.value(0).toString();
+        entry.ed_izm = query.value(1).toString();
+        entry.amount = query.value(2).toInt();
+        entry.price = Money::fromValue(query.value(3));
+        // The pay type's attribute: 1 paid, -1 returned, 0 (or none) awaiting payment.
+        const int factor = query.value(4).toInt();
+        entry.sum = factor * entry.amount * entry.price;
+        receipt.total += entry.sum;
+        receipt.entries.append(entry);
+    }
+}
+
+std::unique_ptr<receipt_data> load(const Statements &statements, int receiptId)
+{
+    SafeSqlQuery query;
+    query.prepare(statements.header);
+    query.bindValue(QStringLiteral(":id"), receiptId);
+    if (!query.safeExec() || !query.next())
+        return nullptr;
+    auto receipt = std::make_unique<receipt_data>();
+    readHeader(statements, query, *receipt);
+    const QVariant person = query.value(statements.personColumn);
+
+    // A number shared by no other row: the lines of other numberless rows, or
+    // of other customers, never reach this receipt.
+    if (receipt->num == 0) {
+        query.prepare(statements.lines + QLatin1Char(' ') + statements.byId);
+        query.bindValue(QStringLiteral(":id"), receiptId);
+    } else {
+        query.prepare(statements.lines + QLatin1Char(' ') + statements.byNumber);
+        query.bindValue(QStringLiteral(":num"), receipt->num);
+        query.bindValue(QStringLiteral(":y"), receipt->dat_start.year());
+        query.bindValue(QStringLiteral(":ph"), person);
+    }
+    if (query.safeExec())
+        readLines(query, *receipt);
+    return receipt;
+}
+} // namespace
+
+std::unique_ptr<receipt_data> extraServices(int receiptId)
+{
+    static const Statements statements{
+        QStringLiteral("select receipts.num, ph_person.surname, ph_person.name, ph_person.fname, dat_start, "
+                       "dat_end, extra_usl.osn, users.fio, receipts.pay_date, extra_usl.nds, receipts.ph "
+                       "from receipts left join ph_person on ph_person.id=receipts.ph left join extra_usl on "
+                       "extra_usl.id=receipts.usl left join users on users.id=receipts.cassir where receipts.id=:id"),
+        4, 5, 6, 7, 8, 9, 10,
+        QStringLiteral("select extra_usl.name, extra_usl.ed_izm, receipts.amount, extra_usl.rate, pay_type.type "
+                       "from receipts left join extra_usl on extra_usl.id=receipts.usl left join pay_type on "
+                       "pay_type.id=receipts.pay_type"),
+        QStringLiteral("where receipts.num=:num and DATE_PART('Year', receipts.dat_start) = :y "
+                       "and receipts.ph is not distinct from :ph"),
+        QStringLiteral("where receipts.id=:id")};
+    return load(statements, receiptId);
+}
+
+std::unique_ptr<receipt_data> paidEducation(int receiptId)
+{
+    static const Statements statements{
+        QStringLiteral("select per.num, ph_person.surname, ph_person.name, ph_person.fname, date_start, date_end, "
+                       "lp.osn, u.fio, per.pay_date, per.whom from paid_education_receipts per left join ph_person "
+                       "on ph_person.id=per.whom left join learning_progs lp on lp.id=per.learning_program left "
+                       "join users u on u.id=per.cassir where per.id=:id"),
+        4, 5, 6, 7, 8, -1, 9,
+        QStringLiteral("select lp.name, 'услуга', 1, lp.cost, pt.type from paid_education_receipts per left join "
+                       "learning_progs lp on per.learning_program=lp.id left join pay_type pt on "
+                       "pt.id=per.pay_type"),
+        QStringLiteral("where per.num=:num and DATE_PART('Year', per.date_start) = :y "
+                       "and per.whom is not distinct from :ph"),
+        QStringLiteral("where per.id=:id")};
+    return load(statements, receiptId);
+}
+
+std::unique_ptr<receipt_data> transportServices(int receiptId)
+{
+    static const Statements statements{
+        QStringLiteral("select number, ph.surname, ph.name, ph.fname, tsr.date, eu.osn, pay_date, u.fio, eu.nds, "
+                       "tsr.whom from transport_services_receipts tsr join extra_usl eu on eu.id = tsr.route join "
+                       "ph_person ph on ph.id = tsr.whom left join users u on u.id = tsr.cassir left join pay_type "
+                       "pt on pt.id = tsr.pay_type where tsr.id = :id"),
+        4, 4, 5, 7, 6, 8, 9,
+        QStringLiteral("select eu.name, eu.ed_izm, tsr.amount, eu.rate, pt.type from transport_services_receipts "
+                       "tsr join extra_usl eu on eu.id = tsr.route left join pay_type pt on pt.id = tsr.pay_type"),
+        QStringLiteral("where tsr.number = :num and DATE_PART('Year', tsr.date) = :y "
+                       "and tsr.whom is not distinct from :ph"),
+        QStringLiteral("where tsr.id = :id")};
+    return load(statements, receiptId);
+}
+} // namespace PrintedReceipt
