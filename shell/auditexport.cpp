@@ -12,9 +12,15 @@ const QString lineEnd = QStringLiteral("\r\n");
 QString selection(const QString &location)
 {
     return QStringLiteral("select date, users.fio, what, wher from audit left join users on users.id=audit.who "
-                          "where wher='%1' and what like :pattern escape '\\' order by audit.id asc")
+                          "where wher='%1' and what ~ :pattern order by audit.id asc")
         .arg(location);
 }
+
+// Where a journalled row starts: after the entry's prefix ("Удалено: "), or
+// after the arrow of a change ("… -> "). Only the first field of the person's
+// own row, or the second of a payment or stay, names the person: the person's
+// id elsewhere in a row (an address, another person's text) is not taken.
+const QString rowStart = QStringLiteral("(^[^(]*|\\) -> )\\(");
 }
 
 AuditExport::AuditExport(int personId)
@@ -22,12 +28,15 @@ AuditExport::AuditExport(int personId)
 {
 }
 
-QString AuditExport::likeLiteral(const QString &text)
+// The server's regular expressions take a backslash before a letter as an
+// escape of its own, so only the characters with a meaning are escaped.
+QString AuditExport::regexLiteral(const QString &text)
 {
+    static const QString special = QStringLiteral("\\^$.|?*+()[]{}");
     QString escaped;
     escaped.reserve(text.size());
     for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+        if (special.contains(c))
             escaped += QLatin1Char('\\');
         escaped += c;
     }
@@ -45,13 +54,13 @@ bool AuditExport::compose(QString &text) const
 {
     const QString id = QString::number(personId);
     QString name;
-    if (!appendBlock(text, QStringLiteral("ph_person"), QStringLiteral("%(") + id + QStringLiteral(",%")))
+    if (!appendBlock(text, QStringLiteral("ph_person"), rowStart + id + QLatin1Char(',')))
         return false;
     text += lineEnd;
     if (!personName(name))
         return false;
     // The journal names the person the way person_full_name() does on the server.
-    const QString pattern = QStringLiteral("%,") + id + QLatin1Char('(') + likeLiteral(name) + QLatin1Char('%');
+    const QString pattern = rowStart + QStringLiteral("[0-9]+,") + id + QStringLiteral("\\(") + regexLiteral(name);
     if (!appendBlock(text, QStringLiteral("payments"), pattern))
         return false;
     text += lineEnd;

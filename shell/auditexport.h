@@ -17,8 +17,8 @@ public:
     // succeeded; false after a failure, which has been shown.
     bool write(const QString &path) const;
 
-    // The LIKE pattern that finds the text literally, for "escape '\'".
-    static QString likeLiteral(const QString &text);
+    // The regular expression that finds the text literally.
+    static QString regexLiteral(const QString &text);
 
 private:
     bool compose(QString &text) const;

@@ -122,7 +122,7 @@ private:
 void TestSettlementSheets::initTestCase()
 {
     QVERIFY(TestDatabase::open());
-    QVERIFY(TestUsers::run(QString::fromUtf8(fixture)));
+    QVERIFY(TestDatabase::runAsOwner(QString::fromUtf8(fixture)));
     static LoggedUser logged;
     user = &logged;
     QVERIFY(user->isLoggedIn());
