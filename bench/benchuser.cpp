@@ -1,5 +1,6 @@
 #include "benchuser.h"
 
+#include "data/organizationinfos.h"
 #include "data/safesqlquery.h"
 #include "data/users.h"
 #include "login/loginstatemanager.h"
@@ -22,14 +23,14 @@ bool grant(int userId, const QString &node)
 
 } // namespace
 
-BenchUser::BenchUser(const QStringList &nodes)
+BenchUser::BenchUser(const QStringList &nodes, int unit)
+    : secret(QUuid::createUuid().toString())
 {
     Messages::setInterceptor([](const Messages::Shown &shown) {
         QTextStream(stderr) << "box: " << shown.title << ": " << shown.text << '\n';
         return QMessageBox::Ok;
     });
-    const QString password = QUuid::createUuid().toString();
-    User user(QStringLiteral("Замер"), password, QString(), std::nullopt, std::nullopt, std::nullopt, -1);
+    User user(QStringLiteral("Замер"), secret, QString(), std::nullopt, std::nullopt, std::nullopt, -1);
     if (!Users::instance()->create(user))
         return;
     id = user.getId();
@@ -37,7 +38,9 @@ BenchUser::BenchUser(const QStringList &nodes)
         if (!grant(id, node))
             return;
     }
-    loggedIn = LoginStateManager::instance()->login(password);
+    if (unit > 0 && !OrganizationInfos::instance()->bindUser(unit, id))
+        return;
+    loggedIn = LoginStateManager::instance()->login(secret);
 }
 
 // The journal keeps the user's entries, without the user. The session ends

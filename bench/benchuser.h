@@ -9,15 +9,19 @@
 class BenchUser
 {
 public:
-    explicit BenchUser(const QStringList &nodes);
+    // With a legal unit, the user works in it (the unit's persons list opens at start).
+    explicit BenchUser(const QStringList &nodes, int unit = 0);
     ~BenchUser();
 
     BenchUser(const BenchUser &) = delete;
     BenchUser &operator=(const BenchUser &) = delete;
 
     bool isLoggedIn() const { return loggedIn; }
+    // What the user logs in with, for measures that log in themselves.
+    const QString &password() const { return secret; }
 
 private:
     int id = -1;
+    QString secret;
     bool loggedIn = false;
 };

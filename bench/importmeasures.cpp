@@ -1,9 +1,8 @@
 // The programme import: a generated file of tens of thousands of programmes,
 // read, stored line by line under savepoints and logged, against the server's
-// own time for the same lookups and writes replayed by psql, statement by
-// statement, prepared once as the import prepares them. The first (uncounted)
-// run creates the programmes; the counted runs find each one by its external
-// id and update it.
+// own time for the same writes replayed by psql, statement by statement,
+// prepared once as the import prepares it. The first (uncounted) run creates
+// the programmes; the counted runs meet each one by its external id and update it.
 
 #include "measure.h"
 
@@ -52,43 +51,33 @@ bool writeFile()
 }
 
 // What the import sends for one known programme, with the values it binds: it
-// prepares its look-up and its write on the first line and runs them on every line.
-QString replayOf(int line, int id)
+// prepares its one statement on the first line and runs it on every line.
+QString replayOf(int line)
 {
     const int externalId = firstExternalId + line;
     return QStringLiteral("savepoint import_line;\n")
-           + Bench::withValues(QStringLiteral("execute import_find(:id);\n"), {{QStringLiteral(":id"), externalId}})
-           + Bench::withValues(QStringLiteral("execute import_update(:name, :value, :f_id, :paid, :cost, :archive, "
-                                              "null, :id);\n"),
+           + Bench::withValues(QStringLiteral("execute import_store(:name, :value, :f_id, :paid, :cost, :archive, "
+                                              "null);\n"),
                                {{QStringLiteral(":name"), nameOf(line)},
                                 {QStringLiteral(":value"), volumeOf(line)},
                                 {QStringLiteral(":f_id"), externalId},
                                 {QStringLiteral(":paid"), false},
                                 {QStringLiteral(":cost"), 0.0},
-                                {QStringLiteral(":archive"), false},
-                                {QStringLiteral(":id"), id}})
+                                {QStringLiteral(":archive"), false}})
            + QStringLiteral("release savepoint import_line;\n");
 }
 
-// Made once the first run has created the programmes, so that it names their ids.
 QString replayScript()
 {
     if (!replay.isEmpty())
         return replay;
-    QSqlQuery query;
-    query.prepare(QStringLiteral("select foreign_id, id from learning_progs where foreign_id >= :first"));
-    query.bindValue(QStringLiteral(":first"), firstExternalId);
-    QHash<int, int> ids;
-    if (query.exec())
-        while (query.next())
-            ids.insert(query.value(0).toInt(), query.value(1).toInt());
     replay = QStringLiteral("begin;\n"
-                            "prepare import_find as select * from learning_progs where foreign_id = $1;\n"
-                            "prepare import_update as update learning_progs set name=$1, value=$2, foreign_id=$3, "
-                            "paid=$4, cost=$5, archive=$6, osn=$7 where id=$8;\n");
+                            "prepare import_store as insert into learning_progs values(DEFAULT, $1, $2, $3, $4, $5, "
+                            "$6, $7) on conflict (foreign_id) where foreign_id <> 0 do update set name = "
+                            "excluded.name, value = excluded.value returning *;\n");
     for (int line = 0; line < lines; ++line)
-        replay += replayOf(line, ids.value(firstExternalId + line, -1));
-    replay += QStringLiteral("commit;\ndeallocate import_find;\ndeallocate import_update");
+        replay += replayOf(line);
+    replay += QStringLiteral("commit;\ndeallocate import_store");
     return replay;
 }
 
@@ -105,7 +94,7 @@ const Bench::Registrar import({QStringLiteral("programme import: 20 000 lines"),
         removeProgrammes();
         FileDialogs::setInterceptor([](const FileDialogs::Asked &) { return path; });
         Messages::setInterceptor([](const Messages::Shown &shown) {
-            if (shown.text != QStringLiteral("Импорт завершен."))
+            if (shown.title != QStringLiteral("Успех"))
                 QTextStream(stderr) << "box: " << shown.title << ": " << shown.text << '\n';
             return QMessageBox::Ok;
         });

@@ -29,6 +29,12 @@ AccommodationDialog::AccommodationDialog(QWidget *parent)
     connect(ui->dateIn, &QDateEdit::dateChanged, this, &AccommodationDialog::refreshRates);
     connect(ui->numberComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &AccommodationDialog::refreshRates);
+    // A typed number of a listed room picks that room, and with it its rates.
+    connect(ui->numberComboBox, &QComboBox::editTextChanged, this, [this](const QString &text) {
+        const int typed = ui->numberComboBox->findText(text, Qt::MatchFixedString);
+        if (typed >= 0 && typed != ui->numberComboBox->currentIndex())
+            ui->numberComboBox->setCurrentIndex(typed);
+    });
 }
 
 AccommodationDialog::~AccommodationDialog() = default;
@@ -126,9 +132,15 @@ void AccommodationDialog::addStoredRate()
         ui->rateComboBox->addItem(rateText(*rate), rateId);
 }
 
+// The room whose number is typed; none when the text names no room of the list
+// (the item chosen before stays current while another text is typed).
 int AccommodationDialog::currentRoomId() const
 {
-    return ui->numberComboBox->currentData().toInt();
+    const QComboBox *rooms = ui->numberComboBox;
+    if (rooms->currentText() == rooms->itemText(rooms->currentIndex()))
+        return rooms->currentData().toInt();
+    const int typed = rooms->findText(rooms->currentText(), Qt::MatchFixedString);
+    return typed >= 0 ? rooms->itemData(typed).toInt() : 0;
 }
 
 void AccommodationDialog::refreshRates()

@@ -8,6 +8,7 @@
 #include "documents/billprovider.h"
 #include "documents/billroomprovider.h"
 #include "finance/payments.h"
+#include "framework/changedelsewhere.h"
 #include "framework/datetimeformatdelegate.h"
 #include "framework/moneyformatdelegate.h"
 #include "framework/suredialog.h"
@@ -84,6 +85,7 @@ AccommodationWidget::~AccommodationWidget() = default;
 void AccommodationWidget::setPerson(const Person &value)
 {
     person = value;
+    ++personsHanded;
     setBillNum(person.getBillNumber());
     refresh();
 }
@@ -198,6 +200,7 @@ void AccommodationWidget::addAccommodationEntry()
         return;
 
     const LoginStateManager *login = LoginStateManager::instance();
+    const Person registered = person;
     if (!person.getAdmin())
         person.setAdmin(login->getLoggedUser());
     if (!person.getOrganizationInfo())
@@ -205,10 +208,9 @@ void AccommodationWidget::addAccommodationEntry()
     if (billNum == 0)
         Persons::instance()->assignBillNumber(person);
 
-    emit writeRequested();
-    // The card has replaced the person by now; a failed write left it unstored,
-    // and a stay needs a stored person (the error box has already explained).
-    if (!isStored())
+    // A stay needs the person stored with its registration (the refusal has
+    // already been explained).
+    if (!personStored(registered))
         return;
 
     AccommodationEntry stay = accommodationDialog->getEntity();
@@ -233,8 +235,11 @@ void AccommodationWidget::editAccommodationEntry(const QModelIndex &index)
     if (accommodationDialog->exec() != QDialog::Accepted)
         return;
     AccommodationEntry stay = accommodationDialog->getEntity();
-    if (!Accommodation::instance()->update(stay))
+    if (!Accommodation::instance()->update(stay)) {
+        if (stay.isChangedElsewhere() && ChangedElsewhere::askReload(this))
+            refresh();
         return;
+    }
     Audit::instance()->writeEntry(stayLocation(),
                                   QStringLiteral("Отредактирована запись о проживании: %1").arg(stay.toString()));
     refresh();
@@ -262,20 +267,39 @@ void AccommodationWidget::removeAccommodationEntry(const QModelIndexList &rows)
 void AccommodationWidget::registerWithoutAccommodation()
 {
     const LoginStateManager *login = LoginStateManager::instance();
+    const Person registered = person;
     person.setAdmin(login->getLoggedUser());
     person.setOrganizationInfo(login->getOrganizationInfo());
     updateAccommodationButtonStates();
-    emit writeRequested();
+    personStored(registered);
 }
 
 void AccommodationWidget::cancelAccomodation()
 {
     if (!isStored() || !canCancelRegistration())
         return;
+    const Person registered = person;
     person.setAdmin(std::nullopt);
     person.setOrganizationInfo(std::nullopt);
     updateAccommodationButtonStates();
+    personStored(registered);
+}
+
+// The card writes the person inside the emit and, when it stored it, hands it
+// back through setPerson before the emit returns. A refused write (no right, a
+// change made elsewhere, a failed statement) puts back the registration the
+// panel held before, so that no later write stores it unasked.
+bool AccommodationWidget::personStored(const Person &before)
+{
+    const int handedBefore = personsHanded;
     emit writeRequested();
+    if (personsHanded != handedBefore && isStored())
+        return true;
+    if (personsHanded == handedBefore) {
+        person = before;
+        updateAccommodationButtonStates();
+    }
+    return false;
 }
 
 void AccommodationWidget::addPayment()
@@ -310,8 +334,11 @@ void AccommodationWidget::editPayment(const QModelIndex &index)
     if (paymentsDialog->exec() != QDialog::Accepted)
         return;
     Payment payment = paymentsDialog->getEntity();
-    if (!Payments::instance()->update(payment))
+    if (!Payments::instance()->update(payment)) {
+        if (payment.isChangedElsewhere() && ChangedElsewhere::askReload(this))
+            refresh();
         return;
+    }
     Audit::instance()->writeEntry(paymentLocation(),
                                   QStringLiteral("Отредактирована запись об оплате: %1").arg(payment.toString()));
     refresh();

@@ -57,6 +57,7 @@ public slots:
 
 private:
     bool isStored() const { return person.getId() > 0; }
+    bool personStored(const Person &before);
     bool paymentsOpen() const;
     bool canCancelRegistration() const;
     static int rowId(const QModelIndex &index);
@@ -65,6 +66,8 @@ private:
     EntityTableModel<AccommodationViewEntry> *accommodationModel;
     EntityTableModel<PaymentViewEntry> *paymentsModel;
     Person person;
+    // Persons handed over by the card; a write request that stored one raises it.
+    int personsHanded = 0;
     int billNum = 0;
     double total = 0;
     double paid = 0;

@@ -156,7 +156,14 @@ QString PaymentsDialog::validationError() const
 {
     if (!ui->payTypeSelector->selected)
         return QStringLiteral("Способ оплаты должен быть выбран!");
-    if (amountShown() && !amount())
+    if (!amountShown())
+        return QString();
+    if (ui->amountLineEdit->text().trimmed().isEmpty())
+        return QStringLiteral("Сумма оплаты должна быть заполнена!");
+    const std::optional<double> typed = amount();
+    if (!typed)
         return QStringLiteral("Сумма оплаты указана неверно!");
+    if (qRound64(*typed * 100) == 0)
+        return QStringLiteral("Сумма оплаты должна быть отлична от нуля!");
     return QString();
 }

@@ -2,13 +2,17 @@
 #include "ui_personregistrationcardwindow.h"
 
 #include "data/utils.h"
+#include "framework/changedelsewhere.h"
 #include "framework/windowhost.h"
 #include "login/accessmanager.h"
+#include "platform/messages.h"
 #include "records/persons.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitterHandle>
+#include <QTimer>
 
 #include <limits>
 
@@ -45,6 +49,10 @@ PersonRegistrationCardWindow::PersonRegistrationCardWindow(QWidget *parent)
             &AccommodationWidget::setWritePossible);
     connect(ui->personalInfoWidget, &PersonalInfoWidget::writePossibleUpdated, ui->extraServicesInfoWidget,
             &PersonExtraServicesWidget::setWritePossible);
+    connect(ui->personalInfoWidget, &PersonalInfoWidget::writePossibleUpdated, ui->paidEducationWidget,
+            &PersonPaidEducationWidget::setWritePossible);
+    connect(ui->personalInfoWidget, &PersonalInfoWidget::writePossibleUpdated, ui->transportWidget,
+            &TransportServicesWidget::setWritePossible);
     connect(ui->personalInfoWidget, &PersonalInfoWidget::writePossibleUpdated, this,
             &PersonRegistrationCardWindow::setWritePossible);
     connect(ui->accommodationInfoWidget, &AccommodationWidget::writeRequested, this,
@@ -74,6 +82,12 @@ void PersonRegistrationCardWindow::clear()
     ui->transportWidget->clear();
 }
 
+void PersonRegistrationCardWindow::scrollToTop()
+{
+    ui->scrollArea->verticalScrollBar()->setValue(0);
+    ui->scrollArea->horizontalScrollBar()->setValue(0);
+}
+
 void PersonRegistrationCardWindow::setPerson(const Person &value)
 {
     person = value;
@@ -87,6 +101,18 @@ void PersonRegistrationCardWindow::setPerson(const Person &value)
 
 void PersonRegistrationCardWindow::refresh()
 {
+    // A stored person is read anew into every panel: the stays panel's copy holds
+    // the registration that the next write stores, which must not go back to what
+    // was read before.
+    if (person.getId() > 0) {
+        const Persons::Lookup lookup = Persons::instance()->lookUp(person.getId(), true);
+        if (lookup.failed)
+            return;
+        if (lookup.person) {
+            setPerson(*lookup.person);
+            return;
+        }
+    }
     ui->personalInfoWidget->refresh();
     ui->accommodationInfoWidget->refresh();
     ui->extraServicesInfoWidget->refresh();
@@ -97,14 +123,29 @@ void PersonRegistrationCardWindow::refresh()
 bool PersonRegistrationCardWindow::write()
 {
     // A user switch can leave the card open for someone without the right.
-    if (!AccessManager::instance()->canWrite(QStringLiteral("ph_person")))
+    if (!AccessManager::instance()->canWrite(QStringLiteral("ph_person"))) {
+        Messages::warning(this, QStringLiteral("Нет прав"),
+                          QStringLiteral("Нет права на запись физ. лиц: данные не записаны."));
         return false;
-    person = ui->personalInfoWidget->getPerson();
+    }
+    Person edited = ui->personalInfoWidget->getPerson();
+    // A panel may ask for a new person while the name is incomplete.
+    if (edited.getId() < 0 && !writePossible) {
+        Messages::warning(this, QStringLiteral("Внимание"),
+                          QStringLiteral("Физ. лицо не записано: укажите фамилию, имя и отчество."));
+        return false;
+    }
+    person = edited;
     ui->accommodationInfoWidget->mergeData(person);
     const bool stored = person.getId() < 0 ? Persons::instance()->create(person)
                                            : Persons::instance()->update(person);
-    if (!stored)
+    if (!stored) {
+        // Reloaded once the operation that asked for the write has given up: a
+        // panel learns that its write was stored from the person handed back now.
+        if (person.isChangedElsewhere() && ChangedElsewhere::askReload(this))
+            QTimer::singleShot(0, this, &PersonRegistrationCardWindow::refresh);
         return false;
+    }
     setPerson(person);
     emit dataChanged();
     return true;
@@ -112,6 +153,7 @@ bool PersonRegistrationCardWindow::write()
 
 void PersonRegistrationCardWindow::setWritePossible(bool value)
 {
+    writePossible = value;
     ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(value);
     ui->writePushButton->setEnabled(value);
 }

@@ -23,6 +23,8 @@ public:
 
     void setPerson(const Person &value);
     Person getPerson() const { return person; }
+    // Shows the card from its top, where the name is, as a newly opened card.
+    void scrollToTop();
     void clear();
 
 signals:
@@ -31,7 +33,9 @@ signals:
 
 public slots:
     void refresh();
-    // Stores the person; false when nothing was stored.
+    // Stores the person; false when nothing was stored. A panel that asked for
+    // the write learns of a stored person from the setPerson it is given inside
+    // its request, and of nothing else.
     bool write();
     void setWritePossible(bool value);
 
@@ -40,4 +44,6 @@ private:
 
     std::unique_ptr<Ui::PersonRegistrationCardWindow> ui;
     Person person;
+    // Whether the personal form's name is complete, as a new person needs.
+    bool writePossible = false;
 };

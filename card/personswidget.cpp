@@ -170,6 +170,18 @@ void PersonsWidget::refreshDateFilter()
     ui->primaryTableView->sortByColumn(0, Qt::DescendingOrder);
 }
 
+// Persons are listed by legal unit. Before the first one is announced, at
+// start-up, the unit lists nobody and has no info entries, and its announcement,
+// which comes next, reads the list: the list is read once, not twice.
+void PersonsWidget::handleOpen()
+{
+    if (LoginStateManager::instance()->getOrganizationInfo().getId() < 0) {
+        updateInfoAmount(0);
+        return;
+    }
+    handleUpdate();
+}
+
 void PersonsWidget::handleUpdate()
 {
     refreshDateFilter();
@@ -191,6 +203,7 @@ void PersonsWidget::openInfoWidget()
 bool PersonsWidget::handleAdd()
 {
     cardWindow->clear();
+    cardWindow->scrollToTop();
     if (WindowHost::instance())
         WindowHost::instance()->openTab(cardWindow);
     return false;
@@ -210,6 +223,7 @@ bool PersonsWidget::openCard(const QModelIndex &index, bool asCopy)
         person->setExternalId(std::nullopt);
     }
     cardWindow->setPerson(*person);
+    cardWindow->scrollToTop();
     if (WindowHost::instance())
         WindowHost::instance()->openTab(cardWindow);
     return false;

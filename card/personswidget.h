@@ -26,6 +26,7 @@ public:
     bool handleAdd() override;
     bool handleEdit(const QModelIndex &index) override;
     bool handleDelete(const QModelIndexList &indexes) override;
+    void handleOpen() override;
     void handleUpdate() override;
     bool handleDuplicate(const QModelIndex &index) override;
     void handlePrint() override;

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "data/object.h"
+#include "data/versionedrow.h"
 
 // A named rule by which the server prices a stay near its check-in and
 // check-out times; its periods are CheckoutFormulaPeriod rows.
-class CheckoutFormula : public Object
+class CheckoutFormula : public Object, public VersionedRow
 {
 public:
     CheckoutFormula();

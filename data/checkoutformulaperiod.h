@@ -2,11 +2,12 @@
 
 #include "data/checkoutformulatype.h"
 #include "data/object.h"
+#include "data/versionedrow.h"
 
 #include <QTime>
 
 // One window of the day of a checkout formula, with its charging type.
-class CheckoutFormulaPeriod : public Object
+class CheckoutFormulaPeriod : public Object, public VersionedRow
 {
 public:
     explicit CheckoutFormulaPeriod(int id);

@@ -2,6 +2,11 @@
 
 #include "data/stayprices.h"
 
+namespace {
+// The columns of checkout_formulas_periods.
+constexpr int periodColumns = 5;
+}
+
 CheckoutFormula CheckoutFormulas::fromQuery(QSqlQuery &query, int firstColumn) const
 {
     return CheckoutFormula(query.value(firstColumn + 1).toString(), query.value(firstColumn + 2).toString(),
@@ -29,20 +34,25 @@ bool CheckoutFormulas::removeById(int id) const
 
 std::optional<CheckoutFormula> CheckoutFormulas::byId(int id, bool) const
 {
-    return selectOne(QStringLiteral("select * from checkout_formulas where id = :id"),
+    return selectOne(QStringLiteral("select *, xmin from checkout_formulas where id = :id"),
                      {{QStringLiteral(":id"), id}});
 }
 
 QList<CheckoutFormula> CheckoutFormulas::all(bool) const
 {
-    return selectList(QStringLiteral("select * from checkout_formulas"));
+    return selectList(QStringLiteral("select *, xmin from checkout_formulas"));
 }
 
 QList<CheckoutFormulaPeriod> CheckoutFormulas::getPeriods(int formulaId) const
 {
+    // The period's columns, then its row's version.
     return selectRows<CheckoutFormulaPeriod>(
-        QStringLiteral("select * from checkout_formulas_periods where formula = :id"),
-        {{QStringLiteral(":id"), formulaId}}, [this](QSqlQuery &query) { return periodFromQuery(query, 0); });
+        QStringLiteral("select *, xmin from checkout_formulas_periods where formula = :id"),
+        {{QStringLiteral(":id"), formulaId}}, [this](QSqlQuery &query) {
+            CheckoutFormulaPeriod period = periodFromQuery(query, 0);
+            period.setRowVersion(query.value(periodColumns).toUInt());
+            return period;
+        });
 }
 
 QList<CheckoutFormulaPeriod> CheckoutFormulas::getPeriods(const CheckoutFormula &formula) const
@@ -66,13 +76,6 @@ QVariantMap CheckoutFormulas::periodBindings(const CheckoutFormulaPeriod &period
     return {{QStringLiteral(":start"), period.getStart()},
             {QStringLiteral(":end"), period.getEnd()},
             {QStringLiteral(":type"), CheckoutFormulaPeriod::typeToString(period.getType())}};
-}
-
-// A period change and the re-pricing it causes are stored together or not at
-// all, so stored sums never disagree with the stored periods.
-Repository<CheckoutFormula>::ConsequenceBindings CheckoutFormulas::repriceFormula(int formulaId)
-{
-    return [formulaId](QSqlQuery &) { return QVariantMap{{QStringLiteral(":id"), formulaId}}; };
 }
 
 bool CheckoutFormulas::addPeriod(CheckoutFormulaPeriod &period) const
@@ -99,12 +102,10 @@ bool CheckoutFormulas::updatePeriod(CheckoutFormulaPeriod &period) const
 {
     QVariantMap values = periodBindings(period);
     values.insert(QStringLiteral(":id"), period.getId());
-    SafeSqlQuery query;
-    return executeWithConsequence(query,
-                                  QStringLiteral("update checkout_formulas_periods set start = :start, "
-                                                 "\"end\" = :end, type = :type where id = :id"),
-                                  values, StayPrices::statement(StayPrices::Scope::Formula),
-                                  repriceFormula(period.getFormulaId()));
+    return updateWithConsequence(QStringLiteral("update checkout_formulas_periods set start = :start, "
+                                                "\"end\" = :end, type = :type where id = :id"),
+                                 values, period, StayPrices::statement(StayPrices::Scope::Formula),
+                                 {{QStringLiteral(":id"), period.getFormulaId()}});
 }
 
 bool CheckoutFormulas::removePeriod(int periodId) const

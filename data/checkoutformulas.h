@@ -32,5 +32,4 @@ public:
 
 private:
     static QVariantMap periodBindings(const CheckoutFormulaPeriod &period);
-    static ConsequenceBindings repriceFormula(int formulaId);
 };

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "data/object.h"
+#include "data/versionedrow.h"
 
 // An education programme; its streams are the runs of it.
-class Curriculum : public Object
+class Curriculum : public Object, public VersionedRow
 {
 public:
     Curriculum();

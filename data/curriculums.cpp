@@ -1,5 +1,17 @@
 #include "data/curriculums.h"
 
+#include <QSqlError>
+
+namespace {
+// What the server said: its first line, without the driver's words, the
+// context and the error code after it.
+QString serverText(const QSqlError &error)
+{
+    const QString server = error.databaseText().trimmed();
+    return server.isEmpty() ? error.text().trimmed() : server.section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+} // namespace
+
 Curriculum Curriculums::fromQuery(QSqlQuery &query, int firstColumn) const
 {
     const auto column = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
@@ -23,6 +35,11 @@ const QString Curriculums::insertStatement = QStringLiteral(
 const QString Curriculums::updateStatement = QStringLiteral(
     "update learning_progs set name=:name, value=:value, foreign_id=:f_id, paid=:paid, cost=:cost, archive=:archive, "
     "osn=:osn where id=:id");
+// The external id is unique but for 0 (schema): a second import of one waits for the first.
+const QString Curriculums::importStatement = QStringLiteral(
+    "insert into learning_progs values(DEFAULT, :name, :value, :f_id, :paid, :cost, :archive, :osn) "
+    "on conflict (foreign_id) where foreign_id <> 0 do update set name = excluded.name, value = excluded.value "
+    "returning *");
 
 bool Curriculums::create(Curriculum &program) const
 {
@@ -41,12 +58,12 @@ bool Curriculums::removeById(int id) const
 
 std::optional<Curriculum> Curriculums::byId(int id, bool) const
 {
-    return selectOne(QStringLiteral("select * from learning_progs where id = :id"), {{QStringLiteral(":id"), id}});
+    return selectOne(QStringLiteral("select *, xmin from learning_progs where id = :id"), {{QStringLiteral(":id"), id}});
 }
 
 QList<Curriculum> Curriculums::all(bool) const
 {
-    return selectList(QStringLiteral("select * from learning_progs"));
+    return selectList(QStringLiteral("select *, xmin from learning_progs"));
 }
 
 QString Curriculums::getName() const
@@ -56,36 +73,51 @@ QString Curriculums::getName() const
 
 QList<Curriculum> Curriculums::actualOnly() const
 {
-    return selectList(QStringLiteral("select * from learning_progs where archive = false"));
+    return selectList(QStringLiteral("select *, xmin from learning_progs where archive = false"));
 }
 
 QList<Curriculum> Curriculums::allPaid(bool actualOnly) const
 {
-    return selectList(actualOnly ? QStringLiteral("select * from learning_progs where paid = true and archive = false")
-                                 : QStringLiteral("select * from learning_progs where paid = true"));
+    return selectList(actualOnly ? QStringLiteral("select *, xmin from learning_progs where paid = true and archive = false")
+                                 : QStringLiteral("select *, xmin from learning_progs where paid = true"));
+}
+
+bool Curriculums::externalIdTaken(int externalId, int exceptId) const
+{
+    if (externalId == 0)
+        return false;
+    SafeSqlQuery query;
+    return execute(query,
+                   QStringLiteral("select 1 from learning_progs where foreign_id = :f_id and id <> :id"),
+                   {{QStringLiteral(":f_id"), externalId}, {QStringLiteral(":id"), exceptId}})
+           && query.next();
 }
 
 bool Curriculums::createOrUpdateByAIS(Curriculum &program) const
 {
-    ImportQueries queries;
-    return createOrUpdateByAIS(program, queries);
+    SafeSqlQuery query;
+    if (!execute(query, importStatement, bindings(program)) || !query.next())
+        return false;
+    program = fromQuery(query, 0);
+    return true;
 }
 
 bool Curriculums::createOrUpdateByAIS(Curriculum &program, ImportQueries &queries) const
 {
-    SafeSqlQuery &query = queries.find;
-    if (!executeKept(query, QStringLiteral("select * from learning_progs where foreign_id = :id"),
-                     {{QStringLiteral(":id"), program.getExternalId()}}))
+    QSqlQuery &query = queries.store;
+    // A statement that could not be prepared is prepared again on the next call.
+    if (query.lastQuery() != importStatement && !query.prepare(importStatement)) {
+        queries.failure = serverText(query.lastError());
+        query.clear();
         return false;
-    if (!query.next())
-        return insertEntity(queries.insert, insertStatement, bindings(program), program);
-
-    // Only the first match is taken; what the office edited stays as stored.
-    const Curriculum stored = fromQuery(query, 0);
-    program.setId(stored.getId());
-    program.setPaid(stored.getPaid());
-    program.setCost(stored.getCost());
-    program.setBase(stored.getBase());
-    program.setArchive(stored.getArchive());
-    return updateEntity(queries.update, updateStatement, bindings(program), program);
+    }
+    const QVariantMap values = bindings(program);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        query.bindValue(it.key(), it.value());
+    if (!query.exec() || !query.next()) {
+        queries.failure = serverText(query.lastError());
+        return false;
+    }
+    program = fromQuery(query, 0);
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include "data/curriculum.h"
 #include "data/repository.h"
+#include "data/sqldriver.h"
 
 // The education programmes.
 class Curriculums : public Repository<Curriculum>, public Singleton<Curriculums>
@@ -20,21 +21,26 @@ public:
     // The paid programmes; actualOnly leaves out the archived ones.
     QList<Curriculum> allPaid(bool actualOnly) const;
 
-    // The queries of createOrUpdateByAIS kept across calls: an import of many lines
-    // has each statement prepared once. Freed after the import's transaction ended,
-    // since the server cannot free a statement inside a failed transaction.
+    // The statement of createOrUpdateByAIS kept across the lines of an import: the
+    // server prepares it once. A failure shows no box: the import logs the line with
+    // the server's text, left in `failure`.
     struct ImportQueries
     {
-        SafeSqlQuery find;
-        SafeSqlQuery insert;
-        SafeSqlQuery update;
+        QSqlQuery store{QString(), SQLDriver::getDB()};
+        QString failure;
     };
 
-    // Stores a programme from the outside information system, matched by its external id.
-    // A known programme takes the new name and volume and keeps what was edited here
-    // (paid flag, price, basis, archive flag); afterwards program carries the stored id.
+    // Stores a programme from the outside information system, matched by its external id
+    // (0 is none: such a programme is always new). A known programme takes the new name
+    // and volume and keeps what was edited here (paid flag, price, basis, archive flag);
+    // afterwards program holds the stored values and id. One statement, which waits for
+    // another workstation's import of the same external id to end instead of adding a second.
     bool createOrUpdateByAIS(Curriculum &program) const;
+    // Whether another programme than exceptId already has this external id (0 is none).
+    bool externalIdTaken(int externalId, int exceptId) const;
     bool createOrUpdateByAIS(Curriculum &program, ImportQueries &queries) const;
+    // Its statement, returning the stored row.
+    static const QString importStatement;
 
 private:
     static QVariantMap bindings(const Curriculum &program);

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "data/object.h"
+#include "data/versionedrow.h"
 
 #include <QDate>
 
 #include <optional>
 
 // A paid service sold besides accommodation; property items are rented under it.
-class ExtraService : public Object
+class ExtraService : public Object, public VersionedRow
 {
 public:
     ExtraService();

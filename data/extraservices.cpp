@@ -10,7 +10,7 @@ QVariant nullable(const std::optional<T> &value)
     return value ? QVariant::fromValue(*value) : QVariant(static_cast<QVariant::Type>(qMetaTypeId<T>()));
 }
 
-const QString selectAll = QStringLiteral("select * from extra_usl");
+const QString selectAll = QStringLiteral("select *, xmin from extra_usl");
 }
 
 ExtraService ExtraServices::fromQuery(QSqlQuery &query, int firstColumn) const
@@ -58,7 +58,7 @@ bool ExtraServices::removeById(int id) const
 
 std::optional<ExtraService> ExtraServices::byId(int id, bool) const
 {
-    return selectOne(QStringLiteral("select * from extra_usl where id = :id"), {{QStringLiteral(":id"), id}});
+    return selectOne(QStringLiteral("select *, xmin from extra_usl where id = :id"), {{QStringLiteral(":id"), id}});
 }
 
 QList<ExtraService> ExtraServices::all(bool) const

@@ -33,13 +33,13 @@ public:
     // The table has no relations: the flag changes nothing.
     std::optional<T> byId(int id, bool) const override
     {
-        return Repository<T>::selectOne(statement("select * from %1 where id = :id"),
+        return Repository<T>::selectOne(statement("select *, xmin from %1 where id = :id"),
                                         {{QStringLiteral(":id"), id}});
     }
 
     QList<T> all(bool) const override
     {
-        return Repository<T>::selectList(statement("select * from %1"));
+        return Repository<T>::selectList(statement("select *, xmin from %1"));
     }
 
 protected:

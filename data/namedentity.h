@@ -1,9 +1,10 @@
 #pragma once
 
 #include "data/object.h"
+#include "data/versionedrow.h"
 
 // A reference record that is nothing but a name: shown as "ID" and "Название".
-class NamedEntity : public Object
+class NamedEntity : public Object, public VersionedRow
 {
 public:
     int getFieldCount() const override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/region.h"
+#include "data/versionedrow.h"
 
 #include <QDate>
 
@@ -9,7 +10,7 @@
 // A payer organisation: a person's workplace or the payer of a contract.
 // Codes group organisations: the parent's code is the own code rounded down to
 // whole hundreds.
-class Organization : public Object
+class Organization : public Object, public VersionedRow
 {
 public:
     Organization();

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "data/object.h"
+#include "data/versionedrow.h"
 
 // One of the institution's own legal units.
-class OrganizationInfo : public Object
+class OrganizationInfo : public Object, public VersionedRow
 {
 public:
     OrganizationInfo();

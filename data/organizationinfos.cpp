@@ -43,12 +43,12 @@ bool OrganizationInfos::removeById(int id) const
 
 std::optional<OrganizationInfo> OrganizationInfos::byId(int id, bool) const
 {
-    return selectOne(QStringLiteral("select * from org_info where id = :id"), {{QStringLiteral(":id"), id}});
+    return selectOne(QStringLiteral("select *, xmin from org_info where id = :id"), {{QStringLiteral(":id"), id}});
 }
 
 QList<OrganizationInfo> OrganizationInfos::all(bool) const
 {
-    return selectList(QStringLiteral("select * from org_info"));
+    return selectList(QStringLiteral("select *, xmin from org_info"));
 }
 
 bool OrganizationInfos::bindUser(int orgId, int userId) const

@@ -66,16 +66,16 @@ bool Organizations::removeById(int id) const
 std::optional<Organization> Organizations::byId(int id, bool loadRelations) const
 {
     const QString statement = loadRelations
-        ? QStringLiteral("select o.*, r.* from orgs o join regions r on r.id = o.region where o.id = :id")
-        : QStringLiteral("select * from orgs where id = :id");
+        ? QStringLiteral("select o.*, r.*, o.xmin from orgs o join regions r on r.id = o.region where o.id = :id")
+        : QStringLiteral("select *, xmin from orgs where id = :id");
     return selectOne(statement, {{QStringLiteral(":id"), id}}, reader(loadRelations));
 }
 
 QList<Organization> Organizations::all(bool loadRelations) const
 {
     const QString statement = loadRelations
-        ? QStringLiteral("select o.*, r.* from orgs o join regions r on r.id = o.region")
-        : QStringLiteral("select * from orgs");
+        ? QStringLiteral("select o.*, r.*, o.xmin from orgs o join regions r on r.id = o.region")
+        : QStringLiteral("select *, xmin from orgs");
     return selectList(statement, {}, reader(loadRelations));
 }
 
@@ -87,8 +87,8 @@ QString Organizations::getName() const
 QList<Organization> Organizations::allActual(bool loadRelations) const
 {
     const QString statement = loadRelations
-        ? QStringLiteral("select o.*, r.* from orgs o join regions r on r.id = o.region where not o.archive")
-        : QStringLiteral("select * from orgs o where not o.archive");
+        ? QStringLiteral("select o.*, r.*, o.xmin from orgs o join regions r on r.id = o.region where not o.archive")
+        : QStringLiteral("select o.*, o.xmin from orgs o where not o.archive");
     return selectList(statement, {}, reader(loadRelations));
 }
 

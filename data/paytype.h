@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/organization.h"
+#include "data/versionedrow.h"
 
 #include <QDate>
 
@@ -8,7 +9,7 @@
 
 // A way of paying (no payer) or a contract with a payer organisation. The
 // attribute is the sign a sum counts with: 1 payment, -1 return, 0 awaiting payment.
-class PayType : public Object
+class PayType : public Object, public VersionedRow
 {
 public:
     PayType();

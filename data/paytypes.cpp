@@ -7,7 +7,7 @@ namespace {
 // The orgs block follows the seven columns of pay_type.
 constexpr int PayerColumn = 7;
 
-const QString joinedSelect = QStringLiteral("select pt.*, o.* from pay_type pt left join orgs o on o.id = pt.payer");
+const QString joinedSelect = QStringLiteral("select pt.*, o.*, pt.xmin from pay_type pt left join orgs o on o.id = pt.payer");
 } // namespace
 
 PayType PayTypes::fromQuery(QSqlQuery &query, int firstColumn) const
@@ -65,13 +65,13 @@ bool PayTypes::removeById(int id) const
 std::optional<PayType> PayTypes::byId(int id, bool loadRelations) const
 {
     const QString statement = loadRelations ? joinedSelect + QStringLiteral(" where pt.id = :id")
-                                            : QStringLiteral("select * from pay_type where id = :id");
+                                            : QStringLiteral("select *, xmin from pay_type where id = :id");
     return selectOne(statement, {{QStringLiteral(":id"), id}}, reader(loadRelations));
 }
 
 QList<PayType> PayTypes::all(bool loadRelations) const
 {
-    return selectList(loadRelations ? joinedSelect : QStringLiteral("select * from pay_type"), {},
+    return selectList(loadRelations ? joinedSelect : QStringLiteral("select *, xmin from pay_type"), {},
                       reader(loadRelations));
 }
 

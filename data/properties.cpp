@@ -35,12 +35,12 @@ bool Properties::removeById(int id) const
 
 std::optional<Property> Properties::byId(int id, bool) const
 {
-    return selectOne(QStringLiteral("select * from property where id = :id"), {{QStringLiteral(":id"), id}});
+    return selectOne(QStringLiteral("select *, xmin from property where id = :id"), {{QStringLiteral(":id"), id}});
 }
 
 QList<Property> Properties::all(bool) const
 {
-    return selectList(QStringLiteral("select * from property"));
+    return selectList(QStringLiteral("select *, xmin from property"));
 }
 
 QString Properties::getName() const

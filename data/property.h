@@ -1,9 +1,10 @@
 #pragma once
 
 #include "data/object.h"
+#include "data/versionedrow.h"
 
 // A movable item that can be rented out under the extra services it is bound to.
-class Property : public Object
+class Property : public Object, public VersionedRow
 {
 public:
     Property();

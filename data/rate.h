@@ -2,12 +2,13 @@
 
 #include "data/checkoutformula.h"
 #include "data/object.h"
+#include "data/versionedrow.h"
 
 #include <QDate>
 
 // An accommodation rate: what a stay in a room costs, and the checkout formula
 // by which the server counts the stay's days and hours.
-class Rate : public Object
+class Rate : public Object, public VersionedRow
 {
 public:
     Rate();

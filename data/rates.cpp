@@ -59,14 +59,11 @@ bool Rates::update(Rate &rate) const
     QVariantMap values = bindings(rate);
     values.insert(QStringLiteral(":id"), rate.getId());
     // The rate and the sums of its stays change together or not at all.
-    SafeSqlQuery query;
-    return executeWithConsequence(
-        query,
-        QStringLiteral("update rates set type=:type,name=:name,cost=:cost,cost_hour=:hcost,"
-                       "start_date=:start,end_date=:end,size=:size,main=:main,base=:base,"
-                       "comment=:comment,notes=:notes,formula=:formula where id=:id"),
-        values, StayPrices::statement(StayPrices::Scope::Rate),
-        [&rate](QSqlQuery &) { return QVariantMap{{QStringLiteral(":id"), rate.getId()}}; });
+    return updateWithConsequence(QStringLiteral("update rates set type=:type,name=:name,cost=:cost,cost_hour=:hcost,"
+                                                "start_date=:start,end_date=:end,size=:size,main=:main,base=:base,"
+                                                "comment=:comment,notes=:notes,formula=:formula where id=:id"),
+                                 values, rate, StayPrices::statement(StayPrices::Scope::Rate),
+                                 {{QStringLiteral(":id"), rate.getId()}});
 }
 
 bool Rates::removeById(int id) const
@@ -77,18 +74,18 @@ bool Rates::removeById(int id) const
 std::optional<Rate> Rates::byId(int id, bool loadRelations) const
 {
     const QString statement =
-        loadRelations ? QStringLiteral("select r.*, f.* from rates r join checkout_formulas f on f.id = r.formula "
+        loadRelations ? QStringLiteral("select r.*, f.*, r.xmin from rates r join checkout_formulas f on f.id = r.formula "
                                        "where r.id = :id")
-                      : QStringLiteral("select * from rates where id = :id");
+                      : QStringLiteral("select *, xmin from rates where id = :id");
     return selectOne(statement, {{QStringLiteral(":id"), id}}, reader(loadRelations));
 }
 
 QList<Rate> Rates::all(bool loadRelations) const
 {
     const QString statement = loadRelations
-                                  ? QStringLiteral("select r.*, f.* from rates r join checkout_formulas f on "
+                                  ? QStringLiteral("select r.*, f.*, r.xmin from rates r join checkout_formulas f on "
                                                    "f.id = r.formula")
-                                  : QStringLiteral("select * from rates");
+                                  : QStringLiteral("select *, xmin from rates");
     return selectList(statement, {}, reader(loadRelations));
 }
 

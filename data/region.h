@@ -1,9 +1,10 @@
 #pragma once
 
 #include "data/district.h"
+#include "data/versionedrow.h"
 
 // A region of a district; the payer organisations lie in regions.
-class Region : public Object
+class Region : public Object, public VersionedRow
 {
 public:
     Region();

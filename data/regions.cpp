@@ -54,8 +54,8 @@ std::optional<Region> Regions::byId(int id, bool loadRelations) const
 {
     const QVariantMap values{{QStringLiteral(":id"), id}};
     if (!loadRelations)
-        return selectOne(QStringLiteral("select * from regions where id = :id"), values);
-    return selectOne(QStringLiteral("select r.*, d.* from regions r join districts d on d.id = r.district "
+        return selectOne(QStringLiteral("select *, xmin from regions where id = :id"), values);
+    return selectOne(QStringLiteral("select r.*, d.*, r.xmin from regions r join districts d on d.id = r.district "
                                     "where r.id = :id"),
                      values, [this](QSqlQuery &query) { return withDistrict(query); });
 }
@@ -63,8 +63,8 @@ std::optional<Region> Regions::byId(int id, bool loadRelations) const
 QList<Region> Regions::all(bool loadRelations) const
 {
     if (!loadRelations)
-        return selectList(QStringLiteral("select r.* from regions r"));
-    return selectList(QStringLiteral("select r.*, d.* from regions r join districts d on d.id = r.district"), {},
+        return selectList(QStringLiteral("select r.*, r.xmin from regions r"));
+    return selectList(QStringLiteral("select r.*, d.*, r.xmin from regions r join districts d on d.id = r.district"), {},
                       [this](QSqlQuery &query) { return withDistrict(query); });
 }
 

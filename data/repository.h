@@ -4,14 +4,17 @@
 #include "data/safesqlquery.h"
 #include "data/transaction.h"
 #include "data/utils.h"
+#include "data/versionedrow.h"
 
 #include <QList>
 #include <QVariantMap>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <typeinfo>
 
 // Base of every repository: a stateless singleton turning rows into entities of
@@ -132,11 +135,96 @@ protected:
         return true;
     }
 
-    // Writes the entity's values into the row with its id (":id").
-    static bool updateEntity(const QString &statement, QVariantMap bindings, const T &entity)
+    // Writes the entity's values into the row with its id (":id"); the statement
+    // ends with its where clause. An entity read with its row's version is written
+    // only while the row still has that version (see VersionedRow); a written
+    // entity carries the row's new version.
+    static bool updateEntity(const QString &statement, QVariantMap bindings, T &entity)
     {
         bindings.insert(QStringLiteral(":id"), entity.getId());
-        return execute(statement, bindings);
+        SafeSqlQuery query;
+        std::optional<quint32> version;
+        if (!execute(query, versionedUpdate(statement, entity, bindings), bindings)
+            || !writtenVersion(query, entity, version))
+            return false;
+        keepVersion(entity, version);
+        return true;
+    }
+
+    // An update of the entity's row (its id bound by the caller) and the
+    // consequence that must go with it (the stays re-priced after a rate or period
+    // change), as executeWithConsequence, under updateEntity's version rule: a row
+    // changed elsewhere stores neither.
+    template<typename E>
+    static bool updateWithConsequence(const QString &statement, const QVariantMap &bindings, E &entity,
+                                      const QString &consequence, const QVariantMap &consequenceBindings)
+    {
+        SafeSqlQuery then;
+        return updateWithConsequence(statement, bindings, entity, then, consequence, consequenceBindings);
+    }
+
+    // The same, for a consequence whose rows the caller reads (`then` stands on them).
+    template<typename E>
+    static bool updateWithConsequence(const QString &statement, QVariantMap bindings, E &entity, SafeSqlQuery &then,
+                                      const QString &consequence, const QVariantMap &consequenceBindings)
+    {
+        SafeSqlQuery query;
+        query.prepare(versionedUpdate(statement, entity, bindings));
+        then.prepare(consequence);
+        Transaction transaction;
+        std::optional<quint32> version;
+        if (!transaction.isOpen() || !bindAndExecute(query, bindings) || !writtenVersion(query, entity, version)
+            || !bindAndExecute(then, consequenceBindings) || !transaction.commit())
+            return false;
+        keepVersion(entity, version);
+        return true;
+    }
+
+    // The update statement (ending with its where clause) as the entity's version
+    // asks: limited to the row's version as read, if one was, and returning the
+    // new one.
+    template<typename E>
+    static QString versionedUpdate(const QString &statement, const E &entity, QVariantMap &bindings)
+    {
+        if constexpr (!std::is_base_of<VersionedRow, E>::value) {
+            return statement;
+        } else {
+            const std::optional<quint32> read = entity.getRowVersion();
+            if (!read)
+                return statement + QStringLiteral(" returning xmin");
+            // Bound as text: the server reads it as the xid it compares with.
+            bindings.insert(QStringLiteral(":row_version"), QString::number(*read));
+            return statement + QStringLiteral(" and xmin = :row_version returning xmin");
+        }
+    }
+
+    // After a versioned update ran: false (with the entity marked) when the row
+    // had changed or gone since it was read; otherwise the row's new version, if
+    // the update wrote the row.
+    template<typename E>
+    static bool writtenVersion(QSqlQuery &written, E &entity, std::optional<quint32> &version)
+    {
+        if constexpr (std::is_base_of<VersionedRow, E>::value) {
+            if (written.next()) {
+                version = written.value(0).toUInt();
+                return true;
+            }
+            if (entity.getRowVersion()) {
+                entity.setChangedElsewhere();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Gives a written entity its row's new version, once the write is stored.
+    template<typename E>
+    static void keepVersion(E &entity, std::optional<quint32> version)
+    {
+        if constexpr (std::is_base_of<VersionedRow, E>::value) {
+            if (version)
+                entity.setRowVersion(version);
+        }
     }
 
     // The same on a kept query (executeKept).
@@ -180,12 +268,18 @@ protected:
     }
 
     // Every row as an entity, read by fromQuery unless another reader is given.
+    // A statement that selects the row's version as "xmin" gives it to each entity.
     QList<T> selectList(const QString &statement, const QVariantMap &bindings = {},
                         const RowReader &reader = {}) const
     {
-        if (reader)
-            return selectRows<T>(statement, bindings, reader);
-        return selectRows<T>(statement, bindings, [this](QSqlQuery &query) { return fromQuery(query, 0); });
+        SafeSqlQuery query;
+        QList<T> result;
+        if (!execute(query, statement, bindings))
+            return result;
+        const int version = versionColumn(query);
+        while (query.next())
+            result.append(readEntity(query, reader, version));
+        return result;
     }
 
     std::optional<T> selectOne(const QString &statement, const QVariantMap &bindings = {},
@@ -194,7 +288,29 @@ protected:
         SafeSqlQuery query;
         if (!execute(query, statement, bindings) || !query.next())
             return std::nullopt;
-        return reader ? reader(query) : fromQuery(query, 0);
+        return readEntity(query, reader, versionColumn(query));
+    }
+
+    // The column of the row's version in the statement's rows, or -1.
+    static int versionColumn(const QSqlQuery &query)
+    {
+        return std::is_base_of<VersionedRow, T>::value ? query.record().indexOf(QStringLiteral("xmin")) : -1;
+    }
+
+    static void readVersion(const QSqlQuery &query, int column, T &entity)
+    {
+        if constexpr (std::is_base_of<VersionedRow, T>::value) {
+            if (column >= 0 && !query.isNull(column))
+                entity.setRowVersion(query.value(column).toUInt());
+        }
+    }
+
+private:
+    T readEntity(QSqlQuery &query, const RowReader &reader, int versionColumn) const
+    {
+        T entity = reader ? reader(query) : fromQuery(query, 0);
+        readVersion(query, versionColumn, entity);
+        return entity;
     }
 };
 

@@ -2,11 +2,12 @@
 
 #include "data/object.h"
 #include "data/organizationinfo.h"
+#include "data/versionedrow.h"
 
 #include <QDate>
 
 // A room of the residence hall, belonging to one of the own legal units.
-class Room : public Object
+class Room : public Object, public VersionedRow
 {
 public:
     Room();

@@ -65,18 +65,18 @@ bool Rooms::removeById(int id) const
 std::optional<Room> Rooms::byId(int id, bool loadRelations) const
 {
     const QString statement =
-        loadRelations ? QStringLiteral("select r.*, o.* from rooms r join org_info o on o.id = r.org_id "
+        loadRelations ? QStringLiteral("select r.*, o.*, r.xmin from rooms r join org_info o on o.id = r.org_id "
                                        "where r.id = :id")
-                      : QStringLiteral("select r.* from rooms r where r.id = :id");
+                      : QStringLiteral("select r.*, r.xmin from rooms r where r.id = :id");
     return selectOne(statement, idBinding(id), reader(loadRelations));
 }
 
 QList<Room> Rooms::all(bool loadRelations) const
 {
     const QString statement =
-        loadRelations ? QStringLiteral("select r.*, o.* from rooms r join org_info o on o.id = r.org_id "
+        loadRelations ? QStringLiteral("select r.*, o.*, r.xmin from rooms r join org_info o on o.id = r.org_id "
                                        "order by r.num")
-                      : QStringLiteral("select r.* from rooms r order by r.num");
+                      : QStringLiteral("select r.*, r.xmin from rooms r order by r.num");
     return selectList(statement, {}, reader(loadRelations));
 }
 
@@ -134,7 +134,7 @@ bool Rooms::unbindRate(const Room &room, const Rate &rate) const
 
 QList<Room> Rooms::forOrganization(int orgId) const
 {
-    return selectList(QStringLiteral("select r.* from rooms r where r.org_id = :id order by r.num"),
+    return selectList(QStringLiteral("select r.*, r.xmin from rooms r where r.org_id = :id order by r.num"),
                       idBinding(orgId));
 }
 

@@ -4,6 +4,7 @@
 #include "platform/messages.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QStringList>
 #include <QVariant>
@@ -37,15 +38,17 @@ bool isSecret(const QString &placeholder)
     return placeholder.contains(QLatin1String("pass"), Qt::CaseInsensitive);
 }
 
-// The driver's text without the server's excerpt of the statement ("LINE 1: …"
-// and the caret under it), which holds the bound values as the driver sent them.
+// The driver's text without the server's excerpt of the statement ("LINE 1: …",
+// "СТРОКА 1: …" in Russian, and the caret under it), which holds the bound
+// values as the driver sent them.
 QString withoutExcerpt(const QString &text)
 {
+    static const QRegularExpression excerpt(QStringLiteral("^\\S+ \\d+: "));
     QStringList kept;
     bool caretFollows = false;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
         const bool caret = caretFollows && line.trimmed() == QLatin1String("^");
-        caretFollows = line.startsWith(QLatin1String("LINE "));
+        caretFollows = excerpt.match(line).hasMatch();
         if (!caretFollows && !caret)
             kept.append(line);
     }
@@ -83,7 +86,7 @@ void SafeSqlQuery::handleError()
 void SafeSqlQuery::reportFailure(const QString &driverError, const QString &shownStatement,
                                  const QMap<QString, QVariant> &values)
 {
-    const QString error = driverError.trimmed().isEmpty() ? QStringLiteral("no connection to the server") : driverError;
+    const QString error = driverError.trimmed().isEmpty() ? QStringLiteral("нет соединения с сервером") : driverError;
     Messages::critical(nullptr, QStringLiteral("SQL error"),
                        errorText(withoutSecrets(error, values), shownStatement), QMessageBox::Ok,
                        QMessageBox::NoButton);

@@ -1,6 +1,9 @@
 #include "data/sqldriver.h"
 
+#include "data/connectionsecurity.h"
+
 #include <QMutexLocker>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTimeZone>
@@ -11,6 +14,7 @@ QMap<QString, QString> SQLDriver::sessionSettings;
 QString SQLDriver::sessionToken;
 QSet<QString> SQLDriver::transactions;
 QSet<QString> SQLDriver::established;
+QMap<QString, QString> SQLDriver::refusals;
 QMutex SQLDriver::mutex;
 
 namespace {
@@ -27,7 +31,6 @@ bool SQLDriver::connect(const QString &address, const QString &database,
     db.setDatabaseName(database);
     db.setUserName(user);
     db.setPassword(password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(connectTimeout));
     open(db);
     return db.isOpen();
 }
@@ -44,7 +47,7 @@ void SQLDriver::reconnect()
 
 bool SQLDriver::open(QSqlDatabase &connection)
 {
-    if (!connection.open())
+    if (!secure(connection) || !connection.open())
         return false;
     {
         QMutexLocker locker(&mutex);
@@ -52,6 +55,34 @@ bool SQLDriver::open(QSqlDatabase &connection)
     }
     prepareSession(connection);
     return true;
+}
+
+// Set before every opening: the address or the authority may have changed since.
+bool SQLDriver::secure(QSqlDatabase &connection)
+{
+    const ConnectionSecurity::Plan plan = ConnectionSecurity::forHost(connection.hostName());
+    QString options = QStringLiteral("connect_timeout=%1").arg(connectTimeout);
+    if (!plan.options.isEmpty())
+        options += QLatin1Char(';') + plan.options;
+    connection.setConnectOptions(options);
+    QMutexLocker locker(&mutex);
+    if (plan.refusal.isEmpty())
+        refusals.remove(connection.connectionName());
+    else
+        refusals.insert(connection.connectionName(), plan.refusal);
+    return plan.refusal.isEmpty();
+}
+
+QString SQLDriver::failure()
+{
+    const QSqlDatabase &connection = currentDB();
+    {
+        QMutexLocker locker(&mutex);
+        const auto refusal = refusals.constFind(connection.connectionName());
+        if (refusal != refusals.cend())
+            return *refusal;
+    }
+    return ConnectionSecurity::describeFailure(connection.lastError().text());
 }
 
 QSqlDatabase &SQLDriver::getDB()

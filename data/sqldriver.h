@@ -22,6 +22,10 @@ public:
     static bool connect(const QString &address, const QString &database,
                         const QString &user, const QString &password);
     static void reconnect();
+    // Why the calling thread's connection did not open: the reason a server was
+    // refused before it was contacted, or the driver's text, explained when the
+    // server failed the checks of its identity (ConnectionSecurity).
+    static QString failure();
     // The connection of the calling thread: its own while a ThreadConnection is
     // open on it, else the program's one; opened anew first when it was lost.
     static QSqlDatabase &getDB();
@@ -68,6 +72,9 @@ private:
     static void setThreadConnection(QSqlDatabase *connection);
     // Opens the connection and applies the session; it counts as established from then on.
     static bool open(QSqlDatabase &connection);
+    // The connection's options, TLS and the server's verification among them, as the
+    // workstation's settings stand; false when the server must not be contacted.
+    static bool secure(QSqlDatabase &connection);
     static void restoreIfLost(QSqlDatabase &connection);
     static void forget(const QSqlDatabase &connection);
     static void setTransactionOpen(const QSqlDatabase &connection, bool open);
@@ -79,5 +86,6 @@ private:
     // and are opened again when found lost.
     static QSet<QString> transactions; // guarded by mutex
     static QSet<QString> established;  // guarded by mutex
+    static QMap<QString, QString> refusals; // guarded by mutex; by connection name
     static QMutex mutex;
 };

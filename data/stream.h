@@ -1,11 +1,12 @@
 #pragma once
 
 #include "data/curriculum.h"
+#include "data/versionedrow.h"
 
 #include <QDate>
 
 // One run of a programme, with its first and last day.
-class Stream : public Object
+class Stream : public Object, public VersionedRow
 {
 public:
     Stream();

@@ -6,7 +6,7 @@ namespace {
 // The programme's block follows the six columns of streams.
 constexpr int ProgramColumn = 6;
 
-const QString joined = QStringLiteral("select s.*, c.* from streams s join learning_progs c on c.id = s.prog");
+const QString joined = QStringLiteral("select s.*, c.*, s.xmin from streams s join learning_progs c on c.id = s.prog");
 }
 
 Stream Streams::fromQuery(QSqlQuery &query, int firstColumn) const
@@ -55,7 +55,7 @@ std::optional<Stream> Streams::byId(int id, bool loadRelations) const
 {
     const QVariantMap values{{QStringLiteral(":id"), id}};
     if (!loadRelations)
-        return selectOne(QStringLiteral("select * from streams where id = :id"), values);
+        return selectOne(QStringLiteral("select *, xmin from streams where id = :id"), values);
     return selectOne(joined + QStringLiteral(" where s.id = :id"), values,
                      [this](QSqlQuery &query) { return withProgram(query); });
 }
@@ -63,7 +63,7 @@ std::optional<Stream> Streams::byId(int id, bool loadRelations) const
 QList<Stream> Streams::all(bool loadRelations) const
 {
     if (!loadRelations)
-        return selectList(QStringLiteral("select * from streams"));
+        return selectList(QStringLiteral("select *, xmin from streams"));
     return selectList(joined, {}, [this](QSqlQuery &query) { return withProgram(query); });
 }
 

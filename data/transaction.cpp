@@ -1,6 +1,7 @@
 #include "data/transaction.h"
 
 #include "platform/messages.h"
+#include "data/commitoutcome.h"
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
 
@@ -36,10 +37,25 @@ bool Transaction::commit()
     if (!open)
         return false;
     open = false;
+    // Taken before the COMMIT goes out: should the connection be lost on the way,
+    // the server is asked afterwards whether it stored the transaction.
+    const std::optional<qint64> id = CommitOutcome::currentTransactionId();
     // The driver reports the commit of a transaction that a failed statement
     // aborted as a failure: the server has rolled it back.
     if (SQLDriver::commitTransaction())
         return true;
-    reportFailure(SQLDriver::currentDB().lastError().text(), QStringLiteral("commit"));
+    const QString error = SQLDriver::currentDB().lastError().text();
+    if (id && !SQLDriver::currentDB().isOpen()) {
+        switch (CommitOutcome::ask(*id)) {
+        case CommitOutcome::State::Committed:
+            return true;
+        case CommitOutcome::State::Unknown:
+            CommitOutcome::reportUnknown();
+            return false;
+        case CommitOutcome::State::RolledBack:
+            break;
+        }
+    }
+    reportFailure(error, QStringLiteral("commit"));
     return false;
 }

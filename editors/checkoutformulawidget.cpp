@@ -3,6 +3,7 @@
 #include "data/checkoutformulas.h"
 #include "editors/checkoutformuladialog.h"
 #include "editors/checkoutformulaperioddialog.h"
+#include "framework/changedelsewhere.h"
 #include "framework/checkoutformulaperiodtypedelegate.h"
 #include "framework/datetimeformatdelegate.h"
 #include "ui_editabletablewidget.h"
@@ -112,10 +113,15 @@ void CheckoutFormulaWidget::editPeriod(const QModelIndex &index)
     if (periodDialog->exec() != QDialog::Accepted)
         return;
     CheckoutFormulaPeriod period = periodDialog->toEntity();
-    period.setId(index.sibling(index.row(), 0).data().toInt());
+    const CheckoutFormulaPeriod &read = periodsModel->entries.at(index.row());
+    period.setId(read.getId());
+    period.setRowVersion(read.getRowVersion());
     period.setFormulaId(*formula);
-    if (!CheckoutFormulas::instance()->updatePeriod(period))
+    if (!CheckoutFormulas::instance()->updatePeriod(period)) {
+        if (period.isChangedElsewhere() && ChangedElsewhere::askReload(this))
+            refreshPeriodsView();
         return;
+    }
     refreshPeriodsView();
     Audit::instance()->logEdit(periodsLocation, period);
 }

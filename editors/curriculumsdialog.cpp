@@ -1,5 +1,7 @@
 #include "editors/curriculumsdialog.h"
 
+#include "data/curriculums.h"
+
 #include "framework/amountfield.h"
 #include "framework/cells.h"
 #include "ui_curriculumsdialog.h"
@@ -8,6 +10,7 @@
 
 namespace {
 enum Column {
+    IdColumn = 0,
     NameColumn = 1,
     ValueColumn = 2,
     PaidColumn = 3,
@@ -36,12 +39,21 @@ CurriculumsDialog::~CurriculumsDialog() = default;
 
 bool CurriculumsDialog::validate() const
 {
-    return !ui->nameLineEdit->text().isEmpty() && !ui->valueLineEdit->text().isEmpty();
+    return getValidationError().isEmpty();
 }
 
 QString CurriculumsDialog::getValidationError() const
 {
-    return QStringLiteral("Имя и объем должны быть заполнены!");
+    if (ui->nameLineEdit->text().isEmpty() || ui->valueLineEdit->text().isEmpty())
+        return QStringLiteral("Имя и объем должны быть заполнены!");
+    if (ui->valueLineEdit->text().toInt() < 0)
+        return QStringLiteral("Объем должен быть не меньше нуля!");
+    if (AmountField::value(ui->costLineEdit) < 0)
+        return QStringLiteral("Стоимость должна быть не меньше нуля!");
+    // The server keeps external ids unique; refused after closing, what was typed would be lost.
+    if (Curriculums::instance()->externalIdTaken(ui->externalIdLineEdit->text().toInt(), programId))
+        return QStringLiteral("ID ЕИС должен быть уникальным!");
+    return QString();
 }
 
 void CurriculumsDialog::refreshPaidStatus()
@@ -56,6 +68,7 @@ void CurriculumsDialog::refreshPaidStatus()
 // programme overwrites the reset and is kept.
 void CurriculumsDialog::fromIndex(const QModelIndex &index)
 {
+    programId = Cells::value(index, IdColumn).toInt();
     ui->nameLineEdit->setText(Cells::text(index, NameColumn));
     ui->valueLineEdit->setText(QString::number(Cells::value(index, ValueColumn).toInt()));
     ui->paidCheckBox->setChecked(Cells::value(index, PaidColumn).toBool());
@@ -67,6 +80,7 @@ void CurriculumsDialog::fromIndex(const QModelIndex &index)
 
 void CurriculumsDialog::fromEntity(const Curriculum &program)
 {
+    programId = program.getId();
     ui->nameLineEdit->setText(program.getName());
     ui->valueLineEdit->setText(QString::number(program.getValue()));
     ui->externalIdLineEdit->setText(QString::number(program.getExternalId()));
@@ -86,6 +100,7 @@ Curriculum CurriculumsDialog::toEntity() const
 
 void CurriculumsDialog::clear()
 {
+    programId = -1;
     ui->nameLineEdit->clear();
     ui->valueLineEdit->clear();
     ui->externalIdLineEdit->clear();

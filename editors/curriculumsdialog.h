@@ -29,4 +29,6 @@ public slots:
 
 private:
     std::unique_ptr<Ui_CurriculumsDialog> ui;
+    // The programme being edited, so that its own external id is not taken for another's.
+    int programId = -1;
 };

@@ -6,8 +6,8 @@
 #include "platform/messages.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextCodec>
@@ -20,34 +20,23 @@ constexpr int minimumFields = 5;
 // What the programme dialog's four-character volume field can hold.
 constexpr qint64 largestVolume = 9999;
 constexpr qint64 smallestVolume = -999;
-// How often, in milliseconds, the run lets events through.
-constexpr qint64 eventsInterval = 50;
+// Milliseconds between the log's repaints.
+constexpr int showingInterval = 50;
 
-// A BOM names UTF-8; without one, text that is valid UTF-8 is read as such and
-// anything else as the outside system's Windows-1251.
-QString decode(QByteArray bytes)
+const QByteArray bom("\xEF\xBB\xBF");
+
+bool isUtf8(const QByteArray &line)
 {
-    static const QByteArray bom("\xEF\xBB\xBF");
-    if (bytes.startsWith(bom))
-        return QString::fromUtf8(bytes.mid(bom.size()));
     QTextCodec::ConverterState state;
-    const QString utf8 = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars == 0)
-        return utf8;
-    return QTextCodec::codecForName("Windows-1251")->toUnicode(bytes);
+    QTextCodec::codecForName("UTF-8")->toUnicode(line.constData(), line.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
-// The file's lines without their ends; a closing line end starts no line.
-QStringList splitLines(const QString &text)
+QString tooLarge(qint64 size)
 {
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.last().isEmpty())
-        lines.removeLast();
-    for (QString &line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    }
-    return lines;
+    const QLocale russian(QLocale::Russian);
+    return QStringLiteral("файл слишком велик (%1 байт), импорт читает файлы не больше %2 байт")
+        .arg(russian.toString(size), russian.toString(CurriculumsImportDialog::largestFile));
 }
 
 // The programme a line describes, or none for a line the format refuses: too
@@ -71,11 +60,59 @@ std::optional<Curriculum> programFrom(const QString &line)
 
 } // namespace
 
+// The file's lines without their ends, decoded one at a time; a closing line end
+// starts no line. A BOM names UTF-8; without one, a file whose every line is
+// valid UTF-8 is read as such and anything else as the outside system's Windows-1251.
+class CurriculumsImportDialog::Lines
+{
+public:
+    explicit Lines(const QByteArray &bytes)
+        : bytes(bytes)
+        , first(bytes.startsWith(bom) ? bom.size() : 0)
+        , position(first)
+    {
+        bool utf8 = true;
+        while (!atEnd()) {
+            const QByteArray line = nextBytes();
+            ++lineCount;
+            utf8 = utf8 && (first > 0 || isUtf8(line));
+        }
+        codec = QTextCodec::codecForName(utf8 ? "UTF-8" : "Windows-1251");
+        position = first;
+    }
+
+    int count() const { return lineCount; }
+    bool atEnd() const { return position >= bytes.size(); }
+    QString next() { return codec->toUnicode(nextBytes()); }
+
+private:
+    QByteArray nextBytes()
+    {
+        int end = bytes.indexOf('\n', position);
+        if (end < 0)
+            end = bytes.size();
+        QByteArray line = QByteArray::fromRawData(bytes.constData() + position, end - position);
+        position = end + 1;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        return line;
+    }
+
+    const QByteArray &bytes;
+    const int first;
+    int position;
+    int lineCount = 0;
+    QTextCodec *codec = nullptr;
+};
+
 CurriculumsImportDialog::CurriculumsImportDialog(QWidget *parent)
     : ImportStatusDialog(parent)
 {
     // Any other statement meanwhile would run inside, or end, the import's transaction.
     setWindowModality(Qt::ApplicationModal);
+    // Events get through after every line; the log repaints a few times a second,
+    // since repainting it after every line would cost more than the line.
+    setShowingInterval(showingInterval);
 }
 
 void CurriculumsImportDialog::cancel()
@@ -95,8 +132,11 @@ void CurriculumsImportDialog::import()
         Messages::critical(nullptr, QStringLiteral("Ошибка"), QStringLiteral("Не удалось открыть файл!"));
         return;
     }
-    const QStringList lines = splitLines(decode(file.readAll()));
+    QByteArray bytes;
+    if (!readWhole(file, bytes))
+        return;
     file.close();
+    Lines lines(bytes);
 
     // Prepared on the first line and freed once the transaction has ended.
     Curriculums::ImportQueries queries;
@@ -104,9 +144,10 @@ void CurriculumsImportDialog::import()
         reportFailure(SQLDriver::currentDB().lastError().text());
         return;
     }
-    setMaximumProgress(qMax(0, lines.size() - 1));
+    setMaximumProgress(qMax(0, lines.count() - 1));
     show();
-    const bool finished = importLines(lines, queries);
+    Counts counts;
+    const bool finished = importLines(lines, queries, counts);
     // The whole log stands behind the closing box.
     showPending();
     if (!finished) {
@@ -119,29 +160,57 @@ void CurriculumsImportDialog::import()
     } else if (!SQLDriver::commitTransaction()) {
         reportFailure(SQLDriver::currentDB().lastError().text());
     } else {
-        Messages::information(this, QStringLiteral("Успех"), QStringLiteral("Импорт завершен."));
+        reportEnd(counts);
     }
 }
 
-bool CurriculumsImportDialog::importLines(const QStringList &lines, Curriculums::ImportQueries &queries)
+// Reads to the end, whatever size the file reports: one that grows meanwhile or
+// a special file says less than it holds.
+bool CurriculumsImportDialog::readWhole(QFile &file, QByteArray &bytes)
 {
-    int stored = 0;
-    QElapsedTimer sinceEvents;
-    // The first line is the header.
-    for (int index = 1; index < lines.size() && !cancelled; ++index) {
-        if (!importLine(lines.at(index), stored, queries))
-            return false;
-        // Lets "Отмена" and repainting through between lines, a few times a
-        // second: repainting the log after every line would cost more than the line.
-        if (!sinceEvents.isValid() || sinceEvents.elapsed() >= eventsInterval) {
-            QApplication::processEvents();
-            sinceEvents.start();
+    QString reason;
+    if (file.size() > largestFile) {
+        reason = tooLarge(file.size());
+    } else {
+        bytes.reserve(int(file.size()));
+        QByteArray chunk(1 << 16, Qt::Uninitialized);
+        for (;;) {
+            const qint64 read = file.read(chunk.data(), chunk.size());
+            if (read < 0) {
+                reason = file.errorString();
+                break;
+            }
+            if (read == 0)
+                return true;
+            if (bytes.size() + read > largestFile) {
+                reason = tooLarge(bytes.size() + read);
+                break;
+            }
+            bytes.append(chunk.constData(), int(read));
         }
+    }
+    bytes.clear();
+    Messages::critical(nullptr, QStringLiteral("Ошибка"),
+                       QStringLiteral("Не удалось прочитать файл целиком: %1. Ничего не импортировано.").arg(reason));
+    return false;
+}
+
+bool CurriculumsImportDialog::importLines(Lines &lines, Curriculums::ImportQueries &queries, Counts &counts)
+{
+    // The first line is the header.
+    if (!lines.atEnd())
+        lines.next();
+    while (!lines.atEnd() && !cancelled) {
+        ++counts.read;
+        if (!importLine(lines.next(), queries, counts))
+            return false;
+        // "Отмена" is taken after the line it was pressed during.
+        QApplication::processEvents();
     }
     return true;
 }
 
-bool CurriculumsImportDialog::importLine(const QString &line, int &stored, Curriculums::ImportQueries &queries)
+bool CurriculumsImportDialog::importLine(const QString &line, Curriculums::ImportQueries &queries, Counts &counts)
 {
     std::optional<Curriculum> program = programFrom(line);
     if (!program) {
@@ -151,14 +220,15 @@ bool CurriculumsImportDialog::importLine(const QString &line, int &stored, Curri
     if (!execute(QStringLiteral("savepoint import_line")))
         return false;
     if (!Curriculums::instance()->createOrUpdateByAIS(*program, queries)) {
-        addError(QStringLiteral("Не удалось добавить программу: ") + line);
+        addError(QStringLiteral("Не удалось добавить программу: ") + line + QStringLiteral(" — ")
+                 + queries.failure.simplified());
         return execute(QStringLiteral("rollback to savepoint import_line"));
     }
     if (!execute(QStringLiteral("release savepoint import_line")))
         return false;
-    ++stored;
+    ++counts.stored;
     addInfo(QStringLiteral("Запись добавлена/обновлена: ") + program->toString());
-    updateProgress(stored);
+    updateProgress(counts.stored);
     return true;
 }
 
@@ -175,4 +245,15 @@ bool CurriculumsImportDialog::execute(const QString &statement)
 void CurriculumsImportDialog::reportFailure(const QString &reason)
 {
     Messages::critical(this, QStringLiteral("Ошибка"), reason);
+}
+
+// A run that stored nothing is no success, whatever the file held.
+void CurriculumsImportDialog::reportEnd(const Counts &counts)
+{
+    const QString text = QStringLiteral("Импорт завершен. Сохранено строк: %1 из %2.")
+                             .arg(QString::number(counts.stored), QString::number(counts.read));
+    if (counts.stored > 0)
+        Messages::information(this, QStringLiteral("Успех"), text);
+    else
+        Messages::warning(this, QStringLiteral("Внимание"), text);
 }

@@ -3,9 +3,14 @@
 #include "data/curriculums.h"
 #include "framework/importstatusdialog.h"
 
+class QFile;
+
 // Brings the programme list of the outside system, a ";"-separated file, into
 // the programmes in one transaction: a programme known by its external id gets
-// the line's name and volume, an unknown one is created. One dialog per run.
+// the line's name and volume, an unknown one is created. A line the server
+// refuses is undone under its own savepoint and logged; the others are stored
+// together at the end, or none of them when the run is cancelled or the commit
+// fails. One dialog per run.
 class CurriculumsImportDialog : public ImportStatusDialog
 {
     Q_OBJECT
@@ -16,14 +21,30 @@ public:
     void cancel() override;
     void import() override;
 
+    // The largest file the import reads: far above any programme list, and small
+    // enough that its bytes and each of its lines fit in memory as one piece.
+    static constexpr qint64 largestFile = qint64(1) << 29;
+
 private:
+    class Lines;
+
+    // The lines after the header read and stored so far.
+    struct Counts
+    {
+        int read = 0;
+        int stored = 0;
+    };
+
+    // Every byte of the file, or false after the box that says why not.
+    static bool readWhole(QFile &file, QByteArray &bytes);
     // Stores the lines after the header; false when the run cannot go on.
-    bool importLines(const QStringList &lines, Curriculums::ImportQueries &queries);
+    bool importLines(Lines &lines, Curriculums::ImportQueries &queries, Counts &counts);
     // One line under its own savepoint; false when even undoing it failed.
-    bool importLine(const QString &line, int &stored, Curriculums::ImportQueries &queries);
+    bool importLine(const QString &line, Curriculums::ImportQueries &queries, Counts &counts);
     // A savepoint statement; keeps the driver's text when it fails.
     bool execute(const QString &statement);
     void reportFailure(const QString &reason);
+    void reportEnd(const Counts &counts);
 
     bool cancelled = false;
     QString failure;

@@ -49,13 +49,17 @@ ExtraServicesDialog::~ExtraServicesDialog() = default;
 
 bool ExtraServicesDialog::validate() const
 {
-    return !ui->nameLineEdit->text().isEmpty() && !ui->unitLineEdit->text().isEmpty()
-        && !ui->rateLineEdit->text().isEmpty() && !ui->baseLineEdit->text().isEmpty();
+    return getValidationError().isEmpty();
 }
 
 QString ExtraServicesDialog::getValidationError() const
 {
-    return QStringLiteral("Все поля должны быть заполнены!");
+    if (ui->nameLineEdit->text().isEmpty() || ui->unitLineEdit->text().isEmpty()
+        || ui->rateLineEdit->text().isEmpty() || ui->baseLineEdit->text().isEmpty())
+        return QStringLiteral("Все поля должны быть заполнены!");
+    if (AmountField::value(ui->rateLineEdit) < 0)
+        return QStringLiteral("Цена должна быть не меньше нуля!");
+    return QString();
 }
 
 bool ExtraServicesDialog::hasNds() const

@@ -21,12 +21,16 @@ PropertyDialog::~PropertyDialog() = default;
 
 bool PropertyDialog::validate() const
 {
-    return !ui->nameLineEdit->text().isEmpty();
+    return getValidationError().isEmpty();
 }
 
 QString PropertyDialog::getValidationError() const
 {
-    return QStringLiteral("Все поля должны быть заполнены!");
+    if (ui->nameLineEdit->text().isEmpty())
+        return QStringLiteral("Все поля должны быть заполнены!");
+    if (AmountField::value(ui->costLineEdit) < 0)
+        return QStringLiteral("Стоимость должна быть не меньше нуля!");
+    return QString();
 }
 
 void PropertyDialog::fromIndex(const QModelIndex &index)

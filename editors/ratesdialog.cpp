@@ -42,13 +42,21 @@ RatesDialog::~RatesDialog() = default;
 
 bool RatesDialog::validate() const
 {
-    return !ui->typeLineEdit->text().isEmpty() && !ui->nameLineEdit->text().isEmpty()
-        && !ui->costLineEdit->text().isEmpty() && !ui->hourCostLineEdit->text().isEmpty();
+    return getValidationError().isEmpty();
 }
 
 QString RatesDialog::getValidationError() const
 {
-    return QStringLiteral("Все поля должны быть заполнены!");
+    if (ui->typeLineEdit->text().isEmpty() || ui->nameLineEdit->text().isEmpty()
+        || ui->costLineEdit->text().isEmpty() || ui->hourCostLineEdit->text().isEmpty())
+        return QStringLiteral("Все поля должны быть заполнены!");
+    if (AmountField::value(ui->costLineEdit) < 0)
+        return QStringLiteral("Стоимость должна быть не меньше нуля!");
+    if (AmountField::value(ui->hourCostLineEdit) < 0)
+        return QStringLiteral("Стоимость часа должна быть не меньше нуля!");
+    if (ui->sizeLineEdit->text().toInt() < 0)
+        return QStringLiteral("Количество мест должно быть не меньше нуля!");
+    return QString();
 }
 
 void RatesDialog::fromIndex(const QModelIndex &index)

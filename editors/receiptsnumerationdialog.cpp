@@ -25,12 +25,16 @@ ReceiptsNumerationDialog::~ReceiptsNumerationDialog() = default;
 
 bool ReceiptsNumerationDialog::validate() const
 {
-    return !ui->numberLineEdit->text().isEmpty();
+    return validationError().isEmpty();
 }
 
 QString ReceiptsNumerationDialog::validationError() const
 {
-    return QStringLiteral("Номер должен быть заполнен!");
+    if (ui->numberLineEdit->text().isEmpty())
+        return QStringLiteral("Номер должен быть заполнен!");
+    if (ui->numberLineEdit->text().toInt() < 1)
+        return QStringLiteral("Номер должен быть больше нуля!");
+    return QString();
 }
 
 int ReceiptsNumerationDialog::exec()

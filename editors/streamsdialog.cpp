@@ -32,16 +32,25 @@ bool StreamsDialog::namedAndDated() const
         && ui->endDateEdit->date().isValid();
 }
 
+// The database refuses a stream whose programme names no row; refused here
+// instead, the dialog stays open with what was typed.
+bool StreamsDialog::hasProgram() const
+{
+    return ui->curriculumSelector->selected && ui->curriculumSelector->selected->getId() > 0;
+}
+
 bool StreamsDialog::validate() const
 {
-    return namedAndDated() && ui->endDateEdit->date() >= ui->startDateEdit->date();
+    return namedAndDated() && ui->endDateEdit->date() >= ui->startDateEdit->date() && hasProgram();
 }
 
 QString StreamsDialog::getValidationError() const
 {
     if (!namedAndDated())
         return QStringLiteral("Имя и даты должны быть заполнены!");
-    return QStringLiteral("Начальная дата должна быть меньше конечной!");
+    if (ui->endDateEdit->date() < ui->startDateEdit->date())
+        return QStringLiteral("Начальная дата должна быть меньше конечной!");
+    return QStringLiteral("Программа обучения должна быть выбрана!");
 }
 
 void StreamsDialog::updateCostLabel()

@@ -29,6 +29,7 @@ public slots:
 
 private:
     bool namedAndDated() const;
+    bool hasProgram() const;
 
     std::unique_ptr<Ui_StreamsDialog> ui;
 };

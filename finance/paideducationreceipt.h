@@ -3,6 +3,7 @@
 #include "data/curriculum.h"
 #include "data/paytype.h"
 #include "data/user.h"
+#include "data/versionedrow.h"
 #include "records/person.h"
 
 #include <QDate>
@@ -12,7 +13,7 @@
 // A person's paid education programme for a period. Until it is paid it has no
 // number, pay type, pay date or cashier. Its toString() is the text the
 // paid-education panel journals.
-class PaidEducationReceipt : public Object
+class PaidEducationReceipt : public Object, public VersionedRow
 {
 public:
     PaidEducationReceipt();

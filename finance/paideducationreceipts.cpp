@@ -16,7 +16,7 @@ constexpr int PersonColumn = 31;
 
 QString joinedStatement(const QString &joins)
 {
-    return QStringLiteral("select per.*, pt.*, u.*, lp.*, ph.* from paid_education_receipts per "
+    return QStringLiteral("select per.*, pt.*, u.*, lp.*, ph.*, per.xmin from paid_education_receipts per "
                           "join ph_person ph on ph.id = per.whom left join pay_type pt on pt.id = per.pay_type ")
            + joins;
 }
@@ -93,7 +93,7 @@ bool PaidEducationReceipts::removeById(int id) const
 std::optional<PaidEducationReceipt> PaidEducationReceipts::byId(int id, bool loadRelations) const
 {
     if (!loadRelations) {
-        return selectOne(QStringLiteral("select per.* from paid_education_receipts per where id = :id"),
+        return selectOne(QStringLiteral("select per.*, per.xmin from paid_education_receipts per where id = :id"),
                          idBinding(id));
     }
     return selectOne(joinedStatement(QStringLiteral("left join users u on u.id = per.cassir "

@@ -2,6 +2,7 @@
 
 #include "data/paytype.h"
 #include "data/user.h"
+#include "data/versionedrow.h"
 #include "records/person.h"
 
 #include <QDateTime>
@@ -12,7 +13,7 @@
 // under a contract, which pay type stands as payer. It has no headers of its
 // own (the payments table shows PaymentViewEntry rows); its toString() is the
 // text the stays panel journals.
-class Payment : public Object
+class Payment : public Object, public VersionedRow
 {
 public:
     Payment();

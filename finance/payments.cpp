@@ -106,8 +106,8 @@ Payment Payments::withPersonRelations(QSqlQuery &query) const
 std::optional<Payment> Payments::byId(int id, bool loadRelations) const
 {
     if (!loadRelations)
-        return selectOne(QStringLiteral("select * from payments where id = :id"), idBinding(id));
-    return selectOne(QStringLiteral("select p.*, pt.*, o.*, pr.*, o1.* from payments p "
+        return selectOne(QStringLiteral("select *, xmin from payments where id = :id"), idBinding(id));
+    return selectOne(QStringLiteral("select p.*, pt.*, o.*, pr.*, o1.*, p.xmin from payments p "
                                     "join pay_type pt on pt.id = p.pay_type left join orgs o on o.id = pt.payer "
                                     "left join pay_type pr on pr.id = p.payer "
                                     "left join orgs o1 on o1.id = pr.payer where p.id = :id"),

@@ -4,6 +4,7 @@
 #include "data/paytype.h"
 #include "data/property.h"
 #include "data/user.h"
+#include "data/versionedrow.h"
 #include "records/person.h"
 
 #include <QDate>
@@ -15,7 +16,7 @@
 // and the state of its hand-back. Lines with the same number in the same year
 // form one printed receipt. A line is never shown in a table: its field
 // protocol throws, and ReceiptViewEntry rows stand for it.
-class Receipt : public Object
+class Receipt : public Object, public VersionedRow
 {
 public:
     Receipt();

@@ -16,7 +16,7 @@ constexpr int ServiceColumn = 40;
 
 QString joinedStatement()
 {
-    return QStringLiteral("select r.*, u.*, pt.*, p.*, u1.*, eu.* from receipts r join users u on u.id = r.cassir "
+    return QStringLiteral("select r.*, u.*, pt.*, p.*, u1.*, eu.*, r.xmin from receipts r join users u on u.id = r.cassir "
                           "join extra_usl eu on eu.id = r.usl left join pay_type pt on pt.id = r.pay_type "
                           "left join property p on p.id = r.property left join users u1 on u1.id = r.receiver ");
 }
@@ -100,7 +100,7 @@ bool Receipts::removeById(int id) const
 std::optional<Receipt> Receipts::byId(int id, bool loadRelations) const
 {
     if (!loadRelations)
-        return selectOne(QStringLiteral("select * from receipts where id = :id"), idBinding(id));
+        return selectOne(QStringLiteral("select *, xmin from receipts where id = :id"), idBinding(id));
     return selectOne(joinedStatement() + QStringLiteral("where r.id = :id"), idBinding(id),
                      [this](QSqlQuery &query) { return withRelations(query); });
 }

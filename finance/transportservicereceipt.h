@@ -3,6 +3,7 @@
 #include "data/extraservice.h"
 #include "data/paytype.h"
 #include "data/user.h"
+#include "data/versionedrow.h"
 #include "records/person.h"
 
 #include <QDate>
@@ -14,7 +15,7 @@
 // number, pay type, pay date or cashier. The external id is the excursion's id
 // in the outside logbook; the program reads it and never writes it. Its
 // toString() is the text the transport panel journals.
-class TransportServiceReceipt : public Object
+class TransportServiceReceipt : public Object, public VersionedRow
 {
 public:
     TransportServiceReceipt();

@@ -16,7 +16,7 @@ constexpr int CassirColumn = 42;
 
 QString joinedStatement()
 {
-    return QStringLiteral("select tsr.*, eu.*, ph.*, pt.*, u.* from transport_services_receipts tsr "
+    return QStringLiteral("select tsr.*, eu.*, ph.*, pt.*, u.*, tsr.xmin from transport_services_receipts tsr "
                           "join extra_usl eu on eu.id = tsr.route join ph_person ph on ph.id = tsr.whom "
                           "left join pay_type pt on pt.id = tsr.pay_type left join users u on u.id = tsr.cassir");
 }
@@ -98,7 +98,7 @@ bool TransportServiceReceipts::removeById(int id) const
 std::optional<TransportServiceReceipt> TransportServiceReceipts::byId(int id, bool loadRelations) const
 {
     if (!loadRelations)
-        return selectOne(QStringLiteral("select * from transport_services_receipts where id = :id"), idBinding(id));
+        return selectOne(QStringLiteral("select *, xmin from transport_services_receipts where id = :id"), idBinding(id));
     return selectOne(joinedStatement() + QStringLiteral(" where tsr.id = :id"), idBinding(id),
                      [this](QSqlQuery &query) { return withRelations(query); });
 }

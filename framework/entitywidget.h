@@ -2,12 +2,15 @@
 
 #include "data/audit.h"
 #include "data/repository.h"
+#include "framework/changedelsewhere.h"
 #include "framework/editabletablewidget.h"
 #include "framework/entitydialog.h"
 #include "framework/repositorytablemodel.h"
 #include "framework/suredialog.h"
 
 #include <QTableView>
+
+#include <type_traits>
 
 // The list window of one kind of entity: adds, edits, deletes and duplicates
 // through one edit dialog and the entity's repository, journals every change
@@ -43,15 +46,22 @@ public:
         return true;
     }
 
-    // The id comes from the row the user picked, whatever the dialog holds.
+    // The id comes from the row the user picked, whatever the dialog holds, and
+    // so does the row's version as the list read it: a row changed meanwhile on
+    // another workstation is not written over.
     bool handleEdit(const QModelIndex &index) override
     {
         if (!runFilledFrom(index))
             return false;
         T entity = dialog->toEntity();
         entity.setId(index.sibling(index.row(), 0).data(Qt::DisplayRole).toInt());
-        if (!repository->update(entity))
+        if (!repository->update(withReadVersion(index, entity))) {
+            if constexpr (std::is_base_of<VersionedRow, T>::value) {
+                if (entity.isChangedElsewhere() && ChangedElsewhere::askReload(this))
+                    handleUpdate();
+            }
             return false;
+        }
         Audit::instance()->logEdit(repository->getName(), entity);
         handleUpdate();
         return true;
@@ -112,4 +122,18 @@ protected:
 
     Repository<T> *repository; // a singleton, not owned
     EntityDialog<T> *dialog;
+
+private:
+    T &withReadVersion(const QModelIndex &index, T &entity) const
+    {
+        if constexpr (std::is_base_of<VersionedRow, T>::value) {
+            const QModelIndex source = proxy.mapToSource(index);
+            if (source.isValid() && source.row() < tableModel()->entries.size()) {
+                const T &read = tableModel()->entries.at(source.row());
+                if (read.getId() == entity.getId())
+                    entity.setRowVersion(read.getRowVersion());
+            }
+        }
+        return entity;
+    }
 };

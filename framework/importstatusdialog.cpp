@@ -4,7 +4,6 @@
 #include "ui_importstatusdialog.h"
 
 #include <QTextCursor>
-#include <QTimer>
 
 ImportStatusDialog::ImportStatusDialog(QWidget *parent)
     : QDialog(parent)
@@ -12,6 +11,9 @@ ImportStatusDialog::ImportStatusDialog(QWidget *parent)
 {
     ui->setupUi(this);
     connect(ui->cancelButton, &QPushButton::clicked, this, &ImportStatusDialog::cancel);
+    showing.setSingleShot(true);
+    showing.setInterval(0);
+    connect(&showing, &QTimer::timeout, this, &ImportStatusDialog::showPending);
 }
 
 ImportStatusDialog::~ImportStatusDialog() = default;
@@ -24,6 +26,11 @@ int ImportStatusDialog::exec()
 }
 
 // The bar repaints at once for every value its text shows, and the whole dialog with it.
+void ImportStatusDialog::setShowingInterval(int milliseconds)
+{
+    showing.setInterval(milliseconds);
+}
+
 void ImportStatusDialog::updateProgress(int value)
 {
     pendingProgress = value;
@@ -64,10 +71,8 @@ void ImportStatusDialog::appendLine(const QString &line, const QColor &colour)
 
 void ImportStatusDialog::scheduleShowing()
 {
-    if (showingScheduled)
-        return;
-    showingScheduled = true;
-    QTimer::singleShot(0, this, &ImportStatusDialog::showPending);
+    if (!showing.isActive())
+        showing.start();
 }
 
 // Each line is a paragraph of its own, inserted as text so that nothing read
@@ -75,7 +80,7 @@ void ImportStatusDialog::scheduleShowing()
 // One edit of the document lays the new lines out once.
 void ImportStatusDialog::showPending()
 {
-    showingScheduled = false;
+    showing.stop();
     if (!pendingLines.isEmpty()) {
         QTextCursor cursor = ui->textBrowser->textCursor();
         cursor.movePosition(QTextCursor::End);

@@ -1,5 +1,6 @@
 #include "framework/multicolumnfilterproxy.h"
 
+#include "framework/searchablerows.h"
 #include "framework/searchpattern.h"
 
 #include <QDateTime>
@@ -29,34 +30,6 @@ const QChar columnSeparator = QChar(0x1f);
 // under what a person notices as a pause.
 const int preparationSliceMs = 50;
 
-// Folds the text as QString::toCaseFolded does, and ё to е when asked, in
-// place: the Latin and Russian letters that names are written in take a short
-// way, any other letter Qt's own.
-void fold(QString &text, bool yo)
-{
-    QChar *c = text.data();
-    const QChar *const end = c + text.size();
-    for (; c != end; ++c) {
-        const ushort code = c->unicode();
-        if (code < 0x80) {
-            if (code >= 'A' && code <= 'Z')
-                *c = QChar(code + 0x20);
-        } else if (code >= 0x410 && code <= 0x42f) {
-            *c = QChar(code + 0x20); // А–Я
-        } else if (code >= 0x400 && code <= 0x40f) {
-            *c = QChar(code + 0x50); // Ѐ–Џ, Ё among them
-        } else if (code < 0x430 || code > 0x45f) {
-            // Folding twice changes nothing, so the letters done stay right.
-            text = text.toCaseFolded();
-            if (yo)
-                text.replace(QChar(0x0451), QChar(0x0435));
-            return;
-        }
-        if (yo && c->unicode() == 0x0451)
-            *c = QChar(0x0435); // ё → е
-    }
-}
-
 } // namespace
 
 MultiColumnFilterProxy::MultiColumnFilterProxy(QObject *parent)
@@ -76,12 +49,15 @@ void MultiColumnFilterProxy::setSourceModel(QAbstractItemModel *model)
     sourceConnections.clear();
     forgetRanks();
     rowTexts.clear();
+    forgetAccepted();
+    searchable = dynamic_cast<const SearchableRows *>(model);
     // Connected before the base's own handlers, so that the prepared texts and
     // the ranks follow the rows before the base filters and sorts the rows that changed.
     if (model) {
         auto forgetAll = [this] {
             forgetRanks();
             forgetRowTexts();
+            forgetAccepted();
         };
         sourceConnections = {
             connect(model, &QAbstractItemModel::modelReset, this, forgetAll),
@@ -94,12 +70,18 @@ void MultiColumnFilterProxy::setSourceModel(QAbstractItemModel *model)
                         forgetRanks();
                         if (first <= rowTexts.size())
                             rowTexts.insert(first, last - first + 1, QString());
+                        // Rows added at the end may yet hold the text; any others shift the rows kept.
+                        if (std::size_t(first) == accepted.size())
+                            accepted.resize(std::size_t(last) + 1, true);
+                        else
+                            forgetAccepted();
                     }),
             connect(model, &QAbstractItemModel::rowsRemoved, this,
                     [this](const QModelIndex &parent, int first, int last) {
                         if (parent.isValid())
                             return;
                         forgetRanks();
+                        forgetAccepted();
                         if (first < rowTexts.size())
                             rowTexts.remove(first, qMin(last, rowTexts.size() - 1) - first + 1);
                     }),
@@ -108,6 +90,9 @@ void MultiColumnFilterProxy::setSourceModel(QAbstractItemModel *model)
                         if (topLeft.parent().isValid())
                             return;
                         forgetRowTexts(topLeft.row(), bottomRight.row());
+                        const int lastKept = qMin(bottomRight.row(), int(accepted.size()) - 1);
+                        for (int row = topLeft.row(); row <= lastKept; ++row)
+                            accepted[std::size_t(row)] = true;
                         if (topLeft.column() <= rankRule.column && rankRule.column <= bottomRight.column()
                             && (roles.isEmpty() || roles.contains(rankRule.role)))
                             forgetRanks();
@@ -123,6 +108,8 @@ void MultiColumnFilterProxy::setSourceModel(QAbstractItemModel *model)
 void MultiColumnFilterProxy::addAcceptedColumn(int column)
 {
     acceptedColumns.insert(column);
+    columnList = acceptedColumns.values().toVector();
+    std::sort(columnList.begin(), columnList.end());
     forgetRowTexts();
     invalidateFilter();
 }
@@ -130,6 +117,7 @@ void MultiColumnFilterProxy::addAcceptedColumn(int column)
 void MultiColumnFilterProxy::resetColumns()
 {
     acceptedColumns.clear();
+    columnList.clear();
     forgetRowTexts();
     invalidateFilter();
 }
@@ -161,8 +149,24 @@ void MultiColumnFilterProxy::applyFilter(const QRegularExpression &expression, c
     matchesAll = search.pattern().isEmpty();
     plainSearch = (search.patternOptions() & QRegularExpression::CaseInsensitiveOption)
         && !hasExpressionSyntax(typed);
-    needle = plainSearch ? folded(typed) : QString();
+    needle = plainSearch ? FoldedNeedle(typed, foldYo) : FoldedNeedle();
+    const bool kept = searchValid && (plainSearch || matchesAll) && sourceModel();
+    narrowing = kept && acceptedValid && needle.text().contains(acceptedFor);
+    if (!narrowing)
+        accepted.clear();
+    acceptedValid = kept;
+    if (plainSearch && !narrowing && searchesBySource() && !needle.isEmpty())
+        foundBySource = searchable->rowsHolding(columnList, needle);
     invalidate();
+    // Every row is filtered now, so that the rows kept are known for the next key.
+    if (kept)
+        rowCount();
+    narrowing = false;
+    foundBySource.clear();
+    if (acceptedValid && accepted.size() == std::size_t(sourceModel()->rowCount()))
+        acceptedFor = needle.text();
+    else
+        forgetAccepted();
 }
 
 void MultiColumnFilterProxy::sort(int column, Qt::SortOrder order)
@@ -176,13 +180,14 @@ void MultiColumnFilterProxy::sort(int column, Qt::SortOrder order)
 void MultiColumnFilterProxy::forgetRowTexts()
 {
     rowTexts.clear();
+    forgetAccepted();
     schedulePreparation();
 }
 
 void MultiColumnFilterProxy::schedulePreparation()
 {
     preparedUpTo = 0;
-    if (sourceModel() && !acceptedColumns.isEmpty())
+    if (sourceModel() && !acceptedColumns.isEmpty() && !searchesBySource())
         preparation.start();
     else
         preparation.stop();
@@ -198,7 +203,7 @@ void MultiColumnFilterProxy::forgetRowTexts(int first, int last)
 // a load finds them ready and the program still answers meanwhile.
 void MultiColumnFilterProxy::prepareRowTexts()
 {
-    if (!sourceModel() || acceptedColumns.isEmpty())
+    if (!sourceModel() || acceptedColumns.isEmpty() || searchesBySource())
         return;
     const int count = sourceModel()->rowCount();
     QElapsedTimer slice;
@@ -212,10 +217,31 @@ void MultiColumnFilterProxy::prepareRowTexts()
     }
 }
 
-QString MultiColumnFilterProxy::folded(QString text) const
+bool MultiColumnFilterProxy::searchesBySource() const
 {
-    fold(text, foldYo);
-    return text;
+    return searchable && filterRole() == searchable->searchRole();
+}
+
+bool MultiColumnFilterProxy::holdsNeedle(int sourceRow) const
+{
+    if (std::size_t(sourceRow) < foundBySource.size())
+        return foundBySource[std::size_t(sourceRow)];
+    if (searchesBySource())
+        return searchable->rowHolds(sourceRow, columnList, needle);
+    return rowText(sourceRow).contains(needle.text());
+}
+
+// Keeps what the filter said of the row, for the next key.
+bool MultiColumnFilterProxy::remember(int sourceRow, bool accept) const
+{
+    const std::size_t row = std::size_t(sourceRow);
+    if (row < accepted.size())
+        accepted[row] = accept;
+    else if (row == accepted.size())
+        accepted.push_back(accept);
+    else
+        forgetAccepted();
+    return accept;
 }
 
 const QString &MultiColumnFilterProxy::rowText(int sourceRow) const
@@ -238,7 +264,7 @@ const QString &MultiColumnFilterProxy::rowText(int sourceRow) const
             out = std::copy(cell.constBegin(), cell.constEnd(), out);
             *out++ = columnSeparator;
         }
-        fold(joined, foldYo);
+        FoldedNeedle::fold(joined, foldYo);
         text = joined;
     }
     return text;
@@ -249,10 +275,15 @@ bool MultiColumnFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &
     // An expression that does not compile matches nothing, so it keeps no row.
     if (!searchValid || acceptedColumns.isEmpty())
         return false;
-    if (matchesAll)
-        return true;
-    if (plainSearch && !sourceParent.isValid())
-        return rowText(sourceRow).contains(needle);
+    if (sourceParent.isValid()) {
+        if (matchesAll)
+            return true;
+    } else if (matchesAll || plainSearch) {
+        // A row that did not hold the shorter text cannot hold this one.
+        if (narrowing && std::size_t(sourceRow) < accepted.size() && !accepted[std::size_t(sourceRow)])
+            return false;
+        return remember(sourceRow, matchesAll || holdsNeedle(sourceRow));
+    }
     for (const int column : acceptedColumns) {
         const QString text = sourceModel()->index(sourceRow, column, sourceParent).data(filterRole()).toString();
         if (search.match(text).hasMatch())

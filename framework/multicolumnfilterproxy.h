@@ -1,11 +1,17 @@
 #pragma once
 
+#include "framework/foldedneedle.h"
+
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QVector>
+
+#include <vector>
+
+class SearchableRows;
 
 // The search proxy of the list windows and pickers: keeps the rows in which any
 // of the chosen columns matches the filter expression, regardless of case. The
@@ -49,7 +55,10 @@ private:
     void schedulePreparation();
     void prepareRowTexts();
     const QString &rowText(int sourceRow) const;
-    QString folded(QString text) const;
+    bool searchesBySource() const;
+    bool holdsNeedle(int sourceRow) const;
+    bool remember(int sourceRow, bool accepted) const;
+    void forgetAccepted() const { acceptedValid = false; }
     void forgetRanks() { ranks.clear(); }
     // What the ranks were found by.
     struct RankRule
@@ -70,6 +79,7 @@ private:
     void rankOrder(int count, const Less &less) const;
 
     QSet<int> acceptedColumns;
+    QVector<int> columnList; // the same, in order, for a model that searches itself
     QRegularExpression search;
     bool searchValid = true;
     bool matchesAll = true;
@@ -77,10 +87,20 @@ private:
     // folded text of each row, prepared once per row and kept until the row
     // changes. The list windows search with е and ё alike, so their texts are
     // prepared that way ahead of the first key.
-    QString needle;
+    FoldedNeedle needle;
     bool plainSearch = false;
     bool foldYo = true;
     mutable QVector<QString> rowTexts;
+    // A model that searches its own rows, asked instead of the texts above.
+    const SearchableRows *searchable = nullptr;
+    // Which source rows the last plain search kept. A search for a longer text
+    // that holds that one (the next key typed) looks only at those rows.
+    mutable std::vector<bool> accepted;
+    QString acceptedFor;
+    mutable bool acceptedValid = false;
+    bool narrowing = false;
+    // What a model that searches itself found in all its rows for a new search.
+    std::vector<bool> foundBySource;
     // Prepares the texts of a newly loaded table while the program is idle.
     QTimer preparation;
     int preparedUpTo = 0;

@@ -3,22 +3,125 @@
 #include "platform/messages.h"
 
 #include <QDir>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <QTextCodec>
+#include <QVector>
+
+#ifdef Q_OS_WIN
+#include <QSaveFile>
+#else
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+QTextCodec *codec()
+{
+    return QTextCodec::codecForName("Windows-1251");
+}
+
+bool encodable(const QString &text)
+{
+    QTextCodec::ConverterState state;
+    codec()->fromUnicode(text.constData(), text.size(), &state);
+    return state.invalidChars == 0;
+}
+
+// Each character Windows-1251 lacks, once, as «Қ» (or U+200B when it does not print).
+QString unencodable(const QString &text)
+{
+    QStringList shown;
+    for (const uint point : text.toUcs4()) {
+        const QString character = QString::fromUcs4(&point, 1);
+        if (encodable(character))
+            continue;
+        const QString name = QChar::isPrint(point)
+                                 ? QStringLiteral("«%1»").arg(character)
+                                 : QStringLiteral("U+%1").arg(point, 4, 16, QLatin1Char('0')).toUpper();
+        if (!shown.contains(name))
+            shown.append(name);
+    }
+    return shown.join(QStringLiteral(", "));
+}
+
+#ifdef Q_OS_WIN
+bool replace(const QString &path, const QByteArray &bytes, QString &reason)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    reason = file.errorString();
+    file.cancelWriting();
+    return false;
+}
+#else
+// A new file beside the target, then renamed over it: rename() replaces the
+// entry at the path, a symbolic link planted there meanwhile included, and
+// never follows one. The new file keeps the mode of the file it replaces.
+bool replace(const QString &path, const QByteArray &bytes, QString &reason)
+{
+    const QByteArray target = QFile::encodeName(path);
+    struct stat existing = {};
+    const bool replacing = ::lstat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    QByteArray temporary;
+    int descriptor = -1;
+    for (int attempt = 0; descriptor < 0 && attempt < 16; ++attempt) {
+        temporary = target + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        descriptor = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor < 0 && errno != EEXIST)
+            break;
+    }
+    if (descriptor < 0) {
+        reason = qt_error_string(errno);
+        return false;
+    }
+    QFile file;
+    bool done = file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    if (!done)
+        ::close(descriptor);
+    done = done && file.write(bytes) == bytes.size() && file.flush();
+    if (!done)
+        reason = file.errorString();
+    if (done && (::fsync(descriptor) != 0 || (replacing && ::fchmod(descriptor, existing.st_mode & 07777) != 0))) {
+        reason = qt_error_string(errno);
+        done = false;
+    }
+    file.close();
+    if (done && ::rename(temporary.constData(), target.constData()) != 0) {
+        reason = qt_error_string(errno);
+        done = false;
+    }
+    if (!done)
+        ::unlink(temporary.constData());
+    return done;
+}
+#endif
+
+} // namespace
 
 namespace LegacyTextFile {
 
 bool write(const QString &path, const QString &text)
 {
-    const QByteArray bytes = QTextCodec::codecForName("Windows-1251")->fromUnicode(text);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        showFailure(path, file.errorString());
+    const QString problem = problemOf(text);
+    if (!problem.isEmpty()) {
+        showFailure(path, QStringLiteral("в тексте есть ") + problem);
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    if (QFileInfo(path).isSymLink()) {
+        showFailure(path, QStringLiteral("это символическая ссылка, а файл, на который она указывает, "
+                                         "экспорт не заменяет"));
+        return false;
+    }
+    QString reason;
+    if (!replace(path, codec()->fromUnicode(text), reason)) {
         showFailure(path, reason);
         return false;
     }
@@ -29,6 +132,22 @@ void showFailure(const QString &path, const QString &reason)
 {
     Messages::critical(nullptr, QStringLiteral("Ошибка"),
                        QStringLiteral("Не удалось записать файл «%1»: %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+QString problemOf(const QString &value, bool separatorsRefused)
+{
+    if (separatorsRefused && value.contains(QLatin1Char(';')))
+        return QStringLiteral("знак «;»");
+    if (separatorsRefused && (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))))
+        return QStringLiteral("перевод строки");
+    if (!encodable(value))
+        return QStringLiteral("знаки, которых нет в кодировке Windows-1251: ") + unencodable(value);
+    return QString();
+}
+
+void showRefusal(const QString &path, const Refusal &refusal)
+{
+    showFailure(path, QStringLiteral("в поле «%1» %2 есть %3").arg(refusal.field, refusal.owner, refusal.problem));
 }
 
 } // namespace LegacyTextFile

@@ -1,5 +1,6 @@
 #include "platform/networkhelper.h"
 
+#include <QHostAddress>
 #include <QNetworkReply>
 #include <QUrl>
 
@@ -49,6 +50,21 @@ void NetworkHelper::doRequest(QNetworkAccessManager::Operation operation, const 
         manager->get(request);
     else if (operation == QNetworkAccessManager::PostOperation)
         manager->post(request, body);
+}
+
+bool NetworkHelper::isAllowed(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    return scheme == QLatin1String("http") && isLoopback(url.host());
+}
+
+bool NetworkHelper::isLoopback(const QString &host)
+{
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
 }
 
 void NetworkHelper::handleFinished(QNetworkReply *reply)

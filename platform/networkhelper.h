@@ -8,6 +8,7 @@
 #include <QString>
 
 class QNetworkReply;
+class QUrl;
 
 // Sends one HTTP GET or POST with a body and raw headers and announces the
 // finished reply. A request runs to its end even when the helper is destroyed
@@ -26,6 +27,12 @@ public:
     // nothing.
     void doRequest(QNetworkAccessManager::Operation operation, const QString &url, const QByteArray &body,
                    const QMap<QString, QString> &headers);
+
+    // Where the program may send to: HTTPS to any host (its certificate checked), plain HTTP only
+    // to this computer.
+    static bool isAllowed(const QUrl &url);
+    // "localhost" or a loopback address.
+    static bool isLoopback(const QString &host);
 
 signals:
     // The reply is released after the listeners ran; read it inside the slot.

@@ -1,8 +1,8 @@
 #include "platform/printpreview.h"
 
+#include "platform/previewdialog.h"
+
 #include <QGuiApplication>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QScreen>
 #include <QTextDocument>
 
@@ -48,20 +48,9 @@ void PrintPreview::runDialog(const Preview &preview)
 {
     QPrinter printer(preview.page.resolution);
     setUp(printer, preview);
-    QPrintPreviewDialog dialog(&printer, preview.parent);
+    PreviewDialog dialog(preview, printer, preview.parent);
     if (preview.twoThirdsOfScreen)
         fitToScreen(dialog);
-    if (preview.zoom > 0) {
-        if (auto *view = dialog.findChild<QPrintPreviewWidget *>())
-            view->setZoomFactor(preview.zoom);
-    }
-    if (preview.paint && preview.paintContext) {
-        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, preview.paintContext, preview.paint);
-    } else {
-        QTextDocument &document = preview.document;
-        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &document,
-                         [&document](QPrinter *target) { document.print(target); });
-    }
     dialog.exec();
 }
 

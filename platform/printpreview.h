@@ -12,7 +12,9 @@ class QTextDocument;
 class QWidget;
 
 // Every print preview of the program goes through here, so that tests can take
-// the finished document instead of opening the modal preview.
+// the finished document instead of opening the modal preview. The preview is
+// the program's own (PreviewDialog): it draws only the pages in view, so a
+// document of thousands of pages opens at once.
 class PrintPreview
 {
 public:
@@ -49,8 +51,9 @@ public:
         bool twoThirdsOfScreen = false;
         // A zoom factor for the opening view; 0 keeps the dialog's fit to the window.
         qreal zoom = 0;
-        // Paints the document on each printer the preview asks for, as long as
-        // the context lives; without it the document prints itself.
+        // Prints the document on the printer the user chose in the preview, as
+        // long as the context lives; without it, and for a document long
+        // enough to be paginated in slices, the preview prints its pages itself.
         QObject *paintContext = nullptr;
         std::function<void(QPrinter *printer)> paint;
     };
@@ -62,7 +65,7 @@ public:
     PrintPreview() = delete;
 
     // Sets the document's page size to the printer's page rectangle, then shows
-    // it in a modal print preview from which it is printed.
+    // it in the modal print preview from which it is printed.
     static void show(const Preview &preview);
     // The modal dialog itself, whatever runner is set: for a runner that takes
     // the document and still lets the dialog be seen.

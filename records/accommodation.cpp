@@ -15,7 +15,7 @@ constexpr int UserColumn = 28;
 constexpr int FormulaColumn = 35;
 
 const QString JoinedStatement = QStringLiteral(
-    "select a.*, rm.*, rt.*, u.* from accommodation a join rooms rm on rm.id = a.room "
+    "select a.*, rm.*, rt.*, u.*, a.xmin from accommodation a join rooms rm on rm.id = a.room "
     "join rates rt on rt.id = a.rate left join users u on u.id = a.adm ");
 
 const QString SummStatement = QStringLiteral("update accommodation     set summ = calc_accommodation_summ("
@@ -74,17 +74,17 @@ void Accommodation::takeSumm(QSqlQuery &query, AccommodationEntry &entry)
     entry.setSumm(query.next() ? query.value(0).toDouble() : 0);
 }
 
-// The stay's statement and its re-pricing in one transaction; the entry takes
-// the new id (for an insert) and the stored sum only when both are stored.
-bool Accommodation::writeWithSumm(const QString &statement, const QVariantMap &values, AccommodationEntry &entry,
-                                  bool returnsId) const
+// The stay's insert and its pricing in one transaction; the entry takes the new
+// id and the stored sum only when both are stored.
+bool Accommodation::insertWithSumm(const QString &statement, const QVariantMap &values,
+                                   AccommodationEntry &entry) const
 {
     int id = entry.getId();
     SafeSqlQuery write;
     SafeSqlQuery summ;
     const bool stored = executeWithConsequence(
-        write, statement, values, summ, SummStatement, [returnsId, &id](QSqlQuery &written) {
-            if (returnsId && written.next())
+        write, statement, values, summ, SummStatement, [&id](QSqlQuery &written) {
+            if (written.next())
                 id = written.value(0).toInt();
             return std::optional<QVariantMap>(idBinding(id));
         });
@@ -100,19 +100,23 @@ bool Accommodation::create(AccommodationEntry &entry) const
     QVariantMap values = bindings(entry);
     const std::optional<User> admin = entry.getAdmin();
     values.insert(QStringLiteral(":adm"), admin ? QVariant(admin->getId()) : QVariant(QVariant::Int));
-    return writeWithSumm(QStringLiteral("insert into accommodation values(DEFAULT, :id, :room, :sd, :ed, :rate, "
-                                        ":adm, DEFAULT) returning id"),
-                         values, entry, true);
+    return insertWithSumm(QStringLiteral("insert into accommodation values(DEFAULT, :id, :room, :sd, :ed, :rate, "
+                                         ":adm, DEFAULT) returning id"),
+                          values, entry);
 }
 
 bool Accommodation::update(AccommodationEntry &entry) const
 {
     QVariantMap values = bindings(entry);
     values.insert(QStringLiteral(":pid"), entry.getId());
+    SafeSqlQuery summ;
     // The registering user stays as the insert stored it.
-    return writeWithSumm(QStringLiteral("update accommodation set whom = :id, room = :room, dat_in = :sd, "
-                                        "dat_out = :ed, rate = :rate where id = :pid"),
-                         values, entry, false);
+    if (!updateWithConsequence(QStringLiteral("update accommodation set whom = :id, room = :room, dat_in = :sd, "
+                                              "dat_out = :ed, rate = :rate where id = :pid"),
+                               values, entry, summ, SummStatement, idBinding(entry.getId())))
+        return false;
+    takeSumm(summ, entry);
+    return true;
 }
 
 bool Accommodation::updateSummFor(AccommodationEntry &entry) const
@@ -132,7 +136,7 @@ bool Accommodation::removeById(int id) const
 std::optional<AccommodationEntry> Accommodation::byId(int id, bool loadRelations) const
 {
     if (!loadRelations)
-        return selectOne(QStringLiteral("select a.* from accommodation a where a.id = :id"), idBinding(id));
+        return selectOne(QStringLiteral("select a.*, a.xmin from accommodation a where a.id = :id"), idBinding(id));
     return selectOne(JoinedStatement + QStringLiteral("where a.id = :id"), idBinding(id),
                      [this](QSqlQuery &query) { return withRelations(query); });
 }

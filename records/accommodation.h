@@ -52,8 +52,7 @@ private:
     static QVariantMap bindings(const AccommodationEntry &entry);
     static QVariantMap idBinding(int id);
     static void takeSumm(QSqlQuery &query, AccommodationEntry &entry);
-    bool writeWithSumm(const QString &statement, const QVariantMap &values, AccommodationEntry &entry,
-                       bool returnsId) const;
+    bool insertWithSumm(const QString &statement, const QVariantMap &values, AccommodationEntry &entry) const;
     AccommodationEntry withRelations(QSqlQuery &query) const;
     AccommodationEntry withFormula(QSqlQuery &query) const;
     AccommodationViewEntry viewEntryFromQuery(QSqlQuery &query, int firstColumn) const;

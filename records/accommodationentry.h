@@ -3,6 +3,7 @@
 #include "data/rate.h"
 #include "data/room.h"
 #include "data/user.h"
+#include "data/versionedrow.h"
 #include "records/person.h"
 
 #include <QDateTime>
@@ -11,7 +12,7 @@
 
 // A stay: one person in one room at one rate for a period. The sum is the
 // server's, as last computed; the program never computes it.
-class AccommodationEntry : public Object
+class AccommodationEntry : public Object, public VersionedRow
 {
 public:
     AccommodationEntry();

@@ -5,6 +5,7 @@
 #include "data/position.h"
 #include "data/stream.h"
 #include "data/user.h"
+#include "data/versionedrow.h"
 #include "records/persondocument.h"
 
 #include <QDate>
@@ -17,7 +18,7 @@
 // stream, workplace, position, legal unit and registering user. A person never
 // appears in a table, and its field protocol refuses to be used; code that
 // journals persons writes its own text.
-class Person : public Object
+class Person : public Object, public VersionedRow
 {
 public:
     Person();

@@ -25,7 +25,7 @@ constexpr int SnilsPlaceholder = 45;
 QString joinedStatement()
 {
     return QStringLiteral(
-        "select p.*, u.fio, s.*, o.*, ps.*, pps.*, lp.*, oi.* from ph_person p left join users u on u.id = p.adm "
+        "select p.*, u.fio, s.*, o.*, ps.*, pps.*, lp.*, oi.*, p.xmin from ph_person p left join users u on u.id = p.adm "
         "left join ph_person_learn ppl on p.id = ppl.id left join ph_person_work ppw on p.id = ppw.id "
         "left join ph_person_passport pps on p.id = pps.id left join streams s on s.id = ppl.stream "
         "left join learning_progs lp on lp.id = s.prog left join orgs o on o.id = ppw.work "
@@ -184,14 +184,18 @@ bool Persons::create(Person &person) const
     if (!transaction.isOpen()
         || !execute(insert,
                     QStringLiteral("insert into ph_person values(DEFAULT, :surname, :name, :fname, :date, :gender, "
-                                   ":index, :address, :comms, :adm, :bill_num, :fid, :phone, :org) returning id"),
+                                   ":index, :address, :comms, :adm, :bill_num, :fid, :phone, :org) "
+                                   "returning id, xmin"),
                     values)
         || !insert.next())
         return false;
     const int id = insert.value(0).toInt();
+    const quint32 version = insert.value(1).toUInt();
     if (!writeSideRows(person, id, document, study, work, false) || !transaction.commit())
         return false;
     person.setId(id);
+    // The card keeps the person it stored and may write it again.
+    person.setRowVersion(version);
     return true;
 }
 
@@ -200,19 +204,25 @@ bool Persons::update(Person &person) const
     QVariantMap values = personBindings(person);
     values.insert(QStringLiteral(":id"), person.getId());
     values.insert(QStringLiteral(":bnum"), person.getBillNumber());
+    // Every write of a person's side rows goes with its ph_person row, so that
+    // row's version stands for the whole person.
+    const QString statement = versionedUpdate(
+        QStringLiteral("update ph_person set adm = :adm, name = :name, surname = :surname, "
+                       "fname = :fname, dat = :date, gender = :gender, indx = :index, "
+                       "address = :address, comments = :comms, foreign_id = :fid, phone = :phone, "
+                       "bill_num = :bnum, org_id = :org where id = :id"),
+        person, values);
     SafeSqlQuery row;
     SafeSqlQuery document;
     SafeSqlQuery study;
     SafeSqlQuery work;
     Transaction transaction;
-    return transaction.isOpen()
-           && execute(row,
-                      QStringLiteral("update ph_person set adm = :adm, name = :name, surname = :surname, "
-                                     "fname = :fname, dat = :date, gender = :gender, indx = :index, "
-                                     "address = :address, comments = :comms, foreign_id = :fid, phone = :phone, "
-                                     "bill_num = :bnum, org_id = :org where id = :id"),
-                      values)
-           && writeSideRows(person, person.getId(), document, study, work, true) && transaction.commit();
+    std::optional<quint32> version;
+    if (!transaction.isOpen() || !execute(row, statement, values) || !writtenVersion(row, person, version)
+        || !writeSideRows(person, person.getId(), document, study, work, true) || !transaction.commit())
+        return false;
+    keepVersion(person, version);
+    return true;
 }
 
 bool Persons::removeById(int id) const
@@ -224,11 +234,14 @@ Persons::Lookup Persons::lookUp(int id, bool loadRelations) const
 {
     SafeSqlQuery query;
     const QString statement = loadRelations ? joinedStatement() + QStringLiteral("where p.id = :id")
-                                            : QStringLiteral("select * from ph_person where id = :id");
+                                            : QStringLiteral("select *, xmin from ph_person where id = :id");
     Lookup result;
     result.failed = !execute(query, statement, idBinding(id));
-    if (!result.failed && query.next())
-        result.person = loadRelations ? withRelations(query) : fromQuery(query, 0);
+    if (!result.failed && query.next()) {
+        Person person = loadRelations ? withRelations(query) : fromQuery(query, 0);
+        readVersion(query, versionColumn(query), person);
+        result.person = person;
+    }
     return result;
 }
 

@@ -20,8 +20,9 @@ CashSections::Lines CashSections::readServiceLines(QSqlQuery &query)
     Lines lines;
     while (query.next()) {
         const Money::Kopecks amount = Money::fromValue(query.value(2));
-        lines.rows.append({query.value(0).toString(), query.value(1).toString(), query.value(3).toString(),
-                           Money::format(amount)});
+        // A NULL count reads as "0" through toString(): the cell stays empty instead.
+        const QString count = query.isNull(3) ? QString() : query.value(3).toString();
+        lines.rows.append({query.value(0).toString(), query.value(1).toString(), count, Money::format(amount)});
         lines.total += amount;
     }
     return lines;

@@ -47,14 +47,16 @@ const QString details = QStringLiteral(
     "left join payment_summs ps on ps.whom = ph.id "
     "order by id desc");
 
+const QString awaitingPayment = QStringLiteral(
+    "select distinct p.whom, p.payer from payments p join pay_type pt on pt.id = p.pay_type where pt.type = 0");
+
 // The persons with at least one payment of an awaiting-payment pay type.
 QSet<int> awaitingPaymentPersons()
 {
     QSet<int> persons;
     SafeSqlQuery query;
     query.setForwardOnly(true);
-    if (!query.safeExec(QStringLiteral("select distinct p.whom, p.payer from payments p "
-                                       "join pay_type pt on pt.id = p.pay_type where pt.type = 0")))
+    if (!query.safeExec(awaitingPayment))
         return persons;
     while (query.next())
         persons.insert(query.value(0).toInt());
@@ -90,13 +92,12 @@ void ContractEntryInfoTableModel::setRate(double value)
 
 void ContractEntryInfoTableModel::refresh()
 {
-    const QPair<QDate, QDate> bounds = ContractJournalTableModel::yearBounds(yearFilterEnabled, targetYear);
+    const QPair<QString, QVariantMap> statement =
+        statements(targetContract, yearFilterEnabled, targetYear, rate).constFirst();
     SafeSqlQuery query;
-    query.prepare(details);
-    query.bindValue(QStringLiteral(":id"), targetContract);
-    query.bindValue(QStringLiteral(":rate"), rate);
-    query.bindValue(QStringLiteral(":s"), bounds.first);
-    query.bindValue(QStringLiteral(":e"), bounds.second);
+    query.prepare(statement.first);
+    for (auto it = statement.second.cbegin(); it != statement.second.cend(); ++it)
+        query.bindValue(it.key(), it.value());
     query.safeExec();
     setQuery(query);
 }
@@ -129,4 +130,16 @@ void ContractEntryInfoTableModel::queryChange()
         }
         infoByPerson.insert(person, info);
     }
+}
+
+QVector<QPair<QString, QVariantMap>> ContractEntryInfoTableModel::statements(int contract, bool filterEnabled,
+                                                                            int year, double rate)
+{
+    const QPair<QDate, QDate> bounds = ContractJournalTableModel::yearBounds(filterEnabled, year);
+    return {{details,
+             {{QStringLiteral(":id"), contract},
+              {QStringLiteral(":rate"), rate},
+              {QStringLiteral(":s"), bounds.first},
+              {QStringLiteral(":e"), bounds.second}}},
+            {awaitingPayment, {}}};
 }

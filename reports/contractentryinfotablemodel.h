@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QMap>
+#include <QPair>
 #include <QSqlQueryModel>
+#include <QVariantMap>
+#include <QVector>
 
 // The persons counted for one contract, with their paid sums and what of their
 // stays awaits payment or a bill, and the forecast.
@@ -23,6 +26,11 @@ public:
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     virtual void refresh();
+
+    // The statements of a refresh with their values, in the order it runs them,
+    // so that they can be checked against the schema: the contract's persons,
+    // then the persons awaiting payment.
+    static QVector<QPair<QString, QVariantMap>> statements(int contract, bool filterEnabled, int year, double rate);
 
 protected:
     void queryChange() override;

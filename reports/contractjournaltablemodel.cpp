@@ -10,8 +10,10 @@
 
 namespace {
 
+// Only payments made for a contract can be its "Оплачено": those the payer index holds.
 const QString registry = QStringLiteral(
-    "with summs as ( select p.payer as id, sum(p.summ) as s from payments p group by p.payer ) "
+    "with summs as ( select p.payer as id, sum(p.summ) as s from payments p where p.payer is not null "
+    "group by p.payer ) "
     "select pt.id as \"ID\", o.name as \"Плательщик\", pt.name as \"Контракт\", "
     "pt.date_start  as \"Начало\", pt.date_end  as \"Конец\", "
     "pt.contract_cost as \"Цена контракта\", coalesce(sm.s, 0) as \"Оплачено\", "
@@ -19,70 +21,72 @@ const QString registry = QStringLiteral(
     "9 as \"Ожидает оплаты\", 10 as \"Ожидает счет\", 11 as \"Прогноз\", 12 as \"Остаток\" "
     "from pay_type pt join orgs o on o.id = pt.payer left join summs sm on sm.id = pt.id order by pt.id");
 
-// Check-outs are compared by their day, so one on the last day at noon counts.
-const QString awaitingPayment = QStringLiteral(
-    "with parent_codes as ( "
+// The contracts of each workplace: those whose payer is the workplace's parent
+// organisation. Made once per statement: the parent code is an expression the
+// planner cannot estimate, and joined row by row it costs seconds.
+const QString workplaceContracts = QStringLiteral(
+    "parent_codes as ( "
     "select orgs.id, lpad(((orgs.code::integer / 100) * 100)::text, 4, '0') as code from orgs "
-    "), candidates as ( "
-    "select distinct whom, pt.id as payer_id from accommodation a "
-    "join ph_person_work pp on pp.id = whom "
-    "join parent_codes on parent_codes.id = pp.work "
-    "join orgs o       on o.code = parent_codes.code "
-    "join pay_type pt  on pt.payer = o.id "
-    "where a.dat_out::date >= :s and a.dat_out::date <= :e and pt.date_start <= a.dat_in "
-    "and pt.date_end >= a.dat_out::date "
-    "), counts as ( "
-    "select c.whom, SUM(case when pt.\"type\" != 0 THEN 1 ELSE 0 END) as s "
-    "from candidates c join payments p on p.whom = c.whom join pay_type pt on pt.id = p.pay_type "
-    "group by c.whom ) "
-    "select counts.whom, payer_id from counts join candidates on candidates.whom = counts.whom "
-    "where counts.s = 0");
+    "), contracts as materialized ( "
+    "select parent_codes.id as work, pt.id as payer_id, pt.date_start, pt.date_end from parent_codes "
+    "join orgs o on o.code = parent_codes.code "
+    "join pay_type pt on pt.payer = o.id ) ");
 
-const QString awaitingBill = QStringLiteral(
-    "with parent_codes as ( "
-    "select orgs.id, lpad(((orgs.code::integer / 100) * 100)::text, 4, '0') as code from orgs "
-    "), candidates as ( "
-    "select distinct whom, pt.id as payer_id from accommodation a "
-    "join ph_person_work pp on pp.id = whom "
-    "join parent_codes on parent_codes.id = pp.work "
-    "join orgs o       on o.code = parent_codes.code "
-    "join pay_type pt  on pt.payer = o.id "
-    "where pt.date_start <= a.dat_in and pt.date_end >= a.dat_out::date "
-    "), counts as ( "
-    "select c.whom, SUM(case when p.whom is not null THEN 1 ELSE 0 END) as s "
-    "from candidates c left join payments p on p.whom = c.whom left join pay_type pt on pt.id = p.pay_type "
-    "group by c.whom ) "
-    "select counts.whom, payer_id from counts join candidates on candidates.whom = counts.whom "
-    "where counts.s = 0");
+// Each (person, contract) pair adds the sums of all the person's stays, whatever
+// their dates; the pairs' stays are summed here, per contract.
+const QString pairsStays = QStringLiteral(
+    "select c.payer_id, sum(a.summ) from candidates c join accommodation a on a.whom = c.whom "
+    "group by c.payer_id");
 
-const QString forecast = QStringLiteral(
-    "with parent_codes as ( "
-    "select orgs.id, lpad(((orgs.code::integer / 100) * 100)::text, 4, '0') as code from orgs "
-    "), filtered_accommodation as ( "
-    "select * from accommodation a where a.dat_out::date >= :s and a.dat_out::date <= :e "
-    "), accm_counts as (select a.whom, count(id) as c from accommodation a group by a.whom), "
-    "no_payer_payment_counts as (select p.whom, p.payer, count(id) as c from payments p group by p.whom, p.payer), "
-    "candidates as ( "
-    "select pp.id as person_id, s.id as stream_id, pt.id as payer_id from ph_person_work pp "
-    "join parent_codes on parent_codes.id = pp.work "
-    "join orgs o       on o.code = parent_codes.code "
-    "join pay_type pt  on pt.payer = o.id "
-    "join ph_person ph on ph.id = pp.id "
-    "left join ph_person_learn ppl on ppl.id = pp.id "
-    "left join streams s on s.id = ppl.stream "
-    "left join accm_counts ac on ac.whom = pp.id "
-    "left join filtered_accommodation fa on fa.whom = pp.id and fa.dat_out::date <= pt.date_end "
-    "and fa.dat_in >= pt.date_start "
-    "left join no_payer_payment_counts as nppc on nppc.whom = pp.id and (nppc.payer is null or nppc.payer != pt.id) "
-    "where (fa.id is not null or "
-    "(s.id is not null and s.start_t >= pt.date_start and s.end_t <= pt.date_end and "
-    "(ac.c > 0 or ph.foreign_id is not null))) "
-    "and coalesce(nppc.c, 0) = 0) "
-    "select c.payer_id, SUM(case when ((ac.c is null or ac.c = 0) and s.start_t is not null) "
-    "then :rate * extract(day from s.end_t::timestamp - s.start_t::timestamp) else 0 end) "
-    "from candidates c join ph_person ph on ph.id = c.person_id "
-    "left join accm_counts ac on ac.whom = ph.id "
-    "left join streams s on s.id = c.stream_id "
+// The persons awaiting payment: a payment of an awaiting kind (0) and none of
+// another kind. Their stays checked out within the year bounds and inside a
+// contract's period pair them with the contract. Check-outs are compared by
+// their day, so one on the last day at noon counts.
+const QString awaitingPayment = QStringLiteral("with ") + workplaceContracts + QStringLiteral(
+    ", awaiting as materialized ( "
+    "select distinct p.whom from payments p join pay_type pt on pt.id = p.pay_type "
+    "where pt.\"type\" = 0 or pt.\"type\" is null "
+    "), waiting as materialized ( "
+    "select w.whom from awaiting w where not exists ( select 1 from payments q "
+    "join pay_type qt on qt.id = q.pay_type where q.whom = w.whom and qt.\"type\" != 0 ) "
+    "), candidates as ( "
+    "select distinct a.whom, c.payer_id from waiting w "
+    "join accommodation a on a.whom = w.whom "
+    "join ph_person_work pp on pp.id = a.whom "
+    "join contracts c on c.work = pp.work "
+    "where a.dat_out::date >= :s and a.dat_out::date <= :e and c.date_start <= a.dat_in "
+    "and c.date_end >= a.dat_out::date ) ") + pairsStays;
+
+// The persons without any payment, paired with the contracts whose periods hold
+// one of their stays, in any year.
+const QString awaitingBill = QStringLiteral("with ") + workplaceContracts + QStringLiteral(
+    ", unpaid as materialized ( "
+    "select pp.id as whom, pp.work from ph_person_work pp "
+    "where not exists ( select 1 from payments p where p.whom = pp.id ) "
+    "), candidates as ( "
+    "select distinct a.whom, c.payer_id from unpaid u "
+    "join accommodation a on a.whom = u.whom "
+    "join contracts c on c.work = u.work "
+    "where c.date_start <= a.dat_in and c.date_end >= a.dat_out::date ) ") + pairsStays;
+
+// The forecast counts the persons with an external id and no stay yet whose
+// stream lies inside a contract's period, at the rate per day of the stream,
+// unless they paid elsewhere (a payment without payer or for another contract).
+// Persons with stays add nothing to it, so the year, which only bounds their
+// stays, changes nothing.
+const QString forecast = QStringLiteral("with ") + workplaceContracts + QStringLiteral(
+    ", unstayed as materialized ( "
+    "select ph.id from ph_person ph where ph.foreign_id is not null "
+    "and not exists ( select 1 from accommodation a where a.whom = ph.id ) ) "
+    "select c.payer_id, SUM(:rate * extract(day from s.end_t::timestamp - s.start_t::timestamp)) "
+    "from unstayed u "
+    "join ph_person_work pp on pp.id = u.id "
+    "join contracts c on c.work = pp.work "
+    "join ph_person_learn ppl on ppl.id = u.id "
+    "join streams s on s.id = ppl.stream "
+    "where s.start_t >= c.date_start and s.end_t <= c.date_end "
+    "and not exists ( select 1 from payments p where p.whom = u.id "
+    "and (p.payer is null or p.payer != c.payer_id) ) "
     "group by c.payer_id");
 
 void bindBounds(SafeSqlQuery &query, const QPair<QDate, QDate> &bounds)
@@ -155,6 +159,17 @@ QPair<QDate, QDate> ContractJournalTableModel::yearBounds(bool filterEnabled, in
     return {QDate(1970, 1, 1), QDate(2070, 12, 31)};
 }
 
+void ContractJournalTableModel::setProgress(std::function<void(int step)> report)
+{
+    progress = std::move(report);
+}
+
+void ContractJournalTableModel::reportProgress(int step) const
+{
+    if (progress)
+        progress(step);
+}
+
 void ContractJournalTableModel::queryChange()
 {
     QSqlQueryModel::queryChange();
@@ -164,12 +179,16 @@ void ContractJournalTableModel::queryChange()
     SqlFetch::all(*this);
     for (int row = 0; row < rowCount(); ++row)
         infoByContract.insert(index(row, Id).data().toInt(), entry_info());
+    reportProgress(1);
     addStaysOfPairs(awaitingPayment, true, &entry_info::awaitingPayment);
+    reportProgress(2);
     addStaysOfPairs(awaitingBill, false, &entry_info::awaitingBill);
+    reportProgress(3);
     readForecast();
+    reportProgress(4);
 }
 
-// Each (person, contract) pair adds every stay of the person to the contract.
+// Each row is a contract and the sum of the stays of its (person, contract) pairs.
 void ContractJournalTableModel::addStaysOfPairs(const QString &statement, bool bounded, double entry_info::*amount)
 {
     SafeSqlQuery query;
@@ -179,17 +198,8 @@ void ContractJournalTableModel::addStaysOfPairs(const QString &statement, bool b
         bindBounds(query, yearBounds(yearFilterEnabled, targetYear));
     if (!query.safeExec())
         return;
-    // The pairs are read to the end first: a statement run while a forward-only
-    // result is still being read would discard the rest of it.
-    QList<QPair<int, int>> pairs;
     while (query.next())
-        pairs.append({query.value(0).toInt(), query.value(1).toInt()});
-    QMap<int, double> sums; // one read of a person's stays per refresh
-    for (const auto &pair : qAsConst(pairs)) {
-        if (!sums.contains(pair.first))
-            sums.insert(pair.first, staysSum(pair.first));
-        infoByContract[pair.second].*amount += sums.value(pair.first);
-    }
+        infoByContract[query.value(0).toInt()].*amount += query.value(1).toDouble();
 }
 
 void ContractJournalTableModel::readForecast()
@@ -197,10 +207,17 @@ void ContractJournalTableModel::readForecast()
     SafeSqlQuery query;
     query.setForwardOnly(true);
     query.prepare(forecast);
-    bindBounds(query, yearBounds(yearFilterEnabled, targetYear));
     query.bindValue(QStringLiteral(":rate"), rate);
     if (!query.safeExec())
         return;
     while (query.next())
         infoByContract[query.value(0).toInt()].forecast = query.value(1).toDouble();
+}
+
+QVector<QPair<QString, QVariantMap>> ContractJournalTableModel::statements(bool filterEnabled, int year, double rate)
+{
+    const QPair<QDate, QDate> bounds = yearBounds(filterEnabled, year);
+    const QVariantMap boundValues{{QStringLiteral(":s"), bounds.first}, {QStringLiteral(":e"), bounds.second}};
+    const QVariantMap forecastValues{{QStringLiteral(":rate"), rate}};
+    return {{registry, {}}, {awaitingPayment, boundValues}, {awaitingBill, {}}, {forecast, forecastValues}};
 }

@@ -4,6 +4,10 @@
 #include <QMap>
 #include <QPair>
 #include <QSqlQueryModel>
+#include <QVariantMap>
+#include <QVector>
+
+#include <functional>
 
 // The contract registry: one row per pay type with a payer organisation, with
 // what awaits payment, what awaits a bill, the forecast and the remainder.
@@ -31,6 +35,14 @@ public:
     static double staysSum(int personId);
     // 1 January and 31 December of the year, or 1970 to 2070 without the filter.
     static QPair<QDate, QDate> yearBounds(bool filterEnabled, int year);
+    // Called during a refresh after each of its four statements, with 1 to 4.
+    void setProgress(std::function<void(int step)> report);
+    static constexpr int steps = 4;
+
+    // The statements of a refresh with their values, in the order it runs them
+    // (the registry, the pairs awaiting payment and a bill, and the forecast), so
+    // that they can be checked against the schema and timed.
+    static QVector<QPair<QString, QVariantMap>> statements(bool filterEnabled, int year, double rate);
 
 protected:
     void queryChange() override;
@@ -40,9 +52,11 @@ private:
 
     void addStaysOfPairs(const QString &statement, bool bounded, double entry_info::*amount);
     void readForecast();
+    void reportProgress(int step) const;
 
     QMap<int, entry_info> infoByContract;
     int targetYear = 0;
     bool yearFilterEnabled = false;
     double rate = 0;
+    std::function<void(int step)> progress;
 };

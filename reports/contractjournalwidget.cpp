@@ -6,6 +6,8 @@
 
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
 
 namespace {
 
@@ -29,9 +31,17 @@ ContractJournalWidget::ContractJournalWidget(QWidget *parent)
     ui->toolBar->insertWidget(yearBar, new QLabel(QStringLiteral("Тариф (прогноз) "), ui->toolBar));
     ui->toolBar->insertWidget(yearBar, rateSpinBox);
 
+    progress = new QProgressBar(ui->statusbar);
+    progress->setObjectName(QStringLiteral("progress"));
+    progress->setRange(0, ContractJournalTableModel::steps);
+    progress->setMaximumWidth(200);
+    ui->statusbar->addPermanentWidget(progress);
+    progress->hide();
+    journalModel.setProgress([this](int step) { showProgress(step); });
+
     connect(ui->tableView, &QTableView::doubleClicked, this, &ContractJournalWidget::openEntry);
     connect(rateSpinBox, &QDoubleSpinBox::editingFinished, this, [this] { saveRateValue(rateSpinBox->value()); });
-    handleUpdate();
+    // The figures are read when the window is first shown, which reads them anyway.
 }
 
 ContractJournalWidget::~ContractJournalWidget()
@@ -51,10 +61,27 @@ void ContractJournalWidget::handleUpdate()
     journalModel.setYearFilterEnabled(yearFilterEnabled());
     journalModel.setTargetYear(year());
     journalModel.setRate(rateSpinBox->value());
+    showProgress(0);
     journalModel.refresh();
+    progress->hide();
     proxy.invalidate();
     ui->tableView->resizeColumnsToContents();
     ui->tableView->hideColumn(deletedColumn);
+}
+
+// The statements take a moment on a large institution's data: each one done is
+// shown at once, before the next one runs.
+void ContractJournalWidget::showProgress(int step)
+{
+    if (!isVisible())
+        return;
+    progress->setValue(step);
+    if (step == 0) {
+        progress->show();
+        repaint();
+    } else {
+        progress->repaint();
+    }
 }
 
 // The year bounds the computations too, so they run again.
@@ -66,9 +93,10 @@ void ContractJournalWidget::refreshYearFilter()
 
 void ContractJournalWidget::saveRateValue(double v)
 {
+    const QPair<QString, QVariantMap> store = statements(v).at(1);
     SafeSqlQuery query;
-    query.prepare(QStringLiteral("update rate_filter_value set value = :v"));
-    query.bindValue(QStringLiteral(":v"), v);
+    query.prepare(store.first);
+    query.bindValue(QStringLiteral(":v"), store.second.value(QStringLiteral(":v")));
     query.safeExec();
 }
 
@@ -86,6 +114,12 @@ void ContractJournalWidget::openEntry(const QModelIndex &index)
 double ContractJournalWidget::storedRate() const
 {
     SafeSqlQuery query;
-    query.safeExec(QStringLiteral("select value from rate_filter_value"));
+    query.safeExec(statements(0).constFirst().first);
     return query.next() ? query.value(0).toDouble() : 0;
+}
+
+QVector<QPair<QString, QVariantMap>> ContractJournalWidget::statements(double rate)
+{
+    return {{QStringLiteral("select value from rate_filter_value"), {}},
+            {QStringLiteral("update rate_filter_value set value = :v"), {{QStringLiteral(":v"), rate}}}};
 }

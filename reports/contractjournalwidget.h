@@ -4,6 +4,7 @@
 #include "reports/journalwidget.h"
 
 class QDoubleSpinBox;
+class QProgressBar;
 
 // The contract registry: the contracts with what awaits payment or a bill,
 // the forecast at a rate per day kept in the database, and the remainder.
@@ -15,6 +16,10 @@ public:
     explicit ContractJournalWidget(QWidget *parent = nullptr);
     ~ContractJournalWidget() override;
 
+    // The forecast rate's statements, so that they can be checked against the
+    // schema: its read, and its store with the value.
+    static QVector<QPair<QString, QVariantMap>> statements(double rate);
+
 public slots:
     void handleExit() override;
     void handleUpdate() override;
@@ -24,7 +29,9 @@ public slots:
 
 private:
     double storedRate() const;
+    void showProgress(int step);
 
     QDoubleSpinBox *rateSpinBox = nullptr;
+    QProgressBar *progress = nullptr;
     ContractJournalTableModel journalModel;
 };

@@ -100,6 +100,11 @@ bool Export1CTableModel::select()
     return QSqlRelationalTableModel::select();
 }
 
+QString Export1CTableModel::streamName(int row) const
+{
+    return stored(row, Name).toString();
+}
+
 QVariant Export1CTableModel::stored(int row, Column column) const
 {
     return QSqlRelationalTableModel::data(QSqlRelationalTableModel::index(row, column), Qt::DisplayRole);

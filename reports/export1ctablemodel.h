@@ -18,6 +18,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // The stream's name as stored.
+    QString streamName(int row) const;
+
 public slots:
     // Clears every mark, then reads the table.
     bool select() override;

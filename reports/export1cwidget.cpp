@@ -72,8 +72,13 @@ void Export1CWidget::doExport()
     settings->sync();
 
     QString text;
-    if (!compose(text)) {
+    Refusal refusal;
+    if (!compose(text, refusal)) {
         LegacyTextFile::showFailure(path, QStringLiteral("не удалось прочитать слушателей"));
+        return;
+    }
+    if (refusal) {
+        LegacyTextFile::showRefusal(path, *refusal);
         return;
     }
     if (!LegacyTextFile::write(path, text))
@@ -92,16 +97,25 @@ void Export1CWidget::showEvent(QShowEvent *event)
 
 // Line 1 names the marked streams the table shows, in its current order; a
 // learner of several of them, or two persons of one name, give one line.
-bool Export1CWidget::compose(QString &text) const
+bool Export1CWidget::compose(QString &text, Refusal &refusal) const
 {
     QStringList learners;
     QSet<QString> written;
     for (int row = 0; row < filterProxy.rowCount(); ++row) {
         if (filterProxy.index(row, 2).data(Qt::CheckStateRole).toInt() != Qt::Checked)
             continue;
+        const QString name = streamsModel->streamName(filterProxy.mapToSource(filterProxy.index(row, 1)).row());
+        const QString problem = LegacyTextFile::problemOf(name, true);
+        if (!problem.isEmpty()) {
+            refusal = LegacyTextFile::Refusal{QStringLiteral("Наименование"),
+                                              QStringLiteral("потока «%1»").arg(name.simplified()), problem};
+            return true;
+        }
         text += filterProxy.index(row, 1).data().toString() + QLatin1Char(';');
-        if (!appendLearners(filterProxy.index(row, 0).data().toInt(), learners, written))
+        if (!appendLearners(filterProxy.index(row, 0).data().toInt(), learners, written, refusal))
             return false;
+        if (refusal)
+            return true;
     }
     text += lineEnd;
     for (const QString &learner : qAsConst(learners))
@@ -109,23 +123,38 @@ bool Export1CWidget::compose(QString &text) const
     return true;
 }
 
-bool Export1CWidget::appendLearners(int streamId, QStringList &learners, QSet<QString> &written) const
+bool Export1CWidget::appendLearners(int streamId, QStringList &learners, QSet<QString> &written,
+                                    Refusal &refusal) const
 {
+    static const QStringList fields{QStringLiteral("Фамилия"), QStringLiteral("Имя"), QStringLiteral("Отчество")};
     SafeSqlQuery query;
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select ph_person.surname, ph_person.name, ph_person.fname from ph_person_learn "
-                                 "left join ph_person on ph_person_learn.id=ph_person.id "
-                                 "where ph_person_learn.stream=:id"));
+    query.prepare(learnersStatement());
     query.bindValue(QStringLiteral(":id"), streamId);
     if (!query.safeExec())
         return false;
     while (query.next()) {
         const QString learner = query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString()
                                 + QLatin1Char(' ') + query.value(2).toString();
+        for (int part = 0; part < fields.size(); ++part) {
+            const QString problem = LegacyTextFile::problemOf(query.value(part).toString(), true);
+            if (!problem.isEmpty()) {
+                refusal = LegacyTextFile::Refusal{fields.at(part),
+                                                  QStringLiteral("слушателя «%1»").arg(learner.simplified()), problem};
+                return true;
+            }
+        }
         if (!written.contains(learner)) {
             written.insert(learner);
             learners.append(learner);
         }
     }
     return true;
+}
+
+QString Export1CWidget::learnersStatement()
+{
+    return QStringLiteral("select ph_person.surname, ph_person.name, ph_person.fname from ph_person_learn "
+                          "left join ph_person on ph_person_learn.id=ph_person.id "
+                          "where ph_person_learn.stream=:id");
 }

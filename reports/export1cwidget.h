@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/legacytextfile.h"
 #include "reports/export1cfilterproxy.h"
 
 #include <QMainWindow>
@@ -7,6 +8,7 @@
 #include <QSet>
 
 #include <memory>
+#include <optional>
 
 class Export1CTableModel;
 class Ui_Export1CWidget;
@@ -21,6 +23,9 @@ public:
     explicit Export1CWidget(QWidget *parent = nullptr);
     ~Export1CWidget() override;
 
+    // The learners of one stream (":id"): surname, name, patronymic.
+    static QString learnersStatement();
+
 public slots:
     void handleSelectionChange(bool hasSelection);
     void handleDateFilterEnabledState(int state);
@@ -30,10 +35,14 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // The file's text, or false when a learners statement failed.
-    bool compose(QString &text) const;
+    using Refusal = std::optional<LegacyTextFile::Refusal>;
+
+    // The file's text, or false when a learners statement failed. A name the
+    // file cannot carry (see LegacyTextFile::problemOf: the line is ";"-separated
+    // and unquoted) stops it with the refusal.
+    bool compose(QString &text, Refusal &refusal) const;
     // Every learner of the stream once, in the order first met.
-    bool appendLearners(int streamId, QStringList &learners, QSet<QString> &written) const;
+    bool appendLearners(int streamId, QStringList &learners, QSet<QString> &written, Refusal &refusal) const;
 
     std::unique_ptr<Ui_Export1CWidget> ui;
     std::unique_ptr<Export1CTableModel> streamsModel;

@@ -2,6 +2,7 @@
 
 #include "documents/report.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QTextDocument>
 
@@ -32,7 +33,10 @@ protected:
             const auto inputs = read(std::as_const(filter));
             if (closing == FilterClosing::Close)
                 filter.close();
+            // The statements and the document take seconds for a long period: a sign of work meanwhile.
+            QApplication::setOverrideCursor(Qt::WaitCursor);
             const std::unique_ptr<QTextDocument> document = build(inputs);
+            QApplication::restoreOverrideCursor();
             if (document)
                 preview(*document, page);
         }

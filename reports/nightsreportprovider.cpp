@@ -29,11 +29,17 @@ const QString checkInStatement = QStringLiteral(
     "ph_person on ph_person.id = a.whom     where :dat_in <= dat_in and dat_in < :dat_out     and ph_person.name "
     "is not null     order by whom, dat_in asc ) select count(whom) from data");
 
+QVariantMap periodValues(const Period &period)
+{
+    return {{QStringLiteral(":dat_in"), period.first}, {QStringLiteral(":dat_out"), period.second}};
+}
+
 void runOn(SafeSqlQuery &query, const QString &statement, const Period &period)
 {
     query.prepare(statement);
-    query.bindValue(QStringLiteral(":dat_in"), period.first);
-    query.bindValue(QStringLiteral(":dat_out"), period.second);
+    const QVariantMap values = periodValues(period);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        query.bindValue(it.key(), it.value());
     query.safeExec();
     query.next();
 }
@@ -119,4 +125,10 @@ QTextTable *NightsReportProvider::createHeader(ExtendedTextCursor *cursor, const
                            ReportLayout::textFormat(), {Qt::AlignHCenter, Qt::AlignHCenter});
     cursor->setPosition(table->cellAt(1, 0).firstCursorPosition().position());
     return table;
+}
+
+QVector<QPair<QString, QVariantMap>> NightsReportProvider::statements(const QDate &from, const QDate &to)
+{
+    const QVariantMap values = periodValues({from, to});
+    return {{nightsStatement, values}, {checkInStatement, values}};
 }

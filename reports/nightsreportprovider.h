@@ -2,7 +2,11 @@
 
 #include "reports/filteredreport.h"
 
+#include <QDate>
+#include <QPair>
 #include <QTextTableFormat>
+#include <QVariantMap>
+#include <QVector>
 
 class ExtendedTextCursor;
 class QTextTable;
@@ -19,4 +23,8 @@ public:
     // A two-column table of rows + 1 rows whose first row holds the headers; the
     // cursor is left in the first cell of the second row.
     static QTextTable *createHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows);
+
+    // The statements of a period's form with their values, in the order it runs
+    // them, so that they can be checked against the schema.
+    static QVector<QPair<QString, QVariantMap>> statements(const QDate &from, const QDate &to);
 };

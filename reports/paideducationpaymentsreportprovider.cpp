@@ -27,10 +27,13 @@ QString date(const QVariant &value)
     return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
 }
 
+const char *const unitStatement = "select name from org_info";
+const char *const signersStatement = "select fio, position from users where rv_0 is not null order by rv_0 asc";
+
 QString unitOfTheSheet()
 {
     SafeSqlQuery query;
-    if (query.safeExec(QStringLiteral("select name from org_info")) && query.next())
+    if (query.safeExec(QString::fromUtf8(unitStatement)) && query.next())
         return query.value(0).toString();
     return QString();
 }
@@ -57,11 +60,11 @@ std::unique_ptr<QTextDocument> PaidEducationPaymentsReportProvider::build(const 
                                   {QStringLiteral("\n(образовательные услуги)"), QFont::Normal}});
     cursor.insertText(QStringLiteral("\n\n\n\n"), text);
 
+    const QVector<QPair<QString, QVariantMap>> all = statements(inputs);
     SafeSqlQuery query;
-    query.prepare(QString::fromUtf8(receiptsStatement));
-    query.bindValue(QStringLiteral(":program"), inputs.program);
-    query.bindValue(QStringLiteral(":dat_start"), inputs.start);
-    query.bindValue(QStringLiteral(":dat_end"), inputs.end);
+    query.prepare(all.at(1).first);
+    for (auto it = all.at(1).second.cbegin(); it != all.at(1).second.cend(); ++it)
+        query.bindValue(it.key(), it.value());
     QVector<QStringList> rows;
     Money::Kopecks total = 0;
     if (query.safeExec()) {
@@ -109,8 +112,16 @@ std::unique_ptr<QTextDocument> PaidEducationPaymentsReportProvider::build(const 
     ReportLayout::writeCell(paid, 0, 1, Money::format(total) + QStringLiteral(" руб."), text, r);
 
     QTextCursor signatures = totals->cellAt(1, 2).firstCursorPosition();
-    SignatureTable::insert(signatures,
-                           QStringLiteral("select fio, position from users where rv_0 is not null order by rv_0 asc"),
-                           text, l);
+    SignatureTable::insert(signatures, all.at(2).first, text, l);
     return document;
+}
+
+QVector<QPair<QString, QVariantMap>> PaidEducationPaymentsReportProvider::statements(const Inputs &inputs)
+{
+    return {{QString::fromUtf8(unitStatement), {}},
+            {QString::fromUtf8(receiptsStatement),
+             {{QStringLiteral(":program"), inputs.program},
+              {QStringLiteral(":dat_start"), inputs.start},
+              {QStringLiteral(":dat_end"), inputs.end}}},
+            {QString::fromUtf8(signersStatement), {}}};
 }

@@ -3,6 +3,9 @@
 #include "reports/filteredreport.h"
 
 #include <QDate>
+#include <QPair>
+#include <QVariantMap>
+#include <QVector>
 
 // The paid-education settlement sheet: the receipts whose service period
 // starts in a range of dates, for one paid programme or all, with the amount
@@ -24,4 +27,9 @@ public:
     void handle() override;
 
     static std::unique_ptr<QTextDocument> build(const Inputs &inputs);
+
+    // The statements of a document with their values, in the order it runs them,
+    // so that they can be checked against the schema: the unit, the receipts and
+    // the signatories.
+    static QVector<QPair<QString, QVariantMap>> statements(const Inputs &inputs);
 };

@@ -17,12 +17,14 @@ const char *const contractPayments =
     "desc, p.id";
 
 // The stays of every listed person in one statement. The name joins the parts
-// that are there, so a missing patronymic does not drop the person.
+// that are there, so a missing patronymic does not drop the person; one without
+// a surname or a first name is left out, as on every other sheet.
 const char *const staysOfPersons =
     "select a.whom, ph.bill_num, concat_ws(' ', nullif(ph.surname, ''), nullif(ph.name, ''), nullif(ph.fname, "
     "'')) as fio, rm.num, a.dat_in, a.dat_out, r.cost, r.cost_hour, a.summ from accommodation a join ph_person ph "
     "on ph.id = whom join rates r on r.id = a.rate join rooms rm on rm.id = a.room where ph.id = any(cast(:ids as "
-    "integer[])) and a.dat_out >= :start and a.dat_out <= :end order by a.whom, a.dat_in, a.id";
+    "integer[])) and a.dat_out >= :start and a.dat_out <= :end and ph.surname is not null and ph.name is not null "
+    "order by a.whom, a.dat_in, a.id";
 
 struct Payment
 {
@@ -94,14 +96,9 @@ std::unique_ptr<QTextDocument> PayerPaymentsReportProvider::build(const Inputs &
     // Whole results: a year's sheet reads tens of thousands of rows.
     QVector<int> ids;
     QHash<int, Person> persons;
-    const bool oneContract = inputs.contract >= 0;
-    QVariantMap payerValue;
-    if (oneContract)
-        payerValue.insert(QStringLiteral(":payer"), inputs.contract);
     ResultRows payments;
-    payments.exec(QString::fromUtf8(contractPayments)
-                      .arg(oneContract ? QStringLiteral(" where p.payer = :payer") : QString()),
-                  payerValue);
+    const QPair<QString, QVariantMap> paymentsStatement = statements(inputs).constFirst();
+    payments.exec(paymentsStatement.first, paymentsStatement.second);
     for (int row = 0; row < payments.size(); ++row) {
         const int contract = payments.toInt(row, 4);
         if (contract == 0)
@@ -220,7 +217,12 @@ std::unique_ptr<QTextDocument> PayerPaymentsReportProvider::build(const Inputs &
 
 QVector<QPair<QString, QVariantMap>> PayerPaymentsReportProvider::statements(const Inputs &inputs)
 {
-    return {{QString::fromUtf8(contractPayments).arg(QString()), {}},
+    const bool oneContract = inputs.contract >= 0;
+    QVariantMap payerValue;
+    if (oneContract)
+        payerValue.insert(QStringLiteral(":payer"), inputs.contract);
+    const QString condition = oneContract ? QStringLiteral(" where p.payer = :payer") : QString();
+    return {{QString::fromUtf8(contractPayments).arg(condition), payerValue},
             {QString::fromUtf8(staysOfPersons),
              {{QStringLiteral(":start"), QDateTime(inputs.start, QTime(0, 0))},
               {QStringLiteral(":end"), QDateTime(inputs.end, QTime(23, 59))}}}};

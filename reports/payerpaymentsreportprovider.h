@@ -28,8 +28,9 @@ public:
     void handle() override;
 
     // The statements of a document with their values, in the order it runs them,
-    // so that the server's own time for the same work can be measured.
-    // The stays statement takes ":ids", the persons' ids as an array text.
+    // so that the server's own time for the same work can be measured and the
+    // statements checked against the schema. The stays statement takes ":ids",
+    // the persons' ids as an array text.
     static QVector<QPair<QString, QVariantMap>> statements(const Inputs &inputs);
 
     static std::unique_ptr<QTextDocument> build(const Inputs &inputs);

@@ -109,17 +109,23 @@ void writeStreamLine(QTextCursor &cursor, SheetQuery &sheet, int stream)
     cursor.setPosition(writer.position());
 }
 
-QVector<int> selectPersons(SheetQuery &sheet, const PaymentsReportProvider::Inputs &inputs)
+// The persons' latest stays that check out in the period, of the stream when one is chosen.
+QPair<QString, QVariantMap> selection(const PaymentsReportProvider::Inputs &inputs)
 {
     const bool byStream = inputs.stream >= 1;
     QVariantMap values{{QStringLiteral(":dat_s"), QDateTime(inputs.start, QTime(0, 0))},
                        {QStringLiteral(":dat_e"), QDateTime(inputs.end, QTime(23, 59))}};
     if (byStream)
         values.insert(QStringLiteral(":str"), inputs.stream);
+    const QString condition = byStream ? QStringLiteral(" and ph_person_learn.stream=:str") : QString();
+    return {QString::fromUtf8(latestStays).arg(condition), values};
+}
+
+QVector<int> selectPersons(SheetQuery &sheet, const PaymentsReportProvider::Inputs &inputs)
+{
     QVector<int> persons;
-    if (!sheet.run(QString::fromUtf8(latestStays)
-                       .arg(byStream ? QStringLiteral(" and ph_person_learn.stream=:str") : QString()),
-                   values))
+    const QPair<QString, QVariantMap> statement = selection(inputs);
+    if (!sheet.run(statement.first, statement.second))
         return persons;
     QSet<int> taken;
     while (sheet.query.next()) {
@@ -381,9 +387,7 @@ std::unique_ptr<QTextDocument> PaymentsReportProvider::build(const Inputs &input
 
 QVector<QPair<QString, QVariantMap>> PaymentsReportProvider::statements(const Inputs &inputs)
 {
-    return {{QString::fromUtf8(latestStays).arg(QString()),
-             {{QStringLiteral(":dat_s"), QDateTime(inputs.start, QTime(0, 0))},
-              {QStringLiteral(":dat_e"), QDateTime(inputs.end, QTime(23, 59))}}},
+    return {selection(inputs),
             {QString::fromUtf8(staysOfPersons), {}},
             {QString::fromUtf8(payersOfPersons), {}},
             {QString::fromUtf8(paymentsOfPersons), {}},

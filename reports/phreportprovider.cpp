@@ -12,8 +12,9 @@
 
 #include <QFileInfo>
 #include <QSet>
-#include <QSqlError>
 #include <QTextTable>
+
+#include <optional>
 
 namespace {
 
@@ -57,14 +58,49 @@ QString streamCondition(const QVector<int> &filter, const QString &streamColumn,
     return {};
 }
 
-void bindStreams(SafeSqlQuery &query, const Inputs &inputs)
+QVariantMap streamValues(const QVector<int> &filter, const QDate &from, const QDate &to)
 {
-    if (inputs.filter.value(0) > 0)
-        query.bindValue(QStringLiteral(":stream"), inputs.filter.value(0));
-    else if (inputs.filter.value(1) > 0)
-        query.bindValue(QStringLiteral(":prog"), inputs.filter.value(1));
-    query.bindValue(QStringLiteral(":st"), inputs.from);
-    query.bindValue(QStringLiteral(":en"), inputs.to);
+    QVariantMap values{{QStringLiteral(":st"), from}, {QStringLiteral(":en"), to}};
+    if (filter.value(0) > 0)
+        values.insert(QStringLiteral(":stream"), filter.value(0));
+    else if (filter.value(1) > 0)
+        values.insert(QStringLiteral(":prog"), filter.value(1));
+    return values;
+}
+
+void prepare(SafeSqlQuery &query, const QPair<QString, QVariantMap> &statement)
+{
+    query.prepare(statement.first);
+    for (auto it = statement.second.cbegin(); it != statement.second.cend(); ++it)
+        query.bindValue(it.key(), it.value());
+}
+
+// The statements in the order a list runs them: the streams, then a stream's
+// title and learners; or, for the file, the learners of every chosen stream.
+enum Statement { StreamList, Title, Learners, FileLearners };
+
+QString streamsStatement(const QVector<int> &filter)
+{
+    return QStringLiteral("select id from streams where ")
+           + streamCondition(filter, QStringLiteral("id"), QStringLiteral("prog"))
+           + QStringLiteral("start_t >= :st and start_t <= :en order by start_t, id");
+}
+
+const QString titleStatement = QStringLiteral(
+    "select streams.name, streams.start_t, streams.end_t, learning_progs.name, learning_progs.value from "
+    "streams left join learning_progs on learning_progs.id=streams.prog where streams.id=:id");
+
+QString learnersStatement()
+{
+    return learnersColumns + learnersJoins + QStringLiteral(" where ph_person_learn.stream=:stream") + learnersOrder;
+}
+
+QString exportStatement(const QVector<int> &filter)
+{
+    return learnersColumns + QStringLiteral(", streams.name, streams.start_t, streams.end_t") + learnersJoins
+           + QStringLiteral(" left join streams on streams.id = ph_person_learn.stream where ")
+           + streamCondition(filter, QStringLiteral("streams.id"), QStringLiteral("streams.prog"))
+           + QStringLiteral("streams.start_t >= :st and streams.start_t <= :en") + learnersOrder;
 }
 
 // Whether the row is the first one of a person who counts; records the person.
@@ -90,10 +126,7 @@ QString fullName(const SafeSqlQuery &query)
 QVector<int> chosenStreams(const Inputs &inputs)
 {
     SafeSqlQuery query;
-    query.prepare(QStringLiteral("select id from streams where ")
-                  + streamCondition(inputs.filter, QStringLiteral("id"), QStringLiteral("prog"))
-                  + QStringLiteral("start_t >= :st and start_t <= :en order by start_t, id"));
-    bindStreams(query, inputs);
+    prepare(query, PhReportProvider::statements(inputs.filter, inputs.from, inputs.to, -1).at(StreamList));
     QVector<int> ids;
     if (query.safeExec()) {
         while (query.next())
@@ -105,10 +138,7 @@ QVector<int> chosenStreams(const Inputs &inputs)
 QString blockTitle(int stream)
 {
     SafeSqlQuery query;
-    query.prepare(QStringLiteral(
-        "select streams.name, streams.start_t, streams.end_t, learning_progs.name, learning_progs.value from "
-        "streams left join learning_progs on learning_progs.id=streams.prog where streams.id=:id"));
-    query.bindValue(QStringLiteral(":id"), stream);
+    prepare(query, {titleStatement, {{QStringLiteral(":id"), stream}}});
     query.safeExec();
     query.next();
     // One substitution: a "%1" inside a name prints as typed.
@@ -121,9 +151,7 @@ QVector<QStringList> blockRows(int stream, bool fact, QSet<int> &printed)
 {
     SafeSqlQuery query;
     query.setForwardOnly(true);
-    query.prepare(learnersColumns + learnersJoins + QStringLiteral(" where ph_person_learn.stream=:stream")
-                  + learnersOrder);
-    query.bindValue(QStringLiteral(":stream"), stream);
+    prepare(query, {learnersStatement(), {{QStringLiteral(":stream"), stream}}});
     query.safeExec();
     QVector<QStringList> rows;
     while (query.next()) {
@@ -155,20 +183,32 @@ QString csvLine(const QStringList &fields)
     return line + QStringLiteral("\r\n");
 }
 
-// The export's text, or false when its statement failed (the box was shown).
-bool composeExport(const Inputs &inputs, QString &text, QString &failure)
+// The first of the row's values that the file cannot carry: the name parts,
+// then the columns of the file (a quoted field may hold ";" and line breaks).
+std::optional<LegacyTextFile::Refusal> refusalOf(const SafeSqlQuery &query)
+{
+    static const QVector<QPair<int, QString>> checked{
+        {0, QStringLiteral("Фамилия")},     {1, QStringLiteral("Имя")},     {2, QStringLiteral("Отчество")},
+        {4, QStringLiteral("Регион")},      {5, QStringLiteral("Организация")},
+        {6, QStringLiteral("Должность")},   {7, QStringLiteral("Номер")},   {10, QStringLiteral("Поток")}};
+    for (const auto &[column, field] : checked) {
+        const QString problem = LegacyTextFile::problemOf(query.value(column).toString());
+        if (!problem.isEmpty())
+            return LegacyTextFile::Refusal{field, QStringLiteral("слушателя «%1»").arg(fullName(query).simplified()),
+                                           problem};
+    }
+    return std::nullopt;
+}
+
+// The export's text, or false when its statement failed (the box was shown). A
+// value the file cannot carry stops it with the refusal.
+bool composeExport(const Inputs &inputs, QString &text, std::optional<LegacyTextFile::Refusal> &refusal)
 {
     SafeSqlQuery query;
     query.setForwardOnly(true);
-    query.prepare(learnersColumns + QStringLiteral(", streams.name, streams.start_t, streams.end_t") + learnersJoins
-                  + QStringLiteral(" left join streams on streams.id = ph_person_learn.stream where ")
-                  + streamCondition(inputs.filter, QStringLiteral("streams.id"), QStringLiteral("streams.prog"))
-                  + QStringLiteral("streams.start_t >= :st and streams.start_t <= :en") + learnersOrder);
-    bindStreams(query, inputs);
-    if (!query.safeExec()) {
-        failure = query.lastError().text();
+    prepare(query, PhReportProvider::statements(inputs.filter, inputs.from, inputs.to, -1).at(FileLearners));
+    if (!query.safeExec())
         return false;
-    }
     text = csvLine({QStringLiteral("№ п/п"), QStringLiteral("Ф И О"), QStringLiteral("Дата рождения"),
                     QStringLiteral("Регион"), QStringLiteral("Организация"), QStringLiteral("Должность"),
                     QStringLiteral("Номер"), QStringLiteral("Поток"), QStringLiteral("Начало"),
@@ -178,6 +218,9 @@ bool composeExport(const Inputs &inputs, QString &text, QString &failure)
     while (query.next()) {
         if (!takePerson(query, inputs.fact, written))
             continue;
+        refusal = refusalOf(query);
+        if (refusal)
+            return true;
         text += csvLine({QString::number(number++), fullName(query),
                          query.value(3).toDate().toString(dateFormat), query.value(4).toString(),
                          query.value(5).toString(), query.value(6).toString(), query.value(7).toString(),
@@ -243,14 +286,27 @@ void PhReportProvider::makeExport(QVector<int> filter, QDate from, QDate to, boo
     settings->setValue(QStringLiteral("csvExportPath"), QFileInfo(path).absolutePath());
     settings->sync();
 
+    // A failed statement has shown its box; no file was touched.
     QString text;
-    QString failure;
-    if (!composeExport({filter, from, to, fact, true}, text, failure)) {
-        LegacyTextFile::showFailure(path, failure);
+    std::optional<LegacyTextFile::Refusal> refusal;
+    if (!composeExport({filter, from, to, fact, true}, text, refusal))
+        return;
+    if (refusal) {
+        LegacyTextFile::showRefusal(path, *refusal);
         return;
     }
     if (LegacyTextFile::write(path, text))
         Messages::information(nullptr, QStringLiteral("Успех"), QStringLiteral("Данные успешно экспортированы!"));
+}
+
+QVector<QPair<QString, QVariantMap>> PhReportProvider::statements(const QVector<int> &filter, const QDate &from,
+                                                                  const QDate &to, int stream)
+{
+    const QVariantMap streams = streamValues(filter, from, to);
+    return {{streamsStatement(filter), streams},
+            {titleStatement, {{QStringLiteral(":id"), stream}}},
+            {learnersStatement(), {{QStringLiteral(":stream"), stream}}},
+            {exportStatement(filter), streams}};
 }
 
 QTextTable *PhReportProvider::createHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows,

@@ -32,3 +32,8 @@ ReceiptJournalWidget::ReceiptJournalWidget(QWidget *parent)
     : StatementJournalWidget(parent, journal, journalStatement)
 {
 }
+
+QString ReceiptJournalWidget::statement()
+{
+    return journalStatement;
+}

@@ -9,4 +9,7 @@ class ReceiptJournalWidget : public StatementJournalWidget
 
 public:
     explicit ReceiptJournalWidget(QWidget *parent = nullptr);
+
+    // The statement whose rows the journal shows.
+    static QString statement();
 };

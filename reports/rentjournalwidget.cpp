@@ -19,3 +19,8 @@ RentJournalWidget::RentJournalWidget(QWidget *parent)
     : StatementJournalWidget(parent, journal, journalStatement)
 {
 }
+
+QString RentJournalWidget::statement()
+{
+    return journalStatement;
+}

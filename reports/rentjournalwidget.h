@@ -9,4 +9,7 @@ class RentJournalWidget : public StatementJournalWidget
 
 public:
     explicit RentJournalWidget(QWidget *parent = nullptr);
+
+    // The statement whose rows the journal shows.
+    static QString statement();
 };

@@ -48,14 +48,16 @@ bool passes(const Room &room, const Inputs &inputs)
 // Every room of the unit that passes the floor and type choices, with the stays
 // current at the moment, read from the unit's whole stay history in one pass.
 // Most of the history lies in the past: a stay's other columns are converted
-// only once its check-out has shown it may be current.
-std::vector<Room> readRooms(int unitId, const Inputs &inputs)
+// only once its check-out has shown it may be current. False when the statement
+// failed (the SQL error box was shown).
+bool readRooms(int unitId, const Inputs &inputs, std::vector<Room> &passed)
 {
     SafeSqlQuery query;
     query.setForwardOnly(true);
     query.prepare(RoomsReportProvider::roomsStatement());
     query.bindValue(QStringLiteral(":id"), unitId);
-    query.safeExec();
+    if (!query.safeExec())
+        return false;
 
     std::map<int, Room> rooms;
     std::map<int, bool> tested; // room id: whether it passed
@@ -93,7 +95,6 @@ std::vector<Room> readRooms(int unitId, const Inputs &inputs)
         room.taken += places;
     }
 
-    std::vector<Room> passed;
     passed.reserve(rooms.size());
     for (auto &entry : rooms)
         passed.push_back(std::move(entry.second));
@@ -103,7 +104,7 @@ std::vector<Room> readRooms(int unitId, const Inputs &inputs)
             return a.floor < b.floor;
         return a.number < b.number;
     });
-    return passed;
+    return true;
 }
 
 // A room with free places is one with fewer current stays than places: the
@@ -169,7 +170,8 @@ std::unique_ptr<QTextDocument> RoomsReportProvider::makeMap(const Inputs &inputs
           QFont::Bold}});
     cursor.insertText(QStringLiteral("\n"));
 
-    const std::vector<Room> rooms = readRooms(unit.getId(), inputs);
+    std::vector<Room> rooms;
+    const bool read = readRooms(unit.getId(), inputs, rooms);
 
     // Floor figures and the summary count every room that passed the floor and
     // type choices, shown or not.
@@ -197,9 +199,12 @@ std::unique_ptr<QTextDocument> RoomsReportProvider::makeMap(const Inputs &inputs
         }
         lines.append(Line{&room, {}});
     }
-    lines.append(Line{nullptr, QStringLiteral("Мест всего - %0, в т.ч. свободно - %1, занято - %2")
-                               .arg(QString::number(places), QString::number(places - taken),
-                                    QString::number(taken))});
+    // Without the rooms there are no figures to sum: no summary rather than zeros.
+    if (read) {
+        lines.append(Line{nullptr, QStringLiteral("Мест всего - %0, в т.ч. свободно - %1, занято - %2")
+                                       .arg(QString::number(places), QString::number(places - taken),
+                                            QString::number(taken))});
+    }
 
     const QTextTableFormat tableFormat =
         ReportLayout::dataTableFormat({5.2, 30.7, 4.2, 9.4, 21.9, 28.6}, 1, Qt::AlignRight);

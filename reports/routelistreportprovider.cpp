@@ -17,11 +17,22 @@ struct Inputs
 
 const QVector<Qt::Alignment> columnAlignments{Qt::AlignLeft, Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignLeft};
 
-QString routeName(SafeSqlQuery &query, int route)
+// The statements in the order a list runs them.
+enum Statement { RouteName, Travellers, Signers };
+
+void run(SafeSqlQuery &query, const Inputs &inputs, Statement which)
 {
-    query.prepare(QStringLiteral("select name from extra_usl where id = :id"));
-    query.bindValue(QStringLiteral(":id"), route);
+    const QPair<QString, QVariantMap> statement =
+        RouteListReportProvider::statements(inputs.route, inputs.trip).at(which);
+    query.prepare(statement.first);
+    for (auto it = statement.second.cbegin(); it != statement.second.cend(); ++it)
+        query.bindValue(it.key(), it.value());
     query.safeExec();
+}
+
+QString routeName(SafeSqlQuery &query, const Inputs &inputs)
+{
+    run(query, inputs, RouteName);
     return query.next() ? query.value(0).toString() : QString();
 }
 
@@ -29,14 +40,7 @@ QString routeName(SafeSqlQuery &query, int route)
 // their running number alone.
 QVector<QStringList> travellerRows(SafeSqlQuery &query, const Inputs &inputs)
 {
-    query.prepare(QStringLiteral(
-        "select pp.surname || ' ' || pp.name || ' ' || pp.fname as fio, tsr.amount, s.name from "
-        "transport_services_receipts tsr join ph_person pp on pp.id = tsr.whom left join ph_person_learn ppl on "
-        "ppl.id = tsr.whom left join streams s on s.id = ppl.stream where tsr.route = :route and "
-        "date_trunc('minute', tsr.date) = :date order by fio "));
-    query.bindValue(QStringLiteral(":route"), inputs.route);
-    query.bindValue(QStringLiteral(":date"), inputs.trip);
-    query.safeExec();
+    run(query, inputs, Travellers);
     QVector<QStringList> rows;
     while (query.next()) {
         const int places = query.value(1).toInt();
@@ -48,9 +52,9 @@ QVector<QStringList> travellerRows(SafeSqlQuery &query, const Inputs &inputs)
     return rows;
 }
 
-QVector<QStringList> signerRows(SafeSqlQuery &query)
+QVector<QStringList> signerRows(SafeSqlQuery &query, const Inputs &inputs)
 {
-    query.safeExec(QStringLiteral("select fio, position from users where tu is not null order by tu asc"));
+    run(query, inputs, Signers);
     QVector<QStringList> rows;
     while (query.next())
         rows.append({query.value(1).toString(), QStringLiteral("_____________________"), query.value(0).toString()});
@@ -67,7 +71,7 @@ std::unique_ptr<QTextDocument> build(const Inputs &inputs)
 
     SafeSqlQuery query;
     cursor.insertText(QStringLiteral("\n\n"));
-    cursor.insertText(QStringLiteral("Маршрут: ") + routeName(query, inputs.route), format);
+    cursor.insertText(QStringLiteral("Маршрут: ") + routeName(query, inputs), format);
     cursor.insertText(QStringLiteral("\nДата: ") + inputs.trip.toString(QStringLiteral("dd.MM.yyyy hh:mm")), format);
     cursor.insertText(QStringLiteral("\n\n"));
 
@@ -79,7 +83,7 @@ std::unique_ptr<QTextDocument> build(const Inputs &inputs)
 
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("\n\n\n\n"));
-    const QVector<QStringList> signers = signerRows(query);
+    const QVector<QStringList> signers = signerRows(query, inputs);
     QTextTableFormat signatureFormat;
     signatureFormat.setBorder(0);
     // The table ends with an empty row, as it does when nobody signs.
@@ -102,6 +106,17 @@ void RouteListReportProvider::handle()
     runCycle<ReportsRouteListFilter>(
         [](const ReportsRouteListFilter &filter) { return Inputs{filter.getDateTime(), filter.getRoute()}; }, build,
         ReportLayout::page(QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)));
+}
+
+QVector<QPair<QString, QVariantMap>> RouteListReportProvider::statements(int route, const QDateTime &trip)
+{
+    return {{QStringLiteral("select name from extra_usl where id = :id"), {{QStringLiteral(":id"), route}}},
+            {QStringLiteral("select pp.surname || ' ' || pp.name || ' ' || pp.fname as fio, tsr.amount, s.name from "
+                            "transport_services_receipts tsr join ph_person pp on pp.id = tsr.whom left join "
+                            "ph_person_learn ppl on ppl.id = tsr.whom left join streams s on s.id = ppl.stream where "
+                            "tsr.route = :route and date_trunc('minute', tsr.date) = :date order by fio "),
+             {{QStringLiteral(":route"), route}, {QStringLiteral(":date"), trip}}},
+            {QStringLiteral("select fio, position from users where tu is not null order by tu asc"), {}}};
 }
 
 QTextTable *RouteListReportProvider::createHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows)

@@ -68,9 +68,8 @@ QString Logbook::address(const QString &base, const QString &path)
     while (root.endsWith(QLatin1Char('/')))
         root.chop(1);
     const QUrl url(root, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        || url.host().isEmpty() || !url.path().isEmpty() || url.hasQuery() || url.hasFragment()
+    // The token goes over HTTPS only, or in plain HTTP to this computer.
+    if (!NetworkHelper::isAllowed(url) || !url.path().isEmpty() || url.hasQuery() || url.hasFragment()
         || !url.userInfo().isEmpty())
         return QString();
     return root + path;

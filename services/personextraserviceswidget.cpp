@@ -6,6 +6,7 @@
 #include "documents/receiptprovider.h"
 #include "finance/receipts.h"
 #include "framework/cells.h"
+#include "framework/changedelsewhere.h"
 #include "framework/datetimeformatdelegate.h"
 #include "framework/moneyformatdelegate.h"
 #include "framework/suredialog.h"
@@ -106,6 +107,7 @@ PersonExtraServicesWidget::~PersonExtraServicesWidget() = default;
 void PersonExtraServicesWidget::setPerson(const Person &value)
 {
     person = value;
+    ++personsHanded;
     refresh();
 }
 
@@ -150,9 +152,7 @@ void PersonExtraServicesWidget::add()
     receiptDialog->clear();
     if (!runReceiptDialog())
         return;
-    emit writeRequested();
-    // The card could not store the person: no receipt without its customer.
-    if (person.getId() < 1)
+    if (!personStored())
         return;
     Receipt receipt = receiptDialog->getEntity();
     if (receipt.getNumber() == 0 && !Receipts::instance()->assignNumber(receipt))
@@ -198,7 +198,11 @@ void PersonExtraServicesWidget::edit(const QModelIndex &index)
     if (receiptDialog->exec() != QDialog::Accepted)
         return;
     Receipt receipt = receiptDialog->getEntity();
-    if (Receipts::instance()->update(receipt))
+    if (Receipts::instance()->update(receipt)) {
+        refresh();
+        return;
+    }
+    if (receipt.isChangedElsewhere() && ChangedElsewhere::askReload(this))
         refresh();
 }
 
@@ -252,6 +256,16 @@ void PersonExtraServicesWidget::printReceipt(const QModelIndex &index)
 {
     receiptProvider->setTarget(rowId(index));
     receiptProvider->handle();
+}
+
+// The card writes the person inside the emit and, when it stored it, hands it
+// back through setPerson before the emit returns. A write it refused (no right,
+// a change made elsewhere, a failed statement) leaves the receipt unstored too.
+bool PersonExtraServicesWidget::personStored()
+{
+    const int handedBefore = personsHanded;
+    emit writeRequested();
+    return personsHanded != handedBefore && person.getId() > 0;
 }
 
 void PersonExtraServicesWidget::updateButtonStates()

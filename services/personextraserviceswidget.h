@@ -55,9 +55,13 @@ private:
     QModelIndexList selectedProperty() const;
     // Runs the dialog prepared for a line; false when it was not accepted.
     bool runReceiptDialog();
+    // Asks the card to store the person; false when it did not.
+    bool personStored();
 
     std::unique_ptr<Ui_PersonExtraServicesWidget> ui;
     Person person;
+    // Persons handed over by the card; a write request that stored one raises it.
+    int personsHanded = 0;
     bool writePossible = false;
     EntityTableModel<ReceiptViewEntry> *receiptsModel;
     EntityTableModel<ReceiptPropertyViewEntry> *propertyModel;

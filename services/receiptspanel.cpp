@@ -52,6 +52,7 @@ void ReceiptsPanel::setPerson(const Person &value)
 {
     person = value;
     refresh();
+    updateAddButton();
 }
 
 void ReceiptsPanel::clear()
@@ -69,10 +70,15 @@ void ReceiptsPanel::resizeColumns()
 void ReceiptsPanel::setWritePossible(bool value)
 {
     writePossible = value;
+    updateAddButton();
 }
 
 bool ReceiptsPanel::personStored()
 {
+    // A stored person is not written again: the personal form's unsaved edits
+    // are stored by the card's own buttons, not with a receipt.
+    if (person.getId() > 0)
+        return true;
     emit writeRequested();
     // The card could not store the person: no receipt without its customer.
     return person.getId() > 0;
@@ -126,6 +132,14 @@ void ReceiptsPanel::updateButtonStates()
     buttons.remove->setEnabled(!rows.isEmpty());
     buttons.makeReturn->setEnabled(!rows.isEmpty());
     buttons.receipt->setEnabled(!rows.isEmpty() && !Cells::value(rows.first(), printableColumn).isNull());
+    updateAddButton();
+}
+
+// As on the extra-services panel: a new person can be stored with a receipt only
+// once the name is complete.
+void ReceiptsPanel::updateAddButton()
+{
+    buttons.add->setEnabled(person.getId() > 0 || writePossible);
 }
 
 QModelIndexList ReceiptsPanel::selectedRows() const

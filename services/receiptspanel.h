@@ -59,7 +59,8 @@ protected:
     void resizeColumns();
     virtual void clearRows() = 0;
 
-    // Asks the card to store the person; false when it is still not stored.
+    // Asks the card to store a new person; false when it is still not stored.
+    // A stored person is not written again.
     bool personStored();
     void audit(const QString &description) const;
     // Asks once, removes each row with removeById, audits each removal, reloads.
@@ -74,6 +75,7 @@ protected:
 
 private:
     QModelIndexList selectedRows() const;
+    void updateAddButton();
 
     const QString location;
     const int printableColumn;

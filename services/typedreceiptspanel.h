@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/changedelsewhere.h"
 #include "framework/entitytablemodel.h"
 #include "services/numberandcashier.h"
 #include "services/receiptspanel.h"
@@ -46,8 +47,12 @@ public:
             return;
         Receipt receipt = receiptDialog->getEntity();
         const Repository &receipts = *Repository::instance();
-        if (applyNumberAndCashier(receipt, receipts) && receipts.update(receipt))
+        if (!applyNumberAndCashier(receipt, receipts))
+            return;
+        if (receipts.update(receipt))
             stored(receipt, QStringLiteral("Отредактирована запись: %1"));
+        else if (receipt.isChangedElsewhere() && ChangedElsewhere::askReload(this))
+            refresh();
     }
 
     void remove(const QModelIndexList &indexes) override

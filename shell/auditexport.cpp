@@ -46,25 +46,33 @@ QString AuditExport::regexLiteral(const QString &text)
 bool AuditExport::write(const QString &path) const
 {
     QString text;
-    return compose(text) && LegacyTextFile::write(path, text);
+    Refusal refusal;
+    if (!compose(text, refusal))
+        return false;
+    if (refusal) {
+        LegacyTextFile::showRefusal(path, *refusal);
+        return false;
+    }
+    return LegacyTextFile::write(path, text);
 }
 
-// The three selections; a failed one has shown the SQL error box.
-bool AuditExport::compose(QString &text) const
+// The three selections; a failed one has shown the SQL error box. The first
+// entry the file cannot carry stops them with the refusal.
+bool AuditExport::compose(QString &text, Refusal &refusal) const
 {
     const QString id = QString::number(personId);
     QString name;
-    if (!appendBlock(text, QStringLiteral("ph_person"), rowStart + id + QLatin1Char(',')))
+    if (!appendBlock(text, QStringLiteral("ph_person"), rowStart + id + QLatin1Char(','), refusal))
         return false;
     text += lineEnd;
     if (!personName(name))
         return false;
     // The journal names the person the way person_full_name() does on the server.
     const QString pattern = rowStart + QStringLiteral("[0-9]+,") + id + QStringLiteral("\\(") + regexLiteral(name);
-    if (!appendBlock(text, QStringLiteral("payments"), pattern))
+    if (!appendBlock(text, QStringLiteral("payments"), pattern, refusal))
         return false;
     text += lineEnd;
-    return appendBlock(text, QStringLiteral("accommodation"), pattern);
+    return appendBlock(text, QStringLiteral("accommodation"), pattern, refusal);
 }
 
 // Surname, name and patronymic with runs of blanks reduced to one; empty for a
@@ -83,8 +91,11 @@ bool AuditExport::personName(QString &name) const
     return true;
 }
 
-bool AuditExport::appendBlock(QString &text, const QString &location, const QString &pattern) const
+bool AuditExport::appendBlock(QString &text, const QString &location, const QString &pattern,
+                              Refusal &refusal) const
 {
+    if (refusal)
+        return true;
     SafeSqlQuery query;
     query.setForwardOnly(true);
     query.prepare(selection(location));
@@ -92,9 +103,19 @@ bool AuditExport::appendBlock(QString &text, const QString &location, const QStr
     if (!query.safeExec())
         return false;
     while (query.next()) {
-        text += QLatin1Char('[') + query.value(0).toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"))
-                + QStringLiteral("]  ") + query.value(1).toString() + QLatin1Char(' ') + query.value(2).toString()
-                + QStringLiteral(" to ") + query.value(3).toString() + lineEnd;
+        const QString when = query.value(0).toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+        for (const auto &[column, field] : {qMakePair(1, QStringLiteral("Пользователь")),
+                                            qMakePair(2, QStringLiteral("Действие"))}) {
+            const QString problem = LegacyTextFile::problemOf(query.value(column).toString());
+            if (!problem.isEmpty()) {
+                refusal = LegacyTextFile::Refusal{
+                    field, QStringLiteral("записи журнала физ. лица %1 от %2").arg(QString::number(personId), when),
+                    problem};
+                return true;
+            }
+        }
+        text += QLatin1Char('[') + when + QStringLiteral("]  ") + query.value(1).toString() + QLatin1Char(' ')
+                + query.value(2).toString() + QStringLiteral(" to ") + query.value(3).toString() + lineEnd;
     }
     return true;
 }

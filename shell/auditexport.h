@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/legacytextfile.h"
+
 #include <QString>
+
+#include <optional>
 
 class QByteArray;
 
@@ -14,16 +18,19 @@ public:
     explicit AuditExport(int personId);
 
     // Writes the file, replacing an existing one only when everything
-    // succeeded; false after a failure, which has been shown.
+    // succeeded; false after a failure, which has been shown. A journal text
+    // that Windows-1251 cannot hold refuses the whole file, naming the entry.
     bool write(const QString &path) const;
 
     // The regular expression that finds the text literally.
     static QString regexLiteral(const QString &text);
 
 private:
-    bool compose(QString &text) const;
+    using Refusal = std::optional<LegacyTextFile::Refusal>;
+
+    bool compose(QString &text, Refusal &refusal) const;
     bool personName(QString &name) const;
-    bool appendBlock(QString &text, const QString &location, const QString &pattern) const;
+    bool appendBlock(QString &text, const QString &location, const QString &pattern, Refusal &refusal) const;
 
     int personId;
 };

@@ -1,8 +1,11 @@
 #include "shell/audittablemodel.h"
 
 #include "data/audit.h"
+#include "data/resultrows.h"
+#include "framework/foldedneedle.h"
 
 #include <algorithm>
+#include <thread>
 #include <limits>
 
 namespace {
@@ -11,6 +14,8 @@ enum Column { Id, Date, UserName, Location, Description, ColumnCount };
 constexpr int firstPageSize = 1000;
 constexpr int pageSize = 5000;
 constexpr int valueRole = 256;
+// Characters a block of descriptions holds: 2 MB, a few hundred bytes of it left over at most.
+constexpr int blockSize = 1 << 20;
 
 void appendNumber(QChar *&out, int value, int digits)
 {
@@ -55,59 +60,107 @@ AuditTableModel::AuditTableModel(QObject *parent)
     QObject::connect(&filling, &QTimer::timeout, this, [this] { fetchPage(); });
 }
 
+// What the window shows of a page of entries, newest first: the whole-result
+// reader takes it without an entry and a user object per row.
+const QString AuditTableModel::pageStatement = QStringLiteral(
+    "select a.id, a.date, a.who, a.wher, a.what, u.fio from audit a left join users u on u.id = a.who "
+    "where a.id < :id order by a.id desc limit :count");
+
 void AuditTableModel::select()
 {
     filling.stop();
-    const QList<AuditEntry> first = Audit::instance()->page(std::numeric_limits<int>::max(), firstPageSize);
+    ResultRows first;
+    readPage(first, std::numeric_limits<int>::max(), firstPageSize);
     beginResetModel();
-    rows.clear();
-    users.clear();
-    userIndexes.clear();
-    locations.clear();
-    locationIndexes.clear();
-    rows.reserve(first.size());
-    for (const AuditEntry &entry : first)
-        rows.push_back({entry.getId(), userIndex(entry.getUser()), locationIndex(entry.getLocation()),
-                        entry.getDateTime(), entry.getDescription()});
+    clear();
+    rows.reserve(std::size_t(first.size()));
+    for (int row = 0; row < first.size(); ++row)
+        rows.push_back(rowOf(first, row));
     sortRows();
     endResetModel();
     if (first.size() == firstPageSize) {
-        oldestId = first.last().getId();
+        oldestId = first.toInt(first.size() - 1, 0);
         filling.start();
     }
 }
 
+bool AuditTableModel::readPage(ResultRows &page, int beforeId, int count)
+{
+    return page.exec(pageStatement, {{QStringLiteral(":id"), beforeId}, {QStringLiteral(":count"), count}});
+}
+
 void AuditTableModel::fetchPage()
 {
-    const QList<AuditEntry> page = Audit::instance()->page(oldestId, pageSize);
+    ResultRows page;
+    readPage(page, oldestId, pageSize);
     if (page.size() < pageSize)
         filling.stop();
-    if (page.isEmpty())
+    if (page.size() == 0)
         return;
-    oldestId = page.last().getId();
+    oldestId = page.toInt(page.size() - 1, 0);
     append(page);
 }
 
+void AuditTableModel::clear()
+{
+    std::vector<Row>().swap(rows);
+    blocks.clear();
+    blockUsed = 0;
+    users.clear();
+    userIndexes.clear();
+    locations.clear();
+    locationIndexes.clear();
+    foundFor = 0;
+    userFindings.clear();
+    locationFindings.clear();
+}
+
 // Pages come newest first; another order is applied again over all rows.
-void AuditTableModel::append(const QList<AuditEntry> &page)
+void AuditTableModel::append(const ResultRows &page)
 {
     beginInsertRows(QModelIndex(), int(rows.size()), int(rows.size()) + page.size() - 1);
-    for (const AuditEntry &entry : page)
-        rows.push_back({entry.getId(), userIndex(entry.getUser()), locationIndex(entry.getLocation()),
-                        entry.getDateTime(), entry.getDescription()});
+    for (int row = 0; row < page.size(); ++row)
+        rows.push_back(rowOf(page, row));
     endInsertRows();
     if (sortColumn != Id || sortOrder != Qt::DescendingOrder)
         sort(sortColumn, sortOrder);
 }
 
 // A deleted user's entries carry no user: they share one empty name.
-int AuditTableModel::userIndex(const User &user)
+AuditTableModel::Row AuditTableModel::rowOf(const ResultRows &page, int row)
 {
-    const auto found = userIndexes.constFind(user.getId());
+    const QString description = page.toString(row, 4);
+    const QDateTime moment = page.toDateTime(row, 1);
+    const QDate day = moment.date();
+    const bool isoDate = day.isValid() && day.year() >= 0 && day.year() <= 9999;
+    const int user = userIndex(page.toOptionalInt(row, 2).value_or(-1), page.toRepeatedString(row, 5));
+    return {page.toInt(row, 0), user, locationIndex(page.toRepeatedString(row, 3)), quint32(description.size()),
+            FoldedNeedle::isQuick(description), isoDate, moment, keep(description)};
+}
+
+// Copies the text into the current block, or a new one when it is full.
+const QChar *AuditTableModel::keep(const QString &text)
+{
+    const int length = text.size();
+    if (blocks.empty() || blockUsed + length > blockSize) {
+        // Left unset: the texts fill it.
+        std::unique_ptr<char16_t[]> block(new char16_t[std::size_t(qMax(length, blockSize))]);
+        blocks.push_back(std::move(block));
+        blockUsed = 0;
+    }
+    QChar *place = reinterpret_cast<QChar *>(blocks.back().get()) + blockUsed;
+    std::copy(text.constBegin(), text.constEnd(), place);
+    blockUsed += length;
+    return place;
+}
+
+int AuditTableModel::userIndex(int id, const QString &fio)
+{
+    const auto found = userIndexes.constFind(id);
     if (found != userIndexes.cend())
         return *found;
-    users.append({user.getId(), user.getFio()});
-    userIndexes.insert(user.getId(), users.size() - 1);
+    users.append({id, fio});
+    userIndexes.insert(id, users.size() - 1);
     return users.size() - 1;
 }
 
@@ -154,7 +207,7 @@ QVariant AuditTableModel::data(const QModelIndex &index, int role) const
     case Date: return row.dateTime;
     case UserName: return users.at(row.user).fio;
     case Location: return locations.at(row.location);
-    case Description: return row.description;
+    case Description: return row.text().toString();
     }
     return QVariant();
 }
@@ -200,11 +253,100 @@ void AuditTableModel::sortRows()
         case Date: return a.dateTime < b.dateTime;
         case UserName: return users.at(a.user).fio < users.at(b.user).fio;
         case Location: return locations.at(a.location) < locations.at(b.location);
-        default: return a.description < b.description;
+        default: return a.text().compare(b.text()) < 0;
         }
     };
     if (sortOrder == Qt::AscendingOrder)
         std::stable_sort(rows.begin(), rows.end(), key);
     else
         std::stable_sort(rows.begin(), rows.end(), [&key](const Row &a, const Row &b) { return key(b, a); });
+}
+
+bool AuditTableModel::rowHolds(int row, const QVector<int> &columns, const FoldedNeedle &needle) const
+{
+    if (row < 0 || std::size_t(row) >= rows.size())
+        return false;
+    const Row &entry = rows[std::size_t(row)];
+    forgetFindings(needle);
+    namedHolds(users.at(entry.user).fio, entry.user, userFindings, needle);
+    namedHolds(locations.at(entry.location), entry.location, locationFindings, needle);
+    return entryHolds(entry, columns, needle);
+}
+
+// The rows are searched in parts side by side, one thread a part.
+std::vector<bool> AuditTableModel::rowsHolding(const QVector<int> &columns, const FoldedNeedle &needle) const
+{
+    forgetFindings(needle);
+    for (int user = 0; user < users.size(); ++user)
+        namedHolds(users.at(user).fio, user, userFindings, needle);
+    for (int location = 0; location < locations.size(); ++location)
+        namedHolds(locations.at(location), location, locationFindings, needle);
+    std::vector<char> found(rows.size());
+    const std::size_t parts = qBound(1u, std::thread::hardware_concurrency(), 8u);
+    const std::size_t partSize = (rows.size() + parts - 1) / parts;
+    std::vector<std::thread> searches;
+    for (std::size_t first = 0; first < rows.size(); first += partSize) {
+        const std::size_t last = std::min(rows.size(), first + partSize);
+        searches.emplace_back([this, first, last, &found, &columns, &needle] {
+            for (std::size_t row = first; row < last; ++row)
+                found[row] = entryHolds(rows[row], columns, needle);
+        });
+    }
+    for (std::thread &search : searches)
+        search.join();
+    return std::vector<bool>(found.cbegin(), found.cend());
+}
+
+bool AuditTableModel::entryHolds(const Row &entry, const QVector<int> &columns, const FoldedNeedle &needle) const
+{
+    for (const int column : columns) {
+        switch (column) {
+        case Id:
+            if (needle.foundIn(QString::number(entry.id), true))
+                return true;
+            break;
+        case Date:
+            // A moment of the usual years reads as digits and "-:T.", in which most texts cannot be found.
+            if ((dateMayHold || !entry.isoDate) && needle.foundIn(isoText(entry.dateTime), false))
+                return true;
+            break;
+        case UserName:
+            if (userFindings.at(entry.user) == 1)
+                return true;
+            break;
+        case Location:
+            if (locationFindings.at(entry.location) == 1)
+                return true;
+            break;
+        case Description:
+            if (needle.foundIn(entry.text(), entry.quick))
+                return true;
+            break;
+        }
+    }
+    return false;
+}
+
+// Starts the findings anew for another needle.
+void AuditTableModel::forgetFindings(const FoldedNeedle &needle) const
+{
+    if (needle.serial() == foundFor)
+        return;
+    foundFor = needle.serial();
+    userFindings.fill(-1);
+    locationFindings.fill(-1);
+    static const QString dateCharacters = QStringLiteral("0123456789-:t.");
+    const QString &text = needle.text();
+    dateMayHold = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return dateCharacters.contains(c); });
+}
+
+bool AuditTableModel::namedHolds(const QString &text, int index, QVector<qint8> &known,
+                                 const FoldedNeedle &needle) const
+{
+    if (known.size() <= index)
+        known.insert(known.end(), index + 1 - known.size(), qint8(-1));
+    qint8 &found = known[index];
+    if (found < 0)
+        found = needle.foundIn(text, false) ? 1 : 0;
+    return found == 1;
 }

@@ -46,6 +46,7 @@ void AuditWidget::buildToolBar()
     ui->toolBar->addWidget(refreshButton);
     ui->toolBar->addWidget(new QLabel(QStringLiteral("Поиск: "), ui->toolBar));
     searchField = new QLineEdit(ui->toolBar);
+    searchField->setObjectName(QStringLiteral("searchField"));
     ui->toolBar->addWidget(searchField);
     ui->toolBar->addSeparator();
     dateField = new QDateEdit(Clock::today().addMonths(-2), ui->toolBar);

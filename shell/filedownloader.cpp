@@ -1,6 +1,7 @@
 #include "shell/filedownloader.h"
 
 #include "platform/messages.h"
+#include "platform/networkhelper.h"
 #include "shell/updatesource.h"
 
 #include <QCryptographicHash>
@@ -38,8 +39,12 @@ void FileDownloader::download()
     if (isBusy())
         return;
     const QUrl url = QUrl::fromEncoded(target.toLocal8Bit(), QUrl::TolerantMode);
-    if (!UpdateSource::isAllowed(url)) {
+    if (!NetworkHelper::isAllowed(url)) {
         fail(UpdateSource::refusal(url));
+        return;
+    }
+    if (expectedSha256.isEmpty()) {
+        fail(QStringLiteral("Обновление не загружено: издатель не подписал контрольную сумму файла."));
         return;
     }
     QNetworkRequest request(url);
@@ -81,10 +86,9 @@ void FileDownloader::downloadFinished(QNetworkReply *data)
         return;
     }
     const QByteArray bytes = data->readAll();
-    if (!expectedSha256.isEmpty()
-        && QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() != expectedSha256.toLatin1()) {
-        fail(QStringLiteral("Загруженный файл не совпадает с контрольной суммой, названной сервером обновления; "
-                            "он удалён и не будет установлен."));
+    if (QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() != expectedSha256.toLatin1()) {
+        fail(QStringLiteral("Загруженный файл не совпадает с контрольной суммой, которую подписал издатель "
+                            "обновлений; он удалён и не будет установлен."));
         return;
     }
     const QString fileName = store(bytes);

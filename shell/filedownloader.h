@@ -19,7 +19,7 @@ public:
     explicit FileDownloader(QObject *parent = nullptr);
 
     void setTarget(const QString &url);
-    // The hex SHA-256 the bytes must have; empty: none is checked.
+    // The hex SHA-256 the bytes must have; without one nothing is installed.
     void setExpectedSha256(const QString &hex);
     bool isBusy() const { return !reply.isNull(); }
 

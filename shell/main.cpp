@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "platform/russianlocale.h"
 #include "shell/startup.h"
 
 #include <QApplication>
@@ -8,5 +9,6 @@ int main(int argc, char *argv[])
     Clock::keepSystemTimeZone();
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(icons);
+    RussianLocale::apply();
     return Startup::run();
 }

@@ -8,7 +8,6 @@
 #include "shell/mainwindow.h"
 
 #include <QApplication>
-#include <QSqlError>
 
 int Startup::run()
 {
@@ -41,7 +40,7 @@ bool Startup::waitForConnection(ConnectionSettingsDialog &dialog)
 {
     while (!SQLDriver::getDB().isOpen()) {
         Messages::critical(nullptr, QStringLiteral("Ошибка"),
-                           QStringLiteral("Не удалось подключиться к БД: ") + SQLDriver::getDB().lastError().text());
+                           QStringLiteral("Не удалось подключиться к БД: ") + SQLDriver::failure());
         if (dialog.exec() == QDialog::Rejected)
             return false;
     }

@@ -1,8 +1,8 @@
 #include "shell/updatesource.h"
 
+#include "platform/networkhelper.h"
 #include "platform/settings.h"
 
-#include <QHostAddress>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -27,19 +27,6 @@ QString address()
     return defaultAddress;
 }
 
-bool isAllowed(const QUrl &url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    if (scheme != QLatin1String("http"))
-        return false;
-    const QString host = url.host().toLower();
-    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
-}
-
 QString refusal(const QUrl &url)
 {
     return QStringLiteral("Адрес «%1» отклонён: обновления загружаются только по HTTPS, "
@@ -50,7 +37,7 @@ QString refusal(const QUrl &url)
 void guardRedirects(QNetworkReply *reply)
 {
     QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
-        if (isAllowed(target)) {
+        if (NetworkHelper::isAllowed(target)) {
             emit reply->redirectAllowed();
             return;
         }

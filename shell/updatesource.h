@@ -16,14 +16,11 @@ extern const QString defaultAddress;
 // An empty value means that no check is made.
 QString address();
 
-// HTTPS to any host, plain HTTP only to this computer.
-bool isAllowed(const QUrl &url);
-
 // The Russian sentence that refuses an address; it names the address without
 // any user information.
 QString refusal(const QUrl &url);
 
-// Follows a redirect of the reply only to an allowed address; any other one
+// Follows a redirect of the reply only to an address NetworkHelper allows; any other one
 // aborts the reply and is kept for refusedRedirect().
 void guardRedirects(QNetworkReply *reply);
 // The address a redirect of the reply was refused for, or an empty one.

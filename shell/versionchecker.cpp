@@ -1,6 +1,8 @@
 #include "shell/versionchecker.h"
 
 #include "platform/messages.h"
+#include "platform/networkhelper.h"
+#include "shell/updatesignature.h"
 #include "shell/updatesource.h"
 
 #include <QJsonDocument>
@@ -21,13 +23,29 @@ QJsonObject metadata(QByteArray body)
     return QJsonDocument::fromJson(body).object();
 }
 
-// A "sha256" that is there but empty or not a string can match no download.
-QString checksum(const QJsonObject &answer)
+// The publisher must have signed the version and the file's checksum; the
+// Russian sentence that refuses an update that fails the check, or none.
+QString refusal(const QString &version, const QJsonObject &answer)
 {
-    if (!answer.contains(QLatin1String("sha256")))
+    const QString sha256 = answer.value(QLatin1String("sha256")).toString();
+    const QString signature = answer.value(QLatin1String("signature")).toString();
+    switch (UpdateSignature::verify(version, sha256, signature)) {
+    case UpdateSignature::Verdict::Valid:
         return QString();
-    const QString value = answer.value(QLatin1String("sha256")).toString();
-    return value.isEmpty() ? QStringLiteral("-") : value;
+    case UpdateSignature::Verdict::NoKey:
+        return QStringLiteral("Обновление %1 не установить: в эту сборку программы не встроен ключ издателя "
+                              "обновлений, которым проверяется их подпись.")
+            .arg(version);
+    case UpdateSignature::Verdict::Missing:
+        return QStringLiteral("Обновление %1 отклонено: сервер обновления не прислал подписи издателя "
+                              "над версией и контрольной суммой файла.")
+            .arg(version);
+    case UpdateSignature::Verdict::Wrong:
+        break;
+    }
+    return QStringLiteral("Обновление %1 отклонено: подпись издателя не подтверждает версию и контрольную "
+                          "сумму файла.")
+        .arg(version);
 }
 }
 
@@ -57,7 +75,7 @@ void VersionChecker::check(const QString &updateUrl, bool emitNotFound)
         return;
     this->emitNotFound = emitNotFound;
     const QUrl url(updateUrl, QUrl::TolerantMode);
-    if (!UpdateSource::isAllowed(url)) {
+    if (!NetworkHelper::isAllowed(url)) {
         Messages::critical(nullptr, QStringLiteral("Error"), UpdateSource::refusal(url));
         return;
     }
@@ -81,7 +99,13 @@ void VersionChecker::replyReceived(QNetworkReply *reply)
     const QJsonObject answer = metadata(reply->readAll());
     const QString version = answer.value(QLatin1String("version")).toString();
     if (compareVersions(ownVersion, version)) {
-        emit newVersionFound(version, answer.value(QLatin1String("downloadUrl")).toString(), checksum(answer));
+        const QString refused = refusal(version, answer);
+        if (!refused.isEmpty()) {
+            Messages::critical(nullptr, QStringLiteral("Error"), refused);
+            return;
+        }
+        emit newVersionFound(version, answer.value(QLatin1String("downloadUrl")).toString(),
+                             answer.value(QLatin1String("sha256")).toString());
     } else if (emitNotFound) {
         emit newVersionNotFound();
     }

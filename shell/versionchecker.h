@@ -25,7 +25,8 @@ public slots:
     void check(const QString &updateUrl, bool emitNotFound = false);
 
 signals:
-    // sha256 is the hex checksum of the download, empty when the server names none.
+    // Only for metadata the publisher signed: sha256 is the hex checksum the
+    // signature covers, which the download must have.
     void newVersionFound(const QString &ver, const QString &downloadUrl, const QString &sha256);
     void newVersionNotFound();
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # db/cluster as another local user or a power cut would try it, on throwaway checkouts that hold a
-# copy of the script: the password shows in no process, the cluster's files are private from their
-# first byte, the working cluster is durable, long and odd paths work, and a cluster whose folder
-# is gone is reported, never rebuilt. The throwaway clusters run on the port after DIVIVORED_PGPORT
-# (./test's own cluster), so no cluster of the suites or of ./run is touched.
+# copy of the script and the schema: the password shows in no process, the cluster's files are
+# private from their first byte, the working cluster is durable, long and odd paths work (databases
+# made there too), and a cluster whose folder is gone is reported, never rebuilt. The throwaway
+# clusters run on the port after DIVIVORED_PGPORT (./test's own cluster), so no cluster of the
+# suites or of ./run is touched.
 set -uo pipefail
 
 source_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
@@ -69,7 +70,7 @@ create() {
     link=$checkout/.cluster
     [ "$kind" = work ] || link+=-$kind
     mkdir -p "$checkout/db"
-    cp "$source_root/db/cluster" "$checkout/db/"
+    cp -r "$source_root/db/cluster" "$source_root/db/schema" "$source_root/db/demo.sql" "$checkout/db/"
     : > "$shims/calls"
     local output
     output=$(umask 000; PATH=$shims:$PATH cluster start 2>&1) || fail "does not start: $output"
@@ -131,6 +132,18 @@ password_hidden() {
     [ -z "$seen" ] || fail "the password shows in $seen"
 }
 
+# The working database with its demo data and the tests' template are made on the cluster's socket,
+# wherever the length of the checkout's path puts it.
+databases_made() {
+    local output
+    output=$(cluster ensure 2>&1) || fail "ensure fails: $output" || return
+    [ "$(cluster psql -tAc "select count(*) > 0 from ph_person")" = t ] || fail "ensure loaded no demo data"
+    output=$(cluster template 2>&1) || fail "template fails: $output" || return
+    [ "$(cluster psql -d divivored_template -tAc "select datistemplate from pg_database
+                                                  where datname = current_database()")" = t ] ||
+        fail "the template is not marked as one"
+}
+
 # A cluster linked from an older checkout into the temp folder moves out while it is there, and is
 # reported, never rebuilt, once a boot emptied it. One in the checkout is reported when its data go.
 gone_is_reported() {
@@ -175,6 +188,7 @@ while IFS='|' read -r -u 3 case_name reach folder length kind fsync; do
     private_from_creation
     durability
     password_hidden
+    databases_made
     gone_is_reported
 done 3<<< "$cases"
 

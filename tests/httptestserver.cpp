@@ -1,19 +1,84 @@
 #include "httptestserver.h"
 
+#include <QFile>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
 
-HttpTestServer::HttpTestServer(QObject *parent)
-    : QObject(parent)
+// Hands out plain sockets, or sockets that have begun a server's TLS handshake.
+class HttpTestServer::Listener : public QTcpServer
 {
-    connect(&server, &QTcpServer::newConnection, this, &HttpTestServer::accept);
-    server.listen(QHostAddress::LocalHost, 0);
+public:
+    using QTcpServer::QTcpServer;
+
+    QSslCertificate certificate;
+    QSslKey key;
+    int accepted = 0;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        ++accepted;
+        if (certificate.isNull()) {
+            QTcpServer::incomingConnection(descriptor);
+            return;
+        }
+        auto *socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setLocalCertificate(certificate);
+        socket->setPrivateKey(key);
+        socket->startServerEncryption();
+        addPendingConnection(socket);
+    }
+};
+
+HttpTestServer::HttpTestServer(QObject *parent, const QHostAddress &address)
+    : QObject(parent)
+    , server(new Listener(this))
+    , address(address)
+{
+    connect(server, &QTcpServer::newConnection, this, &HttpTestServer::accept);
+    server->listen(address, 0);
+}
+
+HttpTestServer::~HttpTestServer() = default;
+
+void HttpTestServer::useTls(const QString &certificateFile, const QString &keyFile)
+{
+    QFile certificate(certificateFile);
+    QFile key(keyFile);
+    if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+        qWarning() << "cannot read" << certificateFile << keyFile;
+    server->certificate = QSslCertificate(&certificate);
+    server->key = QSslKey(&key, QSsl::Ec);
+}
+
+bool HttpTestServer::isListening() const
+{
+    return server->isListening();
+}
+
+quint16 HttpTestServer::port() const
+{
+    return server->serverPort();
+}
+
+int HttpTestServer::connections() const
+{
+    return server->accepted;
 }
 
 QUrl HttpTestServer::url(const QString &path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
+    return QUrl(QStringLiteral("%1://%2:%3%4")
+                    .arg(server->certificate.isNull() ? "http" : "https", address.toString())
+                    .arg(port())
+                    .arg(path));
 }
 
 void HttpTestServer::serve(const QByteArray &path, const Answer &answer)
@@ -35,7 +100,7 @@ bool HttpTestServer::waitForRequests(int count, int timeoutMs) const
 
 void HttpTestServer::accept()
 {
-    while (QTcpSocket *socket = server.nextPendingConnection()) {
+    while (QTcpSocket *socket = server->nextPendingConnection()) {
         socket->setParent(this);
         buffers.insert(socket, QByteArray());
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });

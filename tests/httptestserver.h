@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -10,8 +11,9 @@
 
 class QTcpSocket;
 
-// A small HTTP/1.1 server on 127.0.0.1, on a free port, inside the test process.
-// It answers each path from a script and records every request it receives.
+// A small HTTP/1.1 server on 127.0.0.1 (or another address of this machine), on
+// a free port, inside the test process; with a certificate and its key it speaks
+// HTTPS. It answers each path from a script and records every request it receives.
 class HttpTestServer : public QObject
 {
     Q_OBJECT
@@ -39,11 +41,17 @@ public:
         QByteArray body;
     };
 
-    explicit HttpTestServer(QObject *parent = nullptr);
+    explicit HttpTestServer(QObject *parent = nullptr, const QHostAddress &address = QHostAddress::LocalHost);
+    ~HttpTestServer() override;
 
-    bool isListening() const { return server.isListening(); }
-    quint16 port() const { return server.serverPort(); }
-    // "http://127.0.0.1:<port><path>"
+    // Connections accepted from now on speak TLS with this certificate.
+    void useTls(const QString &certificateFile, const QString &keyFile);
+
+    bool isListening() const;
+    quint16 port() const;
+    // Connections the server accepted, requests or not.
+    int connections() const;
+    // "http://<address>:<port><path>", or https once TLS is used.
     QUrl url(const QString &path) const;
 
     // Paths without an answer get 404.
@@ -64,7 +72,9 @@ private:
     void answer(QTcpSocket *socket, const Request &request);
     static void send(QTcpSocket *socket, const Answer &answer);
 
-    QTcpServer server;
+    class Listener;
+    Listener *server;
+    QHostAddress address;
     QHash<QByteArray, Answer> script;
     QHash<QTcpSocket *, QByteArray> buffers;
     QList<Request> received;

@@ -1,6 +1,9 @@
 #include "previewcapture.h"
 
 #include "documentreader.h"
+#include "glyphcheck.h"
+
+#include <QtTest>
 
 PreviewCapture::PreviewCapture()
 {
@@ -12,6 +15,10 @@ PreviewCapture::PreviewCapture()
         shown.twoThirdsOfScreen = preview.twoThirdsOfScreen;
         shown.zoom = preview.zoom;
         shown.paintsThroughItsOwner = preview.paintContext && preview.paint;
+        // Every document shown must print every one of its characters.
+        const QString missing = GlyphCheck::missing(*shown.document);
+        QTest::qVerify(missing.isEmpty(), "GlyphCheck::missing(document).isEmpty()",
+                       qPrintable(QStringLiteral("no glyph for \"%1\"").arg(missing)), __FILE__, __LINE__);
         m_shown.push_back(std::move(shown));
         if (m_onShow)
             m_onShow(preview);

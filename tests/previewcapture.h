@@ -11,6 +11,7 @@
 
 // Takes every print preview while it lives: the preview's page and options and
 // a copy of its document (laid out on the page), instead of the modal dialog.
+// A document with a character that no font draws fails the running test.
 class PreviewCapture
 {
 public:

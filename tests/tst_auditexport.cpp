@@ -51,6 +51,8 @@ private slots:
     void dialogLoopProposesAndStoresTheFolder();
     void unwritableFileShowsNoSuccessAndKeepsTheOldFile();
     void failedSelectionShowsNoSuccess();
+    void refusedWithoutWriting_data();
+    void refusedWithoutWriting();
 
 private:
     int lastAudit() const { return value("select max(id) from audit").toInt(); }
@@ -68,6 +70,7 @@ private:
     int rate = 0;
     int payType = 0;
     QMap<int, QList<QList<int>>> expected; // person id: audit ids of the three blocks
+    QMap<int, int> unwritable; // person id: the first of its entries the file cannot carry
     QTemporaryDir folder;
 };
 
@@ -124,20 +127,28 @@ void TestAuditExport::initTestCase()
     const int personBack = lastAudit();
     const int newPayment = addPayment(7);
     const int newStay = addStay(7);
-    // Ids whose texts contain one another, and a name with an apostrophe, a
-    // percent sign and a letter Windows-1251 lacks.
+    // Ids whose texts contain one another, and a name with an apostrophe and a
+    // percent sign.
     QCOMPARE(addPerson(17, "Пе_ров", "Пётр", "Петрович"), 17);
     addPayment(17);
     addStay(17);
     QCOMPARE(addPerson(70, "Пе_ров", "Пётр", "Петрович"), 70);
     addStay(70);
-    QCOMPARE(addPerson(8, "O'Brien", "100%", "Ωмега"), 8);
+    QCOMPARE(addPerson(8, "O'Brien", "100%", "Омега"), 8);
     const int quotedPerson = lastAudit();
     const int quotedStay = addStay(8);
     actAs("actor-pass");
     const int quotedPayment = addPayment(8);
-    QCOMPARE(addPerson(9, "O'Brien", "1000", "Ωмега"), 9);
+    QCOMPARE(addPerson(9, "O'Brien", "1000", "Омега"), 9);
     addPayment(9);
+    // Letters Windows-1251 lacks: in a person's name, and in the name of a user who entered a payment.
+    QCOMPARE(addPerson(11, "Ωмегин", "Пётр", "Петрович"), 11);
+    unwritable[11] = addPayment(11);
+    const int foreigner = value("insert into users values(DEFAULT, 'Әлия Кассирова', null, null, null, null, null)"
+                                " returning id").toInt();
+    QCOMPARE(addPerson(12, "Петров", "Пётр", "Петрович"), 12);
+    actAs(foreigner);
+    unwritable[12] = addStay(12);
     // The acting user leaves; the journal keeps the rows without a name.
     QVERIFY(TestDatabase::actAsSystem());
     user.emplace();
@@ -198,8 +209,8 @@ void TestAuditExport::fileMatchesTheJournal()
     const QByteArray bytes = file.readAll();
     QCOMPARE(bytes, expectedFile(expected.value(person)));
     if (person == 8) {
-        QVERIFY(bytes.contains("?мега") == false); // cp1251 bytes, not UTF-8
-        QVERIFY(bytes.contains(QTextCodec::codecForName("Windows-1251")->fromUnicode("O'Brien 100% ?мега")));
+        QVERIFY(bytes.contains("Омега") == false); // cp1251 bytes, not UTF-8
+        QVERIFY(bytes.contains(QTextCodec::codecForName("Windows-1251")->fromUnicode("O'Brien 100% Омега")));
         QVERIFY(bytes.contains("]   Добавлено") == false);
         QVERIFY(bytes.contains(QTextCodec::codecForName("Windows-1251")->fromUnicode("]   Добавлено")) == true);
     }
@@ -352,6 +363,55 @@ void TestAuditExport::failedSelectionShowsNoSuccess()
     QFile old(path);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old contents"));
+}
+
+// A text the file cannot carry, or a symbolic link at the path: one box that says
+// why, and nothing written, the earlier file (or the one the link names) kept.
+void TestAuditExport::refusedWithoutWriting_data()
+{
+    QTest::addColumn<int>("person");
+    QTest::addColumn<bool>("throughLink");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a letter in the person's name") << 11 << false
+                                                   << "в поле «Действие» записи журнала физ. лица 11 от %1 есть знаки, "
+                                                      "которых нет в кодировке Windows-1251: «Ω»";
+    QTest::newRow("a letter in the user's name") << 12 << false
+                                                 << "в поле «Пользователь» записи журнала физ. лица 12 от %1 есть "
+                                                    "знаки, которых нет в кодировке Windows-1251: «Ә»";
+    QTest::newRow("a symbolic link at the path")
+        << 7 << true << "это символическая ссылка, а файл, на который она указывает, экспорт не заменяет";
+}
+
+void TestAuditExport::refusedWithoutWriting()
+{
+    QFETCH(int, person);
+    QFETCH(bool, throughLink);
+    QFETCH(QString, reason);
+    QTemporaryDir chosen;
+    const QString earlier = chosen.filePath("earlier.txt");
+    {
+        QFile old(earlier);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+    }
+    const QString path = throughLink ? chosen.filePath("link.txt") : earlier;
+    if (throughLink)
+        QVERIFY(QFile::link(earlier, path));
+    const QString stamp =
+        value("select date from audit where id = :id", {{":id", unwritable.value(person)}}).toDateTime().toString(
+            "dd.MM.yyyy hh:mm");
+    MessageRecorder boxes;
+    QVERIFY(!AuditExport(person).write(path));
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.shown().first().kind, Messages::Kind::Critical);
+    QCOMPARE(boxes.lastTitle(), QString("Ошибка"));
+    QCOMPARE(boxes.lastText(), "Не удалось записать файл «" + path + "»: " + reason.arg(stamp));
+    QFile old(earlier);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old contents"));
+    QCOMPARE(QFileInfo(path).isSymLink(), throughLink);
+    QCOMPARE(QDir(chosen.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), throughLink ? 2 : 1);
 }
 
 QTEST_MAIN(TestAuditExport)

@@ -41,6 +41,7 @@ private slots:
     void cleanupNeedsWrite();
     void buttonFollowsRightsInTheMainWindow();
     void largeJournalArrivesWhole();
+    void searchLooksAtEveryTextAsShown();
 
 private:
     int addEntry(const QString &location, const QString &description, const QString &stamp);
@@ -296,6 +297,49 @@ void TestAuditWidget::largeJournalArrivesWhole()
     widget->findChild<QLineEdit *>()->setText("^Чётные$");
     QCOMPARE(view->model()->rowCount(), 1250);
     QVERIFY(view->isColumnHidden(0));
+}
+
+// A plain search, key after key, keeps the rows one of whose searched texts
+// (the moment in ISO form, the user, the location, the description) holds the
+// typed text regardless of case, letters outside Russian and Latin included.
+void TestAuditWidget::searchLooksAtEveryTextAsShown()
+{
+    widget.reset();
+    addEntry("Σχολείο", "ΣΟΦΊΑ и Straße", "2023-03-01T08:15:00");
+    addEntry("Проживание", QString(QChar(0x212A)) + "elvin " + QChar(0x00B5) + "m", "2023-03-02T09:45:00");
+    addEntry("Оплата", "Добавлено: (7,123(Иванов Пётр),1500.00,)", "2023-03-03T10:00:00");
+    widget = std::make_unique<AuditWidget>();
+    view = widget->findChild<QTableView *>("tableView");
+    widget->show();
+    const QAbstractItemModel *source = qobject_cast<QSortFilterProxyModel *>(view->model())->sourceModel();
+    auto *field = widget->findChild<QLineEdit *>("searchField");
+    QVERIFY(field);
+    const QStringList keys{"s", "σ", "σο", "σοφία", "k", "ke", "kelvin", "", QString(QChar(0x03BC)), "t", "t0",
+                           "2023-03-0", "10:00", "проверяющий", "оплата", "иван", "иванов пётр", "ПЁТР", "петр",
+                           "strasse", "1500", ",123"};
+    for (const QString &key : keys) {
+        field->setText(key);
+        QList<int> expected;
+        for (int row = 0; row < source->rowCount(); ++row) {
+            for (int column = 1; column <= 4; ++column) {
+                if (source->index(row, column).data(AuditTableModel::SearchRole).toString().toCaseFolded().contains(
+                        key.toCaseFolded())) {
+                    expected << source->index(row, 0).data().toInt();
+                    break;
+                }
+            }
+        }
+        QList<int> shown = shownIds();
+        std::sort(shown.begin(), shown.end());
+        std::sort(expected.begin(), expected.end());
+        QVERIFY2(shown == expected, qPrintable(key));
+    }
+    field->setText("σοφία");
+    QCOMPARE(shownDescriptions(), QStringList{"ΣΟΦΊΑ и Straße"});
+    field->setText("kelvin");
+    QCOMPARE(shownDescriptions().size(), 1);
+    field->setText("2023-03-03t10");
+    QCOMPARE(shownDescriptions(), QStringList{"Добавлено: (7,123(Иванов Пётр),1500.00,)"});
 }
 
 QTEST_MAIN(TestAuditWidget)

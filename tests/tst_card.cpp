@@ -119,6 +119,8 @@ private slots:
     void amountReading();
     void cardWriteCreatesThenUpdates();
     void writeNeedsRight();
+    void refusedWriteStoresNothingElse_data();
+    void refusedWriteStoresNothingElse();
     void firstStayCreatesPersonFirst();
     void firstStayStopsWhenThePersonIsNotStored();
     void returnWalksTheTabOrder();
@@ -536,6 +538,47 @@ void TestCard::writeNeedsRight()
     user->grant("ph_person", true, true);
     QVERIFY(!written);
     QCOMPARE(card.getPerson().getId(), -1);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QString("Нет прав"));
+}
+
+void TestCard::refusedWriteStoresNothingElse_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Записать") << "writePushButton";
+    QTest::newRow("stay") << "accommodationAddButton";
+    QTest::newRow("Рег. б/пр") << "registerWithoutAccommodationButton";
+}
+
+// A stored person's card of a user who may not write persons: every action that
+// writes the person says so once, and nothing of the person is stored, neither
+// the person nor a stay nor a registration.
+void TestCard::refusedWriteStoresNothingElse()
+{
+    QFETCH(QString, button);
+    Clock::set(QDateTime(QDate(2024, 5, 10), QTime(9, 0)));
+    const int id = addPerson("Бесправный");
+    PersonRegistrationCardWindow card;
+    card.setPerson(*Persons::instance()->byId(id, true));
+    card.findChild<QLineEdit *>("phoneLineEdit")->setText("+7 900 000-00-09");
+    const QVariantMap byId{{":id", id}};
+    const QString before = value("select p::text from ph_person p where id = :id", byId).toString();
+    const int stays = count("select count(*) from accommodation");
+    QVERIFY(user->grant("ph_person", true, false));
+    ModalDriver driver;
+    acceptNextDialog(driver);
+    card.findChild<QPushButton *>(button)->click();
+    QVERIFY(user->grant("ph_person", true, true));
+
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QString("Нет прав"));
+    QCOMPARE(value("select p::text from ph_person p where id = :id", byId).toString(), before);
+    QCOMPARE(count("select count(*) from accommodation"), stays);
+    // The registration the panel tried stays undone, so no later write stores it unasked.
+    QVERIFY(card.findChild<QPushButton *>("registerWithoutAccommodationButton")->isEnabled());
+    QVERIFY(card.write());
+    QVERIFY(value("select adm from ph_person where id = :id", byId).isNull());
+    QCOMPARE(value("select phone from ph_person where id = :id", byId).toString(), QString("+7 900 000-00-09"));
 }
 
 void TestCard::firstStayCreatesPersonFirst()

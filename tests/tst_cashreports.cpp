@@ -73,6 +73,7 @@ private slots:
     void summaryTakesTheWholeLastDay();
     void startAfterEndGivesEmptySections();
     void failingServiceStatementLeavesAnEmptySection();
+    void nullCountLeavesTheCellEmpty();
     void filterReopensWithTheLastDate();
     void summaryFilterReopensWithTheLastPeriod();
 
@@ -241,6 +242,25 @@ void TestCashReports::failingServiceStatementLeavesAnEmptySection()
         QVERIFY(!lines.contains("  1,0 left [9]Стирка"));
         QVERIFY(lines.contains("  1,0 left [9]Оплачено: 0.00 руб."));
         QVERIFY(lines.contains("  1,0 left [9]Маршрут Казань"));
+    }
+}
+
+// A service line whose receipts carry no amount: its count is NULL and prints
+// as an empty cell, not as 0; its money reads 0.00.
+void TestCashReports::nullCountLeavesTheCellEmpty()
+{
+    const QDate day(2030, 6, 20);
+    QVERIFY(TestUsers::run(QStringLiteral("insert into receipts (ph, usl, cassir, amount, pay_date, pay_type) values "
+                                          "(31, 41, 101, null, '2030-06-20', 11)")));
+    const QStringList daily = cassLines(day);
+    const QStringList summary = svodLines(day, day);
+    QVERIFY(TestUsers::run(QStringLiteral("delete from receipts where pay_date = '2030-06-20'")));
+    for (const QStringList &lines : {daily, summary}) {
+        QVERIFY(lines.contains("  1,0 left [9]Стирка"));
+        QVERIFY(lines.contains("  1,1 left [9]шт"));
+        QVERIFY(lines.contains("  1,2 right"));
+        QVERIFY(!lines.contains("  1,2 right [9]0"));
+        QVERIFY(lines.contains("  1,3 right [9]0.00"));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -254,8 +255,13 @@ void TestContractJournal::windowYearListAndRate()
     QCOMPARE(combo->itemText(2), QStringLiteral("2022"));
     QCOMPARE(combo->currentText(), QStringLiteral("2024"));
     QCOMPARE(window.findChild<QDoubleSpinBox *>(QStringLiteral("rateSpinBox"))->value(), 100.0);
+    // The figures are read when the window is first shown, not when the main window builds it.
     auto *view = window.findChild<QTableView *>(QStringLiteral("tableView"));
+    QCOMPARE(view->model()->rowCount(), 0);
+    window.show();
+    QCOMPARE(view->model()->rowCount(), 3); // those of 2024
     QVERIFY(view->isColumnHidden(7));
+    QVERIFY(window.findChild<QProgressBar *>(QStringLiteral("progress"))->isHidden());
     QStringList labels;
     for (const QLabel *label : window.findChildren<QLabel *>())
         labels.append(label->text());

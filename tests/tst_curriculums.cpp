@@ -22,9 +22,10 @@ private slots:
     void finders();
     void importInsertsUnknownProgram();
     void importUpdatesOnlyNameAndVolume();
-    void importTouchesOnlyFirstMatch();
-    void importZeroMatchesZeroNotNull_data();
-    void importZeroMatchesZeroNotNull();
+    void externalIdUnique_data();
+    void externalIdUnique();
+    void importNeverMatchesWithoutExternalId_data();
+    void importNeverMatchesWithoutExternalId();
     void importFailureWritesNothing_data();
     void importFailureWritesNothing();
     void importQueriesKeptAcrossCalls();
@@ -218,38 +219,55 @@ void TestCurriculums::importUpdatesOnlyNameAndVolume()
     QCOMPARE(read.getBase(), stored.getBase());
 }
 
-void TestCurriculums::importTouchesOnlyFirstMatch()
+// An external id names one programme; 0 (typed by hand) and NULL name none.
+void TestCurriculums::externalIdUnique_data()
 {
-    Curriculum first = program(QStringLiteral("Двойник"), 10, 7);
-    Curriculum second = program(QStringLiteral("Двойник"), 10, 7);
-    QVERIFY(Curriculums::instance()->create(first));
-    QVERIFY(Curriculums::instance()->create(second));
+    QTest::addColumn<QString>("externalIds");
+    QTest::addColumn<bool>("stored");
 
-    Curriculum line = imported(QStringLiteral("Переименован"), 12, 7);
-    QVERIFY(Curriculums::instance()->createOrUpdateByAIS(line));
-    QVERIFY(line.getId() == first.getId() || line.getId() == second.getId());
-
-    // Whichever row the server gave first took the line; the other is untouched.
-    for (const Curriculum &read : Curriculums::instance()->all(false)) {
-        const bool written = read.getId() == line.getId();
-        QCOMPARE(read.getName(), written ? QStringLiteral("Переименован") : QStringLiteral("Двойник"));
-        QCOMPARE(read.getValue(), written ? 12 : 10);
-    }
+    QTest::newRow("one id twice") << "7, 7" << false;
+    QTest::newRow("one id by insert then update") << "7, 8 → 7" << false;
+    QTest::newRow("two ids") << "7, 8" << true;
+    QTest::newRow("0 twice") << "0, 0" << true;
+    QTest::newRow("NULL twice") << "null, null" << true;
 }
 
-void TestCurriculums::importZeroMatchesZeroNotNull_data()
+void TestCurriculums::externalIdUnique()
+{
+    QFETCH(QString, externalIds);
+    QFETCH(bool, stored);
+
+    const QStringList parts = externalIds.split(QStringLiteral(" → "));
+    const QStringList ids = parts.first().split(QStringLiteral(", "));
+    bool done = run(QStringLiteral("insert into learning_progs(name, value, foreign_id) values ('Первая', 1, %1) "
+                                   "returning id")
+                        .arg(ids.at(0)))
+                > 0;
+    const int second = run(QStringLiteral("insert into learning_progs(name, value, foreign_id) "
+                                          "values ('Вторая', 1, %1) returning id")
+                               .arg(ids.at(1)));
+    done = done && second > 0;
+    if (done && parts.size() > 1)
+        done = run(QStringLiteral("update learning_progs set foreign_id = %1 where id = %2 returning id")
+                       .arg(parts.at(1))
+                       .arg(second))
+               > 0;
+    QCOMPARE(done, stored);
+    QCOMPARE(boxes.count(Messages::Kind::Critical), stored ? 0 : 1);
+}
+
+// A programme without an external id is never taken for a line's: the line makes a new one.
+void TestCurriculums::importNeverMatchesWithoutExternalId_data()
 {
     QTest::addColumn<QString>("storedExternalId");
-    QTest::addColumn<bool>("updated");
 
-    QTest::newRow("stored 0") << "0" << true;
-    QTest::newRow("stored NULL") << "null" << false;
+    QTest::newRow("stored 0") << "0";
+    QTest::newRow("stored NULL") << "null";
 }
 
-void TestCurriculums::importZeroMatchesZeroNotNull()
+void TestCurriculums::importNeverMatchesWithoutExternalId()
 {
     QFETCH(QString, storedExternalId);
-    QFETCH(bool, updated);
 
     const int id = run(QStringLiteral("insert into learning_progs(name, value, foreign_id) values ('Своя', 8, %1) "
                                       "returning id")
@@ -258,10 +276,9 @@ void TestCurriculums::importZeroMatchesZeroNotNull()
 
     Curriculum line = imported(QStringLiteral("Из файла"), 9, 0);
     QVERIFY(Curriculums::instance()->createOrUpdateByAIS(line));
-    QCOMPARE(line.getId() == id, updated);
-    QCOMPARE(Curriculums::instance()->all(false).size(), updated ? 1 : 2);
-    QCOMPARE(Curriculums::instance()->byId(id, false)->getName(),
-             updated ? QStringLiteral("Из файла") : QStringLiteral("Своя"));
+    QVERIFY(line.getId() > 0 && line.getId() != id);
+    QCOMPARE(Curriculums::instance()->all(false).size(), 2);
+    QCOMPARE(Curriculums::instance()->byId(id, false)->getName(), QStringLiteral("Своя"));
 }
 
 void TestCurriculums::importFailureWritesNothing_data()
@@ -304,6 +321,7 @@ void TestCurriculums::importFailureWritesNothing()
 
 // One set of queries serves a run of calls: a statement that could not be prepared
 // is prepared again on the next call, and the kept ones go on inserting and updating.
+// A failure shows no box: the server's text is kept for the import's log.
 void TestCurriculums::importQueriesKeptAcrossCalls()
 {
     Curriculum stored = program(QStringLiteral("Хранимая"), 24, 5);
@@ -313,7 +331,8 @@ void TestCurriculums::importQueriesKeptAcrossCalls()
     QVERIFY(run(QStringLiteral("create temp table learning_progs(id integer)")) >= 0);
     Curriculum hidden = imported(QStringLiteral("Не видна"), 1, 5);
     QVERIFY(!Curriculums::instance()->createOrUpdateByAIS(hidden, queries));
-    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
+    QCOMPARE(boxes.count(), 0);
+    QVERIFY2(queries.failure.startsWith(QStringLiteral("ОШИБКА:")), qPrintable(queries.failure));
     QVERIFY(run(QStringLiteral("drop table pg_temp.learning_progs")) >= 0);
 
     Curriculum known = imported(QStringLiteral("Переименована"), 30, 5);
@@ -327,7 +346,7 @@ void TestCurriculums::importQueriesKeptAcrossCalls()
     Curriculum again = imported(QStringLiteral("Снова"), 31, 5);
     QVERIFY(Curriculums::instance()->createOrUpdateByAIS(again, queries));
     QCOMPARE(again.getId(), stored.getId());
-    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
+    QCOMPARE(boxes.count(), 0);
 
     QStringList rows;
     for (const Curriculum &read : Curriculums::instance()->all(false))

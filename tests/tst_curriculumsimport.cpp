@@ -1,5 +1,6 @@
 #include "data/curriculums.h"
 #include "data/sqldriver.h"
+#include "data/threadconnection.h"
 #include "editors/curriculumsimportdialog.h"
 #include "filedialogrecorder.h"
 #include "loggeduser.h"
@@ -8,15 +9,18 @@
 #include "testdatabase.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCodec>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -34,11 +38,15 @@ private slots:
     void knownIdKeepsWhatTheOfficeSet();
     void handMadeProgrammesNeverMatched();
     void noFileChosen();
+    void unreadableFile_data();
     void unreadableFile();
-    void failedLineIsRedOthersStored();
+    void failingLinesLogged_data();
+    void failingLinesLogged();
     void failedLinesBetweenKnownAndNew();
     void failedCommitStoresNothing();
+    void twoImportsAtOnce();
     void cancelPartWay();
+    void cancelAfterThirdLine();
     void applicationModal();
     void entryNeedsWriteRight();
     void fuzz();
@@ -46,6 +54,7 @@ private slots:
 private:
     // Writes the file and runs one import over it; returns the log's lines.
     QStringList runImport(const QByteArray &content, int *progress = nullptr, int *maximum = nullptr);
+    QString writeFile(const QString &name, const QByteArray &content);
 
     QTemporaryDir folder;
     MessageRecorder boxes;
@@ -132,13 +141,18 @@ void TestCurriculumsImport::init()
     QVERIFY(exec(QStringLiteral("delete from learning_progs")));
 }
 
-QStringList TestCurriculumsImport::runImport(const QByteArray &content, int *progress, int *maximum)
+QString TestCurriculumsImport::writeFile(const QString &name, const QByteArray &content)
 {
-    const QString path = folder.filePath(QStringLiteral("programmes.csv"));
+    const QString path = folder.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
         qWarning("test file not written");
-    file.close();
+    return path;
+}
+
+QStringList TestCurriculumsImport::runImport(const QByteArray &content, int *progress, int *maximum)
+{
+    const QString path = writeFile(QStringLiteral("programmes.csv"), content);
     FileDialogRecorder files({path});
     CurriculumsImportDialog dialog;
     dialog.import();
@@ -211,9 +225,13 @@ void TestCurriculumsImport::files()
     const int linesAfterHeader = content.isEmpty() ? 0 : content.count('\n') - 1;
     QCOMPARE(maximum, qMax(0, linesAfterHeader));
     QCOMPARE(progress, log.count(QStringLiteral("plain:Запись добавлена/обновлена: ")));
+    // Stored of read, and no success when nothing was stored.
     QCOMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.lastTitle(), QStringLiteral("Успех"));
-    QCOMPARE(boxes.lastText(), QStringLiteral("Импорт завершен."));
+    QCOMPARE(boxes.lastText(), QStringLiteral("Импорт завершен. Сохранено строк: %1 из %2.")
+                                   .arg(progress)
+                                   .arg(qMax(0, linesAfterHeader)));
+    QCOMPARE(boxes.lastTitle(), progress > 0 ? QStringLiteral("Успех") : QStringLiteral("Внимание"));
+    QCOMPARE(boxes.shown().last().kind, progress > 0 ? Messages::Kind::Information : Messages::Kind::Warning);
 }
 
 void TestCurriculumsImport::knownIdKeepsWhatTheOfficeSet()
@@ -251,28 +269,120 @@ void TestCurriculumsImport::noFileChosen()
     QVERIFY(logOf(dialog).isEmpty());
 }
 
+void TestCurriculumsImport::unreadableFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("text");
+
+    const QString tooLarge = QStringLiteral("^Не удалось прочитать файл целиком: файл слишком велик \\(%1 байт\\), "
+                                            "импорт читает файлы не больше 536.870.912 байт\\. "
+                                            "Ничего не импортировано\\.$");
+    QTest::newRow("missing") << QStringLiteral("missing.csv") << QStringLiteral("^Не удалось открыть файл!$");
+    QTest::newRow("a folder") << QStringLiteral(".") << QStringLiteral("^Не удалось открыть файл!$");
+    // Sparse: the size costs no disk. The first was once read as empty and reported a success.
+    QTest::newRow("2.2 GB") << QStringLiteral("sparse:2200000000") << tooLarge.arg(QStringLiteral("2.200.000.000"));
+    QTest::newRow("one byte too many")
+        << QStringLiteral("sparse:%1").arg(CurriculumsImportDialog::largestFile + 1)
+        << tooLarge.arg(QStringLiteral("536.870.913"));
+    // Opens, then fails at the first read.
+    QTest::newRow("read error")
+        << QStringLiteral("/proc/self/mem")
+        << QStringLiteral("^Не удалось прочитать файл целиком: .+\\. Ничего не импортировано\\.$");
+}
+
 void TestCurriculumsImport::unreadableFile()
 {
-    FileDialogRecorder files({folder.filePath(QStringLiteral("missing.csv"))});
+    QFETCH(QString, path);
+    QFETCH(QString, text);
+    QVERIFY(exec(QStringLiteral("insert into learning_progs (name, value, foreign_id) values ('Была', 1, 1)")));
+    if (path.startsWith(QLatin1String("sparse:"))) {
+        const qint64 size = path.mid(7).toLongLong();
+        path = folder.filePath(QStringLiteral("sparse.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(header + "1;Стала бы;о;1;ф\n");
+        QVERIFY(file.resize(size));
+    } else if (!path.startsWith(QLatin1Char('/'))) {
+        path = folder.filePath(path);
+    }
+    FileDialogRecorder files({path});
     CurriculumsImportDialog dialog;
+    QElapsedTimer timer;
+    timer.start();
     dialog.import();
     QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.shown().first().kind, Messages::Kind::Critical);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
-    QCOMPARE(boxes.lastText(), QStringLiteral("Не удалось открыть файл!"));
+    // The box text uses the Russian digit grouping; any separator stands for it.
+    QString shown = boxes.lastText();
+    shown.replace(QRegularExpression(QStringLiteral("(\\d)\\s(\\d)")), QStringLiteral("\\1.\\2"));
+    shown.replace(QRegularExpression(QStringLiteral("(\\d)\\s(\\d)")), QStringLiteral("\\1.\\2"));
+    QVERIFY2(QRegularExpression(text).match(shown).hasMatch(), qPrintable(boxes.lastText()));
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(logOf(dialog).isEmpty());
+    QCOMPARE(programmes(), QStringList{"1|Была|1|unpaid|0"});
+    // Refused before reading: the file's size costs no time.
+    QVERIFY(timer.elapsed() < 5000);
     // No transaction was left open: a statement runs at its own moment.
     QSqlQuery query(SQLDriver::getDB());
     QVERIFY(query.exec(QStringLiteral("select now() = statement_timestamp()")) && query.next());
     QVERIFY(query.value(0).toBool());
 }
 
-void TestCurriculumsImport::failedLineIsRedOthersStored()
+// A line the server refuses is a red log line with the server's words, never a
+// box of its own; the lines around it are stored.
+void TestCurriculumsImport::failingLinesLogged_data()
 {
-    const QStringList log = runImport(header + "21;До;о;1;ф\n22;Запрещённая;о;1;ф\n23;После;о;1;ф\n");
-    QCOMPARE(programmes(), (QStringList{"21|До|1|unpaid|0", "23|После|1|unpaid|0"}));
-    QCOMPARE(log.size(), 3);
-    QCOMPARE(log.at(1), QStringLiteral("red:Не удалось добавить программу: 22;Запрещённая;о;1;ф"));
-    QCOMPARE(boxes.shown().first().title, QStringLiteral("SQL error"));
-    QCOMPARE(boxes.lastTitle(), QStringLiteral("Успех"));
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QStringList>("failed");
+    QTest::addColumn<QString>("serverSays");
+
+    QTest::newRow("refused by the server")
+        << header + "21;До;о;1;ф\n22;Запрещённая;о;1;ф\n23;После;о;1;ф\n" << 2
+        << QStringList{"22;Запрещённая;о;1;ф"} << "refused Запрещённая";
+    // The file: 300 lines, one holding a NUL byte.
+    QByteArray nul = header;
+    for (int line = 1; line <= 300; ++line) {
+        nul += QByteArray::number(100 + line);
+        nul += line == 150 ? QByteArray(";Ну") + '\0' + "ль;о;1;ф\n" : QByteArray(";Строка;о;1;ф\n");
+    }
+    QTest::newRow("a NUL byte in one of 300 lines")
+        << nul << 299 << QStringList{QStringLiteral("250;Ну") + QChar(0) + QStringLiteral("ль;о;1;ф")} << "";
+    QByteArray nuls = header;
+    for (int line = 1; line <= 5; ++line)
+        nuls += QByteArray::number(500 + line) + (QByteArray(";") + '\0' + ";о;1;ф\n");
+    QStringList allFailed;
+    for (int line = 1; line <= 5; ++line)
+        allFailed << QString::number(500 + line) + QStringLiteral(";") + QChar(0) + QStringLiteral(";о;1;ф");
+    QTest::newRow("NUL bytes in every line") << nuls << 0 << allFailed << "";
+}
+
+void TestCurriculumsImport::failingLinesLogged()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, stored);
+    QFETCH(QStringList, failed);
+    QFETCH(QString, serverSays);
+
+    const QStringList log = runImport(content);
+    const int read = content.count('\n') - 1;
+    QCOMPARE(programmes().size(), stored);
+    QCOMPARE(log.size(), read);
+    const QStringList red = log.filter(QRegularExpression(QStringLiteral("^red:")));
+    QCOMPARE(red.size(), failed.size());
+    for (int line = 0; line < failed.size(); ++line) {
+        const QString prefix =
+            QStringLiteral("red:Не удалось добавить программу: ") + failed.at(line) + QStringLiteral(" — ");
+        QVERIFY2(red.at(line).startsWith(prefix), qPrintable(red.at(line)));
+        // The server's words follow the line.
+        QVERIFY2(red.at(line).size() > prefix.size() + 5, qPrintable(red.at(line)));
+        QVERIFY2(red.at(line).contains(serverSays), qPrintable(red.at(line)));
+    }
+    // One box: the closing one.
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastText(), QStringLiteral("Импорт завершен. Сохранено строк: %1 из %2.").arg(stored).arg(read));
+    QCOMPARE(boxes.lastTitle(), stored > 0 ? QStringLiteral("Успех") : QStringLiteral("Внимание"));
 }
 
 // Refused updates and inserts among stored ones: each failed line is undone on its
@@ -289,10 +399,11 @@ void TestCurriculumsImport::failedLinesBetweenKnownAndNew()
                                         "74|Новая|4|unpaid|0", "76|Ещё новая|6|unpaid|0"}));
     QCOMPARE(log.size(), 6);
     QCOMPARE(log.filter(QRegularExpression(QStringLiteral("^red:"))),
-             (QStringList{"red:Не удалось добавить программу: 72;Запрещённая;о;1;ф",
-                          "red:Не удалось добавить программу: 75;Запрещённая;о;5;ф"}));
-    QCOMPARE(boxes.count(Messages::Kind::Critical), 2);
+             (QStringList{"red:Не удалось добавить программу: 72;Запрещённая;о;1;ф — ОШИБКА: refused Запрещённая",
+                          "red:Не удалось добавить программу: 75;Запрещённая;о;5;ф — ОШИБКА: refused Запрещённая"}));
+    QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Успех"));
+    QCOMPARE(boxes.lastText(), QStringLiteral("Импорт завершен. Сохранено строк: 4 из 6."));
 }
 
 void TestCurriculumsImport::failedCommitStoresNothing()
@@ -302,6 +413,52 @@ void TestCurriculumsImport::failedCommitStoresNothing()
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
     QVERIFY2(boxes.lastText().contains(QStringLiteral("refused Отложенная")), qPrintable(boxes.lastText()));
+}
+
+// Two workstations import one file at the same moment: the second waits for the
+// first one's lines and updates them, and no external id is stored twice.
+void TestCurriculumsImport::twoImportsAtOnce()
+{
+    const QByteArray content = header + "81;Первая;о;1;ф\n82;Вторая;о;2;ф\n83;Третья;о;3;ф\n";
+    const QString path = writeFile(QStringLiteral("twice.csv"), content);
+    const int thisSession = TestDatabase::value(QStringLiteral("select pg_backend_pid()")).toInt();
+    QSemaphore written;
+    bool otherStored = true;
+    bool sawWaiting = false;
+    // The other workstation: its import stores every line and is still open.
+    std::unique_ptr<QThread> other(QThread::create([&] {
+        ThreadConnection connection;
+        otherStored = connection.isOpen() && SQLDriver::beginTransaction();
+        Curriculums::ImportQueries queries;
+        for (const int externalId : {81, 82, 83}) {
+            Curriculum line(QStringLiteral("Чужая %1").arg(externalId), 9, externalId, false, 0, false, QString(), -1);
+            otherStored = otherStored && Curriculums::instance()->createOrUpdateByAIS(line, queries);
+        }
+        written.release();
+        // Ends once this workstation's import waits for it.
+        QElapsedTimer waited;
+        waited.start();
+        QSqlQuery locks(SQLDriver::getDB());
+        locks.prepare(QStringLiteral("select count(*) from pg_locks where not granted and pid = :pid"));
+        locks.bindValue(QStringLiteral(":pid"), thisSession);
+        while (!sawWaiting && waited.elapsed() < 10000) {
+            sawWaiting = locks.exec() && locks.next() && locks.value(0).toInt() > 0;
+            QThread::msleep(20);
+        }
+        otherStored = SQLDriver::commitTransaction() && otherStored;
+    }));
+    other->start();
+    QVERIFY(written.tryAcquire(1, 10000));
+    FileDialogRecorder files({path});
+    CurriculumsImportDialog dialog;
+    dialog.import();
+    QVERIFY(other->wait(20000));
+    QVERIFY(otherStored);
+    QVERIFY(sawWaiting);
+    QCOMPARE(programmes(), (QStringList{"81|Первая|1|unpaid|0", "82|Вторая|2|unpaid|0", "83|Третья|3|unpaid|0"}));
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Успех"));
+    QCOMPARE(boxes.lastText(), QStringLiteral("Импорт завершен. Сохранено строк: 3 из 3."));
 }
 
 void TestCurriculumsImport::cancelPartWay()
@@ -325,6 +482,37 @@ void TestCurriculumsImport::cancelPartWay()
     QCOMPARE(canceled.count(), 1);
     QCOMPARE(logOf(dialog).size(), 1);
     QCOMPARE(programmes(), QStringList{"41|Как было|3|unpaid|0"});
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Внимание"));
+    QCOMPARE(boxes.lastText(), QStringLiteral("Импорт отменён, все изменения не сохранены."));
+}
+
+// "Отмена" pressed while the third of ten lines is stored reaches the import as
+// soon as events get through after that line: the loop stops there, and the
+// run stores nothing.
+void TestCurriculumsImport::cancelAfterThirdLine()
+{
+    QByteArray content = header;
+    for (int line = 91; line <= 100; ++line)
+        content += QByteArray::number(line) + ";Новая;о;1;ф\n";
+    const QString path = writeFile(QStringLiteral("third.csv"), content);
+    FileDialogRecorder files({path});
+    CurriculumsImportDialog dialog;
+    // Times out once at each pass of events: the third pass follows the third line.
+    QTimer passes;
+    passes.setInterval(0);
+    int pass = 0;
+    connect(&passes, &QTimer::timeout, &dialog, [&] {
+        if (++pass == 3)
+            dialog.findChild<QPushButton *>()->click();
+    });
+    passes.start();
+    dialog.import();
+    passes.stop();
+    const QStringList log = logOf(dialog);
+    QCOMPARE(log.size(), 3);
+    QVERIFY(log.last().startsWith(QStringLiteral("plain:Запись добавлена/обновлена: ")));
+    QVERIFY(programmes().isEmpty());
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Внимание"));
     QCOMPARE(boxes.lastText(), QStringLiteral("Импорт отменён, все изменения не сохранены."));
@@ -391,16 +579,22 @@ void TestCurriculumsImport::fuzz()
                 content.truncate(int(random.bounded(content.size() + 1)));
         }
         const QStringList log = runImport(content);
-        QVERIFY2(!boxes.shown().isEmpty(), qPrintable(QString::number(round)));
+        // One box, the closing one, whatever the lines held.
+        QVERIFY2(boxes.count() == 1, qPrintable(QString::number(round)));
         const QString closing = boxes.lastTitle();
-        QVERIFY2(closing == QStringLiteral("Успех") || closing == QStringLiteral("Ошибка"),
+        QVERIFY2(closing == QStringLiteral("Успех") || closing == QStringLiteral("Внимание")
+                     || closing == QStringLiteral("Ошибка"),
                  qPrintable(QString::number(round) + closing));
         const int reported = log.filter(QRegularExpression(QStringLiteral("^plain:"))).size();
         const int rows = programmes().size();
-        if (closing == QStringLiteral("Успех"))
-            QVERIFY2(rows <= reported && (reported == 0 || rows > 0), qPrintable(QString::number(round)));
-        else
+        if (closing == QStringLiteral("Успех")) {
+            QVERIFY2(rows <= reported && reported > 0 && rows > 0, qPrintable(QString::number(round)));
+            QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Импорт завершен. Сохранено строк: %1 из ")
+                                                     .arg(reported)),
+                     qPrintable(boxes.lastText()));
+        } else {
             QCOMPARE(rows, 0);
+        }
     }
 }
 

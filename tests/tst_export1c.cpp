@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -83,6 +84,8 @@ private slots:
     void cancelledDialogWritesAndStoresNothing();
     void failuresKeepEarlierFile_data();
     void failuresKeepEarlierFile();
+    void refusedWithoutWriting_data();
+    void refusedWithoutWriting();
 
 private:
     Export1CWidget *openWindow();
@@ -407,6 +410,86 @@ void TestExport1C::failuresKeepEarlierFile()
         QCOMPARE(readFile(path), QByteArray("earlier"));
     else
         QVERIFY(!QFileInfo(path).isFile());
+}
+
+// A name the file cannot carry, or a symbolic link at the chosen path: one box
+// naming the person (or stream) and field, nothing written, the window open.
+void TestExport1C::refusedWithoutWriting_data()
+{
+    QTest::addColumn<QString>("change"); // run before the export and undone after it
+    QTest::addColumn<QString>("reason"); // empty: the export is written
+
+    const QString lacks = QStringLiteral("знаки, которых нет в кодировке Windows-1251: ");
+    QTest::newRow("letters Windows-1251 lacks in a surname")
+        << "update ph_person set surname = 'Әлиев', name = 'Қайрат' where id = 1"
+        << "в поле «Фамилия» слушателя «Әлиев Қайрат Иванович» есть " + lacks + "«Ә»";
+    QTest::newRow("letters Windows-1251 lacks in a first name")
+        << "update ph_person set name = 'Zoë' where id = 4"
+        << "в поле «Имя» слушателя «Сидорова Zoë» есть " + lacks + "«ë»";
+    QTest::newRow("a semicolon in a surname")
+        << "update ph_person set surname = 'Иванов;Петров' where id = 1"
+        << "в поле «Фамилия» слушателя «Иванов;Петров Иван Иванович» есть знак «;»";
+    QTest::newRow("CR LF in a surname")
+        << "update ph_person set surname = E'Иванов\\r\\nПетров' where id = 1"
+        << "в поле «Фамилия» слушателя «Иванов Петров Иван Иванович» есть перевод строки";
+    QTest::newRow("a line feed in a patronymic")
+        << "update ph_person set fname = E'Ива\\nнович' where id = 1"
+        << "в поле «Отчество» слушателя «Иванов Иван Ива нович» есть перевод строки";
+    QTest::newRow("a semicolon in a stream's name") << "update streams set name = 'Аль;фа' where id = 1"
+                                                   << "в поле «Наименование» потока «Аль;фа» есть знак «;»";
+    QTest::newRow("a symbolic link at the chosen path")
+        << "link" << "это символическая ссылка, а файл, на который она указывает, экспорт не заменяет";
+    QTest::newRow("letters Windows-1251 holds") << "update ph_person set surname = 'Ёлкин-Їжак', fname = '№ «1»' "
+                                                   "where id = 1"
+                                                << "";
+}
+
+void TestExport1C::refusedWithoutWriting()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+
+    const QString earlier = folder.filePath(QStringLiteral("earlier.txt"));
+    {
+        QFile file(earlier);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("earlier");
+    }
+    QString path = earlier;
+    const bool throughLink = change == QLatin1String("link");
+    if (throughLink) {
+        path = folder.filePath(QStringLiteral("link.txt"));
+        QFile::remove(path);
+        QVERIFY(QFile::link(earlier, path));
+    } else {
+        QVERIFY(TestDatabase::run(change).isActive());
+    }
+    const auto restore = qScopeGuard([] {
+        TestDatabase::run(QStringLiteral("update ph_person set surname = 'Иванов', name = 'Иван', fname = 'Иванович' "
+                                         "where id = 1"));
+        TestDatabase::run(QStringLiteral("update ph_person set name = 'Анна' where id = 4"));
+        TestDatabase::run(QStringLiteral("update streams set name = 'Альфа' where id = 1"));
+    });
+    const QString stream =
+        change.contains(QLatin1String("streams")) ? QStringLiteral("Аль;фа") : QStringLiteral("Альфа");
+    Export1CWidget *shownWindow = openWindow();
+    mark(*shownWindow, stream);
+    FileDialogRecorder files({path});
+    MessageRecorder boxes;
+    shownWindow->findChild<QPushButton *>(QStringLiteral("exportButton"))->click();
+
+    QCOMPARE(boxes.count(), 1);
+    if (reason.isEmpty()) {
+        QCOMPARE(boxes.lastTitle(), QStringLiteral("Успех"));
+        QVERIFY(readFile(path).contains(cp1251(QStringLiteral("Ёлкин-Їжак Иван № «1»\r\n"))));
+        return;
+    }
+    QCOMPARE(boxes.shown().first().kind, Messages::Kind::Critical);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
+    QCOMPARE(boxes.lastText(), QStringLiteral("Не удалось записать файл «%1»: %2").arg(path, reason));
+    QCOMPARE(readFile(earlier), QByteArray("earlier"));
+    QCOMPARE(QFileInfo(path).isSymLink(), throughLink);
+    QVERIFY(shownWindow->isVisible());
 }
 
 QTEST_MAIN(TestExport1C)

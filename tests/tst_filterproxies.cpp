@@ -1,4 +1,5 @@
 #include "data/safesqlquery.h"
+#include "framework/foldedneedle.h"
 #include "framework/idfilterproxy.h"
 #include "framework/invertableproxymodel.h"
 #include "framework/multicolumnfilterproxy.h"
@@ -49,6 +50,11 @@ private slots:
     void idFilterReadsTheChosenRole();
     void invertedFilterKeepsTheRest_data();
     void invertedFilterKeepsTheRest();
+    void foldedNeedleAgreesWithAFoldedCopy_data();
+    void foldedNeedleAgreesWithAFoldedCopy();
+    void laterKeysKeepWhatAFreshSearchKeeps_data();
+    void laterKeysKeepWhatAFreshSearchKeeps();
+    void laterKeysFollowTheSourceRows();
 
 private:
     static QStringList sourceOrder(const QSortFilterProxyModel &proxy);
@@ -606,6 +612,120 @@ void TestFilterProxies::invertedFilterKeepsTheRest()
         if (!keptRows(plain).contains(row))
             rest.append(row);
     QCOMPARE(keptRows(inverted), rest);
+}
+
+void TestFilterProxies::foldedNeedleAgreesWithAFoldedCopy_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("yo");
+
+    QTest::newRow("Russian, any case") << "Иванов Пётр Семёнович" << "ПЁТР" << false;
+    QTest::newRow("ё apart") << "Иванов Пётр" << "петр" << false;
+    QTest::newRow("ё as е") << "Иванов Пётр" << "петр" << true;
+    QTest::newRow("е as ё") << "Петров" << "пётр" << true;
+    QTest::newRow("Ѐ–Џ") << "ЀЁЂЃЄЅІЇЈЉЊЋЌЍЎЏ" << "ѐёђѓєѕіїјљњћќѝўџ" << false;
+    QTest::newRow("Latin and signs") << "Добавлено: (12,Code-7;x)" << "code-7;X" << false;
+    QTest::newRow("at the start") << "Абв" << "а" << false;
+    QTest::newRow("at the end") << "Абв" << "ВБ" << false;
+    QTest::newRow("longer than the text") << "Аб" << "абв" << false;
+    QTest::newRow("repeated letters") << "аааааб" << "аааб" << false;
+    QTest::newRow("empty needle") << "Абв" << "" << false;
+    QTest::newRow("empty text") << "" << "а" << false;
+    QTest::newRow("Kelvin sign folds to k") << QString(QChar(0x212A)) + "елвин" << "kелвин" << false;
+    QTest::newRow("long s folds to s") << QString("ca") + QChar(0x017F) + "e" << "case" << false;
+    QTest::newRow("Greek") << "ΣΟΦΊΑ" << "σοφία" << false;
+    QTest::newRow("typed outside the short way") << "Straße" << "STRASSE" << false;
+    QTest::newRow("micro sign") << QString("5 ") + QChar(0x00B5) + "m" << QString(QChar(0x03BC)) << false;
+    QTest::newRow("surrogate pair") << QString::fromUcs4(U"𐐀 deseret") << QString::fromUcs4(U"𐐨") << false;
+}
+
+// Looking in place gives what folding a copy of the text and looking in it gives.
+void TestFilterProxies::foldedNeedleAgreesWithAFoldedCopy()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, typed);
+    QFETCH(bool, yo);
+
+    QString folded = text.toCaseFolded();
+    QString needle = typed.toCaseFolded();
+    if (yo) {
+        folded.replace(QChar(0x0451), QChar(0x0435));
+        needle.replace(QChar(0x0451), QChar(0x0435));
+    }
+    const FoldedNeedle foldedNeedle(typed, yo);
+    QCOMPARE(foldedNeedle.text(), needle);
+    QCOMPARE(foldedNeedle.foundIn(text, FoldedNeedle::isQuick(text)), folded.contains(needle));
+    if (FoldedNeedle::isQuick(text))
+        QCOMPARE(foldedNeedle.foundIn(text, false), folded.contains(needle));
+}
+
+void TestFilterProxies::laterKeysKeepWhatAFreshSearchKeeps_data()
+{
+    QTest::addColumn<QStringList>("keys");
+
+    QTest::newRow("letters added") << QStringList{"и", "ив", "ива", "иван"};
+    QTest::newRow("a letter taken back") << QStringList{"ив", "иван", "ива", "ив"};
+    QTest::newRow("text replaced") << QStringList{"иван", "пет", "петр"};
+    QTest::newRow("emptied and typed again") << QStringList{"ов", "", "о", "ов"};
+    QTest::newRow("an expression between") << QStringList{"ов", "ов$", "ова"};
+    QTest::newRow("inside the text") << QStringList{"ан", "ано", "иано"};
+}
+
+// Each key keeps the rows a new proxy keeps for the same text.
+void TestFilterProxies::laterKeysKeepWhatAFreshSearchKeeps()
+{
+    QFETCH(QStringList, keys);
+    QStandardItemModel source;
+    fill(source, {{1, "Иванов", "Москва"}, {2, "Петров", "Иваново"}, {3, "Иванова", "Тверь"}, {4, "Ёлкин", "Орёл"},
+                  {5, "Петрович", "Ивантеевка"}, {6, "Марианова", "Сочи"}});
+    MultiColumnFilterProxy proxy;
+    const auto proxyTester = checkModel(&proxy);
+    proxy.setSourceModel(&source);
+    proxy.addAcceptedColumn(1);
+    proxy.addAcceptedColumn(2);
+    for (const QString &key : qAsConst(keys)) {
+        proxy.setSearchText(key);
+        MultiColumnFilterProxy fresh;
+        fresh.setSourceModel(&source);
+        fresh.addAcceptedColumn(1);
+        fresh.addAcceptedColumn(2);
+        fresh.setSearchText(key);
+        QCOMPARE(keptRows(proxy), keptRows(fresh));
+    }
+}
+
+// Rows added, changed, removed or moved between two keys are searched by what they hold then.
+void TestFilterProxies::laterKeysFollowTheSourceRows()
+{
+    QStandardItemModel source;
+    fill(source, {{1, "Иванов"}, {2, "Петров"}, {3, "Сидоров"}});
+    MultiColumnFilterProxy proxy;
+    const auto proxyTester = checkModel(&proxy);
+    proxy.setSourceModel(&source);
+    proxy.addAcceptedColumn(1);
+
+    proxy.setSearchText(QStringLiteral("и"));
+    QCOMPARE(keptRows(proxy), (QList<int>{0, 2}));
+    source.appendRow({new QStandardItem(QStringLiteral("4")), new QStandardItem(QStringLiteral("Ильин"))});
+    source.setData(source.index(1, 1), QStringLiteral("Никитин"));
+    proxy.setSearchText(QStringLiteral("ин"));
+    QCOMPARE(keptRows(proxy), (QList<int>{1, 3}));
+
+    source.insertRow(0, {new QStandardItem(QStringLiteral("5")), new QStandardItem(QStringLiteral("Кузьмин"))});
+    proxy.setSearchText(QStringLiteral("мин"));
+    QCOMPARE(keptRows(proxy), QList<int>{0});
+
+    proxy.setSearchText(QStringLiteral("и"));
+    source.removeRow(0);
+    source.sort(1);
+    proxy.setSearchText(QStringLiteral("ин"));
+    QCOMPARE(keptRows(proxy), (QList<int>{1, 2})); // Иванов, Ильин, Никитин, Сидоров
+
+    proxy.setSearchText(QStringLiteral("и"));
+    source.setData(source.index(3, 1), QStringLiteral("Сидорин"));
+    proxy.setSearchText(QStringLiteral("ин"));
+    QCOMPARE(keptRows(proxy), (QList<int>{1, 2, 3}));
 }
 
 QTEST_MAIN(TestFilterProxies)

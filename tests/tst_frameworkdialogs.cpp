@@ -53,6 +53,7 @@ private slots:
     void importLogColoursItsLines();
     void importShowsLinesAndProgressWhileItRuns();
     void defaultCancelRefusesAndTheImportGoesOn();
+    void showingIntervalHoldsLinesBack();
 };
 
 void TestFrameworkDialogs::sureDialogAsksForTheCount_data()
@@ -215,6 +216,34 @@ void TestFrameworkDialogs::defaultCancelRefusesAndTheImportGoesOn()
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
     QCOMPARE(boxes.lastText(), QStringLiteral("Операцию невозможно отменить!"));
     QCOMPARE(dialog.findChild<QTextBrowser *>(QStringLiteral("textBrowser"))->document()->blockCount(), 3);
+}
+
+// With a showing interval, what an import gives waits for the interval however
+// often events get through, and then shows all at once.
+void TestFrameworkDialogs::showingIntervalHoldsLinesBack()
+{
+    SampleImport dialog;
+    dialog.setShowingInterval(200);
+    const QTextDocument *log = dialog.findChild<QTextBrowser *>(QStringLiteral("textBrowser"))->document();
+    auto *bar = dialog.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+    QStringList seen;
+    const auto look = [&] { seen << QStringLiteral("%1 @%2").arg(log->toPlainText()).arg(bar->value()); };
+    dialog.work = [&](SampleImport &self) {
+        self.setMaximumProgress(10);
+        self.addInfo(QStringLiteral("первая"));
+        self.updateProgress(1);
+        for (int pass = 0; pass < 20; ++pass)
+            QCoreApplication::processEvents();
+        look();
+        self.addInfo(QStringLiteral("вторая"));
+        self.updateProgress(2);
+        QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains(QStringLiteral("вторая")), 5000);
+        look();
+        self.addInfo(QStringLiteral("третья"));
+    };
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    look();
+    QCOMPARE(seen, (QStringList{" @0", "первая\nвторая @2", "первая\nвторая\nтретья @2"}));
 }
 
 QTEST_MAIN(TestFrameworkDialogs)

@@ -3,6 +3,7 @@
 #include "card/personswidget.h"
 #include "login/loginstatemanager.h"
 #include "platform/clock.h"
+#include "platform/previewdialog.h"
 #include "platform/settings.h"
 #include "shell/logindialog.h"
 #include "shell/mainwindow.h"
@@ -23,7 +24,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -317,7 +317,7 @@ void TestMainRoad::registersAPersonWithStayAndPayment()
             ModalDriver closer;
             closer.onNextModal([this, &previewShot](QWidget *modal) {
                 const auto closing = closingAtEnd(modal);
-                QVERIFY(qobject_cast<QPrintPreviewDialog *>(modal));
+                QVERIFY(qobject_cast<PreviewDialog *>(modal));
                 QVERIFY(QTest::qWaitForWindowExposed(modal));
                 previewShot = station(QStringLiteral("bill-preview"));
             });

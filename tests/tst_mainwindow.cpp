@@ -90,6 +90,7 @@ private slots:
     void titleAndToolBar();
     void menuTree_data();
     void menuTree();
+    void frdoActionStandsApart();
     void gatesFollowRights_data();
     void gatesFollowRights();
     void userSwitchAppliesNewRightsAndClosesTabs();
@@ -345,6 +346,27 @@ void TestMainWindow::menuTree()
         shown << entry->objectName() + QLatin1Char('=') + entry->text();
     }
     QCOMPARE(shown, entries);
+}
+
+// "Выгрузка в ФРДО" is made by the form and left alone: in no menu, and
+// triggering it opens nothing.
+void TestMainWindow::frdoActionStandsApart()
+{
+    QAction *frdo = action(QStringLiteral("reports_frdo"));
+    QVERIFY(frdo);
+    QCOMPARE(frdo->text(), QStringLiteral("Выгрузка в ФРДО"));
+    QCOMPARE(frdo->parent(), window.get());
+    QVERIFY(frdo->associatedWidgets().isEmpty());
+    for (const QMenu *menu : window->findChildren<QMenu *>())
+        QVERIFY(!menu->actions().contains(frdo));
+    QVERIFY(frdo->isEnabled());
+    MessageRecorder boxes;
+    const int tabs = area()->subWindowList().size();
+    const int windows = QApplication::topLevelWidgets().size();
+    frdo->trigger();
+    QCOMPARE(area()->subWindowList().size(), tabs);
+    QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+    QCOMPARE(boxes.count(), 0);
 }
 
 void TestMainWindow::gatesFollowRights_data()

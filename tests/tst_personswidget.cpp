@@ -25,6 +25,8 @@
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using TestDatabase::value;
@@ -53,12 +55,15 @@ private slots:
     void init();
     void cleanup();
     void windowShowsItsColumnsLegendAndInfoCount();
+    void openedBeforeAUnitListsNobodyUntilOneIsAnnounced();
     void yearListFollowsTheClock_data();
     void yearListFollowsTheClock();
     void dateMovesIntoTheChosenYear();
     void badYearTextGivesYearZero();
     void writeActionsNeedTheRight();
     void copyLeavesBillNumberAndExternalIdBehind();
+    void cardOpensAtItsTop_data();
+    void cardOpensAtItsTop();
     void vanishedPersonGetsTheBox();
     void deletionKeepsPersonsWithStays();
     void printWithoutSelectionWarns();
@@ -130,6 +135,22 @@ void TestPersonsWidget::cleanup()
     TestUsers::grant(user, QStringLiteral("ph_person"), true, true);
     AccessManager::instance()->refreshCache();
     Clock::set(QDateTime());
+}
+
+// At start-up the list opens before the first legal unit is announced: it lists
+// nobody, without asking the server, and the announcement reads it.
+void TestPersonsWidget::openedBeforeAUnitListsNobodyUntilOneIsAnnounced()
+{
+    const OrganizationInfo own = LoginStateManager::instance()->getOrganizationInfo();
+    LoginStateManager::instance()->setOrganizationInfo(OrganizationInfo());
+    widget = std::make_unique<PersonsWidget>();
+    widget->handleOpen();
+    QCOMPARE(view()->model()->rowCount(), 0);
+    const auto buttons = strip()->findChildren<QPushButton *>();
+    QVERIFY(std::any_of(buttons.cbegin(), buttons.cend(),
+                        [](const QPushButton *button) { return button->text() == QStringLiteral("Инфо (0)"); }));
+    LoginStateManager::instance()->setOrganizationInfo(own);
+    QVERIFY(rowOf(plain).isValid());
 }
 
 QModelIndex TestPersonsWidget::rowOf(int personId) const
@@ -277,6 +298,36 @@ void TestPersonsWidget::copyLeavesBillNumberAndExternalIdBehind()
     QCOMPARE(copy.getBillNumber(), 0);
     QVERIFY(!copy.getExternalId());
     QCOMPARE(copy.getSurname(), QStringLiteral("Копируемов"));
+}
+
+void TestPersonsWidget::cardOpensAtItsTop_data()
+{
+    QTest::addColumn<QString>("opening");
+    QTest::newRow("new card") << "add";
+    QTest::newRow("stored person") << "edit";
+    QTest::newRow("copy") << "copy";
+}
+
+// The card is one window reused for every opening: it starts at the name
+// field, not where the last card was left.
+void TestPersonsWidget::cardOpensAtItsTop()
+{
+    QFETCH(QString, opening);
+    auto *card = widget->findChild<PersonRegistrationCardWindow *>();
+    auto *scroll = card->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+    card->resize(500, 300);
+    card->show();
+    QVERIFY(QTest::qWaitForWindowExposed(card));
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    if (opening == "add")
+        widget->handleAdd();
+    else if (opening == "edit")
+        widget->handleEdit(rowOf(plain));
+    else
+        widget->handleDuplicate(rowOf(plain));
+    QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+    card->hide();
 }
 
 void TestPersonsWidget::vanishedPersonGetsTheBox()

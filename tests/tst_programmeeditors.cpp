@@ -61,6 +61,7 @@ private slots:
     void curriculumRoundTrip_data();
     void curriculumRoundTrip();
     void curriculumUnpaidCostKept();
+    void curriculumKeepsItsOwnExternalId();
     void curriculumEditAfterOneWithExternalId();
     void curriculumValidation();
 
@@ -462,6 +463,28 @@ void TestProgrammeEditors::curriculumUnpaidCostKept()
     QCOMPARE(boxes.count(), 0);
 }
 
+// A programme keeps its own external id when edited; only another's is refused.
+void TestProgrammeEditors::curriculumKeepsItsOwnExternalId()
+{
+    Curriculum coded(QStringLiteral("С кодом"), 12, 777, false, 0, false, QString(), -1);
+    QVERIFY(Curriculums::instance()->create(coded));
+    CurriculumsWidget window;
+    window.handleUpdate();
+    const QModelIndex row = shownRow(&window, 1, coded.getName());
+    QVERIFY(row.isValid());
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        edit(modal, "valueLineEdit")->setText(QStringLiteral("14"));
+        pressOk(modal);
+    });
+    QVERIFY(window.handleEdit(row));
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(Curriculums::instance()->byId(coded.getId(), false)->getValue(), 14);
+    QVERIFY(Curriculums::instance()->externalIdTaken(777, -1));
+    QVERIFY(!Curriculums::instance()->externalIdTaken(777, coded.getId()));
+    QVERIFY(!Curriculums::instance()->externalIdTaken(0, -1));
+}
+
 void TestProgrammeEditors::curriculumEditAfterOneWithExternalId()
 {
     Curriculum handMade(QStringLiteral("Без кода"), 10, 0, false, 0, false, QString(), -1);
@@ -583,12 +606,19 @@ void TestProgrammeEditors::streamValidation_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QDate>("start");
     QTest::addColumn<QDate>("end");
+    QTest::addColumn<QString>("programme");
     QTest::addColumn<QString>("error");
     const QDate day(2025, 6, 1);
-    QTest::newRow("one day") << "Летний" << day << day << "";
-    QTest::newRow("end before start") << "Летний" << day << day.addDays(-1)
+    const QString noProgramme = QStringLiteral("Программа обучения должна быть выбрана!");
+    QTest::newRow("one day") << "Летний" << day << day << "paid" << "";
+    QTest::newRow("unpaid programme") << "Летний" << day << day.addDays(3) << "unpaid" << "";
+    QTest::newRow("end before start") << "Летний" << day << day.addDays(-1) << "paid"
                                       << "Начальная дата должна быть меньше конечной!";
-    QTest::newRow("no name") << "" << day << day.addDays(-1) << "Имя и даты должны быть заполнены!";
+    QTest::newRow("no name") << "" << day << day.addDays(-1) << "paid" << "Имя и даты должны быть заполнены!";
+    QTest::newRow("no programme") << "Летний" << day << day << "none" << noProgramme;
+    // What a row whose programme is gone fills in.
+    QTest::newRow("empty programme") << "Летний" << day << day << "empty" << noProgramme;
+    QTest::newRow("no name, no programme") << "" << day << day << "none" << "Имя и даты должны быть заполнены!";
 }
 
 void TestProgrammeEditors::streamValidation()
@@ -596,33 +626,51 @@ void TestProgrammeEditors::streamValidation()
     QFETCH(QString, name);
     QFETCH(QDate, start);
     QFETCH(QDate, end);
+    QFETCH(QString, programme);
     QFETCH(QString, error);
     StreamsDialog dialog;
     dialog.clear();
     edit(&dialog, "nameLineEdit")->setText(name);
     child<QDateEdit>(&dialog, "startDateEdit")->setDate(start);
     child<QDateEdit>(&dialog, "endDateEdit")->setDate(end);
+    auto *field = child<CurriculumSelectorEdit>(&dialog, "curriculumSelector");
+    if (programme == QLatin1String("paid"))
+        field->setSelected(paid);
+    else if (programme == QLatin1String("unpaid"))
+        field->setSelected(unpaid);
+    else if (programme == QLatin1String("empty"))
+        field->setSelected(Curriculum());
     QCOMPARE(dialog.validate(), error.isEmpty());
     if (!error.isEmpty())
         QCOMPARE(dialog.validationError(), error);
 }
 
-// The server's programme reference refuses a stream without one, so the list,
-// which joins the programme, never hides a stored stream.
+// A stream without a programme is refused before the dialog closes: the box
+// says why, what was typed stays, and nothing reaches the server.
 void TestProgrammeEditors::streamWithoutProgrammeRefused()
 {
     const int before = count(QStringLiteral("streams"));
     StreamsWidget window;
     window.handleUpdate();
     ModalDriver driver;
-    driver.onNextModal([](QWidget *modal) {
+    bool stayedOpen = false;
+    QString kept;
+    driver.onNextModal([&](QWidget *modal) {
         edit(modal, "nameLineEdit")->setText(QStringLiteral("Без программы"));
+        edit(modal, "externalIdLineEdit")->setText(QStringLiteral("77"));
         pressOk(modal);
+        stayedOpen = modal->isVisible();
+        kept = edit(modal, "nameLineEdit")->text() + QLatin1Char('/') + edit(modal, "externalIdLineEdit")->text();
+        pressCancel(modal);
     });
     QVERIFY(!window.handleAdd());
     QVERIFY(driver.acted());
+    QVERIFY(stayedOpen);
+    QCOMPARE(kept, QStringLiteral("Без программы/77"));
     QCOMPARE(count(QStringLiteral("streams")), before);
-    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
+    QCOMPARE(boxes.lastText(), QStringLiteral("Программа обучения должна быть выбрана!"));
     QVERIFY(shownRow(&window, 1, QStringLiteral("Без программы")) == QModelIndex());
 }
 

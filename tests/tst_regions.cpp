@@ -91,8 +91,13 @@ void checkNamedRoundTrip()
     Entity sameId(QStringLiteral("другое имя"), entity.getId());
     QVERIFY(repo->remove(sameId));
     QCOMPARE(repo->byId(entity.getId(), false).has_value(), false);
-    // A row that is gone: the statements still run and report success.
-    QVERIFY(repo->update(entity));
+    // A row that is gone: the entity last written to it finds it changed
+    // elsewhere and stores nothing; one not read from the row (as a dialog makes
+    // it) runs its statement and reports success.
+    QVERIFY(!repo->update(entity));
+    QVERIFY(entity.isChangedElsewhere());
+    Entity unread(QStringLiteral("Третий"), entity.getId());
+    QVERIFY(repo->update(unread));
     QVERIFY(repo->removeById(entity.getId()));
 }
 

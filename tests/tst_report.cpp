@@ -2,12 +2,13 @@
 #include "documents/extendedtextcursor.h"
 #include "documents/report.h"
 #include "documentreader.h"
+#include "glyphcheck.h"
 #include "modaldriver.h"
 #include "previewcapture.h"
 
 #include <QFontInfo>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include "platform/previewdialog.h"
+
 #include <QPrinter>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -63,6 +64,8 @@ private slots:
     void previewGetsThePageOfTheDocuments();
     void realPreviewOpensAtTwoThirdsAndZoomOne();
     void fontResolvesToLiberationSerif();
+    void glyphCheckFindsCharactersNoFontDraws_data();
+    void glyphCheckFindsCharactersNoFontDraws();
 };
 
 void TestReport::insertAligned_data()
@@ -145,37 +148,36 @@ void TestReport::previewGetsThePageOfTheDocuments()
     QVERIFY(!report.previewDocument());
 }
 
-// The real dialog, once, offscreen: its size, zoom and printer, and each paint
-// request reaching the report once, however often the report printed before.
+// The real dialog, once, offscreen: its size, zoom and printer, and each print
+// from it reaching the report once, however often the report printed before.
 void TestReport::realPreviewOpensAtTwoThirdsAndZoomOne()
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
     CountingReport report;
     for (int run = 1; run <= 3; ++run) {
         QSize size;
         qreal zoom = 0;
         QPageLayout layout;
-        int paintsOnOpening = 0;
-        int requests = 0;
-        int paintsForRequests = 0;
+        int paintsOnOpening = -1;
+        int paintsForPrints = 0;
         bool isPreview = false;
         report.paints = 0;
         ModalDriver driver;
         driver.onNextModal([&](QWidget *modal) {
-            auto *dialog = qobject_cast<QPrintPreviewDialog *>(modal);
-            auto *view = modal->findChild<QPrintPreviewWidget *>();
-            isPreview = dialog && view;
+            auto *dialog = qobject_cast<PreviewDialog *>(modal);
+            isPreview = dialog;
             if (isPreview) {
                 size = dialog->size();
-                zoom = view->zoomFactor();
-                layout = dialog->printer()->pageLayout();
+                zoom = dialog->zoom();
+                layout = dialog->printer().pageLayout();
                 paintsOnOpening = report.paints;
-                const QMetaObject::Connection counting =
-                    connect(dialog, &QPrintPreviewDialog::paintRequested, [&requests] { ++requests; });
-                view->updatePreview();
-                view->updatePreview();
-                disconnect(counting);
-                paintsForRequests = report.paints - paintsOnOpening;
+                dialog->printer().setOutputFormat(QPrinter::PdfFormat);
+                dialog->printer().setOutputFileName(folder.filePath(QStringLiteral("run.pdf")));
+                dialog->printPages();
+                dialog->printPages();
+                paintsForPrints = report.paints - paintsOnOpening;
             }
             modal->close();
         });
@@ -190,9 +192,9 @@ void TestReport::realPreviewOpensAtTwoThirdsAndZoomOne()
         QVERIFY2(qAbs(margins.left() - 10) < 0.1 && qAbs(margins.top() - 10) < 0.1
                      && qAbs(margins.right() - 10) < 0.1 && qAbs(margins.bottom() - 10) < 0.1,
                  qPrintable(QStringLiteral("run %1").arg(run)));
-        QVERIFY(paintsOnOpening >= 1);
-        QCOMPARE(requests, 2);
-        QCOMPARE(paintsForRequests, requests);
+        // The preview draws its pages itself; the report prints once a print.
+        QCOMPARE(paintsOnOpening, 0);
+        QCOMPARE(paintsForPrints, 2);
         QVERIFY(!report.previewDocument());
     }
 }
@@ -201,6 +203,25 @@ void TestReport::realPreviewOpensAtTwoThirdsAndZoomOne()
 void TestReport::fontResolvesToLiberationSerif()
 {
     QCOMPARE(QFontInfo(DocumentText::font(10)).family(), QStringLiteral("Liberation Serif"));
+}
+
+void TestReport::glyphCheckFindsCharactersNoFontDraws_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("Russian text, figures and signs") << "Итого № 12,50 руб. – «да»" << "";
+    // The printed registration card's labels end in it.
+    QTest::newRow("fullwidth colon") << "Фамилия Имя Отчество： " << "";
+    QTest::newRow("unassigned code point") << QString(QChar(0x0378)) + "Да" << QString(QChar(0x0378));
+}
+
+void TestReport::glyphCheckFindsCharactersNoFontDraws()
+{
+    QFETCH(QString, text);
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertText(text, sized(10));
+    QTEST(GlyphCheck::missing(document), "missing");
 }
 
 QTEST_MAIN(TestReport)

@@ -1,6 +1,7 @@
 #include "data/organizationinfo.h"
 #include "documentreader.h"
 #include "login/loginstatemanager.h"
+#include "messagerecorder.h"
 #include "platform/clock.h"
 #include "reportcycledriver.h"
 #include "reports/roomsreportprovider.h"
@@ -47,6 +48,7 @@ private slots:
     void map();
     void pageAndHead();
     void unitWithoutRooms();
+    void failedStatementGivesNoSummary();
 
 private:
     QStringList run(const Choice &choice);
@@ -214,6 +216,19 @@ void TestRoomsReport::unitWithoutRooms()
     LoginStateManager::instance()->setOrganizationInfo(kept);
     QCOMPARE(rows, (QStringList{"Номер | Вид номера | Мест | Состояние | Период проживания | Ф И О",
                                "Мест всего - 0, в т.ч. свободно - 0, занято - 0"}));
+}
+
+// A failed rooms statement: the SQL error box, the header and no summary of
+// zeros that would pass for a unit without rooms.
+void TestRoomsReport::failedStatementGivesNoSummary()
+{
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table rooms rename column size to places")));
+    MessageRecorder boxes;
+    const QStringList rows = run({0, {}, "all"});
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table rooms rename column places to size")));
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
+    QCOMPARE(rows, QStringList{"Номер | Вид номера | Мест | Состояние | Период проживания | Ф И О"});
 }
 
 QTEST_MAIN(TestRoomsReport)

@@ -1,4 +1,21 @@
+#include "data/curriculums.h"
 #include "data/sqldriver.h"
+#include "reports/cassreportprovider.h"
+#include "reports/contractentryinfotablemodel.h"
+#include "reports/contractjournaltablemodel.h"
+#include "reports/contractjournalwidget.h"
+#include "reports/export1cwidget.h"
+#include "reports/nightsreportprovider.h"
+#include "reports/paideducationpaymentsreportprovider.h"
+#include "reports/payerpaymentsreportprovider.h"
+#include "reports/paymentsreportprovider.h"
+#include "reports/phreportprovider.h"
+#include "reports/receiptjournalwidget.h"
+#include "reports/rentjournalwidget.h"
+#include "reports/roomsreportprovider.h"
+#include "reports/routelistreportprovider.h"
+#include "reports/svodcassreportprovider.h"
+#include "reports/transportpaymentsreportprovider.h"
 #include "testdatabase.h"
 
 #include <QSqlError>
@@ -142,6 +159,24 @@ void addRead(const char *name, const QString &statement, const Binds &binds = {}
              const Blocks &blocks = {})
 {
     addCase(name, statement, binds, Rows::Some, width, blocks);
+}
+
+// Statements a part of the program gives with their values, each with the width
+// its reader takes and whether the fixture must meet it; `more` adds values the
+// caller binds (the persons' ids of the per-person statements).
+void addStatements(const char *name, const QVector<QPair<QString, QVariantMap>> &statements,
+                   const QVector<QPair<int, Rows>> &expected, const Binds &more = {})
+{
+    QVERIFY2(statements.size() == expected.size(), name);
+    for (int i = 0; i < statements.size(); ++i) {
+        const QByteArray tag = QByteArray(name) + ' ' + QByteArray::number(i + 1);
+        Binds binds = statements.at(i).second;
+        for (auto bind = more.cbegin(); bind != more.cend(); ++bind) {
+            if (statements.at(i).first.contains(bind.key()))
+                binds.insert(bind.key(), bind.value());
+        }
+        addCase(tag.constData(), statements.at(i).first, binds, expected.at(i).second, expected.at(i).first);
+    }
 }
 
 } // namespace
@@ -699,8 +734,9 @@ void TestSchemaConformance::addServicesAndProgrammes()
             {}, 8, {{0, Programme}});
     addRead("learning_progs: paid and actual ids",
             "select id from learning_progs where paid = true and archive = false", {}, 1);
-    addRead("learning_progs: by external id", "select * from learning_progs where foreign_id = :id", {{":id", 3001}},
-            8, {{0, Programme}});
+    addRead("learning_progs: import of a known external id", Curriculums::importStatement,
+            with(programme, {{":f_id", 3001}}), 8, {{0, Programme}});
+    addRead("learning_progs: import of a new external id", Curriculums::importStatement, programme, 8);
     addRead("learning_progs: filter list", "select id,name,value from learning_progs order by id desc", {}, 3);
 
     const Binds stream = {{":name", "ОТ-2"}, {":start", QDate(2024, 5, 1)}, {":end", QDate(2024, 5, 20)},
@@ -1045,331 +1081,51 @@ void TestSchemaConformance::addReceipts()
 
 void TestSchemaConformance::addReports()
 {
-    const Binds period = {{":dat_start", dayStart}, {":dat_end", dayEnd}};
-    const QString learners =
-        "select ph_person.surname, ph_person.name, ph_person.fname, ph_person.dat, regions.name, orgs.name,"
-        " positions.name, rooms.num, ph_person.id, ph_person.adm%1 from ph_person_learn left join ph_person on"
-        " ph_person.id=ph_person_learn.id left join ph_person_work on ph_person_work.id=ph_person_learn.id left join"
-        " orgs on orgs.id=ph_person_work.work left join positions on ph_person_work.position=positions.id left join"
-        " regions on regions.id=orgs.region left join accommodation on accommodation.whom=ph_person_learn.id left"
-        " join rooms on rooms.id=accommodation.room%2 where %3 and ph_person.name is not null order by"
-        " ph_person.surname, ph_person.name, ph_person.fname, accommodation.dat_out ";
-    const QString withStreams = ", streams.name, streams.start_t, streams.end_t";
-    const QString streamJoin = " left join streams on streams.id = ph_person_learn.stream";
-    const QString latestStays =
-        "WITH latest_entries AS (\n    SELECT DISTINCT ON (whom) id from accommodation order by whom, dat_out desc\n)"
-        "\nselect accommodation.id, ph_person_learn.stream, accommodation.whom from accommodation\n  left join"
-        " ph_person_learn on ph_person_learn.id=accommodation.whom\n  left join ph_person on"
-        " ph_person.id=accommodation.whom\n  where accommodation.id in (select id from latest_entries) and (dat_out"
-        " >= :dat_s and dat_out <= :dat_e)%1 and ph_person.name is not null\n  order by ph_person.surname,"
-        " ph_person.name, ph_person.fname, accommodation.whom\n";
-    const QString parentCodes = "with parent_codes as (\n    select orgs.id, lpad(((orgs.code::integer / 100) *"
-                                " 100)::text, 4, '0') as code from orgs\n    )";
-
+    // Read from the reports themselves, so the statements checked are the ones they run.
+    const QDate monthEnd(2024, 3, 31);
+    const Binds persons = {{":ids", "{161}"}};
+    using R = Rows;
+    const QDate today = QDate::currentDate();
     // The latest stay of the fixture's person ends today.
-    const Binds today = {{":dat_s", QDateTime(QDate::currentDate(), QTime(0, 0))},
-                         {":dat_e", QDateTime(QDate::currentDate(), QTime(23, 59))}};
-    addRead("reports: settlement sheet, selection", latestStays.arg(QString()), today, 3);
-    addRead("reports: settlement sheet, selection of a stream", latestStays.arg(" and ph_person_learn.stream=:str"),
-            with(today, {{":str", Stream}}), 3);
-    addRead("reports: settlement sheet, payer",
-            "with parent_codes as( select orgs.id, lpad(((orgs.code::integer / 100) * 100)::text, 4, '0') as code"
-            " from orgs ) select orgs.name from ph_person_work left join parent_codes on parent_codes.id ="
-            " ph_person_work.work join orgs              on orgs.code = parent_codes.code left join pay_type     on"
-            " pay_type.payer = orgs.id where ph_person_work.id = :id and current_date >= pay_type.date_start and"
-            " current_date <= pay_type.date_end",
-            {{":id", Person}}, 1);
-    addRead("reports: settlement sheet, payments",
-            "select payments.summ, payments.pay_date, pt1.name, pt1.id, pt1.type, orgs.name as org from payments left"
-            " join pay_type pt1 on pt1.id=payments.pay_type left join pay_type pt2 on pt2.id=payments.payer left join"
-            " orgs on orgs.id=pt2.payer left join users on users.id=payments.cassir where payments.whom = :id\norder"
-            " by payments.id asc",
-            {{":id", Person}}, 6);
-    addRead("reports: settlement sheet, person", "select bill_num,surname,name,fname from ph_person where id=:id",
-            {{":id", Person}}, 4);
-    addRead("reports: contract sheet, payments",
-            "select whom, p.summ, p.pay_date, pt.name, p.payer, o.name from payments p join pay_type pt on pt.id ="
-            " p.pay_type join pay_type pr on pr.id = p.payer join orgs o on o.id = pr.payer order by p.payer asc,"
-            " pt.name desc",
-            {}, 6);
-    addRead("reports: contract sheet, stays",
-            "select a.id, ph.bill_num, ph.surname || ' ' || ph.name || ' ' || ph.fname as fio, rm.num, a.dat_in,"
-            " a.dat_out, r.cost, r.cost_hour, a.summ from accommodation a join ph_person ph on ph.id = whom join rates"
-            " r on r.id = a.rate join rooms rm on rm.id = a.room where ph.id = :whom and a.dat_out >= :start and"
-            " a.dat_out <= :end order by fio",
-            {{":whom", Person}, {":start", dayStart}, {":end", dayEnd}}, 9);
-    addRead("reports: education sheet",
-            "select per.num, ph.surname || ' ' || ph.name || ' ' || ph.fname as ph_fio, s.name, s.start_t, s.end_t,"
-            " lp.cost * pt.type, per.pay_date, u.fio as cassir, per.date_start, per.date_end, lp.name from"
-            " paid_education_receipts per left join ph_person ph on ph.id = per.whom left join ph_person_learn phl on"
-            " phl.id = per.whom left join learning_progs lp on lp.id = per.learning_program left join streams s on"
-            " s.id = phl.stream left join users u on u.id = per.cassir left join pay_type pt on pt.id = per.pay_type"
-            " where (:program < 0 or per.learning_program = :program) and :dat_start <= per.date_start and :dat_end  "
-            " >= per.date_start order by per.date_end asc, lp.name, ph_fio",
-            {{":program", -1}, {":dat_start", day}, {":dat_end", QDate(2024, 3, 31)}}, 11);
-    addRead("reports: nights",
-            "with filtered_entries as(         select accommodation.id, whom, rooms.floor, dat_in, dat_out         from"
-            " accommodation         left join ph_person on ph_person.id = accommodation.whom         left join rooms"
-            " on accommodation.room = rooms.id         where         ((dat_in <= :dat_in and dat_out >= :dat_out)   "
-            "      or         (:dat_in <= dat_in and dat_in <= :dat_out)         or         (:dat_in <= dat_out and"
-            " dat_out <= :dat_out))         and ph_person.name is not null         order by accommodation.id     )   "
-            "  select 0 as i, count(distinct whom), sum(least(dat_out, :dat_out)::date - greatest(dat_in,"
-            " :dat_in)::date) as nights from filtered_entries     union     select * from generate_series(1,9) i"
-            " cross join lateral     (         select count(distinct whom), sum(least(dat_out, :dat_out)::date -"
-            " greatest(dat_in, :dat_in)::date) as nights from filtered_entries where floor = i     ) t     where"
-            " nights is not null     order by i ",
-            {{":dat_in", day}, {":dat_out", QDate(2024, 3, 31)}}, 3);
-    addRead("reports: check-ins",
-            "with data as(     select distinct on (whom) whom, dat_in, dat_out from accommodation a     left join"
-            " ph_person on ph_person.id = a.whom     where :dat_in <= dat_in and dat_in < :dat_out     and"
-            " ph_person.name is not null     order by whom, dat_in asc ) select count(whom) from data",
-            {{":dat_in", day}, {":dat_out", QDate(2024, 3, 31)}}, 1);
-    addRead("reports: student list, streams by id",
-            "select id from streams where id=:id and start_t >= :st and start_t <= :en",
-            {{":id", Stream}, {":st", day}, {":en", QDate(2024, 3, 31)}}, 1);
-    addRead("reports: student list, streams of a programme",
-            "select id from streams where prog=:prog and start_t >= :st and start_t <= :en",
-            {{":prog", Programme}, {":st", day}, {":en", QDate(2024, 3, 31)}}, 1);
-    addRead("reports: student list, streams in a period", "select id from streams where start_t >= :st and start_t <= :en",
-            {{":st", day}, {":en", QDate(2024, 3, 31)}}, 1);
-    addRead("reports: student list, title",
-            "select streams.name, streams.start_t, streams.end_t, learning_progs.name, learning_progs.value from"
-            " streams left join learning_progs on learning_progs.id=streams.prog where streams.id=:id",
-            {{":id", Stream}}, 5);
-    addRead("reports: student list, learners",
-            learners.arg(QString(), QString(), "ph_person_learn.stream=:stream"), {{":stream", Stream}}, 10);
-    addRead("reports: student export of a stream",
-            learners.arg(withStreams, streamJoin, "streams.id=:stream and streams.start_t >= :st and streams.start_t"
-                                                  " <= :en"),
-            {{":stream", Stream}, {":st", day}, {":en", QDate(2024, 3, 31)}}, 13);
-    addRead("reports: student export of a programme",
-            learners.arg(withStreams, streamJoin, "streams.prog=:prog and streams.start_t >= :st and streams.start_t"
-                                                  " <= :en"),
-            {{":prog", Programme}, {":st", day}, {":en", QDate(2024, 3, 31)}}, 13);
-    addRead("reports: student export of a period",
-            learners.arg(withStreams, streamJoin, "streams.start_t >= :st and streams.start_t <= :en"),
-            {{":st", day}, {":en", QDate(2024, 3, 31)}}, 13);
-    addRead("reports: 1C learners",
-            "select ph_person.surname, ph_person.name, ph_person.fname from ph_person_learn left join ph_person on"
-            " ph_person_learn.id=ph_person.id where ph_person_learn.stream=:id",
-            {{":id", Stream}}, 3);
-
-    addRead("reports: cash report, stays",
-            "select payments.id, payments.summ, payments.pay_date, pay_type.name, users.fio, ph_person.surname,"
-            " ph_person.name, ph_person.fname, ph_person.bill_num, streams.name, streams.start_t, streams.end_t,"
-            " pay_type.type from payments\nleft join pay_type on pay_type.id = payments.pay_type\nleft join users on"
-            " users.id = payments.cassir\nleft join ph_person on ph_person.id = payments.whom\nleft join"
-            " ph_person_learn on ph_person_learn.id = payments.whom\nleft join streams on"
-            " streams.id=ph_person_learn.stream\nwhere ph_person.name is not null and payments.id != 0\norder by"
-            " ph_person.surname, ph_person.name, ph_person.fname\n",
-            {}, 13);
-    addRead("reports: cash report, services",
-            "select usl.name, usl.ed_izm, SUM(usl.rate * amount * pt.type), SUM(amount * pt.type) as amount from"
-            " receipts r join extra_usl usl on usl.id = r.usl join pay_type pt on pt.id = r.pay_type where pay_date ="
-            " :dat group by usl.id order by usl.name",
-            {{":dat", day}}, 4);
-    addRead("reports: cash report, services by pay type",
-            "select pt.name, SUM(usl.rate * amount * pt.type) as summ from receipts r join pay_type pt on pt.id ="
-            " r.pay_type join extra_usl usl on r.usl = usl.id where r.pay_date = :dat group by pt.id order by summ"
-            " desc",
-            {{":dat", day}}, 2);
-    addRead("reports: cash report, education",
-            "select lp.name, 'услуга' as type, SUM(lp.cost * pt.type), SUM(pt.type) from paid_education_receipts per"
-            " join pay_type pt on pt.id = per.pay_type join learning_progs lp on lp.id = per.learning_program where"
-            " per.pay_date = :dat group by lp.name",
-            {{":dat", day}}, 4);
-    addRead("reports: cash report, education by pay type",
-            "select pt.name, SUM(lp.cost * pt.type) as summ from paid_education_receipts per join pay_type pt on pt.id"
-            " = per.pay_type join learning_progs lp on lp.id = per.learning_program where per.pay_date = :dat group by"
-            " pt.name order by summ desc",
-            {{":dat", day}}, 2);
-    addCase("reports: cash report, transport",
-            "select usl.name, usl.ed_izm, SUM(usl.rate * amount * pt.type), SUM(amount * pt.type) as amount from"
-            " transport_services_receipts r join extra_usl usl on usl.id = r.route join pay_type pt on pt.id ="
-            " r.pay_type where pay_date = :dat group by usl.id order by usl.name",
-            {{":dat", day}}, Rows::Any, 4);
-    addCase("reports: cash report, transport by pay type",
-            "select pt.name, SUM(usl.rate * amount * pt.type) as summ from transport_services_receipts r join pay_type"
-            " pt on pt.id = r.pay_type join extra_usl usl on r.route = usl.id where r.pay_date = :dat group by pt.id"
-            " order by summ desc",
-            {{":dat", day}}, Rows::Any, 2);
-
-    addRead("reports: cash summary, stays",
-            "select 'Слушатели' as name, sum(summ) from payments left join ph_person_learn on ph_person_learn.id ="
-            " payments.whom where ph_person_learn.stream is not null and :dat_start <= pay_date and pay_date <="
-            " :dat_end union select 'Гости' as name, sum(summ) from payments left join ph_person_learn on"
-            " ph_person_learn.id = payments.whom where ph_person_learn.stream is null and :dat_start <= pay_date and"
-            " pay_date <= :dat_end order by name desc",
-            period, 2);
-    addRead("reports: cash summary, stays by pay type",
-            "select * from ( select name, (select sum(summ) from payments where pay_type is not null and pay_type ="
-            " pay_type.id and :dat_start <= pay_date and pay_date <= :dat_end) as summ from pay_type  where"
-            " pay_type.type != 0) as data where summ is not null order by summ desc",
-            period, 2);
-    addRead("reports: cash summary, services",
-            "select usl.name, usl.ed_izm, SUM(usl.rate * amount * pt.type), SUM(amount * pt.type) as amount from"
-            " receipts r join extra_usl usl on usl.id = r.usl join pay_type pt on pt.id = r.pay_type where pay_date >="
-            " :dat_start and pay_date <= :dat_end group by usl.id order by usl.name",
-            period, 4);
-    addRead("reports: cash summary, services by pay type",
-            "select * from ( select name, (select sum(extra_usl.rate * amount) from receipts left join extra_usl on"
-            " extra_usl.id = receipts.usl where pay_type is not null and pay_type = pay_type.id and :dat_start <="
-            " pay_date and pay_date <= :dat_end) as summ, type from pay_type ) as data where summ is not null order by"
-            " summ desc",
-            period, 3);
-    addRead("reports: cash summary, education",
-            "select lp.name, 'услуга' as type, SUM(lp.cost * pt.type), SUM(pt.type) from paid_education_receipts per"
-            " join pay_type pt on pt.id = per.pay_type join learning_progs lp on lp.id = per.learning_program where"
-            " per.pay_date >= :dat_start and per.pay_date <= :dat_end group by lp.name",
-            period, 4);
-    addRead("reports: cash summary, education by pay type",
-            "select pt.name, SUM(lp.cost * pt.type) as summ from paid_education_receipts per join pay_type pt on pt.id"
-            " = per.pay_type join learning_progs lp on lp.id = per.learning_program where per.pay_date >= :dat_start"
-            " and per.pay_date <= :dat_end group by pt.name order by summ desc",
-            period, 2);
-    addRead("reports: cash summary, transport",
-            "select usl.name, usl.ed_izm, SUM(usl.rate * amount * pt.type), SUM(amount * pt.type) as amount from"
-            " transport_services_receipts r join extra_usl usl on usl.id = r.route join pay_type pt on pt.id ="
-            " r.pay_type where pay_date >= :dat_start and pay_date <= :dat_end group by usl.id order by usl.name",
-            period, 4);
-    addRead("reports: cash summary, transport by pay type",
-            "select pt.name, SUM(usl.rate * amount * pt.type) as summ from transport_services_receipts tsr join"
-            " pay_type pt on pt.id = tsr.pay_type join extra_usl usl on usl.id = tsr.route where tsr.pay_date >="
-            " :dat_start and tsr.pay_date <= :dat_end group by pt.name order by summ desc",
-            period, 2);
-
-    addRead("reports: room load",
-            "select rooms.id, rooms.num, rooms.floor, rooms.descr, rooms.size, accommodation.whom,"
-            " accommodation.dat_in, accommodation.dat_out, ph_person.name, ph_person.surname, ph_person.fname,"
-            " rates.size from rooms left join accommodation on accommodation.room=rooms.id left join ph_person     on"
-            " ph_person.id=accommodation.whom left join rates         on rates.id = accommodation.rate where"
-            " rooms.org_id = :id order by rooms.floor, rooms.num",
-            {{":id", LegalUnit}}, 12);
-    addRead("reports: transport sheet",
-            "select tsr.number, ph.surname || ' ' || ph.name || ' ' || ph.fname as ph_fio, tsr.amount, s.name,"
-            " tsr.amount * eu.rate * pt.type as cost, tsr.pay_date, pt.name, eu.id, eu.name, tsr.date from"
-            " transport_services_receipts tsr join ph_person ph on ph.id = tsr.whom left join ph_person_learn phl on"
-            " phl.id = tsr.whom left join streams s on s.id = phl.stream join extra_usl eu on eu.id = tsr.route left"
-            " join pay_type pt on pt.id = tsr.pay_type where (:route <= 0 or tsr.route = :route) and tsr.date >="
-            " :start and tsr.date <= :end order by tsr.route, tsr.date, ph_fio",
+    addStatements("reports: settlement sheet", PaymentsReportProvider::statements({today, today}),
+                  {{3, R::Some}, {7, R::Some}, {2, R::Some}, {7, R::Some}, {5, R::Some}}, persons);
+    PaymentsReportProvider::Inputs ofStream{today, today};
+    ofStream.stream = Stream;
+    addStatements("reports: settlement sheet of a stream",
+                  PaymentsReportProvider::statements(ofStream).mid(0, 1), {{3, R::Some}});
+    addStatements("reports: contract sheet", PayerPaymentsReportProvider::statements({day, monthEnd, -1}),
+                  {{6, R::Some}, {9, R::Some}}, persons);
+    addStatements("reports: contract sheet of a contract",
+                  PayerPaymentsReportProvider::statements({day, monthEnd, Contract}).mid(0, 1), {{6, R::Some}});
+    addStatements("reports: education sheet", PaidEducationPaymentsReportProvider::statements({day, monthEnd, -1}),
+                  {{1, R::Some}, {11, R::Some}, {2, R::Some}});
+    addStatements("reports: nights", NightsReportProvider::statements(day, monthEnd), {{3, R::Some}, {1, R::Some}});
+    const QVector<QPair<int, R>> studentList{{1, R::Some}, {5, R::Some}, {10, R::Some}, {13, R::Some}};
+    addStatements("reports: student list of a stream",
+                  PhReportProvider::statements({Stream, -1}, day, monthEnd, Stream), studentList);
+    addStatements("reports: student list of a programme",
+                  PhReportProvider::statements({-1, Programme}, day, monthEnd, Stream), studentList);
+    addStatements("reports: student list of a period", PhReportProvider::statements({-1, -1}, day, monthEnd, Stream),
+                  studentList);
+    addRead("reports: 1C learners", Export1CWidget::learnersStatement(), {{":id", Stream}}, 3);
+    addStatements("reports: cash report", CassReportProvider::statements(day),
+                  {{13, R::Some}, {4, R::Some}, {2, R::Some}, {4, R::Some}, {2, R::Some}, {4, R::Any}, {2, R::Any}});
+    addStatements("reports: cash summary", SvodCassReportProvider::statements(day, monthEnd),
+                  {{2, R::Some}, {2, R::Some}, {4, R::Some}, {3, R::Some}, {4, R::Some}, {2, R::Some}, {4, R::Some},
+                   {2, R::Some}});
+    addRead("reports: room load", RoomsReportProvider::roomsStatement(), {{":id", LegalUnit}}, 12);
+    addRead("reports: transport sheet", TransportPaymentsReportProvider::receiptsStatement(),
             {{":route", 0}, {":start", dayStart}, {":end", dayEnd}}, 10);
-    addRead("reports: excursion list",
-            "select pp.surname || ' ' || pp.name || ' ' || pp.fname as fio, tsr.amount, s.name from"
-            " transport_services_receipts tsr join ph_person pp on pp.id = tsr.whom left join ph_person_learn ppl on"
-            " ppl.id = tsr.whom left join streams s on s.id = ppl.stream where tsr.route = :route and"
-            " date_trunc('minute', tsr.date) = :date order by fio ",
-            {{":route", Route}, {":date", QDateTime(QDate(2024, 3, 3), QTime(10, 0))}}, 3);
-
-    addRead("reports: contract registry",
-            "with summs as (\n    select p.payer as id, sum(p.summ) as s\n        from payments p\n            group"
-            " by p.payer\n    )\nselect pt.id as \"ID\", o.name as \"Плательщик\", pt.name as \"Контракт\",\n   "
-            " pt.date_start  as \"Начало\", pt.date_end  as \"Конец\",\n    pt.contract_cost as \"Цена контракта\","
-            " coalesce(sm.s, 0) as \"Оплачено\",\n    (pt.contract_cost - coalesce(sm.s, 0)) as \"DELETED\",\n    9"
-            " as \"Ожидает оплаты\", 10 as \"Ожидает счет\", 11 as \"Прогноз\", 12 as \"Остаток\"\nfrom pay_type pt"
-            " join orgs o on o.id = pt.payer\n    left join summs sm on sm.id = pt.id\norder by pt.id",
-            {}, 12);
-    addCase("reports: contract registry, awaiting payment",
-            parentCodes + ", candidates as (\n    select distinct whom, pt.id as payer_id from accommodation a\n     "
-            "   join ph_person_work pp on pp.id = whom\n        join parent_codes on parent_codes.id = pp.work\n    "
-            "    join orgs o       on o.code = parent_codes.code\n        join pay_type pt  on pt.payer = o.id\n   "
-            "     where a.dat_out >= :s and a.dat_out <= :e and pt.date_start <= a.dat_in and pt.date_end >="
-            " a.dat_out\n    ), counts as (\n    select c.whom,\n    SUM(case when pt.\"type\" != 0 THEN 1 ELSE 0"
-            " END) as s\n        from candidates c\n        join payments p on p.whom = c.whom\n        join pay_type"
-            " pt on pt.id = p.pay_type\n        group by c.whom\n    )\nselect counts.whom, payer_id from counts\n "
-            "   join candidates on candidates.whom = counts.whom\n    where counts.s = 0",
-            {{":s", QDate(2024, 1, 1)}, {":e", QDate(2024, 12, 31)}}, Rows::Any, 2);
-    addCase("reports: contract registry, awaiting a bill",
-            parentCodes + ", candidates as (\n    select distinct whom, pt.id as payer_id from accommodation a\n     "
-            "   join ph_person_work pp on pp.id = whom\n        join parent_codes on parent_codes.id = pp.work\n    "
-            "    join orgs o       on o.code = parent_codes.code\n        join pay_type pt  on pt.payer = o.id\n   "
-            "     where pt.date_start <= a.dat_in and pt.date_end >= a.dat_out\n    ), counts as (\n    select"
-            " c.whom,\n    SUM(case when p.whom is not null THEN 1 ELSE 0 END) as s\n        from candidates c\n   "
-            "     left join payments p on p.whom = c.whom\n        left join pay_type pt on pt.id = p.pay_type\n    "
-            "    group by c.whom\n    )\nselect counts.whom, payer_id from counts\n    join candidates on"
-            " candidates.whom = counts.whom\n    where counts.s = 0",
-            {}, Rows::Any, 2);
-    const QString forecastCandidates =
-        "with\n    parent_codes as (\n        select orgs.id, lpad(((orgs.code::integer / 100) * 100)::text, 4, '0') as"
-        " code from orgs\n        ), filtered_accommodation as (\n    select * from accommodation a where a.dat_out"
-        " >= :s and a.dat_out <= :e";
-    addCase("reports: contract registry, forecast",
-            forecastCandidates
-                + "\n    ), accm_counts as (select a.whom, count(id) as c from accommodation a group by a.whom),\n "
-                  "   no_payer_payment_counts as (select p.whom, p.payer, count(id) as c from payments p group by"
-                  " p.whom, p.payer),\n    candidates as (\n    select pp.id as person_id, s.id as stream_id, pt.id as"
-                  " payer_id from ph_person_work pp\n        join parent_codes on parent_codes.id = pp.work\n       "
-                  " join orgs o       on o.code = parent_codes.code\n        join pay_type pt  on pt.payer = o.id\n "
-                  "       join ph_person ph on ph.id = pp.id\n        left join ph_person_learn ppl on ppl.id ="
-                  " pp.id\n        left join streams s on s.id = ppl.stream\n        left join accm_counts ac on"
-                  " ac.whom = pp.id\n        left join filtered_accommodation fa on fa.whom = pp.id and fa.dat_out <="
-                  " pt.date_end and fa.dat_in >= pt.date_start\n        left join no_payer_payment_counts as nppc on"
-                  " nppc.whom = pp.id and (nppc.payer is null or nppc.payer != pt.id)\n    where (fa.id is not null"
-                  " or\n        (s.id is not null and s.start_t >= pt.date_start and s.end_t <= pt.date_end and\n  "
-                  "      (ac.c > 0 or ph.foreign_id is not null)))\n    and coalesce(nppc.c, 0) = 0)\nselect"
-                  " c.payer_id, SUM(case when ((ac.c is null or ac.c = 0) and s.start_t is not null) then :rate *"
-                  " extract(day from s.end_t::timestamp - s.start_t::timestamp) else 0 end)\nfrom candidates c\n   "
-                  " join ph_person ph on ph.id = c.person_id\n    left join accm_counts ac on ac.whom = ph.id\n    left"
-                  " join streams s on s.id = c.stream_id\n    group by c.payer_id",
-            {{":s", QDate(2024, 1, 1)}, {":e", QDate(2024, 12, 31)}, {":rate", 1000.0}}, Rows::Any, 2);
-    addCase("reports: contract details",
-            forecastCandidates
-                + " ),\n    accm_counts as (select a.whom, count(id) as c from accommodation a group by"
-                  " a.whom),no_payer_payment_counts as (select p.whom, count(id) as c from payments p\n        where"
-                  " p.payer is null or p.payer != :id group by p.whom),candidates as (\n    select pp.id as"
-                  " person_id, s.id as stream_id from ph_person_work pp\n    join parent_codes on parent_codes.id ="
-                  " pp.work\n    join orgs o       on o.code = parent_codes.code\n    join pay_type pt  on pt.payer ="
-                  " o.id\n    join ph_person ph on ph.id = pp.id\n    left join ph_person_learn ppl on ppl.id ="
-                  " pp.id\n    left join streams s on s.id = ppl.stream\n    left join accm_counts ac on ac.whom ="
-                  " pp.id\n    left join no_payer_payment_counts as nppc on nppc.whom = pp.id\n    left join"
-                  " filtered_accommodation fa on fa.whom = pp.id and fa.dat_out <= pt.date_end and fa.dat_in >="
-                  " pt.date_start\n    where pt.id = :id and (fa.id is not null or\n    (s.id is not null and"
-                  " s.start_t >= pt.date_start and s.end_t <= pt.date_end and\n        (ac.c > 0 or ph.foreign_id is"
-                  " not null)))\n    and coalesce(nppc.c, 0) = 0) , payment_summs as (\n    select p.whom,"
-                  " sum(p.summ) as s from payments p\n    join pay_type pt on pt.id = p.pay_type\n    where pt.type !="
-                  " 0\n    group by p.whom )\nselect ph.id, concat(ph.surname, ' ', ph.name, ' ', ph.fname) as \"Ф И"
-                  " О\",\n    concat(to_char(s.start_t, 'dd.mm.yyyy'), ' - ', to_char(s.end_t, 'dd.mm.yyyy'), ' | ',"
-                  " s.name) as \"Поток\",\n    ps.s as \"Оплачено\", 4 as \"Ожидает оплаты\", 5 as \"Ожидает"
-                  " счет\",\n    case when ((ac.c is null or ac.c = 0) and s.start_t is not null) then :rate *"
-                  " extract(day from s.end_t::timestamp - s.start_t::timestamp) else 0 end as \"Прогноз\"\nfrom"
-                  " candidates c join ph_person ph on ph.id = c.person_id\n    left join accm_counts ac on ac.whom ="
-                  " ph.id\n    left join streams s on s.id = c.stream_id\n    left join payment_summs ps on ps.whom ="
-                  " ph.id\norder by id desc",
-            {{":id", Contract}, {":s", QDate(2024, 1, 1)}, {":e", QDate(2024, 12, 31)}, {":rate", 1000.0}}, Rows::Any,
-            7);
-    addCase("reports: contract details, awaiting payment",
-            "select distinct p.whom, p.payer from payments p join pay_type pt on pt.id = p.pay_type where pt.type = 0",
-            {}, Rows::Any, 2);
-    addRead("reports: forecast rate", "select value from rate_filter_value", {}, 1);
-    addCase("reports: store the forecast rate", "update rate_filter_value set value = :v", {{":v", 1500.5}});
-
-    addRead("reports: receipt journal",
-            "with data as ( select receipts.num as \"№ кв-ции\", concat(ph_person.surname,        ' ',       "
-            " ph_person.name,        ' ',        ph_person.fname) as \"Ф И О\", extra_usl.name as \"Услуга\","
-            " receipts.dat_start as \"Начало\", receipts.dat_end as \"Конец\", extra_usl.ed_izm as \"Ед. изм.\","
-            " receipts.amount as \"Кол-во\", extra_usl.rate as \"Тариф\", receipts.amount * extra_usl.rate as"
-            " \"Сумма\", pay_date as \"Дата оплаты\", pay_type.name as \"Способ оплаты\", users.fio as \"Кассир\""
-            " from receipts left join ph_person on ph_person.id = receipts.ph left join extra_usl on extra_usl.id ="
-            " receipts.usl left join pay_type  on pay_type.id  = pay_type left join users     on receipts.cassir ="
-            " users.id union all select per.num, concat(ph_person.surname,        ' ',        ph_person.name,       "
-            " ' ',        ph_person.fname), lp.name, per.date_start, per.date_end, '-', 1, lp.cost, lp.cost, pay_date,"
-            " pay_type.name, users.fio as cassir from paid_education_receipts as per left join ph_person on"
-            " ph_person.id = per.whom left join learning_progs lp on lp.id = per.learning_program left join pay_type "
-            " on pay_type.id  = pay_type left join users     on per.cassir = users.id union all select tsr.number,"
-            " concat(ph_person.surname,        ' ',        ph_person.name,        ' ',        ph_person.fname),"
-            " eu.name, tsr.date, tsr.date, eu.ed_izm, tsr.amount, eu.rate, tsr.amount * eu.rate, pay_date,"
-            " pay_type.name, users.fio as cassir     from transport_services_receipts as tsr       left join ph_person"
-            " on ph_person.id = tsr.whom       left join extra_usl eu on eu.id = tsr.route       left join pay_type "
-            " on pay_type.id  = pay_type       left join users     on tsr.cassir = users.id   ) select row_number()"
-            " over (order by \"№ кв-ции\") as ID, * from data",
-            {}, 13);
-    addRead("reports: rental journal",
-            "select receipts.id, receipts.num  as \"№ акта\", concat(ph.surname, ' ', ph.name, ' ', ph.fname) as"
-            " \"ФИО\", property.name as \"Имущество\", property.num  as \"Инд. №\", receipts.dat_start as"
-            " \"Начало\", receipts.dat_end as \"Конец\", usl.ed_izm as \"Ед. изм\", receipts.amount as \"Кол-во\","
-            " receipts.receive_date as \"Дата приема\", users.fio as \"Принял\" from receipts join ph_person ph on"
-            " ph.id = receipts.ph join property on property.id = receipts.property join extra_usl usl on usl.id ="
-            " receipts.usl left join users on users.id = receipts.receiver order by receipts.num",
-            {}, 11);
+    addStatements("reports: excursion list",
+                  RouteListReportProvider::statements(Route, QDateTime(QDate(2024, 3, 3), QTime(10, 0))),
+                  {{1, R::Some}, {3, R::Some}, {2, R::Some}});
+    addStatements("reports: contract registry", ContractJournalTableModel::statements(true, 2024, 1000.0),
+                  {{12, R::Some}, {2, R::Any}, {2, R::Any}, {2, R::Any}});
+    addStatements("reports: contract details", ContractEntryInfoTableModel::statements(Contract, true, 2024, 1000.0),
+                  {{7, R::Any}, {2, R::Any}});
+    addStatements("reports: forecast rate", ContractJournalWidget::statements(1500.5), {{1, R::Some}, {-1, R::Any}});
+    addRead("reports: receipt journal", ReceiptJournalWidget::statement(), {}, 13);
+    addRead("reports: rental journal", RentJournalWidget::statement(), {}, 11);
 }
 
 void TestSchemaConformance::tableModels_data()

@@ -890,10 +890,13 @@ void TestServiceDialogs::logbookAddress_data()
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("address");
     const QString path = "//logbook/public/api/confirm_pay";
-    QTest::newRow("host") << "http://logbook.local" << "http://logbook.local//logbook/public/api/confirm_pay";
+    QTest::newRow("plain http to another computer") << "http://logbook.local" << "";
+    QTest::newRow("plain http to an address elsewhere") << "http://192.168.1.2" << "";
     QTest::newRow("port and slash") << "http://127.0.0.1:8080/"
                                     << "http://127.0.0.1:8080//logbook/public/api/confirm_pay";
+    QTest::newRow("plain http to localhost") << "http://localhost" << "http://localhost" + path;
     QTest::newRow("https") << "https://logbook.example" << "https://logbook.example" + path;
+    QTest::newRow("https with a port") << "https://logbook.example:8443/" << "https://logbook.example:8443" + path;
     QTest::newRow("empty") << "" << "";
     QTest::newRow("no scheme") << "logbook.local" << "";
     QTest::newRow("other scheme") << "ftp://logbook.local" << "";

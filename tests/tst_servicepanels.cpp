@@ -13,6 +13,8 @@
 #include "financefixture.h"
 #include "formtree.h"
 #include "httptestserver.h"
+#include "networkaddress.h"
+#include "testauthority.h"
 #include "loggeduser.h"
 #include "messagerecorder.h"
 #include "modelcheck.h"
@@ -28,7 +30,9 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QScopeGuard>
 #include <QSqlQuery>
+#include <QSslConfiguration>
 #include <QTableView>
 #include <QtTest>
 
@@ -186,6 +190,11 @@ private slots:
     void cardWritesPersonBeforeReceipt();
     void cardStoresPersonBeforeAnyReceipt_data();
     void cardStoresPersonBeforeAnyReceipt();
+    void incompleteNameStoresNoPerson_data();
+    void incompleteNameStoresNoPerson();
+    void addKeepsUnsavedEditsOfStoredPerson_data();
+    void addKeepsUnsavedEditsOfStoredPerson();
+    void extraAddStopsWhenWriteRefused();
     void extraAddStopsOnFailedDraw();
     void extraAppendReturnDelete();
     void extraHandBackAndActs();
@@ -208,6 +217,8 @@ private slots:
     void failedStoreChangesNothing();
     void noAddressSendsNothing();
     void serverDownChangesNothing();
+    void logbookOnlyOverCheckedTls_data();
+    void logbookOnlyOverCheckedTls();
 
 private:
     void setLogbook(const QString &url);
@@ -340,11 +351,11 @@ void TestServicePanels::panelProperties_data()
                        "act2Button.enabled=false"}
                + tableLines("extraServicesTableView", {"minimumHeight=150", "selectionMode=ExtendedSelection"})
                + tableLines("propertyTableView", {"minimumHeight=150", "selectionMode=SingleSelection"});
-    // The paid-education and transport panels: "Добавить" always on, the rest
-    // waiting for a selection.
+    // The paid-education and transport panels: as on the extra-services panel,
+    // "Добавить" waits for a person or one to be written, the rest for a selection.
     const QStringList receiptsPanelLines =
         QStringList{"addButton.text=Добавить", "returnButton.text=Возврат", "removeButton.text=Удалить",
-                    "receiptButton.text=Кв-ция", "addButton.enabled=true", "returnButton.enabled=false",
+                    "receiptButton.text=Кв-ция", "addButton.enabled=false", "returnButton.enabled=false",
                     "removeButton.enabled=false", "receiptButton.enabled=false"}
         + tableLines("tableView", {"minimumSize=0x120", "maximumSize=16777215x120", "selectionMode=ExtendedSelection"});
     QTest::newRow("paid education")
@@ -582,10 +593,120 @@ void TestServicePanels::cardStoresPersonBeforeAnyReceipt()
     TestDatabase::run("delete from ph_person where surname = 'Новиков'");
 }
 
+void TestServicePanels::incompleteNameStoresNoPerson_data()
+{
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("fio");
+    QTest::newRow("paid education, no name") << "paidEducationWidget" << "";
+    QTest::newRow("paid education, two words") << "paidEducationWidget" << "Новиков Никита";
+    QTest::newRow("transport, no name") << "transportWidget" << "";
+    QTest::newRow("transport, two words") << "transportWidget" << "Новиков Никита";
+}
+
+// On a new card these panels follow the extra-services panel: "Добавить" waits
+// for a full name, and an add that runs all the same stores no person and no
+// receipt.
+void TestServicePanels::incompleteNameStoresNoPerson()
+{
+    QFETCH(QString, panel);
+    QFETCH(QString, fio);
+    QVERIFY(user->grant("ph_person", true, true));
+    PersonRegistrationCardWindow card;
+    card.clear();
+    auto *fioEdit = child<QLineEdit>(&card, "fioLineEdit");
+    fioEdit->setText("Новиков Никита Сергеевич");
+    auto *shown = card.findChild<ReceiptsPanel *>(panel);
+    QVERIFY(child<QPushButton>(shown, "addButton")->isEnabled());
+    fioEdit->setText(fio);
+    QVERIFY(!child<QPushButton>(shown, "addButton")->isEnabled());
+
+    const int persons = count("select count(*) from ph_person");
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        if (auto *programme = child<CurriculumSelectorEdit>(modal, "programSelector"))
+            programme->setSelected(*Curriculums::instance()->byId(Course, false));
+        else
+            child<ExtraServiceSelectorEdit>(modal, "routeSelector")->setSelected(service(Excursion));
+        choosePayType(modal, Cash);
+        static_cast<QDialog *>(modal)->accept();
+    });
+    shown->add();
+    QVERIFY(driver.acted());
+    QCOMPARE(count("select count(*) from ph_person"), persons);
+    QCOMPARE(count("select count(*) from paid_education_receipts") + count("select count(*) from "
+                                                                            "transport_services_receipts"),
+             0);
+    QCOMPARE(card.getPerson().getId(), -1);
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->lastTitle(), QString("Внимание"));
+}
+
+void TestServicePanels::addKeepsUnsavedEditsOfStoredPerson_data()
+{
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("receipts");
+    QTest::newRow("paid education") << "paidEducationWidget" << "paid_education_receipts";
+    QTest::newRow("transport") << "transportWidget" << "transport_services_receipts";
+}
+
+// A receipt added for a stored person is stored alone: what was typed into the
+// personal form meanwhile stays in the form, unstored, for the card's own buttons.
+void TestServicePanels::addKeepsUnsavedEditsOfStoredPerson()
+{
+    QFETCH(QString, panel);
+    QFETCH(QString, receipts);
+    QVERIFY(user->grant("ph_person", true, true));
+    PersonRegistrationCardWindow card;
+    card.setPerson(*Persons::instance()->byId(Petrov, true));
+    auto *phone = child<QLineEdit>(&card, "phoneLineEdit");
+    phone->setText("+7 999 999-99-99");
+    const QString before = TestDatabase::value("select p::text from ph_person p where id = 162").toString();
+
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        if (auto *programme = child<CurriculumSelectorEdit>(modal, "programSelector"))
+            programme->setSelected(*Curriculums::instance()->byId(Course, false));
+        else
+            child<ExtraServiceSelectorEdit>(modal, "routeSelector")->setSelected(service(Excursion));
+        choosePayType(modal, Cash);
+        static_cast<QDialog *>(modal)->accept();
+    });
+    child<QPushButton>(card.findChild<ReceiptsPanel *>(panel), "addButton")->click();
+    QVERIFY(driver.acted());
+    QCOMPARE(count("select count(*) from " + receipts + " where whom = 162"), 1);
+    QCOMPARE(TestDatabase::value("select p::text from ph_person p where id = 162").toString(), before);
+    QCOMPARE(phone->text(), QString("+7 999 999-99-99"));
+    TestDatabase::run("delete from " + receipts);
+}
+
+// The extra-services panel has the card write a stored person too; a write the
+// card refuses (here: no right) stores no receipt.
+void TestServicePanels::extraAddStopsWhenWriteRefused()
+{
+    QVERIFY(user->grant("ph_person", true, false));
+    PersonRegistrationCardWindow card;
+    card.setPerson(*Persons::instance()->byId(Petrov, true));
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        child<ExtraServiceSelectorEdit>(modal, "serviceSelector")->setSelected(service(Laundry));
+        static_cast<QDialog *>(modal)->accept();
+    });
+    child<QPushButton>(child<QWidget>(&card, "extraServicesInfoWidget"), "addButton")->click();
+    QVERIFY(user->grant("ph_person", true, true));
+    QVERIFY(driver.acted());
+    QCOMPARE(count("select count(*) from receipts"), 0);
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->lastTitle(), QString("Нет прав"));
+}
+
 void TestServicePanels::extraAddStopsOnFailedDraw()
 {
     PersonExtraServicesWidget panel;
-    panel.setPerson(*Persons::instance()->byId(Ivanov, false));
+    const Person ivanov = *Persons::instance()->byId(Ivanov, false);
+    panel.setPerson(ivanov);
+    // The card stores the person and hands it back.
+    connect(&panel, &PersonExtraServicesWidget::writeRequested, &panel, [&] { panel.setPerson(ivanov); },
+            Qt::DirectConnection);
     // An empty counter makes the draw fail.
     const QVariant counter = TestDatabase::value("select num from receipt_num");
     QVERIFY(TestDatabase::runAsOwner("delete from receipt_num"));
@@ -1196,6 +1317,67 @@ void TestServicePanels::serverDownChangesNothing()
         QVERIFY2(!line.contains(token), qPrintable(line));
     QCOMPARE(count("select count(*) from paid_education_receipts where num > 0"), 1);
     QCOMPARE(table(&panel)->model()->rowCount(), 1);
+    QCOMPARE(boxes->count(), 0);
+}
+
+void TestServicePanels::logbookOnlyOverCheckedTls_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("https, certificate of a trusted authority") << "trusted";
+    QTest::newRow("https, certificate of another authority") << "untrusted";
+    QTest::newRow("plain http to another computer") << "plain elsewhere";
+}
+
+// The token reaches the logbook over HTTPS with the certificate checked; plain HTTP to
+// another computer, and a server whose certificate fails the check, get nothing of it.
+void TestServicePanels::logbookOnlyOverCheckedTls()
+{
+    QFETCH(QString, kind);
+    std::unique_ptr<HttpTestServer> logbook;
+    TestAuthority authority;
+    QVERIFY(authority.isValid());
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    const auto restore = qScopeGuard([&before] { QSslConfiguration::setDefaultConfiguration(before); });
+    if (kind == "plain elsewhere") {
+        const QString address = networkAddress();
+        if (address.isEmpty())
+            QSKIP("this machine has no address but loopback ones");
+        logbook = std::make_unique<HttpTestServer>(nullptr, QHostAddress(address));
+    } else {
+        logbook = std::make_unique<HttpTestServer>();
+        const TestAuthority::Issued issued = authority.issue({"127.0.0.1", "localhost"});
+        logbook->useTls(issued.certificateFile, issued.keyFile);
+        if (kind == "trusted") {
+            QSslConfiguration configuration = before;
+            configuration.addCaCertificates(authority.certificateFile());
+            QSslConfiguration::setDefaultConfiguration(configuration);
+        }
+    }
+    QVERIFY(logbook->isListening());
+    setLogbook(logbook->url("").toString());
+
+    PersonPaidEducationWidget panel;
+    panel.setPerson(*Persons::instance()->byId(Ivanov, false));
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        child<CurriculumSelectorEdit>(modal, "programSelector")->setSelected(*Curriculums::instance()->byId(Course, false));
+        static_cast<QDialog *>(modal)->accept();
+    });
+    panel.add();
+    QVERIFY(driver.acted());
+    QCOMPARE(count("select count(*) from paid_education_receipts"), 1);
+    if (kind == "trusted") {
+        QVERIFY(logbook->waitForRequests(1));
+        QCOMPARE(logbook->requests().first().path, QByteArray("//logbook/public/api/confirm_pay"));
+        QCOMPARE(logbook->requests().first().headers.value("authorization"), token.toUtf8());
+        return;
+    }
+    if (kind == "untrusted")
+        QTRY_VERIFY(logbook->connections() > 0);
+    QTest::qWait(300);
+    QVERIFY(logbook->requests().isEmpty());
+    if (kind == "plain elsewhere")
+        QCOMPARE(logbook->connections(), 0);
     QCOMPARE(boxes->count(), 0);
 }
 

@@ -105,6 +105,8 @@ private slots:
     void accommodationSheetNeedsTheRight();
     void contractSheet_data();
     void contractSheet();
+    void contractSheetLeavesOutPersonsWithoutName_data();
+    void contractSheetLeavesOutPersonsWithoutName();
     void paidEducationSheet_data();
     void paidEducationSheet();
     void failingStatementStillPreviews();
@@ -310,6 +312,57 @@ void TestSettlementSheets::contractSheet()
     QFETCH(QStringList, present);
     QFETCH(QStringList, absent);
     expectLines(payerLines(periodStart, periodEnd, contract), present, absent);
+}
+
+// A person without a surname or a first name is neither listed nor counted, as
+// on every other sheet; one without a patronymic is (the name joins the parts there).
+void TestSettlementSheets::contractSheetLeavesOutPersonsWithoutName_data()
+{
+    QTest::addColumn<QVariant>("surname");
+    QTest::addColumn<QVariant>("name");
+    QTest::addColumn<QVariant>("patronymic");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+
+    const QVariant none(QVariant::String);
+    // Contract 92 alone holds Егоров: 700.00 accrued, 300.00 paid.
+    const QStringList alone{"  2,2 left [9]Егоров Ефим", "  4,6 right [9]700.00", "  4,7 right [9]300.00"};
+    QTest::newRow("no first name") << QVariant("Жуков") << none << QVariant("Ильич") << alone
+                                   << QStringList{"  2,2 left [9]Жуков Ильич", "  4,6 right [9]811.00"};
+    QTest::newRow("no surname") << none << QVariant("Жора") << QVariant("Ильич") << alone
+                                << QStringList{"  2,2 left [9]Жора Ильич", "  4,6 right [9]811.00"};
+    QTest::newRow("no patronymic") << QVariant("Жуков") << QVariant("Жора") << none
+                                   << QStringList{"  2,2 left [9]Жуков Жора", "  3,2 left [9]Егоров Ефим",
+                                                  "  5,6 right [9]811.00", "  5,7 right [9]350.00"}
+                                   << QStringList{"  4,6 right [9]700.00"};
+}
+
+void TestSettlementSheets::contractSheetLeavesOutPersonsWithoutName()
+{
+    QFETCH(QVariant, surname);
+    QFETCH(QVariant, name);
+    QFETCH(QVariant, patronymic);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+
+    const auto remove = [] {
+        return TestUsers::run(QStringLiteral("delete from payments where id = 1010; "
+                                             "delete from accommodation where id = 10; "
+                                             "delete from ph_person where id = 38"));
+    };
+    QVERIFY(TestDatabase::run(QStringLiteral("insert into ph_person (id, surname, name, fname, bill_num) values "
+                                             "(38, :surname, :name, :patronymic, 9)"),
+                              {{":surname", surname}, {":name", name}, {":patronymic", patronymic}})
+                .isActive());
+    QVERIFY(TestUsers::run(QStringLiteral(
+        "insert into accommodation (id, whom, room, rate, dat_in, dat_out) values "
+        "(10, 38, 61, 71, '2030-06-10 12:00', '2030-06-12 12:00'); "
+        "update accommodation set summ = 111.00 where id = 10; "
+        "insert into payments (id, whom, summ, pay_date, pay_type, payer, cassir) values "
+        "(1010, 38, 50.00, '2030-06-11 13:00', 11, 92, 101)")));
+    const QStringList lines = payerLines(periodStart, periodEnd, 92);
+    QVERIFY(remove());
+    expectLines(lines, present, absent);
 }
 
 void TestSettlementSheets::paidEducationSheet_data()

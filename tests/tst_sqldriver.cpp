@@ -27,6 +27,8 @@ private slots:
     void passwordsAreMasked();
     void placeholdersReplacedInNameOrder();
     void failedFinderHasNoRows();
+    void emptyDriverErrorSaidInRussian_data();
+    void emptyDriverErrorSaidInRussian();
     void secretLeavesNoGaps_data();
     void secretLeavesNoGaps();
     void valuesAreNotSubstitutedAgain();
@@ -216,6 +218,29 @@ void TestSqlDriver::failedFinderHasNoRows()
     QCOMPARE(boxes.count(), 1);
 }
 
+// A failure that carries no driver text (the connection is gone) is named in
+// the box's own language.
+void TestSqlDriver::emptyDriverErrorSaidInRussian_data()
+{
+    QTest::addColumn<QString>("driverError");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("empty") << "" << "нет соединения с сервером";
+    QTest::newRow("blanks") << " \n " << "нет соединения с сервером";
+    QTest::newRow("the driver's own") << "server closed the connection" << "server closed the connection";
+}
+
+void TestSqlDriver::emptyDriverErrorSaidInRussian()
+{
+    QFETCH(QString, driverError);
+    QFETCH(QString, shown);
+    MessageRecorder boxes;
+    SafeSqlQuery::reportFailure(driverError, QStringLiteral("select 1"), {});
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
+    QCOMPARE(boxes.lastText(), QStringLiteral("Не удалось выполнить запрос к БД: %1\n Запрос: select 1").arg(shown));
+}
+
 void TestSqlDriver::secretLeavesNoGaps_data()
 {
     QTest::addColumn<QString>("secret");
@@ -238,7 +263,8 @@ void TestSqlDriver::secretLeavesNoGaps()
     QCOMPARE(boxes.count(), 1);
     const QString text = boxes.lastText();
     QVERIFY2(text.startsWith(QStringLiteral("Не удалось выполнить запрос к БД: ")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("invalid input syntax for type integer: \"***\"")), qPrintable(text));
+    // The clusters answer in Russian.
+    QVERIFY2(text.contains(QStringLiteral("неверный синтаксис для типа integer: \"***\"")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("LINE ")), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1Char('"') + secret + QLatin1Char('"')), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1Char('\'') + QString(secret).replace("'", "''") + QLatin1Char('\'')),

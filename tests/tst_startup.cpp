@@ -3,6 +3,7 @@
 #include "data/users.h"
 #include "messagerecorder.h"
 #include "modaldriver.h"
+#include "modalscript.h"
 #include "shell/connectionsettingsdialog.h"
 #include "shell/logindialog.h"
 #include "login/loginstatemanager.h"
@@ -91,41 +92,6 @@ Values storedSettings()
         stored.insert(key, settings->value(key).toString());
     return stored;
 }
-
-// Answers the modal widgets that come up, one action each, in turn. A modal
-// beyond the script is rejected and counted, so no test can hang on it.
-class ModalScript : public QObject
-{
-public:
-    explicit ModalScript(QList<ModalDriver::Action> actions)
-        : pending(std::move(actions))
-    {
-        armNext();
-    }
-
-    int answered = 0;
-    int unexpected = 0;
-
-private:
-    void armNext()
-    {
-        ModalDriver::Action action = pending.isEmpty()
-                                         ? ModalDriver::Action([this](QWidget *modal) {
-                                               ++unexpected;
-                                               reject(modal);
-                                           })
-                                         : pending.takeFirst();
-        driver.onNextModal([this, action](QWidget *modal) {
-            ++answered;
-            action(modal);
-            // The driver may not be re-armed from inside its own action.
-            QTimer::singleShot(0, this, &ModalScript::armNext);
-        });
-    }
-
-    QList<ModalDriver::Action> pending;
-    ModalDriver driver;
-};
 
 } // namespace
 

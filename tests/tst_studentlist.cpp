@@ -301,46 +301,80 @@ void TestStudentList::cancelledExportWritesNothing()
 
 void TestStudentList::exportFailures_data()
 {
-    QTest::addColumn<QString>("target"); // "directory", "missing folder" or "failing statement"
+    QTest::addColumn<QString>("target"); // what goes wrong
     QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QString>("reason"); // the end of the last box's text
 
-    QTest::newRow("a name that is a directory") << "directory" << QStringList{"Ошибка"};
-    QTest::newRow("a folder that does not exist") << "missing folder" << QStringList{"Ошибка"};
-    QTest::newRow("a failing statement") << "failing statement" << QStringList{"SQL error", "Ошибка"};
+    QTest::newRow("a name that is a directory") << "directory" << QStringList{"Ошибка"} << "";
+    QTest::newRow("a folder that does not exist") << "missing folder" << QStringList{"Ошибка"} << "";
+    // The SQL error box says it all: no second box about a file that was never written.
+    QTest::newRow("a failing statement") << "failing statement" << QStringList{"SQL error"} << "";
+    QTest::newRow("a symbolic link to the earlier file")
+        << "symbolic link" << QStringList{"Ошибка"}
+        << "это символическая ссылка, а файл, на который она указывает, экспорт не заменяет";
+    QTest::newRow("an organisation Windows-1251 cannot hold")
+        << "update orgs set name = 'Рога и копыта Әлем' where name = 'Рога и копыта'" << QStringList{"Ошибка"}
+        << "в поле «Организация» слушателя «Андреев Андрей Андреевич» есть знаки, которых нет в кодировке "
+           "Windows-1251: «Ә»";
+    QTest::newRow("a surname Windows-1251 cannot hold")
+        << "update ph_person set surname = 'Гүсев' where surname = 'Гусев'" << QStringList{"Ошибка"}
+        << "в поле «Фамилия» слушателя «Гүсев Олег Олегович» есть знаки, которых нет в кодировке Windows-1251: «ү»";
 }
 
 void TestStudentList::exportFailures()
 {
     QFETCH(QString, target);
     QFETCH(QStringList, titles);
+    QFETCH(QString, reason);
     QString path = folder.filePath("earlier.csv");
-    if (target == "directory") {
-        path = folder.filePath("a folder");
-        QVERIFY(QDir(folder.path()).mkpath("a folder"));
-    } else if (target == "missing folder") {
-        path = folder.filePath("missing/list.csv");
-    }
     {
         QFile earlier(folder.filePath("earlier.csv"));
         QVERIFY(earlier.open(QIODevice::WriteOnly));
         earlier.write("earlier content");
     }
+    if (target == "directory") {
+        path = folder.filePath("a folder");
+        QVERIFY(QDir(folder.path()).mkpath("a folder"));
+    } else if (target == "missing folder") {
+        path = folder.filePath("missing/list.csv");
+    } else if (target == "symbolic link") {
+        path = folder.filePath("link.csv");
+        QFile::remove(path);
+        QVERIFY(QFile::link(folder.filePath("earlier.csv"), path));
+    }
+    const bool changesData = target.startsWith("update ");
     if (target == "failing statement")
         TestDatabase::runAsOwner("alter table streams rename column start_t to starts");
+    if (changesData)
+        QVERIFY(TestDatabase::runAsOwner(target));
     FileDialogRecorder dialogs({path});
     MessageRecorder messages;
     PhReportProvider::makeExport({-1, -1}, yearStart, yearEnd, false);
     if (target == "failing statement")
         TestDatabase::runAsOwner("alter table streams rename column starts to start_t");
+    if (changesData) {
+        QVERIFY(TestDatabase::runAsOwner("update orgs set name = 'Рога и копыта' where name = 'Рога и копыта Әлем'"));
+        QVERIFY(TestDatabase::runAsOwner("update ph_person set surname = 'Гусев' where surname = 'Гүсев'"));
+    }
 
     QStringList shown;
     for (const Messages::Shown &box : messages.shown())
         shown << box.title;
     QCOMPARE(shown, titles);
     QCOMPARE(messages.shown().last().kind, Messages::Kind::Critical);
-    QVERIFY2(messages.lastText().contains(QDir::toNativeSeparators(path)), qPrintable(messages.lastText()));
+    if (titles.last() == "Ошибка")
+        QVERIFY2(messages.lastText().startsWith("Не удалось записать файл «" + QDir::toNativeSeparators(path) + "»: "),
+                 qPrintable(messages.lastText()));
+    if (!reason.isEmpty())
+        QVERIFY2(messages.lastText().endsWith("»: " + reason), qPrintable(messages.lastText()));
     QCOMPARE(contents(folder.filePath("earlier.csv")), QByteArray("earlier content"));
     QVERIFY(!QFile::exists(folder.filePath("missing")));
+    // Nothing new beside the earlier file: no half-written or temporary file is left.
+    QStringList files = QDir(folder.path()).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    files.removeAll("link.csv");
+    files.removeAll("list.csv");
+    files.removeAll("empty.csv");
+    QCOMPARE(files, QStringList{"earlier.csv"});
 }
 
 void TestStudentList::exportThenPrintFromTheFilter()

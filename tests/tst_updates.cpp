@@ -3,11 +3,14 @@
 #include "messagerecorder.h"
 #include "modaldriver.h"
 #include "platform/installer.h"
+#include "platform/networkhelper.h"
 #include "platform/settings.h"
 #include "shell/filedownloader.h"
 #include "shell/mainwindow.h"
+#include "shell/updatesignature.h"
 #include "shell/updatesource.h"
 #include "shell/versionchecker.h"
+#include "testauthority.h"
 #include "testdatabase.h"
 
 #include <QCryptographicHash>
@@ -19,13 +22,23 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QSet>
+#include <QScopeGuard>
+#include <QSslConfiguration>
 #include <QtTest>
 
 #include <memory>
 #include <optional>
 
-// The update check, the download and the hand-over to the update script,
-// against a local update server.
+namespace {
+struct Run
+{
+    int code = -1;
+    QByteArray output;
+};
+}
+
+// The update check, the signature, the download and the hand-over to the update
+// script, against a local update server.
 class TestUpdates : public QObject
 {
     Q_OBJECT
@@ -46,6 +59,8 @@ private slots:
     void failedCheckShowsError_data();
     void failedCheckShowsError();
     void disallowedCheckAddressMakesNoRequest();
+    void buildWithoutKeyInstallsNothing();
+    void signCommandChecksItsKey();
 
     void yesDownloadsAndHandsOverToTheScript();
     void staleNewFileIsReplaced();
@@ -57,6 +72,10 @@ private slots:
     void refusals();
     void redirectIsFollowedOnlyToAllowedAddress_data();
     void redirectIsFollowedOnlyToAllowedAddress();
+    void refusedUpdates_data();
+    void refusedUpdates();
+    void updateOverHttps_data();
+    void updateOverHttps();
 
     void scriptInstallsTheNewProgram();
     void scriptWithoutNewProgramStartsTheOldOne();
@@ -69,13 +88,20 @@ private:
     };
 
     void setAddress(const QString &path);
-    QByteArray meta(const QString &version, const QString &path, const QString &sha256 = QString()) const;
+    // Metadata as publish/sign-update writes it for these bytes, served at the path.
+    QByteArray meta(const QString &version, const QString &path, const QByteArray &bytes) const;
+    QJsonObject signedObject(const QString &version, const QString &url, const QByteArray &bytes) const;
+    QString sha256Of(const QByteArray &bytes) const;
+    static Run sign(const QStringList &arguments);
     QString newFile() const;
     void verifyNothingInstalled() const;
     // What was asked of the server; Qt may send a request again on a reused
     // connection the server closed, which a busy machine makes likely.
     QSet<QByteArray> requestedPaths() const;
 
+    QTemporaryDir keys;
+    QString privateKey;
+    QString publicKey;
     std::unique_ptr<HttpTestServer> server;
     std::unique_ptr<MainWindow> window;
     std::optional<Hand> hand;
@@ -96,6 +122,45 @@ void TestUpdates::initTestCase()
     QVERIFY(TestDatabase::open());
     user.emplace();
     QVERIFY(user->isLoggedIn());
+    // The publisher's key pair of the suite's own, made by the project's command; the program
+    // checks signatures with its public half.
+    privateKey = keys.filePath("publisher.pem");
+    publicKey = keys.filePath("update-key.pub");
+    const Run made = sign({"new-key", privateKey, "--public", publicKey});
+    QVERIFY2(made.code == 0, made.output.constData());
+    QFile file(publicKey);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    UpdateSignature::setPublicKey(QByteArray::fromBase64(file.readAll().trimmed()));
+    QCOMPARE(UpdateSignature::publicKey().size(), 32);
+}
+
+Run TestUpdates::sign(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(DIVIVORED_SOURCE_DIR "/publish/sign-update", arguments);
+    Run run;
+    if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit)
+        run.code = process.exitCode();
+    run.output = process.readAllStandardOutput() + process.readAllStandardError();
+    return run;
+}
+
+QString TestUpdates::sha256Of(const QByteArray &bytes) const
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+QJsonObject TestUpdates::signedObject(const QString &version, const QString &url, const QByteArray &bytes) const
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath("DiviVored"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    file.close();
+    const Run signedMeta = sign({"sign", privateKey, file.fileName(), version, url, "--public", publicKey});
+    if (signedMeta.code != 0)
+        qWarning() << signedMeta.output;
+    return QJsonDocument::fromJson(signedMeta.output).object();
 }
 
 void TestUpdates::init()
@@ -131,12 +196,9 @@ void TestUpdates::setAddress(const QString &path)
     Settings::open(Settings::Store::DiviVored)->setValue(QStringLiteral("updateUrl"), server->url(path).toString());
 }
 
-QByteArray TestUpdates::meta(const QString &version, const QString &path, const QString &sha256) const
+QByteArray TestUpdates::meta(const QString &version, const QString &path, const QByteArray &bytes) const
 {
-    QJsonObject object{{"version", version}, {"downloadUrl", server->url(path).toString()}};
-    if (!sha256.isNull())
-        object.insert("sha256", sha256);
-    return QJsonDocument(object).toJson();
+    return QJsonDocument(signedObject(version, server->url(path).toString(), bytes)).toJson();
 }
 
 QString TestUpdates::newFile() const
@@ -232,7 +294,7 @@ void TestUpdates::allowedAddresses()
 {
     QFETCH(QString, url);
     QFETCH(bool, allowed);
-    QCOMPARE(UpdateSource::isAllowed(QUrl(url)), allowed);
+    QCOMPARE(NetworkHelper::isAllowed(QUrl(url)), allowed);
 }
 
 void TestUpdates::metadata_data()
@@ -241,26 +303,60 @@ void TestUpdates::metadata_data()
     QTest::addColumn<bool>("emitNotFound");
     QTest::addColumn<QStringList>("found"); // version, address, checksum
     QTest::addColumn<int>("notFound");
+    QTest::addColumn<QString>("refusal"); // a part of the box's text
 
-    QTest::newRow("newer") << QByteArray(R"({"version":"1.0.7.0","downloadUrl":"https://u.example/D"})") << false
-                           << QStringList{"1.0.7.0", "https://u.example/D", ""} << 0;
-    QTest::newRow("newer even when told to say so") << QByteArray(R"({"version":"1.0.10.0","downloadUrl":"x"})")
-                                                    << true << QStringList{"1.0.10.0", "x", ""} << 0;
-    QTest::newRow("with checksum") << QByteArray(R"({"version":"1.0.7.0","downloadUrl":"x","sha256":"AB12"})")
-                                   << false << QStringList{"1.0.7.0", "x", "AB12"} << 0;
-    QTest::newRow("checksum not a string") << QByteArray(R"({"version":"1.0.7.0","downloadUrl":"x","sha256":5})")
-                                           << false << QStringList{"1.0.7.0", "x", "-"} << 0;
-    QTest::newRow("address missing") << QByteArray(R"({"version":"1.0.7.0"})") << false
-                                     << QStringList{"1.0.7.0", "", ""} << 0;
-    QTest::newRow("same, silent") << QByteArray(R"({"version":"1.0.6.0"})") << false << QStringList() << 0;
-    QTest::newRow("same, said") << QByteArray(R"({"version":"1.0.6.0"})") << true << QStringList() << 1;
-    QTest::newRow("not json") << QByteArray("<html>1.0.7.0</html>") << true << QStringList() << 1;
-    QTest::newRow("no version") << QByteArray(R"({"downloadUrl":"x"})") << true << QStringList() << 1;
+    const QByteArray bytes = "the new program";
+    const QString sha = sha256Of(bytes);
+    const QJsonObject newer = signedObject("1.0.7.0", "https://u.example/D", bytes);
+    const auto json = [](const QJsonObject &object) { return QJsonDocument(object).toJson(); };
+    const auto with = [](QJsonObject object, const QString &key, const QJsonValue &value) {
+        if (value.isUndefined())
+            object.remove(key);
+        else
+            object.insert(key, value);
+        return object;
+    };
+    const QString unsignedUpdate = "не прислал подписи издателя";
+    const QString wrong = "подпись издателя не подтверждает";
+
+    QTest::newRow("newer, signed") << json(newer) << false << QStringList{"1.0.7.0", "https://u.example/D", sha} << 0
+                                   << "";
+    QTest::newRow("newer even when told to say so")
+        << json(signedObject("1.0.10.0", "https://u.example/E", bytes)) << true
+        << QStringList{"1.0.10.0", "https://u.example/E", sha} << 0 << "";
+    QTest::newRow("address missing") << json(with(newer, "downloadUrl", QJsonValue::Undefined)) << false
+                                     << QStringList{"1.0.7.0", "", sha} << 0 << "";
+    QTest::newRow("unsigned") << QByteArray(R"({"version":"1.0.7.0","downloadUrl":"https://u.example/D"})") << false
+                              << QStringList() << 0 << unsignedUpdate;
+    QTest::newRow("checksum without signature") << json(with(newer, "signature", QJsonValue::Undefined)) << true
+                                                << QStringList() << 0 << unsignedUpdate;
+    QTest::newRow("signature without checksum") << json(with(newer, "sha256", QJsonValue::Undefined)) << false
+                                                << QStringList() << 0 << unsignedUpdate;
+    QTest::newRow("checksum not a string") << json(with(newer, "sha256", 5)) << false << QStringList() << 0
+                                           << unsignedUpdate;
+    QTest::newRow("signature of another version") << json(with(newer, "version", "1.0.8.0")) << false
+                                                  << QStringList() << 0 << wrong;
+    QTest::newRow("signature of another file") << json(with(newer, "sha256", sha256Of("other bytes"))) << false
+                                               << QStringList() << 0 << wrong;
+    QTest::newRow("checksum in capitals") << json(with(newer, "sha256", sha.toUpper())) << false << QStringList()
+                                          << 0 << unsignedUpdate;
+    QTest::newRow("signature not base64") << json(with(newer, "signature", "not*base64")) << false << QStringList()
+                                          << 0 << wrong;
+    QTest::newRow("signature cut short")
+        << json(with(newer, "signature", newer.value("signature").toString().left(40))) << false << QStringList() << 0
+        << wrong;
+    QTest::newRow("signature of another key")
+        << json(with(newer, "signature",
+                     QString(QByteArray(64, 'x').toBase64()))) << false << QStringList() << 0 << wrong;
+    QTest::newRow("same, silent") << QByteArray(R"({"version":"1.0.6.0"})") << false << QStringList() << 0 << "";
+    QTest::newRow("same, said") << QByteArray(R"({"version":"1.0.6.0"})") << true << QStringList() << 1 << "";
+    QTest::newRow("not json") << QByteArray("<html>1.0.7.0</html>") << true << QStringList() << 1 << "";
+    QTest::newRow("no version") << QByteArray(R"({"downloadUrl":"x"})") << true << QStringList() << 1 << "";
     QTest::newRow("version a number") << QByteArray(R"({"version":2,"downloadUrl":"x"})") << true << QStringList()
-                                      << 1;
-    QTest::newRow("array") << QByteArray(R"(["1.0.7.0"])") << true << QStringList() << 1;
-    QTest::newRow("cut at NUL") << QByteArray("{\"version\":\"1.0.7.0\",\"downloadUrl\":\"x\"}\0garbage", 47)
-                                << false << QStringList{"1.0.7.0", "x", ""} << 0;
+                                      << 1 << "";
+    QTest::newRow("array") << QByteArray(R"(["1.0.7.0"])") << true << QStringList() << 1 << "";
+    QTest::newRow("cut at NUL") << json(newer).append('\0').append("garbage") << false
+                                << QStringList{"1.0.7.0", "https://u.example/D", sha} << 0 << "";
 }
 
 void TestUpdates::metadata()
@@ -269,6 +365,7 @@ void TestUpdates::metadata()
     QFETCH(bool, emitNotFound);
     QFETCH(QStringList, found);
     QFETCH(int, notFound);
+    QFETCH(QString, refusal);
 
     MessageRecorder boxes;
     server->serve("/meta", body);
@@ -278,7 +375,7 @@ void TestUpdates::metadata()
     checker.check(server->url("/meta").toString(), emitNotFound);
     QVERIFY(server->waitForRequests(1));
     QTest::qWait(100);
-    QTRY_COMPARE(foundSpy.size() + notFoundSpy.size(), found.isEmpty() ? notFound : 1);
+    QTRY_COMPARE(foundSpy.size() + notFoundSpy.size() + boxes.count(), found.isEmpty() && refusal.isEmpty() ? notFound : 1);
     if (!found.isEmpty()) {
         QCOMPARE(foundSpy.size(), 1);
         const QStringList arguments{foundSpy.first().at(0).toString(), foundSpy.first().at(1).toString(),
@@ -286,7 +383,14 @@ void TestUpdates::metadata()
         QCOMPARE(arguments, found);
     }
     QCOMPARE(notFoundSpy.size(), notFound);
-    QCOMPARE(boxes.count(), 0);
+    if (refusal.isEmpty()) {
+        QCOMPARE(boxes.count(), 0);
+    } else {
+        QCOMPARE(foundSpy.size(), 0);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.lastTitle(), QString("Error"));
+        QVERIFY2(boxes.lastText().contains(refusal), qPrintable(boxes.lastText()));
+    }
 }
 
 void TestUpdates::failedCheckShowsError_data()
@@ -332,7 +436,7 @@ void TestUpdates::disallowedCheckAddressMakesNoRequest()
 
 void TestUpdates::yesDownloadsAndHandsOverToTheScript()
 {
-    server->serve("/meta", meta("1.0.7.0", "/DiviVored", QCryptographicHash::hash(program, QCryptographicHash::Sha256).toHex()));
+    server->serve("/meta", meta("1.0.7.0", "/DiviVored", program));
     server->serve("/DiviVored", program);
     setAddress("/meta");
     MessageRecorder boxes(QMessageBox::Yes);
@@ -364,7 +468,7 @@ void TestUpdates::staleNewFileIsReplaced()
     HttpTestServer::Answer unsized;
     unsized.body = program;
     unsized.withLength = false;
-    server->serve("/meta", meta("1.0.7.0", "/DiviVored"));
+    server->serve("/meta", meta("1.0.7.0", "/DiviVored", program));
     server->serve("/DiviVored", unsized);
     setAddress("/meta");
     MessageRecorder boxes(QMessageBox::Yes);
@@ -378,7 +482,7 @@ void TestUpdates::staleNewFileIsReplaced()
 
 void TestUpdates::noDownloadsNothing()
 {
-    server->serve("/meta", meta("1.0.7.0", "/DiviVored"));
+    server->serve("/meta", meta("1.0.7.0", "/DiviVored", program));
     server->serve("/DiviVored", program);
     setAddress("/meta");
     MessageRecorder boxes(QMessageBox::No);
@@ -391,7 +495,7 @@ void TestUpdates::noDownloadsNothing()
 
 void TestUpdates::menuCheckSaysLatestAndSilentCheckSaysNothing()
 {
-    server->serve("/meta", meta("1.0.6.0", "/DiviVored"));
+    server->serve("/meta", meta("1.0.6.0", "/DiviVored", program));
     setAddress("/meta");
     MessageRecorder boxes;
     window->checkUpdates(false);
@@ -423,7 +527,7 @@ void TestUpdates::timerRepeatsHourlyAndChecksSilently()
     QVERIFY(!timer->isSingleShot());
     QVERIFY(timer->isActive());
 
-    server->serve("/meta", meta("1.0.6.0", "/DiviVored"));
+    server->serve("/meta", meta("1.0.6.0", "/DiviVored", program));
     setAddress("/meta");
     MessageRecorder boxes;
     timer->setInterval(20);
@@ -438,7 +542,7 @@ void TestUpdates::oneUpdateAtATime()
     HttpTestServer::Answer slow;
     slow.body = program;
     slow.delayMs = 300;
-    server->serve("/meta", meta("1.0.7.0", "/DiviVored"));
+    server->serve("/meta", meta("1.0.7.0", "/DiviVored", program));
     server->serve("/DiviVored", slow);
     setAddress("/meta");
     // While the question is open, another answer asks nothing more.
@@ -469,6 +573,7 @@ void TestUpdates::refusals_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("downloads");
     QTest::newRow("address not allowed") << "address" << false;
+    QTest::newRow("no checksum") << "no checksum" << false;
     QTest::newRow("checksum mismatch") << "checksum" << true;
     QTest::newRow("folder where the new file goes") << "folder" << true;
     QTest::newRow("temporary folder unwritable") << "temporary" << true;
@@ -482,13 +587,15 @@ void TestUpdates::refusals()
     QFETCH(bool, downloads);
     QTemporaryDir scratch;
     QString address = server->url("/DiviVored").toString();
-    QString sha256;
+    QString sha256 = sha256Of(program);
     HttpTestServer::Answer download;
     download.body = program;
     if (kind == "address")
         address = "http://updates.example/DiviVored";
+    if (kind == "no checksum")
+        sha256.clear();
     if (kind == "checksum")
-        sha256 = QString(QCryptographicHash::hash("other bytes", QCryptographicHash::Sha256).toHex());
+        sha256 = sha256Of("other bytes");
     if (kind == "folder")
         QVERIFY(QDir().mkpath(newFile()));
     if (kind == "temporary") {
@@ -531,7 +638,7 @@ void TestUpdates::redirectIsFollowedOnlyToAllowedAddress()
     server->serve("/DiviVored", redirect);
     server->serve("/real", program);
     MessageRecorder boxes(QMessageBox::Yes);
-    window->newVersionFound("1.0.7.0", server->url("/DiviVored").toString(), QString());
+    window->newVersionFound("1.0.7.0", server->url("/DiviVored").toString(), sha256Of(program));
     if (allowed) {
         QVERIFY(hand.has_value());
         QFile installed(newFile());
@@ -545,6 +652,134 @@ void TestUpdates::redirectIsFollowedOnlyToAllowedAddress()
         verifyNothingInstalled();
         QCOMPARE(requestedPaths(), QSet<QByteArray>{"/DiviVored"});
     }
+}
+
+void TestUpdates::refusedUpdates_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("unsigned") << "unsigned" << "не прислал подписи издателя";
+    QTest::newRow("wrong signature") << "wrong" << "подпись издателя не подтверждает";
+    QTest::newRow("file does not match") << "file" << "не совпадает с контрольной суммой";
+}
+
+// From the hourly check on: the window asks nothing for metadata it cannot trust, and a download
+// that is not the signed file is not installed.
+void TestUpdates::refusedUpdates()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, refusal);
+    QJsonObject object = signedObject("1.0.7.0", server->url("/DiviVored").toString(),
+                                      kind == "file" ? QByteArray("what was signed") : program);
+    if (kind == "unsigned")
+        object.remove("signature");
+    if (kind == "wrong")
+        object.insert("version", "1.0.9.0");
+    server->serve("/meta", QJsonDocument(object).toJson());
+    server->serve("/DiviVored", program);
+    setAddress("/meta");
+    MessageRecorder boxes(QMessageBox::Yes);
+    window->checkUpdates(false);
+    QTRY_VERIFY(boxes.count(Messages::Kind::Critical) == 1);
+    QTest::qWait(200);
+    QCOMPARE(boxes.lastTitle(), QString("Error"));
+    QVERIFY2(boxes.lastText().contains(refusal), qPrintable(boxes.lastText()));
+    // Only a signed update is offered, and then downloaded.
+    QCOMPARE(boxes.count(), kind == "file" ? 2 : 1);
+    QCOMPARE(requestedPaths().contains("/DiviVored"), kind == "file");
+    verifyNothingInstalled();
+}
+
+void TestUpdates::updateOverHttps_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("certificate of a trusted authority") << true;
+    QTest::newRow("certificate of another authority") << false;
+}
+
+// Over HTTPS the update server's certificate is checked, the check and the download alike.
+void TestUpdates::updateOverHttps()
+{
+    QFETCH(bool, trusted);
+    TestAuthority authority;
+    QVERIFY(authority.isValid());
+    const TestAuthority::Issued issued = authority.issue({"127.0.0.1", "localhost"});
+    server->useTls(issued.certificateFile, issued.keyFile);
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    if (trusted) {
+        QSslConfiguration configuration = before;
+        configuration.addCaCertificates(authority.certificateFile());
+        QSslConfiguration::setDefaultConfiguration(configuration);
+    }
+    const auto restore = qScopeGuard([&before] { QSslConfiguration::setDefaultConfiguration(before); });
+    QVERIFY(server->url("/meta").toString().startsWith("https://127.0.0.1:"));
+    server->serve("/meta", meta("1.0.7.0", "/DiviVored", program));
+    server->serve("/DiviVored", program);
+    setAddress("/meta");
+    MessageRecorder boxes(QMessageBox::Yes);
+    window->checkUpdates(false);
+    if (trusted) {
+        QTRY_VERIFY(hand.has_value());
+        QFile installed(newFile());
+        QVERIFY(installed.open(QIODevice::ReadOnly));
+        QCOMPARE(installed.readAll(), program);
+        QCOMPARE(requestedPaths(), (QSet<QByteArray>{"/meta", "/DiviVored"}));
+    } else {
+        QTRY_COMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.lastTitle(), QString("Error"));
+        QVERIFY(boxes.lastText().startsWith("Сервер обновления недоступен: "));
+        QVERIFY(server->connections() > 0);
+        QVERIFY(server->requests().isEmpty());
+        verifyNothingInstalled();
+    }
+}
+
+// A build without the publisher's key trusts no update.
+void TestUpdates::buildWithoutKeyInstallsNothing()
+{
+    const QByteArray key = UpdateSignature::publicKey();
+    UpdateSignature::setPublicKey(QByteArray());
+    const auto restore = qScopeGuard([&key] { UpdateSignature::setPublicKey(key); });
+    server->serve("/meta", meta("1.0.7.0", "/DiviVored", program));
+    server->serve("/DiviVored", program);
+    setAddress("/meta");
+    MessageRecorder boxes(QMessageBox::Yes);
+    window->checkUpdates(false);
+    QTRY_COMPARE(boxes.count(), 1);
+    QTest::qWait(100);
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.lastText().contains("не встроен ключ издателя"), qPrintable(boxes.lastText()));
+    verifyNothingInstalled();
+}
+
+// The command signs only with the key whose public half the program holds, and never replaces a key.
+void TestUpdates::signCommandChecksItsKey()
+{
+    QTemporaryDir folder;
+    const QString other = folder.filePath("other.pem");
+    QCOMPARE(sign({"new-key", other, "--public", folder.filePath("other.pub")}).code, 0);
+    QFile program(folder.filePath("DiviVored"));
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    program.write(this->program);
+    program.close();
+    const Run wrongKey = sign({"sign", other, program.fileName(), "1.0.7.0", "https://u.example/D", "--public", publicKey});
+    QVERIFY(wrongKey.code != 0);
+    QVERIFY(wrongKey.output.contains("is not the key"));
+    QVERIFY(sign({"sign", privateKey, program.fileName(), "1.0.7.0", "http://updates.example/D", "--public",
+                  publicKey}).code != 0);
+    QVERIFY(sign({"sign", privateKey, program.fileName(), "1.0.7.0;rm", "https://u.example/D", "--public",
+                  publicKey}).code != 0);
+    QFile key(privateKey);
+    QVERIFY(key.open(QIODevice::ReadOnly));
+    const QByteArray kept = key.readAll();
+    QVERIFY(sign({"new-key", privateKey, "--public", folder.filePath("again.pub")}).code != 0);
+    key.seek(0);
+    QCOMPARE(key.readAll(), kept);
+    QCOMPARE(QFile::permissions(privateKey) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    const QJsonObject made = signedObject("1.0.7.0", "https://u.example/D", this->program);
+    QCOMPARE(made.value("sha256").toString(), sha256Of(this->program));
+    QCOMPARE(UpdateSignature::verify("1.0.7.0", sha256Of(this->program), made.value("signature").toString()),
+             UpdateSignature::Verdict::Valid);
 }
 
 namespace {
@@ -566,15 +801,22 @@ QByteArray runScript(const QString &folder)
 }
 }
 
+// The replaced program stays beside the new one as DiviVored.old, and moved back it runs again.
 void TestUpdates::scriptInstallsTheNewProgram()
 {
     QTemporaryDir folder;
     writeStub(folder.filePath("DiviVored"), "old");
     QFile::setPermissions(folder.filePath("DiviVored"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeStub(folder.filePath("DiviVored.old"), "older");
     writeStub(folder.filePath("DiviVored.new"), "new");
     QCOMPARE(runScript(folder.path()), QByteArray("new"));
     QVERIFY(!QFile::exists(folder.filePath("DiviVored.new")));
     QVERIFY(QFileInfo(folder.filePath("DiviVored")).isExecutable());
+
+    QVERIFY(QFile::remove(folder.filePath("DiviVored")));
+    QVERIFY(QFile::rename(folder.filePath("DiviVored.old"), folder.filePath("DiviVored")));
+    QFile::remove(folder.filePath("update.sh"));
+    QCOMPARE(runScript(folder.path()), QByteArray("old"));
 }
 
 void TestUpdates::scriptWithoutNewProgramStartsTheOldOne()

@@ -21,8 +21,9 @@ create index payments_pay_date_idx on payments (pay_date) include (whom, summ);
 create index payments_pay_type_idx on payments (pay_type, pay_date) include (summ);
 -- Most payments have no contract. Without the empty rows in it, this index no
 -- longer leads the planner into walking every payment in contract order to
--- join the contracts, which sorted the whole null tail as well.
-create index payments_payer_idx on payments (payer) where payer is not null;
+-- join the contracts, which sorted the whole null tail as well. The contract
+-- registry sums each contract's payments from the index alone.
+create index payments_payer_idx on payments (payer) include (summ) where payer is not null;
 create index payments_cassir_idx on payments (cassir);
 
 -- Extra-service lines. num 0 means no receipt number; lines with the same

@@ -1,0 +1,50 @@
+#include "platform/russianlocale.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
+#include <memory>
+
+namespace {
+
+// The client libraries' own messages (a refused connection, say) come from
+// their gettext catalogues, which follow LC_MESSAGES unless LANGUAGE names
+// another language, and arrive in the codeset of LC_CTYPE: under a plain "C"
+// locale Cyrillic would come out as question marks.
+void speakRussianInLibraries()
+{
+#ifdef LC_MESSAGES
+    if (!std::setlocale(LC_MESSAGES, "ru_RU.UTF-8"))
+        return;
+    qputenv("LANGUAGE", "ru");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+#endif
+}
+
+} // namespace
+
+void RussianLocale::apply()
+{
+    QLocale russian(QLocale::Russian, QLocale::Russia);
+    // Plain figures in tables and fields, as the documents print them.
+    russian.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(russian);
+    speakRussianInLibraries();
+
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || application->findChild<QTranslator *>(QStringLiteral("qtbase_ru")))
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        return;
+    translator->setObjectName(QStringLiteral("qtbase_ru"));
+    translator->setParent(application);
+    QCoreApplication::installTranslator(translator.release());
+}

@@ -1,0 +1,152 @@
+#include "tcpproxy.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+// The relay itself; it lives on the proxy's thread.
+class TcpRelay : public QObject
+{
+    Q_OBJECT
+
+public:
+    TcpRelay(const QString &host, int port)
+        : host(host)
+        , port(port)
+    {
+    }
+
+    Q_INVOKABLE quint16 listen()
+    {
+        server = new QTcpServer(this);
+        connect(server, &QTcpServer::newConnection, this, &TcpRelay::accept);
+        return server->listen(QHostAddress::LocalHost, 0) ? server->serverPort() : 0;
+    }
+
+    Q_INVOKABLE void holdReplies()
+    {
+        for (Pair &pair : pairs)
+            pair.held = true;
+    }
+
+    // Whatever was held back is dropped with the connections.
+    Q_INVOKABLE void cut()
+    {
+        const QList<Pair> open = pairs;
+        pairs.clear();
+        for (const Pair &pair : open) {
+            if (pair.client) {
+                pair.client->abort();
+                pair.client->deleteLater();
+            }
+            if (pair.server) {
+                pair.server->abort();
+                pair.server->deleteLater();
+            }
+        }
+    }
+
+    Q_INVOKABLE void setRefusing(bool value) { refusing = value; }
+
+private:
+    struct Pair
+    {
+        QPointer<QTcpSocket> client;
+        QPointer<QTcpSocket> server;
+        bool held = false;
+    };
+
+    void accept()
+    {
+        while (QTcpSocket *client = server->nextPendingConnection()) {
+            client->setParent(this);
+            if (refusing) {
+                client->abort();
+                client->deleteLater();
+                continue;
+            }
+            auto *upstream = new QTcpSocket(this);
+            upstream->connectToHost(host, quint16(port));
+            if (!upstream->waitForConnected(3000)) {
+                client->abort();
+                client->deleteLater();
+                upstream->deleteLater();
+                continue;
+            }
+            pairs.append(Pair{client, upstream, false});
+            const QPointer<QTcpSocket> to(upstream);
+            const QPointer<QTcpSocket> back(client);
+            connect(client, &QTcpSocket::readyRead, this, [to, back] {
+                if (to && back)
+                    to->write(back->readAll());
+            });
+            connect(upstream, &QTcpSocket::readyRead, this, [this, to, back] {
+                if (!to)
+                    return;
+                const QByteArray bytes = to->readAll();
+                if (back && !isHeld(to))
+                    back->write(bytes);
+            });
+            connect(client, &QTcpSocket::disconnected, upstream, &QTcpSocket::disconnectFromHost);
+            connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+            // Bytes that came with the connection itself.
+            if (client->bytesAvailable() > 0)
+                upstream->write(client->readAll());
+        }
+    }
+
+    bool isHeld(const QTcpSocket *upstream) const
+    {
+        for (const Pair &pair : pairs)
+            if (pair.server == upstream)
+                return pair.held;
+        return true; // a cut pair passes nothing on
+    }
+
+    const QString host;
+    const int port;
+    QTcpServer *server = nullptr;
+    QList<Pair> pairs;
+    bool refusing = false;
+};
+
+TcpProxy::TcpProxy(const QString &host, int port)
+    : relay(new TcpRelay(host, port))
+{
+    relay->moveToThread(&thread);
+    connect(&thread, &QThread::finished, relay, &QObject::deleteLater);
+    thread.start();
+    QMetaObject::invokeMethod(relay, "listen", Qt::BlockingQueuedConnection, Q_RETURN_ARG(quint16, listening));
+}
+
+TcpProxy::~TcpProxy()
+{
+    cut();
+    thread.quit();
+    thread.wait();
+}
+
+QString TcpProxy::address() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(listening);
+}
+
+void TcpProxy::holdReplies()
+{
+    QMetaObject::invokeMethod(relay, "holdReplies", Qt::BlockingQueuedConnection);
+}
+
+void TcpProxy::cut()
+{
+    QMetaObject::invokeMethod(relay, "cut", Qt::BlockingQueuedConnection);
+}
+
+void TcpProxy::setRefusing(bool refusing)
+{
+    QMetaObject::invokeMethod(relay, "setRefusing", Qt::BlockingQueuedConnection, Q_ARG(bool, refusing));
+}
+
+#include "tcpproxy.moc"

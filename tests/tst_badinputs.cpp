@@ -1,0 +1,260 @@
+#include "card/accommodationwidget.h"
+#include "data/organizationinfos.h"
+#include "data/paytypes.h"
+#include "editors/curriculumswidget.h"
+#include "editors/extraserviceswidget.h"
+#include "editors/propertywidget.h"
+#include "editors/rateswidget.h"
+#include "editors/receiptsnumerationdialog.h"
+#include "login/loginstatemanager.h"
+#include "pickers/paymentpaytypeselectoredit.h"
+#include "platform/clock.h"
+#include "records/persons.h"
+#include "loggeduser.h"
+#include "messagerecorder.h"
+#include "modaldriver.h"
+#include "testdatabase.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using TestDatabase::run;
+using TestDatabase::value;
+
+namespace {
+
+enum Id { Unit = 701, Room = 901, Rate = 951, Cash = 61 };
+
+using Fields = QMap<QString, QString>; // line edit (or editable combo) name → typed text
+
+// What a case opens: a window's add, a panel's button, or a dialog alone.
+enum class Opener { Rates, Programmes, ExtraServices, Property, Numbering, Payment, Stay };
+
+int count(const QString &table)
+{
+    return value(QStringLiteral("select count(*) from %1").arg(table)).toInt();
+}
+
+void type(QWidget *dialog, const Fields &fields)
+{
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        if (auto *line = dialog->findChild<QLineEdit *>(it.key())) {
+            line->setText(it.value());
+            continue;
+        }
+        auto *combo = dialog->findChild<QComboBox *>(it.key());
+        QVERIFY2(combo, qPrintable(it.key()));
+        combo->setEditText(it.value());
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Opener)
+Q_DECLARE_METATYPE(Fields)
+
+// Input that cannot be right is refused in the dialog with a message in its own
+// words, and nothing is stored.
+class TestBadInputs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void refused_data();
+    void refused();
+
+private:
+    // Opens the dialog the case names, as the user does.
+    void open(Opener opener);
+
+    std::unique_ptr<LoggedUser> user;
+    int person = 0;
+};
+
+void TestBadInputs::initTestCase()
+{
+    QVERIFY(TestDatabase::open());
+    const QStringList fixture{
+        "insert into org_info values(701, 'Главное', null, null, null, null, null, null, null, null)",
+        "insert into rooms values(901, '101', 2, 2, null, null, 701)",
+        "insert into rates values(951, 'Место', 'Место', 1500, 100, '2024-01-01', '2099-12-31', 1, true, null, null,"
+        " null, (select min(id) from checkout_formulas))",
+        "insert into rate_room_mappings values(951, 901)",
+        "insert into pay_type values (61, 'Наличные', 1, null, '2020-01-01', '2099-12-31', null)",
+        "insert into learning_progs values (801, 'Сварка', 72, 5, false, null, false, null)",
+    };
+    for (const QString &statement : fixture)
+        QVERIFY2(run(statement).isActive(), qPrintable(statement));
+    person = value("insert into ph_person (surname, name, fname, gender, indx, bill_num, org_id) values"
+                   " ('Проверкин', 'Пётр', 'Петрович', true, '000000', 3, 701) returning id")
+                 .toInt();
+    QVERIFY(person > 0);
+    QVERIFY(run(QStringLiteral("insert into accommodation (whom, room, dat_in, dat_out, rate) values (:whom, 901,"
+                               " '2024-05-10 14:00', '2024-05-11 12:00', 951)"),
+                {{":whom", person}})
+                .isActive());
+    user = std::make_unique<LoggedUser>();
+    QVERIFY(user->isLoggedIn());
+    for (const char *node : {"ph_person", "accm_payments", "rates", "curriculums", "extra_usl",
+                             "property", "numeration"})
+        QVERIFY2(user->grant(QString::fromLatin1(node), true, true), node);
+    LoginStateManager::instance()->setOrganizationInfo(*OrganizationInfos::instance()->byId(Unit, false));
+    Clock::set(QDateTime(QDate(2024, 6, 3), QTime(10, 0)));
+}
+
+void TestBadInputs::refused_data()
+{
+    QTest::addColumn<Opener>("opener");
+    QTest::addColumn<Fields>("fields");
+    QTest::addColumn<QString>("table"); // where nothing may be stored
+    QTest::addColumn<QString>("message"); // empty: accepted and stored
+
+    // The same roads with good input store, so the refusals below are the dialogs' own.
+    QTest::newRow("rate: good input stored") << Opener::Rates << Fields{{"nameLineEdit", "Койка"}, {"typeLineEdit", "Место"},
+        {"costLineEdit", "0.00"}, {"hourCostLineEdit", "0.00"}, {"sizeLineEdit", "0"}, {"baseLineEdit", "Приказ"}}
+                                             << "rates" << "";
+    QTest::newRow("payment: good input stored") << Opener::Payment << Fields{{"amountLineEdit", "100,50"}}
+                                                << "payments" << "";
+    QTest::newRow("stay: a listed room stored") << Opener::Stay << Fields{{"numberComboBox", "101"}}
+                                                << "accommodation" << "";
+
+    const Fields rate{{"nameLineEdit", "Место"}, {"typeLineEdit", "Место"}, {"costLineEdit", "1500.00"},
+                      {"hourCostLineEdit", "100.00"}, {"sizeLineEdit", "2"}, {"baseLineEdit", "Приказ"}};
+    auto withRate = [rate](const QString &field, const QString &text) {
+        Fields fields = rate;
+        fields[field] = text;
+        return fields;
+    };
+    QTest::newRow("rate: negative cost") << Opener::Rates << withRate("costLineEdit", "-100.00") << "rates"
+                                         << "Стоимость должна быть не меньше нуля!";
+    QTest::newRow("rate: negative hourly cost") << Opener::Rates << withRate("hourCostLineEdit", "-5.00") << "rates"
+                                                << "Стоимость часа должна быть не меньше нуля!";
+    QTest::newRow("rate: negative number of places") << Opener::Rates << withRate("sizeLineEdit", "-1") << "rates"
+                                                     << "Количество мест должно быть не меньше нуля!";
+    QTest::newRow("programme: negative volume")
+        << Opener::Programmes << Fields{{"nameLineEdit", "Охрана труда"}, {"valueLineEdit", "-5"}} << "learning_progs"
+        << "Объем должен быть не меньше нуля!";
+    QTest::newRow("programme: an external id another programme has")
+        << Opener::Programmes << Fields{{"nameLineEdit", "Охрана труда"}, {"valueLineEdit", "16"}, {"externalIdLineEdit", "5"}}
+        << "learning_progs" << "ID ЕИС должен быть уникальным!";
+    QTest::newRow("extra service: negative price")
+        << Opener::ExtraServices
+        << Fields{{"nameLineEdit", "Стирка"}, {"unitLineEdit", "кг"}, {"rateLineEdit", "-120.00"}, {"baseLineEdit", "Приказ"}}
+        << "extra_usl" << "Цена должна быть не меньше нуля!";
+    QTest::newRow("property: negative cost")
+        << Opener::Property << Fields{{"nameLineEdit", "Утюг"}, {"numberLineEdit", "17"}, {"costLineEdit", "-1.00"}}
+        << "property" << "Стоимость должна быть не меньше нуля!";
+    QTest::newRow("receipt numbering: start at 0") << Opener::Numbering << Fields{{"numberLineEdit", "0"}}
+                                                   << "receipt_num" << "Номер должен быть больше нуля!";
+    QTest::newRow("receipt numbering: start below 0") << Opener::Numbering << Fields{{"numberLineEdit", "-5"}}
+                                                      << "receipt_num" << "Номер должен быть больше нуля!";
+    QTest::newRow("payment: no amount") << Opener::Payment << Fields{{"amountLineEdit", ""}} << "payments"
+                                        << "Сумма оплаты должна быть заполнена!";
+    QTest::newRow("payment: zero amount") << Opener::Payment << Fields{{"amountLineEdit", "0,00"}} << "payments"
+                                          << "Сумма оплаты должна быть отлична от нуля!";
+    QTest::newRow("stay: a room number that is no room") << Opener::Stay << Fields{{"numberComboBox", "abc"}}
+                                                         << "accommodation" << "Номер должен быть выбран!";
+}
+
+void TestBadInputs::refused()
+{
+    QFETCH(Opener, opener);
+    QFETCH(Fields, fields);
+    QFETCH(QString, table);
+    QFETCH(QString, message);
+
+    const int rows = count(table);
+    const QString stored = value(QStringLiteral("select string_agg(t::text, ';') from %1 t").arg(table)).toString();
+    MessageRecorder boxes;
+    bool stayedOpen = false;
+    ModalDriver driver;
+    driver.onNextModal([&](QWidget *modal) {
+        if (opener == Opener::Payment)
+            dynamic_cast<PaymentPayTypeSelectorEdit *>(modal->findChild<AbstractSelectorEdit *>("payTypeSelector"))
+                ->setSelected(PayTypes::instance()->byId(Cash, true));
+        type(modal, fields);
+        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        stayedOpen = modal->isVisible();
+        if (stayedOpen)
+            qobject_cast<QDialog *>(modal)->reject();
+    });
+    open(opener);
+
+    QVERIFY(driver.acted());
+    if (message.isEmpty()) {
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(!stayedOpen);
+        QCOMPARE(count(table), rows + 1);
+        return;
+    }
+    QVERIFY(stayedOpen);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
+    QCOMPARE(boxes.lastText(), message);
+    QCOMPARE(count(table), rows);
+    QCOMPARE(value(QStringLiteral("select string_agg(t::text, ';') from %1 t").arg(table)).toString(), stored);
+}
+
+void TestBadInputs::open(Opener opener)
+{
+    switch (opener) {
+    case Opener::Rates: {
+        RatesWidget window;
+        window.handlePermissionUpdate();
+        window.handleUpdate();
+        window.handleAdd();
+        return;
+    }
+    case Opener::Programmes: {
+        CurriculumsWidget window;
+        window.handlePermissionUpdate();
+        window.handleUpdate();
+        window.handleAdd();
+        return;
+    }
+    case Opener::ExtraServices: {
+        ExtraServicesWidget window;
+        window.handlePermissionUpdate();
+        window.handleUpdate();
+        window.handleAdd();
+        return;
+    }
+    case Opener::Property: {
+        PropertyWidget window;
+        window.handlePermissionUpdate();
+        window.handleUpdate();
+        window.handleAdd();
+        return;
+    }
+    case Opener::Numbering: {
+        ReceiptsNumerationDialog dialog;
+        dialog.exec();
+        return;
+    }
+    case Opener::Payment:
+    case Opener::Stay: {
+        AccommodationWidget panel;
+        const Person stored = *Persons::instance()->byId(person, true);
+        panel.setPerson(stored);
+        // The card's part: it writes the person and hands it back inside the request.
+        connect(&panel, &AccommodationWidget::writeRequested, &panel, [&] { panel.setPerson(stored); });
+        const char *button = opener == Opener::Payment ? "paymentAddButton" : "accommodationAddButton";
+        auto *add = panel.findChild<QPushButton *>(QLatin1String(button));
+        QVERIFY(add->isEnabled());
+        add->click();
+        return;
+    }
+    }
+}
+
+QTEST_MAIN(TestBadInputs)
+#include "tst_badinputs.moc"

@@ -1,0 +1,220 @@
+#include "messagerecorder.h"
+#include "platform/legacytextfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray cp1251(const QString &text)
+{
+    return QTextCodec::codecForName("Windows-1251")->fromUnicode(text);
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QString modeOf(const QString &path)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QString();
+    return QString::number(status.st_mode & 07777, 8);
+}
+
+} // namespace
+
+// The writer of the Windows-1251 files for other systems, on real files.
+class TestLegacyTextFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void problems_data();
+    void problems();
+    void writes_data();
+    void writes();
+    void linkPlantedWhileWritingIsReplacedNotFollowed();
+
+private:
+    std::unique_ptr<QTemporaryDir> folder;
+};
+
+void TestLegacyTextFile::init()
+{
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+}
+
+void TestLegacyTextFile::problems_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("separatorsRefused");
+    QTest::addColumn<QString>("problem");
+
+    const QString lacks = QStringLiteral("знаки, которых нет в кодировке Windows-1251: ");
+    QTest::newRow("Russian with ё, №, quotes") << "Ёлкин «Пётр» № 5" << true << "";
+    QTest::newRow("Ukrainian and Belarusian letters") << "Їжак Ґанок Ўладзімір" << true << "";
+    QTest::newRow("empty") << "" << true << "";
+    QTest::newRow("Kazakh letters") << "Қайрат Әлиев" << false << lacks + "«Қ», «Ә»";
+    QTest::newRow("Latin letters with marks, each once") << "Zoë Ñúñez" << false << lacks + "«ë», «Ñ», «ú», «ñ»";
+    QTest::newRow("a letter outside the basic plane") << QString::fromUtf8("Пётр \xF0\x9D\x94\x84") << false
+                                                      << lacks + QString::fromUtf8("«\xF0\x9D\x94\x84»");
+    QTest::newRow("an invisible character") << QString::fromUtf8("Пётр\xE2\x80\x8B") << false << lacks + "U+200B";
+    QTest::newRow("semicolon in a free field") << "Иванов;Петров" << false << "";
+    QTest::newRow("semicolon in a separated field") << "Иванов;Петров" << true << "знак «;»";
+    QTest::newRow("CR LF in a separated field") << "Иванов\r\nПетров" << true << "перевод строки";
+    QTest::newRow("line feed in a separated field") << "Иванов\nПетров" << true << "перевод строки";
+    QTest::newRow("carriage return in a separated field") << "Иванов\rПетров" << true << "перевод строки";
+    QTest::newRow("line feed in a free field") << "Иванов\nПетров" << false << "";
+}
+
+void TestLegacyTextFile::problems()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, separatorsRefused);
+    QFETCH(QString, problem);
+    QCOMPARE(LegacyTextFile::problemOf(value, separatorsRefused), problem);
+}
+
+// What is at the path before, and what the writer leaves there.
+void TestLegacyTextFile::writes_data()
+{
+    QTest::addColumn<QString>("before"); // "nothing", "file", "link", "dangling link", "folder", "missing folder"
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason"); // empty: written
+
+    QTest::newRow("a new file") << "nothing" << "Иванов Иван\r\n" << "";
+    QTest::newRow("an earlier file, its mode kept") << "file" << "Иванов Иван\r\n" << "";
+    QTest::newRow("a symbolic link to a file")
+        << "link" << "Иванов Иван\r\n"
+        << "это символическая ссылка, а файл, на который она указывает, экспорт не заменяет";
+    QTest::newRow("a symbolic link to nothing")
+        << "dangling link" << "Иванов Иван\r\n"
+        << "это символическая ссылка, а файл, на который она указывает, экспорт не заменяет";
+    QTest::newRow("a folder") << "folder" << "Иванов Иван\r\n" << "*";
+    QTest::newRow("in a missing folder") << "missing folder" << "Иванов Иван\r\n" << "*";
+    QTest::newRow("text Windows-1251 lacks")
+        << "file" << "Иванов Иван\r\nҚайрат Әлиев\r\n"
+        << "в тексте есть знаки, которых нет в кодировке Windows-1251: «Қ», «Ә»";
+}
+
+void TestLegacyTextFile::writes()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+
+    const QString other = folder->filePath(QStringLiteral("other.txt"));
+    QVERIFY(writeBytes(other, "other contents"));
+    QString path = folder->filePath(QStringLiteral("export.txt"));
+    if (before == QLatin1String("file")) {
+        QVERIFY(writeBytes(path, "earlier contents"));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+    } else if (before == QLatin1String("link")) {
+        QVERIFY(QFile::link(other, path));
+    } else if (before == QLatin1String("dangling link")) {
+        QVERIFY(QFile::link(folder->filePath(QStringLiteral("nowhere.txt")), path));
+    } else if (before == QLatin1String("folder")) {
+        QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("export.txt")));
+    } else if (before == QLatin1String("missing folder")) {
+        path = folder->filePath(QStringLiteral("missing/export.txt"));
+    }
+    const auto entries = [this] {
+        return QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    QStringList expectedEntries = entries();
+
+    MessageRecorder boxes;
+    const bool written = LegacyTextFile::write(path, text);
+
+    QCOMPARE(written, reason.isEmpty());
+    QCOMPARE(contents(other), QByteArray("other contents"));
+    QVERIFY(!QFile::exists(folder->filePath(QStringLiteral("nowhere.txt"))));
+    // No temporary file is left behind, whatever happened.
+    if (written && before == QLatin1String("nothing"))
+        expectedEntries.append(QStringLiteral("export.txt"));
+    expectedEntries.sort();
+    QCOMPARE(entries(), expectedEntries);
+    if (written) {
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(contents(path), cp1251(text));
+        QVERIFY(!QFileInfo(path).isSymLink());
+        if (before == QLatin1String("file"))
+            QCOMPARE(modeOf(path), QStringLiteral("640"));
+        return;
+    }
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.shown().first().kind, Messages::Kind::Critical);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
+    const QString start = QStringLiteral("Не удалось записать файл «%1»: ").arg(path);
+    QVERIFY2(boxes.lastText().startsWith(start), qPrintable(boxes.lastText()));
+    if (reason != QLatin1String("*"))
+        QCOMPARE(boxes.lastText().mid(start.size()), reason);
+    else
+        QVERIFY(boxes.lastText().size() > start.size());
+    if (before == QLatin1String("file"))
+        QCOMPARE(contents(path), QByteArray("earlier contents"));
+    if (before.endsWith(QLatin1String("link")))
+        QVERIFY(QFileInfo(path).isSymLink());
+}
+
+// Another user of a shared folder swaps a link to a file of ours in and out of
+// the chosen name, as fast as he can, while we write there again and again:
+// the file the link names is never replaced.
+void TestLegacyTextFile::linkPlantedWhileWritingIsReplacedNotFollowed()
+{
+    const QString victim = folder->filePath(QStringLiteral("victim.txt"));
+    QVERIFY(writeBytes(victim, "precious"));
+    const QByteArray path = QFile::encodeName(folder->filePath(QStringLiteral("shared.txt")));
+    const QByteArray link = path + ".link";
+    const QByteArray plain = path + ".plain";
+    std::atomic<bool> stop{false};
+    std::unique_ptr<QThread> swapper(QThread::create([&] {
+        const QByteArray target = QFile::encodeName(victim);
+        while (!stop) {
+            if (::symlink(target.constData(), link.constData()) == 0)
+                std::rename(link.constData(), path.constData());
+            if (FILE *file = std::fopen(plain.constData(), "w")) {
+                std::fclose(file);
+                std::rename(plain.constData(), path.constData());
+            }
+        }
+    }));
+    swapper->start();
+    MessageRecorder boxes;
+    int written = 0;
+    for (int round = 0; round < 400; ++round)
+        written += LegacyTextFile::write(QFile::decodeName(path), QStringLiteral("Иванов Иван\r\n")) ? 1 : 0;
+    stop = true;
+    QVERIFY(swapper->wait(10000));
+    QCOMPARE(contents(victim), QByteArray("precious"));
+    // Both turns were met: some writes found a file there, some a link.
+    QVERIFY(written > 0);
+    QVERIFY(boxes.count() > 0);
+    QCOMPARE(written + boxes.count(), 400);
+}
+
+QTEST_GUILESS_MAIN(TestLegacyTextFile)
+#include "tst_legacytextfile.moc"

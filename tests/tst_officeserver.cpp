@@ -1,0 +1,600 @@
+#include "data/sqldriver.h"
+#include "fakepgserver.h"
+#include "login/loginstatemanager.h"
+#include "messagerecorder.h"
+#include "modalscript.h"
+#include "networkaddress.h"
+#include "platform/settings.h"
+#include "records/persons.h"
+#include "shell/mainwindow.h"
+#include "shell/startup.h"
+#include "testauthority.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+// The server's refusal by its access rules, in the language it answers in.
+bool rejectedByHba(const QString &error)
+{
+    return error.contains("pg_hba.conf rejects connection") || error.contains("pg_hba.conf отвергает подключение");
+}
+
+const QString connectionFailure = QStringLiteral("Не удалось подключиться к БД: ");
+const QString notSent = QStringLiteral("пароль ему не отправлен");
+
+// The tests' cluster runs on DIVIVORED_PGPORT and db/cluster's check on the port after it; the
+// servers of this suite take the ports after that.
+int portAfterTests(int offset)
+{
+    const int tests = qEnvironmentVariableIntValue("DIVIVORED_PGPORT");
+    return (tests > 0 ? tests : 55433) + offset;
+}
+
+struct Run
+{
+    int code = -1;
+    QString output;
+};
+
+Run runProgram(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    Run run;
+    if (process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit)
+        run.code = process.exitCode();
+    run.output = QString::fromUtf8(process.readAll());
+    return run;
+}
+
+void writeStore(Settings::Store store, const QMap<QString, QString> &values)
+{
+    const auto settings = Settings::open(store);
+    settings->clear();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        settings->setValue(it.key(), it.value());
+    settings->sync();
+}
+
+// A workstation: a config folder of its own with the Velm store's connection settings.
+class Workstation
+{
+public:
+    explicit Workstation(const QMap<QString, QString> &velm)
+        : velm(velm)
+    {
+    }
+
+    void use() const
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+        writeStore(Settings::Store::Velm, velm);
+        writeStore(Settings::Store::DiviVored, {{QStringLiteral("updateUrl"), QString()}});
+    }
+
+    QMap<QString, QString> velm;
+
+private:
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+// An office of workstations on one database server that db/office prepared: a workstation reaches
+// it over TLS with the server verified, a second one (a config folder of its own) sees what the
+// first stored, servers that cannot prove themselves are refused before the password goes out, and
+// preparing the server again leaves its data as they were.
+class TestOfficeServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void secondWorkstationSeesTheFirstOnesPerson();
+    void serverAdmitsTheProgramOnlyOverTlsWithScram();
+    void refusedServers_data();
+    void refusedServers();
+    void serverElsewhereWithoutAuthorityIsNotContacted();
+    void serverHereWithoutAuthorityIsReached();
+    void preparingAgainKeepsTheData();
+    void existingServerIsPrepared();
+
+private:
+    Run office(const QStringList &arguments) const;
+    Run cluster(const QStringList &arguments) const;
+    QProcessEnvironment environment() const;
+    QMap<QString, QString> officeSettings(const QString &host, int port, const QString &authority) const;
+    // Runs the start-up: the login with the demo password when the connection opens, else the
+    // settings dialog is cancelled. The exit code: 3 logged in, 0 given up.
+    int start(const Workstation &workstation);
+    QString dump() const;
+    static void makeFolderOpen(const QString &path);
+
+    QString address;
+    QString dummyLink;
+    QTemporaryDir scratch{QDir::tempPath() + "/tst_officeserver-XXXXXX"};
+    QString checkout;
+    QString authorityFile;
+    QString programPassword;
+    int officePort = 0;
+    std::unique_ptr<TestAuthority> otherAuthority;
+    QString firstPerson;
+    QString existing;
+    bool existingStarted = false;
+};
+
+void TestOfficeServer::makeFolderOpen(const QString &path)
+{
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                    | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                    | QFileDevice::ExeOther);
+}
+
+QProcessEnvironment TestOfficeServer::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DIVIVORED_CLUSTER");
+    environment.remove("DIVIVORED_SCHEMA_DIR");
+    environment.insert("DIVIVORED_PGPORT", QString::number(officePort));
+    return environment;
+}
+
+Run TestOfficeServer::office(const QStringList &arguments) const
+{
+    return runProgram(checkout + "/db/office", arguments, environment());
+}
+
+Run TestOfficeServer::cluster(const QStringList &arguments) const
+{
+    return runProgram(checkout + "/db/cluster", arguments, environment());
+}
+
+void TestOfficeServer::initTestCase()
+{
+    Q_INIT_RESOURCE(icons);
+    if (geteuid() != 0)
+        QSKIP("db/office runs as root, as ./test does on CI");
+    address = networkAddress();
+    if (address.isEmpty()) {
+        // A machine without a network: an address of a dummy interface of the suite's own.
+        dummyLink = QString("divivored%1").arg(portAfterTests(2));
+        const QString dummyAddress = QString("198.51.100.%1").arg(portAfterTests(2) % 250 + 1);
+        const QProcessEnvironment plain = QProcessEnvironment::systemEnvironment();
+        const Run added = runProgram("ip", {"link", "add", dummyLink, "type", "dummy"}, plain);
+        if (added.code != 0) {
+            dummyLink.clear();
+            QSKIP(qPrintable("this machine has no address but loopback ones, and no dummy interface can be "
+                             "added for one (ip link add: " + added.output.trimmed() + ")"));
+        }
+        QCOMPARE(runProgram("ip", {"addr", "add", dummyAddress + "/32", "dev", dummyLink}, plain).code, 0);
+        QCOMPARE(runProgram("ip", {"link", "set", dummyLink, "up"}, plain).code, 0);
+        address = dummyAddress;
+    }
+    otherAuthority = std::make_unique<TestAuthority>("Another authority");
+    QVERIFY(otherAuthority->isValid());
+
+    // A copy of the project's database scripts, as an office's checkout holds them, that the
+    // postgres user can reach.
+    QVERIFY(scratch.isValid());
+    makeFolderOpen(scratch.path());
+    checkout = scratch.filePath("office");
+    QVERIFY(QDir().mkpath(checkout + "/db/schema"));
+    makeFolderOpen(checkout);
+    const QString source = DIVIVORED_SOURCE_DIR;
+    for (const QString &file : {QString("db/cluster"), QString("db/office"), QString("db/demo.sql")})
+        QVERIFY(QFile::copy(source + "/" + file, checkout + "/" + file));
+    for (const QString &file : QDir(source + "/db/schema").entryList({"*.sql"}, QDir::Files))
+        QVERIFY(QFile::copy(source + "/db/schema/" + file, checkout + "/db/schema/" + file));
+
+    officePort = portAfterTests(2);
+    const Run prepared = office({"prepare", address, "--demo"});
+    QVERIFY2(prepared.code == 0, qPrintable(prepared.output));
+    QVERIFY2(prepared.output.contains(QString("address      %1:%2").arg(address).arg(officePort)),
+             qPrintable(prepared.output));
+
+    const Run authority = office({"authority"});
+    QCOMPARE(authority.code, 0);
+    QVERIFY(authority.output.startsWith("-----BEGIN CERTIFICATE-----"));
+    authorityFile = scratch.filePath("office-authority.pem");
+    QFile file(authorityFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(authority.output.toLatin1());
+    file.close();
+    const Run password = office({"program-password"});
+    QCOMPARE(password.code, 0);
+    programPassword = password.output.trimmed();
+    QVERIFY(!programPassword.isEmpty());
+}
+
+void TestOfficeServer::cleanupTestCase()
+{
+    if (!checkout.isEmpty())
+        cluster({"stop"});
+    if (existingStarted) {
+        runProgram("runuser", {"-u", "postgres", "--", "/usr/lib/postgresql/15/bin/pg_ctl", "-D", existing + "/data",
+                               "-m", "immediate", "-w", "stop"},
+                   QProcessEnvironment::systemEnvironment());
+        // db/office keeps a server's files beside db/cluster's clusters, named after the server.
+        const QString name = QCryptographicHash::hash(QString("%1:%2").arg(existing).arg(portAfterTests(3)).toUtf8(),
+                                                      QCryptographicHash::Sha256)
+                                 .toHex()
+                                 .left(16);
+        QDir(QString(getpwnam("postgres")->pw_dir) + "/divivored/office-" + name).removeRecursively();
+    }
+    if (!dummyLink.isEmpty())
+        runProgram("ip", {"link", "del", dummyLink}, QProcessEnvironment::systemEnvironment());
+}
+
+QMap<QString, QString> TestOfficeServer::officeSettings(const QString &host, int port, const QString &authority) const
+{
+    QMap<QString, QString> settings{{"address", QString("%1:%2").arg(host).arg(port)},
+                                    {"database", "divivored"},
+                                    {"user", "divivored_app"},
+                                    {"password", programPassword}};
+    if (!authority.isEmpty())
+        settings.insert("sslRootCert", authority);
+    return settings;
+}
+
+int TestOfficeServer::start(const Workstation &workstation)
+{
+    workstation.use();
+    ModalScript script({[](QWidget *modal) {
+        if (auto *password = modal->findChild<QLineEdit *>("passwordLineEdit")) {
+            password->setText("demo");
+            modal->findChild<QPushButton *>("loginPushButton")->click();
+        } else {
+            qobject_cast<QDialog *>(modal)->reject();
+        }
+    }});
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&elapsed] {
+        MainWindow *window = MainWindow::instance();
+        if (window && window->isVisible())
+            QApplication::exit(3);
+        else if (elapsed.elapsed() > 60000)
+            QApplication::exit(-1);
+    });
+    poll.start(20);
+    const int code = Startup::run();
+    if (script.unexpected != 0)
+        qWarning() << "a modal beyond the login:" << script.unexpected;
+    return code;
+}
+
+// The first workstation stores a person; the second, with its own settings, logs in and sees it.
+void TestOfficeServer::secondWorkstationSeesTheFirstOnesPerson()
+{
+    MessageRecorder boxes;
+    Workstation first(officeSettings(address, officePort, authorityFile));
+    QCOMPARE(start(first), 3);
+    QCOMPARE(boxes.count(), 0);
+    QVERIFY(LoginStateManager::instance()->getLoggedUser().getId() > 0);
+    QSqlQuery tls(SQLDriver::getDB());
+    QVERIFY(tls.exec("select ssl from pg_stat_ssl where pid = pg_backend_pid()") && tls.next());
+    QVERIFY(tls.value(0).toBool());
+    Person person;
+    person.setSurname("Первая-Рабочая");
+    person.setName("Анна");
+    QVERIFY(Persons::instance()->create(person));
+    firstPerson = person.getSurname();
+
+    Workstation second(officeSettings(address, officePort, authorityFile));
+    QCOMPARE(start(second), 3);
+    QCOMPARE(boxes.count(), 0);
+    Person own;
+    own.setSurname("Вторая-Рабочая");
+    QVERIFY(Persons::instance()->create(own));
+    QStringList surnames;
+    for (const Person &stored : Persons::instance()->all(false))
+        surnames << stored.getSurname();
+    QVERIFY2(surnames.contains(firstPerson), qPrintable(surnames.join(", ")));
+    QVERIFY(surnames.contains("Вторая-Рабочая"));
+}
+
+// The server admits the program's login over TLS with scram only: pg_hba.conf's lines for it, and a
+// connection without TLS from the network.
+void TestOfficeServer::serverAdmitsTheProgramOnlyOverTlsWithScram()
+{
+    {
+        QSqlDatabase plain = QSqlDatabase::addDatabase("QPSQL", "plain");
+        plain.setHostName(address);
+        plain.setPort(officePort);
+        plain.setDatabaseName("divivored");
+        plain.setUserName("divivored_app");
+        plain.setPassword(programPassword);
+        plain.setConnectOptions("sslmode=disable;connect_timeout=5");
+        QVERIFY(!plain.open());
+        QVERIFY2(rejectedByHba(plain.lastError().text()),
+                 qPrintable(plain.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase("plain");
+
+    const Run rules = cluster({"psql", "-d", "postgres", "-tA", "-F", " ", "-c",
+                               "select type, auth_method from pg_hba_file_rules "
+                               "where 'divivored_app' = any(user_name) order by line_number"});
+    QCOMPARE(rules.code, 0);
+    QCOMPARE(rules.output.trimmed().split('\n'), QStringList({"hostssl scram-sha-256", "host reject", "local reject"}));
+    const Run firstRules = cluster({"psql", "-d", "postgres", "-tAc",
+                                    "select min(line_number) from pg_hba_file_rules "
+                                    "where user_name <> '{divivored_app}'"});
+    const Run programRules = cluster({"psql", "-d", "postgres", "-tAc",
+                                      "select max(line_number) from pg_hba_file_rules "
+                                      "where user_name = '{divivored_app}'"});
+    QVERIFY(programRules.output.trimmed().toInt() < firstRules.output.trimmed().toInt());
+}
+
+void TestOfficeServer::refusedServers_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("office server, another authority") << "other authority" << "не подписан центром";
+    QTest::newRow("fake: another authority") << "fake other authority" << "не подписан центром";
+    QTest::newRow("fake: another name") << "fake other name" << "не на тот адрес";
+    QTest::newRow("fake: no TLS") << "fake no tls" << "не поддерживает защищённое";
+    QTest::newRow("fake: clear-text password") << "fake cleartext" << "запросил его в другом виде";
+    QTest::newRow("fake: md5") << "fake md5" << "запросил его в другом виде";
+    QTest::newRow("fake: scram without channel binding") << "fake scram" << "запросил его в другом виде";
+}
+
+// Each is refused with the box and the settings dialog, and the password never goes out: the fake
+// servers record what they receive. (A real server without TLS is refused in existingServerIsPrepared.)
+void TestOfficeServer::refusedServers()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    TestAuthority authority;
+    QVERIFY(authority.isValid());
+    const TestAuthority::Issued good = authority.issue({"127.0.0.1", "localhost"});
+    const TestAuthority::Issued otherName = authority.issue({"db.example", "127.0.0.2"});
+    const TestAuthority::Issued otherSigner = otherAuthority->issue({"127.0.0.1", "localhost"});
+    QVERIFY(!good.certificateFile.isEmpty() && !otherName.certificateFile.isEmpty()
+            && !otherSigner.certificateFile.isEmpty());
+
+    std::unique_ptr<FakePgServer> fake;
+    QMap<QString, QString> settings;
+    if (kind.startsWith("fake")) {
+        FakePgServer::Script script;
+        if (kind != "fake no tls") {
+            const TestAuthority::Issued &shown = kind == "fake other authority" ? otherSigner
+                                                 : kind == "fake other name"    ? otherName
+                                                                                : good;
+            script.certificateFile = shown.certificateFile;
+            script.keyFile = shown.keyFile;
+        }
+        script.ask = kind == "fake md5"    ? FakePgServer::Ask::Md5
+                     : kind == "fake scram" ? FakePgServer::Ask::ScramWithoutBinding
+                                            : FakePgServer::Ask::Cleartext;
+        fake = std::make_unique<FakePgServer>(QHostAddress::LocalHost, script);
+        QVERIFY(fake->isListening());
+        settings = officeSettings("127.0.0.1", fake->port(), authority.certificateFile());
+    } else {
+        settings = officeSettings(address, officePort, otherAuthority->certificateFile());
+    }
+
+    MessageRecorder boxes;
+    Workstation workstation(settings);
+    QCOMPARE(start(workstation), 0);
+    QVERIFY(!SQLDriver::getDB().isOpen());
+    if (fake) {
+        QVERIFY(fake->connections() > 0);
+        QVERIFY2(!fake->received().contains(programPassword.toUtf8()), fake->received().toHex().constData());
+        QVERIFY2(!fake->answers().startsWith('p'), fake->answers().toHex().constData());
+        // Past TLS the login name did reach it: the server was talked to, then left.
+        QCOMPARE(fake->received().contains("divivored_app"), kind != "fake other authority"
+                                                                 && kind != "fake other name"
+                                                                 && kind != "fake no tls");
+    }
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QString("Ошибка"));
+    QVERIFY2(boxes.lastText().startsWith(connectionFailure + "сервер БД") ||
+                 boxes.lastText().startsWith(connectionFailure + "сертификат сервера БД"),
+             qPrintable(boxes.lastText()));
+    QVERIFY2(boxes.lastText().contains(reason), qPrintable(boxes.lastText()));
+    QVERIFY2(boxes.lastText().contains(notSent), qPrintable(boxes.lastText()));
+}
+
+// A server on another computer is never contacted while no authority is configured.
+void TestOfficeServer::serverElsewhereWithoutAuthorityIsNotContacted()
+{
+    FakePgServer::Script script;
+    FakePgServer fake(QHostAddress(address), script);
+    QVERIFY(fake.isListening());
+    MessageRecorder boxes;
+    Workstation workstation(officeSettings(address, fake.port(), QString()));
+    QCOMPARE(start(workstation), 0);
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.lastText().startsWith(connectionFailure + QString("сервер БД «%1» находится на другом компьютере")
+                                                                 .arg(address)),
+             qPrintable(boxes.lastText()));
+    QVERIFY(boxes.lastText().contains("sslRootCert"));
+    QTest::qWait(100);
+    QCOMPARE(fake.connections(), 0);
+}
+
+// The one exception: a server on this computer while no authority is configured.
+void TestOfficeServer::serverHereWithoutAuthorityIsReached()
+{
+    MessageRecorder boxes;
+    Workstation workstation(officeSettings("127.0.0.1", officePort, QString()));
+    QCOMPARE(start(workstation), 3);
+    QCOMPARE(boxes.count(), 0);
+}
+
+QString TestOfficeServer::dump() const
+{
+    const Run dumped = cluster({"dump", "--data-only", "--inserts"});
+    if (dumped.code != 0)
+        return QString();
+    // pg_dump guards each dump with a key of its own.
+    QStringList lines = dumped.output.split('\n');
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString &line) {
+                                   return line.startsWith("\\restrict ") || line.startsWith("\\unrestrict ");
+                               }),
+                lines.end());
+    return lines.join('\n');
+}
+
+// A second run of the command finds everything in place: the data, the authority and the
+// program's password stay, and workstations keep connecting.
+void TestOfficeServer::preparingAgainKeepsTheData()
+{
+    const QString before = dump();
+    QVERIFY(before.contains(firstPerson.isEmpty() ? QString("INSERT") : firstPerson));
+    const Run again = office({"prepare", address, "--demo"});
+    QVERIFY2(again.code == 0, qPrintable(again.output));
+    QVERIFY2(again.output.contains("its data stay as they are"), qPrintable(again.output));
+    QVERIFY2(!again.output.contains("made") && !again.output.contains("signed") && !again.output.contains("restart"),
+             qPrintable(again.output));
+    QCOMPARE(dump(), before);
+    QFile authority(authorityFile);
+    QVERIFY(authority.open(QIODevice::ReadOnly));
+    QCOMPARE(office({"authority"}).output.toLatin1(), authority.readAll());
+    QCOMPARE(office({"program-password"}).output.trimmed(), programPassword);
+
+    MessageRecorder boxes;
+    Workstation workstation(officeSettings(address, officePort, authorityFile));
+    QCOMPARE(start(workstation), 3);
+    QCOMPARE(boxes.count(), 0);
+}
+
+// An existing server of this machine, reached as its superuser over its socket, which already
+// admits everyone with md5 from anywhere and has a certificate of its own: the program's login gets
+// TLS with scram all the same, with that certificate.
+void TestOfficeServer::existingServerIsPrepared()
+{
+    // The server: a cluster of its own, run by postgres, listening on this machine's address.
+    existing = scratch.filePath("existing");
+    QVERIFY(QDir().mkpath(existing));
+    const QProcessEnvironment plain = QProcessEnvironment::systemEnvironment();
+    QCOMPARE(runProgram("chown", {"postgres:postgres", existing}, plain).code, 0);
+    const int port = portAfterTests(3);
+    const QString bin = "/usr/lib/postgresql/15/bin/";
+    const auto asPostgres = [&](const QString &command) {
+        return runProgram("runuser", {"-u", "postgres", "--", "/bin/sh", "-c", "cd \"$0\" && " + command, existing},
+                          plain);
+    };
+    Run made = asPostgres(bin + "initdb -D data -U postgres -E UTF8 --locale=C.UTF-8 --auth-local=peer "
+                                "--auth-host=md5 --no-sync >/dev/null");
+    QVERIFY2(made.code == 0, qPrintable(made.output));
+    made = asPostgres(QString("printf '%s\\n' \"listen_addresses = '127.0.0.1,%1'\" \"port = %2\" "
+                              "\"unix_socket_directories = '%3'\" \"fsync = off\" >> data/postgresql.conf && "
+                              "echo 'host all all 0.0.0.0/0 md5' >> data/pg_hba.conf && %4pg_ctl -D data -l log -w start")
+                          .arg(address)
+                          .arg(port)
+                          .arg(existing, bin));
+    QVERIFY2(made.code == 0, qPrintable(made.output));
+    existingStarted = true;
+
+    // Without TLS, it is refused to a workstation that verifies its server.
+    {
+        MessageRecorder boxes;
+        Workstation workstation(officeSettings(address, port, otherAuthority->certificateFile()));
+        QCOMPARE(start(workstation), 0);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.lastText().startsWith(connectionFailure + "сервер БД не поддерживает защищённое"),
+                 qPrintable(boxes.lastText()));
+        QVERIFY(boxes.lastText().contains(notSent));
+    }
+
+    // Its administrator turns TLS on with a certificate of the institution's own authority: db/office
+    // keeps it unless it is given, and then the workstations trust that authority.
+    TestAuthority institution("The institution's authority");
+    QVERIFY(institution.isValid());
+    const TestAuthority::Issued issued = institution.issue({address, "127.0.0.1"});
+    QVERIFY(!issued.certificateFile.isEmpty());
+    for (const auto &[from, to] : {std::pair(issued.certificateFile, QString("server.crt")),
+                                   std::pair(issued.keyFile, QString("server.key"))}) {
+        QVERIFY(QFile::copy(from, existing + "/" + to));
+        QCOMPARE(runProgram("chown", {"postgres:postgres", existing + "/" + to}, plain).code, 0);
+        QFile::setPermissions(existing + "/" + to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    made = asPostgres(QString("%1psql -X -q -h \"$0\" -p %2 -U postgres -d postgres -v ON_ERROR_STOP=1 "
+                              "-c \"alter system set ssl_cert_file = '$0/server.crt'\" "
+                              "-c \"alter system set ssl_key_file = '$0/server.key'\" "
+                              "-c \"alter system set ssl = on\" -c \"select pg_reload_conf()\"")
+                          .arg(bin)
+                          .arg(port));
+    QVERIFY2(made.code == 0, qPrintable(made.output));
+
+    const QString server = QString("%1:%2").arg(existing).arg(port);
+    const Run unasked = office({"prepare", address, "--server", server, "--demo"});
+    QVERIFY2(unasked.code != 0 && unasked.output.contains("already speaks TLS with " + existing + "/server.crt"),
+             qPrintable(unasked.output));
+    const Run prepared = office({"prepare", address, "--server", server, "--demo", "--certificate",
+                                 issued.certificateFile, "--key", issued.keyFile, "--authority",
+                                 institution.certificateFile()});
+    QVERIFY2(prepared.code == 0, qPrintable(prepared.output));
+    QVERIFY2(prepared.output.contains(QString("address      %1:%2").arg(address).arg(port)), qPrintable(prepared.output));
+    const Run authority = office({"authority", "--server", server});
+    QFile institutionFile(institution.certificateFile());
+    QVERIFY(institutionFile.open(QIODevice::ReadOnly));
+    QCOMPARE(authority.output.toLatin1(), institutionFile.readAll());
+    const QString password = office({"program-password", "--server", server}).output.trimmed();
+    QVERIFY(!password.isEmpty());
+    QVERIFY(password != programPassword);
+
+    MessageRecorder boxes;
+    QMap<QString, QString> settings = officeSettings(address, port, institution.certificateFile());
+    settings.insert("password", password);
+    Workstation workstation(settings);
+    QCOMPARE(start(workstation), 3);
+    QCOMPARE(boxes.count(), 0);
+    Person person;
+    person.setSurname("Существующая");
+    QVERIFY(Persons::instance()->create(person));
+    QSqlQuery tls(SQLDriver::getDB());
+    QVERIFY(tls.exec("select ssl from pg_stat_ssl where pid = pg_backend_pid()") && tls.next());
+    QVERIFY(tls.value(0).toBool());
+
+    // Its md5 line for everyone does not reach the program's login.
+    {
+        QSqlDatabase md5 = QSqlDatabase::addDatabase("QPSQL", "md5");
+        md5.setHostName(address);
+        md5.setPort(port);
+        md5.setDatabaseName("divivored");
+        md5.setUserName("divivored_app");
+        md5.setPassword(password);
+        md5.setConnectOptions("sslmode=disable;connect_timeout=5");
+        QVERIFY(!md5.open());
+        QVERIFY2(rejectedByHba(md5.lastError().text()), qPrintable(md5.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase("md5");
+
+    // Again: nothing changes.
+    const Run again = office({"prepare", address, "--server", server, "--demo"});
+    QVERIFY2(again.code == 0, qPrintable(again.output));
+    QCOMPARE(office({"authority", "--server", server}).output, authority.output);
+    QCOMPARE(start(workstation), 3);
+    QVERIFY(Persons::instance()->byId(person.getId(), false).has_value());
+}
+
+QTEST_MAIN(TestOfficeServer)
+#include "tst_officeserver.moc"
