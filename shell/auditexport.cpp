@@ -16,11 +16,12 @@ QString selection(const QString &location)
         .arg(location);
 }
 
-// Where a journalled row starts: after the entry's prefix ("Удалено: "), or
-// after the arrow of a change ("… -> "). Only the first field of the person's
-// own row, or the second of a payment or stay, names the person: the person's
-// id elsewhere in a row (an address, another person's text) is not taken.
-const QString rowStart = QStringLiteral("(^[^(]*|\\) -> )\\(");
+// Where an entry's row starts: after its prefix ("Удалено: "); a change
+// names the row as it was first. Only the first field of the person's own row,
+// or the second of a payment or stay, names the person: the person's id
+// elsewhere in an entry (an address, another person's text, even one that
+// imitates a change's arrow) is not taken.
+const QString rowStart = QStringLiteral("^[^(]*\\(");
 }
 
 AuditExport::AuditExport(int personId)

@@ -143,11 +143,12 @@ void TestAuditExport::initTestCase()
     addPayment(9);
     // Letters Windows-1251 lacks: in a person's name, and in the name of a user who entered a payment.
     QCOMPARE(addPerson(11, "Ωмегин", "Пётр", "Петрович"), 11);
-    unwritable[11] = addPayment(11);
-    const int foreigner = value("insert into users values(DEFAULT, 'Әлия Кассирова', null, null, null, null, null)"
-                                " returning id").toInt();
+    unwritable[11] = lastAudit(); // the person's own row, journalled first
+    addPayment(11);
+    const int foreigner = TestUsers::create("Әлия Кассирова", "foreigner-pass").getId();
+    QVERIFY(TestUsers::grant(foreigner, "ph_person", true, true));
     QCOMPARE(addPerson(12, "Петров", "Пётр", "Петрович"), 12);
-    actAs(foreigner);
+    actAs("foreigner-pass");
     unwritable[12] = addStay(12);
     // The acting user leaves; the journal keeps the rows without a name.
     QVERIFY(TestDatabase::actAsSystem());
@@ -219,7 +220,8 @@ void TestAuditExport::fileMatchesTheJournal()
 }
 
 // Person 1's trail takes person 1's rows alone: other persons' rows that hold
-// "(1," somewhere in their text (here in the address), deleted or not, stay out.
+// "(1," somewhere in their text (here in the address, and in a comment that
+// imitates the arrow of a change), deleted or not, stay out.
 void TestAuditExport::otherPersonsRowsStayOut()
 {
     actAs("cashier-pass");
@@ -228,7 +230,7 @@ void TestAuditExport::otherPersonsRowsStayOut()
     const int first = lastAudit();
     for (const int other : {81, 91}) {
         QCOMPARE(addPerson(other, "Другой", "Иван", "Иванович"), other);
-        run("update ph_person set address = 'г. Тула, дом (1, корп. 2)', comments = '(1,' where id = :id",
+        run("update ph_person set address = 'г. Тула, дом (1, корп. 2)', comments = ') -> (1,' where id = :id",
             {{":id", other}});
         run("delete from ph_person where id = :id", {{":id", other}});
     }

@@ -83,7 +83,7 @@ QList<Entry> exportBlock(const QString &location, int person, const QString &nam
     const QString statement = QStringLiteral("select date, users.fio, what, wher from audit left join users on"
                                              " users.id=audit.who where wher=:location and what ~ :pattern order by"
                                              " audit.id asc");
-    const QString rowStart = QStringLiteral("(^[^(]*|\\) -> )\\(");
+    const QString rowStart = QStringLiteral("^[^(]*\\(");
     const QString pattern = location == QLatin1String("ph_person")
                                 ? rowStart + QString::number(person) + QLatin1Char(',')
                                 : rowStart + QStringLiteral("[0-9]+,%1\\(").arg(person)

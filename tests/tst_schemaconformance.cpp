@@ -420,7 +420,7 @@ void TestSchemaConformance::addUsersAndAudit()
             {{0, AuditEntry}, {5, Cashier}});
     addRead("audit: of a user", "select a.* from audit a where a.who = :id", {{":id", Cashier}}, 5);
     addRead("audit: clean-up", "select clean_audit(:curdate)", {{":curdate", dayStart}}, 1);
-    const QString rowStart = QStringLiteral("(^[^(]*|\\) -> )\\(");
+    const QString rowStart = QStringLiteral("^[^(]*\\(");
     for (const char *location : {"ph_person", "payments", "accommodation"}) {
         const QString pattern = QLatin1String(location) == QLatin1String("ph_person")
                                     ? rowStart + QStringLiteral("161,")

@@ -194,7 +194,7 @@ void TestServerRights::refusedWithoutTheRight_data()
     QTest::addColumn<QString>("refusal");
 
     const QString usersRight = QStringLiteral("Нет права на запись «Пользователи и права» (users)");
-    const QString denied = QStringLiteral("permission denied");
+    const QString denied = QStringLiteral("нет доступа к");
     const QString payment = QStringLiteral("insert into payments values (DEFAULT, %person, -5000, now(), %payType, "
                                            "%admin, null)");
     QTest::newRow("granting rights") << QStringList{"update permissions set rd = true, wr = true where usr = %me"}

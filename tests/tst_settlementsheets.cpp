@@ -345,6 +345,8 @@ void TestSettlementSheets::contractSheetLeavesOutPersonsWithoutName()
     QFETCH(QStringList, present);
     QFETCH(QStringList, absent);
 
+    // The rows are the suite's own, written whatever the logged user may.
+    const TestDatabase::SystemScope system;
     const auto remove = [] {
         return TestUsers::run(QStringLiteral("delete from payments where id = 1010; "
                                              "delete from accommodation where id = 10; "
