@@ -33,6 +33,7 @@ private slots:
     void initTestCase();
     void refusedWithoutTheRight_data();
     void refusedWithoutTheRight();
+    void programWriteRefusedInTheBox();
     void doneWithTheRight_data();
     void doneWithTheRight();
     void journalCleanupNeverBeyondToday();
@@ -280,6 +281,23 @@ void TestServerRights::refusedWithoutTheRight()
     QVERIFY2(error.contains(refusal), qPrintable(error));
     QCOMPARE(state(), before);
     QCOMPARE(loggedOnServer().toInt(), limited);
+}
+
+// The program's own write, refused by the server: the SQL error box names the
+// missing right in Russian, and nothing is stored.
+void TestServerRights::programWriteRefusedInTheBox()
+{
+    logIn(limitedPassword, limited);
+    const QString before = state();
+    MessageRecorder boxes;
+    Payment payment(-1, Person(person), -5000, QDateTime::currentDateTime(), PayType(payType),
+                    LoginStateManager::instance()->getLoggedUser(), std::nullopt);
+    QVERIFY(!Payments::instance()->create(payment));
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("Нет права на запись «Оплата проживания» (accm_payments)")),
+             qPrintable(boxes.lastText()));
+    QCOMPARE(state(), before);
 }
 
 void TestServerRights::doneWithTheRight_data()
