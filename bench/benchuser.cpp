@@ -43,9 +43,12 @@ BenchUser::BenchUser(const QStringList &nodes, int unit)
     loggedIn = LoginStateManager::instance()->login(secret);
 }
 
-// The journal keeps the user's entries, without the user.
+// The journal keeps the user's entries, without the user. The session ends
+// first: the benchmark's own login removes the user, not the user itself.
 BenchUser::~BenchUser()
 {
+    if (loggedIn)
+        LoginStateManager::instance()->logout();
     if (id > 0)
         Users::instance()->removeById(id);
     Messages::setInterceptor({});

@@ -1,6 +1,7 @@
 // The resident records: the persons list of the largest legal unit, a
 // person's stays, and the re-pricing of stays.
 
+#include "benchuser.h"
 #include "measure.h"
 #include "sample.h"
 
@@ -8,6 +9,8 @@
 #include "framework/entitytablemodel.h"
 #include "records/accommodation.h"
 #include "records/persons.h"
+
+#include <memory>
 
 namespace {
 
@@ -66,20 +69,32 @@ const Bench::Registrar joinedStaysOfPerson({QStringLiteral("a person's stays joi
     [](int run) { Accommodation::instance()->byPersonId(Sample::get().person(run)); },
     [](int run) { return personStatement(Accommodation::PersonRead::Joined, run); }, true, {20, 0, 0}});
 
-const Bench::Registrar repriceFormula({QStringLiteral("re-pricing: the most used formula"), Bench::loadSample,
+// The re-pricings run for a logged user who may change rates and formulas, so
+// that the server checks the right, as it does for the program.
+std::unique_ptr<BenchUser> repricer;
+
+bool logRepricerIn()
+{
+    if (!Bench::loadSample())
+        return false;
+    repricer = std::make_unique<BenchUser>(QStringList{QStringLiteral("rates"), QStringLiteral("count_hour")});
+    return repricer->isLoggedIn();
+}
+
+const Bench::Registrar repriceFormula({QStringLiteral("re-pricing: the most used formula"), logRepricerIn,
     [](int) { Accommodation::instance()->updateSummsForFormula(Sample::get().formula); },
     [](int) {
         return Bench::withValues(StayPrices::statement(StayPrices::Scope::Formula),
                                  {{QStringLiteral(":id"), Sample::get().formula}});
     },
-    false, {1500, 0, 0}});
+    false, {1500, 0, 0}, [] { repricer.reset(); }});
 
-const Bench::Registrar repriceRate({QStringLiteral("re-pricing: the busiest rate"), Bench::loadSample,
+const Bench::Registrar repriceRate({QStringLiteral("re-pricing: the busiest rate"), logRepricerIn,
     [](int) { Accommodation::instance()->updateSummsForRate(Sample::get().rate); },
     [](int) {
         return Bench::withValues(StayPrices::statement(StayPrices::Scope::Rate),
                                  {{QStringLiteral(":id"), Sample::get().rate}});
     },
-    false, {500, 0, 0}});
+    false, {500, 0, 0}, [] { repricer.reset(); }});
 
 } // namespace

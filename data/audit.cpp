@@ -94,7 +94,7 @@ QList<AuditEntry> Audit::forUser(const User &user, bool loadRelations) const
 
 bool Audit::rotate(const QDateTime &moment) const
 {
-    return execute(QStringLiteral("delete from audit where date < :curdate"), {{QStringLiteral(":curdate"), moment}});
+    return execute(QStringLiteral("select clean_audit(:curdate)"), {{QStringLiteral(":curdate"), moment}});
 }
 
 std::optional<AuditEntry> Audit::writeEntry(const QString &location, const QString &description) const

@@ -21,10 +21,12 @@ public:
     QList<AuditEntry> page(int beforeId, int count) const;
     QList<AuditEntry> forUser(int userId, bool loadRelations) const;
     QList<AuditEntry> forUser(const User &user, bool loadRelations) const;
-    // Deletes every entry stamped before the moment.
+    // Deletes every entry stamped before the moment: the server does it for a
+    // user who may write "audit", never beyond today, and journals it.
     bool rotate(const QDateTime &moment) const;
 
-    // Stores an entry of the logged user; the server stamps the row.
+    // Stores an entry; the server stamps the row with its moment and the
+    // logged user it knows for the connection.
     std::optional<AuditEntry> writeEntry(const QString &location, const QString &description) const;
     std::optional<AuditEntry> logCreate(const QString &location, const Object &object) const;
     std::optional<AuditEntry> logEdit(const QString &location, const Object &object) const;

@@ -53,7 +53,7 @@ QList<OrganizationInfo> OrganizationInfos::all(bool) const
 
 bool OrganizationInfos::bindUser(int orgId, int userId) const
 {
-    return execute(QStringLiteral("insert into user_org_mappings values(:orgId, :userId)"),
+    return execute(QStringLiteral("select bind_user_to_org(:orgId, :userId)"),
                    {{QStringLiteral(":orgId"), orgId}, {QStringLiteral(":userId"), userId}});
 }
 
@@ -69,7 +69,7 @@ bool OrganizationInfos::bindUser(const OrganizationInfo &orgInfo, const User &us
 
 bool OrganizationInfos::unbindUser(int orgId, int userId) const
 {
-    return execute(QStringLiteral("delete from user_org_mappings where org_id = :orgId and user_id = :userId"),
+    return execute(QStringLiteral("select unbind_user_from_org(:orgId, :userId)"),
                    {{QStringLiteral(":orgId"), orgId}, {QStringLiteral(":userId"), userId}});
 }
 

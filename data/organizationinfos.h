@@ -15,6 +15,7 @@ public:
     std::optional<OrganizationInfo> byId(int id, bool loadRelations) const override;
     QList<OrganizationInfo> all(bool loadRelations) const override;
 
+    // The server binds and unbinds, for a user who may write "org_info".
     bool bindUser(int orgId, int userId) const;
     bool bindUser(const OrganizationInfo &orgInfo, int userId) const;
     bool bindUser(const OrganizationInfo &orgInfo, const User &user) const;

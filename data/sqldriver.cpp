@@ -11,6 +11,7 @@
 
 QSqlDatabase SQLDriver::db;
 QMap<QString, QString> SQLDriver::sessionSettings;
+QString SQLDriver::sessionToken;
 QSet<QString> SQLDriver::transactions;
 QSet<QString> SQLDriver::established;
 QMap<QString, QString> SQLDriver::refusals;
@@ -162,6 +163,31 @@ void SQLDriver::prepareSession(QSqlDatabase &connection)
     }
     for (auto it = settings.cbegin(); it != settings.cend(); ++it)
         applySessionSetting(connection, it.key(), it.value());
+    resumeServerSession(connection);
+}
+
+void SQLDriver::setSessionToken(const QString &token)
+{
+    QMutexLocker locker(&mutex);
+    sessionToken = token;
+}
+
+// The server records the token's user for this connection; the typed password
+// is never kept for it. A token the server no longer knows leaves nobody logged
+// in here, and the server then refuses every checked write.
+void SQLDriver::resumeServerSession(QSqlDatabase &connection)
+{
+    QString token;
+    {
+        QMutexLocker locker(&mutex);
+        token = sessionToken;
+    }
+    if (token.isEmpty())
+        return;
+    QSqlQuery query(connection);
+    query.prepare(QStringLiteral("select resume_session(:token)"));
+    query.bindValue(QStringLiteral(":token"), token);
+    query.exec();
 }
 
 bool SQLDriver::applySessionSetting(QSqlDatabase &connection, const QString &name, const QString &value)

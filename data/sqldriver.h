@@ -46,6 +46,11 @@ public:
     // only once the server has applied it.
     static bool setSessionSetting(const QString &name, const QString &value);
 
+    // The token of the server session that the login opened (Session): every
+    // connection opened later, a reopened one or a thread's, presents it, so
+    // the server knows the logged user there too. Empty: nobody is logged in.
+    static void setSessionToken(const QString &token);
+
     // One transaction at a time on the calling thread's connection: a second
     // begin while one is open is refused without a statement.
     static bool beginTransaction();
@@ -63,6 +68,7 @@ private:
     // The time zone and the session settings, applied to an opened connection.
     static void prepareSession(QSqlDatabase &connection);
     static bool applySessionSetting(QSqlDatabase &connection, const QString &name, const QString &value);
+    static void resumeServerSession(QSqlDatabase &connection);
     static void setThreadConnection(QSqlDatabase *connection);
     // Opens the connection and applies the session; it counts as established from then on.
     static bool open(QSqlDatabase &connection);
@@ -75,6 +81,7 @@ private:
 
     static QSqlDatabase db;
     static QMap<QString, QString> sessionSettings; // guarded by mutex
+    static QString sessionToken;                   // guarded by mutex
     // By connection name: open transactions, and connections that were open once
     // and are opened again when found lost.
     static QSet<QString> transactions; // guarded by mutex

@@ -1,7 +1,6 @@
 #include "data/users.h"
 
 #include "data/organizationinfos.h"
-#include "data/transaction.h"
 
 namespace {
 QVariant optionalBinding(const std::optional<int> &value)
@@ -12,11 +11,6 @@ QVariant optionalBinding(const std::optional<int> &value)
 QVariantMap idBinding(int id)
 {
     return {{QStringLiteral(":id"), id}};
-}
-
-QVariantMap passwordBindings(int id, const QString &password)
-{
-    return {{QStringLiteral(":id"), id}, {QStringLiteral(":password"), password}};
 }
 }
 
@@ -41,60 +35,31 @@ QVariantMap Users::bindings(const User &user)
             {QStringLiteral(":tu"), optionalBinding(user.getTu())}};
 }
 
+// The server stores the user with its password and empty rights in one
+// statement, for a user who may write "users".
 bool Users::create(User &user) const
-{
-    int id = user.getId();
-    // The statements outlive the transaction: a failed one can be freed only after the rollback.
-    SafeSqlQuery lookUp;
-    SafeSqlQuery insert;
-    SafeSqlQuery init;
-    Transaction transaction;
-    if (!transaction.isOpen() || passwordTaken(lookUp, user.getPassword(), id)
-        || !insertWithPermissions(user, insert, init, id) || !transaction.commit())
-        return false;
-    user.setId(id);
-    return true;
-}
-
-bool Users::insertWithPermissions(const User &user, SafeSqlQuery &insert, SafeSqlQuery &init, int &id)
 {
     QVariantMap values = bindings(user);
     values.insert(QStringLiteral(":pass"), user.getPassword());
-    // An empty password stores none: such a user cannot log in.
-    if (!execute(insert,
-                 QStringLiteral("insert into users values(DEFAULT, :name, crypt(nullif(:pass, ''), gen_salt('bf')), "
-                                ":pos, :rv, :rvo, :tu) returning id"),
-                 values)
-        || !insert.next())
+    SafeSqlQuery query;
+    if (!execute(query, QStringLiteral("select create_user(:name, :pass, :pos, :rv, :rvo, :tu)"), values)
+        || !query.next())
         return false;
-    id = insert.value(0).toInt();
-    return execute(init, QStringLiteral("SELECT init_permissions_for_user(:id)"), idBinding(id));
+    user.setId(query.value(0).toInt());
+    return true;
 }
 
 bool Users::update(User &user) const
 {
     QVariantMap values = bindings(user);
     values.insert(QStringLiteral(":id"), user.getId());
-    if (user.getPassword().isEmpty())
-        return execute(QStringLiteral("update users set fio=:name,position=:pos,rv=:rv,rv_0=:rvo,tu=:tu "
-                                      "where id=:id"),
-                       values);
     values.insert(QStringLiteral(":pass"), user.getPassword());
-    // The statements outlive the transaction: a failed one can be freed only after the rollback.
-    SafeSqlQuery lookUp;
-    SafeSqlQuery write;
-    Transaction transaction;
-    return transaction.isOpen() && !passwordTaken(lookUp, user.getPassword(), user.getId())
-           && execute(write,
-                      QStringLiteral("update users set fio=:name,pass=crypt(:pass, gen_salt('bf')),position=:pos,"
-                                     "rv=:rv,rv_0=:rvo,tu=:tu where id=:id"),
-                      values)
-           && transaction.commit();
+    return execute(QStringLiteral("select update_user(:id, :name, :pass, :pos, :rv, :rvo, :tu)"), values);
 }
 
 bool Users::removeById(int id) const
 {
-    return execute(QStringLiteral("delete from users where id = :id"), idBinding(id));
+    return execute(QStringLiteral("select delete_user(:id)"), idBinding(id));
 }
 
 std::optional<User> Users::byId(int id, bool) const
@@ -113,47 +78,15 @@ QString Users::getName() const
     return QStringLiteral("Пользователи");
 }
 
-std::optional<User> Users::byPassword(const QString &password) const
-{
-    if (password.isEmpty())
-        return std::nullopt;
-    SafeSqlQuery query;
-    execute(query, QStringLiteral("select * from users where id <> 0 and pass = crypt(:password, pass)"),
-            {{QStringLiteral(":password"), password}});
-    if (!query.next())
-        return std::nullopt;
-    const User user = fromQuery(query, 0);
-    if (query.next()) // a shared password identifies nobody
-        return std::nullopt;
-    return user;
-}
-
-bool Users::checkPassword(int userId, const QString &password) const
-{
-    if (password.isEmpty())
-        return false;
-    SafeSqlQuery query;
-    execute(query,
-            QStringLiteral("select 1 from users where id = :id and id <> 0 and pass = crypt(:password, pass)"),
-            passwordBindings(userId, password));
-    return query.next();
-}
-
 bool Users::passwordInUse(const QString &password, int exceptUserId) const
 {
-    SafeSqlQuery lookUp;
-    return passwordTaken(lookUp, password, exceptUserId);
-}
-
-bool Users::passwordTaken(SafeSqlQuery &lookUp, const QString &password, int exceptUserId)
-{
     if (password.isEmpty())
         return false;
+    SafeSqlQuery query;
     // A look-up that failed cannot tell: the password counts as taken.
-    return !execute(lookUp,
-                    QStringLiteral("select 1 from users where id <> :id and pass = crypt(:password, pass) limit 1"),
-                    passwordBindings(exceptUserId, password))
-           || lookUp.next();
+    return !execute(query, QStringLiteral("select password_in_use(:password, :id)"),
+                    {{QStringLiteral(":id"), exceptUserId}, {QStringLiteral(":password"), password}})
+           || !query.next() || query.value(0).toBool();
 }
 
 // The users a statement finds for one legal unit; the reserved user only when asked for.
@@ -237,7 +170,7 @@ Permission Users::permissionFromQuery(QSqlQuery &query)
 
 bool Users::updatePermission(const Permission &permission) const
 {
-    return execute(QStringLiteral("update permissions set rd = :rd, wr = :wr where id = :id"),
+    return execute(QStringLiteral("select set_permission(:id, :rd, :wr)"),
                    {{QStringLiteral(":rd"), permission.getRead()},
                     {QStringLiteral(":wr"), permission.getWrite()},
                     {QStringLiteral(":id"), permission.getId()}});

@@ -5,15 +5,16 @@
 #include "data/repository.h"
 #include "data/user.h"
 
-// The program's users, their rights and their legal units. Passwords are
-// hashed and compared by the server; no statement returns a password.
+// The program's users, their rights and their legal units. Users, rights and
+// passwords are changed by the server's functions, for a user who may write
+// "users"; no statement sends or returns a password hash.
 class Users : public Repository<User>, public Singleton<Users>
 {
 public:
     User fromQuery(QSqlQuery &query, int firstColumn) const override;
-    // Inserts the user and prepares its permission rows in one transaction; on
-    // any failure nothing is stored and the user keeps its id. A password that
-    // another user already holds is refused.
+    // Stores the user with its permission rows (none granted); on failure
+    // nothing is stored and the user keeps its id. A password that another
+    // user already holds is refused.
     bool create(User &user) const override;
     // An empty password leaves the stored one unchanged; a password that
     // another user already holds is refused.
@@ -24,11 +25,6 @@ public:
     QList<User> all(bool loadRelations) const override;
     QString getName() const override;
 
-    // The one user who may log in with this password: never user 0, and
-    // nobody when two users share it.
-    std::optional<User> byPassword(const QString &password) const;
-    // Whether the password is the stored one of this user.
-    bool checkPassword(int userId, const QString &password) const;
     // Whether a user other than the given one holds this password; also when
     // the look-up failed, so that a write checked by it is refused.
     bool passwordInUse(const QString &password, int exceptUserId) const;
@@ -47,7 +43,5 @@ public:
 
 private:
     static QVariantMap bindings(const User &user);
-    static bool passwordTaken(SafeSqlQuery &lookUp, const QString &password, int exceptUserId);
-    static bool insertWithPermissions(const User &user, SafeSqlQuery &insert, SafeSqlQuery &init, int &id);
     QList<User> selectForOrg(const QString &statement, int orgId, bool includeReserved) const;
 };

@@ -63,14 +63,15 @@ begin
         'Гостиничные услуги')
         returning id into unit;
 
-    insert into users values (DEFAULT, 'Администратор', crypt('demo', gen_salt('bf')), 'Администратор',
-        1, 1, 1)
+    insert into users values (DEFAULT, 'Администратор', null, 'Администратор', 1, 1, 1)
         returning id into admin;
+    perform store_password(admin, 'demo');
     perform init_permissions_for_user(admin);
     update permissions set rd = true, wr = true where usr = admin;
     insert into user_org_mappings values (unit, admin);
-    -- The journal names the administrator as the author of the rows below.
-    perform set_config('app.user_id', admin::text, true);
+    -- The journal names the administrator as the author of the rows below; the
+    -- session ends with the script.
+    perform start_session(admin);
 
     insert into districts (name) values ('Центральный федеральный округ') returning id into centre;
     insert into districts (name) values ('Северо-Западный федеральный округ') returning id into north_west;
@@ -260,5 +261,7 @@ begin
     values (get_new_receipt_number(), evening_tour, today + 1 + time '19:00', 2, 0, cash, today - 1, admin, mikhailova),
            (get_new_receipt_number(), lavra_tour, today + 3 + time '08:30', 1, 0, card, today - 1, admin, smirnov),
            (null, lavra_tour, today + 3 + time '08:30', 1, 0, null, null, null, novikov);
+
+    perform end_session();
 end
 $$;

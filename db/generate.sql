@@ -12,10 +12,19 @@ do $$ begin perform setseed(0.2024); end $$;
 
 begin;
 
--- The journal rows are made in bulk at the end, with their real dates.
+-- The journal rows of stays and payments are made in bulk at the end, with
+-- their real dates; persons and receipts come without journal rows.
 alter table payments disable trigger payments_audit;
 alter table accommodation disable trigger accommodation_audit;
 alter table accommodation disable trigger accommodation_audit_update;
+alter table ph_person disable trigger ph_person_audit;
+alter table ph_person_passport disable trigger ph_person_passport_audit;
+alter table ph_person_learn disable trigger ph_person_learn_audit;
+alter table ph_person_work disable trigger ph_person_work_audit;
+alter table receipts disable trigger receipts_audit;
+alter table receipts disable trigger receipts_audit_update;
+alter table paid_education_receipts disable trigger paid_education_receipts_audit;
+alter table transport_services_receipts disable trigger transport_services_receipts_audit;
 
 -- Rows above these ids are the ones this run makes.
 create temp table base on commit drop as
@@ -80,10 +89,21 @@ select w.surnames[1 + (g * 7) % 60] || case when g % 3 = 0 then '' else 'а' end
        null,
        case when g <= 3 then 'Администратор' else 'Кассир' end,
        case when g <= 2 then g end, case when g <= 2 then g end, case when g = 3 then 1 end
-from generate_series(1, 25) g, words w;
+from generate_series(1, 100) g, words w;
 create temp table gen_users on commit drop as
 select (row_number() over (order by id))::integer as n, id from users where id > (select users from base);
 insert into user_org_mappings select un.id, us.id from gen_units un cross join gen_users us;
+-- Every user logs in with a password of its own, "касса-<n>"; the first three
+-- administer everything, the others register persons and take payments.
+do $$
+begin
+    perform store_password(id, 'касса-' || n) from gen_users;
+    perform init_permissions_for_user(id) from gen_users;
+end
+$$;
+update permissions p set rd = true, wr = true
+from gen_users u, permission_nodes pn
+where p.usr = u.id and pn.id = p.node and (u.n <= 3 or pn.node in ('ph_person', 'accm_payments'));
 
 insert into districts (name)
 select unnest(array['Центральный федеральный округ', 'Северо-Западный федеральный округ',
@@ -457,6 +477,14 @@ order by 1;
 alter table payments enable trigger payments_audit;
 alter table accommodation enable trigger accommodation_audit;
 alter table accommodation enable trigger accommodation_audit_update;
+alter table ph_person enable trigger ph_person_audit;
+alter table ph_person_passport enable trigger ph_person_passport_audit;
+alter table ph_person_learn enable trigger ph_person_learn_audit;
+alter table ph_person_work enable trigger ph_person_work_audit;
+alter table receipts enable trigger receipts_audit;
+alter table receipts enable trigger receipts_audit_update;
+alter table paid_education_receipts enable trigger paid_education_receipts_audit;
+alter table transport_services_receipts enable trigger transport_services_receipts_audit;
 
 commit;
 

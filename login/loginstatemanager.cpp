@@ -1,8 +1,6 @@
 #include "login/loginstatemanager.h"
 
 #include "data/session.h"
-#include "data/sqldriver.h"
-#include "data/users.h"
 #include "login/accessmanager.h"
 
 LoginStateManager *LoginStateManager::instance()
@@ -20,29 +18,36 @@ LoginStateManager::LoginStateManager()
 
 bool LoginStateManager::login(const QString &password)
 {
-    const std::optional<User> user = Users::instance()->byPassword(password);
-    if (!user || !announceToSession(user->getId()))
+    const std::optional<User> user = Session::logIn(password);
+    if (!user)
         return false;
-    Session::setLoggedUser(*user);
     emit userChanged(*user);
     return true;
 }
 
-// The server's audit triggers record the user named in the session, also
-// after the connection settings have reopened it.
-bool LoginStateManager::announceToSession(int userId)
-{
-    return SQLDriver::setSessionSetting(QStringLiteral("app.user_id"), QString::number(userId));
-}
-
 bool LoginStateManager::verify(const QString &password) const
 {
-    return Users::instance()->checkPassword(getLoggedUser().getId(), password);
+    return Session::verify(password);
+}
+
+// The legal unit goes too: it may belong to another database.
+void LoginStateManager::logout()
+{
+    Session::logOut();
+    emit userChanged(Session::loggedUser());
+    setOrganizationInfo(OrganizationInfo());
+    emit loggedOut();
 }
 
 User LoginStateManager::getLoggedUser() const
 {
     return Session::loggedUser();
+}
+
+// Stored users have ids above 0; the reserved user 0 cannot log in.
+bool LoginStateManager::isLoggedIn() const
+{
+    return getLoggedUser().getId() > 0;
 }
 
 OrganizationInfo LoginStateManager::getOrganizationInfo() const

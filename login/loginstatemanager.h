@@ -18,19 +18,22 @@ public:
     bool login(const QString &password);
     // Whether the password is the logged user's, as the server checks it now.
     bool verify(const QString &password) const;
+    // Ends the session: nobody is logged in until the next login.
+    void logout();
 
     User getLoggedUser() const;
+    bool isLoggedIn() const;
     OrganizationInfo getOrganizationInfo() const;
     void setOrganizationInfo(const OrganizationInfo &orgInfo);
 
 signals:
     void userChanged(const User &newUser);
     void orgChanged(const OrganizationInfo &newOrg);
+    // After userChanged: the session has ended and a login is wanted.
+    void loggedOut();
 
 private:
     LoginStateManager();
-
-    static bool announceToSession(int userId);
 
     OrganizationInfo organizationInfo;
 

@@ -12,9 +12,16 @@ const QString lineEnd = QStringLiteral("\r\n");
 QString selection(const QString &location)
 {
     return QStringLiteral("select date, users.fio, what, wher from audit left join users on users.id=audit.who "
-                          "where wher='%1' and what like :pattern escape '\\' order by audit.id asc")
+                          "where wher='%1' and what ~ :pattern order by audit.id asc")
         .arg(location);
 }
+
+// Where an entry's row starts: after its prefix ("Удалено: "); a change
+// names the row as it was first. Only the first field of the person's own row,
+// or the second of a payment or stay, names the person: the person's id
+// elsewhere in an entry (an address, another person's text, even one that
+// imitates a change's arrow) is not taken.
+const QString rowStart = QStringLiteral("^[^(]*\\(");
 }
 
 AuditExport::AuditExport(int personId)
@@ -22,12 +29,15 @@ AuditExport::AuditExport(int personId)
 {
 }
 
-QString AuditExport::likeLiteral(const QString &text)
+// The server's regular expressions take a backslash before a letter as an
+// escape of its own, so only the characters with a meaning are escaped.
+QString AuditExport::regexLiteral(const QString &text)
 {
+    static const QString special = QStringLiteral("\\^$.|?*+()[]{}");
     QString escaped;
     escaped.reserve(text.size());
     for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+        if (special.contains(c))
             escaped += QLatin1Char('\\');
         escaped += c;
     }
@@ -53,13 +63,13 @@ bool AuditExport::compose(QString &text, Refusal &refusal) const
 {
     const QString id = QString::number(personId);
     QString name;
-    if (!appendBlock(text, QStringLiteral("ph_person"), QStringLiteral("%(") + id + QStringLiteral(",%"), refusal))
+    if (!appendBlock(text, QStringLiteral("ph_person"), rowStart + id + QLatin1Char(','), refusal))
         return false;
     text += lineEnd;
     if (!personName(name))
         return false;
     // The journal names the person the way person_full_name() does on the server.
-    const QString pattern = QStringLiteral("%,") + id + QLatin1Char('(') + likeLiteral(name) + QLatin1Char('%');
+    const QString pattern = rowStart + QStringLiteral("[0-9]+,") + id + QStringLiteral("\\(") + regexLiteral(name);
     if (!appendBlock(text, QStringLiteral("payments"), pattern, refusal))
         return false;
     text += lineEnd;

@@ -22,8 +22,8 @@ public:
     // that Windows-1251 cannot hold refuses the whole file, naming the entry.
     bool write(const QString &path) const;
 
-    // The LIKE pattern that finds the text literally, for "escape '\'".
-    static QString likeLiteral(const QString &text);
+    // The regular expression that finds the text literally.
+    static QString regexLiteral(const QString &text);
 
 private:
     using Refusal = std::optional<LegacyTextFile::Refusal>;

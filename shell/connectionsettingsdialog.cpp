@@ -2,7 +2,10 @@
 
 #include "platform/settings.h"
 #include "data/sqldriver.h"
+#include "login/loginstatemanager.h"
 #include "ui_connectionsettingsdialog.h"
+
+#include <QSignalBlocker>
 
 namespace {
 
@@ -31,6 +34,9 @@ ConnectionSettingsDialog::ConnectionSettingsDialog(QWidget *parent)
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &ConnectionSettingsDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &ConnectionSettingsDialog::reject);
     connect(this, &QDialog::accepted, this, &ConnectionSettingsDialog::writeChanges);
+    connect(ui->addr, &QLineEdit::textChanged, this, &ConnectionSettingsDialog::forgetPasswordForOtherTarget);
+    connect(ui->db, &QLineEdit::textChanged, this, &ConnectionSettingsDialog::forgetPasswordForOtherTarget);
+    connect(ui->passw, &QLineEdit::textChanged, this, [this] { passwordTyped = true; });
 }
 
 ConnectionSettingsDialog::~ConnectionSettingsDialog() = default;
@@ -38,9 +44,34 @@ ConnectionSettingsDialog::~ConnectionSettingsDialog() = default;
 int ConnectionSettingsDialog::exec()
 {
     const auto settings = Settings::open(Settings::Store::Velm);
-    for (const Field &field : fields)
-        (ui.get()->*field.edit)->setText(settings->value(QLatin1String(field.key)).toString());
+    for (const Field &field : fields) {
+        QLineEdit *edit = ui.get()->*field.edit;
+        const QSignalBlocker loading(edit);
+        edit->setText(settings->value(QLatin1String(field.key)).toString());
+    }
+    storedTarget = typedTarget();
+    passwordTyped = false;
     return DialogWithValidation::exec();
+}
+
+bool ConnectionSettingsDialog::Target::operator==(const Target &other) const
+{
+    return host == other.host && port == other.port && database == other.database;
+}
+
+ConnectionSettingsDialog::Target ConnectionSettingsDialog::typedTarget() const
+{
+    const SQLDriver::Address address = SQLDriver::parseAddress(ui->addr->text());
+    return {address.host, address.port, ui->db->text()};
+}
+
+// A password typed for the new target stays; the stored one is never sent there.
+void ConnectionSettingsDialog::forgetPasswordForOtherTarget()
+{
+    if (passwordTyped || typedTarget() == storedTarget)
+        return;
+    const QSignalBlocker clearing(ui->passw);
+    ui->passw->clear();
 }
 
 bool ConnectionSettingsDialog::validate() const
@@ -56,6 +87,12 @@ QString ConnectionSettingsDialog::validationError() const
 void ConnectionSettingsDialog::writeChanges()
 {
     QSqlDatabase &db = SQLDriver::getDB();
+    // The logged user belongs to the database left behind: the session ends
+    // there, while the old connection is still open, before the new one opens.
+    const Target connected{db.hostName(), db.port(), db.databaseName()};
+    LoginStateManager *login = LoginStateManager::instance();
+    if (typedTarget() != connected && login->isLoggedIn())
+        login->logout();
     db.close();
     SQLDriver::applyAddress(ui->addr->text());
     db.setDatabaseName(ui->db->text());

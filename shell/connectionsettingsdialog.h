@@ -7,7 +7,10 @@
 class Ui_ConnectionSettingsDiag;
 
 // Edits the five connection settings of the Velm store; accepting stores them
-// and reopens the database connection at once.
+// and reopens the database connection at once. The stored password goes only
+// to the server, port and database it was stored for: changing any of them
+// empties the password field. Moving to another server or database ends the
+// logged user's session there.
 class ConnectionSettingsDialog : public DialogWithValidation
 {
     Q_OBJECT
@@ -26,5 +29,21 @@ public slots:
     void writeChanges();
 
 private:
+    // The server, port and database a connection or the fields name.
+    struct Target
+    {
+        QString host;
+        int port = 0;
+        QString database;
+
+        bool operator==(const Target &other) const;
+        bool operator!=(const Target &other) const { return !(*this == other); }
+    };
+
+    Target typedTarget() const;
+    void forgetPasswordForOtherTarget();
+
     std::unique_ptr<Ui_ConnectionSettingsDiag> ui;
+    Target storedTarget;
+    bool passwordTyped = false;
 };

@@ -189,6 +189,9 @@ MainWindow::MainWindow(QWidget *parent)
     connect(organizationSelector, qOverload<int>(&QComboBox::currentIndexChanged),
             this, &MainWindow::updateSelectedOrganization);
     connect(LoginStateManager::instance(), &LoginStateManager::userChanged, this, &MainWindow::setUser);
+    // Once the dialog that ended the session has closed.
+    connect(LoginStateManager::instance(), &LoginStateManager::loggedOut, this, &MainWindow::logInAgain,
+            Qt::QueuedConnection);
 
     applyGates();
     auto *persons = qobject_cast<QWidget *>(objectOf(ui->fl_subaction));
@@ -384,6 +387,13 @@ void MainWindow::changeUser()
 {
     LoginDialog dialog;
     dialog.setChangingUser(true);
+    dialog.exec();
+}
+
+// Cancelled, it leaves nobody logged in: "Сменить пользователя" logs in later.
+void MainWindow::logInAgain()
+{
+    LoginDialog dialog;
     dialog.exec();
 }
 

@@ -48,6 +48,8 @@ public slots:
     void restoreChild(QWidget *w);
     QMdiSubWindow *openChild(QWidget *w);
     void changeUser();
+    // After the session ended (another server or database): the login again.
+    void logInAgain();
     void handlePermsUpdate();
     void setUser(const User &u);
     void updateSelectedOrganization();

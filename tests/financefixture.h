@@ -46,13 +46,16 @@ inline bool load()
         " (103, 'Стирка', 'кг', 80, '2030-12-31', null, '2020-01-01', 0, null, null)",
         "insert into property values (111, 'Утюг', 'ИН-001', 2500, false), (113, 'Чайник', 'ИН-002', 1200, false)",
         "insert into learning_progs values (121, 'Охрана труда', 72, 3001, true, 15000, false, 'Договор')",
-        "insert into users values (151, 'Кассирова Анна Павловна', crypt('secret', gen_salt('bf')), 'Кассир', 1, 2,"
-        " 3), (152, 'Приёмщиков Олег', null, 'Кладовщик', null, null, null)",
         "insert into ph_person values (161, 'Иванов', 'Иван', 'Иванович', '1990-05-01', true, '000000', 'Тула',"
         " 'Слушатель', 151, 7, 9001, '+7 900 000-00-00', null),"
         " (162, 'Петров', 'Пётр', 'Петрович', null, true, '000000', null, null, null, 0, null, null, null),"
         " (163, 'Сидоров', 'Семён', 'Сидорович', null, true, '000000', null, null, null, 0, null, null, null)",
     };
+    // Users are the server's to write: the owner stores them.
+    if (!TestDatabase::runAsOwner("insert into users values (151, 'Кассирова Анна Павловна', null, 'Кассир', 1, 2,"
+                                  " 3), (152, 'Приёмщиков Олег', null, 'Кладовщик', null, null, null);"
+                                  " select store_password(151, 'secret')"))
+        return false;
     for (const QString &row : rows) {
         if (!TestDatabase::run(row).isActive())
             return false;

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 namespace {
@@ -24,6 +25,50 @@ QString environment(const char *name, const QString &fallback)
 QString currentDatabase;
 
 const QString ownerConnectionName = QStringLiteral("test-owner");
+
+// The suite's system user: the reserved user 0 with every right, and what lets
+// the suite's own statements run as that user on the program's connection
+// (the owner's functions, outside the program's schema): the connection's
+// session is set aside, the system user's put in its place, and afterwards the
+// session set aside comes back.
+const QString systemUser = QStringLiteral(R"(
+select init_permissions_for_user(0);
+update permissions set rd = true, wr = true where usr = 0;
+insert into login_tokens values ('\x00', 0);
+create schema test_support;
+grant usage on schema test_support to divivored_app;
+create function test_support.act_as_system() returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    -- A login among the suite's statements ends the session it replaces.
+    insert into login_tokens values ('\x00', 0) on conflict do nothing;
+    -- A stack: the suite's statements may run inside a SystemScope.
+    perform set_config('test_support.saved', coalesce((
+        select concat_ws(' ', b.nonce, encode(b.token, 'hex'), b.user_id) from session_backends b
+        where b.pid = pg_backend_pid() and b.nonce = current_setting('divivored.session', true)), '-')
+        || ';' || coalesce(current_setting('test_support.saved', true), ''), false);
+    perform bind_session('\x00', 0);
+end;
+$$;
+create function test_support.act_as_before() returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    stack text := coalesce(current_setting('test_support.saved', true), '');
+    saved text[] := string_to_array(split_part(stack, ';', 1), ' ');
+begin
+    perform set_config('test_support.saved', substr(stack, length(split_part(stack, ';', 1)) + 2), false);
+    delete from session_backends where pid = pg_backend_pid();
+    if coalesce(array_length(saved, 1), 0) < 3
+       or not exists (select 1 from login_tokens where digest = decode(saved[2], 'hex')) then
+        perform set_config('divivored.session', '', false);
+        return;
+    end if;
+    insert into session_backends values (pg_backend_pid(), saved[1], decode(saved[2], 'hex'), saved[3]::integer);
+    perform set_config('divivored.session', saved[1], false);
+end;
+$$;
+grant execute on all functions in schema test_support to divivored_app;
+)");
 
 // Opens a connection of the owner's login to a database of the test cluster.
 QSqlDatabase openAsOwner(const QString &connectionName, const QString &database)
@@ -147,20 +192,48 @@ bool open(const QString &name)
     }
     if (!created || !openAsOwner(ownerConnectionName, currentDatabase).isOpen())
         return false;
+    if (!runAsOwner(systemUser)) {
+        qWarning() << "cannot prepare the system user of the suite";
+        return false;
+    }
     if (!SQLDriver::connect(address(), currentDatabase, user(), password())) {
         qWarning() << "cannot open the test database:" << SQLDriver::getDB().lastError().text();
         return false;
     }
-    return true;
+    return actAsSystem();
+}
+
+bool actAsSystem()
+{
+    const QString token = QString::fromLatin1(QUuid::createUuid().toRfc4122().toHex());
+    if (!runAsOwner(QStringLiteral("insert into login_tokens values (digest(:token, 'sha256'), 0)"),
+                    {{QStringLiteral(":token"), token}}))
+        return false;
+    SQLDriver::setSessionToken(token);
+    QSqlQuery resumed = runAsLoggedUser(QStringLiteral("select resume_session(:token)"),
+                                        {{QStringLiteral(":token"), token}});
+    return resumed.next() && !resumed.isNull(0) && resumed.value(0).toInt() == 0;
 }
 
 bool openSecondConnection(const QString &connectionName)
 {
     QSqlDatabase db = QSqlDatabase::cloneDatabase(SQLDriver::getDB(), connectionName);
-    return db.open();
+    // The other workstation works for the system user.
+    return db.open() && QSqlQuery(db).exec(QStringLiteral("select test_support.act_as_system()"));
 }
 
 QSqlQuery run(const QString &statement, const QVariantMap &bindings)
+{
+    // When the switch meets a connection the server dropped, the driver opens
+    // it again for the statement, which then runs for the logged user.
+    const bool switched = QSqlQuery(SQLDriver::getDB()).exec(QStringLiteral("select test_support.act_as_system()"));
+    QSqlQuery query = runAsLoggedUser(statement, bindings);
+    if (switched)
+        QSqlQuery(SQLDriver::getDB()).exec(QStringLiteral("select test_support.act_as_before()"));
+    return query;
+}
+
+QSqlQuery runAsLoggedUser(const QString &statement, const QVariantMap &bindings)
 {
     // Through the driver, which reopens a connection the server dropped.
     QSqlQuery query(SQLDriver::getDB());
@@ -180,6 +253,41 @@ bool runAsOwner(const QString &statement)
     if (!ok)
         qWarning() << statement << query.lastError().text();
     return ok;
+}
+
+bool runAsOwner(const QString &statement, const QVariantMap &bindings)
+{
+    QSqlQuery query(ownerConnection());
+    query.prepare(statement);
+    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
+        query.bindValue(it.key(), it.value());
+    const bool ok = query.exec();
+    if (!ok)
+        qWarning() << statement << query.lastError().text();
+    return ok;
+}
+
+QVariant ownerValue(const QString &statement, const QVariantMap &bindings)
+{
+    QSqlQuery query(ownerConnection());
+    query.prepare(statement);
+    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
+        query.bindValue(it.key(), it.value());
+    if (!query.exec()) {
+        qWarning() << statement << query.lastError().text();
+        return QVariant();
+    }
+    return query.next() ? query.value(0) : QVariant();
+}
+
+SystemScope::SystemScope()
+{
+    QSqlQuery(SQLDriver::getDB()).exec(QStringLiteral("select test_support.act_as_system()"));
+}
+
+SystemScope::~SystemScope()
+{
+    QSqlQuery(SQLDriver::getDB()).exec(QStringLiteral("select test_support.act_as_before()"));
 }
 
 QSqlDatabase ownerConnection()

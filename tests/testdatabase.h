@@ -20,8 +20,16 @@ namespace TestDatabase {
 // Creates the suite's database (named after the test program unless a name is
 // given), opens the owner connection to it, connects the program's connection
 // as the program's login, points the settings stores at a temporary folder and
-// pins nothing else. Fails the test on error.
+// pins nothing else. Fails the test on error. The program has nobody logged
+// in; the server knows the connection as the system user (actAsSystem).
 bool open(const QString &name = QString());
+
+// Has the server take the program's connection (and every connection opened
+// later) for the reserved user 0, holding every right, so that a suite's own
+// rows can be written whatever the program checks: until a suite logs a user
+// in, or after it logged one in and wants to prepare rows beyond that user's
+// rights. The program's own logged user stays as it is.
+bool actAsSystem();
 
 // The program's connection parameters on the private cluster: the address,
 // the program's login and its password (DIVIVORED_PROGRAM_PASSWORD, else read
@@ -37,16 +45,40 @@ QString ownerPassword();
 
 // Opens another connection of the program's login, under the given name, to
 // the suite's database (for work from a second session, as another workstation
-// would).
+// would), for which the server takes the system user as logged in.
 bool openSecondConnection(const QString &connectionName);
 
 // Runs a statement of the test's own on the program's connection, bypassing
 // the SQL error box; a failure is printed. The query stands before its first row.
+// The server takes the statement for the system user's, with every right
+// (actAsSystem), whoever the program has logged in; the program's own
+// statements before and after it run for the logged user.
 QSqlQuery run(const QString &statement, const QVariantMap &bindings = {});
+// The same for a statement the server is to take for the logged user's, as
+// it takes the program's own statements.
+QSqlQuery runAsLoggedUser(const QString &statement, const QVariantMap &bindings = {});
 
 // Runs a statement (or a script of several) as the owner of the objects,
 // unprepared, on the owner connection; a failure is printed.
 bool runAsOwner(const QString &statement);
+// The same for one statement with bound values.
+bool runAsOwner(const QString &statement, const QVariantMap &bindings);
+// The first column of the first row of a statement run as the owner, or an
+// invalid value: for the rows only the server writes (users, rights, the
+// journal's past), which the program's login may not.
+QVariant ownerValue(const QString &statement, const QVariantMap &bindings = {});
+
+// While it lives, the server takes the program's own statements for the
+// system user's too: for rows a suite prepares through the program's
+// repositories beyond the logged user's rights.
+class SystemScope
+{
+public:
+    SystemScope();
+    ~SystemScope();
+    SystemScope(const SystemScope &) = delete;
+    SystemScope &operator=(const SystemScope &) = delete;
+};
 
 // The owner connection to the suite's database, for owner statements that bind
 // values or read rows.

@@ -63,8 +63,8 @@ QDateTime at(int day, int hour, int minute = 0)
 void TestAccommodation::initTestCase()
 {
     QVERIFY(TestDatabase::open());
-    admin = value("insert into users values(DEFAULT, 'Регистратор Р.Р.', null, 'Регистратор', null, null, null)"
-                  " returning id").toInt();
+    admin = TestDatabase::ownerValue("insert into users values(DEFAULT, 'Регистратор Р.Р.', null, 'Регистратор', null,"
+                                     " null, null) returning id").toInt();
     room = value("insert into rooms values(DEFAULT, '204', 2, 3, 'угловой', null, null) returning id").toInt();
     formula = value("insert into checkout_formulas values(DEFAULT, 'Почасовая', 'до 18:00') returning id").toInt();
     run("insert into checkout_formulas_periods values(DEFAULT, :f, '12:00', '12:00', 'checkout'),"

@@ -47,10 +47,10 @@ void TestActProviders::initTestCase()
     const User logged = TestUsers::create(QStringLiteral("Борисов Борис Борисович"), QStringLiteral("acts-printer"));
     printer = logged.getId();
     QVERIFY(printer > 0);
-    TestDatabase::run(QStringLiteral("update users set position = 'кассир' where id = :id"), {{":id", printer}});
+    TestDatabase::runAsOwner(QStringLiteral("update users set position = 'кассир' where id = :id"), {{":id", printer}});
     QVERIFY(LoginStateManager::instance()->login(QStringLiteral("acts-printer")));
-    keeper = value(QStringLiteral("insert into users (fio, position) values ('Андреев Андрей Андреевич', "
-                                  "'заведующий складом') returning id")).toInt();
+    keeper = TestDatabase::ownerValue(QStringLiteral("insert into users (fio, position) values ('Андреев Андрей "
+                                                     "Андреевич', 'заведующий складом') returning id")).toInt();
     customer = value(QStringLiteral("insert into ph_person (surname, name, fname) values ('Иванов', 'Пётр', "
                                     "'Сергеевич') returning id")).toInt();
     customerWithoutPatronymic =

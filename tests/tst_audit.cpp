@@ -137,6 +137,7 @@ void TestAudit::userTextsHidePassword()
 {
     User user(QStringLiteral("Новый"), QStringLiteral("typed-secret"), QStringLiteral("Кассир"), std::nullopt,
               std::nullopt, std::nullopt, -1);
+    QVERIFY(TestUsers::grant(author.getId(), QStringLiteral("users"), true, true)); // as the users window's user
     QVERIFY(Users::instance()->create(user));
     const std::optional<AuditEntry> created = Audit::instance()->logCreate(Users::instance()->getName(), user);
     QVERIFY(created);
@@ -194,24 +195,27 @@ void TestAudit::forUser()
 
 void TestAudit::rotateKeepsTheMoment()
 {
-    QVERIFY(TestUsers::run(QStringLiteral("delete from audit")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from audit")));
+    QVERIFY(TestUsers::grant(author.getId(), QStringLiteral("audit"), true, true));
     const QList<QDateTime> stamps{QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59)),
                                   QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
                                   QDateTime(QDate(2026, 1, 1), QTime(0, 0, 1))};
     for (const QDateTime &stamp : stamps) {
         const std::optional<AuditEntry> entry = Audit::instance()->writeEntry(QStringLiteral("r"), QString());
         QVERIFY(entry);
-        SafeSqlQuery query;
-        query.prepare(QStringLiteral("update audit set date = :date where id = :id"));
-        query.bindValue(QStringLiteral(":date"), stamp);
-        query.bindValue(QStringLiteral(":id"), entry->getId());
-        QVERIFY(query.safeExec());
+        // Only the owner may move an entry in time.
+        QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update audit set date = '%1' where id = %2")
+                                             .arg(stamp.toString(Qt::ISODate))
+                                             .arg(entry->getId())));
     }
     QVERIFY(Audit::instance()->rotate(stamps.at(1)));
+    // The two entries from the moment on, and the clean-up's own.
     const QList<AuditEntry> left = Audit::instance()->all(false);
-    QCOMPARE(left.size(), 2);
+    QCOMPARE(left.size(), 3);
     for (const AuditEntry &entry : left)
         QVERIFY(entry.getDateTime() >= stamps.at(1));
+    QCOMPARE(left.last().getLocation(), QStringLiteral("audit"));
+    QCOMPARE(left.last().getUser().getId(), author.getId());
 }
 
 void TestAudit::neverEdited()
@@ -227,8 +231,11 @@ void TestAudit::neverEdited()
         QCOMPARE(QString::fromLatin1(error.what()), QStringLiteral("editing audit is not supported"));
     }
     QCOMPARE(Audit::instance()->byId(written->getId(), false)->getDescription(), QStringLiteral("до"));
-    QVERIFY(Audit::instance()->remove(changed));
-    QVERIFY(!Audit::instance()->byId(written->getId(), false));
+    // Nor does the server let the program's login remove an entry.
+    MessageRecorder boxes;
+    QVERIFY(!Audit::instance()->remove(changed));
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY(Audit::instance()->byId(written->getId(), false));
 }
 
 QTEST_MAIN(TestAudit)

@@ -1,4 +1,5 @@
 #include "filedialogrecorder.h"
+#include "login/loginstatemanager.h"
 #include "loggeduser.h"
 #include "messagerecorder.h"
 #include "modaldriver.h"
@@ -7,6 +8,7 @@
 #include "shell/auditexportfilter.h"
 #include "shell/mainwindow.h"
 #include "testdatabase.h"
+#include "testusers.h"
 
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -17,8 +19,19 @@
 #include <memory>
 #include <optional>
 
-using TestDatabase::run;
-using TestDatabase::value;
+namespace {
+// The journalled rows are written as a client of the logged user writes them.
+QSqlQuery run(const QString &statement, const QVariantMap &bindings = {})
+{
+    return TestDatabase::runAsLoggedUser(statement, bindings);
+}
+
+QVariant value(const QString &statement, const QVariantMap &bindings = {})
+{
+    QSqlQuery query = run(statement, bindings);
+    return query.next() ? query.value(0) : QVariant();
+}
+}
 
 // One person's audit trail, end to end: rows written by plain SQL through the
 // journal triggers, read back by the export into a Windows-1251 file.
@@ -31,7 +44,8 @@ private slots:
     void cleanup();
     void fileMatchesTheJournal_data();
     void fileMatchesTheJournal();
-    void likeLiteralEscapes();
+    void otherPersonsRowsStayOut();
+    void regexLiteralEscapes();
     void idField_data();
     void idField();
     void dialogLoopProposesAndStoresTheFolder();
@@ -45,7 +59,8 @@ private:
     int addPerson(int id, const QString &surname, const QString &name, const QString &fname);
     int addStay(int person);
     int addPayment(int person);
-    void actAs(int userId) { run("select set_config('app.user_id', :id, false)", {{":id", QString::number(userId)}}); }
+    // Logs the user in: the server journals under the logged user.
+    void actAs(const QString &password) { QVERIFY(LoginStateManager::instance()->login(password)); }
     QByteArray expectedFile(const QList<QList<int>> &blocks) const;
 
     std::optional<LoggedUser> user;
@@ -85,13 +100,12 @@ int TestAuditExport::addPayment(int person)
 void TestAuditExport::initTestCase()
 {
     QVERIFY(TestDatabase::open());
-    user.emplace();
-    QVERIFY(user->isLoggedIn());
-    QVERIFY(user->grant("audit", true, false));
-    cashier = value("insert into users values(DEFAULT, 'Кассирова Анна Павловна', null, 'Кассир', null, null, null)"
-                    " returning id").toInt();
-    actor = value("insert into users values(DEFAULT, 'Временный Сотрудник', null, null, null, null, null)"
-                  " returning id").toInt();
+    cashier = TestUsers::create("Кассирова Анна Павловна", "cashier-pass").getId();
+    actor = TestUsers::create("Временный Сотрудник", "actor-pass").getId();
+    for (const int writer : {cashier, actor}) {
+        QVERIFY(TestUsers::grant(writer, "ph_person", true, true));
+        QVERIFY(TestUsers::grant(writer, "accm_payments", true, true));
+    }
     room = value("insert into rooms values(DEFAULT, '101', 1, 2, null, null, null) returning id").toInt();
     rate = value("insert into rates values(DEFAULT, 'Стандарт', 'Место', 1000, 100, null, null, 1, true, null, null,"
                  " null, (select min(id) from checkout_formulas)) returning id").toInt();
@@ -100,15 +114,17 @@ void TestAuditExport::initTestCase()
 
     // Person 7 comes and goes; a later person 7 has an underscore where the
     // first had a letter, so a loose pattern would mix their rows.
-    actAs(actor);
+    actAs("actor-pass");
     QCOMPARE(addPerson(7, "Петров", "Пётр", "Петрович"), 7);
+    const int personCame = lastAudit();
     const int oldPayment = addPayment(7);
     run("delete from payments where whom = 7");
     const int paymentGone = lastAudit();
     run("delete from ph_person where id = 7");
     const int personGone = lastAudit();
-    actAs(cashier);
+    actAs("cashier-pass");
     QCOMPARE(addPerson(7, "Пе_ров", "  Пётр ", "Петрович"), 7);
+    const int personBack = lastAudit();
     const int newPayment = addPayment(7);
     const int newStay = addStay(7);
     // Ids whose texts contain one another, and a name with an apostrophe and a
@@ -119,30 +135,35 @@ void TestAuditExport::initTestCase()
     QCOMPARE(addPerson(70, "Пе_ров", "Пётр", "Петрович"), 70);
     addStay(70);
     QCOMPARE(addPerson(8, "O'Brien", "100%", "Омега"), 8);
+    const int quotedPerson = lastAudit();
     const int quotedStay = addStay(8);
-    actAs(actor);
+    actAs("actor-pass");
     const int quotedPayment = addPayment(8);
     QCOMPARE(addPerson(9, "O'Brien", "1000", "Омега"), 9);
     addPayment(9);
     // Letters Windows-1251 lacks: in a person's name, and in the name of a user who entered a payment.
     QCOMPARE(addPerson(11, "Ωмегин", "Пётр", "Петрович"), 11);
-    unwritable[11] = addPayment(11);
-    const int foreigner = value("insert into users values(DEFAULT, 'Әлия Кассирова', null, null, null, null, null)"
-                                " returning id").toInt();
+    unwritable[11] = lastAudit(); // the person's own row, journalled first
+    addPayment(11);
+    const int foreigner = TestUsers::create("Әлия Кассирова", "foreigner-pass").getId();
+    QVERIFY(TestUsers::grant(foreigner, "ph_person", true, true));
     QCOMPARE(addPerson(12, "Петров", "Пётр", "Петрович"), 12);
-    actAs(foreigner);
+    actAs("foreigner-pass");
     unwritable[12] = addStay(12);
     // The acting user leaves; the journal keeps the rows without a name.
-    actAs(user->id());
-    run("delete from users where id = :id", {{":id", actor}});
+    QVERIFY(TestDatabase::actAsSystem());
+    user.emplace();
+    QVERIFY(user->isLoggedIn());
+    QVERIFY(user->grant("audit", true, false));
+    QVERIFY(TestDatabase::runAsOwner(QString("delete from users where id = %1").arg(actor)));
     QVERIFY(value("select count(*) from audit where who is null").toInt() >= 4);
     // Stamps the tests can write down.
-    run("update audit set date = timestamp '2024-05-01 08:00' + id * interval '1 minute'");
+    QVERIFY(TestDatabase::runAsOwner("update audit set date = timestamp '2024-05-01 08:00' + id * interval '1 minute'"));
 
-    expected[7] = {{personGone}, {oldPayment, paymentGone, newPayment}, {newStay}};
+    expected[7] = {{personCame, personGone, personBack}, {oldPayment, paymentGone, newPayment}, {newStay}};
     // The old payments named "Петров": the export of the new name leaves them out.
     expected[7][1] = {newPayment};
-    expected[8] = {{}, {quotedPayment}, {quotedStay}};
+    expected[8] = {{quotedPerson}, {quotedPayment}, {quotedStay}};
     expected[404] = {{}, {}, {}};
 }
 
@@ -198,9 +219,38 @@ void TestAuditExport::fileMatchesTheJournal()
         QCOMPARE(bytes, QByteArray("\r\n\r\n"));
 }
 
-void TestAuditExport::likeLiteralEscapes()
+// Person 1's trail takes person 1's rows alone: other persons' rows that hold
+// "(1," somewhere in their text (here in the address, and in a comment that
+// imitates the arrow of a change), deleted or not, stay out.
+void TestAuditExport::otherPersonsRowsStayOut()
 {
-    QCOMPARE(AuditExport::likeLiteral("a\\b%c_d'e"), QString("a\\\\b\\%c\\_d'e"));
+    actAs("cashier-pass");
+    const int mark = lastAudit();
+    QCOMPARE(addPerson(1, "Первый", "Пётр", "Петрович"), 1);
+    const int first = lastAudit();
+    for (const int other : {81, 91}) {
+        QCOMPARE(addPerson(other, "Другой", "Иван", "Иванович"), other);
+        run("update ph_person set address = 'г. Тула, дом (1, корп. 2)', comments = ') -> (1,' where id = :id",
+            {{":id", other}});
+        run("delete from ph_person where id = :id", {{":id", other}});
+    }
+    QCOMPARE(value("select count(*) from audit where id > :mark and wher = 'ph_person' and what like '%(1,%'",
+                   {{":mark", mark}})
+                 .toInt(),
+             5);
+    QVERIFY(TestDatabase::runAsOwner(QString("update audit set date = timestamp '2024-06-01 08:00' where id > %1")
+                                         .arg(mark)));
+
+    const QString path = folder.filePath("audit_ph_1.txt");
+    QVERIFY(AuditExport(1).write(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), expectedFile({{first}, {}, {}}));
+}
+
+void TestAuditExport::regexLiteralEscapes()
+{
+    QCOMPARE(AuditExport::regexLiteral("a\\b%c_d'e.(ф)*"), QString("a\\\\b%c_d'e\\.\\(ф\\)\\*"));
 }
 
 void TestAuditExport::idField_data()

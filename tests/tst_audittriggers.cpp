@@ -1,11 +1,14 @@
+#include "login/loginstatemanager.h"
+#include "shell/auditexport.h"
 #include "testdatabase.h"
+#include "testusers.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
-// The server journals every change of payments and stays and every deleted
-// person; the audit-trail export finds those entries by its own statements.
+// The server journals every change of persons, payments and stays under the
+// logged user; the audit-trail export finds those entries by its own statements.
 class TestAuditTriggers : public QObject
 {
     Q_OBJECT
@@ -42,7 +45,11 @@ struct Entry
     QString location;
 };
 
-using TestDatabase::run;
+// The rows are written as a client of the logged user writes them.
+QSqlQuery run(const QString &statement, const QVariantMap &bindings = {})
+{
+    return TestDatabase::runAsLoggedUser(statement, bindings);
+}
 
 int firstValue(const QString &statement, const QVariantMap &binds = {})
 {
@@ -50,10 +57,12 @@ int firstValue(const QString &statement, const QVariantMap &binds = {})
     return query.next() ? query.value(0).toInt() : 0;
 }
 
-void logIn(const QString &userId)
+void logIn(const QString &password)
 {
-    run(QStringLiteral("select set_config('app.user_id', :id, false)"), {{QStringLiteral(":id"), userId}});
+    QVERIFY(LoginStateManager::instance()->login(password));
 }
+
+const QString cashierPassword = QStringLiteral("cashier-pass");
 
 // The person's name as the export builds it from the person's row.
 QString exportName(int person)
@@ -67,22 +76,19 @@ QString exportName(int person)
         .simplified();
 }
 
-// One block of the export, selected by the export's own statement text.
+// One block of the export, selected as the export selects it: the person's id
+// at its place in the journalled row (and, for payments and stays, the name).
 QList<Entry> exportBlock(const QString &location, int person, const QString &name)
 {
-    QString statement = QStringLiteral("select date, users.fio, what, wher from audit left join users on"
-                                       " users.id=audit.who where wher='%1' and what like '%2' order by"
-                                       " audit.id asc")
-                            .arg(location);
-    QString pattern = location == QLatin1String("ph_person") ? QStringLiteral("%(ID,%")
-                                                               : QStringLiteral("%,ID(FIO%");
-    pattern.replace(QLatin1String("ID"), QString::number(person));
-    pattern.replace(QLatin1String("FIO"), QString(name).replace(QLatin1Char('\''), QLatin1String("''")));
-    statement.replace(QLatin1String("%2"), pattern);
-
-    QSqlQuery query;
-    if (!query.exec(statement))
-        qWarning() << statement << query.lastError().text();
+    const QString statement = QStringLiteral("select date, users.fio, what, wher from audit left join users on"
+                                             " users.id=audit.who where wher=:location and what ~ :pattern order by"
+                                             " audit.id asc");
+    const QString rowStart = QStringLiteral("^[^(]*\\(");
+    const QString pattern = location == QLatin1String("ph_person")
+                                ? rowStart + QString::number(person) + QLatin1Char(',')
+                                : rowStart + QStringLiteral("[0-9]+,%1\\(").arg(person)
+                                      + AuditExport::regexLiteral(name);
+    QSqlQuery query = run(statement, {{QStringLiteral(":location"), location}, {QStringLiteral(":pattern"), pattern}});
     QList<Entry> entries;
     while (query.next())
         entries << Entry{query.value(1).toString(), query.value(2).toString(), query.value(3).toString()};
@@ -141,8 +147,9 @@ int TestAuditTriggers::addPayment(int person)
 void TestAuditTriggers::initTestCase()
 {
     QVERIFY(TestDatabase::open());
-    cashier = firstValue(QStringLiteral("insert into users values(DEFAULT, 'Кассирова Анна Павловна', null, 'Кассир',"
-                                        " null, null, null) returning id"));
+    cashier = TestUsers::create(QStringLiteral("Кассирова Анна Павловна"), cashierPassword).getId();
+    QVERIFY(TestUsers::grant(cashier, QStringLiteral("ph_person"), true, true));
+    QVERIFY(TestUsers::grant(cashier, QStringLiteral("accm_payments"), true, true));
     room = firstValue(QStringLiteral("insert into rooms values(DEFAULT, '101', 1, 2, null, null, null) returning id"));
     rate = firstValue(QStringLiteral("insert into rates values(DEFAULT, 'Стандарт', 'Место', 1000, 100, null, null, 1,"
                                      " true, null, null, null, (select min(id) from checkout_formulas)) returning id"));
@@ -153,7 +160,8 @@ void TestAuditTriggers::initTestCase()
 
 void TestAuditTriggers::init()
 {
-    logIn(QString::number(cashier));
+    if (LoginStateManager::instance()->getLoggedUser().getId() != cashier)
+        logIn(cashierPassword);
 }
 
 void TestAuditTriggers::changesAreJournalled_data()
@@ -183,7 +191,7 @@ void TestAuditTriggers::changesAreJournalled_data()
     QTest::newRow("person deleted")
         << QStringList{"delete from accommodation where whom = :person", "delete from payments where whom = :person",
                        "delete from ph_person where id = :person"}
-        << "ph_person" << QStringList{"Удалено"};
+        << "ph_person" << QStringList{"Добавлено", "Удалено"};
 }
 
 void TestAuditTriggers::changesAreJournalled()
@@ -267,53 +275,72 @@ void TestAuditTriggers::otherPersonsEntriesAreNotSelected()
     const QString fio = exportName(shortId);
     QVERIFY(exportBlock(QStringLiteral("payments"), shortId, fio).isEmpty());
     QVERIFY(exportBlock(QStringLiteral("accommodation"), shortId, fio).isEmpty());
-    QVERIFY(exportBlock(QStringLiteral("ph_person"), 7001, QString()).isEmpty());
+    QCOMPARE(exportBlock(QStringLiteral("ph_person"), 7001, QString()).size(), 1); // its own addition
     QCOMPARE(exportBlock(QStringLiteral("payments"), longId, fio).size(), 1);
-    QCOMPARE(exportBlock(QStringLiteral("ph_person"), 70012, QString()).size(), 1);
+    QCOMPARE(exportBlock(QStringLiteral("ph_person"), 70012, QString()).size(), 2);
 }
 
 void TestAuditTriggers::authorIsTheLoggedUser_data()
 {
     QTest::addColumn<QString>("setting");
-    QTest::addColumn<bool>("named");
+    QTest::addColumn<bool>("loggedIn");
 
-    QTest::newRow("logged user") << "cashier" << true;
+    QTest::newRow("logged user") << "" << true;
+    QTest::newRow("another user named by the client") << "%1" << true;
+    QTest::newRow("a setting that is no user") << "admin" << true;
     QTest::newRow("nobody logged in") << "" << false;
-    QTest::newRow("unknown user") << "999999" << false;
-    QTest::newRow("not a number") << "admin" << false;
 }
 
-// A missing or bad setting never blocks the write; the entry then has no author.
+// The author is the user the server logged in; a user id the client sets
+// changes nothing, and without a login the write is refused and nothing is
+// journalled.
 void TestAuditTriggers::authorIsTheLoggedUser()
 {
     QFETCH(QString, setting);
-    QFETCH(bool, named);
+    QFETCH(bool, loggedIn);
 
-    logIn(setting == QLatin1String("cashier") ? QString::number(cashier) : setting);
     const int person = addPerson(QStringLiteral("Зайцев"), QStringLiteral("Павел"), QStringLiteral("Юрьевич"));
-    QVERIFY(addPayment(person) > 0);
+    User other;
+    {
+        const TestDatabase::SystemScope system; // the cashier may not add users
+        other = TestUsers::create(QStringLiteral("Другой"), QStringLiteral("other-%1").arg(person));
+    }
+    QVERIFY(other.getId() > 0);
+    run(QStringLiteral("select set_config('app.user_id', :id, false)"),
+        {{QStringLiteral(":id"), setting.arg(other.getId())}});
+    if (!loggedIn)
+        LoginStateManager::instance()->logout();
+    QCOMPARE(addPayment(person) > 0, loggedIn);
 
     const QList<Entry> entries = exportBlock(QStringLiteral("payments"), person, exportName(person));
-    QCOMPARE(entries.size(), 1);
-    QCOMPARE(entries.first().user, named ? QStringLiteral("Кассирова Анна Павловна") : QString());
-    QVERIFY(firstValue(QStringLiteral("select count(*) from audit where who is null and what like :pattern"),
-                       {{QStringLiteral(":pattern"), QStringLiteral("%,%1(%").arg(person)}})
-            == (named ? 0 : 1));
+    QCOMPARE(entries.size(), loggedIn ? 1 : 0);
+    if (loggedIn)
+        QCOMPARE(entries.first().user, QStringLiteral("Кассирова Анна Павловна"));
+    QCOMPARE(firstValue(QStringLiteral("select count(*) from audit where who is distinct from :cashier"
+                                       " and what ~ :pattern"),
+                        {{QStringLiteral(":cashier"), cashier},
+                         {QStringLiteral(":pattern"), QStringLiteral(",%1\\(").arg(person)}}),
+             0);
 }
 
 // The journal keeps a deleted user's entries; the export shows them without a name.
 void TestAuditTriggers::entriesOutliveTheirAuthor()
 {
-    const int author = firstValue(QStringLiteral("insert into users values(DEFAULT, 'Временный', null, null, null,"
-                                                 " null, null) returning id"));
-    logIn(QString::number(author));
+    int author = 0;
+    {
+        const TestDatabase::SystemScope system; // the cashier may not add users
+        author = TestUsers::create(QStringLiteral("Временный"), QStringLiteral("author-pass")).getId();
+    }
+    QVERIFY(TestUsers::grant(author, QStringLiteral("ph_person"), true, true));
+    QVERIFY(TestUsers::grant(author, QStringLiteral("accm_payments"), true, true));
+    logIn(QStringLiteral("author-pass"));
     const int person = addPerson(QStringLiteral("Лебедев"), QStringLiteral("Роман"), QString());
     addPayment(person);
-    logIn(QString::number(cashier));
+    logIn(cashierPassword);
 
-    QSqlQuery removal = run(QStringLiteral("delete from users where id = :id"), {{QStringLiteral(":id"), author}});
-    QVERIFY(removal.isActive());
-    QCOMPARE(removal.numRowsAffected(), 1);
+    // Only the server's functions and its owner remove users.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from users where id = %1").arg(author)));
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from users where id = %1").arg(author)).toInt(), 0);
     const QList<Entry> entries = exportBlock(QStringLiteral("payments"), person, exportName(person));
     QCOMPARE(entries.size(), 1);
     QVERIFY(entries.first().user.isEmpty());

@@ -6,6 +6,7 @@
 #include "shell/auditwidget.h"
 #include "shell/mainwindow.h"
 #include "testdatabase.h"
+#include "testusers.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -57,9 +58,10 @@ private:
 
 int TestAuditWidget::addEntry(const QString &location, const QString &description, const QString &stamp)
 {
-    return value("insert into audit values(DEFAULT, :date, :who, :wher, :what) returning id",
-                 {{":date", QDateTime::fromString(stamp, Qt::ISODate)}, {":who", user->id()}, {":wher", location},
-                  {":what", description}})
+    // Entries of the past are the owner's to write: the server stamps the program's with now.
+    return TestDatabase::ownerValue("insert into audit values(DEFAULT, cast(:date as timestamp), :who, :wher, :what)"
+                                    " returning id",
+                                    {{":date", stamp}, {":who", user->id()}, {":wher", location}, {":what", description}})
         .toInt();
 }
 
@@ -74,7 +76,7 @@ void TestAuditWidget::initTestCase()
 void TestAuditWidget::init()
 {
     Clock::set(QDateTime(QDate(2024, 6, 15), QTime(9, 30)));
-    run("delete from audit");
+    QVERIFY(TestDatabase::runAsOwner("delete from audit"));
     addEntry("Проживание", "ёлка зелёная", "2023-01-02T10:00:00");
     addEntry("Проживание", "елка зеленая", "2023-01-03T10:00:00");
     addEntry("Оплата", "код [42] и точка.", "2023-02-04T11:30:00");
@@ -176,7 +178,7 @@ void TestAuditWidget::cleanupKeepsTheChosenDayOn()
     auto *date = widget->findChild<QDateEdit *>();
     QVERIFY(date);
     QCOMPARE(date->date(), QDate(2024, 4, 15));
-    run("delete from audit");
+    QVERIFY(TestDatabase::runAsOwner("delete from audit"));
     addEntry("x", "before", "2024-04-14T23:59:59");
     addEntry("x", "day start", "2024-04-15T00:00:00");
     addEntry("x", "after", "2024-04-15T00:00:01");
@@ -185,8 +187,10 @@ void TestAuditWidget::cleanupKeepsTheChosenDayOn()
     driver.onNextModal([](QWidget *modal) { static_cast<QDialog *>(modal)->accept(); });
     button("Очистка")->click();
     QVERIFY(driver.acted());
-    QCOMPARE(shownDescriptions(), (QStringList{"much later", "after", "day start"}));
-    QCOMPARE(value("select count(*) from audit").toInt(), 3);
+    // The clean-up journals itself, newest.
+    QCOMPARE(shownDescriptions(), (QStringList{"Очистка журнала: удалены записи до 15.04.2024 00:00, 1 шт.",
+                                               "much later", "after", "day start"}));
+    QCOMPARE(value("select count(*) from audit").toInt(), 4);
     QVERIFY(view->isColumnHidden(0));
 }
 
@@ -241,8 +245,7 @@ void TestAuditWidget::buttonFollowsRightsInTheMainWindow()
     QVERIFY(std::any_of(tabs.cbegin(), tabs.cend(), [audit](QMdiSubWindow *tab) { return tab->widget() == audit; }));
     QVERIFY(audit->findChild<QTableView *>("tableView")->model()->rowCount() > 0);
 
-    run("update permissions set wr = false where usr = :usr and node = (select id from permission_nodes where node = 'audit')",
-        {{":usr", user->id()}});
+    QVERIFY(TestUsers::grant(user->id(), "audit", true, false));
     QVERIFY(cleanupButton->isEnabled());
     refresh->trigger();
     QVERIFY(!cleanupButton->isEnabled());
@@ -265,9 +268,10 @@ void TestAuditWidget::buttonFollowsRightsInTheMainWindow()
 void TestAuditWidget::largeJournalArrivesWhole()
 {
     widget.reset();
-    run("insert into audit (date, who, wher, what) select timestamp '2022-01-01' + n * interval '1 minute', :who,"
-        " case when n % 2 = 0 then 'Чётные' else 'Нечётные' end, 'запись ' || n from generate_series(1, 2500) n",
-        {{":who", user->id()}});
+    QVERIFY(TestDatabase::runAsOwner("insert into audit (date, who, wher, what) select timestamp '2022-01-01'"
+                                     " + n * interval '1 minute', :who, case when n % 2 = 0 then 'Чётные'"
+                                     " else 'Нечётные' end, 'запись ' || n from generate_series(1, 2500) n",
+                                     {{":who", user->id()}}));
     const int total = value("select count(*) from audit").toInt();
     widget = std::make_unique<AuditWidget>();
     view = widget->findChild<QTableView *>("tableView");

@@ -104,6 +104,8 @@ void TestBillProvider::initTestCase()
     QVERIFY(TestDatabase::open());
     QVERIFY(TestUsers::create(QStringLiteral("Кассиров Кирилл Петрович"), QStringLiteral("bill-printer")).getId() > 0);
     QVERIFY(LoginStateManager::instance()->login(QStringLiteral("bill-printer")));
+    // Rows beyond the logged user's rights are the suite's own to prepare.
+    const TestDatabase::SystemScope fixtures;
 
     unitA = insert(QStringLiteral("insert into org_info (name, addr1, addr2) values ('Unit A', 'г. Тарлинск, ул. Мира, 1', "
                                   "'г. Тарлинск, ул. Мира, 3')"));

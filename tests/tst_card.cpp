@@ -173,7 +173,6 @@ void TestCard::initTestCase()
         "insert into rates values(953, 'Летний', 'Место', 900, 50, '2025-01-01', '2025-12-31', 1, true, null, null,"
         " null, (select min(id) from checkout_formulas))",
         "insert into rate_room_mappings values(952, 902), (953, 901)",
-        "insert into users values (181, 'Другая Регистраторша', null, 'Регистратор', null, null, null)",
         "insert into pay_type values (61, 'Наличные', 1, null, '2020-01-01', '2099-12-31', null)",
         "insert into orgs values (41, 'Закрытый завод', '0777', null, null, null, null, null, true),"
         " (42, 'Открытый завод', '0778', null, null, null, null, null, false),"
@@ -183,6 +182,8 @@ void TestCard::initTestCase()
     };
     for (const QString &statement : fixture)
         QVERIFY2(run(statement).isActive(), qPrintable(statement));
+    QVERIFY(TestDatabase::runAsOwner(
+        "insert into users values (181, 'Другая Регистраторша', null, 'Регистратор', null, null, null)"));
     user = std::make_unique<LoggedUser>();
     QVERIFY(user->isLoggedIn());
     for (const char *node : {"ph_person", "accm_payments"})
@@ -920,7 +921,8 @@ void TestCard::registrationStoredAtOnce()
     PersonRegistrationCardWindow card;
     card.setPerson(*Persons::instance()->byId(id, true));
     QSignalSpy changed(&card, &PersonRegistrationCardWindow::dataChanged);
-    const int entries = count("select count(*) from audit");
+    const int entries = count("select count(*) from audit where wher not like 'ph_person%'");
+    const int personEntries = count("select count(*) from audit where wher = 'ph_person'");
     auto *pressed = card.findChild<QPushButton *>(button);
     QVERIFY(pressed->isEnabled());
     pressed->click();
@@ -933,7 +935,9 @@ void TestCard::registrationStoredAtOnce()
     if (unitAfter)
         QCOMPARE(value("select org_id from ph_person where id = :id", byId).toInt(), 701);
     QCOMPARE(value("select bill_num from ph_person where id = :id", byId).toInt(), 12);
-    QCOMPARE(count("select count(*) from audit"), entries); // no entry of the panel's own
+    // No entry of the panel's own; the server journals the change of the person's row once.
+    QCOMPARE(count("select count(*) from audit where wher not like 'ph_person%'"), entries);
+    QCOMPARE(count("select count(*) from audit where wher = 'ph_person'"), personEntries + 1);
     QCOMPARE(changed.count(), 1);
     // The two buttons change places.
     QCOMPARE(card.findChild<QPushButton *>("registerWithoutAccommodationButton")->isEnabled(), !adminAfter);

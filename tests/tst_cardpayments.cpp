@@ -167,10 +167,11 @@ void TestCardPayments::initTestCase()
         " (65, 'Завод платит', 1, 41, '2020-01-01', '2099-12-31', null),"
         " (66, 'Артель платит', 1, 43, '2020-01-01', '2099-12-31', null),"
         " (67, 'Сироты платят', 1, 44, '2020-01-01', '2099-12-31', null)",
-        "insert into users values (151, 'Кассирова Анна Павловна', null, 'Кассир', null, null, null)",
     };
     for (const QString &statement : fixture)
         QVERIFY2(run(statement).isActive(), qPrintable(statement));
+    QVERIFY(TestDatabase::runAsOwner(
+        "insert into users values (151, 'Кассирова Анна Павловна', null, 'Кассир', null, null, null)"));
     user = std::make_unique<LoggedUser>();
     QVERIFY(user->isLoggedIn());
     for (const char *node : {"ph_person", "accm_payments"})

@@ -85,7 +85,7 @@ private:
 void TestCashReports::initTestCase()
 {
     QVERIFY(TestDatabase::open());
-    QVERIFY(TestUsers::run(QString::fromUtf8(fixture)));
+    QVERIFY(TestDatabase::runAsOwner(QString::fromUtf8(fixture)));
     OrganizationInfo unit(7);
     unit.setName(QStringLiteral("Учебный центр"));
     LoginStateManager::instance()->setOrganizationInfo(unit);

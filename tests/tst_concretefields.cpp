@@ -102,6 +102,8 @@ void TestConcreteFields::initTestCase()
     logged = std::make_unique<LoggedUser>();
     QVERIFY(logged->isLoggedIn());
     Clock::set(pinnedNow);
+    // Rows beyond the logged user's rights are the suite's own to prepare.
+    const TestDatabase::SystemScope fixtures;
     Curriculum free(QStringLiteral("Бесплатная"), 72, 0, false, 0, false, QString(), -1);
     QVERIFY(Curriculums::instance()->create(free));
     program = free.getId();
@@ -125,6 +127,7 @@ QList<int> TestConcreteFields::streamsAt(const Offsets &days)
     for (const int offset : days) {
         const QDate start = pinnedNow.date().addDays(offset);
         Stream stream(QStringLiteral("Поток %1").arg(offset), start, start.addDays(30), program, 0, -1);
+        const TestDatabase::SystemScope fixture; // the suite's user writes nothing
         Streams::instance()->create(stream);
         ids << stream.getId();
     }
@@ -155,7 +158,10 @@ void TestConcreteFields::positionFieldWithoutPositions()
     QVERIFY(!selectButton(&field)->isEnabled());
     QVERIFY(!removeButton(&field)->isEnabled());
     Position stored(QStringLiteral("Инженер"), -1);
-    QVERIFY(Positions::instance()->create(stored));
+    {
+        const TestDatabase::SystemScope fixture; // the suite's user writes nothing
+        QVERIFY(Positions::instance()->create(stored));
+    }
     PositionSelectorEdit another;
     QVERIFY(selectButton(&another)->isEnabled());
 }

@@ -219,6 +219,7 @@ void TestConcurrentEdits::rateWrittenByTwo()
                                          "(163, 91, '2024-05-10 14:00', '2024-05-12 12:00', 81) returning id")
                          .toInt();
     QVERIFY(stay > 0);
+    QVERIFY(user->grant("rates", true, true)); // as the rates window asks
     std::optional<Rate> mine = Rates::instance()->byId(Standard, true);
     QVERIFY(mine && mine->getRowVersion());
     {

@@ -121,6 +121,8 @@ void TestCurriculumsImport::initTestCase()
     QVERIFY(TestDatabase::open());
     user = std::make_unique<LoggedUser>();
     QVERIFY(user->isLoggedIn());
+    // The import's menu entry needs write on the programmes; the server checks it too.
+    QVERIFY(user->grant(QStringLiteral("curriculums"), true, true));
     // The test database refuses one name, at once or at the commit.
     QVERIFY(exec(QStringLiteral(
         "create function refuse_name() returns trigger language plpgsql as $$ begin "

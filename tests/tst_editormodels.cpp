@@ -145,6 +145,8 @@ void TestEditorModels::initTestCase()
     QVERIFY(logged->isLoggedIn());
     QVERIFY(logged->grant(QStringLiteral("users"), true, true));
     Clock::set(pinnedNow);
+    // Rows beyond the logged user's rights are the suite's own to prepare.
+    const TestDatabase::SystemScope fixtures;
 
     program(QStringLiteral("Платная"), true, false);
     program(QStringLiteral("Платная архивная"), true, true);
@@ -444,9 +446,8 @@ void TestEditorModels::inPlace()
     const QString position = TestDatabase::value(QStringLiteral("select position from users where id = :id"),
                                                  {{QStringLiteral(":id"), edited.getId()}})
                                  .toString();
-    QVERIFY(TestDatabase::run(QStringLiteral("update users set rv = 1, rv_0 = 2, tu = 3 where id = %1")
-                                  .arg(edited.getId()))
-                .isActive());
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update users set rv = 1, rv_0 = 2, tu = 3 where id = %1")
+                                         .arg(edited.getId())));
     QVERIFY(logged->grant(QStringLiteral("users"), true, writeRight));
 
     UsersTableModel model;
@@ -498,8 +499,8 @@ void TestEditorModels::inPlaceKeepsPassword()
     QVERIFY(found != model.entries.cend());
     const int row = static_cast<int>(found - model.entries.cbegin());
     QVERIFY(model.setData(model.index(row, 6), QStringLiteral("9")));
-    QVERIFY(Users::instance()->checkPassword(edited.getId(), password));
-    QCOMPARE(Users::instance()->byPassword(password)->getId(), edited.getId());
+    QVERIFY(TestUsers::holdsPassword(edited.getId(), password));
+    QCOMPARE(TestUsers::holderOf(password), edited.getId());
 }
 
 void TestEditorModels::failedReadEmptiesModel()

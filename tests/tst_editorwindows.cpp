@@ -46,8 +46,10 @@ QAction *action(const QWidget *window, const char *name)
     return window->findChild<QAction *>(QLatin1String(name));
 }
 
+// The suite's own statements, whatever the logged user may.
 bool run(const QString &statement)
 {
+    const TestDatabase::SystemScope system;
     QSqlQuery query;
     return query.exec(statement);
 }
@@ -120,7 +122,10 @@ void TestEditorWindows::payTypeDelegatesShowTheirText()
 {
     PayType payType(QStringLiteral("Возврат по договору"), -1, std::optional<int>(), QDate(2026, 1, 1),
                     QDate(2026, 12, 31), 1234.5, -1);
-    QVERIFY(PayTypes::instance()->create(payType));
+    {
+        const TestDatabase::SystemScope fixtures; // rows beyond the logged user's rights
+        QVERIFY(PayTypes::instance()->create(payType));
+    }
 
     PayTypesWidget window;
     auto tester = checkModel(window.getModel());
@@ -139,11 +144,16 @@ void TestEditorWindows::payTypeDelegatesShowTheirText()
 void TestEditorWindows::regionFoundByCode()
 {
     District district(QStringLiteral("Поиск"), -1);
-    QVERIFY(Districts::instance()->create(district));
     Region first(QStringLiteral("Первая"), 7301, district.getId(), -1);
     Region second(QStringLiteral("Вторая"), 7402, district.getId(), -1);
-    QVERIFY(Regions::instance()->create(first));
-    QVERIFY(Regions::instance()->create(second));
+    {
+        const TestDatabase::SystemScope fixtures; // rows beyond the logged user's rights
+        QVERIFY(Districts::instance()->create(district));
+        first = Region(QStringLiteral("Первая"), 7301, district.getId(), -1);
+        second = Region(QStringLiteral("Вторая"), 7402, district.getId(), -1);
+        QVERIFY(Regions::instance()->create(first));
+        QVERIFY(Regions::instance()->create(second));
+    }
 
     RegionsWidget window;
     window.handleUpdate();

@@ -178,10 +178,9 @@ void TestEntityWidget::initTestCase()
 
 void TestEntityWidget::init()
 {
-    SafeSqlQuery query;
-    QVERIFY(query.safeExec(QStringLiteral("delete from ph_person_work; delete from ph_person; delete from positions")));
-    QVERIFY(query.safeExec(QStringLiteral("select coalesce(max(id), 0) from audit")) && query.next());
-    lastEntry = query.value(0).toInt();
+    for (const char *table : {"ph_person_work", "ph_person", "positions"})
+        QVERIFY(TestDatabase::run(QStringLiteral("delete from %1").arg(QLatin1String(table))).isActive());
+    lastEntry = TestDatabase::value(QStringLiteral("select coalesce(max(id), 0) from audit")).toInt();
     QVERIFY(user->grant(QStringLiteral("positions"), true, true));
     window = std::make_unique<PositionsWindow>(Positions::instance(), QStringLiteral("positions"));
     window->handlePermissionUpdate();
@@ -195,6 +194,7 @@ void TestEntityWidget::cleanup()
 int TestEntityWidget::createPosition(const QString &name) const
 {
     Position position(name, -1);
+    const TestDatabase::SystemScope fixture; // whatever the logged user may
     return Positions::instance()->create(position) ? position.getId() : -1;
 }
 
@@ -371,10 +371,12 @@ void TestEntityWidget::deleteGoesOnPastAFailure()
     const int cook = createPosition(QStringLiteral("Повар"));
     const int driverId = createPosition(QStringLiteral("Водитель"));
     const int guard = createPosition(QStringLiteral("Охранник"));
-    SafeSqlQuery use;
-    QVERIFY(use.safeExec(QStringLiteral("with p as (insert into ph_person (surname) values ('Петров') returning id) "
-                                        "insert into ph_person_work (id, position) select id, %1 from p")
-                             .arg(driverId)));
+    QVERIFY(TestDatabase::run(QStringLiteral("with p as (insert into ph_person (surname) values ('Петров') returning id)"
+                                             " insert into ph_person_work (id, position) select id, %1 from p")
+                                  .arg(driverId))
+                .isActive());
+    // The server journals the person it gave the position to; the window's entries come after.
+    lastEntry = TestDatabase::value(QStringLiteral("select max(id) from audit")).toInt();
     window->handleUpdate();
     window->view()->sortByColumn(1, Qt::AscendingOrder);
     const QModelIndexList rows{window->shownRow(QStringLiteral("Повар")), window->shownRow(QStringLiteral("Водитель")),
@@ -402,10 +404,11 @@ void TestEntityWidget::deleteGoesOnPastAFailure()
 void TestEntityWidget::deleteWhereEveryRemovalFails()
 {
     const int driverId = createPosition(QStringLiteral("Водитель"));
-    SafeSqlQuery use;
-    QVERIFY(use.safeExec(QStringLiteral("with p as (insert into ph_person (surname) values ('Петров') returning id) "
-                                        "insert into ph_person_work (id, position) select id, %1 from p")
-                             .arg(driverId)));
+    QVERIFY(TestDatabase::run(QStringLiteral("with p as (insert into ph_person (surname) values ('Петров') returning id)"
+                                             " insert into ph_person_work (id, position) select id, %1 from p")
+                                  .arg(driverId))
+                .isActive());
+    lastEntry = TestDatabase::value(QStringLiteral("select max(id) from audit")).toInt();
     window->handleUpdate();
     QSignalSpy resets(window->rows(), &QAbstractItemModel::modelReset);
     MessageRecorder boxes;

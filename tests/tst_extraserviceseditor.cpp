@@ -176,6 +176,7 @@ ExtraService TestExtraServicesEditor::makeService(const QString &name, std::opti
 Property TestExtraServicesEditor::makeItem(const QString &name, bool archive)
 {
     Property item(name, QStringLiteral("И-") + name, 100, archive, -1);
+    const TestDatabase::SystemScope fixture; // the suite's user writes services, not property
     if (!Properties::instance()->create(item))
         qWarning("item not stored");
     return item;

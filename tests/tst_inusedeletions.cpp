@@ -59,7 +59,6 @@ const char *const fixtureRows[] = {
     "insert into streams values (241, 'Весна', '2024-03-01', '2024-04-01', 121, null),"
     " (242, 'Осень', '2024-09-01', '2024-10-01', 121, null)",
     "insert into ph_person_learn values (161, 241)",
-    "insert into users (id, fio, position) values (153, 'Новичков Ян', 'Стажёр')",
 };
 
 } // namespace
@@ -89,6 +88,7 @@ void TestInUseDeletions::initTestCase()
     QVERIFY(FinanceFixture::load());
     for (const char *row : fixtureRows)
         QVERIFY2(TestDatabase::run(QString::fromUtf8(row)).isActive(), row);
+    QVERIFY(TestDatabase::runAsOwner("insert into users (id, fio, position) values (153, 'Новичков Ян', 'Стажёр')"));
     user = std::make_unique<LoggedUser>(QStringLiteral("deletions-suite"));
     QVERIFY(user->isLoggedIn());
     LoginStateManager::instance()->setOrganizationInfo(*OrganizationInfos::instance()->byId(201, false));
@@ -138,7 +138,7 @@ void TestInUseDeletions::refusedWhileInUse()
     QFETCH(QString, bindings);
 
     if (table == QLatin1String("users")) // the users of the fixture get their rights rows by hand
-        TestDatabase::run(QStringLiteral("select init_permissions_for_user(153)"));
+        TestDatabase::runAsOwner(QStringLiteral("select init_permissions_for_user(153)"));
     std::unique_ptr<EditableTableWidget> window(make());
     QVERIFY(user->grant(window->getPermissionNode(), true, true));
     window->handlePermissionUpdate();

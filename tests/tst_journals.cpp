@@ -22,7 +22,7 @@ namespace {
 // number 6: paid education of Petrova; number 8: a transport trip of Ivanov.
 void fillReceipts()
 {
-    TestDatabase::run(QStringLiteral("insert into users (id, fio) values (100, 'Кассирова Ольга')"));
+    TestDatabase::runAsOwner(QStringLiteral("insert into users (id, fio) values (100, 'Кассирова Ольга')"));
     TestDatabase::run(QStringLiteral(
         "insert into ph_person (id, surname, name, fname) values (1, 'Иванов', 'Иван', 'Иванович'), "
         "(2, 'Петрова', 'Ёлка', null)"));

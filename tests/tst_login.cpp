@@ -11,11 +11,18 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QtTest>
 
-using TestDatabase::value;
-
 namespace {
+
+// The user the server knows for the program's connection.
+int loggedOnServer()
+{
+    QSqlQuery query = TestDatabase::runAsLoggedUser(QStringLiteral("select logged_user_id()"));
+    return query.next() ? query.value(0).toInt() : -1;
+}
 
 struct Outcome
 {
@@ -113,11 +120,13 @@ void TestLogin::initTestCase()
     QVERIFY(TestUsers::grant(admin.getId(), QStringLiteral("audit"), true, false));
     QVERIFY(TestUsers::grant(clerk.getId(), QStringLiteral("ph_person"), true, false));
 
-    // States the program itself refuses to make, as another tool could leave them.
-    QVERIFY(TestUsers::run(QStringLiteral("update users set pass = crypt('shared-pass', gen_salt('bf')) "
-                                          "where id in (%1, %2)").arg(first.getId()).arg(second.getId())));
-    QVERIFY(TestUsers::run(QStringLiteral("update users set pass = crypt('zero-pass', gen_salt('bf')) where id = 0")));
-    QVERIFY(TestUsers::run(QStringLiteral("delete from permissions where usr = %1").arg(noRights.getId())));
+    // States the program itself refuses to make, as the owner could leave them;
+    // a password held by two users the server refuses even to the owner.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("select store_password(%1, 'shared-pass')").arg(first.getId())));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Этот пароль уже используется")));
+    QVERIFY(!TestDatabase::runAsOwner(QStringLiteral("select store_password(%1, 'shared-pass')").arg(second.getId())));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("select store_password(0, 'zero-pass')")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from permissions where usr = %1").arg(noRights.getId())));
 }
 
 void TestLogin::loginDialog_data()
@@ -133,7 +142,7 @@ void TestLogin::loginDialog_data()
     QTest::newRow("wrong") << "admin-pas" << 0 << failed << nobody;
     QTest::newRow("other case") << "ADMIN-PASS" << 0 << failed << nobody;
     QTest::newRow("padded") << " admin-pass" << 0 << failed << nobody;
-    QTest::newRow("shared by two users") << "shared-pass" << 0 << failed << nobody;
+    QTest::newRow("given to two users, held by the first") << "shared-pass" << 1 << "" << "Первый";
     QTest::newRow("reserved user 0") << "zero-pass" << 0 << failed << nobody;
     QTest::newRow("user without permission rows") << "no-rows-pass" << 1 << "" << "Без прав";
     QTest::newRow("quote in password") << "x' or '1'='1" << 0 << failed << nobody;
@@ -183,19 +192,17 @@ void TestLogin::cacheHearsOfUserFirst()
     disconnect(connection);
     QVERIFY(cacheReady);
 
-    // The server's audit triggers take the user from the session.
-    QCOMPARE(value(QStringLiteral("select current_setting('app.user_id')")).toString(),
-             QString::number(admin.getId()));
-    QCOMPARE(value(QStringLiteral("select audit_user_id()")).toInt(), admin.getId());
+    // The server knows the user for the connection; its audit triggers journal under it.
+    QCOMPARE(loggedOnServer(), admin.getId());
 
     QVERIFY(LoginStateManager::instance()->login(QStringLiteral("clerk-pass")));
     QVERIFY(!AccessManager::instance()->canRead(QStringLiteral("audit")));
-    QCOMPARE(value(QStringLiteral("select audit_user_id()")).toInt(), clerk.getId());
+    QCOMPARE(loggedOnServer(), clerk.getId());
 
     // New connection settings reopen the session; it still names the logged user.
     SQLDriver::getDB().close();
     SQLDriver::reconnect();
-    QCOMPARE(value(QStringLiteral("select audit_user_id()")).toInt(), clerk.getId());
+    QCOMPARE(loggedOnServer(), clerk.getId());
 }
 
 void TestLogin::sameUserAgainAnnouncesAgain()

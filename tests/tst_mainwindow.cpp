@@ -8,6 +8,7 @@
 #include "card/personregistrationcardwindow.h"
 #include "card/personswidget.h"
 #include "testdatabase.h"
+#include "testusers.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -137,18 +138,7 @@ namespace {
 
 bool setRight(int userId, const QString &node, bool read, bool write)
 {
-    QSqlQuery query;
-    query.prepare(QStringLiteral("update permissions set rd = :rd, wr = :wr where usr = :usr "
-                                 "and node = (select id from permission_nodes where node = :node)"));
-    query.bindValue(QStringLiteral(":rd"), read);
-    query.bindValue(QStringLiteral(":wr"), write);
-    query.bindValue(QStringLiteral(":usr"), userId);
-    query.bindValue(QStringLiteral(":node"), node);
-    if (!query.exec() || query.numRowsAffected() != 1) {
-        qWarning() << node << query.lastError().text();
-        return false;
-    }
-    return true;
+    return TestUsers::grant(userId, node, read, write);
 }
 
 bool createAccount(Account &account)
@@ -173,6 +163,7 @@ int createUnit(const QString &uslName)
 {
     OrganizationInfo unit(QStringLiteral("ООО ") + uslName, QString(), QString(), QStringLiteral("7700000000"),
                           QString(), QString(), QStringLiteral("Общество ") + uslName, QString(), uslName, -1);
+    const TestDatabase::SystemScope fixture; // whoever is logged in
     return OrganizationInfos::instance()->create(unit) ? unit.getId() : -1;
 }
 
@@ -545,12 +536,18 @@ void TestMainWindow::selectorWarnsAboutVanishedUnit()
 {
     const int vanishing = createUnit(QStringLiteral("Филиал"));
     QVERIFY(vanishing > 0);
-    QVERIFY(OrganizationInfos::instance()->bindUser(vanishing, first.id));
+    {
+        const TestDatabase::SystemScope fixture; // the logged user may not bind units
+        QVERIFY(OrganizationInfos::instance()->bindUser(vanishing, first.id));
+    }
     action(QStringLiteral("refresh_perms_subaction"))->trigger();
     auto *selector = window->findChild<QToolBar *>()->findChild<QComboBox *>();
     const int index = selector->findData(vanishing);
     QVERIFY(index > 0);
-    QVERIFY(OrganizationInfos::instance()->removeById(vanishing));
+    {
+        const TestDatabase::SystemScope fixture; // nor delete them
+        QVERIFY(OrganizationInfos::instance()->removeById(vanishing));
+    }
 
     const int current = LoginStateManager::instance()->getOrganizationInfo().getId();
     MessageRecorder recorder;
@@ -834,8 +831,8 @@ void TestMainWindow::unitBoundInItsWindowReachesTheSelector()
 
     action(QStringLiteral("refresh_perms_subaction"))->trigger();
     const int offered = selector->findData(unit);
-    QVERIFY(setRight(first.id, QStringLiteral("org_info"), false, false));
     QVERIFY(OrganizationInfos::instance()->unbindUser(unit, first.id));
+    QVERIFY(setRight(first.id, QStringLiteral("org_info"), false, false));
     QVERIFY(offered >= 0);
     QCOMPARE(selector->itemText(offered), QStringLiteral("Новый корпус"));
 }

@@ -43,12 +43,10 @@ private:
 };
 
 namespace {
+// Another workstation's change, as only the server's functions (here its owner) make it.
 void setElsewhere(int number)
 {
-    QSqlQuery query(QSqlDatabase::database("elsewhere"));
-    query.prepare("update receipt_num set num = :num");
-    query.bindValue(":num", number);
-    QVERIFY(query.exec());
+    QVERIFY(TestDatabase::runAsOwner("update receipt_num set num = :num", {{":num", number}}));
 }
 
 // The row version of the counter: it changes with every write, even of the same value.

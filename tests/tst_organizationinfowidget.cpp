@@ -340,7 +340,7 @@ void TestOrganizationInfoWidget::severalUsersBoundAndUnboundAtOnce()
 {
     const OrganizationInfo unit = newUnit(QStringLiteral("Корпус Е"));
     // The reserved user bound in the database is never offered nor shown.
-    TestDatabase::run(QStringLiteral("insert into user_org_mappings values (:unit, 0)"), {{":unit", unit.getId()}});
+    TestDatabase::runAsOwner(QStringLiteral("insert into user_org_mappings values (:unit, 0)"), {{":unit", unit.getId()}});
     QVERIFY(OrganizationInfos::instance()->bindUser(unit.getId(), staff.at(0)));
     selectUnit(unit.getId());
     QCOMPARE(idsIn(window->pane()->model()), QList<int>{staff.at(0)});

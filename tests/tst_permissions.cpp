@@ -83,9 +83,9 @@ void TestPermissions::answersFromCache()
     QVERIFY(!access->canRead(QStringLiteral("rooms")) && access->canWrite(QStringLiteral("rooms")));
 
     // A node whose row is gone grants nothing.
-    QVERIFY(TestUsers::run(QStringLiteral("delete from permissions where usr = %1 and node = "
-                                          "(select id from permission_nodes where node = 'rooms')")
-                               .arg(admin.getId())));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from permissions where usr = %1 and node = "
+                                                    "(select id from permission_nodes where node = 'rooms')")
+                                         .arg(admin.getId())));
     access->refreshCache();
     QVERIFY(!access->canWrite(QStringLiteral("rooms")));
     QVERIFY(access->canWrite(QStringLiteral("users")));

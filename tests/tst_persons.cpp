@@ -79,8 +79,9 @@ private:
 void TestPersons::initTestCase()
 {
     QVERIFY(TestDatabase::open());
+    QVERIFY(TestDatabase::runAsOwner("insert into users values(801, 'Регистратор Р.Р.', null, 'Регистратор', null,"
+                                     " null, null)"));
     const QStringList fixture{
-        "insert into users values(801, 'Регистратор Р.Р.', null, 'Регистратор', null, null, null)",
         "insert into org_info values(701, 'Главное', 'Адрес 1', 'Адрес 2', '7701', '7702', 'к', 'ООО Главное',"
         " 'т', 'у'), (702, 'Филиал', null, null, null, null, null, null, null, null)",
         "insert into learning_progs values(601, 'Программа', 72, 6001, true, 1500, false, 'Приказ')",
@@ -537,10 +538,13 @@ void TestPersons::deleteTakesSideRowsAndJournals()
     QVERIFY(Persons::instance()->remove(person));
     for (const char *table : {"ph_person", "ph_person_passport", "ph_person_learn", "ph_person_work"})
         QCOMPARE(count(QLatin1String(table), id), 0);
-    QCOMPARE(value("select count(*) from audit where wher = 'ph_person' and what like :pattern",
-                   {{":pattern", QStringLiteral("%(%1,%").arg(id)}})
-                 .toInt(),
-             1);
+    // The server journals the person's row when it came and when it went.
+    for (const char *change : {"Добавлено", "Удалено"}) {
+        QCOMPARE(value("select count(*) from audit where wher = 'ph_person' and what like :pattern",
+                       {{":pattern", QStringLiteral("%1: (%2,%").arg(QString::fromUtf8(change)).arg(id)}})
+                     .toInt(),
+                 1);
+    }
     QCOMPARE(boxes.count(), 0);
 }
 

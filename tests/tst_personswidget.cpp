@@ -98,6 +98,8 @@ void TestPersonsWidget::initTestCase()
     QVERIFY(user > 0);
     QVERIFY(TestUsers::grant(user, QStringLiteral("ph_person"), true, true));
     QVERIFY(LoginStateManager::instance()->login(QStringLiteral("persons-list")));
+    // Rows beyond the logged user's rights are the suite's own to prepare.
+    const TestDatabase::SystemScope fixtures;
     OrganizationInfo own(QStringLiteral("Общежитие"), QString(), QString(), {}, {}, {}, {}, {}, {}, -1);
     QVERIFY(OrganizationInfos::instance()->create(own));
     unit = own.getId();

@@ -1,5 +1,6 @@
 #include "data/sqldriver.h"
 #include "data/users.h"
+#include "login/loginstatemanager.h"
 #include "messagerecorder.h"
 #include "testdatabase.h"
 #include "testusers.h"
@@ -163,19 +164,37 @@ void TestProgramRole::ownsNothing()
 }
 
 // Whatever a schema file makes, the program may use its rows: a table the
-// grants forgot shows here, not at a user's desk.
+// grants forgot shows here, not at a user's desk. Only the server changes
+// users, rights, the journal's past and its own tables, and only it reads
+// passwords and sessions.
 void TestProgramRole::everyTableAndSequenceIsGranted()
 {
-    const QString missing =
-        TestDatabase::value(
-            "select coalesce(string_agg(c.relname, ', ' order by c.relname), '') from pg_class c"
-            " join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public' and ("
-            " (c.relkind in ('r', 'v', 'p') and not (has_table_privilege(c.oid, 'select')"
-            "  and has_table_privilege(c.oid, 'insert') and has_table_privilege(c.oid, 'update')"
-            "  and has_table_privilege(c.oid, 'delete')))"
-            " or (c.relkind = 'S' and not has_sequence_privilege(c.oid, 'usage')))")
+    const auto tablesWhere = [](const QString &condition) {
+        return TestDatabase::value(
+                   "select coalesce(string_agg(c.relname, ', ' order by c.relname), '') from pg_class c"
+                   " join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public'"
+                   " and c.relkind in ('r', 'v', 'p') and "
+                   + condition)
             .toString();
-    QCOMPARE(missing, QString());
+    };
+    const QString secret = QStringLiteral("login_tokens, password_digest_key, session_backends, user_passwords");
+    const QString readOnly = QStringLiteral("checkout_terms, permission_nodes, permissions, person_figures, "
+                                            "rate_terms, receipt_num, user_org_mappings, users");
+    QCOMPARE(tablesWhere("not has_table_privilege(c.oid, 'select')"), secret);
+    QCOMPARE(tablesWhere("has_table_privilege(c.oid, 'select') and not (has_table_privilege(c.oid, 'insert')"
+                         " or has_table_privilege(c.oid, 'update') or has_table_privilege(c.oid, 'delete'))"),
+             readOnly);
+    QCOMPARE(tablesWhere("has_table_privilege(c.oid, 'insert') and not (has_table_privilege(c.oid, 'update')"
+                         " and has_table_privilege(c.oid, 'delete'))"),
+             QStringLiteral("audit"));
+    QCOMPARE(tablesWhere("has_table_privilege(c.oid, 'update') and not (has_table_privilege(c.oid, 'insert')"
+                         " and has_table_privilege(c.oid, 'delete') and has_table_privilege(c.oid, 'select'))"),
+             QString());
+    QCOMPARE(TestDatabase::value("select coalesce(string_agg(c.relname, ', '), '') from pg_class c"
+                                 " join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public'"
+                                 " and case when c.relkind = 'S' then not has_sequence_privilege(c.oid, 'usage') end")
+                 .toString(),
+             QString());
     QVERIFY(TestDatabase::value("select count(*) from pg_class c join pg_namespace n on n.oid = c.relnamespace"
                                 " where n.nspname = 'public' and c.relkind = 'r'")
                 .toInt()
@@ -192,7 +211,7 @@ void TestProgramRole::loginPasswordIsNotInTheActivityView()
     ActivityWatcher watcher(pid);
     watcher.start();
     QVERIFY(watcher.waitUntilLocked());
-    const std::optional<User> found = Users::instance()->byPassword(password);
+    const bool found = LoginStateManager::instance()->login(password);
     QVERIFY(watcher.wait(15000));
 
     QVERIFY(found);
@@ -218,7 +237,11 @@ void TestProgramRole::failedUserWriteLeavesNoPasswordInTheLog()
     MessageRecorder boxes;
     User user(QStringLiteral("Записанный"), password, QStringLiteral("Кассир"), std::nullopt, std::nullopt,
               std::nullopt, -1);
-    const bool created = Users::instance()->create(user);
+    bool created = false;
+    {
+        const TestDatabase::SystemScope system; // a user who may add users
+        created = Users::instance()->create(user);
+    }
     QVERIFY(TestDatabase::runAsOwner("drop trigger refuse_user on users; drop function refuse_user()"));
     QVERIFY(!created);
     QCOMPARE(boxes.count(), 1);

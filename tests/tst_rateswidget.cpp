@@ -91,6 +91,8 @@ void TestRatesWidget::initTestCase()
     user = std::make_unique<LoggedUser>();
     QVERIFY(user->isLoggedIn());
     QVERIFY(user->grant(QStringLiteral("rates"), true, true));
+    // Rows beyond the logged user's rights are the suite's own to prepare.
+    const TestDatabase::SystemScope fixtures;
     unit = OrganizationInfo(QStringLiteral("Общежитие №1"), {}, {}, {}, {}, {}, {}, {}, {}, -1);
     otherUnit = OrganizationInfo(QStringLiteral("Общежитие №2"), {}, {}, {}, {}, {}, {}, {}, {}, -1);
     QVERIFY(OrganizationInfos::instance()->create(unit));
@@ -147,8 +149,11 @@ void TestRatesWidget::copyInheritsRoomsOnlyWhenAsked()
     const Rate source = newRate(QStringLiteral("Источник"), 700);
     Room here(QStringLiteral("101"), 1, 2, QString(), QDate(2030, 1, 1), unit, -1);
     Room there(QStringLiteral("201"), 2, 2, QString(), QDate(2030, 1, 1), otherUnit, -1);
-    QVERIFY(Rooms::instance()->create(here));
-    QVERIFY(Rooms::instance()->create(there));
+    {
+        const TestDatabase::SystemScope fixture; // the suite's user writes rates
+        QVERIFY(Rooms::instance()->create(here));
+        QVERIFY(Rooms::instance()->create(there));
+    }
     QVERIFY(Rooms::instance()->bindRate(here, source));
     QVERIFY(Rooms::instance()->bindRate(there, source));
     window->handleUpdate();

@@ -65,12 +65,10 @@ void drawElsewhere()
     QVERIFY(query.exec("select get_new_receipt_number()"));
 }
 
+// Another workstation's change, as only the server's functions (here its owner) make it.
 void setElsewhere(int number)
 {
-    QSqlQuery query(QSqlDatabase::database("elsewhere"));
-    query.prepare("update receipt_num set num = :num");
-    query.bindValue(":num", number);
-    QVERIFY(query.exec());
+    QVERIFY(TestDatabase::runAsOwner("update receipt_num set num = :num", {{":num", number}}));
 }
 }
 
@@ -155,7 +153,7 @@ void TestReceiptNumbering::storeRefusedWhenAnotherWorkstationChangedTheCounter()
 void TestReceiptNumbering::missingCounterRowFailsVisibly()
 {
     const int start = Receipts::instance()->getAvailableNumber();
-    TestDatabase::run("delete from receipt_num");
+    QVERIFY(TestDatabase::runAsOwner("delete from receipt_num"));
 
     Receipt extra;
     extra.setNumber(0);
@@ -179,7 +177,7 @@ void TestReceiptNumbering::missingCounterRowFailsVisibly()
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(TestDatabase::value("select count(*) from receipt_num").toInt(), 0);
 
-    TestDatabase::run("insert into receipt_num values (:num)", {{":num", start}});
+    QVERIFY(TestDatabase::runAsOwner("insert into receipt_num values (:num)", {{":num", start}}));
 }
 
 // Eight workstations draw at once through the program's own repositories, each

@@ -62,6 +62,8 @@ void TestRegistrationCard::initTestCase()
     registrar = TestUsers::create(QStringLiteral("Петрова А.В."), QStringLiteral("card-printer")).getId();
     QVERIFY(registrar > 0);
     QVERIFY(LoginStateManager::instance()->login(QStringLiteral("card-printer")));
+    // Rows beyond the logged user's rights are the suite's own to prepare.
+    const TestDatabase::SystemScope fixtures;
     OrganizationInfo unit(QStringLiteral("Общежитие №1"), QStringLiteral("ул. Вардина, 5"), QString(), {}, {}, {}, {},
                           {}, {}, -1);
     QVERIFY(OrganizationInfos::instance()->create(unit));

@@ -88,6 +88,8 @@ void TestRoomsWidget::initTestCase()
     QVERIFY(TestDatabase::open());
     user = std::make_unique<LoggedUser>();
     QVERIFY(user->isLoggedIn());
+    // Rows beyond the logged user's rights are the suite's own to prepare.
+    const TestDatabase::SystemScope fixtures;
     unit = OrganizationInfo(QStringLiteral("Общежитие №1"), {}, {}, {}, {}, {}, {}, {}, {}, -1);
     otherUnit = OrganizationInfo(QStringLiteral("Общежитие №2"), {}, {}, {}, {}, {}, {}, {}, {}, -1);
     QVERIFY(OrganizationInfos::instance()->create(unit));
@@ -116,6 +118,7 @@ void TestRoomsWidget::cleanup()
 Room TestRoomsWidget::newRoom(const QString &number, const OrganizationInfo &owner) const
 {
     Room room(number, 2, 3, QStringLiteral("Угловой"), QDate(2030, 1, 1), owner, -1);
+    const TestDatabase::SystemScope fixture; // whatever the logged user may
     if (!Rooms::instance()->create(room))
         qFatal("cannot store a room");
     return room;
@@ -125,6 +128,7 @@ Rate TestRoomsWidget::newRate(const QString &name) const
 {
     Rate rate(QStringLiteral("Место"), name, 900, 60, QDate(2024, 1, 1), QDate(2030, 1, 1), 1, false, QString(),
               QString(), QString(), formula, -1);
+    const TestDatabase::SystemScope fixture; // the suite's user writes rooms
     if (!Rates::instance()->create(rate))
         qFatal("cannot store a rate");
     return rate;

@@ -106,8 +106,9 @@ const QStringList fixtureRows = {
     "insert into streams values (131, 'ОТ-1', '2024-03-01', '2024-03-20', 121, 4001),"
     " (132, 'ПБ-1', '2024-04-01', '2024-04-05', 121, null)",
     "insert into groups values (141, '1', 131)",
-    "insert into users values (151, 'Кассирова Анна Павловна', crypt('secret', gen_salt('bf')), 'Кассир', 1, 1, 1),"
+    "insert into users values (151, 'Кассирова Анна Павловна', null, 'Кассир', 1, 1, 1),"
     " (152, 'Запасной', null, null, null, null, null)",
+    "select store_password(151, 'secret')",
     "select init_permissions_for_user(151)",
     "insert into user_org_mappings values (51, 151)",
     "insert into ph_person values (161, 'Иванов', 'Иван', 'Иванович', '1990-05-01', true, '000000', 'Тула',"
@@ -357,27 +358,22 @@ void TestSchemaConformance::statements()
 
 void TestSchemaConformance::addUsersAndAudit()
 {
-    // The repository stores a hash made by crypt(); the statements of the
-    // users table carry one.
-    const QString hash = QStringLiteral("$2a$06$Z3ndkT4ubKcIyb1Kdy7pSex8pK5cfTnE8q07ZKAKhti.c6G48a1IC");
-    const Binds user = {{":name", "Смирнова Ольга Игоревна"}, {":pass", hash}, {":pos", "Администратор"},
+    // Users, passwords and rights change through the server's functions.
+    const Binds user = {{":name", "Смирнова Ольга Игоревна"}, {":pass", "new-secret"}, {":pos", "Администратор"},
                         {":rv", 2}, {":rvo", QVariant()}, {":tu", QVariant()}};
-    addRead("users: create", "insert into users values(DEFAULT, :name, :pass, :pos, :rv, :rvo, :tu) returning id",
-            user, 1);
-    addRead("users: create with a hashed password",
-            "insert into users values(DEFAULT, :name, crypt(:pass, gen_salt('bf')), :pos, :rv, :rvo, :tu)"
-            " returning id",
-            with(user, {{":pass", "secret"}}), 1);
-    addRead("users: init permissions", "SELECT init_permissions_for_user(:id)", {{":id", SpareUser}});
-    addCase("users: update", "update users set fio=:name,pass=:pass,position=:pos,rv=:rv,rv_0=:rvo,tu=:tu where id=:id",
+    addRead("users: create", "select create_user(:name, :pass, :pos, :rv, :rvo, :tu)", user, 1);
+    addCase("users: update", "select update_user(:id, :name, :pass, :pos, :rv, :rvo, :tu)",
             with(user, {{":id", Cashier}}));
-    addCase("users: delete", "delete from users where id = :id", {{":id", SpareUser}});
+    addCase("users: delete", "select delete_user(:id)", {{":id", SpareUser}});
+    addRead("users: password in use", "select password_in_use(:password, :id)",
+            {{":password", "secret"}, {":id", SpareUser}}, 1);
+    addRead("users: login", "select u.*, l.token from login(:password) l join users u on u.id = l.user_id",
+            {{":password", "secret"}}, 8, {{0, Cashier}});
+    addRead("users: re-check of the password", "select verify_password(:password)", {{":password", "secret"}}, 1);
+    addRead("users: end of the session", "select end_session()", {}, 1);
     addRead("users: by id", "select * from users where id = :id", {{":id", Cashier}}, 7, {{0, Cashier}});
     addRead("users: all", "select * from users", {}, 7);
     addRead("users: all but the reserved", "select * from users where id > 0", {}, 7);
-    addCase("users: by password", "select * from users where pass = :password", {{":password", "secret"}});
-    addRead("users: login by hash", "select * from users where id <> 0 and pass = crypt(:password, pass)",
-            {{":password", "secret"}}, 7, {{0, Cashier}});
     addRead("users: by legal unit",
             "select u.* from user_org_mappings uom join users u on u.id = uom.user_id where uom.org_id = :id",
             {{":id", LegalUnit}}, 7, {{0, Cashier}});
@@ -400,7 +396,7 @@ void TestSchemaConformance::addUsersAndAudit()
             "select p.id, usr, pn.node, rd, wr, pn.description from permissions p join permission_nodes pn"
             " on pn.id = p.node where usr = :id",
             {{":id", Cashier}}, 6);
-    addCase("users: store a permission", "update permissions set rd = :rd, wr = :wr where id = :id",
+    addCase("users: store a permission", "select set_permission(:id, :rd, :wr)",
             {{":rd", true}, {":wr", false}, {":id", 1}});
     addRead("users: signers of the settlement sheet",
             "select fio, position from users where rv is not null order by rv asc", {}, 2);
@@ -410,9 +406,9 @@ void TestSchemaConformance::addUsersAndAudit()
             "select fio, position from users where tu is not null order by tu asc", {}, 2);
     addRead("users: name and position", "select fio, position from users where id = :id", {{":id", Cashier}}, 2);
 
+    // The suite's connection works for the system user 0 (nobody logged in here).
     addRead("audit: create", "insert into audit values(DEFAULT, now(), :who, :where, :what) returning id",
-            {{":who", Cashier}, {":where", "Физ. лица"}, {":what", "Object [ID = 1]"}}, 1);
-    addCase("audit: delete", "delete from audit where id = :id", {{":id", AuditEntry}});
+            {{":who", 0}, {":where", "Физ. лица"}, {":what", "Object [ID = 1]"}}, 1);
     addRead("audit: by id with user",
             "select a.*, u.* from audit a join users u on u.id = a.who where a.id = :id", {{":id", AuditEntry}}, 12,
             {{0, AuditEntry}, {5, Cashier}});
@@ -423,20 +419,18 @@ void TestSchemaConformance::addUsersAndAudit()
             "select a.*, u.* from audit a join users u on u.id = a.who where a.who = :id", {{":id", Cashier}}, 12,
             {{0, AuditEntry}, {5, Cashier}});
     addRead("audit: of a user", "select a.* from audit a where a.who = :id", {{":id", Cashier}}, 5);
-    addCase("audit: clean-up", "delete from audit where date < :curdate", {{":curdate", dayStart}});
-    addCase("audit: export, person block",
-            "select date, users.fio, what, wher from audit left join users on users.id=audit.who"
-            " where wher='ph_person' and what like '%(161,%' order by audit.id asc");
-    addCase("audit: export, payments block",
-            "select date, users.fio, what, wher from audit left join users on users.id=audit.who"
-            " where wher='payments' and what like '%,161(Иванов Иван Иванович%' order by audit.id asc");
-    addCase("audit: export, stays block",
-            "select date, users.fio, what, wher from audit left join users on users.id=audit.who"
-            " where wher='accommodation' and what like '%,161(Иванов Иван Иванович%' order by audit.id asc");
-    addCase("audit: export with a bound pattern",
-            "select date, users.fio, what, wher from audit left join users on users.id=audit.who"
-            " where wher='payments' and what like :pattern escape '\\' order by audit.id asc",
-            {{":pattern", "%,161(Иванов Иван Иванович%"}});
+    addRead("audit: clean-up", "select clean_audit(:curdate)", {{":curdate", dayStart}}, 1);
+    const QString rowStart = QStringLiteral("^[^(]*\\(");
+    for (const char *location : {"ph_person", "payments", "accommodation"}) {
+        const QString pattern = QLatin1String(location) == QLatin1String("ph_person")
+                                    ? rowStart + QStringLiteral("161,")
+                                    : rowStart + QStringLiteral("[0-9]+,161\\(Иванов Иван Иванович");
+        QTest::addRow("audit: export, %s block", location)
+            << QStringLiteral("select date, users.fio, what, wher from audit left join users on users.id=audit.who "
+                              "where wher='%1' and what ~ :pattern order by audit.id asc")
+                   .arg(QLatin1String(location))
+            << Binds{{":pattern", pattern}} << false << -1 << Blocks{};
+    }
     addRead("audit: export, person name", "select surname,name,fname from ph_person where id = :id",
             {{":id", Person}}, 3);
 }
@@ -464,9 +458,9 @@ void TestSchemaConformance::addReferenceData()
     addRead("org_info: by id", "select * from org_info where id = :id", {{":id", LegalUnit}}, 10, {{0, LegalUnit}});
     addRead("org_info: all", "select * from org_info", {}, 10);
     addRead("org_info: first name", "select name from org_info", {}, 1);
-    addCase("org_info: bind a user", "insert into user_org_mappings values(:orgId, :userId)",
+    addCase("org_info: bind a user", "select bind_user_to_org(:orgId, :userId)",
             {{":orgId", LegalUnit}, {":userId", SpareUser}});
-    addCase("org_info: unbind a user", "delete from user_org_mappings where org_id = :orgId and user_id = :userId",
+    addCase("org_info: unbind a user", "select unbind_user_from_org(:orgId, :userId)",
             {{":orgId", LegalUnit}, {":userId", Cashier}});
 
     addRead("orgs: create", orgInsert, org, 1);
@@ -974,7 +968,8 @@ void TestSchemaConformance::addReceipts()
             {{":id", Receipt}});
     addRead("receipts: draw a number", "select get_new_receipt_number()", {}, 1);
     addRead("receipts: numbering start", "select max(num) from receipt_num", {}, 1);
-    addCase("receipts: set the numbering start", "update receipt_num set num = :num", {{":num", 100}});
+    addRead("receipts: set the numbering start", "select set_receipt_number_start(:num, :shown)",
+            {{":num", 100}, {":shown", 1}}, 1);
     addRead("receipts: printed header",
             "select receipts.num, ph_person.surname, ph_person.name, ph_person.fname, dat_start, dat_end,"
             " extra_usl.osn, users.fio, receipts.pay_date, extra_usl.nds from receipts left join ph_person on"

@@ -51,6 +51,7 @@ const QStringList fixtureRows = {
     "insert into users values (1, 'Кассир', null, null, null, null, null), (2, 'Стажёр', null, null, null, null, null)",
     "select init_permissions_for_user(1)",
     "select init_permissions_for_user(2)",
+    "select store_password(1, 'secret')",
     "insert into user_org_mappings values (1, 1), (1, 2), (2, 2)",
     "insert into audit values (DEFAULT, now(), 2, 'Физ. лица', 'Стажёр добавил запись')",
     "insert into ph_person values (1, 'Иванов', 'Иван', 'Иванович', null, true, '000000', null, null, 1, 0, null,"
@@ -152,9 +153,10 @@ void TestSchemaConstraints::deletion()
     QFETCH(QString, check);
     QFETCH(int, remaining);
 
-    QSqlDatabase &db = SQLDriver::getDB();
+    // As the owner: the server's own tables are out of the program's reach.
+    QSqlDatabase db = TestDatabase::ownerConnection();
     QVERIFY(db.transaction());
-    QSqlQuery query;
+    QSqlQuery query(db);
     const bool deleted = query.exec(statement);
     const QString code = query.lastError().nativeErrorCode();
     const int rows = query.numRowsAffected();
@@ -201,11 +203,21 @@ void TestSchemaConstraints::values_data()
     QTest::newRow("half-day period") << period.arg("'half-day'") << "";
     QTest::newRow("unknown period type") << period.arg("'daily'") << outOfRange;
 
+    // users.pass only says whether a password is set; the hash is in user_passwords.
     const QString user = QStringLiteral("insert into users values(DEFAULT, 'Новый', %1, null, null, null, null)");
-    QTest::newRow("password hash") << user.arg("crypt('secret', gen_salt('bf'))") << "";
+    QTest::newRow("password set") << user.arg("'***'") << "";
     QTest::newRow("no password") << user.arg("null") << "";
+    QTest::newRow("password hash among the users") << user.arg("crypt('secret', gen_salt('bf'))") << outOfRange;
     QTest::newRow("password in clear") << user.arg("'secret'") << outOfRange;
     QTest::newRow("empty password") << user.arg("''") << outOfRange;
+    const QString password = QStringLiteral("insert into user_passwords values(2, %1, password_digest(%2))");
+    QTest::newRow("password hash") << password.arg("crypt('other', gen_salt('bf'))", "'other'") << "";
+    QTest::newRow("password hash in clear") << password.arg("'other'", "'other'") << outOfRange;
+    QTest::newRow("password another user holds") << password.arg("crypt('secret', gen_salt('bf'))", "'secret'")
+                                                 << duplicate;
+    QTest::newRow("second digest key") << "insert into password_digest_key values (gen_random_bytes(32))"
+                                       << duplicate;
+    QTest::newRow("short digest key") << "update password_digest_key set key = gen_random_bytes(16)" << outOfRange;
 
     QTest::newRow("second receipt counter") << "insert into receipt_num values (100)" << duplicate;
     QTest::newRow("second forecast rate") << "insert into rate_filter_value values (100)" << duplicate;
@@ -224,9 +236,9 @@ void TestSchemaConstraints::values()
     QFETCH(QString, statement);
     QFETCH(QString, error);
 
-    QSqlDatabase &db = SQLDriver::getDB();
+    QSqlDatabase db = TestDatabase::ownerConnection();
     QVERIFY(db.transaction());
-    QSqlQuery query;
+    QSqlQuery query(db);
     const bool stored = query.exec(statement);
     const QString code = query.lastError().nativeErrorCode();
     query.finish();

@@ -36,7 +36,7 @@ QVariantList column(const QString &statement, const QVariantMap &binds = {})
     return values;
 }
 
-const QString login = QStringLiteral("select * from users where id <> 0 and pass = crypt(:password, pass)");
+const QString login = QStringLiteral("select user_id from login(:password)");
 
 } // namespace
 
@@ -101,20 +101,17 @@ void TestSchemaSeeds::reservedUserCannotLogIn()
 
     QCOMPARE(column(QStringLiteral("select count(*) from users where id = 0 and pass is null")).value(0).toInt(), 1);
     QVERIFY(column(login, {{QStringLiteral(":password"), password}}).isEmpty());
-    // Even without the guard on id 0, no password matches a missing hash.
-    QVERIFY(column(QStringLiteral("select id from users where pass = crypt(:password, pass)"),
-                   {{QStringLiteral(":password"), password}})
-                .isEmpty());
+    // Even without the guard on id 0, it has no hash to match.
+    QVERIFY(TestDatabase::ownerValue(QStringLiteral("select user_id from user_passwords where user_id = 0")).isNull());
 }
 
 void TestSchemaSeeds::newUsersAreNotReserved()
 {
-    const QVariantList ids = column(QStringLiteral("insert into users values(DEFAULT, 'Новый', crypt('x',"
-                                                   " gen_salt('bf')), null, null, null, null) returning id"));
+    const QVariantList ids = column(QStringLiteral("select create_user('Новый', 'x', null, null, null, null)"));
     QCOMPARE(ids.size(), 1);
     QVERIFY(ids.first().toInt() > 0);
     QCOMPARE(column(login, {{QStringLiteral(":password"), QStringLiteral("x")}}), ids);
-    run(QStringLiteral("delete from users where id = :id"), {{QStringLiteral(":id"), ids.first()}});
+    run(QStringLiteral("select delete_user(:id)"), {{QStringLiteral(":id"), ids.first()}});
 }
 
 void TestSchemaSeeds::returnPayTypeExists()

@@ -124,6 +124,8 @@ void TestSelector::initTestCase()
     QVERIFY(TestDatabase::open());
     user = std::make_unique<LoggedUser>();
     QVERIFY(user->isLoggedIn());
+    // Rows beyond the logged user's rights are the suite's own to prepare.
+    const TestDatabase::SystemScope fixtures;
     District district(QStringLiteral("Центральный"), -1);
     QVERIFY(Districts::instance()->create(district));
     // Stored in an order unlike their ids' so that sorting shows.
@@ -464,6 +466,7 @@ void TestSelector::propertySearchLooksAtNameAndNumber()
     if (TestDatabase::value("select count(*) from property").toInt() == 0) {
         Property tent(QStringLiteral("Палатка"), QStringLiteral("ИН-001"), 1500, false, -1);
         Property bucket(QStringLiteral("Ведёрко"), QStringLiteral("ИН-002"), 1500, false, -1);
+        const TestDatabase::SystemScope fixture; // the suite's user writes nothing
         QVERIFY(Properties::instance()->create(tent));
         QVERIFY(Properties::instance()->create(bucket));
     }

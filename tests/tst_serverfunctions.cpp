@@ -333,7 +333,9 @@ void TestServerFunctions::concurrentRateAndPeriodChanges()
             QSqlDatabase db = QSqlDatabase::cloneDatabase(QLatin1String(QSqlDatabase::defaultConnection), name);
             if (db.open()) {
                 QSqlQuery query(db);
-                if (query.exec(QStringLiteral("select pg_backend_pid()")) && query.next())
+                // A workstation whose user may change rates and formulas.
+                if (query.exec(QStringLiteral("select test_support.act_as_system()"))
+                    && query.exec(QStringLiteral("select pg_backend_pid()")) && query.next())
                     secondPid = query.value(0).toInt();
                 secondDone = db.transaction() && query.exec(secondStatement) && db.commit();
             }
@@ -476,7 +478,8 @@ void TestServerFunctions::concurrentReceiptNumbersAreDistinct()
 // start shown is the number after it.
 void TestServerFunctions::receiptNumberingContinuesFromStart()
 {
-    run(QStringLiteral("update receipt_num set num = :num"), {{QStringLiteral(":num"), 500}});
+    // The numbering start as the server's function sets it for a user with the right.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update receipt_num set num = 500")));
     QSqlQuery draw = run(QStringLiteral("select get_new_receipt_number()"));
     QVERIFY(draw.next());
     QCOMPARE(draw.value(0).toInt(), 500);
@@ -485,16 +488,17 @@ void TestServerFunctions::receiptNumberingContinuesFromStart()
     QCOMPARE(next.value(0).toInt(), 501);
 }
 
+// Only the server changes the counter; even its owner cannot add a second row.
 void TestServerFunctions::receiptDrawWithoutCounterFails()
 {
-    QSqlDatabase &db = SQLDriver::getDB();
-    QVERIFY(db.transaction());
-    QSqlQuery query;
-    QVERIFY(query.exec(QStringLiteral("delete from receipt_num")));
-    QVERIFY(!query.exec(QStringLiteral("select get_new_receipt_number()")));
-    QVERIFY(db.rollback());
+    QSqlQuery owner(TestDatabase::ownerConnection());
+    QVERIFY(owner.exec(QStringLiteral("begin")));
+    QVERIFY(owner.exec(QStringLiteral("delete from receipt_num")));
+    QVERIFY(!owner.exec(QStringLiteral("select get_new_receipt_number()")));
+    QVERIFY(owner.exec(QStringLiteral("rollback")));
 
-    QVERIFY(!query.exec(QStringLiteral("insert into receipt_num values (2)"))); // one row only
+    QVERIFY(!owner.exec(QStringLiteral("insert into receipt_num values (2)"))); // one row only
+    QSqlQuery query;
     QVERIFY(query.exec(QStringLiteral("select count(*) from receipt_num")));
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toInt(), 1);
@@ -515,12 +519,14 @@ void TestServerFunctions::billNumbersAreDistinct()
 // A new user gets a row for every node, without rights; running it again adds nothing.
 void TestServerFunctions::newUserGetsOneRowPerNode()
 {
-    const int user = insert(QStringLiteral("insert into users values(DEFAULT, 'Новый', null, null, null, null, null)"
-                                           " returning id"));
+    // As create_user runs it, as the owner.
+    const int user = TestDatabase::ownerValue(QStringLiteral("insert into users values(DEFAULT, 'Новый', null, null,"
+                                                             " null, null, null) returning id"))
+                         .toInt();
     QVERIFY(user > 0);
     const QVariantMap binds = {{QStringLiteral(":id"), user}};
     for (int call = 0; call < 2; ++call) {
-        run(QStringLiteral("SELECT init_permissions_for_user(:id)"), binds);
+        QVERIFY(TestDatabase::runAsOwner(QStringLiteral("SELECT init_permissions_for_user(:id)"), binds));
         QSqlQuery query = run(QStringLiteral("select pn.node, count(p.id), bool_or(p.rd or p.wr) from"
                                              " permission_nodes pn left join permissions p on p.node = pn.id and"
                                              " p.usr = :id group by pn.node"),

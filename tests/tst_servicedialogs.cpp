@@ -158,6 +158,8 @@ void TestServiceDialogs::initTestCase()
     QVERIFY(load());
     user = std::make_unique<LoggedUser>();
     QVERIFY(user->isLoggedIn());
+    // The dialogs belong to the registration card, which those who may write the persons open.
+    QVERIFY(user->grant(QStringLiteral("ph_person"), true, true));
     Clock::set(now);
     boxes = std::make_unique<MessageRecorder>();
 }

@@ -238,6 +238,8 @@ void TestServicePanels::initTestCase()
     QVERIFY(TestDatabase::openSecondConnection("elsewhere"));
     user = std::make_unique<LoggedUser>();
     QVERIFY(user->isLoggedIn());
+    // The panels belong to the registration card, which those who may write the persons open.
+    QVERIFY(user->grant(QStringLiteral("ph_person"), true, true));
     Clock::set(now);
     boxes = std::make_unique<MessageRecorder>();
     server = std::make_unique<HttpTestServer>();
@@ -248,8 +250,12 @@ void TestServicePanels::initTestCase()
 void TestServicePanels::init()
 {
     boxes->clear();
-    for (const char *table : {"receipts", "paid_education_receipts", "transport_services_receipts", "audit"})
+    for (const char *table : {"receipts", "paid_education_receipts", "transport_services_receipts"})
         TestDatabase::run(QString("delete from %1").arg(table));
+    // The panels' own entries; the server journals the receipt rows too, under their tables.
+    TestDatabase::runAsOwner("delete from audit");
+    // A case may have taken the right away; the server checks it for every panel.
+    QVERIFY(user->grant(QStringLiteral("ph_person"), true, true));
     setLogbook(server->url("/").toString());
 }
 
@@ -745,14 +751,14 @@ void TestServicePanels::extraAddStopsOnFailedDraw()
             Qt::DirectConnection);
     // An empty counter makes the draw fail.
     const QVariant counter = TestDatabase::value("select num from receipt_num");
-    TestDatabase::run("delete from receipt_num");
+    QVERIFY(TestDatabase::runAsOwner("delete from receipt_num"));
     ModalDriver driver;
     driver.onNextModal([](QWidget *modal) {
         child<ExtraServiceSelectorEdit>(modal, "serviceSelector")->setSelected(service(Laundry));
         static_cast<QDialog *>(modal)->accept();
     });
     panel.add();
-    TestDatabase::run("insert into receipt_num (num) values (:n)", {{":n", counter}});
+    QVERIFY(TestDatabase::runAsOwner("insert into receipt_num (num) values (:n)", {{":n", counter}}));
     QVERIFY(driver.acted());
     QCOMPARE(boxes->lastTitle(), QString("SQL error"));
     QCOMPARE(count("select count(*) from receipts"), 0);
@@ -814,7 +820,7 @@ void TestServicePanels::extraAppendReturnDelete()
     child<QPushButton>(&panel, "deleteButton")->click();
     QCOMPARE(count("select count(*) from receipts"), 0);
     QCOMPARE(view->model()->rowCount(), 0);
-    QCOMPARE(count("select count(*) from audit"), 0);
+    QCOMPARE(count("select count(*) from audit where wher not like '%receipts'"), 0);
 }
 
 void TestServicePanels::extraHandBackAndActs()
@@ -1069,7 +1075,7 @@ void TestServicePanels::paidEducationReturnDeletePrint()
     QCOMPARE(count("select count(*) from paid_education_receipts p join pay_type pt on pt.id = p.pay_type "
                    "where pt.type = -1 and p.num = 42 and p.cassir = 151 and p.pay_date = '2024-02-02'"),
              1);
-    QCOMPARE(count("select count(*) from audit"), 0);
+    QCOMPARE(count("select count(*) from audit where wher not like '%receipts'"), 0);
 
     QList<int> all;
     for (int row = 0; row < table(&panel)->model()->rowCount(); ++row)
@@ -1250,7 +1256,7 @@ void TestServicePanels::deletionAuditsEachRow()
     QCOMPARE(table(panel.get())->model()->rowCount(), 0);
     for (int id : ids)
         QCOMPARE(auditCount(location, QString("Удалена запись: id = %1").arg(id)), 1);
-    QCOMPARE(count("select count(*) from audit"), 3);
+    QCOMPARE(count("select count(*) from audit where wher not like '%receipts'"), 3);
     QTest::qWait(100);
     QCOMPARE(server->requests().size(), before);
 }
@@ -1301,7 +1307,7 @@ void TestServicePanels::failedStoreChangesNothing()
     QVERIFY(driver.acted());
     QCOMPARE(boxes->lastTitle(), QString("SQL error"));
     QCOMPARE(TestDatabase::value("select string_agg(r::text, ';') from " + receipts + " r").toString(), before);
-    QCOMPARE(count("select count(*) from audit"), 0);
+    QCOMPARE(count("select count(*) from audit where wher not like '%receipts'"), 0);
     QCOMPARE(table(panel.get())->model()->rowCount(), 1);
     QTest::qWait(100);
     QCOMPARE(server->requests().size(), requests);

@@ -124,7 +124,7 @@ private:
 void TestSettlementSheets::initTestCase()
 {
     QVERIFY(TestDatabase::open());
-    QVERIFY(TestUsers::run(QString::fromUtf8(fixture)));
+    QVERIFY(TestDatabase::runAsOwner(QString::fromUtf8(fixture)));
     static LoggedUser logged;
     user = &logged;
     QVERIFY(user->isLoggedIn());
@@ -345,6 +345,8 @@ void TestSettlementSheets::contractSheetLeavesOutPersonsWithoutName()
     QFETCH(QStringList, present);
     QFETCH(QStringList, absent);
 
+    // The rows are the suite's own, written whatever the logged user may.
+    const TestDatabase::SystemScope system;
     const auto remove = [] {
         return TestUsers::run(QStringLiteral("delete from payments where id = 1010; "
                                              "delete from accommodation where id = 10; "

@@ -127,6 +127,8 @@ void TestSpecialPickers::initTestCase()
     logged = std::make_unique<LoggedUser>();
     QVERIFY(logged->isLoggedIn());
     Clock::set(QDateTime(today, QTime(10, 0)));
+    // Rows beyond the logged user's rights are the suite's own to prepare.
+    const TestDatabase::SystemScope fixtures;
 
     District district(QStringLiteral("Центральный"), -1);
     QVERIFY(Districts::instance()->create(district));
@@ -367,7 +369,10 @@ void TestSpecialPickers::propertyOfOneService()
     QCOMPARE(shownNames(picker, 2), (QStringList{"Лыжи", "Палатка"}));
     ExtraService other(QStringLiteral("Другая"), QString(), 0, QDate(), QDate(), QString(), 0, std::nullopt,
                        std::nullopt, -1);
-    QVERIFY(ExtraServices::instance()->create(other));
+    {
+        const TestDatabase::SystemScope fixture; // the suite's user writes nothing
+        QVERIFY(ExtraServices::instance()->create(other));
+    }
     picker.setService(other);
     picker.fetch();
     QVERIFY(shownNames(picker, 2).isEmpty());

@@ -316,7 +316,7 @@ void TestSqlDriver::nestedTransactionIsRefused()
 // runs on a fresh session with the time zone and the session settings again.
 void TestSqlDriver::lostConnectionFailsOnceThenReopens()
 {
-    QVERIFY(SQLDriver::setSessionSetting(QStringLiteral("app.user_id"), QStringLiteral("12")));
+    QVERIFY(SQLDriver::setSessionSetting(QStringLiteral("app.mark"), QStringLiteral("12")));
     const QString zone = TestDatabase::value(QStringLiteral("select current_setting('TimeZone')")).toString();
     const int killed = killProgramSession();
     QVERIFY(killed > 0);
@@ -329,7 +329,7 @@ void TestSqlDriver::lostConnectionFailsOnceThenReopens()
 
     SafeSqlQuery next;
     QVERIFY(next.safeExec(QStringLiteral("select pg_backend_pid(), current_setting('TimeZone'), "
-                                         "current_setting('app.user_id')")));
+                                         "current_setting('app.mark')")));
     QVERIFY(next.next());
     QVERIFY(next.value(0).toInt() != killed);
     QCOMPARE(next.value(1).toString(), zone);
@@ -369,18 +369,12 @@ void TestSqlDriver::refusedSessionSettingIsNotKept()
     const User kept = TestUsers::create(QStringLiteral("Оставшийся"), QStringLiteral("kept-pass"));
     const User refused = TestUsers::create(QStringLiteral("Отвергнутый"), QStringLiteral("refused-pass"));
     QVERIFY(kept.getId() > 0 && refused.getId() > 0);
-    QVERIFY(SQLDriver::setSessionSetting(QStringLiteral("app.user_id"), QString::number(kept.getId())));
+    QVERIFY(SQLDriver::setSessionSetting(QStringLiteral("app.mark"), QString::number(kept.getId())));
     QVERIFY(killProgramSession() > 0);
 
-    QVERIFY(!SQLDriver::setSessionSetting(QStringLiteral("app.user_id"), QString::number(refused.getId())));
-    const int person = TestDatabase::value(QStringLiteral("insert into ph_person (surname) values ('Ушедший') "
-                                                          "returning id")).toInt();
-    QVERIFY(person > 0);
-    QVERIFY(TestDatabase::run(QStringLiteral("delete from ph_person where id = :id"), {{":id", person}}).isActive());
+    QVERIFY(!SQLDriver::setSessionSetting(QStringLiteral("app.mark"), QString::number(refused.getId())));
+    QCOMPARE(TestDatabase::value(QStringLiteral("select current_setting('app.mark')")).toInt(), kept.getId());
     QCOMPARE(boxes.count(), 0);
-    QCOMPARE(TestDatabase::value(QStringLiteral("select who from audit where wher = 'ph_person' "
-                                                "order by id desc limit 1")).toInt(),
-             kept.getId());
 }
 
 void TestSqlDriver::connectAttemptsTimeOut()

@@ -150,13 +150,13 @@ void TestSqlEditableTableWidget::init()
 {
     boxes.reset();
     boxes = std::make_unique<MessageRecorder>();
-    QVERIFY(QSqlQuery().exec("delete from regions"));
-    QVERIFY(QSqlQuery().exec("delete from districts"));
-    QVERIFY(QSqlQuery().exec("delete from audit"));
+    QVERIFY(TestDatabase::run("delete from regions").isActive());
+    QVERIFY(TestDatabase::run("delete from districts").isActive());
+    QVERIFY(TestDatabase::runAsOwner("delete from audit"));
     // Stored in an order unlike their ids'.
-    QVERIFY(QSqlQuery().exec(
+    QVERIFY(TestDatabase::run(
         "insert into districts(id, name) values (3, 'Ёлкинский'), (1, 'Елецкий'), (5, 'Берёзовый'), "
-        "(2, 'Осиновый'), (4, 'Тихий')"));
+        "(2, 'Осиновый'), (4, 'Тихий')").isActive());
     QVERIFY(TestDatabase::runAsOwner("select setval(pg_get_serial_sequence('districts', 'id'), 100)"));
     QVERIFY(user->grant(table, true, true));
     window = std::make_unique<DistrictsWindow>();
@@ -204,7 +204,7 @@ void TestSqlEditableTableWidget::reloadsOncePerShow()
     window->activateWindow();
     QCOMPARE(window->updates, 1);
     window->close();
-    QVERIFY(QSqlQuery().exec("insert into districts(name) values ('Новый')"));
+    QVERIFY(TestDatabase::run("insert into districts(name) values ('Новый')").isActive());
     window->show();
     QCOMPARE(window->updates, 2);
     QCOMPARE(window->tableModel()->rowCount(), 6);
@@ -220,7 +220,7 @@ void TestSqlEditableTableWidget::reloadsOncePerTabOpening()
     QCOMPARE(window->updates, 1);
     host.closeChild(window.get());
     QVERIFY(!window->isVisible());
-    QVERIFY(QSqlQuery().exec("insert into districts(name) values ('Новый')"));
+    QVERIFY(TestDatabase::run("insert into districts(name) values ('Новый')").isActive());
     host.openChild(window.get());
     QCOMPARE(window->updates, 2);
     QCOMPARE(window->tableModel()->rowCount(), 6);

@@ -11,12 +11,14 @@
 #include "shell/startup.h"
 #include "testdatabase.h"
 
+#include <QAction>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <filesystem>
@@ -111,6 +113,9 @@ private slots:
     void refusedLoginEndsWithZero();
     void loginOpensMainWindow();
     void reconnectKeepsSessionUser();
+    void storedPasswordStaysWithItsServer_data();
+    void storedPasswordStaysWithItsServer();
+    void movingToAnotherDatabaseShowsTheLogin();
 
 private:
     int userId = -1;
@@ -358,11 +363,11 @@ void TestStartup::loginOpensMainWindow()
     QCOMPARE(MainWindow::instance(), nullptr);
 }
 
-// The audit triggers take the user from the session, which a reconnect renews.
+// The server knows the logged user on the reopened connection too.
 void TestStartup::reconnectKeepsSessionUser()
 {
     QVERIFY(LoginStateManager::instance()->login(password));
-    const QString sessionUser = QStringLiteral("select current_setting('app.user_id', true)");
+    const QString sessionUser = QStringLiteral("select logged_user_id()");
     const QString backend = QStringLiteral("select pg_backend_pid()");
     const QVariant before = TestDatabase::value(backend);
 
@@ -374,7 +379,98 @@ void TestStartup::reconnectKeepsSessionUser()
     QCOMPARE(recorder.count(), 0);
     QVERIFY(SQLDriver::getDB().isOpen());
     QVERIFY(TestDatabase::value(backend) != before);
-    QCOMPARE(TestDatabase::value(sessionUser).toString(), QString::number(userId));
+    QSqlQuery known = TestDatabase::runAsLoggedUser(sessionUser);
+    QVERIFY(known.next());
+    QCOMPARE(known.value(0).toInt(), userId);
+}
+
+// The stored password goes only where it was stored for: a change of the
+// server, the port or the database empties its field, and what is typed
+// afterwards is what goes.
+void TestStartup::storedPasswordStaysWithItsServer_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("kept");
+
+    const SQLDriver::Address address = SQLDriver::parseAddress(TestDatabase::address());
+    QTest::newRow("another server") << "address" << QStringLiteral("127.0.0.2:%1").arg(address.port) << QString()
+                                    << false;
+    QTest::newRow("another port") << "address" << QStringLiteral("%1:1").arg(address.host) << QString() << false;
+    QTest::newRow("another database") << "database" << "no_such_database" << QString() << false;
+    QTest::newRow("another database, password typed") << "database" << "no_such_database" << "typed-again"
+                                                       << false;
+    QTest::newRow("the same port written out")
+        << "address" << QStringLiteral("%1:%2").arg(address.host).arg(address.port) << QString() << true;
+    QTest::newRow("another user") << "user" << "someone_else" << QString() << true;
+    QTest::newRow("another update address") << "updateUrl" << "https://updates.example.org/meta" << QString()
+                                            << true;
+}
+
+void TestStartup::storedPasswordStaysWithItsServer()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, typed);
+    QFETCH(bool, kept);
+
+    const Values stored = goodValues();
+    storeSettings(stored);
+    QString shownAfterChange;
+    ModalScript script({[&](QWidget *modal) {
+        const QString name = std::find_if(fieldKeys.cbegin(), fieldKeys.cend(), [&key](const auto &field) {
+                                 return field.second == key;
+                             })->first;
+        field(modal, name)->setText(value);
+        shownAfterChange = field(modal, QStringLiteral("passw"))->text();
+        if (!typed.isEmpty())
+            field(modal, QStringLiteral("passw"))->setText(typed);
+        clickOk(modal);
+    }});
+    MessageRecorder recorder;
+    ConnectionSettingsDialog dialog;
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+
+    const QString expected = kept ? stored.value(QStringLiteral("password")) : typed;
+    QCOMPARE(shownAfterChange, kept ? stored.value(QStringLiteral("password")) : QString());
+    QCOMPARE(storedSettings().value(QStringLiteral("password")), expected);
+    QCOMPARE(SQLDriver::getDB().password(), expected);
+}
+
+// Another database has other users: the session ends where it was, before
+// the new connection opens, and the login is asked for again.
+void TestStartup::movingToAnotherDatabaseShowsTheLogin()
+{
+    storeSettings(goodValues());
+    QVERIFY(LoginStateManager::instance()->login(password));
+    const auto tokens = [this] {
+        QSqlQuery query(TestDatabase::ownerConnection());
+        query.exec(QStringLiteral("select count(*) from login_tokens where user_id = %1").arg(userId));
+        return query.next() ? query.value(0).toInt() : -1;
+    };
+    QCOMPARE(tokens(), 1);
+
+    MainWindow window;
+    bool loginShown = false;
+    ModalScript script({[](QWidget *modal) {
+                            field(modal, QStringLiteral("db"))->setText(QStringLiteral("no_such_database"));
+                            clickOk(modal);
+                        },
+                        [&loginShown](QWidget *modal) {
+                            loginShown = qobject_cast<LoginDialog *>(modal) != nullptr;
+                            reject(modal);
+                        }});
+    MessageRecorder recorder;
+    window.findChild<QAction *>(QStringLiteral("connection_subaction"))->trigger();
+    QTRY_COMPARE(script.answered, 2);
+
+    QVERIFY(loginShown);
+    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), -1);
+    QCOMPARE(LoginStateManager::instance()->getOrganizationInfo().getId(), -1);
+    QVERIFY(!SQLDriver::getDB().isOpen());
+    QCOMPARE(tokens(), 0);
 }
 
 QTEST_MAIN(TestStartup)

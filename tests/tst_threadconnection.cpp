@@ -4,7 +4,9 @@
 #include "data/threadconnection.h"
 #include "data/transaction.h"
 #include "messagerecorder.h"
+#include "login/loginstatemanager.h"
 #include "testdatabase.h"
+#include "testusers.h"
 
 #include <QApplication>
 #include <QAtomicInt>
@@ -32,6 +34,7 @@ private slots:
 
 private:
     MessageRecorder boxes;
+    int loggedUser = -1;
 };
 
 namespace {
@@ -67,7 +70,11 @@ public:
 void TestThreadConnection::initTestCase()
 {
     QVERIFY(TestDatabase::open());
-    QVERIFY(SQLDriver::setSessionSetting("app.user_id", "4242"));
+    QVERIFY(SQLDriver::setSessionSetting("app.mark", "4242"));
+    loggedUser = TestUsers::create(QStringLiteral("Потоковый"), QStringLiteral("thread-pass")).getId();
+    QVERIFY(loggedUser > 0);
+    QVERIFY(TestUsers::grant(loggedUser, QStringLiteral("districts"), true, true)); // the threads write districts
+    QVERIFY(LoginStateManager::instance()->login(QStringLiteral("thread-pass")));
 }
 
 void TestThreadConnection::init()
@@ -76,24 +83,27 @@ void TestThreadConnection::init()
     boxes.clear();
 }
 
-// Another server session, prepared as the program's: zone and logged user.
+// Another server session, prepared as the program's: zone, settings and the
+// logged user, whom the server knows there from the login's token.
 void TestThreadConnection::threadWorksOnItsOwnSession()
 {
     const QVariant guiSession = single("select pg_backend_pid()");
     const QVariant guiZone = single("select current_setting('TimeZone')");
-    QVariant session, zone, user;
+    QVariant session, zone, mark, user;
     bool open = false;
     onThread([&] {
         open = SQLDriver::getDB().isOpen();
         session = single("select pg_backend_pid()");
         zone = single("select current_setting('TimeZone')");
-        user = single("select current_setting('app.user_id')");
+        mark = single("select current_setting('app.mark')");
+        user = single("select logged_user_id()");
     });
     QVERIFY(open);
     QVERIFY(session.isValid() && guiSession.isValid());
     QVERIFY(session != guiSession);
     QCOMPARE(zone, guiZone);
-    QCOMPARE(user.toString(), QString("4242"));
+    QCOMPARE(mark.toString(), QString("4242"));
+    QCOMPARE(user.toInt(), loggedUser);
     // The GUI thread keeps the program's own connection.
     QCOMPARE(single("select pg_backend_pid()"), guiSession);
     QCOMPARE(SQLDriver::getDB().connectionName(), QString(QSqlDatabase::defaultConnection));

@@ -115,8 +115,8 @@ void TestTransportReports::initTestCase()
     receipt(yaroslavl, "2031-06-01 10:16:00", 1, cash, 25, belov);
     receipt(suzdal, "2031-06-01 10:15:00", 1, cash, 26, belov);
 
-    TestDatabase::run("insert into users(fio, position, tu) values ('Петров П.П.', 'Директор', 2), "
-                      "('Иванова И.И.', 'Бухгалтер', 1), ('Сидоров С.С.', 'Водитель', null)");
+    TestDatabase::runAsOwner("insert into users(fio, position, tu) values ('Петров П.П.', 'Директор', 2), "
+                             "('Иванова И.И.', 'Бухгалтер', 1), ('Сидоров С.С.', 'Водитель', null)");
 }
 
 void TestTransportReports::cleanupTestCase()

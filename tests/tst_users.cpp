@@ -99,11 +99,14 @@ void TestUsersRepository::createStoresHashAndOneRowPerNode()
     QCOMPARE(boxes.count(), 0);
 
     const QVariantMap id{{QStringLiteral(":id"), user.getId()}};
-    const QString stored = value(QStringLiteral("select pass from users where id = :id"), id).toString();
-    QVERIFY(stored.startsWith(QLatin1String("$2")));
+    // The users row only says that a password is set; the hash is the server's own.
+    QCOMPARE(value(QStringLiteral("select pass from users where id = :id"), id).toString(), QStringLiteral("***"));
+    const QString stored =
+        TestDatabase::ownerValue(QStringLiteral("select hash from user_passwords where user_id = :id"), id).toString();
+    QVERIFY(stored.startsWith(QLatin1String("$2a$10$")));
     QVERIFY(!stored.contains(QLatin1String("new-pass")));
-    QVERIFY(Users::instance()->checkPassword(user.getId(), QStringLiteral("new-pass")));
-    QVERIFY(!Users::instance()->checkPassword(user.getId(), QStringLiteral("New-pass")));
+    QVERIFY(TestUsers::holdsPassword(user.getId(), QStringLiteral("new-pass")));
+    QVERIFY(!TestUsers::holdsPassword(user.getId(), QStringLiteral("New-pass")));
 
     const int nodes = value(QStringLiteral("select count(*) from permission_nodes")).toInt();
     QVERIFY(nodes > 0);
@@ -144,7 +147,8 @@ void TestUsersRepository::failedCreateLeavesNothing_data()
            "create constraint trigger users_refused after insert on users deferrable initially deferred "
            "for each row execute function refuse_row()"
         << "drop trigger users_refused on users; drop function refuse_row()" << 1;
-    QTest::newRow("password of another user") << "taken-pass" << "" << "" << 0;
+    // The server refuses it, saying why.
+    QTest::newRow("password of another user") << "taken-pass" << "" << "" << 1;
 }
 
 void TestUsersRepository::failedCreateLeavesNothing()
@@ -197,19 +201,22 @@ void TestUsersRepository::update()
     User user = TestUsers::create(QStringLiteral("Правка"), oldPassword);
     QVERIFY(user.getId() > 0);
     const QVariantMap id{{QStringLiteral(":id"), user.getId()}};
-    const QString hashBefore = value(QStringLiteral("select pass from users where id = :id"), id).toString();
+    const QString hashQuery = QStringLiteral("select hash from user_passwords where user_id = :id");
+    const QString hashBefore = TestDatabase::ownerValue(hashQuery, id).toString();
 
     MessageRecorder boxes;
     user.setFio(QStringLiteral("Правка исправлена"));
     user.setPassword(password);
     QCOMPARE(Users::instance()->update(user), updated);
-    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(boxes.count(), updated ? 0 : 1); // the server says why it refused
+    if (!updated)
+        QVERIFY(boxes.lastText().contains(QStringLiteral("Этот пароль уже используется")));
 
     const std::optional<User> stored = Users::instance()->byId(user.getId(), false);
     QVERIFY(stored);
     QCOMPARE(stored->getFio(), updated ? QStringLiteral("Правка исправлена") : QStringLiteral("Правка"));
-    QVERIFY(Users::instance()->checkPassword(user.getId(), validPassword));
-    const QString hashAfter = value(QStringLiteral("select pass from users where id = :id"), id).toString();
+    QVERIFY(TestUsers::holdsPassword(user.getId(), validPassword));
+    const QString hashAfter = TestDatabase::ownerValue(hashQuery, id).toString();
     QCOMPARE(hashAfter == hashBefore, password.isEmpty() || !updated);
     QVERIFY(!hashAfter.contains(password) || password.isEmpty());
 }
@@ -230,13 +237,14 @@ void TestUsersRepository::failedPasswordCheckRefusesTheWrite()
     User user = TestUsers::create(QStringLiteral("Проверяемый"), oldPassword);
     QVERIFY(user.getId() > 0);
     const int usersBefore = value(QStringLiteral("select count(*) from users")).toInt();
-    // A stored hash of a cost bcrypt does not know makes the comparison fail on the server.
-    const int broken = value(QStringLiteral("insert into users values(DEFAULT, 'Испорченный', '$2a$99$' || "
-                                            "repeat('a', 53), 'Кассир', null, null, null) returning id"))
-                           .toInt();
-    QVERIFY(broken > 0);
-    auto removeBroken = qScopeGuard(
-        [broken] { TestDatabase::run(QStringLiteral("delete from users where id = :id"), {{":id", broken}}); });
+    // Without the key of the passwords' digests the server cannot look the password up.
+    const QByteArray key = TestDatabase::ownerValue(QStringLiteral("select key from password_digest_key")).toByteArray();
+    QVERIFY(!key.isEmpty());
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from password_digest_key")));
+    const auto restoreKey = [key] {
+        TestDatabase::runAsOwner(QStringLiteral("insert into password_digest_key values (:key)"), {{":key", key}});
+    };
+    auto keyBack = qScopeGuard(restoreKey);
 
     MessageRecorder boxes;
     bool written = false;
@@ -249,13 +257,14 @@ void TestUsersRepository::failedPasswordCheckRefusesTheWrite()
         user.setPassword(QStringLiteral("checked-new"));
         written = Users::instance()->update(user);
     }
-    removeBroken.dismiss();
-    TestDatabase::run(QStringLiteral("delete from users where id = :id"), {{":id", broken}});
+    keyBack.dismiss();
+    restoreKey();
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select key from password_digest_key")).toByteArray(), key);
     QVERIFY(!written);
     QCOMPARE(boxes.count(), 1);
     QVERIFY(!boxes.lastText().contains(QStringLiteral("checked-")));
     QCOMPARE(value(QStringLiteral("select count(*) from users")).toInt(), usersBefore);
-    QVERIFY(Users::instance()->checkPassword(user.getId(), oldPassword));
+    QVERIFY(TestUsers::holdsPassword(user.getId(), oldPassword));
 }
 
 void TestUsersRepository::numbersKeepZeroAndNull()

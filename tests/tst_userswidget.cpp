@@ -242,7 +242,7 @@ void TestUsersWidget::newUserGetsARightsRowPerNode()
     QVERIFY(rowOf(id) >= 0);
     QCOMPARE(count(QStringLiteral("select count(*) from permissions where usr = :id"), {{":id", id}}),
              count(QStringLiteral("select count(*) from permission_nodes")));
-    QVERIFY(Users::instance()->checkPassword(id, QStringLiteral("fresh-secret")));
+    QVERIFY(TestUsers::holdsPassword(id, QStringLiteral("fresh-secret")));
 
     // The journal names the new user and hides the password.
     QCOMPARE(count(QStringLiteral("select count(*) from audit")), audited + 1);
@@ -322,10 +322,10 @@ void TestUsersWidget::passwordCases()
         QCOMPARE(storedId > 0, stored);
     }
     if (!validPassword.isEmpty())
-        QVERIFY(Users::instance()->checkPassword(storedId, actual(validPassword)));
+        QVERIFY(TestUsers::holdsPassword(storedId, actual(validPassword)));
     // The other user's password stays theirs alone.
-    QVERIFY(Users::instance()->checkPassword(holder.getId(), other));
-    QCOMPARE(Users::instance()->byPassword(other)->getId(), holder.getId());
+    QVERIFY(TestUsers::holdsPassword(holder.getId(), other));
+    QCOMPARE(TestUsers::holderOf(other), holder.getId());
 }
 
 void TestUsersWidget::editAfterEditShowsEachRowsOwnValues()
@@ -350,7 +350,7 @@ void TestUsersWidget::editAfterEditShowsEachRowsOwnValues()
     QVERIFY(password.isEmpty());
     QCOMPARE(position, QStringLiteral("Администратор"));
     // The second user got none of the first one's values.
-    QVERIFY(Users::instance()->checkPassword(second.getId(), QStringLiteral("boris-pass")));
+    QVERIFY(TestUsers::holdsPassword(second.getId(), QStringLiteral("boris-pass")));
     QVERIFY(!storedNumber(second.getId(), QStringLiteral("rv")));
     QCOMPARE(storedNumber(first.getId(), QStringLiteral("tu")), std::optional<int>(3));
 }

@@ -15,9 +15,10 @@ $$;
 
 -- One atomic update on the counter row: its row lock serialises concurrent
 -- draws, so two workstations never get the same number. The counter holds the
--- number the next receipt gets.
+-- number the next receipt gets; the program's login changes it only here and
+-- in set_receipt_number_start.
 create function get_new_receipt_number() returns integer
-language plpgsql as $$
+language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     drawn integer;
 begin
@@ -32,10 +33,11 @@ $$;
 -- Sets the number the next receipt gets, but only while the counter still
 -- holds the number the user was shown: false when a receipt was drawn or the
 -- start set on another workstation meanwhile. The start may be set back, since
--- numbers repeat from year to year.
+-- numbers repeat from year to year. Needs write on "numeration".
 create function set_receipt_number_start(new_start integer, shown integer) returns boolean
-language plpgsql as $$
+language plpgsql security definer set search_path = public, pg_temp as $$
 begin
+    perform check_write_right(array['numeration']);
     update receipt_num set num = new_start where num = shown;
     if found then
         return true;
@@ -49,9 +51,11 @@ $$;
 
 -- Keeps checkout_terms as the periods say, and rate_terms after it. Writers take
 -- turns (see refresh_rate_terms), so two workstations changing periods at once
--- each rebuild from what the other committed.
+-- each rebuild from what the other committed. Like the other keepers of the
+-- server's own tables below, it runs as its owner: the program's login may not
+-- write those tables itself.
 create function refresh_checkout_terms() returns trigger
-language plpgsql as $$
+language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     lock table rate_terms in share row exclusive mode;
     delete from checkout_terms;
@@ -80,7 +84,7 @@ $$;
 -- another writer's commit, and the statement after it reads what was committed,
 -- so a rate's row never pairs its costs with periods replaced meanwhile.
 create function refresh_rate_terms(rate_ids integer[]) returns void
-language plpgsql as $$
+language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     lock table rate_terms in share row exclusive mode;
     insert into rate_terms (rate, cost, cost_hour, checkout_hour, window_types, window_starts, window_ends)
@@ -194,7 +198,7 @@ $$;
 -- The figure rows are locked first, so a concurrent writer's stays, committed
 -- while this one waited, are counted.
 create function refresh_person_figures(persons integer[]) returns void
-language plpgsql as $$
+language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     insert into person_figures (person)
     select distinct u.person from unnest(persons) u(person)
@@ -219,7 +223,7 @@ $$;
 -- transaction and then finds these persons itself; the figure rows are locked
 -- in order, as refresh_person_figures does.
 create function refresh_person_links(persons integer[]) returns void
-language plpgsql as $$
+language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     perform 1 from orgs o
     where o.id in (select w.work from unnest(persons) u(person) join ph_person_work w on w.id = u.person)
@@ -265,18 +269,8 @@ language sql stable as $$
                   a.room, a.dat_in, a.dat_out, a.rate, a.adm, a.summ);
 $$;
 
--- The logged user as the program put it into the session at login
--- (set_config('app.user_id', …)); NULL when unset or not a known user, so a
--- bad setting never blocks a write.
-create function audit_user_id() returns integer
-language plpgsql stable as $$
-declare
-    setting text := current_setting('app.user_id', true);
-    found_id integer;
-begin
-    if setting ~ '^[0-9]{1,9}$' then
-        select u.id into found_id from users u where u.id = setting::integer;
-    end if;
-    return found_id;
-end;
+-- Any other journalled row (a person's side rows, receipts) reads as its row.
+create function audit_text(r anyelement) returns text
+language sql stable as $$
+    select r::text;
 $$;

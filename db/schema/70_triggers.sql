@@ -1,6 +1,8 @@
--- Audit triggers: the audit-trail export selects journal rows under the
--- locations 'ph_person', 'payments' and 'accommodation', written here on the
--- server so that every workstation's change is journalled.
+-- Audit triggers: every change of persons (with their side rows), stays,
+-- payments and the three kinds of receipts is journalled here on the server,
+-- whichever client made it, once, under the table's name and the user the
+-- server knows for the connection (logged_user_id). The audit-trail export
+-- selects the rows under 'ph_person', 'payments' and 'accommodation'.
 
 create function audit_row_change() returns trigger
 language plpgsql as $$
@@ -15,18 +17,70 @@ begin
         description := 'Удалено: ' || audit_text(old);
     end if;
     insert into audit (date, who, wher, what)
-    values (now(), audit_user_id(), tg_table_name, description);
+    values (now(), logged_user_id(), tg_table_name, description);
     return null;
 end;
 $$;
 
 create trigger ph_person_audit
-    after delete on ph_person
+    after insert or delete on ph_person
     for each row execute function audit_row_change();
+
+create trigger ph_person_audit_update
+    after update on ph_person
+    for each row when (old.* is distinct from new.*) execute function audit_row_change();
+
+create trigger ph_person_passport_audit
+    after insert or delete on ph_person_passport
+    for each row execute function audit_row_change();
+
+create trigger ph_person_passport_audit_update
+    after update on ph_person_passport
+    for each row when (old.* is distinct from new.*) execute function audit_row_change();
+
+create trigger ph_person_learn_audit
+    after insert or delete on ph_person_learn
+    for each row execute function audit_row_change();
+
+create trigger ph_person_learn_audit_update
+    after update on ph_person_learn
+    for each row when (old.* is distinct from new.*) execute function audit_row_change();
+
+create trigger ph_person_work_audit
+    after insert or delete on ph_person_work
+    for each row execute function audit_row_change();
+
+create trigger ph_person_work_audit_update
+    after update on ph_person_work
+    for each row when (old.* is distinct from new.*) execute function audit_row_change();
 
 create trigger payments_audit
     after insert or update or delete on payments
     for each row execute function audit_row_change();
+
+create trigger receipts_audit
+    after insert or delete on receipts
+    for each row execute function audit_row_change();
+
+create trigger receipts_audit_update
+    after update on receipts
+    for each row when (old.* is distinct from new.*) execute function audit_row_change();
+
+create trigger paid_education_receipts_audit
+    after insert or delete on paid_education_receipts
+    for each row execute function audit_row_change();
+
+create trigger paid_education_receipts_audit_update
+    after update on paid_education_receipts
+    for each row when (old.* is distinct from new.*) execute function audit_row_change();
+
+create trigger transport_services_receipts_audit
+    after insert or delete on transport_services_receipts
+    for each row execute function audit_row_change();
+
+create trigger transport_services_receipts_audit_update
+    after update on transport_services_receipts
+    for each row when (old.* is distinct from new.*) execute function audit_row_change();
 
 create trigger accommodation_audit
     after insert or delete on accommodation
@@ -107,7 +161,7 @@ create trigger payments_figures_delete
 -- Every person gets a figures row with the person, so the persons list
 -- reads one row of figures per person.
 create function person_figures_create() returns trigger
-language plpgsql as $$
+language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     insert into person_figures (person)
     select n.id from new_rows n order by 1

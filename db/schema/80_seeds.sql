@@ -26,6 +26,9 @@ insert into permission_nodes (node, description) values
 -- The reserved system user: no password, so it can never log in.
 insert into users (id, fio, pass, position) values (0, 'Система', null, null);
 
+-- This database's own key of the passwords' digests.
+insert into password_digest_key (key) values (gen_random_bytes(32));
+
 insert into receipt_num (num) values (1);
 insert into rate_filter_value (value) values (0);
 

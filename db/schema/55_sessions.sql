@@ -1,0 +1,292 @@
+-- Who works on a connection, what the user may change, and the users' own
+-- rows. The program's login reads these tables only through the functions
+-- below (90_privileges.sql takes its direct access away), and nothing it sends
+-- names a user: the server knows the user from the login it checked itself.
+-- The functions run as their owner (security definer) with a fixed search path.
+
+-- The keyed digest by which a typed password finds its one holder. The key
+-- never leaves the server; without it no password can be looked up or stored.
+create function password_digest(password text) returns bytea
+language plpgsql stable security definer set search_path = public, pg_temp as $$
+declare
+    secret bytea;
+begin
+    select k.key into secret from password_digest_key k;
+    if secret is null then
+        raise exception 'Ключ паролей базы данных (password_digest_key) не заполнен';
+    end if;
+    return hmac(convert_to(password, 'UTF8'), secret, 'sha256');
+end;
+$$;
+
+-- Stores a user's password (bcrypt, cost 10) with its digest; an empty one
+-- leaves the user without a password. Refuses a password another user holds:
+-- the login knows users by their password alone.
+create function store_password(target integer, password text) returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    keyed bytea;
+begin
+    if coalesce(password, '') = '' then
+        delete from user_passwords where user_id = target;
+        update users set pass = null where id = target;
+        return;
+    end if;
+    keyed := password_digest(password);
+    if exists (select 1 from user_passwords p where p.digest = keyed and p.user_id <> target) then
+        raise exception using errcode = 'unique_violation',
+                              message = 'Этот пароль уже используется, введите другой!';
+    end if;
+    insert into user_passwords (user_id, hash, digest)
+    values (target, crypt(password, gen_salt('bf', 10)), keyed)
+    on conflict (user_id) do update set hash = excluded.hash, digest = excluded.digest;
+    update users set pass = '***' where id = target;
+end;
+$$;
+
+-- The user of this connection, as the last login or restored session on it
+-- recorded; NULL when nobody is logged in here.
+create function logged_user_id() returns integer
+language sql stable security definer set search_path = public, pg_temp as $$
+    select b.user_id from session_backends b
+    where b.pid = pg_backend_pid() and b.nonce = current_setting('divivored.session', true);
+$$;
+
+-- Records that this connection works for the token's user. Rows of connections
+-- that have ended go at the same time.
+create function bind_session(token_digest bytea, target integer) returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    nonce text := encode(gen_random_bytes(16), 'hex');
+begin
+    delete from session_backends b
+    where b.pid <> pg_backend_pid()
+      and not exists (select 1 from pg_stat_get_activity(b.pid) a where a.pid = b.pid);
+    insert into session_backends (pid, nonce, token, user_id)
+    values (pg_backend_pid(), nonce, token_digest, target)
+    on conflict (pid) do update set nonce = excluded.nonce, token = excluded.token, user_id = excluded.user_id;
+    perform set_config('divivored.session', nonce, false);
+end;
+$$;
+
+-- Forgets this connection's user (the token stays for the other connections).
+create function unbind_session() returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    delete from session_backends where pid = pg_backend_pid();
+    perform set_config('divivored.session', '', false);
+end;
+$$;
+
+-- Issues a token for the user and logs this connection in with it. The session
+-- this connection had before ends with all its connections.
+create function start_session(target integer) returns text
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    token text := encode(gen_random_bytes(32), 'hex');
+begin
+    perform end_session();
+    insert into login_tokens (digest, user_id) values (digest(token, 'sha256'), target);
+    perform bind_session(digest(token, 'sha256'), target);
+    return token;
+end;
+$$;
+
+-- The login: the one user other than the reserved user 0 whose password this
+-- is, with the token that restores the session later; no row when nobody holds
+-- it, and then this connection keeps the user it had. The digest finds the
+-- candidate and the bcrypt hash confirms it; a password nobody holds costs the
+-- same bcrypt work, so the time taken tells nothing.
+create function login(password text)
+returns table (user_id integer, token text)
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    candidate integer;
+    stored text;
+begin
+    if coalesce(password, '') = '' then
+        return;
+    end if;
+    select p.user_id, p.hash into candidate, stored
+    from user_passwords p
+    where p.digest = password_digest(password) and p.user_id <> 0;
+    if crypt(password, coalesce(stored, gen_salt('bf', 10))) is distinct from stored then
+        return;
+    end if;
+    user_id := candidate;
+    token := start_session(candidate);
+    return next;
+end;
+$$;
+
+-- Logs this connection in again with a token an earlier login issued: the
+-- token's user, or NULL (and nobody) when the token is unknown or has ended.
+create function resume_session(token text) returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    found_user integer;
+begin
+    select t.user_id into found_user from login_tokens t where t.digest = digest(token, 'sha256');
+    if found_user is null then
+        perform unbind_session();
+        return null;
+    end if;
+    perform bind_session(digest(token, 'sha256'), found_user);
+    return found_user;
+end;
+$$;
+
+-- Ends the session of this connection: its token no longer restores it, and no
+-- connection of it has a user any more.
+create function end_session() returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    delete from login_tokens t
+    using session_backends b
+    where b.pid = pg_backend_pid() and b.nonce = current_setting('divivored.session', true)
+      and t.digest = b.token;
+    perform unbind_session();
+end;
+$$;
+
+-- The re-check: whether the password is the logged user's own.
+create function verify_password(password text) returns boolean
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    stored text;
+begin
+    select p.hash into stored from user_passwords p where p.user_id = logged_user_id();
+    return coalesce(password, '') <> ''
+           and crypt(password, coalesce(stored, gen_salt('bf', 10))) is not distinct from stored;
+end;
+$$;
+
+-- Refuses a change unless the logged user may write one of the nodes, naming
+-- the right in the error. A superuser's connection where nobody logged in (the
+-- scripts that load the schema, the demo and generated data) is not checked.
+create function check_write_right(nodes text[]) returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    writer integer := logged_user_id();
+    wanted text;
+begin
+    if writer is null and current_setting('is_superuser') = 'on' then
+        return;
+    end if;
+    if writer is not null and exists (
+            select 1 from permissions p join permission_nodes n on n.id = p.node
+            where p.usr = writer and p.wr and n.node = any(nodes)) then
+        return;
+    end if;
+    select string_agg(format('«%s» (%s)', coalesce(n.description, w.node), w.node), ' или ' order by w.place)
+      into wanted
+    from unnest(nodes) with ordinality w(node, place)
+    left join permission_nodes n on n.node = w.node;
+    if writer is null then
+        raise exception using errcode = 'insufficient_privilege',
+                              message = format('Вход в систему не выполнен: нет права на запись %s', wanted);
+    end if;
+    raise exception using errcode = 'insufficient_privilege',
+                          message = format('Нет права на запись %s', wanted);
+end;
+$$;
+
+-- The users window and the rights table: every change needs write on "users".
+-- The reserved user 0 is never changed.
+create function create_user(fio text, password text, "position" text, rv integer, rv_0 integer, tu integer)
+returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    created integer;
+begin
+    perform check_write_right(array['users']);
+    insert into users (fio, pass, position, rv, rv_0, tu)
+    values (create_user.fio, null, create_user.position, create_user.rv, create_user.rv_0, create_user.tu)
+    returning id into created;
+    perform store_password(created, password);
+    perform init_permissions_for_user(created);
+    return created;
+end;
+$$;
+
+-- An empty password leaves the stored one as it is.
+create function update_user(target integer, fio text, password text, "position" text, rv integer,
+                            rv_0 integer, tu integer) returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform check_write_right(array['users']);
+    update users u
+    set fio = update_user.fio, position = update_user.position, rv = update_user.rv, rv_0 = update_user.rv_0,
+        tu = update_user.tu
+    where u.id = target and u.id <> 0;
+    if found and coalesce(password, '') <> '' then
+        perform store_password(target, password);
+    end if;
+end;
+$$;
+
+create function delete_user(target integer) returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform check_write_right(array['users']);
+    delete from users where id = target and id <> 0;
+end;
+$$;
+
+-- Whether a user other than the given one holds the password.
+create function password_in_use(password text, except_user integer) returns boolean
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform check_write_right(array['users']);
+    return coalesce(password, '') <> '' and exists (
+        select 1 from user_passwords p
+        where p.digest = password_digest(password) and p.user_id <> except_user);
+end;
+$$;
+
+create function set_permission(permission integer, may_read boolean, may_write boolean) returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform check_write_right(array['users']);
+    update permissions set rd = may_read, wr = may_write where id = permission;
+end;
+$$;
+
+-- Binding users to a legal unit is a change of the unit: write on "org_info".
+create function bind_user_to_org(org integer, target integer) returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform check_write_right(array['org_info']);
+    insert into user_org_mappings (org_id, user_id) values (org, target);
+end;
+$$;
+
+create function unbind_user_from_org(org integer, target integer) returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform check_write_right(array['org_info']);
+    delete from user_org_mappings where org_id = org and user_id = target;
+end;
+$$;
+
+-- The journal's clean-up: every entry stamped before the moment goes, with
+-- write on "audit" and never beyond today; the clean-up journals itself.
+create function clean_audit(moment timestamp) returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    removed integer;
+begin
+    perform check_write_right(array['audit']);
+    if moment is null or moment::date > current_date then
+        raise exception using errcode = 'invalid_parameter_value',
+                              message = format('Журнал можно очистить только по сегодняшний день, не по %s',
+                                               coalesce(to_char(moment, 'DD.MM.YYYY'), 'пустую дату'));
+    end if;
+    delete from audit where date < moment;
+    get diagnostics removed = row_count;
+    insert into audit (date, who, wher, what)
+    values (now(), logged_user_id(), 'audit',
+            format('Очистка журнала: удалены записи до %s, %s шт.', to_char(moment, 'DD.MM.YYYY HH24:MI'), removed));
+    return removed;
+end;
+$$;

@@ -1,0 +1,17 @@
+-- What the program's login (divivored_app) may do besides reading. The default
+-- privileges of 00_setup.sql give it the rows of every table; here it loses the
+-- rows that only the server changes, through the functions of 55_sessions.sql,
+-- the journal's clean-up and the receipt counter's functions.
+
+-- Users, their rights and legal units: read, never written directly.
+revoke insert, update, delete on users, permissions, permission_nodes, user_org_mappings from divivored_app;
+-- Passwords, the digest key and the sessions: not even read.
+revoke all on user_passwords, password_digest_key, login_tokens, session_backends from divivored_app;
+-- The journal only grows.
+revoke update, delete on audit from divivored_app;
+-- Counters and tables the server keeps from others.
+revoke insert, update, delete on receipt_num, person_figures, checkout_terms, rate_terms from divivored_app;
+
+-- Functions that serve the ones above and would skip their checks if called alone.
+revoke execute on function password_digest(text), store_password(integer, text), bind_session(bytea, integer),
+    unbind_session(), start_session(integer), init_permissions_for_user(integer) from public;
