@@ -32,9 +32,11 @@ CheckoutFormulaWidget::CheckoutFormulaWidget(QWidget *parent)
 
     QTableView *pane = ui->secondaryTableView;
     pane->setModel(periodsModel);
-    pane->setItemDelegateForColumn(1, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Time));
-    pane->setItemDelegateForColumn(2, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Time));
-    pane->setItemDelegateForColumn(3, new CheckoutFormulaPeriodTypeDelegate(this));
+    pane->setItemDelegateForColumn(CheckoutFormulaPeriod::Start,
+                                   new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Time));
+    pane->setItemDelegateForColumn(CheckoutFormulaPeriod::End,
+                                   new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Time));
+    pane->setItemDelegateForColumn(CheckoutFormulaPeriod::Type, new CheckoutFormulaPeriodTypeDelegate(this));
 
     connect(primaryView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CheckoutFormulaWidget::updatePeriodsView);

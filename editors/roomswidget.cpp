@@ -30,11 +30,11 @@ RoomsWidget::RoomsWidget(QWidget *parent)
 
     QTableView *pane = ui->secondaryTableView;
     pane->setModel(ratesModel);
-    pane->setItemDelegateForColumn(3, new MoneyFormatDelegate(this));
-    pane->setItemDelegateForColumn(4, new MoneyFormatDelegate(this));
-    pane->setItemDelegateForColumn(5, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Date));
-    pane->setItemDelegateForColumn(6, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Date));
-    pane->setItemDelegateForColumn(8, new YesNoDelegate(this));
+    pane->setItemDelegateForColumn(Rate::Cost, new MoneyFormatDelegate(this));
+    pane->setItemDelegateForColumn(Rate::HourCost, new MoneyFormatDelegate(this));
+    pane->setItemDelegateForColumn(Rate::StartDate, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Date));
+    pane->setItemDelegateForColumn(Rate::EndDate, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Date));
+    pane->setItemDelegateForColumn(Rate::Main, new YesNoDelegate(this));
 
     connect(primaryView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &RoomsWidget::updateRatesView);
@@ -66,9 +66,9 @@ void RoomsWidget::handleUpdate()
 {
     const int unit = LoginStateManager::instance()->getOrganizationInfo().getId();
     tableModel()->setEntries(unit > 0 ? Rooms::instance()->forOrganization(unit) : QList<Room>());
-    primaryView()->hideColumn(6);
+    primaryView()->hideColumn(Room::OrganizationName);
     primaryView()->resizeColumnsToContents();
-    primaryView()->sortByColumn(0, Qt::AscendingOrder);
+    primaryView()->sortByColumn(Room::Id, Qt::AscendingOrder);
 }
 
 void RoomsWidget::handlePermissionUpdate()
@@ -94,10 +94,10 @@ void RoomsWidget::updateRatesView(const QItemSelection &selected, const QItemSel
         return;
     }
     const QModelIndex first = selected.indexes().first();
-    ratesModel->setRoom(first.sibling(first.row(), 0).data(Qt::DisplayRole).toInt());
+    ratesModel->setRoom(first.sibling(first.row(), Room::Id).data(Qt::DisplayRole).toInt());
     ratesModel->select();
     ui->secondaryTableView->resizeColumnsToContents();
-    ui->secondaryTableView->sortByColumn(0, Qt::AscendingOrder);
+    ui->secondaryTableView->sortByColumn(Rate::Id, Qt::AscendingOrder);
 }
 
 std::optional<int> RoomsWidget::getSelectedRoomId() const
