@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/repository.h"
 
 // The repository of a table of names (id, name) whose statements differ only
