@@ -1,9 +1,5 @@
 #include "data/checkoutformula.h"
 
-namespace {
-enum Field { Id, Name, Comment, FieldCount };
-}
-
 CheckoutFormula::CheckoutFormula() = default;
 
 CheckoutFormula::CheckoutFormula(int id)
@@ -18,9 +14,18 @@ CheckoutFormula::CheckoutFormula(const QString &name, const QString &comment, in
 {
 }
 
+const ColumnTable &CheckoutFormula::columns()
+{
+    static const ColumnTable table(QStringLiteral("checkout_formulas"), {"id", "name", "comment"},
+                                   {{Id, QStringLiteral("ID"), "id"},
+                                    {Name, QStringLiteral("Название"), "name"},
+                                    {Comment, QStringLiteral("Комментарий"), "comment"}});
+    return table;
+}
+
 int CheckoutFormula::getFieldCount() const
 {
-    return FieldCount;
+    return columns().count();
 }
 
 QVariant CheckoutFormula::getField(int index, int role) const
@@ -37,10 +42,5 @@ QVariant CheckoutFormula::getField(int index, int role) const
 
 QString CheckoutFormula::getFieldName(int index) const
 {
-    switch (index) {
-    case Id: return QStringLiteral("ID");
-    case Name: return QStringLiteral("Название");
-    case Comment: return QStringLiteral("Комментарий");
-    }
-    return QString();
+    return columns().header(index);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/object.h"
 #include "data/versionedrow.h"
 
@@ -8,6 +9,9 @@
 class CheckoutFormula : public Object, public VersionedRow
 {
 public:
+    enum Column { Id, Name, Comment, ColumnCount };
+    static const ColumnTable &columns();
+
     CheckoutFormula();
     explicit CheckoutFormula(int id);
     CheckoutFormula(const QString &name, const QString &comment, int id);

@@ -3,21 +3,30 @@
 #include <QHash>
 
 namespace {
-enum Field { Id, Start, End, Type, FieldCount };
-
 const QLatin1String checkoutText("checkout");
 const QLatin1String hourlyText("hourly");
 const QLatin1String halfDayText("half-day");
-}
+} // namespace
 
 CheckoutFormulaPeriod::CheckoutFormulaPeriod(int id)
     : id(id)
 {
 }
 
+const ColumnTable &CheckoutFormulaPeriod::columns()
+{
+    static const ColumnTable table(QStringLiteral("checkout_formulas_periods"),
+                                   {"id", "formula", "start", "end", "type"},
+                                   {{Id, QStringLiteral("ID"), "id"},
+                                    {Start, QStringLiteral("Начало"), "start", ColumnKind::Time},
+                                    {End, QStringLiteral("Конец"), "end", ColumnKind::Time},
+                                    {Type, QStringLiteral("Оплата"), "type", ColumnKind::Code}});
+    return table;
+}
+
 int CheckoutFormulaPeriod::getFieldCount() const
 {
-    return FieldCount;
+    return columns().count();
 }
 
 QVariant CheckoutFormulaPeriod::getField(int index, int role) const
@@ -35,13 +44,7 @@ QVariant CheckoutFormulaPeriod::getField(int index, int role) const
 
 QString CheckoutFormulaPeriod::getFieldName(int index) const
 {
-    switch (index) {
-    case Id: return QStringLiteral("ID");
-    case Start: return QStringLiteral("Начало");
-    case End: return QStringLiteral("Конец");
-    case Type: return QStringLiteral("Оплата");
-    }
-    return QString();
+    return columns().header(index);
 }
 
 QString CheckoutFormulaPeriod::typeToString(CheckoutFormulaType type)

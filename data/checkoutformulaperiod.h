@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/checkoutformulatype.h"
+#include "data/columntable.h"
 #include "data/object.h"
 #include "data/versionedrow.h"
 
@@ -10,6 +11,9 @@
 class CheckoutFormulaPeriod : public Object, public VersionedRow
 {
 public:
+    enum Column { Id, Start, End, Type, ColumnCount };
+    static const ColumnTable &columns();
+
     explicit CheckoutFormulaPeriod(int id);
 
     int getFieldCount() const override;

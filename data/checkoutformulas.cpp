@@ -2,15 +2,11 @@
 
 #include "data/stayprices.h"
 
-namespace {
-// The columns of checkout_formulas_periods.
-constexpr int periodColumns = 5;
-}
-
 CheckoutFormula CheckoutFormulas::fromQuery(QSqlQuery &query, int firstColumn) const
 {
-    return CheckoutFormula(query.value(firstColumn + 1).toString(), query.value(firstColumn + 2).toString(),
-                           query.value(firstColumn).toInt());
+    const TableRow row(query, firstColumn, CheckoutFormula::columns());
+    return CheckoutFormula(row.value(CheckoutFormula::Name).toString(), row.value(CheckoutFormula::Comment).toString(),
+                           row.value(CheckoutFormula::Id).toInt());
 }
 
 bool CheckoutFormulas::create(CheckoutFormula &formula) const
@@ -50,7 +46,8 @@ QList<CheckoutFormulaPeriod> CheckoutFormulas::getPeriods(int formulaId) const
         QStringLiteral("select *, xmin from checkout_formulas_periods where formula = :id"),
         {{QStringLiteral(":id"), formulaId}}, [this](QSqlQuery &query) {
             CheckoutFormulaPeriod period = periodFromQuery(query, 0);
-            period.setRowVersion(query.value(periodColumns).toUInt());
+            // The row's version follows the columns of the period.
+            period.setRowVersion(query.value(CheckoutFormulaPeriod::columns().width()).toUInt());
             return period;
         });
 }
@@ -62,12 +59,13 @@ QList<CheckoutFormulaPeriod> CheckoutFormulas::getPeriods(const CheckoutFormula 
 
 CheckoutFormulaPeriod CheckoutFormulas::periodFromQuery(QSqlQuery &query, int firstColumn) const
 {
+    const TableRow row(query, firstColumn, CheckoutFormulaPeriod::columns());
     CheckoutFormulaPeriod period(-1);
-    period.setId(query.value(firstColumn).toInt());
-    period.setFormulaId(query.value(firstColumn + 1).toInt());
-    period.setStart(query.value(firstColumn + 2).toTime());
-    period.setEnd(query.value(firstColumn + 3).toTime());
-    period.setType(query.value(firstColumn + 4).toString());
+    period.setId(row.value(CheckoutFormulaPeriod::Id).toInt());
+    period.setFormulaId(row.stored(QStringLiteral("formula")).toInt());
+    period.setStart(row.value(CheckoutFormulaPeriod::Start).toTime());
+    period.setEnd(row.value(CheckoutFormulaPeriod::End).toTime());
+    period.setType(row.value(CheckoutFormulaPeriod::Type).toString());
     return period;
 }
 

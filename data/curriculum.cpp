@@ -1,9 +1,5 @@
 #include "data/curriculum.h"
 
-namespace {
-enum Field { Id, Name, Value, Paid, Cost, Archive, ExternalId, Base, FieldCount };
-}
-
 Curriculum::Curriculum() = default;
 
 Curriculum::Curriculum(int id)
@@ -24,9 +20,24 @@ Curriculum::Curriculum(const QString &name, int value, int externalId, bool paid
 {
 }
 
+const ColumnTable &Curriculum::columns()
+{
+    static const ColumnTable table(QStringLiteral("learning_progs"),
+                                   {"id", "name", "value", "foreign_id", "paid", "cost", "archive", "osn"},
+                                   {{Id, QStringLiteral("ID"), "id"},
+                                    {Name, QStringLiteral("Наименование"), "name"},
+                                    {Value, QStringLiteral("Объем"), "value"},
+                                    {Paid, QStringLiteral("Платная"), "paid", ColumnKind::YesNo},
+                                    {Cost, QStringLiteral("Цена"), "cost", ColumnKind::Money},
+                                    {Archive, QStringLiteral("Архив"), "archive", ColumnKind::YesNo},
+                                    {ExternalId, QStringLiteral("ID АИС"), "foreign_id"},
+                                    {Base, QStringLiteral("Основание"), "osn"}});
+    return table;
+}
+
 int Curriculum::getFieldCount() const
 {
-    return FieldCount;
+    return columns().count();
 }
 
 QVariant Curriculum::getField(int index, int role) const
@@ -48,15 +59,5 @@ QVariant Curriculum::getField(int index, int role) const
 
 QString Curriculum::getFieldName(int index) const
 {
-    switch (index) {
-    case Id: return QStringLiteral("ID");
-    case Name: return QStringLiteral("Наименование");
-    case Value: return QStringLiteral("Объем");
-    case Paid: return QStringLiteral("Платная");
-    case Cost: return QStringLiteral("Цена");
-    case Archive: return QStringLiteral("Архив");
-    case ExternalId: return QStringLiteral("ID АИС");
-    case Base: return QStringLiteral("Основание");
-    }
-    return QString();
+    return columns().header(index);
 }

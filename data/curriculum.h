@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/object.h"
 #include "data/versionedrow.h"
 
@@ -7,6 +8,9 @@
 class Curriculum : public Object, public VersionedRow
 {
 public:
+    enum Column { Id, Name, Value, Paid, Cost, Archive, ExternalId, Base, ColumnCount };
+    static const ColumnTable &columns();
+
     Curriculum();
     explicit Curriculum(int id);
     Curriculum(const QString &name, int value, int externalId, bool paid, double cost, bool archive,

@@ -14,9 +14,11 @@ QString serverText(const QSqlError &error)
 
 Curriculum Curriculums::fromQuery(QSqlQuery &query, int firstColumn) const
 {
-    const auto column = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
-    return Curriculum(column(1).toString(), column(2).toInt(), column(3).toInt(), column(4).toBool(),
-                      column(5).toDouble(), column(6).toBool(), column(7).toString(), column(0).toInt());
+    const TableRow row(query, firstColumn, Curriculum::columns());
+    return Curriculum(row.value(Curriculum::Name).toString(), row.value(Curriculum::Value).toInt(),
+                      row.value(Curriculum::ExternalId).toInt(), row.value(Curriculum::Paid).toBool(),
+                      row.value(Curriculum::Cost).toDouble(), row.value(Curriculum::Archive).toBool(),
+                      row.value(Curriculum::Base).toString(), row.value(Curriculum::Id).toInt());
 }
 
 QVariantMap Curriculums::bindings(const Curriculum &program)

@@ -11,3 +11,9 @@ District::District(const QString &name, int id)
     : NamedEntity(name, id)
 {
 }
+
+const ColumnTable &District::columns()
+{
+    static const ColumnTable table = columnsOf(QStringLiteral("districts"));
+    return table;
+}

@@ -9,4 +9,6 @@ public:
     District();
     explicit District(int id);
     District(const QString &name, int id);
+
+    static const ColumnTable &columns();
 };

@@ -4,8 +4,3 @@ QString Districts::getName() const
 {
     return QStringLiteral("Округа");
 }
-
-QString Districts::table() const
-{
-    return QStringLiteral("districts");
-}

@@ -8,7 +8,4 @@ class Districts : public NamedEntities<District>, public Singleton<Districts>
 {
 public:
     QString getName() const override;
-
-protected:
-    QString table() const override;
 };

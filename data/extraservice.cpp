@@ -1,14 +1,12 @@
 #include "data/extraservice.h"
 
 namespace {
-enum Field { Id, Name, Unit, Param, Rate, StartDate, EndDate, Base, ExternalId, Nds, FieldCount };
-
 template<typename T>
 QVariant optionalValue(const std::optional<T> &value)
 {
     return value ? QVariant(*value) : QVariant();
 }
-}
+} // namespace
 
 ExtraService::ExtraService() = default;
 
@@ -33,9 +31,27 @@ ExtraService::ExtraService(const QString &name, const QString &unit, double rate
 {
 }
 
+const ColumnTable &ExtraService::columns()
+{
+    static const ColumnTable table(
+        QStringLiteral("extra_usl"),
+        {"id", "name", "ed_izm", "rate", "end_date", "osn", "start_date", "param", "external_id", "nds"},
+        {{Id, QStringLiteral("ID"), "id"},
+         {Name, QStringLiteral("Услуга"), "name"},
+         {Unit, QStringLiteral("Ед. изм."), "ed_izm"},
+         {Param, QStringLiteral("Параметр"), "param", ColumnKind::Code},
+         {Rate, QStringLiteral("Тариф"), "rate", ColumnKind::Money},
+         {StartDate, QStringLiteral("Дата начала"), "start_date", ColumnKind::Date},
+         {EndDate, QStringLiteral("Дата окончания"), "end_date", ColumnKind::Date},
+         {Base, QStringLiteral("Основание"), "osn"},
+         {ExternalId, QStringLiteral("ID АИС"), "external_id"},
+         {Nds, QStringLiteral("НДС"), "nds"}});
+    return table;
+}
+
 int ExtraService::getFieldCount() const
 {
-    return FieldCount;
+    return columns().count();
 }
 
 QVariant ExtraService::getField(int index, int role) const
@@ -59,17 +75,5 @@ QVariant ExtraService::getField(int index, int role) const
 
 QString ExtraService::getFieldName(int index) const
 {
-    switch (index) {
-    case Id: return QStringLiteral("ID");
-    case Name: return QStringLiteral("Услуга");
-    case Unit: return QStringLiteral("Ед. изм.");
-    case Param: return QStringLiteral("Параметр");
-    case Rate: return QStringLiteral("Тариф");
-    case StartDate: return QStringLiteral("Дата начала");
-    case EndDate: return QStringLiteral("Дата окончания");
-    case Base: return QStringLiteral("Основание");
-    case ExternalId: return QStringLiteral("ID АИС");
-    case Nds: return QStringLiteral("НДС");
-    }
-    return QString();
+    return columns().header(index);
 }

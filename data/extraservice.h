@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/object.h"
 #include "data/versionedrow.h"
 
@@ -11,6 +12,9 @@
 class ExtraService : public Object, public VersionedRow
 {
 public:
+    enum Column { Id, Name, Unit, Param, Rate, StartDate, EndDate, Base, ExternalId, Nds, ColumnCount };
+    static const ColumnTable &columns();
+
     ExtraService();
     explicit ExtraService(int id);
     ExtraService(const QString &name, const QString &unit, double rate, const QDate &startDate,

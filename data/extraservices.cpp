@@ -15,11 +15,13 @@ const QString selectAll = QStringLiteral("select *, xmin from extra_usl");
 
 ExtraService ExtraServices::fromQuery(QSqlQuery &query, int firstColumn) const
 {
-    const auto column = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
-    return ExtraService(column(1).toString(), column(2).toString(), column(3).toDouble(), column(6).toDate(),
-                        column(4).toDate(), column(5).toString(), column(7).toInt(),
-                        Utils::qVariantToOptional<int>(column(8)), Utils::qVariantToOptional<double>(column(9)),
-                        column(0).toInt());
+    using Service = ExtraService;
+    const TableRow row(query, firstColumn, Service::columns());
+    return Service(row.value(Service::Name).toString(), row.value(Service::Unit).toString(),
+                   row.value(Service::Rate).toDouble(), row.value(Service::StartDate).toDate(),
+                   row.value(Service::EndDate).toDate(), row.value(Service::Base).toString(),
+                   row.value(Service::Param).toInt(), Utils::qVariantToOptional<int>(row.value(Service::ExternalId)),
+                   Utils::qVariantToOptional<double>(row.value(Service::Nds)), row.value(Service::Id).toInt());
 }
 
 QVariantMap ExtraServices::bindings(const ExtraService &service)

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/repository.h"
 
 // The repository of a table of names (id, name) whose statements differ only
-// in the table they name.
+// in the table they name, the one of the entity's columns.
 template<typename T>
 class NamedEntities : public Repository<T>
 {
 public:
     T fromQuery(QSqlQuery &query, int firstColumn) const override
     {
-        return T(query.value(firstColumn + 1).toString(), query.value(firstColumn).toInt());
+        const TableRow row(query, firstColumn, T::columns());
+        return T(row.value(T::Name).toString(), row.value(T::Id).toInt());
     }
 
     bool create(T &entity) const override
@@ -45,11 +47,9 @@ public:
 protected:
     NamedEntities() = default;
 
-    virtual QString table() const = 0;
-
 private:
     QString statement(const char *pattern) const
     {
-        return QString::fromLatin1(pattern).arg(table());
+        return QString::fromLatin1(pattern).arg(T::columns().table());
     }
 };

@@ -1,7 +1,9 @@
 #include "data/namedentity.h"
 
-namespace {
-enum Field { Id, Name, FieldCount };
+ColumnTable NamedEntity::columnsOf(const QString &table)
+{
+    return ColumnTable(table, {"id", "name"},
+                       {{Id, QStringLiteral("ID"), "id"}, {Name, QStringLiteral("Название"), "name"}});
 }
 
 NamedEntity::NamedEntity(int id)
@@ -17,7 +19,7 @@ NamedEntity::NamedEntity(const QString &name, int id)
 
 int NamedEntity::getFieldCount() const
 {
-    return FieldCount;
+    return ColumnCount;
 }
 
 QVariant NamedEntity::getField(int index, int role) const
@@ -33,9 +35,6 @@ QVariant NamedEntity::getField(int index, int role) const
 
 QString NamedEntity::getFieldName(int index) const
 {
-    switch (index) {
-    case Id: return QStringLiteral("ID");
-    case Name: return QStringLiteral("Название");
-    }
-    return QString();
+    static const ColumnTable headers = columnsOf(QString());
+    return headers.header(index);
 }

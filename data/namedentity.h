@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/object.h"
 #include "data/versionedrow.h"
 
@@ -7,6 +8,8 @@
 class NamedEntity : public Object, public VersionedRow
 {
 public:
+    enum Column { Id, Name, ColumnCount };
+
     int getFieldCount() const override;
     QVariant getField(int index, int role) const override;
     QString getFieldName(int index) const override;
@@ -20,6 +23,9 @@ protected:
     NamedEntity() = default;
     explicit NamedEntity(int id);
     NamedEntity(const QString &name, int id);
+
+    // The columns of the named table: all tables of names share them.
+    static ColumnTable columnsOf(const QString &table);
 
 private:
     int id = -1;

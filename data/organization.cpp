@@ -1,7 +1,19 @@
 #include "data/organization.h"
 
-namespace {
-enum Field { Id, Name, Code, RegionName, EndDate, FullName, Addr, Inn, Archive, FieldCount };
+const ColumnTable &Organization::columns()
+{
+    static const ColumnTable table(QStringLiteral("orgs"),
+                                   {"id", "name", "code", "region", "end_date", "full_name", "addr", "inn", "archive"},
+                                   {{Id, QStringLiteral("ID"), "id"},
+                                    {Name, QStringLiteral("Наименование"), "name"},
+                                    {Code, QStringLiteral("Код"), "code"},
+                                    {RegionName, QStringLiteral("Регион"), "region", ColumnKind::Reference},
+                                    {EndDate, QStringLiteral("Дата окончания"), "end_date", ColumnKind::Date},
+                                    {FullName, QStringLiteral("Полное наименование"), "full_name"},
+                                    {Addr, QStringLiteral("Адрес"), "addr"},
+                                    {Inn, QStringLiteral("ИНН"), "inn"},
+                                    {Archive, QStringLiteral("Архив"), "archive", ColumnKind::Check}});
+    return table;
 }
 
 Organization::Organization() = default;
@@ -35,7 +47,7 @@ Organization::Organization(const QString &name, const std::optional<QString> &co
 
 int Organization::getFieldCount() const
 {
-    return FieldCount;
+    return columns().count();
 }
 
 QVariant Organization::getField(int index, int role) const
@@ -65,16 +77,5 @@ QVariant Organization::getField(int index, int role) const
 
 QString Organization::getFieldName(int index) const
 {
-    switch (index) {
-    case Id: return QStringLiteral("ID");
-    case Name: return QStringLiteral("Наименование");
-    case Code: return QStringLiteral("Код");
-    case RegionName: return QStringLiteral("Регион");
-    case EndDate: return QStringLiteral("Дата окончания");
-    case FullName: return QStringLiteral("Полное наименование");
-    case Addr: return QStringLiteral("Адрес");
-    case Inn: return QStringLiteral("ИНН");
-    case Archive: return QStringLiteral("Архив");
-    }
-    return QString();
+    return columns().header(index);
 }

@@ -13,6 +13,9 @@
 class Organization : public Object, public VersionedRow
 {
 public:
+    enum Column { Id, Name, Code, RegionName, EndDate, FullName, Addr, Inn, Archive, ColumnCount };
+    static const ColumnTable &columns();
+
     Organization();
     explicit Organization(int id);
     Organization(const QString &name, const std::optional<QString> &code, const Region &region,

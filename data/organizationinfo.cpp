@@ -1,9 +1,5 @@
 #include "data/organizationinfo.h"
 
-namespace {
-enum Field { Id, FullName, Name, UslName, Addr1, Addr2, Inn, Kpp, Comment, Contact, FieldCount };
-}
-
 OrganizationInfo::OrganizationInfo() = default;
 
 OrganizationInfo::OrganizationInfo(int id)
@@ -28,9 +24,27 @@ OrganizationInfo::OrganizationInfo(const QString &name, const QString &addr1, co
 {
 }
 
+const ColumnTable &OrganizationInfo::columns()
+{
+    static const ColumnTable table(
+        QStringLiteral("org_info"),
+        {"id", "name", "addr1", "addr2", "inn", "kpp", "comment", "full_name", "contact", "usl_name"},
+        {{Id, QStringLiteral("ID"), "id"},
+         {FullName, QStringLiteral("Полное наименование"), "full_name"},
+         {Name, QStringLiteral("Краткое наименование"), "name"},
+         {UslName, QStringLiteral("Условное наименование"), "usl_name"},
+         {Addr1, QStringLiteral("Юридический адрес"), "addr1"},
+         {Addr2, QStringLiteral("Адрес общежития"), "addr2"},
+         {Inn, QStringLiteral("ИНН"), "inn"},
+         {Kpp, QStringLiteral("КПП"), "kpp"},
+         {Comment, QStringLiteral("Комментарий"), "comment"},
+         {Contact, QStringLiteral("Контакт"), "contact"}});
+    return table;
+}
+
 int OrganizationInfo::getFieldCount() const
 {
-    return FieldCount;
+    return columns().count();
 }
 
 QVariant OrganizationInfo::getField(int index, int role) const
@@ -54,17 +68,5 @@ QVariant OrganizationInfo::getField(int index, int role) const
 
 QString OrganizationInfo::getFieldName(int index) const
 {
-    switch (index) {
-    case Id: return QStringLiteral("ID");
-    case FullName: return QStringLiteral("Полное наименование");
-    case Name: return QStringLiteral("Краткое наименование");
-    case UslName: return QStringLiteral("Условное наименование");
-    case Addr1: return QStringLiteral("Юридический адрес");
-    case Addr2: return QStringLiteral("Адрес общежития");
-    case Inn: return QStringLiteral("ИНН");
-    case Kpp: return QStringLiteral("КПП");
-    case Comment: return QStringLiteral("Комментарий");
-    case Contact: return QStringLiteral("Контакт");
-    }
-    return QString();
+    return columns().header(index);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/object.h"
 #include "data/versionedrow.h"
 
@@ -7,6 +8,9 @@
 class OrganizationInfo : public Object, public VersionedRow
 {
 public:
+    enum Column { Id, FullName, Name, UslName, Addr1, Addr2, Inn, Kpp, Comment, Contact, ColumnCount };
+    static const ColumnTable &columns();
+
     OrganizationInfo();
     explicit OrganizationInfo(int id);
     OrganizationInfo(const QString &name, const QString &addr1, const QString &addr2, const QString &inn,

@@ -2,9 +2,12 @@
 
 OrganizationInfo OrganizationInfos::fromQuery(QSqlQuery &query, int firstColumn) const
 {
-    const auto text = [&query, firstColumn](int offset) { return query.value(firstColumn + offset).toString(); };
-    return OrganizationInfo(text(1), text(2), text(3), text(4), text(5), text(6), text(7), text(8), text(9),
-                            query.value(firstColumn).toInt());
+    using Info = OrganizationInfo;
+    const TableRow row(query, firstColumn, Info::columns());
+    const auto text = [&row](int column) { return row.value(column).toString(); };
+    return Info(text(Info::Name), text(Info::Addr1), text(Info::Addr2), text(Info::Inn), text(Info::Kpp),
+                text(Info::Comment), text(Info::FullName), text(Info::Contact), text(Info::UslName),
+                row.value(Info::Id).toInt());
 }
 
 QVariantMap OrganizationInfos::bindings(const OrganizationInfo &orgInfo)

@@ -3,23 +3,21 @@
 #include "data/regions.h"
 #include "data/utils.h"
 
-namespace {
-// The regions block follows the nine columns of orgs.
-constexpr int RegionColumn = 9;
-}
-
 Organization Organizations::fromQuery(QSqlQuery &query, int firstColumn) const
 {
-    const auto text = [&query, firstColumn](int offset) { return query.value(firstColumn + offset).toString(); };
-    return Organization(text(1), Utils::qVariantToOptional<QString>(query.value(firstColumn + 2)),
-                        query.value(firstColumn + 3).toInt(), query.value(firstColumn + 4).toDate(), text(5),
-                        text(6), text(7), query.value(firstColumn + 8).toBool(), query.value(firstColumn).toInt());
+    const TableRow row(query, firstColumn, Organization::columns());
+    const auto text = [&row](int column) { return row.value(column).toString(); };
+    return Organization(text(Organization::Name), Utils::qVariantToOptional<QString>(row.value(Organization::Code)),
+                        row.value(Organization::RegionName).toInt(), row.value(Organization::EndDate).toDate(),
+                        text(Organization::FullName), text(Organization::Addr), text(Organization::Inn),
+                        row.value(Organization::Archive).toBool(), row.value(Organization::Id).toInt());
 }
 
+// The regions block follows the columns of orgs.
 Organization Organizations::withRegion(QSqlQuery &query) const
 {
     Organization organization = fromQuery(query, 0);
-    organization.setRegion(Regions::instance()->fromQuery(query, RegionColumn));
+    organization.setRegion(Regions::instance()->fromQuery(query, Organization::columns().width()));
     return organization;
 }
 

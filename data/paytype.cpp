@@ -1,9 +1,5 @@
 #include "data/paytype.h"
 
-namespace {
-enum Field { Id, Name, Type, Payer, StartDate, EndDate, ContractCost, FieldCount };
-}
-
 PayType::PayType() = default;
 
 PayType::PayType(int id)
@@ -31,9 +27,23 @@ PayType::PayType(const QString &name, int type, std::optional<int> payerId, cons
 {
 }
 
+const ColumnTable &PayType::columns()
+{
+    static const ColumnTable table(
+        QStringLiteral("pay_type"), {"id", "name", "type", "payer", "date_start", "date_end", "contract_cost"},
+        {{Id, QStringLiteral("ID"), "id"},
+         {Name, QStringLiteral("Название"), "name"},
+         {Type, QStringLiteral("Атрибут"), "type", ColumnKind::Code},
+         {Payer, QStringLiteral("Плательщик"), "payer", ColumnKind::Reference},
+         {StartDate, QStringLiteral("Дата начала"), "date_start", ColumnKind::Date},
+         {EndDate, QStringLiteral("Дата окончания"), "date_end", ColumnKind::Date},
+         {ContractCost, QStringLiteral("Цена контракта"), "contract_cost", ColumnKind::Money}});
+    return table;
+}
+
 int PayType::getFieldCount() const
 {
-    return FieldCount;
+    return columns().count();
 }
 
 QVariant PayType::getField(int index, int role) const
@@ -56,14 +66,5 @@ QVariant PayType::getField(int index, int role) const
 
 QString PayType::getFieldName(int index) const
 {
-    switch (index) {
-    case Id: return QStringLiteral("ID");
-    case Name: return QStringLiteral("Название");
-    case Type: return QStringLiteral("Атрибут");
-    case Payer: return QStringLiteral("Плательщик");
-    case StartDate: return QStringLiteral("Дата начала");
-    case EndDate: return QStringLiteral("Дата окончания");
-    case ContractCost: return QStringLiteral("Цена контракта");
-    }
-    return QString();
+    return columns().header(index);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/organization.h"
 #include "data/versionedrow.h"
 
@@ -12,6 +13,9 @@
 class PayType : public Object, public VersionedRow
 {
 public:
+    enum Column { Id, Name, Type, Payer, StartDate, EndDate, ContractCost, ColumnCount };
+    static const ColumnTable &columns();
+
     PayType();
     explicit PayType(int id);
     PayType(const QString &name, int type, const std::optional<Organization> &payer, const QDate &startDate,

@@ -4,24 +4,23 @@
 #include "data/utils.h"
 
 namespace {
-// The orgs block follows the seven columns of pay_type.
-constexpr int PayerColumn = 7;
-
 const QString joinedSelect = QStringLiteral("select pt.*, o.*, pt.xmin from pay_type pt left join orgs o on o.id = pt.payer");
 } // namespace
 
 PayType PayTypes::fromQuery(QSqlQuery &query, int firstColumn) const
 {
-    const auto value = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
-    return PayType(value(1).toString(), value(2).toInt(), Utils::qVariantToOptional<int>(value(3)),
-                   value(4).toDate(), value(5).toDate(), value(6).toDouble(), value(0).toInt());
+    const TableRow row(query, firstColumn, PayType::columns());
+    return PayType(row.value(PayType::Name).toString(), row.value(PayType::Type).toInt(),
+                   Utils::qVariantToOptional<int>(row.value(PayType::Payer)), row.value(PayType::StartDate).toDate(),
+                   row.value(PayType::EndDate).toDate(), row.value(PayType::ContractCost).toDouble(),
+                   row.value(PayType::Id).toInt());
 }
 
 PayType PayTypes::withPayer(QSqlQuery &query) const
 {
     PayType payType = fromQuery(query, 0);
     if (payType.getPayer())
-        payType.setPayer(Organizations::instance()->fromQuery(query, PayerColumn));
+        payType.setPayer(Organizations::instance()->fromQuery(query, PayType::columns().width()));
     return payType;
 }
 
@@ -136,7 +135,7 @@ std::optional<PayType> PayTypes::getPreferrable(int personId) const
         {{QStringLiteral(":id"), personId}},
         [this](QSqlQuery &query) {
             PayType payType = fromQuery(query, 0);
-            payType.setPayer(Organizations::instance()->fromQuery(query, PayerColumn));
+            payType.setPayer(Organizations::instance()->fromQuery(query, PayType::columns().width()));
             return payType;
         });
 }

@@ -11,3 +11,9 @@ Position::Position(const QString &name, int id)
     : NamedEntity(name, id)
 {
 }
+
+const ColumnTable &Position::columns()
+{
+    static const ColumnTable table = columnsOf(QStringLiteral("positions"));
+    return table;
+}

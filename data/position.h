@@ -9,4 +9,6 @@ public:
     Position();
     explicit Position(int id);
     Position(const QString &name, int id);
+
+    static const ColumnTable &columns();
 };

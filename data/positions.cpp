@@ -4,8 +4,3 @@ QString Positions::getName() const
 {
     return QStringLiteral("Должности");
 }
-
-QString Positions::table() const
-{
-    return QStringLiteral("positions");
-}

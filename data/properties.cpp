@@ -2,9 +2,10 @@
 
 Property Properties::fromQuery(QSqlQuery &query, int firstColumn) const
 {
-    const auto column = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
-    return Property(column(1).toString(), column(2).toString(), column(3).toDouble(), column(4).toBool(),
-                    column(0).toInt());
+    const TableRow row(query, firstColumn, Property::columns());
+    return Property(row.value(Property::Name).toString(), row.value(Property::Number).toString(),
+                    row.value(Property::Cost).toDouble(), row.value(Property::Archive).toBool(),
+                    row.value(Property::Id).toInt());
 }
 
 QVariantMap Properties::bindings(const Property &property)

@@ -1,10 +1,5 @@
 #include "data/property.h"
 
-namespace {
-// The archive flag is shown second, as a check box only.
-enum Field { Id, Archive, Name, Number, Cost, FieldCount };
-}
-
 Property::Property() = default;
 
 Property::Property(int id)
@@ -21,9 +16,21 @@ Property::Property(const QString &name, const QString &number, double cost, bool
 {
 }
 
+// The archive flag is shown second, as a check box only.
+const ColumnTable &Property::columns()
+{
+    static const ColumnTable table(QStringLiteral("property"), {"id", "name", "num", "cost", "archive"},
+                                   {{Id, QStringLiteral("ID"), "id"},
+                                    {Archive, QStringLiteral("Архив"), "archive", ColumnKind::Check},
+                                    {Name, QStringLiteral("Наименование"), "name"},
+                                    {Number, QStringLiteral("Номенклатурный номер"), "num"},
+                                    {Cost, QStringLiteral("Стоимость"), "cost", ColumnKind::Money}});
+    return table;
+}
+
 int Property::getFieldCount() const
 {
-    return FieldCount;
+    return columns().count();
 }
 
 QVariant Property::getField(int index, int role) const
@@ -48,12 +55,5 @@ QVariant Property::getField(int index, int role) const
 
 QString Property::getFieldName(int index) const
 {
-    switch (index) {
-    case Id: return QStringLiteral("ID");
-    case Archive: return QStringLiteral("Архив");
-    case Name: return QStringLiteral("Наименование");
-    case Number: return QStringLiteral("Номенклатурный номер");
-    case Cost: return QStringLiteral("Стоимость");
-    }
-    return QString();
+    return columns().header(index);
 }

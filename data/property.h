@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/object.h"
 #include "data/versionedrow.h"
 
@@ -7,6 +8,9 @@
 class Property : public Object, public VersionedRow
 {
 public:
+    enum Column { Id, Archive, Name, Number, Cost, ColumnCount };
+    static const ColumnTable &columns();
+
     Property();
     explicit Property(int id);
     Property(const QString &name, const QString &number, double cost, bool archive, int id);

@@ -1,10 +1,5 @@
 #include "data/rate.h"
 
-namespace {
-enum Field { Id, Type, Name, Cost, HourCost, StartDate, EndDate, Size, Main, Base, Comment, Notes, Formula,
-             FieldCount };
-}
-
 Rate::Rate() = default;
 
 Rate::Rate(int id)
@@ -31,9 +26,30 @@ Rate::Rate(const QString &type, const QString &name, double cost, double hourCos
 {
 }
 
+const ColumnTable &Rate::columns()
+{
+    static const ColumnTable table(QStringLiteral("rates"),
+                                   {"id", "type", "name", "cost", "cost_hour", "start_date", "end_date", "size", "main",
+                                    "base", "comment", "notes", "formula"},
+                                   {{Id, QStringLiteral("ID"), "id"},
+                                    {Type, QStringLiteral("Тип"), "type"},
+                                    {Name, QStringLiteral("Наименование"), "name"},
+                                    {Cost, QStringLiteral("Стоимость"), "cost", ColumnKind::Money},
+                                    {HourCost, QStringLiteral("Стоимость часа"), "cost_hour", ColumnKind::Money},
+                                    {StartDate, QStringLiteral("Начало действия"), "start_date", ColumnKind::Date},
+                                    {EndDate, QStringLiteral("Конец действия"), "end_date", ColumnKind::Date},
+                                    {Size, QStringLiteral("Кол-во мест"), "size"},
+                                    {Main, QStringLiteral("Основной"), "main", ColumnKind::YesNo},
+                                    {Base, QStringLiteral("Основание"), "base"},
+                                    {Comment, QStringLiteral("Комментарий"), "comment"},
+                                    {Notes, QStringLiteral("Заметки"), "notes"},
+                                    {Formula, QStringLiteral("Формула"), "formula", ColumnKind::Reference}});
+    return table;
+}
+
 int Rate::getFieldCount() const
 {
-    return FieldCount;
+    return columns().count();
 }
 
 QVariant Rate::getField(int index, int role) const
@@ -62,20 +78,5 @@ QVariant Rate::getField(int index, int role) const
 
 QString Rate::getFieldName(int index) const
 {
-    switch (index) {
-    case Id: return QStringLiteral("ID");
-    case Type: return QStringLiteral("Тип");
-    case Name: return QStringLiteral("Наименование");
-    case Cost: return QStringLiteral("Стоимость");
-    case HourCost: return QStringLiteral("Стоимость часа");
-    case StartDate: return QStringLiteral("Начало действия");
-    case EndDate: return QStringLiteral("Конец действия");
-    case Size: return QStringLiteral("Кол-во мест");
-    case Main: return QStringLiteral("Основной");
-    case Base: return QStringLiteral("Основание");
-    case Comment: return QStringLiteral("Комментарий");
-    case Notes: return QStringLiteral("Заметки");
-    case Formula: return QStringLiteral("Формула");
-    }
-    return QString();
+    return columns().header(index);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/checkoutformula.h"
+#include "data/columntable.h"
 #include "data/object.h"
 #include "data/versionedrow.h"
 
@@ -11,6 +12,24 @@
 class Rate : public Object, public VersionedRow
 {
 public:
+    enum Column {
+        Id,
+        Type,
+        Name,
+        Cost,
+        HourCost,
+        StartDate,
+        EndDate,
+        Size,
+        Main,
+        Base,
+        Comment,
+        Notes,
+        Formula,
+        ColumnCount
+    };
+    static const ColumnTable &columns();
+
     Rate();
     explicit Rate(int id);
     Rate(const QString &type, const QString &name, double cost, double hourCost, const QDate &startDate,

@@ -3,23 +3,22 @@
 #include "data/checkoutformulas.h"
 #include "data/stayprices.h"
 
-namespace {
-// Width of the rates block; the formula's columns follow it in joined rows.
-constexpr int rateColumns = 13;
-}
-
 Rate Rates::fromQuery(QSqlQuery &query, int firstColumn) const
 {
-    const auto value = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
-    return Rate(value(1).toString(), value(2).toString(), value(3).toDouble(), value(4).toDouble(),
-                value(5).toDate(), value(6).toDate(), value(7).toInt(), value(8).toBool(), value(9).toString(),
-                value(10).toString(), value(11).toString(), CheckoutFormula(value(12).toInt()), value(0).toInt());
+    const TableRow row(query, firstColumn, Rate::columns());
+    const auto text = [&row](int column) { return row.value(column).toString(); };
+    return Rate(text(Rate::Type), text(Rate::Name), row.value(Rate::Cost).toDouble(),
+                row.value(Rate::HourCost).toDouble(), row.value(Rate::StartDate).toDate(),
+                row.value(Rate::EndDate).toDate(), row.value(Rate::Size).toInt(), row.value(Rate::Main).toBool(),
+                text(Rate::Base), text(Rate::Comment), text(Rate::Notes),
+                CheckoutFormula(row.value(Rate::Formula).toInt()), row.value(Rate::Id).toInt());
 }
 
 Rate Rates::withFormulaFromQuery(QSqlQuery &query) const
 {
     Rate rate = fromQuery(query, 0);
-    rate.setFormula(CheckoutFormulas::instance()->fromQuery(query, rateColumns));
+    // The formula's columns follow the rates block in joined rows.
+    rate.setFormula(CheckoutFormulas::instance()->fromQuery(query, Rate::columns().width()));
     return rate;
 }
 

@@ -1,7 +1,13 @@
 #include "data/region.h"
 
-namespace {
-enum Field { Id, Name, Code, DistrictName, FieldCount };
+const ColumnTable &Region::columns()
+{
+    static const ColumnTable table(QStringLiteral("regions"), {"id", "district", "name", "code"},
+                                   {{Id, QStringLiteral("ID"), "id"},
+                                    {Name, QStringLiteral("Название"), "name"},
+                                    {Code, QStringLiteral("Шифр"), "code"},
+                                    {DistrictName, QStringLiteral("Округ"), "district", ColumnKind::Reference}});
+    return table;
 }
 
 Region::Region() = default;
@@ -26,7 +32,7 @@ Region::Region(const QString &name, int code, int districtId, int id)
 
 int Region::getFieldCount() const
 {
-    return FieldCount;
+    return columns().count();
 }
 
 QVariant Region::getField(int index, int role) const
@@ -46,11 +52,5 @@ QVariant Region::getField(int index, int role) const
 
 QString Region::getFieldName(int index) const
 {
-    switch (index) {
-    case Id: return QStringLiteral("ID");
-    case Name: return QStringLiteral("Название");
-    case Code: return QStringLiteral("Шифр");
-    case DistrictName: return QStringLiteral("Округ");
-    }
-    return QString();
+    return columns().header(index);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/district.h"
 #include "data/versionedrow.h"
 
@@ -7,6 +8,9 @@
 class Region : public Object, public VersionedRow
 {
 public:
+    enum Column { Id, Name, Code, DistrictName, ColumnCount };
+    static const ColumnTable &columns();
+
     Region();
     explicit Region(int id);
     Region(const QString &name, int code, const District &district, int id);

@@ -2,25 +2,22 @@
 
 #include "data/districts.h"
 
-namespace {
-// The districts block follows the four columns of regions.
-constexpr int DistrictColumn = 4;
-}
-
 Region Regions::fromQuery(QSqlQuery &query, int firstColumn) const
 {
+    const TableRow row(query, firstColumn, Region::columns());
     Region region;
-    region.setId(query.value(firstColumn).toInt());
-    region.setDistrictId(query.value(firstColumn + 1).toInt());
-    region.setName(query.value(firstColumn + 2).toString());
-    region.setCode(query.value(firstColumn + 3).toInt());
+    region.setId(row.value(Region::Id).toInt());
+    region.setDistrictId(row.value(Region::DistrictName).toInt());
+    region.setName(row.value(Region::Name).toString());
+    region.setCode(row.value(Region::Code).toInt());
     return region;
 }
 
+// The districts block follows the columns of regions.
 Region Regions::withDistrict(QSqlQuery &query) const
 {
     Region region = fromQuery(query, 0);
-    region.setDistrict(Districts::instance()->fromQuery(query, DistrictColumn));
+    region.setDistrict(Districts::instance()->fromQuery(query, Region::columns().width()));
     return region;
 }
 

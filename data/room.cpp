@@ -1,9 +1,5 @@
 #include "data/room.h"
 
-namespace {
-enum Field { Id, Number, Floor, Size, Description, EndDate, Organization, FieldCount };
-}
-
 Room::Room() = default;
 
 Room::Room(int id)
@@ -29,14 +25,28 @@ Room::Room(const QString &number, int floor, int size, const QString &descriptio
 {
 }
 
+const ColumnTable &Room::columns()
+{
+    static const ColumnTable table(
+        QStringLiteral("rooms"), {"id", "num", "floor", "size", "descr", "end_date", "org_id"},
+        {{Id, QStringLiteral("ID"), "id"},
+         {Number, QStringLiteral("Номер"), "num"},
+         {Floor, QStringLiteral("Этаж"), "floor"},
+         {Size, QStringLiteral("Кол-во мест"), "size"},
+         {Description, QStringLiteral("Описание"), "descr"},
+         {EndDate, QStringLiteral("Конец действия"), "end_date", ColumnKind::Date},
+         {OrganizationName, QStringLiteral("Организация"), "org_id", ColumnKind::Reference}});
+    return table;
+}
+
 int Room::getFieldCount() const
 {
-    return FieldCount;
+    return columns().count();
 }
 
 QVariant Room::getField(int index, int role) const
 {
-    if (index == Organization && role == Qt::UserRole)
+    if (index == OrganizationName && role == Qt::UserRole)
         return orgInfo.getId();
     if (role != Qt::DisplayRole)
         return QVariant();
@@ -47,21 +57,12 @@ QVariant Room::getField(int index, int role) const
     case Size: return size;
     case Description: return description;
     case EndDate: return endDate;
-    case Organization: return orgInfo.getName();
+    case OrganizationName: return orgInfo.getName();
     }
     return QVariant();
 }
 
 QString Room::getFieldName(int index) const
 {
-    switch (index) {
-    case Id: return QStringLiteral("ID");
-    case Number: return QStringLiteral("Номер");
-    case Floor: return QStringLiteral("Этаж");
-    case Size: return QStringLiteral("Кол-во мест");
-    case Description: return QStringLiteral("Описание");
-    case EndDate: return QStringLiteral("Конец действия");
-    case Organization: return QStringLiteral("Организация");
-    }
-    return QString();
+    return columns().header(index);
 }

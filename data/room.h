@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/object.h"
 #include "data/organizationinfo.h"
 #include "data/versionedrow.h"
@@ -10,6 +11,9 @@
 class Room : public Object, public VersionedRow
 {
 public:
+    enum Column { Id, Number, Floor, Size, Description, EndDate, OrganizationName, ColumnCount };
+    static const ColumnTable &columns();
+
     Room();
     explicit Room(int id);
     Room(const QString &number, int floor, int size, const QString &description, const QDate &endDate,

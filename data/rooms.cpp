@@ -4,20 +4,18 @@
 #include "data/rates.h"
 
 namespace {
-// Width of the rooms block; the legal unit's columns follow it in joined rows.
-constexpr int roomColumns = 7;
-
 QVariantMap idBinding(int id)
 {
     return {{QStringLiteral(":id"), id}};
 }
-}
+} // namespace
 
 Room Rooms::fromQuery(QSqlQuery &query, int firstColumn) const
 {
-    const auto value = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
-    return Room(value(1).toString(), value(2).toInt(), value(3).toInt(), value(4).toString(), value(5).toDate(),
-                value(6).toInt(), value(0).toInt());
+    const TableRow row(query, firstColumn, Room::columns());
+    return Room(row.value(Room::Number).toString(), row.value(Room::Floor).toInt(), row.value(Room::Size).toInt(),
+                row.value(Room::Description).toString(), row.value(Room::EndDate).toDate(),
+                row.value(Room::OrganizationName).toInt(), row.value(Room::Id).toInt());
 }
 
 Repository<Room>::RowReader Rooms::reader(bool loadRelations) const
@@ -26,7 +24,7 @@ Repository<Room>::RowReader Rooms::reader(bool loadRelations) const
         return {};
     return [this](QSqlQuery &query) {
         Room room = fromQuery(query, 0);
-        room.setOrgInfo(OrganizationInfos::instance()->fromQuery(query, roomColumns));
+        room.setOrgInfo(OrganizationInfos::instance()->fromQuery(query, Room::columns().width()));
         return room;
     };
 }

@@ -1,9 +1,5 @@
 #include "data/stream.h"
 
-namespace {
-enum Field { Id, Name, Start, End, Program, ExternalId, FieldCount };
-}
-
 Stream::Stream() = default;
 
 Stream::Stream(int id)
@@ -27,9 +23,21 @@ Stream::Stream(const QString &name, const QDate &start, const QDate &end, int pr
 {
 }
 
+const ColumnTable &Stream::columns()
+{
+    static const ColumnTable table(QStringLiteral("streams"), {"id", "name", "start_t", "end_t", "prog", "foreign_id"},
+                                   {{Id, QStringLiteral("ID"), "id"},
+                                    {Name, QStringLiteral("Наименование"), "name"},
+                                    {Start, QStringLiteral("Начало"), "start_t", ColumnKind::Date},
+                                    {End, QStringLiteral("Конец"), "end_t", ColumnKind::Date},
+                                    {Program, QStringLiteral("Программа"), "prog", ColumnKind::Reference},
+                                    {ExternalId, QStringLiteral("ID АИС"), "foreign_id"}});
+    return table;
+}
+
 int Stream::getFieldCount() const
 {
-    return FieldCount;
+    return columns().count();
 }
 
 QVariant Stream::getField(int index, int role) const
@@ -52,13 +60,5 @@ QVariant Stream::getField(int index, int role) const
 
 QString Stream::getFieldName(int index) const
 {
-    switch (index) {
-    case Id: return QStringLiteral("ID");
-    case Name: return QStringLiteral("Наименование");
-    case Start: return QStringLiteral("Начало");
-    case End: return QStringLiteral("Конец");
-    case Program: return QStringLiteral("Программа");
-    case ExternalId: return QStringLiteral("ID АИС");
-    }
-    return QString();
+    return columns().header(index);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/curriculum.h"
 #include "data/versionedrow.h"
 
@@ -9,6 +10,9 @@
 class Stream : public Object, public VersionedRow
 {
 public:
+    enum Column { Id, Name, Start, End, Program, ExternalId, ColumnCount };
+    static const ColumnTable &columns();
+
     Stream();
     explicit Stream(int id);
     Stream(const QString &name, const QDate &start, const QDate &end, const Curriculum &program, int externalId,

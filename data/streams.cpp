@@ -3,23 +3,22 @@
 #include "data/curriculums.h"
 
 namespace {
-// The programme's block follows the six columns of streams.
-constexpr int ProgramColumn = 6;
-
 const QString joined = QStringLiteral("select s.*, c.*, s.xmin from streams s join learning_progs c on c.id = s.prog");
 }
 
 Stream Streams::fromQuery(QSqlQuery &query, int firstColumn) const
 {
-    const auto column = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
-    return Stream(column(1).toString(), column(2).toDate(), column(3).toDate(), column(4).toInt(),
-                  column(5).toInt(), column(0).toInt());
+    const TableRow row(query, firstColumn, Stream::columns());
+    return Stream(row.value(Stream::Name).toString(), row.value(Stream::Start).toDate(),
+                  row.value(Stream::End).toDate(), row.value(Stream::Program).toInt(),
+                  row.value(Stream::ExternalId).toInt(), row.value(Stream::Id).toInt());
 }
 
 Stream Streams::withProgram(QSqlQuery &query) const
 {
     Stream stream = fromQuery(query, 0);
-    stream.setProgram(Curriculums::instance()->fromQuery(query, ProgramColumn));
+    // The programme's block follows the columns of streams.
+    stream.setProgram(Curriculums::instance()->fromQuery(query, Stream::columns().width()));
     return stream;
 }
 

@@ -16,8 +16,8 @@ CheckoutFormulaDialog::~CheckoutFormulaDialog() = default;
 
 void CheckoutFormulaDialog::fromIndex(const QModelIndex &index)
 {
-    ui->nameLineEdit->setText(Cells::text(index, 1));
-    ui->commentPlainTextEdit->setPlainText(Cells::text(index, 2));
+    ui->nameLineEdit->setText(Cells::text(index, CheckoutFormula::Name));
+    ui->commentPlainTextEdit->setPlainText(Cells::text(index, CheckoutFormula::Comment));
 }
 
 void CheckoutFormulaDialog::fromEntity(const CheckoutFormula &formula)

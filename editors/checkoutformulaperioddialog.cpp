@@ -3,10 +3,6 @@
 #include "framework/cells.h"
 #include "ui_checkoutformulaperioddialog.h"
 
-namespace {
-enum Column { StartColumn = 1, EndColumn = 2, TypeColumn = 3 };
-}
-
 CheckoutFormulaPeriodDialog::CheckoutFormulaPeriodDialog(QWidget *parent)
     : EntityDialog<CheckoutFormulaPeriod>(parent)
     , ui(std::make_unique<Ui_CheckoutFormulaPeriodDialog>())
@@ -44,8 +40,9 @@ void CheckoutFormulaPeriodDialog::fill(int type, const QTime &start, const QTime
 
 void CheckoutFormulaPeriodDialog::fromIndex(const QModelIndex &index)
 {
-    fill(Cells::value(index, TypeColumn).toInt(), Cells::value(index, StartColumn).toTime(),
-         Cells::value(index, EndColumn).toTime());
+    fill(Cells::value(index, CheckoutFormulaPeriod::Type).toInt(),
+         Cells::value(index, CheckoutFormulaPeriod::Start).toTime(),
+         Cells::value(index, CheckoutFormulaPeriod::End).toTime());
 }
 
 void CheckoutFormulaPeriodDialog::fromEntity(const CheckoutFormulaPeriod &period)

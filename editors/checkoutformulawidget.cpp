@@ -28,9 +28,11 @@ CheckoutFormulaWidget::CheckoutFormulaWidget(QWidget *parent)
     primaryView()->setSelectionMode(QAbstractItemView::SingleSelection);
 
     QTableView *pane = secondaryView();
-    pane->setItemDelegateForColumn(1, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Time));
-    pane->setItemDelegateForColumn(2, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Time));
-    pane->setItemDelegateForColumn(3, new CheckoutFormulaPeriodTypeDelegate(this));
+    pane->setItemDelegateForColumn(CheckoutFormulaPeriod::Start,
+                                   new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Time));
+    pane->setItemDelegateForColumn(CheckoutFormulaPeriod::End,
+                                   new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Time));
+    pane->setItemDelegateForColumn(CheckoutFormulaPeriod::Type, new CheckoutFormulaPeriodTypeDelegate(this));
 
     connect(primaryView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CheckoutFormulaWidget::updatePeriodsView);

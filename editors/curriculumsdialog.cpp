@@ -8,19 +8,6 @@
 
 #include <QIntValidator>
 
-namespace {
-enum Column {
-    IdColumn = 0,
-    NameColumn = 1,
-    ValueColumn = 2,
-    PaidColumn = 3,
-    CostColumn = 4,
-    ArchiveColumn = 5,
-    ExternalIdColumn = 6,
-    BaseColumn = 7
-};
-}
-
 CurriculumsDialog::CurriculumsDialog(QWidget *parent)
     : EntityDialog<Curriculum>(parent)
     , ui(std::make_unique<Ui_CurriculumsDialog>())
@@ -68,14 +55,14 @@ void CurriculumsDialog::refreshPaidStatus()
 // programme overwrites the reset and is kept.
 void CurriculumsDialog::fromIndex(const QModelIndex &index)
 {
-    programId = Cells::value(index, IdColumn).toInt();
-    ui->nameLineEdit->setText(Cells::text(index, NameColumn));
-    ui->valueLineEdit->setText(QString::number(Cells::value(index, ValueColumn).toInt()));
-    ui->paidCheckBox->setChecked(Cells::value(index, PaidColumn).toBool());
-    ui->costLineEdit->setText(AmountField::text(Cells::value(index, CostColumn).toDouble()));
-    ui->archiveCheckBox->setChecked(Cells::value(index, ArchiveColumn).toBool());
-    ui->externalIdLineEdit->setText(QString::number(Cells::value(index, ExternalIdColumn).toInt()));
-    ui->baseLineEdit->setText(Cells::text(index, BaseColumn));
+    programId = Cells::value(index, Curriculum::Id).toInt();
+    ui->nameLineEdit->setText(Cells::text(index, Curriculum::Name));
+    ui->valueLineEdit->setText(QString::number(Cells::value(index, Curriculum::Value).toInt()));
+    ui->paidCheckBox->setChecked(Cells::value(index, Curriculum::Paid).toBool());
+    ui->costLineEdit->setText(AmountField::text(Cells::value(index, Curriculum::Cost).toDouble()));
+    ui->archiveCheckBox->setChecked(Cells::value(index, Curriculum::Archive).toBool());
+    ui->externalIdLineEdit->setText(QString::number(Cells::value(index, Curriculum::ExternalId).toInt()));
+    ui->baseLineEdit->setText(Cells::text(index, Curriculum::Base));
 }
 
 void CurriculumsDialog::fromEntity(const Curriculum &program)

@@ -3,8 +3,7 @@
 #include "data/curriculums.h"
 #include "editors/curriculumsdialog.h"
 #include "editors/curriculumstablemodel.h"
-#include "framework/moneyformatdelegate.h"
-#include "framework/yesnodelegate.h"
+#include "framework/columndelegates.h"
 
 #include <QTableView>
 
@@ -13,7 +12,5 @@ CurriculumsWidget::CurriculumsWidget(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Программы обучения"));
     setPermissionNode(QStringLiteral("curriculums"));
-    primaryView()->setItemDelegateForColumn(3, new YesNoDelegate(this));
-    primaryView()->setItemDelegateForColumn(4, new MoneyFormatDelegate(this));
-    primaryView()->setItemDelegateForColumn(5, new YesNoDelegate(this));
+    ColumnDelegates::install(primaryView(), Curriculum::columns());
 }

@@ -8,18 +8,6 @@
 
 namespace {
 
-enum Column {
-    NameColumn = 1,
-    UnitColumn = 2,
-    ParamColumn = 3,
-    RateColumn = 4,
-    StartColumn = 5,
-    EndColumn = 6,
-    BaseColumn = 7,
-    ExternalIdColumn = 8,
-    NdsColumn = 9
-};
-
 const char *const params[] = {"Не предусмотрен", "Час", "Сутки", "Выезд"};
 const int paramCount = int(sizeof(params) / sizeof(params[0]));
 
@@ -99,17 +87,17 @@ void ExtraServicesDialog::setNds(std::optional<double> nds)
 
 void ExtraServicesDialog::fromIndex(const QModelIndex &index)
 {
-    ui->nameLineEdit->setText(Cells::text(index, NameColumn));
-    ui->unitLineEdit->setText(Cells::text(index, UnitColumn));
-    ui->rateLineEdit->setText(AmountField::text(Cells::value(index, RateColumn).toDouble()));
-    setParam(Cells::value(index, ParamColumn).toInt());
-    ui->startDateEdit->setDate(Cells::value(index, StartColumn).toDate());
-    ui->endDateEdit->setDate(Cells::value(index, EndColumn).toDate());
-    ui->baseLineEdit->setText(Cells::text(index, BaseColumn));
-    const QVariant externalId = Cells::value(index, ExternalIdColumn);
+    ui->nameLineEdit->setText(Cells::text(index, ExtraService::Name));
+    ui->unitLineEdit->setText(Cells::text(index, ExtraService::Unit));
+    ui->rateLineEdit->setText(AmountField::text(Cells::value(index, ExtraService::Rate).toDouble()));
+    setParam(Cells::value(index, ExtraService::Param).toInt());
+    ui->startDateEdit->setDate(Cells::value(index, ExtraService::StartDate).toDate());
+    ui->endDateEdit->setDate(Cells::value(index, ExtraService::EndDate).toDate());
+    ui->baseLineEdit->setText(Cells::text(index, ExtraService::Base));
+    const QVariant externalId = Cells::value(index, ExtraService::ExternalId);
     setExternalId(externalId.isNull() || externalId.toString().isEmpty() ? std::nullopt
                                                                         : std::optional<int>(externalId.toInt()));
-    const QVariant nds = Cells::value(index, NdsColumn);
+    const QVariant nds = Cells::value(index, ExtraService::Nds);
     setNds(nds.isNull() || nds.toString().isEmpty() ? std::nullopt : std::optional<double>(nds.toDouble()));
 }
 

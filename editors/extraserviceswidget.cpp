@@ -32,8 +32,8 @@ ExtraServicesWidget::ExtraServicesWidget(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Дополнительные услуги"));
     setPermissionNode(QStringLiteral("extra_usl"));
-    primaryView()->setItemDelegateForColumn(3, new ExtraServiceParameterDelegate(this));
-    primaryView()->setItemDelegateForColumn(4, new MoneyFormatDelegate(this));
+    primaryView()->setItemDelegateForColumn(ExtraService::Param, new ExtraServiceParameterDelegate(this));
+    primaryView()->setItemDelegateForColumn(ExtraService::Rate, new MoneyFormatDelegate(this));
 
     primaryView()->setSelectionMode(QAbstractItemView::SingleSelection);
     paneModel->setActualOnly(false);

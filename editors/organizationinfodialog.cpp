@@ -5,7 +5,7 @@
 
 namespace {
 
-// Each field with the table column it is filled from and the unit's getter.
+// Each field with the list column it is filled from and the unit's getter.
 struct Field
 {
     QLineEdit *Ui_OrganizationInfoDialog::*edit;
@@ -14,15 +14,15 @@ struct Field
 };
 
 const Field fields[] = {
-    {&Ui_OrganizationInfoDialog::fullNameLineEdit, 1, &OrganizationInfo::getFullName},
-    {&Ui_OrganizationInfoDialog::nameLineEdit, 2, &OrganizationInfo::getName},
-    {&Ui_OrganizationInfoDialog::uslNameLineEdit, 3, &OrganizationInfo::getUslName},
-    {&Ui_OrganizationInfoDialog::addr1LineEdit, 4, &OrganizationInfo::getAddr1},
-    {&Ui_OrganizationInfoDialog::addr2LineEdit, 5, &OrganizationInfo::getAddr2},
-    {&Ui_OrganizationInfoDialog::innLineEdit, 6, &OrganizationInfo::getInn},
-    {&Ui_OrganizationInfoDialog::kppLineEdit, 7, &OrganizationInfo::getKpp},
-    {&Ui_OrganizationInfoDialog::commentLineEdit, 8, &OrganizationInfo::getComment},
-    {&Ui_OrganizationInfoDialog::contactLineEdit, 9, &OrganizationInfo::getContact},
+    {&Ui_OrganizationInfoDialog::fullNameLineEdit, OrganizationInfo::FullName, &OrganizationInfo::getFullName},
+    {&Ui_OrganizationInfoDialog::nameLineEdit, OrganizationInfo::Name, &OrganizationInfo::getName},
+    {&Ui_OrganizationInfoDialog::uslNameLineEdit, OrganizationInfo::UslName, &OrganizationInfo::getUslName},
+    {&Ui_OrganizationInfoDialog::addr1LineEdit, OrganizationInfo::Addr1, &OrganizationInfo::getAddr1},
+    {&Ui_OrganizationInfoDialog::addr2LineEdit, OrganizationInfo::Addr2, &OrganizationInfo::getAddr2},
+    {&Ui_OrganizationInfoDialog::innLineEdit, OrganizationInfo::Inn, &OrganizationInfo::getInn},
+    {&Ui_OrganizationInfoDialog::kppLineEdit, OrganizationInfo::Kpp, &OrganizationInfo::getKpp},
+    {&Ui_OrganizationInfoDialog::commentLineEdit, OrganizationInfo::Comment, &OrganizationInfo::getComment},
+    {&Ui_OrganizationInfoDialog::contactLineEdit, OrganizationInfo::Contact, &OrganizationInfo::getContact},
 };
 
 } // namespace

@@ -8,9 +8,6 @@
 
 namespace {
 
-enum Column { NameColumn = 1, CodeColumn = 2, RegionColumn = 3, FullNameColumn = 5, AddrColumn = 6,
-              InnColumn = 7, ArchiveColumn = 8 };
-
 // The line edits filled from a row's display text, in form order.
 struct TextField
 {
@@ -19,9 +16,9 @@ struct TextField
 };
 
 constexpr TextField textFields[] = {
-    {&Ui_OrganizationsDialog::nameLineEdit, NameColumn},
-    {&Ui_OrganizationsDialog::codeLineEdit, CodeColumn},
-    {&Ui_OrganizationsDialog::innLineEdit, InnColumn},
+    {&Ui_OrganizationsDialog::nameLineEdit, Organization::Name},
+    {&Ui_OrganizationsDialog::codeLineEdit, Organization::Code},
+    {&Ui_OrganizationsDialog::innLineEdit, Organization::Inn},
 };
 
 // Every organisation is stored as valid to the end of time.
@@ -63,11 +60,11 @@ void OrganizationsDialog::fromIndex(const QModelIndex &index)
 {
     for (const TextField &field : textFields)
         (ui.get()->*field.edit)->setText(Cells::text(index, field.column));
-    const int regionId = Cells::value(index, RegionColumn, Qt::UserRole).toInt();
+    const int regionId = Cells::value(index, Organization::RegionName, Qt::UserRole).toInt();
     ui->regionSelector->setSelected(Regions::instance()->byId(regionId, false).value_or(Region()));
-    ui->archivedCheckBox->setChecked(Cells::checked(index, ArchiveColumn));
-    fullName = Cells::text(index, FullNameColumn);
-    addr = Cells::text(index, AddrColumn);
+    ui->archivedCheckBox->setChecked(Cells::checked(index, Organization::Archive));
+    fullName = Cells::text(index, Organization::FullName);
+    addr = Cells::text(index, Organization::Addr);
 }
 
 void OrganizationsDialog::fromEntity(const Organization &organization)

@@ -7,8 +7,6 @@
 
 namespace {
 
-enum Column { NameColumn = 1, TypeColumn = 2, PayerColumn = 3, StartColumn = 4, EndColumn = 5, PriceColumn = 6 };
-
 // The attributes, with the pay type's sign as their data.
 struct Attribute
 {
@@ -70,14 +68,14 @@ void PayTypesDialog::setPrice(double price)
 
 void PayTypesDialog::fromIndex(const QModelIndex &index)
 {
-    ui->nameLineEdit->setText(Cells::text(index, NameColumn));
-    Cells::selectById(ui->attributeComboBox, Cells::value(index, TypeColumn).toInt());
-    const bool hasPayer = !Cells::value(index, PayerColumn).isNull();
-    setPayer(hasPayer ? std::optional<int>(Cells::value(index, PayerColumn, Qt::UserRole).toInt()) : std::nullopt);
+    ui->nameLineEdit->setText(Cells::text(index, PayType::Name));
+    Cells::selectById(ui->attributeComboBox, Cells::value(index, PayType::Type).toInt());
+    const bool hasPayer = !Cells::value(index, PayType::Payer).isNull();
+    setPayer(hasPayer ? std::optional<int>(Cells::value(index, PayType::Payer, Qt::UserRole).toInt()) : std::nullopt);
     // An invalid date leaves the edit's date as it was.
-    ui->startDateEdit->setDate(Cells::value(index, StartColumn).toDate());
-    ui->endDateEdit->setDate(Cells::value(index, EndColumn).toDate());
-    setPrice(Cells::value(index, PriceColumn).toDouble());
+    ui->startDateEdit->setDate(Cells::value(index, PayType::StartDate).toDate());
+    ui->endDateEdit->setDate(Cells::value(index, PayType::EndDate).toDate());
+    setPrice(Cells::value(index, PayType::ContractCost).toDouble());
 }
 
 void PayTypesDialog::fromEntity(const PayType &payType)

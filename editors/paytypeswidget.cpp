@@ -12,6 +12,6 @@ PayTypesWidget::PayTypesWidget(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Вид оплаты"));
     setPermissionNode(QStringLiteral("pay_type"));
-    primaryView()->setItemDelegateForColumn(2, new PayTypeAttributeDelegate(this));
-    primaryView()->setItemDelegateForColumn(6, new MoneyFormatDelegate(this));
+    primaryView()->setItemDelegateForColumn(PayType::Type, new PayTypeAttributeDelegate(this));
+    primaryView()->setItemDelegateForColumn(PayType::ContractCost, new MoneyFormatDelegate(this));
 }

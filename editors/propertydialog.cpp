@@ -4,10 +4,6 @@
 #include "framework/cells.h"
 #include "ui_propertydialog.h"
 
-namespace {
-enum Column { ArchiveColumn = 1, NameColumn = 2, NumberColumn = 3, CostColumn = 4 };
-}
-
 PropertyDialog::PropertyDialog(QWidget *parent)
     : EntityDialog<Property>(parent)
     , ui(std::make_unique<Ui_PropertyDialog>())
@@ -35,10 +31,10 @@ QString PropertyDialog::getValidationError() const
 
 void PropertyDialog::fromIndex(const QModelIndex &index)
 {
-    ui->nameLineEdit->setText(Cells::text(index, NameColumn));
-    ui->numberLineEdit->setText(Cells::text(index, NumberColumn));
-    ui->costLineEdit->setText(AmountField::text(Cells::value(index, CostColumn).toDouble()));
-    ui->archiveCheckBox->setChecked(Cells::value(index, ArchiveColumn, Qt::UserRole).toBool());
+    ui->nameLineEdit->setText(Cells::text(index, Property::Name));
+    ui->numberLineEdit->setText(Cells::text(index, Property::Number));
+    ui->costLineEdit->setText(AmountField::text(Cells::value(index, Property::Cost).toDouble()));
+    ui->archiveCheckBox->setChecked(Cells::value(index, Property::Archive, Qt::UserRole).toBool());
 }
 
 void PropertyDialog::fromEntity(const Property &property)

@@ -7,21 +7,6 @@
 
 namespace {
 
-enum Column {
-    TypeColumn = 1,
-    NameColumn,
-    CostColumn,
-    HourCostColumn,
-    StartColumn,
-    EndColumn,
-    SizeColumn,
-    MainColumn,
-    BaseColumn,
-    CommentColumn,
-    NotesColumn,
-    FormulaColumn,
-};
-
 const QDate defaultStart(2000, 1, 1);
 const QDate defaultEnd(9999, 12, 31);
 
@@ -61,18 +46,18 @@ QString RatesDialog::getValidationError() const
 
 void RatesDialog::fromIndex(const QModelIndex &index)
 {
-    ui->nameLineEdit->setText(Cells::text(index, NameColumn));
-    ui->typeLineEdit->setText(Cells::text(index, TypeColumn));
-    AmountField::set(ui->costLineEdit, Cells::value(index, CostColumn).toDouble());
-    AmountField::set(ui->hourCostLineEdit, Cells::value(index, HourCostColumn).toDouble());
-    ui->startDateEdit->setDate(Cells::value(index, StartColumn).toDate());
-    ui->endDateEdit->setDate(Cells::value(index, EndColumn).toDate());
-    ui->sizeLineEdit->setText(QString::number(Cells::value(index, SizeColumn).toInt()));
-    ui->mainCheckBox->setChecked(Cells::value(index, MainColumn).toBool());
-    ui->baseLineEdit->setText(Cells::text(index, BaseColumn));
-    ui->commentLineEdit->setText(Cells::text(index, CommentColumn));
-    ui->notesLineEdit->setText(Cells::text(index, NotesColumn));
-    Cells::selectById(ui->formulaComboBox, Cells::value(index, FormulaColumn, Qt::UserRole).toInt());
+    ui->nameLineEdit->setText(Cells::text(index, Rate::Name));
+    ui->typeLineEdit->setText(Cells::text(index, Rate::Type));
+    AmountField::set(ui->costLineEdit, Cells::value(index, Rate::Cost).toDouble());
+    AmountField::set(ui->hourCostLineEdit, Cells::value(index, Rate::HourCost).toDouble());
+    ui->startDateEdit->setDate(Cells::value(index, Rate::StartDate).toDate());
+    ui->endDateEdit->setDate(Cells::value(index, Rate::EndDate).toDate());
+    ui->sizeLineEdit->setText(QString::number(Cells::value(index, Rate::Size).toInt()));
+    ui->mainCheckBox->setChecked(Cells::value(index, Rate::Main).toBool());
+    ui->baseLineEdit->setText(Cells::text(index, Rate::Base));
+    ui->commentLineEdit->setText(Cells::text(index, Rate::Comment));
+    ui->notesLineEdit->setText(Cells::text(index, Rate::Notes));
+    Cells::selectById(ui->formulaComboBox, Cells::value(index, Rate::Formula, Qt::UserRole).toInt());
 }
 
 void RatesDialog::fromEntity(const Rate &rate)

@@ -14,9 +14,9 @@ RatesWidget::RatesWidget(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Тарифы"));
     setPermissionNode(QStringLiteral("rates"));
-    primaryView()->setItemDelegateForColumn(3, new MoneyFormatDelegate(this));
-    primaryView()->setItemDelegateForColumn(4, new MoneyFormatDelegate(this));
-    primaryView()->setItemDelegateForColumn(8, new YesNoDelegate(this));
+    primaryView()->setItemDelegateForColumn(Rate::Cost, new MoneyFormatDelegate(this));
+    primaryView()->setItemDelegateForColumn(Rate::HourCost, new MoneyFormatDelegate(this));
+    primaryView()->setItemDelegateForColumn(Rate::Main, new YesNoDelegate(this));
     setCheckboxText(QStringLiteral("Наследовать номера при копировании"));
     setCheckboxVisible(true);
 }

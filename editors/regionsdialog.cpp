@@ -6,10 +6,6 @@
 
 #include <QIntValidator>
 
-namespace {
-enum Column { NameColumn = 1, CodeColumn = 2, DistrictColumn = 3 };
-}
-
 RegionsDialog::RegionsDialog(QWidget *parent)
     : EntityDialog<Region>(parent)
     , ui(std::make_unique<Ui_RegionsDialog>())
@@ -34,9 +30,9 @@ QString RegionsDialog::getValidationError() const
 
 void RegionsDialog::fromIndex(const QModelIndex &index)
 {
-    ui->name->setText(Cells::text(index, NameColumn));
-    ui->code->setText(Cells::text(index, CodeColumn));
-    Cells::selectById(ui->district_selector, Cells::value(index, DistrictColumn, Qt::UserRole).toInt());
+    ui->name->setText(Cells::text(index, Region::Name));
+    ui->code->setText(Cells::text(index, Region::Code));
+    Cells::selectById(ui->district_selector, Cells::value(index, Region::DistrictName, Qt::UserRole).toInt());
 }
 
 void RegionsDialog::fromEntity(const Region &region)

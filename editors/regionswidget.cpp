@@ -7,6 +7,6 @@ RegionsWidget::RegionsWidget(QWidget *parent)
     : EntityWidget<Region>(parent, Regions::instance(), new RegionsDialog)
 {
     setWindowTitle(QStringLiteral("Регионы"));
-    proxy.addAcceptedColumn(2);
+    proxy.addAcceptedColumn(Region::Code);
     setPermissionNode(QStringLiteral("regions"));
 }

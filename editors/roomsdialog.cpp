@@ -7,8 +7,6 @@
 #include <QIntValidator>
 
 namespace {
-enum Column { NumberColumn = 1, FloorColumn, SizeColumn, DescriptionColumn, EndColumn };
-
 const QDate defaultEnd(9999, 12, 31);
 } // namespace
 
@@ -39,11 +37,11 @@ QString RoomsDialog::getValidationError() const
 
 void RoomsDialog::fromIndex(const QModelIndex &index)
 {
-    ui->numberLineEdit->setText(Cells::text(index, NumberColumn));
-    ui->floorLineEdit->setText(QString::number(Cells::value(index, FloorColumn).toInt()));
-    ui->sizeLineEdit->setText(QString::number(Cells::value(index, SizeColumn).toInt()));
-    ui->descriptionTextEdit->setPlainText(Cells::text(index, DescriptionColumn));
-    ui->endDateEdit->setDate(Cells::value(index, EndColumn).toDate());
+    ui->numberLineEdit->setText(Cells::text(index, Room::Number));
+    ui->floorLineEdit->setText(QString::number(Cells::value(index, Room::Floor).toInt()));
+    ui->sizeLineEdit->setText(QString::number(Cells::value(index, Room::Size).toInt()));
+    ui->descriptionTextEdit->setPlainText(Cells::text(index, Room::Description));
+    ui->endDateEdit->setDate(Cells::value(index, Room::EndDate).toDate());
 }
 
 void RoomsDialog::fromEntity(const Room &room)

@@ -25,11 +25,11 @@ RoomsWidget::RoomsWidget(QWidget *parent)
     bindPane(ratesModel, [this](std::optional<int> room) { showRates(room); }, PaneButtons::WhileRowSelected);
 
     QTableView *pane = secondaryView();
-    pane->setItemDelegateForColumn(3, new MoneyFormatDelegate(this));
-    pane->setItemDelegateForColumn(4, new MoneyFormatDelegate(this));
-    pane->setItemDelegateForColumn(5, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Date));
-    pane->setItemDelegateForColumn(6, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Date));
-    pane->setItemDelegateForColumn(8, new YesNoDelegate(this));
+    pane->setItemDelegateForColumn(Rate::Cost, new MoneyFormatDelegate(this));
+    pane->setItemDelegateForColumn(Rate::HourCost, new MoneyFormatDelegate(this));
+    pane->setItemDelegateForColumn(Rate::StartDate, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Date));
+    pane->setItemDelegateForColumn(Rate::EndDate, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Date));
+    pane->setItemDelegateForColumn(Rate::Main, new YesNoDelegate(this));
 
     connect(primaryView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &RoomsWidget::updateRatesView);
@@ -61,9 +61,9 @@ void RoomsWidget::handleUpdate()
 {
     const int unit = LoginStateManager::instance()->getOrganizationInfo().getId();
     tableModel()->setEntries(unit > 0 ? Rooms::instance()->forOrganization(unit) : QList<Room>());
-    primaryView()->hideColumn(6);
+    primaryView()->hideColumn(Room::OrganizationName);
     primaryView()->resizeColumnsToContents();
-    primaryView()->sortByColumn(0, Qt::AscendingOrder);
+    primaryView()->sortByColumn(Room::Id, Qt::AscendingOrder);
 }
 
 void RoomsWidget::updateRatesView(const QItemSelection &selected, const QItemSelection &)
@@ -80,7 +80,7 @@ void RoomsWidget::showRates(std::optional<int> room)
     ratesModel->setRoom(*room);
     ratesModel->select();
     secondaryView()->resizeColumnsToContents();
-    secondaryView()->sortByColumn(0, Qt::AscendingOrder);
+    secondaryView()->sortByColumn(Rate::Id, Qt::AscendingOrder);
 }
 
 std::optional<int> RoomsWidget::getSelectedRoomId() const

@@ -8,10 +8,6 @@
 
 #include <QIntValidator>
 
-namespace {
-enum Column { NameColumn = 1, StartColumn = 2, EndColumn = 3, ProgramColumn = 4, ExternalIdColumn = 5 };
-}
-
 StreamsDialog::StreamsDialog(QWidget *parent)
     : EntityDialog<Stream>(parent)
     , ui(std::make_unique<Ui_StreamsDialog>())
@@ -64,12 +60,12 @@ void StreamsDialog::updateCostLabel()
 
 void StreamsDialog::fromIndex(const QModelIndex &index)
 {
-    ui->nameLineEdit->setText(Cells::text(index, NameColumn));
-    ui->startDateEdit->setDate(Cells::value(index, StartColumn).toDate());
-    ui->endDateEdit->setDate(Cells::value(index, EndColumn).toDate());
-    const int programId = Cells::value(index, ProgramColumn, Qt::UserRole).toInt();
+    ui->nameLineEdit->setText(Cells::text(index, Stream::Name));
+    ui->startDateEdit->setDate(Cells::value(index, Stream::Start).toDate());
+    ui->endDateEdit->setDate(Cells::value(index, Stream::End).toDate());
+    const int programId = Cells::value(index, Stream::Program, Qt::UserRole).toInt();
     ui->curriculumSelector->setSelected(Curriculums::instance()->byId(programId, false).value_or(Curriculum()));
-    ui->externalIdLineEdit->setText(QString::number(Cells::value(index, ExternalIdColumn).toInt()));
+    ui->externalIdLineEdit->setText(QString::number(Cells::value(index, Stream::ExternalId).toInt()));
 }
 
 void StreamsDialog::fromEntity(const Stream &stream)

@@ -2,10 +2,6 @@
 
 #include "data/organizations.h"
 
-namespace {
-enum Column { CodeColumn = 2, FirstHiddenColumn = 3, LastHiddenColumn = 8 };
-}
-
 OrganizationSelector::OrganizationSelector(QWidget *parent)
     : Selector<Organization>(parent, new RepositoryTableModel<Organization>(Organizations::instance()))
 {
@@ -13,12 +9,13 @@ OrganizationSelector::OrganizationSelector(QWidget *parent)
     model->setParent(this);
     setWindowTitle(QStringLiteral("Организации"));
     setAddDialog(&dialog, QStringLiteral("orgs"));
-    proxy.addAcceptedColumn(CodeColumn);
+    proxy.addAcceptedColumn(Organization::Code);
 }
 
 void OrganizationSelector::fetch()
 {
     model->setEntries(Organizations::instance()->allActual(true));
-    for (int column = FirstHiddenColumn; column <= LastHiddenColumn; ++column)
+    // The picker shows the id, the name and the code.
+    for (int column = Organization::RegionName; column <= Organization::Archive; ++column)
         ui->tableView->hideColumn(column);
 }

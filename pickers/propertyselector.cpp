@@ -3,17 +3,13 @@
 #include "editors/propertytablemodel.h"
 #include "framework/moneyformatdelegate.h"
 
-namespace {
-enum Column { ArchiveColumn = 1, CostColumn = 4 };
-}
-
 PropertySelector::PropertySelector(QWidget *parent)
     : Selector<Property>(parent, new PropertyTableModel)
     , propertyModel(static_cast<PropertyTableModel *>(model))
 {
     // The base takes the model before the picker exists; from here the picker owns it.
     propertyModel->setParent(this);
-    ui->tableView->setItemDelegateForColumn(CostColumn, new MoneyFormatDelegate(this));
+    ui->tableView->setItemDelegateForColumn(Property::Cost, new MoneyFormatDelegate(this));
 }
 
 void PropertySelector::setService(int serviceId)
@@ -29,5 +25,5 @@ void PropertySelector::setService(const ExtraService &service)
 void PropertySelector::fetch()
 {
     propertyModel->select();
-    ui->tableView->hideColumn(ArchiveColumn);
+    ui->tableView->hideColumn(Property::Archive);
 }

@@ -23,8 +23,14 @@ const QString journalStatement = QStringLiteral(
         "left join users     on tsr.cassir = users.id   ) select row_number() over (order by \"№ кв-ции\") "
         "as ID, * from data");
 
-const JournalWidget::Description journal{QStringLiteral("Журнал квитанций"), QStringLiteral("Отчетный год"), 9999, {2},
-                                        {4, 5}, {4, 5}, {8, 9}};
+using Column = ReceiptJournalWidget::Column;
+const JournalWidget::Description journal {QStringLiteral("Журнал квитанций"),
+                                          QStringLiteral("Отчетный год"),
+                                          9999,
+                                          {Column::Fio},
+                                          {Column::Start, Column::End},
+                                          {Column::Start, Column::End},
+                                          {Column::Rate, Column::Summ}};
 
 } // namespace
 

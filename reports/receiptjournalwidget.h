@@ -8,6 +8,9 @@ class ReceiptJournalWidget : public StatementJournalWidget
     Q_OBJECT
 
 public:
+    // The columns of the statement's rows.
+    enum Column { Id, Number, Fio, Service, Start, End, Unit, Amount, Rate, Summ, PayDate, PayType, Cassir };
+
     explicit ReceiptJournalWidget(QWidget *parent = nullptr);
 
     // The statement whose rows the journal shows.

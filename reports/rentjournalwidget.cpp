@@ -10,8 +10,14 @@ const QString journalStatement = QStringLiteral(
         "ph_person ph on ph.id = receipts.ph join property on property.id = receipts.property join extra_usl "
         "usl on usl.id = receipts.usl left join users on users.id = receipts.receiver order by receipts.num");
 
-const JournalWidget::Description journal{QStringLiteral("Журнал проката"), QStringLiteral("Отчетный год"), 9999, {2, 3, 4},
-                                        {5, 6}, {5, 6, 9}, {}};
+using Column = RentJournalWidget::Column;
+const JournalWidget::Description journal {QStringLiteral("Журнал проката"),
+                                          QStringLiteral("Отчетный год"),
+                                          9999,
+                                          {Column::Fio, Column::Property, Column::PropertyNumber},
+                                          {Column::Start, Column::End},
+                                          {Column::Start, Column::End, Column::ReceiveDate},
+                                          {}};
 
 } // namespace
 

@@ -1,12 +1,9 @@
 #include "reports/reportspaideducationpaymentsfilter.h"
 
+#include "data/curriculum.h"
 #include "pickers/paidprogramselector.h"
 #include "platform/clock.h"
 #include "ui_reportspaideducationpaymentsfilter.h"
-
-namespace {
-enum Column { Volume = 2, ExternalId = 3 };
-}
 
 ReportsPaidEducationPaymentsFilter::ReportsPaidEducationPaymentsFilter(QWidget *parent)
     : QDialog(parent)
@@ -21,8 +18,10 @@ ReportsPaidEducationPaymentsFilter::ReportsPaidEducationPaymentsFilter(QWidget *
     // A window of its own beside the modal filter, searched by volume and
     // external id as well as by name. A pick can be replaced, not withdrawn.
     selector = new PaidProgramSelector(this);
-    selector->getProxy()->addAcceptedColumn(Volume);
-    selector->getProxy()->addAcceptedColumn(ExternalId);
+    // The picker shows the programmes' table as it is.
+    const ColumnTable &programs = Curriculum::columns();
+    selector->getProxy()->addAcceptedColumn(programs.position(Curriculum::Value));
+    selector->getProxy()->addAcceptedColumn(programs.position(Curriculum::ExternalId));
     connect(ui->select_program, &QPushButton::clicked, selector, &QWidget::show);
     connect(selector, &SqlExtendedSelector::selected, this, &ReportsPaidEducationPaymentsFilter::programSelected);
 }

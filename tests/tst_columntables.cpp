@@ -1,0 +1,168 @@
+#include "data/checkoutformula.h"
+#include "data/checkoutformulaperiod.h"
+#include "data/columntable.h"
+#include "data/curriculum.h"
+#include "data/district.h"
+#include "data/extraservice.h"
+#include "data/organization.h"
+#include "data/organizationinfo.h"
+#include "data/paytype.h"
+#include "data/position.h"
+#include "data/property.h"
+#include "data/rate.h"
+#include "data/region.h"
+#include "data/room.h"
+#include "data/stream.h"
+#include "framework/columndelegates.h"
+#include "framework/datetimeformatdelegate.h"
+#include "framework/moneyformatdelegate.h"
+#include "framework/yesnodelegate.h"
+#include "testdatabase.h"
+
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(const ColumnTable *)
+
+// Each entity's column table against the table the server holds: the
+// repositories read rows by position, so the table's columns must be the
+// server's, in the server's order.
+class TestColumnTables : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void entriesLandAtTheirColumns();
+    void delegatesFollowKinds();
+    void agreesWithServer_data();
+    void agreesWithServer();
+};
+
+namespace {
+
+// Reaches the delegates' protected option filling, as a view's paint does.
+class OptionReader : public QStyledItemDelegate
+{
+public:
+    static QStyleOptionViewItem read(const QStyledItemDelegate &delegate, const QModelIndex &index)
+    {
+        QStyleOptionViewItem option;
+        (delegate.*(&OptionReader::initStyleOption))(&option, index);
+        return option;
+    }
+};
+
+QStringList serverColumns(const QString &table)
+{
+    QStringList names;
+    QSqlQuery query = TestDatabase::run(
+        QStringLiteral("select column_name from information_schema.columns "
+                       "where table_schema = 'public' and table_name = :table order by ordinal_position"),
+        {{QStringLiteral(":table"), table}});
+    while (query.next())
+        names << query.value(0).toString();
+    return names;
+}
+
+} // namespace
+
+void TestColumnTables::initTestCase()
+{
+    QVERIFY(TestDatabase::open());
+}
+
+void TestColumnTables::entriesLandAtTheirColumns()
+{
+    enum { First, Second, Third, Count };
+    const ColumnTable table(QStringLiteral("t"), {"a", "b", "c"},
+                            {{Third, QStringLiteral("Третий"), nullptr, ColumnKind::Money},
+                             {First, QStringLiteral("Первый"), "c"},
+                             {Second, QStringLiteral("Второй"), "a", ColumnKind::Money}});
+    QCOMPARE(table.count(), int(Count));
+    QCOMPARE(table.width(), 3);
+    QCOMPARE(table.header(First), QStringLiteral("Первый"));
+    QCOMPARE(table.header(Third), QStringLiteral("Третий"));
+    QCOMPARE(table.header(Count), QString());
+    QCOMPARE(table.header(-1), QString());
+    QCOMPARE(table.position(First), 2);
+    QCOMPARE(table.position(Second), 0);
+    QCOMPARE(table.position(Third), -1);
+    QCOMPARE(table.position(QStringLiteral("b")), 1);
+    QCOMPARE(table.columnsOf(ColumnKind::Money), (QList<int>{Second, Third}));
+    QCOMPARE(table.kind(First), ColumnKind::Plain);
+}
+
+void TestColumnTables::delegatesFollowKinds()
+{
+    enum { Plain, Money, Date, DateTime, Time, YesNo, Reference, Count };
+    const ColumnTable table(QStringLiteral("t"), {},
+                            {{Plain, QStringLiteral("a"), nullptr},
+                             {Money, QStringLiteral("b"), nullptr, ColumnKind::Money},
+                             {Date, QStringLiteral("c"), nullptr, ColumnKind::Date},
+                             {DateTime, QStringLiteral("d"), nullptr, ColumnKind::DateTime},
+                             {Time, QStringLiteral("e"), nullptr, ColumnKind::Time},
+                             {YesNo, QStringLiteral("f"), nullptr, ColumnKind::YesNo},
+                             {Reference, QStringLiteral("g"), nullptr, ColumnKind::Reference}});
+    QTableView view;
+    QStandardItemModel model(1, Count);
+    model.setItem(0, Date, new QStandardItem);
+    model.item(0, Date)->setData(QDate(2024, 3, 5), Qt::DisplayRole);
+    model.setItem(0, DateTime, new QStandardItem);
+    model.item(0, DateTime)->setData(QDateTime(QDate(2024, 3, 5), QTime(7, 8)), Qt::DisplayRole);
+    model.setItem(0, Time, new QStandardItem);
+    model.item(0, Time)->setData(QTime(7, 8), Qt::DisplayRole);
+    view.setModel(&model);
+    ColumnDelegates::install(&view, table);
+
+    QVERIFY(!view.itemDelegateForColumn(Plain));
+    QVERIFY(!view.itemDelegateForColumn(Reference));
+    QVERIFY(dynamic_cast<MoneyFormatDelegate *>(view.itemDelegateForColumn(Money)));
+    QVERIFY(dynamic_cast<YesNoDelegate *>(view.itemDelegateForColumn(YesNo)));
+    // The three date and time kinds share a delegate and differ in the text it shows.
+    const auto shown = [&view, &model](int column) {
+        const auto *delegate = dynamic_cast<DateTimeFormatDelegate *>(view.itemDelegateForColumn(column));
+        return delegate ? OptionReader::read(*delegate, model.index(0, column)).text : QString();
+    };
+    QCOMPARE(shown(Date), QStringLiteral("05.03.2024"));
+    QCOMPARE(shown(DateTime), QStringLiteral("05.03.2024 07:08"));
+    QCOMPARE(shown(Time), QStringLiteral("07:08"));
+}
+
+void TestColumnTables::agreesWithServer_data()
+{
+    QTest::addColumn<const ColumnTable *>("table");
+    QTest::addColumn<int>("columnCount");
+    QTest::newRow("districts") << &District::columns() << int(District::ColumnCount);
+    QTest::newRow("positions") << &Position::columns() << int(Position::ColumnCount);
+    QTest::newRow("regions") << &Region::columns() << int(Region::ColumnCount);
+    QTest::newRow("orgs") << &Organization::columns() << int(Organization::ColumnCount);
+    QTest::newRow("org_info") << &OrganizationInfo::columns() << int(OrganizationInfo::ColumnCount);
+    QTest::newRow("pay_type") << &PayType::columns() << int(PayType::ColumnCount);
+    QTest::newRow("checkout_formulas") << &CheckoutFormula::columns() << int(CheckoutFormula::ColumnCount);
+    QTest::newRow("checkout_formulas_periods")
+        << &CheckoutFormulaPeriod::columns() << int(CheckoutFormulaPeriod::ColumnCount);
+    QTest::newRow("rates") << &Rate::columns() << int(Rate::ColumnCount);
+    QTest::newRow("rooms") << &Room::columns() << int(Room::ColumnCount);
+    QTest::newRow("extra_usl") << &ExtraService::columns() << int(ExtraService::ColumnCount);
+    QTest::newRow("property") << &Property::columns() << int(Property::ColumnCount);
+    QTest::newRow("learning_progs") << &Curriculum::columns() << int(Curriculum::ColumnCount);
+    QTest::newRow("streams") << &Stream::columns() << int(Stream::ColumnCount);
+}
+
+void TestColumnTables::agreesWithServer()
+{
+    QFETCH(const ColumnTable *, table);
+    QFETCH(int, columnCount);
+    QCOMPARE(table->storedColumns(), serverColumns(table->table()));
+    // Every column of the list is in the table once, with its header.
+    QCOMPARE(table->count(), columnCount);
+    for (int column = 0; column < columnCount; ++column)
+        QVERIFY2(!table->header(column).isEmpty(), qPrintable(QString::number(column)));
+}
+
+QTEST_MAIN(TestColumnTables)
+#include "tst_columntables.moc"
