@@ -1,3 +1,4 @@
+#include "optionreader.h"
 #include "data/checkoutformula.h"
 #include "data/checkoutformulaperiod.h"
 #include "data/columntable.h"
@@ -43,18 +44,6 @@ private slots:
 };
 
 namespace {
-
-// Reaches the delegates' protected option filling, as a view's paint does.
-class OptionReader : public QStyledItemDelegate
-{
-public:
-    static QStyleOptionViewItem read(const QStyledItemDelegate &delegate, const QModelIndex &index)
-    {
-        QStyleOptionViewItem option;
-        (delegate.*(&OptionReader::initStyleOption))(&option, index);
-        return option;
-    }
-};
 
 QStringList serverColumns(const QString &table)
 {

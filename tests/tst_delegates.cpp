@@ -1,3 +1,4 @@
+#include "optionreader.h"
 #include "framework/checkoutformulaperiodtypedelegate.h"
 #include "framework/datetimeformatdelegate.h"
 #include "framework/extraserviceparameterdelegate.h"
@@ -14,18 +15,6 @@
 #include <memory>
 
 namespace {
-
-// Reaches the delegates' protected option filling, as a view's paint does.
-class OptionReader : public QStyledItemDelegate
-{
-public:
-    static QStyleOptionViewItem read(const QStyledItemDelegate &delegate, const QModelIndex &index)
-    {
-        QStyleOptionViewItem option;
-        (delegate.*(&OptionReader::initStyleOption))(&option, index);
-        return option;
-    }
-};
 
 std::unique_ptr<QStyledItemDelegate> makeDelegate(const QString &name)
 {
