@@ -1,12 +1,24 @@
 #include "data/user.h"
 
 namespace {
-enum Field { Id, Fio, Password, Position, Rv, Rv0, Tu, FieldCount };
-
 QVariant optionalValue(const std::optional<int> &value)
 {
     return value ? QVariant(*value) : QVariant();
 }
+}
+
+// The stored password column only tells whether one is set.
+const ColumnTable &User::columns()
+{
+    static const ColumnTable table(QStringLiteral("users"), {"id", "fio", "pass", "position", "rv", "rv_0", "tu"},
+                                   {{Id, QStringLiteral("ID"), "id"},
+                                    {Fio, QStringLiteral("ФИО"), "fio"},
+                                    {Password, QStringLiteral("Пароль"), "pass"},
+                                    {Position, QStringLiteral("Должность"), "position"},
+                                    {Rv, QStringLiteral("Р/в"), "rv"},
+                                    {Rv0, QStringLiteral("Р/в (о)"), "rv_0"},
+                                    {Tu, QStringLiteral("C/э"), "tu"}});
+    return table;
 }
 
 User::User() = default;
@@ -30,7 +42,7 @@ User::User(const QString &fio, const QString &password, const QString &position,
 
 int User::getFieldCount() const
 {
-    return FieldCount;
+    return columns().count();
 }
 
 QVariant User::getField(int index, int role) const
@@ -51,14 +63,5 @@ QVariant User::getField(int index, int role) const
 
 QString User::getFieldName(int index) const
 {
-    switch (index) {
-    case Id: return QStringLiteral("ID");
-    case Fio: return QStringLiteral("ФИО");
-    case Password: return QStringLiteral("Пароль");
-    case Position: return QStringLiteral("Должность");
-    case Rv: return QStringLiteral("Р/в");
-    case Rv0: return QStringLiteral("Р/в (о)");
-    case Tu: return QStringLiteral("C/э");
-    }
-    return QString();
+    return columns().header(index);
 }

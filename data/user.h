@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/object.h"
 
 #include <optional>
@@ -9,6 +10,9 @@
 class User : public Object
 {
 public:
+    enum Column { Id, Fio, Password, Position, Rv, Rv0, Tu, ColumnCount };
+    static const ColumnTable &columns();
+
     User();
     explicit User(int id);
     User(const QString &fio, const QString &password, const QString &position, std::optional<int> rv,

@@ -16,13 +16,12 @@ QVariantMap idBinding(int id)
 
 User Users::fromQuery(QSqlQuery &query, int firstColumn) const
 {
-    const auto number = [&query, firstColumn](int offset) {
-        return Utils::qVariantToOptional<int>(query.value(firstColumn + offset));
-    };
-    User user(query.value(firstColumn + 1).toString(), QString(), query.value(firstColumn + 3).toString(),
-              number(4), number(5), number(6), query.value(firstColumn).toInt());
+    const TableRow row(query, firstColumn, User::columns());
+    const auto number = [&row](User::Column column) { return Utils::qVariantToOptional<int>(row.value(column)); };
+    User user(row.value(User::Fio).toString(), QString(), row.value(User::Position).toString(), number(User::Rv),
+              number(User::Rv0), number(User::Tu), row.value(User::Id).toInt());
     // The hash stays on the server; the user only knows that one is set.
-    user.setStoredPassword(!query.value(firstColumn + 2).isNull());
+    user.setStoredPassword(!row.value(User::Password).isNull());
     return user;
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 // The password and the three numbers mean nothing next to a legal unit.
-const QList<int> hiddenUserColumns = {2, 4, 5, 6};
+const QList<int> hiddenUserColumns = {User::Password, User::Rv, User::Rv0, User::Tu};
 }
 
 OrganizationInfoWidget::OrganizationInfoWidget(QWidget *parent)

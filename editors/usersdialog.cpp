@@ -6,8 +6,6 @@
 #include "ui_usersdialog.h"
 
 namespace {
-enum Column { FioColumn = 1, PositionColumn = 3, RvColumn = 4, Rv0Column = 5, TuColumn = 6 };
-
 std::optional<int> numberIn(const QModelIndex &index, int column)
 {
     return Utils::qVariantToOptional<int>(Cells::value(index, column));
@@ -49,12 +47,12 @@ QString UsersDialog::getValidationError() const
 
 void UsersDialog::fromIndex(const QModelIndex &index)
 {
-    ui->fioLineEdit->setText(Cells::text(index, FioColumn));
+    ui->fioLineEdit->setText(Cells::text(index, User::Fio));
     ui->passwordLineEdit->clear();
-    ui->positionLineEdit->setText(Cells::text(index, PositionColumn));
-    rv = numberIn(index, RvColumn);
-    rv0 = numberIn(index, Rv0Column);
-    tu = numberIn(index, TuColumn);
+    ui->positionLineEdit->setText(Cells::text(index, User::Position));
+    rv = numberIn(index, User::Rv);
+    rv0 = numberIn(index, User::Rv0);
+    tu = numberIn(index, User::Tu);
 }
 
 void UsersDialog::fromEntity(const User &user)

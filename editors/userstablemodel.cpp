@@ -5,9 +5,6 @@
 
 namespace {
 
-// The columns of the three numbers typed in place.
-enum Column { RvColumn = 4, Rv0Column = 5, TuColumn = 6 };
-
 std::optional<int> numberOf(const QVariant &value)
 {
     if (value.isNull() || value.toString().isEmpty())
@@ -35,7 +32,7 @@ void UsersTableModel::select()
 
 bool UsersTableModel::canEditInPlace(const QModelIndex &index) const
 {
-    return editable && index.isValid() && index.column() >= RvColumn && index.column() <= TuColumn
+    return editable && index.isValid() && index.column() >= User::Rv && index.column() <= User::Tu
            && AccessManager::instance()->canWrite(QStringLiteral("users"));
 }
 
@@ -52,9 +49,9 @@ bool UsersTableModel::setData(const QModelIndex &index, const QVariant &value, i
     User user = entries.at(index.row());
     const std::optional<int> number = numberOf(value);
     switch (index.column()) {
-    case RvColumn: user.setRv(number); break;
-    case Rv0Column: user.setRv0(number); break;
-    case TuColumn: user.setTu(number); break;
+    case User::Rv: user.setRv(number); break;
+    case User::Rv0: user.setRv0(number); break;
+    case User::Tu: user.setTu(number); break;
     }
     // The row's user carries no password, so the stored one stays.
     if (!Users::instance()->update(user))

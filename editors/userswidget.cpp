@@ -11,7 +11,6 @@
 #include <QTableView>
 
 namespace {
-enum { PasswordColumn = 2 };
 constexpr int writeColumnWidth = 300;
 }
 
@@ -50,7 +49,7 @@ bool UsersWidget::eventFilter(QObject *watched, QEvent *event)
 // An edit keeps the user's password unless a new one is typed, and its numbers.
 bool UsersWidget::handleEdit(const QModelIndex &index)
 {
-    usersDialog->setEditedUser(index.siblingAtColumn(0).data().toInt());
+    usersDialog->setEditedUser(index.siblingAtColumn(User::Id).data().toInt());
     return EntityWidget<User>::handleEdit(index);
 }
 
@@ -67,10 +66,10 @@ void UsersWidget::handleUpdate()
 {
     usersModel->select();
     primaryView()->resizeColumnsToContents();
-    primaryView()->sortByColumn(0, Qt::AscendingOrder);
+    primaryView()->sortByColumn(User::Id, Qt::AscendingOrder);
     permissionsModel->select();
     secondaryView()->setColumnWidth(PermissionsTableModel::WriteColumn, writeColumnWidth);
-    primaryView()->hideColumn(PasswordColumn);
+    primaryView()->hideColumn(User::Password);
 }
 
 // In-place numbers, Delete and the rights check boxes follow the write right on users.

@@ -1,22 +1,23 @@
 #include "pickers/payerselector.h"
 
+#include "data/paytype.h"
 #include "pickers/fullpaytypetable.h"
 
 namespace {
-enum Column { Id = 0, Name = 1, Type = 2, Payer = 3 };
 const int awaitingPayment = 0;
 }
 
 PayerSelector::PayerSelector(QWidget *parent)
-    : SqlExtendedSelector(parent, QStringLiteral("pay_type"), Name)
+    : SqlExtendedSelector(parent, QStringLiteral("pay_type"), PayType::columns().position(PayType::Name))
 {
+    const ColumnTable &columns = PayType::columns();
     replaceModel(new FullPayTypeTable(this));
     typeFilter.setSourceModel(model);
     proxy.setSourceModel(&typeFilter);
-    proxy.addAcceptedColumn(Payer);
+    proxy.addAcceptedColumn(columns.position(PayType::Payer));
     typeFilter.setId(awaitingPayment);
     typeFilter.setRole(Qt::UserRole);
-    typeFilter.setFilterKeyColumn(Type);
+    typeFilter.setFilterKeyColumn(columns.position(PayType::Type));
 }
 
 // The chain goes before the filter in it.
@@ -27,7 +28,8 @@ PayerSelector::~PayerSelector()
 
 void PayerSelector::pickRow(const QModelIndex &index)
 {
-    const QString text = index.siblingAtColumn(Name).data().toString() + QLatin1Char('|')
-                         + index.siblingAtColumn(Payer).data().toString();
-    pick(index.siblingAtColumn(Id).data().toInt(), text);
+    const ColumnTable &columns = PayType::columns();
+    const QString text = index.siblingAtColumn(columns.position(PayType::Name)).data().toString() + QLatin1Char('|')
+                         + index.siblingAtColumn(columns.position(PayType::Payer)).data().toString();
+    pick(index.siblingAtColumn(columns.position(PayType::Id)).data().toInt(), text);
 }

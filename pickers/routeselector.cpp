@@ -1,25 +1,25 @@
 #include "pickers/routeselector.h"
 
+#include "data/extraservice.h"
+
 #include <QSqlRelationalTableModel>
 
-namespace {
-const int externalId = 8;
-}
-
 RouteSelector::RouteSelector(QWidget *parent)
-    : SqlExtendedSelector(parent, QStringLiteral("extra_usl"), 1)
+    : SqlExtendedSelector(parent, QStringLiteral("extra_usl"), ExtraService::columns().position(ExtraService::Name))
 {
     // Hides the services without an external id or with 0, and only those.
     routeFilter.setInverted(true);
-    routeFilter.setFilterKeyColumn(externalId);
+    const ColumnTable &columns = ExtraService::columns();
+    routeFilter.setFilterKeyColumn(columns.position(ExtraService::ExternalId));
     routeFilter.setFilterRegularExpression(QRegularExpression(QStringLiteral("^0?$")));
     routeFilter.setSourceModel(model);
     proxy.setSourceModel(&routeFilter);
 
-    const QStringList headers{tr("Услуга"),    tr("Ед. изм."),    tr("Тариф"),     tr("Дата окончания"),
-                              tr("Основание"), tr("Дата начала"), tr("Параметр"), tr("ID АИС")};
-    for (int column = 1; column <= headers.size(); ++column)
-        model->setHeaderData(column, Qt::Horizontal, headers.at(column - 1), Qt::EditRole);
+    // The id and the tax keep the table's own names.
+    for (int column = 0; column < columns.count(); ++column) {
+        if (column != ExtraService::Id && column != ExtraService::Nds)
+            model->setHeaderData(columns.position(column), Qt::Horizontal, columns.header(column), Qt::EditRole);
+    }
 }
 
 RouteSelector::~RouteSelector()

@@ -14,6 +14,7 @@
 #include "data/region.h"
 #include "data/room.h"
 #include "data/stream.h"
+#include "data/user.h"
 #include "framework/columndelegates.h"
 #include "framework/datetimeformatdelegate.h"
 #include "framework/moneyformatdelegate.h"
@@ -140,6 +141,7 @@ void TestColumnTables::agreesWithServer_data()
     QTest::newRow("property") << &Property::columns() << int(Property::ColumnCount);
     QTest::newRow("learning_progs") << &Curriculum::columns() << int(Curriculum::ColumnCount);
     QTest::newRow("streams") << &Stream::columns() << int(Stream::ColumnCount);
+    QTest::newRow("users") << &User::columns() << int(User::ColumnCount);
 }
 
 void TestColumnTables::agreesWithServer()
