@@ -191,9 +191,18 @@ bool ActForm1Provider::read(Act &act) const
 
 void ActForm1Provider::writeCopy(ExtendedTextCursor &cursor, const Act &act) const
 {
-    const bool handOver = form == Form::HandOver;
     const QTextCharFormat normal = actFormat(10);
+    writeParties(cursor, act, normal);
+    writeItem(cursor, act, normal);
+    cursor.insertAligned(conditions(form == Form::HandOver), normal, Qt::AlignJustify);
+    cursor.insertText(QStringLiteral("\n"));
+    writeSignatures(cursor, act, normal);
+}
 
+// The title, the place and date, and who hands the item to whom on what grounds.
+void ActForm1Provider::writeParties(ExtendedTextCursor &cursor, const Act &act, const QTextCharFormat &normal) const
+{
+    const bool handOver = form == Form::HandOver;
     cursor.insertAligned(QStringLiteral("Акт приема-передачи движимого имущества № ") + act.number
                              + (handOver ? QString() : QStringLiteral(" Пр")) + QLatin1Char('\n'),
                          bold(normal), Qt::AlignHCenter);
@@ -221,7 +230,11 @@ void ActForm1Provider::writeCopy(ExtendedTextCursor &cursor, const Act &act) con
     cursor.insertAligned(responsibleRole, normal, Qt::AlignJustify);
     cursor.insertAligned(act.customer + QStringLiteral(",\n"), bold(normal), Qt::AlignHCenter);
     cursor.insertAligned(grounds(handOver), normal, Qt::AlignJustify);
+}
 
+// The one item, under its ruled header.
+void ActForm1Provider::writeItem(ExtendedTextCursor &cursor, const Act &act, const QTextCharFormat &normal)
+{
     const Qt::Alignment centre = Qt::AlignHCenter;
     ReportLayout::writeRows(cursor.insertTable(2, 5, ruledTableFormat()), 0,
                             {{{QStringLiteral("№ п/п"), QStringLiteral("Наименование движимого имущества"),
@@ -235,10 +248,12 @@ void ActForm1Provider::writeCopy(ExtendedTextCursor &cursor, const Act &act) con
                               {}}},
                             normal);
     cursor.movePosition(QTextCursor::End);
+}
 
-    cursor.insertAligned(conditions(handOver), normal, Qt::AlignJustify);
-    cursor.insertText(QStringLiteral("\n"));
-
+// Who handed and who took the item, their signatures and the moment.
+void ActForm1Provider::writeSignatures(ExtendedTextCursor &cursor, const Act &act, const QTextCharFormat &normal) const
+{
+    const bool handOver = form == Form::HandOver;
     const QString customer = act.customer;
     const QStringList names = customer.split(QLatin1Char(' '));
     const QString customerSignature =

@@ -22,9 +22,9 @@ const char *const receiptsStatement =
     "(:program < 0 or per.learning_program = :program) and :dat_start <= per.date_start and :dat_end   >= "
     "per.date_start order by per.date_end asc, lp.name, ph_fio";
 
-QString date(const QVariant &value)
+QString date(const QDate &value)
 {
-    return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    return value.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 const char *const unitStatement = "select name from org_info";
@@ -36,6 +36,93 @@ QString unitOfTheSheet()
     if (query.safeExec(QString::fromUtf8(unitStatement)) && query.next())
         return query.value(0).toString();
     return QString();
+}
+
+// One receipt of the sheet, as read.
+struct Receipt
+{
+    QString number; // empty for none
+    QString person;
+    QString stream;
+    QDate streamStart;
+    QDate streamEnd;
+    QString program;
+    QDate serviceStart;
+    QDate serviceEnd;
+    Money::Kopecks amount = 0;
+    QDate paid;
+    QString cashier;
+};
+
+QVector<Receipt> readReceipts(const QString &statement, const QVariantMap &bindings)
+{
+    SafeSqlQuery query;
+    query.prepare(statement);
+    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
+        query.bindValue(it.key(), it.value());
+    QVector<Receipt> receipts;
+    if (!query.safeExec())
+        return receipts;
+    while (query.next()) {
+        const QVariant number = query.value(0);
+        // A receipt without a number has taken no money.
+        const Money::Kopecks amount = number.toInt() == 0 ? 0 : Money::fromValue(query.value(5));
+        receipts.append({number.isNull() ? QString() : number.toString(), query.value(1).toString(),
+                         query.value(2).toString(), query.value(3).toDate(), query.value(4).toDate(),
+                         query.value(10).toString(), query.value(8).toDate(), query.value(9).toDate(), amount,
+                         query.value(6).toDate(), query.value(7).toString()});
+    }
+    return receipts;
+}
+
+// The receipts' table under its header, numbered in order.
+void writeSheet(ExtendedTextCursor &cursor, const QVector<Receipt> &receipts, const QTextCharFormat &text)
+{
+    const QTextTableFormat format =
+        ReportLayout::dataTableFormat({3.9, 5.2, 18.6, 13.4, 13.4, 10.8, 9.5, 10.4, 15.6}, 3, Qt::AlignRight);
+    QTextTable *table = ReportLayout::insertTable(cursor, receipts.size() + 1, 9, format);
+    const Qt::Alignment l = Qt::AlignLeft, c = Qt::AlignHCenter, r = Qt::AlignRight;
+    ReportLayout::writeRow(table, 0,
+                           {QStringLiteral("№ п/п"), QStringLiteral("Кв-ция"), QStringLiteral("Ф И О"),
+                            QStringLiteral("Поток"), QStringLiteral("Образовательная услуга"),
+                            QStringLiteral("Период оказания услуги"), QStringLiteral("Оплачено"),
+                            QStringLiteral("Дата оплаты"), QStringLiteral("Кассир")},
+                           text, {l, c, l, l, l, c, r, c, l});
+    const QVector<Qt::Alignment> alignments{l, l, l, l, l, l, r, c | Qt::AlignVCenter, l};
+    for (int i = 0; i < receipts.size(); ++i) {
+        const Receipt &receipt = receipts.at(i);
+        ReportLayout::writeRow(table, i + 1,
+                               {QString::number(i + 1), receipt.number, receipt.person,
+                                receipt.stream + QStringLiteral(" | ") + date(receipt.streamStart)
+                                    + QStringLiteral(" - ") + date(receipt.streamEnd),
+                                receipt.program,
+                                date(receipt.serviceStart) + QStringLiteral(" - ") + date(receipt.serviceEnd),
+                                Money::format(receipt.amount), date(receipt.paid), receipt.cashier},
+                               text, alignments);
+    }
+    cursor.movePosition(QTextCursor::End);
+}
+
+// The sheet's total beside the signatories.
+void writeTotals(ExtendedTextCursor &cursor, Money::Kopecks total, const QString &signers, const QTextCharFormat &text)
+{
+    const Qt::Alignment l = Qt::AlignLeft;
+    cursor.insertText(QStringLiteral("\n\n"), text);
+    QTextTableFormat totalsFormat = ReportLayout::plainTableFormat();
+    totalsFormat.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 45),
+                                            QTextLength(QTextLength::PercentageLength, 10),
+                                            QTextLength(QTextLength::PercentageLength, 45)});
+    QTextTable *totals = ReportLayout::insertTable(cursor, 2, 3, totalsFormat);
+    ReportLayout::writeCell(totals, 0, 0, QStringLiteral("Всего по ведомости:"), text, l);
+    QTextTableFormat borderless;
+    borderless.setBorder(0);
+    QTextCursor paidCell = totals->cellAt(1, 0).firstCursorPosition();
+    QTextTable *paid = ReportLayout::insertTable(paidCell, 3, 2, borderless);
+    ReportLayout::writeCell(paid, 0, 0, QStringLiteral("Оплачено:   "), text, l);
+    ReportLayout::writeCell(paid, 0, 1, Money::format(total) + QStringLiteral(" руб."), text, Qt::AlignRight);
+
+    QTextCursor signatures = totals->cellAt(1, 2).firstCursorPosition();
+    SignatureTable::insert(signatures, signers, text, l);
 }
 
 } // namespace
@@ -61,58 +148,12 @@ std::unique_ptr<QTextDocument> PaidEducationPaymentsReportProvider::build(const 
     cursor.insertText(QStringLiteral("\n\n\n\n"), text);
 
     const QVector<QPair<QString, QVariantMap>> all = statements(inputs);
-    SafeSqlQuery query;
-    query.prepare(all.at(1).first);
-    for (auto it = all.at(1).second.cbegin(); it != all.at(1).second.cend(); ++it)
-        query.bindValue(it.key(), it.value());
-    QVector<QStringList> rows;
+    const QVector<Receipt> receipts = readReceipts(all.at(1).first, all.at(1).second);
+    writeSheet(cursor, receipts, text);
     Money::Kopecks total = 0;
-    if (query.safeExec()) {
-        while (query.next()) {
-            // A receipt without a number has taken no money.
-            const Money::Kopecks amount = query.value(0).toInt() == 0 ? 0 : Money::fromValue(query.value(5));
-            const QVariant number = query.value(0);
-            rows.append({QString::number(rows.size() + 1), number.isNull() ? QString() : number.toString(), query.value(1).toString(),
-                         query.value(2).toString() + QStringLiteral(" | ") + date(query.value(3))
-                             + QStringLiteral(" - ") + date(query.value(4)),
-                         query.value(10).toString(),
-                         date(query.value(8)) + QStringLiteral(" - ") + date(query.value(9)), Money::format(amount),
-                         date(query.value(6)), query.value(7).toString()});
-            total += amount;
-        }
-    }
-
-    const QTextTableFormat format =
-        ReportLayout::dataTableFormat({3.9, 5.2, 18.6, 13.4, 13.4, 10.8, 9.5, 10.4, 15.6}, 3, Qt::AlignRight);
-    QTextTable *table = ReportLayout::insertTable(cursor, rows.size() + 1, 9, format);
-    const Qt::Alignment l = Qt::AlignLeft, c = Qt::AlignHCenter, r = Qt::AlignRight;
-    ReportLayout::writeRow(table, 0,
-                           {QStringLiteral("№ п/п"), QStringLiteral("Кв-ция"), QStringLiteral("Ф И О"),
-                            QStringLiteral("Поток"), QStringLiteral("Образовательная услуга"),
-                            QStringLiteral("Период оказания услуги"), QStringLiteral("Оплачено"),
-                            QStringLiteral("Дата оплаты"), QStringLiteral("Кассир")},
-                           text, {l, c, l, l, l, c, r, c, l});
-    const QVector<Qt::Alignment> alignments{l, l, l, l, l, l, r, c | Qt::AlignVCenter, l};
-    for (int i = 0; i < rows.size(); ++i)
-        ReportLayout::writeRow(table, i + 1, rows.at(i), text, alignments);
-
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QStringLiteral("\n\n"), text);
-    QTextTableFormat totalsFormat = ReportLayout::plainTableFormat();
-    totalsFormat.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 45),
-                                            QTextLength(QTextLength::PercentageLength, 10),
-                                            QTextLength(QTextLength::PercentageLength, 45)});
-    QTextTable *totals = ReportLayout::insertTable(cursor, 2, 3, totalsFormat);
-    ReportLayout::writeCell(totals, 0, 0, QStringLiteral("Всего по ведомости:"), text, l);
-    QTextTableFormat borderless;
-    borderless.setBorder(0);
-    QTextCursor paidCell = totals->cellAt(1, 0).firstCursorPosition();
-    QTextTable *paid = ReportLayout::insertTable(paidCell, 3, 2, borderless);
-    ReportLayout::writeCell(paid, 0, 0, QStringLiteral("Оплачено:   "), text, l);
-    ReportLayout::writeCell(paid, 0, 1, Money::format(total) + QStringLiteral(" руб."), text, r);
-
-    QTextCursor signatures = totals->cellAt(1, 2).firstCursorPosition();
-    SignatureTable::insert(signatures, all.at(2).first, text, l);
+    for (const Receipt &receipt : receipts)
+        total += receipt.amount;
+    writeTotals(cursor, total, all.at(2).first, text);
     return document;
 }
 

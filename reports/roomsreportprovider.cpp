@@ -156,25 +156,11 @@ QString floorLine(int floor, int places, int taken)
              QString::number(places - taken));
 }
 
-} // namespace
-
-std::unique_ptr<QTextDocument> RoomsReportProvider::makeMap(const Inputs &inputs)
+// The shown rooms floor by floor, each floor under its figures, and the summary.
+// Floor figures and the summary count every room that passed the floor and
+// type choices, shown or not.
+QVector<Line> mapLines(const std::vector<Room> &rooms, bool read, const Inputs &inputs)
 {
-    const OrganizationInfo unit = LoginStateManager::instance()->getOrganizationInfo();
-    auto document = ReportLayout::newDocument();
-    ExtendedTextCursor cursor(document.get());
-    QTextCharFormat format = ReportLayout::textFormat();
-    ReportLayout::insertPageHead(
-        cursor, format, unit.getName(),
-        {{QStringLiteral("\nКАРТА ЗАГРУЗКИ НОМЕРОВ на ") + inputs.moment.toString(QStringLiteral("dd.MM.yyyy hh:mm")),
-          QFont::Bold}});
-    cursor.insertText(QStringLiteral("\n"));
-
-    std::vector<Room> rooms;
-    const bool read = readRooms(unit.getId(), inputs, rooms);
-
-    // Floor figures and the summary count every room that passed the floor and
-    // type choices, shown or not.
     std::map<int, QPair<int, int>> floors; // floor: places, taken
     int places = 0;
     int taken = 0;
@@ -205,7 +191,12 @@ std::unique_ptr<QTextDocument> RoomsReportProvider::makeMap(const Inputs &inputs
                                        .arg(QString::number(places), QString::number(places - taken),
                                             QString::number(taken))});
     }
+    return lines;
+}
 
+// The room table: a room's cells, or a bold line across the table.
+void writeLines(ExtendedTextCursor &cursor, const QVector<Line> &lines, const QTextCharFormat &format)
+{
     const QTextTableFormat tableFormat =
         ReportLayout::dataTableFormat({5.2, 30.7, 4.2, 9.4, 21.9, 28.6}, 1, Qt::AlignRight);
     QVector<ReportLayout::Span> spans;
@@ -224,6 +215,25 @@ std::unique_ptr<QTextDocument> RoomsReportProvider::makeMap(const Inputs &inputs
     }
     QTextTable *table = RoomsReportProvider::createHeader(&cursor, tableFormat, lines.size(), spans);
     ReportLayout::writeRows(table, 1, rows, format);
+}
+
+} // namespace
+
+std::unique_ptr<QTextDocument> RoomsReportProvider::makeMap(const Inputs &inputs)
+{
+    const OrganizationInfo unit = LoginStateManager::instance()->getOrganizationInfo();
+    auto document = ReportLayout::newDocument();
+    ExtendedTextCursor cursor(document.get());
+    const QTextCharFormat format = ReportLayout::textFormat();
+    ReportLayout::insertPageHead(
+        cursor, format, unit.getName(),
+        {{QStringLiteral("\nКАРТА ЗАГРУЗКИ НОМЕРОВ на ") + inputs.moment.toString(QStringLiteral("dd.MM.yyyy hh:mm")),
+          QFont::Bold}});
+    cursor.insertText(QStringLiteral("\n"));
+
+    std::vector<Room> rooms;
+    const bool read = readRooms(unit.getId(), inputs, rooms);
+    writeLines(cursor, mapLines(rooms, read, inputs), format);
     return document;
 }
 
