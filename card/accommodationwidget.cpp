@@ -7,6 +7,7 @@
 #include "data/money.h"
 #include "documents/billprovider.h"
 #include "documents/billroomprovider.h"
+#include "framework/columndelegates.h"
 #include "finance/payments.h"
 #include "framework/datetimeformatdelegate.h"
 #include "framework/moneyformatdelegate.h"
@@ -44,12 +45,7 @@ AccommodationWidget::AccommodationWidget(QWidget *parent)
 {
     ui->setupUi(this);
     ui->accommodationTableView->setModel(accommodationModel);
-    ui->accommodationTableView->setItemDelegateForColumn(
-        4, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::DateTime));
-    ui->accommodationTableView->setItemDelegateForColumn(
-        5, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::DateTime));
-    for (int column : {7, 8, 11})
-        ui->accommodationTableView->setItemDelegateForColumn(column, new MoneyFormatDelegate(this));
+    ColumnDelegates::install(ui->accommodationTableView, AccommodationViewEntry::columns());
     ui->paymentsTableView->setModel(paymentsModel);
     ui->paymentsTableView->setItemDelegateForColumn(1, new MoneyFormatDelegate(this));
     ui->paymentsTableView->setItemDelegateForColumn(
@@ -59,7 +55,7 @@ AccommodationWidget::AccommodationWidget(QWidget *parent)
 
     connect(ui->accommodationAddButton, &QPushButton::clicked, this, &AccommodationWidget::addAccommodationEntry);
     connect(ui->accommodationDeleteButton, &QPushButton::clicked, this, [this] {
-        removeAccommodationEntry(ui->accommodationTableView->selectionModel()->selectedRows(0));
+        removeAccommodationEntry(ui->accommodationTableView->selectionModel()->selectedRows(AccommodationViewEntry::Id));
     });
     connect(ui->accommodationTableView, &QTableView::doubleClicked, this,
             &AccommodationWidget::editAccommodationEntry);
@@ -101,7 +97,7 @@ void AccommodationWidget::clearShown()
 void AccommodationWidget::refresh()
 {
     accommodationModel->setEntries(Accommodation::instance()->viewByPerson(person));
-    ui->accommodationTableView->hideColumn(1);
+    ui->accommodationTableView->hideColumn(AccommodationViewEntry::PersonId);
     ui->accommodationTableView->resizeColumnsToContents();
     paymentsModel->setEntries(Payments::instance()->viewByPerson(person));
     ui->paymentsTableView->resizeColumnsToContents();
