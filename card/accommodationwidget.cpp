@@ -7,10 +7,8 @@
 #include "data/money.h"
 #include "documents/billprovider.h"
 #include "documents/billroomprovider.h"
-#include "framework/columndelegates.h"
 #include "finance/payments.h"
-#include "framework/datetimeformatdelegate.h"
-#include "framework/moneyformatdelegate.h"
+#include "framework/columndelegates.h"
 #include "login/accessmanager.h"
 #include "login/loginstatemanager.h"
 #include "platform/messages.h"
@@ -47,9 +45,7 @@ AccommodationWidget::AccommodationWidget(QWidget *parent)
     ui->accommodationTableView->setModel(accommodationModel);
     ColumnDelegates::install(ui->accommodationTableView, AccommodationViewEntry::columns());
     ui->paymentsTableView->setModel(paymentsModel);
-    ui->paymentsTableView->setItemDelegateForColumn(1, new MoneyFormatDelegate(this));
-    ui->paymentsTableView->setItemDelegateForColumn(
-        2, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::DateTime));
+    ColumnDelegates::install(ui->paymentsTableView, PaymentViewEntry::columns());
 
     clear();
 
@@ -64,7 +60,7 @@ AccommodationWidget::AccommodationWidget(QWidget *parent)
     connect(ui->accommodationCancelButton, &QPushButton::clicked, this, &AccommodationWidget::cancelAccomodation);
     connect(ui->paymentAddButton, &QPushButton::clicked, this, &AccommodationWidget::addPayment);
     connect(ui->paymentDeleteButton, &QPushButton::clicked, this,
-            [this] { removePayment(ui->paymentsTableView->selectionModel()->selectedRows(0)); });
+            [this] { removePayment(ui->paymentsTableView->selectionModel()->selectedRows(PaymentViewEntry::Id)); });
     connect(ui->paymentsTableView, &QTableView::doubleClicked, this, &AccommodationWidget::editPayment);
     connect(ui->accommodationTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &AccommodationWidget::updateAccommodationButtonStates);

@@ -17,6 +17,7 @@
 #include "framework/columndelegates.h"
 #include "framework/datetimeformatdelegate.h"
 #include "framework/moneyformatdelegate.h"
+#include "finance/paymentviewentry.h"
 #include "framework/yesnodelegate.h"
 #include "records/accommodationentry.h"
 #include "records/accommodationviewentry.h"
@@ -168,6 +169,7 @@ void TestColumnTables::viewAgreesWithServer_data()
     QTest::newRow("person_view") << &PersonViewEntry::columns() << int(PersonViewEntry::ColumnCount);
     QTest::newRow("accommodation_view")
         << &AccommodationViewEntry::columns() << int(AccommodationViewEntry::ColumnCount);
+    QTest::newRow("payments_view") << &PaymentViewEntry::columns() << int(PaymentViewEntry::ColumnCount);
 }
 
 void TestColumnTables::viewAgreesWithServer()
