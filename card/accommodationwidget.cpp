@@ -8,8 +8,7 @@
 #include "documents/billprovider.h"
 #include "documents/billroomprovider.h"
 #include "finance/payments.h"
-#include "framework/datetimeformatdelegate.h"
-#include "framework/moneyformatdelegate.h"
+#include "framework/columndelegates.h"
 #include "login/accessmanager.h"
 #include "login/loginstatemanager.h"
 #include "platform/messages.h"
@@ -44,22 +43,15 @@ AccommodationWidget::AccommodationWidget(QWidget *parent)
 {
     ui->setupUi(this);
     ui->accommodationTableView->setModel(accommodationModel);
-    ui->accommodationTableView->setItemDelegateForColumn(
-        4, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::DateTime));
-    ui->accommodationTableView->setItemDelegateForColumn(
-        5, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::DateTime));
-    for (int column : {7, 8, 11})
-        ui->accommodationTableView->setItemDelegateForColumn(column, new MoneyFormatDelegate(this));
+    ColumnDelegates::install(ui->accommodationTableView, AccommodationViewEntry::columns());
     ui->paymentsTableView->setModel(paymentsModel);
-    ui->paymentsTableView->setItemDelegateForColumn(1, new MoneyFormatDelegate(this));
-    ui->paymentsTableView->setItemDelegateForColumn(
-        2, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::DateTime));
+    ColumnDelegates::install(ui->paymentsTableView, PaymentViewEntry::columns());
 
     clear();
 
     connect(ui->accommodationAddButton, &QPushButton::clicked, this, &AccommodationWidget::addAccommodationEntry);
     connect(ui->accommodationDeleteButton, &QPushButton::clicked, this, [this] {
-        removeAccommodationEntry(ui->accommodationTableView->selectionModel()->selectedRows(0));
+        removeAccommodationEntry(ui->accommodationTableView->selectionModel()->selectedRows(AccommodationViewEntry::Id));
     });
     connect(ui->accommodationTableView, &QTableView::doubleClicked, this,
             &AccommodationWidget::editAccommodationEntry);
@@ -68,7 +60,7 @@ AccommodationWidget::AccommodationWidget(QWidget *parent)
     connect(ui->accommodationCancelButton, &QPushButton::clicked, this, &AccommodationWidget::cancelAccomodation);
     connect(ui->paymentAddButton, &QPushButton::clicked, this, &AccommodationWidget::addPayment);
     connect(ui->paymentDeleteButton, &QPushButton::clicked, this,
-            [this] { removePayment(ui->paymentsTableView->selectionModel()->selectedRows(0)); });
+            [this] { removePayment(ui->paymentsTableView->selectionModel()->selectedRows(PaymentViewEntry::Id)); });
     connect(ui->paymentsTableView, &QTableView::doubleClicked, this, &AccommodationWidget::editPayment);
     connect(ui->accommodationTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &AccommodationWidget::updateAccommodationButtonStates);
@@ -101,7 +93,7 @@ void AccommodationWidget::clearShown()
 void AccommodationWidget::refresh()
 {
     accommodationModel->setEntries(Accommodation::instance()->viewByPerson(person));
-    ui->accommodationTableView->hideColumn(1);
+    ui->accommodationTableView->hideColumn(AccommodationViewEntry::PersonId);
     ui->accommodationTableView->resizeColumnsToContents();
     paymentsModel->setEntries(Payments::instance()->viewByPerson(person));
     ui->paymentsTableView->resizeColumnsToContents();

@@ -6,7 +6,7 @@
 #include "card/registrationcard.h"
 #include "data/audit.h"
 #include "data/utils.h"
-#include "framework/datetimeformatdelegate.h"
+#include "framework/columndelegates.h"
 #include "framework/paymarkdelegate.h"
 #include "framework/suredialog.h"
 #include "framework/windowhost.h"
@@ -30,10 +30,10 @@ namespace {
 
 const int hour = 3600000;
 
-// Column 0 of the index's row holds the person id; no model gives 0.
+// The id column of the index's row; no model gives 0.
 int personIdOf(const QModelIndex &index)
 {
-    return index.sibling(index.row(), 0).data(Qt::DisplayRole).toInt();
+    return index.sibling(index.row(), PersonViewEntry::Id).data(Qt::DisplayRole).toInt();
 }
 
 } // namespace
@@ -47,12 +47,10 @@ PersonsWidget::PersonsWidget(QWidget *parent)
     setPermissionNode(QStringLiteral("ph_person"));
 
     QTableView *view = primaryView();
-    view->setItemDelegateForColumn(1, new PayMarkDelegate(this));
-    view->setItemDelegateForColumn(3, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Date));
-    view->setItemDelegateForColumn(6, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::DateTime));
-    view->setItemDelegateForColumn(7, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::DateTime));
+    view->setItemDelegateForColumn(PersonViewEntry::Marker, new PayMarkDelegate(this));
+    ColumnDelegates::install(view, PersonViewEntry::columns());
 
-    proxy.addAcceptedColumn(2);
+    proxy.addAcceptedColumn(PersonViewEntry::Fio);
     printAction()->setText(QStringLiteral("Печать РК"));
 
     buildFilterStrip();
@@ -165,7 +163,7 @@ void PersonsWidget::refreshDateFilter()
     personsModel->setDateFilterEnabled(byDate);
     personsModel->select();
     primaryView()->resizeColumnsToContents();
-    primaryView()->sortByColumn(0, Qt::DescendingOrder);
+    primaryView()->sortByColumn(PersonViewEntry::Id, Qt::DescendingOrder);
 }
 
 // Persons are listed by legal unit. Before the first one is announced, at
@@ -263,7 +261,7 @@ void PersonsWidget::handlePrint()
         Messages::warning(this, QString(), QStringLiteral("Выберите физ. лицо!"));
         return;
     }
-    printRegistrationCard(selection->selectedRows(0).value(0));
+    printRegistrationCard(selection->selectedRows(PersonViewEntry::Id).value(0));
 }
 
 void PersonsWidget::printRegistrationCard(const QModelIndex &index)

@@ -137,9 +137,12 @@ QList<Payment> Payments::byPerson(const Person &person, bool loadRelations) cons
 
 PaymentViewEntry Payments::viewEntryFromQuery(QSqlQuery &query)
 {
-    // Column 1 holds the person's id, which the row does not keep.
-    return PaymentViewEntry(query.value(0).toInt(), query.value(2).toDouble(), query.value(3).toDateTime(),
-                            query.value(4).toString(), query.value(5).toString(), query.value(6).toString());
+    const TableRow row(query, 0, PaymentViewEntry::columns());
+    return PaymentViewEntry(row.value(PaymentViewEntry::Id).toInt(), row.value(PaymentViewEntry::Summ).toDouble(),
+                            row.value(PaymentViewEntry::PayDate).toDateTime(),
+                            row.value(PaymentViewEntry::PayType).toString(),
+                            row.value(PaymentViewEntry::Payer).toString(),
+                            row.value(PaymentViewEntry::Cassir).toString());
 }
 
 QList<PaymentViewEntry> Payments::viewByPersonId(int personId) const

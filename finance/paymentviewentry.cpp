@@ -1,7 +1,16 @@
 #include "finance/paymentviewentry.h"
 
-namespace {
-enum Field { Id, Summ, PayDate, PayType, Payer, Cassir, FieldCount };
+const ColumnTable &PaymentViewEntry::columns()
+{
+    static const ColumnTable table(QStringLiteral("payments_view"),
+                                   {"id", "whom", "summ", "pay_date", "pay_type", "payer", "cassir"},
+                                   {{Id, QStringLiteral("ID"), "id"},
+                                    {Summ, QStringLiteral("Сумма оплаты"), "summ", ColumnKind::Money},
+                                    {PayDate, QStringLiteral("Дата оплаты"), "pay_date", ColumnKind::DateTime},
+                                    {PayType, QStringLiteral("Способ оплаты"), "pay_type"},
+                                    {Payer, QStringLiteral("Плательщик"), "payer"},
+                                    {Cassir, QStringLiteral("Кассир"), "cassir"}});
+    return table;
 }
 
 PaymentViewEntry::PaymentViewEntry() = default;
@@ -19,7 +28,7 @@ PaymentViewEntry::PaymentViewEntry(int id, double summ, const QDateTime &payDate
 
 int PaymentViewEntry::getFieldCount() const
 {
-    return FieldCount;
+    return columns().count();
 }
 
 QVariant PaymentViewEntry::getField(int index, int role) const
@@ -39,13 +48,5 @@ QVariant PaymentViewEntry::getField(int index, int role) const
 
 QString PaymentViewEntry::getFieldName(int index) const
 {
-    switch (index) {
-    case Id: return QStringLiteral("ID");
-    case Summ: return QStringLiteral("Сумма оплаты");
-    case PayDate: return QStringLiteral("Дата оплаты");
-    case PayType: return QStringLiteral("Способ оплаты");
-    case Payer: return QStringLiteral("Плательщик");
-    case Cassir: return QStringLiteral("Кассир");
-    }
-    return QString();
+    return columns().header(index);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/object.h"
 
 #include <QDateTime>
@@ -9,6 +10,10 @@
 class PaymentViewEntry : public Object
 {
 public:
+    enum Column { Id, Summ, PayDate, PayType, Payer, Cassir, ColumnCount };
+    // Read from payments_view, whose person's id no column shows.
+    static const ColumnTable &columns();
+
     PaymentViewEntry();
     PaymentViewEntry(int id, double summ, const QDateTime &payDate, const QString &payType, const QString &payer,
                      const QString &cassir);

@@ -9,10 +9,10 @@
 
 namespace {
 // First columns of the blocks of a joined row.
-constexpr int RoomColumn = 8;
-constexpr int RateColumn = 15;
-constexpr int UserColumn = 28;
-constexpr int FormulaColumn = 35;
+const int RoomColumn = AccommodationEntry::columns().width();
+const int RateColumn = RoomColumn + Room::columns().width();
+const int UserColumn = RateColumn + Rate::columns().width();
+const int FormulaColumn = UserColumn + User::columns().width();
 
 const QString JoinedStatement = QStringLiteral(
     "select a.*, rm.*, rt.*, u.*, a.xmin from accommodation a join rooms rm on rm.id = a.room "
@@ -29,13 +29,17 @@ QVariantMap Accommodation::idBinding(int id)
 
 AccommodationEntry Accommodation::fromQuery(QSqlQuery &query, int firstColumn) const
 {
-    const auto value = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
+    const TableRow row(query, firstColumn, AccommodationEntry::columns());
     std::optional<User> admin;
-    if (const auto adminId = Utils::qVariantToOptional<int>(value(6)))
+    if (const auto adminId = Utils::qVariantToOptional<int>(row.value(AccommodationEntry::AdminName)))
         admin = User(*adminId);
-    return AccommodationEntry(value(0).toInt(), Person(value(1).toInt()), value(3).toDateTime(),
-                              value(4).toDateTime(), Room(value(2).toInt()), Rate(value(5).toInt()), admin,
-                              value(7).toDouble());
+    return AccommodationEntry(row.value(AccommodationEntry::Id).toInt(),
+                              Person(row.value(AccommodationEntry::PersonName).toInt()),
+                              row.value(AccommodationEntry::DateIn).toDateTime(),
+                              row.value(AccommodationEntry::DateOut).toDateTime(),
+                              Room(row.value(AccommodationEntry::RoomNumber).toInt()),
+                              Rate(row.value(AccommodationEntry::RateName).toInt()), admin,
+                              row.value(AccommodationEntry::Summ).toDouble());
 }
 
 AccommodationEntry Accommodation::withRelations(QSqlQuery &query) const
@@ -150,21 +154,21 @@ QList<AccommodationEntry> Accommodation::all(bool loadRelations) const
 
 AccommodationViewEntry Accommodation::viewEntryFromQuery(QSqlQuery &query, int firstColumn) const
 {
-    const auto value = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
+    const TableRow row(query, firstColumn, AccommodationViewEntry::columns());
     AccommodationViewEntry entry;
-    entry.setId(value(0).toInt());
-    entry.setPerson(Person(value(1).toInt()));
-    entry.setSize(value(2).toInt());
-    entry.setNumber(value(3).toString());
-    entry.setDateIn(value(4).toDateTime());
-    entry.setDateOut(value(5).toDateTime());
-    entry.setRateType(value(6).toString());
-    entry.setCost(value(7).toDouble());
-    entry.setCostHour(value(8).toDouble());
-    entry.setDays(value(9).toDouble());
-    entry.setHours(value(10).toDouble());
-    entry.setSumm(value(11).toDouble());
-    entry.setAdmin(value(12).toString());
+    entry.setId(row.value(AccommodationViewEntry::Id).toInt());
+    entry.setPerson(Person(row.value(AccommodationViewEntry::PersonId).toInt()));
+    entry.setSize(row.value(AccommodationViewEntry::Size).toInt());
+    entry.setNumber(row.value(AccommodationViewEntry::Number).toString());
+    entry.setDateIn(row.value(AccommodationViewEntry::DateIn).toDateTime());
+    entry.setDateOut(row.value(AccommodationViewEntry::DateOut).toDateTime());
+    entry.setRateType(row.value(AccommodationViewEntry::RateType).toString());
+    entry.setCost(row.value(AccommodationViewEntry::Cost).toDouble());
+    entry.setCostHour(row.value(AccommodationViewEntry::CostHour).toDouble());
+    entry.setDays(row.value(AccommodationViewEntry::Days).toDouble());
+    entry.setHours(row.value(AccommodationViewEntry::Hours).toDouble());
+    entry.setSumm(row.value(AccommodationViewEntry::Summ).toDouble());
+    entry.setAdmin(row.value(AccommodationViewEntry::Admin).toString());
     return entry;
 }
 

@@ -1,7 +1,18 @@
 #include "records/accommodationentry.h"
 
-namespace {
-enum Field { Id, PersonName, DateIn, DateOut, RoomNumber, RateName, AdminName, Summ, FieldCount };
+const ColumnTable &AccommodationEntry::columns()
+{
+    static const ColumnTable table(QStringLiteral("accommodation"),
+                                   {"id", "whom", "room", "dat_in", "dat_out", "rate", "adm", "summ"},
+                                   {{Id, QStringLiteral("ID"), "id"},
+                                    {PersonName, QStringLiteral("Физ. лицо"), "whom"},
+                                    {DateIn, QStringLiteral("Дата заезда"), "dat_in", ColumnKind::DateTime},
+                                    {DateOut, QStringLiteral("Дата выезда"), "dat_out", ColumnKind::DateTime},
+                                    {RoomNumber, QStringLiteral("Номер"), "room"},
+                                    {RateName, QStringLiteral("Тариф"), "rate"},
+                                    {AdminName, QStringLiteral("Администратор"), "adm"},
+                                    {Summ, QStringLiteral("Начислено"), "summ", ColumnKind::Money}});
+    return table;
 }
 
 AccommodationEntry::AccommodationEntry() = default;
@@ -22,7 +33,7 @@ AccommodationEntry::AccommodationEntry(int id, const Person &person, const QDate
 
 int AccommodationEntry::getFieldCount() const
 {
-    return FieldCount;
+    return columns().count();
 }
 
 QVariant AccommodationEntry::getField(int index, int role) const
@@ -44,14 +55,7 @@ QVariant AccommodationEntry::getField(int index, int role) const
 
 QString AccommodationEntry::getFieldName(int index) const
 {
-    switch (index) {
-    case PersonName: return QStringLiteral("Физ. лицо");
-    case DateIn: return QStringLiteral("Дата заезда");
-    case DateOut: return QStringLiteral("Дата выезда");
-    case RoomNumber: return QStringLiteral("Номер");
-    case RateName: return QStringLiteral("Тариф");
-    case AdminName: return QStringLiteral("Администратор");
-    case Summ: return QStringLiteral("Начислено");
-    }
-    return QStringLiteral("ID");
+    // A column outside the list is named as the id is.
+    const QString header = columns().header(index);
+    return header.isEmpty() ? columns().header(Id) : header;
 }

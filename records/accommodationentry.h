@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/rate.h"
 #include "data/room.h"
 #include "data/user.h"
@@ -15,6 +16,9 @@
 class AccommodationEntry : public Object, public VersionedRow
 {
 public:
+    enum Column { Id, PersonName, DateIn, DateOut, RoomNumber, RateName, AdminName, Summ, ColumnCount };
+    static const ColumnTable &columns();
+
     AccommodationEntry();
     AccommodationEntry(int id, const Person &person, const QDateTime &dateIn, const QDateTime &dateOut,
                        const Room &room, const Rate &rate, std::optional<User> admin, double summ);

@@ -1,15 +1,32 @@
 #include "records/accommodationviewentry.h"
 
-namespace {
-enum Column { Id, PersonId, Number, Size, DateIn, DateOut, RateType, Cost, CostHour, Days, Hours, Summ, Admin,
-              ColumnCount };
+const ColumnTable &AccommodationViewEntry::columns()
+{
+    static const ColumnTable table(
+        QStringLiteral("accommodation_view"),
+        {"id", "whom", "size", "num", "dat_in", "dat_out", "rate_type", "cost", "cost_hour", "days", "hours", "summ",
+         "admin"},
+        {{Id, QStringLiteral("ID"), "id"},
+         {PersonId, QString(), "whom"},
+         {Number, QStringLiteral("Номер"), "num"},
+         {Size, QStringLiteral("Мест"), "size"},
+         {DateIn, QStringLiteral("Заезд"), "dat_in", ColumnKind::DateTime},
+         {DateOut, QStringLiteral("Выезд"), "dat_out", ColumnKind::DateTime},
+         {RateType, QStringLiteral("Тариф"), "rate_type"},
+         {Cost, QStringLiteral("₽/сутки"), "cost", ColumnKind::Money},
+         {CostHour, QStringLiteral("₽/час"), "cost_hour", ColumnKind::Money},
+         {Days, QStringLiteral("Сутки"), "days"},
+         {Hours, QStringLiteral("Часы"), "hours"},
+         {Summ, QStringLiteral("Начислено"), "summ", ColumnKind::Money},
+         {Admin, QStringLiteral("Администратор"), "admin"}});
+    return table;
 }
 
 AccommodationViewEntry::AccommodationViewEntry() = default;
 
 int AccommodationViewEntry::getFieldCount() const
 {
-    return ColumnCount;
+    return columns().count();
 }
 
 QVariant AccommodationViewEntry::getField(int index, int role) const
@@ -36,19 +53,5 @@ QVariant AccommodationViewEntry::getField(int index, int role) const
 
 QString AccommodationViewEntry::getFieldName(int index) const
 {
-    switch (index) {
-    case Id: return QStringLiteral("ID");
-    case Number: return QStringLiteral("Номер");
-    case Size: return QStringLiteral("Мест");
-    case DateIn: return QStringLiteral("Заезд");
-    case DateOut: return QStringLiteral("Выезд");
-    case RateType: return QStringLiteral("Тариф");
-    case Cost: return QStringLiteral("₽/сутки");
-    case CostHour: return QStringLiteral("₽/час");
-    case Days: return QStringLiteral("Сутки");
-    case Hours: return QStringLiteral("Часы");
-    case Summ: return QStringLiteral("Начислено");
-    case Admin: return QStringLiteral("Администратор");
-    }
-    return QString();
+    return columns().header(index);
 }

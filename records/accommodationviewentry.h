@@ -1,15 +1,21 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "records/person.h"
 
 #include <QDateTime>
 #include <QString>
 
 // One row of a person's stays as accommodation_view prepares it for display.
-// The columns follow the fields, except that the room number comes before the places.
+// The columns follow the view's, except that the room number comes before the places.
 class AccommodationViewEntry : public Object
 {
 public:
+    enum Column { Id, PersonId, Number, Size, DateIn, DateOut, RateType, Cost, CostHour, Days, Hours, Summ, Admin,
+                  ColumnCount };
+    // Read from accommodation_view; the person's id column has no header.
+    static const ColumnTable &columns();
+
     AccommodationViewEntry();
 
     int getFieldCount() const override;

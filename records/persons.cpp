@@ -264,11 +264,16 @@ QString Persons::getName() const
 
 PersonViewEntry Persons::viewEntryFromRow(const ResultRows &rows, int row)
 {
+    const ColumnTable &columns = PersonViewEntry::columns();
+    const auto at = [&columns](PersonViewEntry::Column column) { return columns.position(column); };
     // Regions, streams, rooms and registering users repeat over a unit's persons.
-    return PersonViewEntry(rows.toInt(row, 0), rows.toInt(row, 1), rows.toString(row, 2), rows.toDate(row, 3),
-                           rows.toRepeatedString(row, 4), rows.toRepeatedString(row, 5), rows.toDateTime(row, 6),
-                           rows.toDateTime(row, 7), rows.toRepeatedString(row, 8), rows.toRepeatedString(row, 9),
-                           rows.toOptionalInt(row, 10), rows.toString(row, 11));
+    return PersonViewEntry(
+        rows.toInt(row, at(PersonViewEntry::Id)), rows.toInt(row, at(PersonViewEntry::Marker)),
+        rows.toString(row, at(PersonViewEntry::Fio)), rows.toDate(row, at(PersonViewEntry::BirthDate)),
+        rows.toRepeatedString(row, at(PersonViewEntry::Region)), rows.toRepeatedString(row, at(PersonViewEntry::Stream)),
+        rows.toDateTime(row, at(PersonViewEntry::DateIn)), rows.toDateTime(row, at(PersonViewEntry::DateOut)),
+        rows.toRepeatedString(row, at(PersonViewEntry::Number)), rows.toRepeatedString(row, at(PersonViewEntry::Admin)),
+        rows.toOptionalInt(row, at(PersonViewEntry::ExternalId)), rows.toString(row, at(PersonViewEntry::Comments)));
 }
 
 PersonInfoEntry Persons::infoEntryFromQuery(QSqlQuery &query, int start) const

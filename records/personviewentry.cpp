@@ -1,8 +1,24 @@
 #include "records/personviewentry.h"
 
-namespace {
-enum Field { Id, Marker, Fio, BirthDate, Region, Stream, DateIn, DateOut, Number, Admin, ExternalId, Comments,
-             FieldCount };
+const ColumnTable &PersonViewEntry::columns()
+{
+    static const ColumnTable table(
+        QStringLiteral("person_view"),
+        {"id", "marker", "fio", "dat", "region", "stream", "dat_in", "dat_out", "room", "admin", "foreign_id",
+         "comments", "org_id"},
+        {{Id, QStringLiteral("ID"), "id"},
+         {Marker, QString(), "marker", ColumnKind::Code},
+         {Fio, QStringLiteral("ФИО"), "fio"},
+         {BirthDate, QStringLiteral("Дата рождения"), "dat", ColumnKind::Date},
+         {Region, QStringLiteral("Регион"), "region"},
+         {Stream, QStringLiteral("Поток"), "stream"},
+         {DateIn, QStringLiteral("Заезд"), "dat_in", ColumnKind::DateTime},
+         {DateOut, QStringLiteral("Выезд"), "dat_out", ColumnKind::DateTime},
+         {Number, QStringLiteral("Номер"), "room"},
+         {Admin, QStringLiteral("Администратор"), "admin"},
+         {ExternalId, QStringLiteral("Внешний ID"), "foreign_id"},
+         {Comments, QStringLiteral("Заметки"), "comments"}});
+    return table;
 }
 
 PersonViewEntry::PersonViewEntry(int id, int marker, const QString &fio, const QDate &birthDate,
@@ -26,7 +42,7 @@ PersonViewEntry::PersonViewEntry(int id, int marker, const QString &fio, const Q
 
 int PersonViewEntry::getFieldCount() const
 {
-    return FieldCount;
+    return columns().count();
 }
 
 QVariant PersonViewEntry::getField(int index, int role) const
@@ -52,18 +68,5 @@ QVariant PersonViewEntry::getField(int index, int role) const
 
 QString PersonViewEntry::getFieldName(int index) const
 {
-    switch (index) {
-    case Id: return QStringLiteral("ID");
-    case Fio: return QStringLiteral("ФИО");
-    case BirthDate: return QStringLiteral("Дата рождения");
-    case Region: return QStringLiteral("Регион");
-    case Stream: return QStringLiteral("Поток");
-    case DateIn: return QStringLiteral("Заезд");
-    case DateOut: return QStringLiteral("Выезд");
-    case Number: return QStringLiteral("Номер");
-    case Admin: return QStringLiteral("Администратор");
-    case ExternalId: return QStringLiteral("Внешний ID");
-    case Comments: return QStringLiteral("Заметки");
-    }
-    return QString();
+    return columns().header(index);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/object.h"
 
 #include <QDate>
@@ -14,6 +15,11 @@
 class PersonViewEntry : public Object
 {
 public:
+    enum Column { Id, Marker, Fio, BirthDate, Region, Stream, DateIn, DateOut, Number, Admin, ExternalId, Comments,
+                  ColumnCount };
+    // Read from person_view; the marker column has no header.
+    static const ColumnTable &columns();
+
     PersonViewEntry(int id, int marker, const QString &fio, const QDate &birthDate, const QString &region,
                     const QString &stream, const QDateTime &dateIn, const QDateTime &dateOut, const QString &number,
                     const QString &admin, std::optional<int> externalId, const QString &comments);

@@ -18,7 +18,11 @@
 #include "framework/columndelegates.h"
 #include "framework/datetimeformatdelegate.h"
 #include "framework/moneyformatdelegate.h"
+#include "finance/paymentviewentry.h"
 #include "framework/yesnodelegate.h"
+#include "records/accommodationentry.h"
+#include "records/accommodationviewentry.h"
+#include "records/personviewentry.h"
 #include "testdatabase.h"
 
 #include <QSqlQuery>
@@ -42,6 +46,8 @@ private slots:
     void delegatesFollowKinds();
     void agreesWithServer_data();
     void agreesWithServer();
+    void viewAgreesWithServer_data();
+    void viewAgreesWithServer();
 };
 
 namespace {
@@ -142,6 +148,7 @@ void TestColumnTables::agreesWithServer_data()
     QTest::newRow("learning_progs") << &Curriculum::columns() << int(Curriculum::ColumnCount);
     QTest::newRow("streams") << &Stream::columns() << int(Stream::ColumnCount);
     QTest::newRow("users") << &User::columns() << int(User::ColumnCount);
+    QTest::newRow("accommodation") << &AccommodationEntry::columns() << int(AccommodationEntry::ColumnCount);
 }
 
 void TestColumnTables::agreesWithServer()
@@ -153,6 +160,28 @@ void TestColumnTables::agreesWithServer()
     QCOMPARE(table->count(), columnCount);
     for (int column = 0; column < columnCount; ++column)
         QVERIFY2(!table->header(column).isEmpty(), qPrintable(QString::number(column)));
+}
+
+// A list read from a view: its rows are read by position too, and some of its
+// columns show no header.
+void TestColumnTables::viewAgreesWithServer_data()
+{
+    QTest::addColumn<const ColumnTable *>("table");
+    QTest::addColumn<int>("columnCount");
+    QTest::newRow("person_view") << &PersonViewEntry::columns() << int(PersonViewEntry::ColumnCount);
+    QTest::newRow("accommodation_view")
+        << &AccommodationViewEntry::columns() << int(AccommodationViewEntry::ColumnCount);
+    QTest::newRow("payments_view") << &PaymentViewEntry::columns() << int(PaymentViewEntry::ColumnCount);
+}
+
+void TestColumnTables::viewAgreesWithServer()
+{
+    QFETCH(const ColumnTable *, table);
+    QFETCH(int, columnCount);
+    QCOMPARE(table->storedColumns(), serverColumns(table->table()));
+    QCOMPARE(table->count(), columnCount);
+    for (int column = 0; column < columnCount; ++column)
+        QVERIFY2(table->position(column) >= 0, qPrintable(QString::number(column)));
 }
 
 QTEST_MAIN(TestColumnTables)
