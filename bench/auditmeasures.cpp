@@ -120,12 +120,7 @@ const Bench::Registrar wholeWord({QStringLiteral("audit journal: first search, a
 // One key as a person types it, up to the view having taken the filtered rows.
 void typeKey(const QString &text)
 {
-    QLineEdit *edit = searchField();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
-    QApplication::sendEvent(edit, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
-    QApplication::sendEvent(edit, &release);
-    QApplication::processEvents();
+    Bench::typeKey(searchField(), text);
 }
 
 // Each run types one letter of a surname after its first, the letters before it already typed.

@@ -1,6 +1,9 @@
 #include "measure.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -69,6 +72,15 @@ double residentMb()
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+) kB")).match(QString::fromLatin1(status.readAll()));
     return match.hasMatch() ? match.captured(1).toDouble() / 1024 : 0;
+}
+
+void typeKey(QLineEdit *field, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &release);
+    QApplication::processEvents();
 }
 
 } // namespace Bench

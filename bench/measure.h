@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QLineEdit;
+
 // One measure of the benchmark: what the program does, the statement the
 // server runs for the same work, and the goal. A measure registers itself with
 // one `static const Bench::Registrar` in any bench/*.cpp file.
@@ -73,5 +75,8 @@ double residentMb();
 
 // The statement with each ":name" replaced by its value as an SQL literal.
 QString withValues(QString statement, const QVariantMap &values);
+
+// One key as a person types it into the field, up to the events it caused having been handled.
+void typeKey(QLineEdit *field, const QString &text);
 
 } // namespace Bench

@@ -116,12 +116,7 @@ const Bench::Registrar reopenUnfiltered({QStringLiteral("persons window: reopen,
 // One key as a person types it, up to the view having taken the filtered rows.
 void typeKey(const QString &text)
 {
-    QLineEdit *edit = searchEdit();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
-    QApplication::sendEvent(edit, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
-    QApplication::sendEvent(edit, &release);
-    QApplication::processEvents();
+    Bench::typeKey(searchEdit(), text);
 }
 
 // A surname the generated data holds often; each run types one of its letters after the first.
