@@ -36,6 +36,18 @@ QDialogButtonBox *buttons(QWidget *dialog)
     return dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
 }
 
+const QTextDocument *importLog(const QWidget &dialog)
+{
+    return dialog.findChild<QTextBrowser *>(QStringLiteral("textBrowser"))->document();
+}
+
+// What an import's window shows at this moment: its log, then its progress.
+QString shownNow(const QWidget &dialog)
+{
+    const auto *bar = dialog.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+    return QStringLiteral("%1 @%2").arg(importLog(dialog)->toPlainText()).arg(bar->value());
+}
+
 } // namespace
 
 // The confirmation, progress and import-log dialogs.
@@ -125,7 +137,7 @@ void TestFrameworkDialogs::importLogKeepsMarkupAsText()
         self.addError(QStringLiteral("строка 3: </color><p color=green>"));
     };
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
-    const QTextDocument *log = dialog.findChild<QTextBrowser *>(QStringLiteral("textBrowser"))->document();
+    const QTextDocument *log = importLog(dialog);
     QCOMPARE(log->toPlainText(),
              QStringLiteral("<b>Иванов</b> & <i>сын</i>\nстрока 3: </color><p color=green>"));
 }
@@ -150,7 +162,7 @@ void TestFrameworkDialogs::importLogColoursItsLines()
     QCOMPARE(bar->value(), 2);
     QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("cancelButton"))->text(), QStringLiteral("Отмена"));
 
-    const QTextDocument *log = dialog.findChild<QTextBrowser *>(QStringLiteral("textBrowser"))->document();
+    const QTextDocument *log = importLog(dialog);
     QCOMPARE(log->blockCount(), 4);
     const auto colourOf = [log](int block) {
         return log->findBlockByNumber(block).begin().fragment().charFormat().foreground().color();
@@ -170,10 +182,9 @@ void TestFrameworkDialogs::importLogColoursItsLines()
 void TestFrameworkDialogs::importShowsLinesAndProgressWhileItRuns()
 {
     SampleImport dialog;
-    const QTextDocument *log = dialog.findChild<QTextBrowser *>(QStringLiteral("textBrowser"))->document();
-    auto *bar = dialog.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+    const QTextDocument *log = importLog(dialog);
     QStringList seen;
-    const auto look = [&] { seen << QStringLiteral("%1 @%2").arg(log->toPlainText()).arg(bar->value()); };
+    const auto look = [&] { seen << shownNow(dialog); };
     dialog.work = [&](SampleImport &self) {
         self.setMaximumProgress(10);
         self.addInfo(QStringLiteral("первая"));
@@ -215,7 +226,7 @@ void TestFrameworkDialogs::defaultCancelRefusesAndTheImportGoesOn()
     QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
     QCOMPARE(boxes.lastText(), QStringLiteral("Операцию невозможно отменить!"));
-    QCOMPARE(dialog.findChild<QTextBrowser *>(QStringLiteral("textBrowser"))->document()->blockCount(), 3);
+    QCOMPARE(importLog(dialog)->blockCount(), 3);
 }
 
 // With a showing interval, what an import gives waits for the interval however
@@ -224,10 +235,9 @@ void TestFrameworkDialogs::showingIntervalHoldsLinesBack()
 {
     SampleImport dialog;
     dialog.setShowingInterval(200);
-    const QTextDocument *log = dialog.findChild<QTextBrowser *>(QStringLiteral("textBrowser"))->document();
-    auto *bar = dialog.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+    const QTextDocument *log = importLog(dialog);
     QStringList seen;
-    const auto look = [&] { seen << QStringLiteral("%1 @%2").arg(log->toPlainText()).arg(bar->value()); };
+    const auto look = [&] { seen << shownNow(dialog); };
     dialog.work = [&](SampleImport &self) {
         self.setMaximumProgress(10);
         self.addInfo(QStringLiteral("первая"));
