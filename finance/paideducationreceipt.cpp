@@ -1,14 +1,27 @@
 #include "finance/paideducationreceipt.h"
 
-namespace {
-enum Field { Id, Whom, Number, Program, PayTypeName, PayDate, Cassir, StartDate, EndDate, FieldCount };
+const ColumnTable &PaidEducationReceipt::columns()
+{
+    static const ColumnTable table(QStringLiteral("paid_education_receipts"),
+                                   {"id", "num", "learning_program", "pay_date", "pay_type", "cassir", "whom",
+                                    "date_start", "date_end"},
+                                   {{Id, QStringLiteral("ID"), "id"},
+                                    {Whom, QStringLiteral("Физ. лицо"), "whom"},
+                                    {Number, QStringLiteral("№ кв-ции"), "num"},
+                                    {Program, QStringLiteral("Программа"), "learning_program"},
+                                    {PayTypeName, QStringLiteral("Способ оплаты"), "pay_type"},
+                                    {PayDate, QStringLiteral("Дата оплаты"), "pay_date", ColumnKind::Date},
+                                    {Cassir, QStringLiteral("Кассир"), "cassir"},
+                                    {StartDate, QStringLiteral("Дата начала"), "date_start", ColumnKind::Date},
+                                    {EndDate, QStringLiteral("Дата окончания"), "date_end", ColumnKind::Date}});
+    return table;
 }
 
 PaidEducationReceipt::PaidEducationReceipt() = default;
 
 int PaidEducationReceipt::getFieldCount() const
 {
-    return FieldCount;
+    return columns().count();
 }
 
 QVariant PaidEducationReceipt::getField(int index, int role) const
@@ -20,15 +33,10 @@ QVariant PaidEducationReceipt::getField(int index, int role) const
     case StartDate: return startDate;
     case EndDate: return endDate;
     }
-    return sharedField(index, PayTypeName);
+    return sharedField(index, {Id, Whom, Number, PayTypeName, PayDate, Cassir});
 }
 
 QString PaidEducationReceipt::getFieldName(int index) const
 {
-    switch (index) {
-    case Program: return QStringLiteral("Программа");
-    case StartDate: return QStringLiteral("Дата начала");
-    case EndDate: return QStringLiteral("Дата окончания");
-    }
-    return sharedFieldName(index, PayTypeName);
+    return columns().header(index);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/curriculum.h"
 #include "finance/payablereceipt.h"
 
@@ -10,6 +11,9 @@
 class PaidEducationReceipt : public PayableReceipt
 {
 public:
+    enum Column { Id, Whom, Number, Program, PayTypeName, PayDate, Cassir, StartDate, EndDate, ColumnCount };
+    static const ColumnTable &columns();
+
     PaidEducationReceipt();
 
     int getFieldCount() const override;

@@ -4,12 +4,11 @@
 #include "records/persons.h"
 
 namespace {
-// First columns of the blocks of the joined row: paid_education_receipts has
-// 9 columns, pay_type 7, users 7, learning_progs 8.
-constexpr int PayTypeColumn = 9;
-constexpr int CassirColumn = 16;
-constexpr int ProgramColumn = 23;
-constexpr int PersonColumn = 31;
+// The blocks of the joined row follow the receipt's columns, each after the one before it.
+const int PayTypeColumn = PaidEducationReceipt::columns().width();
+const int CassirColumn = PayTypeColumn + PayType::columns().width();
+const int ProgramColumn = CassirColumn + User::columns().width();
+const int PersonColumn = ProgramColumn + Curriculum::columns().width();
 
 QString joinedStatement(const QString &joins)
 {
@@ -38,17 +37,17 @@ PaidEducationReceipts::PaidEducationReceipts()
 
 PaidEducationReceipt PaidEducationReceipts::fromQuery(QSqlQuery &query, int column) const
 {
-    const auto value = [&query, column](int offset) { return query.value(column + offset); };
+    const TableRow row(query, column, PaidEducationReceipt::columns());
     PaidEducationReceipt receipt;
-    receipt.setId(value(0).toInt());
-    receipt.setNumber(Utils::qVariantToOptional<int>(value(1)));
-    receipt.setProgram(Curriculum(value(2).toInt()));
-    receipt.setPayDate(Utils::qVariantToOptional<QDate>(value(3)));
-    receipt.setPayType(Utils::referenceOrNone<PayType>(value(4)));
-    receipt.setCassir(Utils::referenceOrNone<User>(value(5)));
-    receipt.setWhom(Person(value(6).toInt()));
-    receipt.setStartDate(value(7).toDate());
-    receipt.setEndDate(value(8).toDate());
+    receipt.setId(row.value(PaidEducationReceipt::Id).toInt());
+    receipt.setNumber(Utils::qVariantToOptional<int>(row.value(PaidEducationReceipt::Number)));
+    receipt.setProgram(Curriculum(row.value(PaidEducationReceipt::Program).toInt()));
+    receipt.setPayDate(Utils::qVariantToOptional<QDate>(row.value(PaidEducationReceipt::PayDate)));
+    receipt.setPayType(Utils::referenceOrNone<PayType>(row.value(PaidEducationReceipt::PayTypeName)));
+    receipt.setCassir(Utils::referenceOrNone<User>(row.value(PaidEducationReceipt::Cassir)));
+    receipt.setWhom(Person(row.value(PaidEducationReceipt::Whom).toInt()));
+    receipt.setStartDate(row.value(PaidEducationReceipt::StartDate).toDate());
+    receipt.setEndDate(row.value(PaidEducationReceipt::EndDate).toDate());
     return receipt;
 }
 
@@ -72,17 +71,18 @@ QVariantMap PaidEducationReceipts::bindings(const PaidEducationReceipt &receipt)
 
 PaidEducationViewEntry PaidEducationReceipts::viewEntryFromQuery(QSqlQuery &query)
 {
+    const TableRow row(query, 0, PaidEducationViewEntry::columns());
     PaidEducationViewEntry entry;
-    entry.setPersonId(query.value(0).toInt());
-    entry.setReceiptId(query.value(1).toInt());
-    entry.setNumber(Utils::qVariantToOptional<int>(query.value(2)));
-    entry.setStartDate(query.value(3).toDate());
-    entry.setEndDate(query.value(4).toDate());
-    entry.setName(query.value(5).toString());
-    entry.setCost(query.value(6).toDouble());
-    entry.setPayDate(Utils::qVariantToOptional<QDate>(query.value(7)));
-    entry.setPayType(Utils::qVariantToOptional<QString>(query.value(8)));
-    entry.setCassir(Utils::qVariantToOptional<QString>(query.value(9)));
+    entry.setPersonId(row.stored(QStringLiteral("whom")).toInt());
+    entry.setReceiptId(row.value(PaidEducationViewEntry::ReceiptId).toInt());
+    entry.setNumber(Utils::qVariantToOptional<int>(row.value(PaidEducationViewEntry::Number)));
+    entry.setStartDate(row.value(PaidEducationViewEntry::StartDate).toDate());
+    entry.setEndDate(row.value(PaidEducationViewEntry::EndDate).toDate());
+    entry.setName(row.value(PaidEducationViewEntry::Name).toString());
+    entry.setCost(row.value(PaidEducationViewEntry::Cost).toDouble());
+    entry.setPayDate(Utils::qVariantToOptional<QDate>(row.value(PaidEducationViewEntry::PayDate)));
+    entry.setPayType(Utils::qVariantToOptional<QString>(row.value(PaidEducationViewEntry::PayType)));
+    entry.setCassir(Utils::qVariantToOptional<QString>(row.value(PaidEducationViewEntry::Cassir)));
     return entry;
 }
 

@@ -2,15 +2,28 @@
 
 #include "data/utils.h"
 
-namespace {
-enum Column { ReceiptId, Number, StartDate, EndDate, Name, Cost, PayDate, PayType, Cassir, ColumnCount };
+const ColumnTable &PaidEducationViewEntry::columns()
+{
+    static const ColumnTable table(QStringLiteral("paid_education_receipts_view"),
+                                   {"whom", "id", "num", "date_start", "date_end", "name", "cost", "pay_date",
+                                    "pay_type", "cassir"},
+                                   {{ReceiptId, QStringLiteral("ID"), "id"},
+                                    {Number, QStringLiteral("№ кв-ции"), "num"},
+                                    {StartDate, QStringLiteral("Начало"), "date_start", ColumnKind::Date},
+                                    {EndDate, QStringLiteral("Конец"), "date_end", ColumnKind::Date},
+                                    {Name, QStringLiteral("Программа"), "name"},
+                                    {Cost, QStringLiteral("Цена"), "cost", ColumnKind::Money},
+                                    {PayDate, QStringLiteral("Дата оплаты"), "pay_date", ColumnKind::Date},
+                                    {PayType, QStringLiteral("Способ оплаты"), "pay_type"},
+                                    {Cassir, QStringLiteral("Кассир"), "cassir"}});
+    return table;
 }
 
 PaidEducationViewEntry::PaidEducationViewEntry() = default;
 
 int PaidEducationViewEntry::getFieldCount() const
 {
-    return ColumnCount;
+    return columns().count();
 }
 
 QVariant PaidEducationViewEntry::getField(int index, int role) const
@@ -33,16 +46,5 @@ QVariant PaidEducationViewEntry::getField(int index, int role) const
 
 QString PaidEducationViewEntry::getFieldName(int index) const
 {
-    switch (index) {
-    case ReceiptId: return QStringLiteral("ID");
-    case Number: return QStringLiteral("№ кв-ции");
-    case StartDate: return QStringLiteral("Начало");
-    case EndDate: return QStringLiteral("Конец");
-    case Name: return QStringLiteral("Программа");
-    case Cost: return QStringLiteral("Цена");
-    case PayDate: return QStringLiteral("Дата оплаты");
-    case PayType: return QStringLiteral("Способ оплаты");
-    case Cassir: return QStringLiteral("Кассир");
-    }
-    return QString();
+    return columns().header(index);
 }

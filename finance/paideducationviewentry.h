@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/object.h"
 
 #include <QDate>
@@ -12,6 +13,10 @@
 class PaidEducationViewEntry : public Object
 {
 public:
+    enum Column { ReceiptId, Number, StartDate, EndDate, Name, Cost, PayDate, PayType, Cassir, ColumnCount };
+    // Read from paid_education_receipts_view, whose person's id no column shows.
+    static const ColumnTable &columns();
+
     PaidEducationViewEntry();
 
     int getFieldCount() const override;

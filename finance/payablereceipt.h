@@ -12,8 +12,8 @@
 
 // A receipt of a person's service that is paid after it is made (paid
 // education, transport). Until it is paid it has no number, pay type, pay date
-// or cashier. Every kind shows the id, the person and the number first, and
-// the pay type, the pay date and the cashier side by side.
+// or cashier. Every kind shows the id, the person, the number, the pay type,
+// the pay date and the cashier alike, each in the column its table gives it.
 class PayableReceipt : public Object, public VersionedRow
 {
 public:
@@ -33,10 +33,20 @@ public:
 protected:
     PayableReceipt() = default;
 
-    // The display value and the header of a field every kind shows alike, the
-    // pay type's from `payTypeIndex` on; nothing for a field of the kind's own.
-    QVariant sharedField(int index, int payTypeIndex) const;
-    static QString sharedFieldName(int index, int payTypeIndex);
+    // Where a kind shows the fields every kind shows: its own `Column` values.
+    struct SharedColumns
+    {
+        int id;
+        int whom;
+        int number;
+        int payType;
+        int payDate;
+        int cassir;
+    };
+
+    // The display value of a field every kind shows alike; nothing for a field
+    // of the kind's own.
+    QVariant sharedField(int index, const SharedColumns &columns) const;
 
 private:
     int id = -1;

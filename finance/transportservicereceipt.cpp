@@ -2,16 +2,29 @@
 
 #include "data/utils.h"
 
-namespace {
-// The cost has no column.
-enum Field { Id, Whom, Number, Route, Date, Amount, PayTypeName, PayDate, Cassir, ExternalId, FieldCount };
+const ColumnTable &TransportServiceReceipt::columns()
+{
+    static const ColumnTable table(QStringLiteral("transport_services_receipts"),
+                                   {"id", "number", "route", "date", "amount", "cost", "pay_type", "pay_date",
+                                    "cassir", "whom", "external_id"},
+                                   {{Id, QStringLiteral("ID"), "id"},
+                                    {Whom, QStringLiteral("Физ. лицо"), "whom"},
+                                    {Number, QStringLiteral("№ кв-ции"), "number"},
+                                    {Route, QStringLiteral("Маршрут"), "route"},
+                                    {Date, QStringLiteral("Дата"), "date", ColumnKind::DateTime},
+                                    {Amount, QStringLiteral("Кол-вол"), "amount"},
+                                    {PayTypeName, QStringLiteral("Способ оплаты"), "pay_type"},
+                                    {PayDate, QStringLiteral("Дата оплаты"), "pay_date", ColumnKind::Date},
+                                    {Cassir, QStringLiteral("Кассир"), "cassir"},
+                                    {ExternalId, QStringLiteral("Внешний ID"), "external_id"}});
+    return table;
 }
 
 TransportServiceReceipt::TransportServiceReceipt() = default;
 
 int TransportServiceReceipt::getFieldCount() const
 {
-    return FieldCount;
+    return columns().count();
 }
 
 QVariant TransportServiceReceipt::getField(int index, int role) const
@@ -24,16 +37,10 @@ QVariant TransportServiceReceipt::getField(int index, int role) const
     case Amount: return amount;
     case ExternalId: return Utils::optionalToQVariant(externalId);
     }
-    return sharedField(index, PayTypeName);
+    return sharedField(index, {Id, Whom, Number, PayTypeName, PayDate, Cassir});
 }
 
 QString TransportServiceReceipt::getFieldName(int index) const
 {
-    switch (index) {
-    case Route: return QStringLiteral("Маршрут");
-    case Date: return QStringLiteral("Дата");
-    case Amount: return QStringLiteral("Кол-вол");
-    case ExternalId: return QStringLiteral("Внешний ID");
-    }
-    return sharedFieldName(index, PayTypeName);
+    return columns().header(index);
 }

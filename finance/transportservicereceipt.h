@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/extraservice.h"
 #include "finance/payablereceipt.h"
 
@@ -13,6 +14,10 @@
 class TransportServiceReceipt : public PayableReceipt
 {
 public:
+    enum Column { Id, Whom, Number, Route, Date, Amount, PayTypeName, PayDate, Cassir, ExternalId, ColumnCount };
+    // The cost is stored but has no column.
+    static const ColumnTable &columns();
+
     TransportServiceReceipt();
 
     int getFieldCount() const override;

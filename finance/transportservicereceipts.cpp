@@ -4,16 +4,15 @@
 #include "records/persons.h"
 
 namespace {
-// First columns of the blocks of the joined row: transport_services_receipts
-// has 11 columns, extra_usl 10, ph_person 14, pay_type 7.
-constexpr int RouteColumn = 11;
-constexpr int PersonColumn = 21;
-constexpr int PayTypeColumn = 35;
-constexpr int CassirColumn = 42;
+// The blocks of the joined row follow the receipt's columns, each after the one before it.
+const int RouteColumn = TransportServiceReceipt::columns().width();
+const int PayTypeColumn = RouteColumn + ExtraService::columns().width();
+const int CassirColumn = PayTypeColumn + PayType::columns().width();
+const int PersonColumn = CassirColumn + User::columns().width();
 
 QString joinedStatement()
 {
-    return QStringLiteral("select tsr.*, eu.*, ph.*, pt.*, u.*, tsr.xmin from transport_services_receipts tsr "
+    return QStringLiteral("select tsr.*, eu.*, pt.*, u.*, ph.*, tsr.xmin from transport_services_receipts tsr "
                           "join extra_usl eu on eu.id = tsr.route join ph_person ph on ph.id = tsr.whom "
                           "left join pay_type pt on pt.id = tsr.pay_type left join users u on u.id = tsr.cassir");
 }
@@ -35,19 +34,19 @@ TransportServiceReceipts::TransportServiceReceipts()
 
 TransportServiceReceipt TransportServiceReceipts::fromQuery(QSqlQuery &query, int firstColumn) const
 {
-    const auto value = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
+    const TableRow row(query, firstColumn, TransportServiceReceipt::columns());
     TransportServiceReceipt receipt;
-    receipt.setId(value(0).toInt());
-    receipt.setNumber(Utils::qVariantToOptional<int>(value(1)));
-    receipt.setRoute(ExtraService(value(2).toInt()));
-    receipt.setDate(value(3).toDateTime());
-    receipt.setAmount(value(4).toInt());
-    receipt.setCost(value(5).toDouble());
-    receipt.setPayType(Utils::referenceOrNone<PayType>(value(6)));
-    receipt.setPayDate(Utils::qVariantToOptional<QDate>(value(7)));
-    receipt.setCassir(Utils::referenceOrNone<User>(value(8)));
-    receipt.setWhom(Person(value(9).toInt()));
-    receipt.setExternalId(Utils::qVariantToOptional<int>(value(10)));
+    receipt.setId(row.value(TransportServiceReceipt::Id).toInt());
+    receipt.setNumber(Utils::qVariantToOptional<int>(row.value(TransportServiceReceipt::Number)));
+    receipt.setRoute(ExtraService(row.value(TransportServiceReceipt::Route).toInt()));
+    receipt.setDate(row.value(TransportServiceReceipt::Date).toDateTime());
+    receipt.setAmount(row.value(TransportServiceReceipt::Amount).toInt());
+    receipt.setCost(row.stored(QStringLiteral("cost")).toDouble());
+    receipt.setPayType(Utils::referenceOrNone<PayType>(row.value(TransportServiceReceipt::PayTypeName)));
+    receipt.setPayDate(Utils::qVariantToOptional<QDate>(row.value(TransportServiceReceipt::PayDate)));
+    receipt.setCassir(Utils::referenceOrNone<User>(row.value(TransportServiceReceipt::Cassir)));
+    receipt.setWhom(Person(row.value(TransportServiceReceipt::Whom).toInt()));
+    receipt.setExternalId(Utils::qVariantToOptional<int>(row.value(TransportServiceReceipt::ExternalId)));
     return receipt;
 }
 
@@ -73,18 +72,19 @@ QVariantMap TransportServiceReceipts::bindings(const TransportServiceReceipt &re
 
 TransportServiceReceiptViewEntry TransportServiceReceipts::viewEntryFromQuery(QSqlQuery &query)
 {
+    const TableRow row(query, 0, TransportServiceReceiptViewEntry::columns());
     TransportServiceReceiptViewEntry entry;
-    entry.setWhom(query.value(0).toInt());
-    entry.setId(query.value(1).toInt());
-    entry.setNumber(Utils::qVariantToOptional<int>(query.value(2)));
-    entry.setName(query.value(3).toString());
-    entry.setDate(query.value(4).toDateTime());
-    entry.setUnit(query.value(5).toString());
-    entry.setAmount(query.value(6).toInt());
-    entry.setSumm(query.value(7).toDouble());
-    entry.setPayType(Utils::qVariantToOptional<QString>(query.value(8)));
-    entry.setPayDate(Utils::qVariantToOptional<QDate>(query.value(9)));
-    entry.setCassir(Utils::qVariantToOptional<QString>(query.value(10)));
+    entry.setWhom(row.stored(QStringLiteral("whom")).toInt());
+    entry.setId(row.value(TransportServiceReceiptViewEntry::Id).toInt());
+    entry.setNumber(Utils::qVariantToOptional<int>(row.value(TransportServiceReceiptViewEntry::Number)));
+    entry.setName(row.value(TransportServiceReceiptViewEntry::Name).toString());
+    entry.setDate(row.value(TransportServiceReceiptViewEntry::Date).toDateTime());
+    entry.setUnit(row.value(TransportServiceReceiptViewEntry::Unit).toString());
+    entry.setAmount(row.value(TransportServiceReceiptViewEntry::Amount).toInt());
+    entry.setSumm(row.value(TransportServiceReceiptViewEntry::Summ).toDouble());
+    entry.setPayType(Utils::qVariantToOptional<QString>(row.value(TransportServiceReceiptViewEntry::PayType)));
+    entry.setPayDate(Utils::qVariantToOptional<QDate>(row.value(TransportServiceReceiptViewEntry::PayDate)));
+    entry.setCassir(Utils::qVariantToOptional<QString>(row.value(TransportServiceReceiptViewEntry::Cassir)));
     return entry;
 }
 

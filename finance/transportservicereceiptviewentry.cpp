@@ -2,16 +2,29 @@
 
 #include "data/utils.h"
 
-namespace {
-// The person's id is kept but not shown.
-enum Column { Id, Number, Name, Date, Unit, Amount, Summ, PayType, PayDate, Cassir, ColumnCount };
+const ColumnTable &TransportServiceReceiptViewEntry::columns()
+{
+    static const ColumnTable table(QStringLiteral("transport_receipts_view"),
+                                   {"whom", "id", "number", "name", "date", "ed_izm", "amount", "summ", "pay_type",
+                                    "pay_date", "cassir"},
+                                   {{Id, QStringLiteral("ID"), "id"},
+                                    {Number, QStringLiteral("№ кв-ции"), "number"},
+                                    {Name, QStringLiteral("Маршрут"), "name"},
+                                    {Date, QStringLiteral("Дата"), "date", ColumnKind::DateTime},
+                                    {Unit, QStringLiteral("Ед. изм."), "ed_izm"},
+                                    {Amount, QStringLiteral("Кол-во"), "amount"},
+                                    {Summ, QStringLiteral("Стоимость"), "summ", ColumnKind::Money},
+                                    {PayType, QStringLiteral("Способ оплаты"), "pay_type"},
+                                    {PayDate, QStringLiteral("Дата оплаты"), "pay_date", ColumnKind::Date},
+                                    {Cassir, QStringLiteral("Кассир"), "cassir"}});
+    return table;
 }
 
 TransportServiceReceiptViewEntry::TransportServiceReceiptViewEntry() = default;
 
 int TransportServiceReceiptViewEntry::getFieldCount() const
 {
-    return ColumnCount;
+    return columns().count();
 }
 
 QVariant TransportServiceReceiptViewEntry::getField(int index, int role) const
@@ -35,17 +48,5 @@ QVariant TransportServiceReceiptViewEntry::getField(int index, int role) const
 
 QString TransportServiceReceiptViewEntry::getFieldName(int index) const
 {
-    switch (index) {
-    case Id: return QStringLiteral("ID");
-    case Number: return QStringLiteral("№ кв-ции");
-    case Name: return QStringLiteral("Маршрут");
-    case Date: return QStringLiteral("Дата");
-    case Unit: return QStringLiteral("Ед. изм.");
-    case Amount: return QStringLiteral("Кол-во");
-    case Summ: return QStringLiteral("Стоимость");
-    case PayType: return QStringLiteral("Способ оплаты");
-    case PayDate: return QStringLiteral("Дата оплаты");
-    case Cassir: return QStringLiteral("Кассир");
-    }
-    return QString();
+    return columns().header(index);
 }

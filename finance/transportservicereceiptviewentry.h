@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/object.h"
 
 #include <QDate>
@@ -9,11 +10,15 @@
 #include <optional>
 
 // One row of a person's transport receipts, as transport_receipts_view gives
-// it. Without a pay type column 7 holds no value: the panel prints only
-// receipts that have one.
+// it. Without a pay type the pay type column holds no value: the panel prints
+// only receipts that have one.
 class TransportServiceReceiptViewEntry : public Object
 {
 public:
+    enum Column { Id, Number, Name, Date, Unit, Amount, Summ, PayType, PayDate, Cassir, ColumnCount };
+    // Read from transport_receipts_view, whose person's id no column shows.
+    static const ColumnTable &columns();
+
     TransportServiceReceiptViewEntry();
 
     int getFieldCount() const override;

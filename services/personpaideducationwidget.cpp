@@ -1,8 +1,7 @@
 #include "services/personpaideducationwidget.h"
 
 #include "finance/printedreceipt.h"
-#include "framework/datetimeformatdelegate.h"
-#include "framework/moneyformatdelegate.h"
+#include "framework/columndelegates.h"
 #include "services/logbook.h"
 #include "ui_personpaideducationwidget.h"
 
@@ -13,22 +12,16 @@ std::unique_ptr<receipt_data> constructReceiptData(int receiptId)
 {
     return PrintedReceipt::paidEducation(receiptId);
 }
-
-// "Кв-ция" prints a receipt once it has a cashier.
-const int cashierColumn = 8;
 }
 
+// "Кв-ция" prints a receipt once it has a cashier.
 PersonPaidEducationWidget::PersonPaidEducationWidget(QWidget *parent)
-    : TypedReceiptsPanel(parent, auditLocation, cashierColumn, constructReceiptData)
+    : TypedReceiptsPanel(parent, auditLocation, PaidEducationViewEntry::Cassir, constructReceiptData)
     , ui(std::make_unique<Ui_PersonPaidEducationWidget>())
 {
     ui->setupUi(this);
-    auto *table = ui->tableView;
-    table->setItemDelegateForColumn(2, new DateTimeFormatDelegate(table, DateTimeFormatDelegate::Date));
-    table->setItemDelegateForColumn(3, new DateTimeFormatDelegate(table, DateTimeFormatDelegate::Date));
-    table->setItemDelegateForColumn(5, new MoneyFormatDelegate(table));
-    table->setItemDelegateForColumn(6, new DateTimeFormatDelegate(table, DateTimeFormatDelegate::Date));
-    setUpTable(table, {ui->addButton, ui->removeButton, ui->returnButton, ui->receiptButton});
+    ColumnDelegates::install(ui->tableView, PaidEducationViewEntry::columns());
+    setUpTable(ui->tableView, {ui->addButton, ui->removeButton, ui->returnButton, ui->receiptButton});
 }
 
 PersonPaidEducationWidget::~PersonPaidEducationWidget() = default;

@@ -23,6 +23,10 @@
 #include "records/accommodationentry.h"
 #include "records/accommodationviewentry.h"
 #include "records/personviewentry.h"
+#include "finance/paideducationreceipt.h"
+#include "finance/paideducationviewentry.h"
+#include "finance/transportservicereceipt.h"
+#include "finance/transportservicereceiptviewentry.h"
 #include "testdatabase.h"
 
 #include <QSqlQuery>
@@ -149,6 +153,10 @@ void TestColumnTables::agreesWithServer_data()
     QTest::newRow("streams") << &Stream::columns() << int(Stream::ColumnCount);
     QTest::newRow("users") << &User::columns() << int(User::ColumnCount);
     QTest::newRow("accommodation") << &AccommodationEntry::columns() << int(AccommodationEntry::ColumnCount);
+    QTest::newRow("paid_education_receipts")
+        << &PaidEducationReceipt::columns() << int(PaidEducationReceipt::ColumnCount);
+    QTest::newRow("transport_services_receipts")
+        << &TransportServiceReceipt::columns() << int(TransportServiceReceipt::ColumnCount);
 }
 
 void TestColumnTables::agreesWithServer()
@@ -172,6 +180,10 @@ void TestColumnTables::viewAgreesWithServer_data()
     QTest::newRow("accommodation_view")
         << &AccommodationViewEntry::columns() << int(AccommodationViewEntry::ColumnCount);
     QTest::newRow("payments_view") << &PaymentViewEntry::columns() << int(PaymentViewEntry::ColumnCount);
+    QTest::newRow("paid_education_receipts_view")
+        << &PaidEducationViewEntry::columns() << int(PaidEducationViewEntry::ColumnCount);
+    QTest::newRow("transport_receipts_view")
+        << &TransportServiceReceiptViewEntry::columns() << int(TransportServiceReceiptViewEntry::ColumnCount);
 }
 
 void TestColumnTables::viewAgreesWithServer()
