@@ -4,10 +4,14 @@
 
 namespace PrintedReceipt {
 namespace {
+// The columns every kind's header statement begins with, and those of its lines.
+enum HeaderColumn { Number, Surname, Name, SecondName };
+enum LineColumn { LineName, LineUnit, LineAmount, LinePrice, LinePayTypeSign };
+
 // Each kind's statements; the lines take their condition from byNumber or byId.
 struct Statements
 {
-    QString header;      // binds :id; columns 0 to 3 number and name, then as below
+    QString header;      // binds :id; the HeaderColumn columns, then the ones below
     int startColumn;
     int endColumn;
     int basisColumn;
@@ -15,17 +19,17 @@ struct Statements
     int payDateColumn;
     int vatColumn;       // -1 when the kind bears no VAT
     int personColumn;
-    QString lines;       // name, unit, quantity, price, pay type attribute; no condition
+    QString lines;       // the LineColumn columns; no condition
     QString byNumber;    // binds :num, :y and :ph
     QString byId;        // binds :id
 };
 
 void readHeader(const Statements &statements, const QSqlQuery &query, receipt_data &receipt)
 {
-    receipt.num = query.value(0).toInt();
-    receipt.surname = query.value(1).toString();
-    receipt.name = query.value(2).toString();
-    receipt.fname = query.value(3).toString();
+    receipt.num = query.value(Number).toInt();
+    receipt.surname = query.value(Surname).toString();
+    receipt.name = query.value(Name).toString();
+    receipt.fname = query.value(SecondName).toString();
     receipt.dat_start = query.value(statements.startColumn).toDateTime().date();
     receipt.dat_end = query.value(statements.endColumn).toDateTime().date();
     receipt.osn = query.value(statements.basisColumn).toString();
@@ -40,12 +44,12 @@ void readLines(QSqlQuery &query, receipt_data &receipt)
     receipt.total = 0;
     while (query.next()) {
         receipt_entry_t entry;
-        entry.name = query.value(0).toString();
-        entry.ed_izm = query.value(1).toString();
-        entry.amount = query.value(2).toInt();
-        entry.price = Money::fromValue(query.value(3));
+        entry.name = query.value(LineName).toString();
+        entry.ed_izm = query.value(LineUnit).toString();
+        entry.amount = query.value(LineAmount).toInt();
+        entry.price = Money::fromValue(query.value(LinePrice));
         // The pay type's attribute: 1 paid, -1 returned, 0 (or none) awaiting payment.
-        const int factor = query.value(4).toInt();
+        const int factor = query.value(LinePayTypeSign).toInt();
         entry.sum = factor * entry.amount * entry.price;
         receipt.total += entry.sum;
         receipt.entries.append(entry);
