@@ -24,6 +24,10 @@
 #include "records/accommodationviewentry.h"
 #include "records/personviewentry.h"
 #include "testdatabase.h"
+#include "finance/payment.h"
+#include "finance/receipt.h"
+#include "finance/receiptpropertyviewentry.h"
+#include "finance/receiptviewentry.h"
 
 #include <QSqlQuery>
 #include <QStandardItemModel>
@@ -172,6 +176,12 @@ void TestColumnTables::viewAgreesWithServer_data()
     QTest::newRow("accommodation_view")
         << &AccommodationViewEntry::columns() << int(AccommodationViewEntry::ColumnCount);
     QTest::newRow("payments_view") << &PaymentViewEntry::columns() << int(PaymentViewEntry::ColumnCount);
+    QTest::newRow("receipts_view") << &ReceiptViewEntry::columns() << int(ReceiptViewEntry::ColumnCount);
+    QTest::newRow("receipt_property_view")
+        << &ReceiptPropertyViewEntry::columns() << int(ReceiptPropertyViewEntry::ColumnCount);
+    // Tables whose rows no list shows: no column has a header, each is read.
+    QTest::newRow("payments") << &Payment::columns() << int(Payment::ColumnCount);
+    QTest::newRow("receipts") << &Receipt::columns() << int(Receipt::ColumnCount);
 }
 
 void TestColumnTables::viewAgreesWithServer()
