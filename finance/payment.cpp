@@ -1,7 +1,17 @@
 #include "finance/payment.h"
 
-namespace {
-enum Field { Id, PersonId, Summ, PayDate, PayTypeName, Payer, Cassir, FieldCount };
+const ColumnTable &Payment::columns()
+{
+    static const ColumnTable table(QStringLiteral("payments"),
+                                   {"id", "whom", "summ", "pay_date", "pay_type", "cassir", "payer"},
+                                   {{Id, QString(), "id"},
+                                    {PersonId, QString(), "whom"},
+                                    {Summ, QString(), "summ", ColumnKind::Money},
+                                    {PayDate, QString(), "pay_date", ColumnKind::DateTime},
+                                    {PayTypeName, QString(), "pay_type"},
+                                    {Payer, QString(), "payer", ColumnKind::Reference},
+                                    {Cassir, QString(), "cassir", ColumnKind::Reference}});
+    return table;
 }
 
 Payment::Payment() = default;
@@ -25,7 +35,7 @@ Payment::Payment(int id, const Person &person, double summ, const QDateTime &pay
 
 int Payment::getFieldCount() const
 {
-    return FieldCount;
+    return columns().count();
 }
 
 QVariant Payment::getField(int index, int role) const
@@ -50,7 +60,7 @@ QVariant Payment::getField(int index, int role) const
 }
 
 // The payments table takes its headers from the list rows.
-QString Payment::getFieldName(int) const
+QString Payment::getFieldName(int index) const
 {
-    return QString();
+    return columns().header(index);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/paytype.h"
 #include "data/user.h"
 #include "data/versionedrow.h"
@@ -16,6 +17,10 @@
 class Payment : public Object, public VersionedRow
 {
 public:
+    enum Column { Id, PersonId, Summ, PayDate, PayTypeName, Payer, Cassir, ColumnCount };
+    // Read from payments; no column has a header.
+    static const ColumnTable &columns();
+
     Payment();
     explicit Payment(int id);
     Payment(int id, const Person &person, double summ, const QDateTime &payDate, const PayType &payType,

@@ -5,14 +5,15 @@
 #include "data/paytypes.h"
 
 namespace {
-// First columns of the blocks of the joined rows (payments has 7 columns,
-// pay_type 7, orgs 9).
-constexpr int PayTypeColumn = 7;
-constexpr int PayTypeOrganizationColumn = 14;
-constexpr int PayerColumn = 23;
-constexpr int PayerOrganizationColumn = 30;
-constexpr int PersonPayerColumn = 14;
-constexpr int PersonPayerOrganizationColumn = 21;
+// First columns of the blocks of the joined rows: the pay type, its
+// organisation, the payer pay type and its organisation.
+const int PayTypeColumn = Payment::columns().width();
+const int PayTypeOrganizationColumn = PayTypeColumn + PayType::columns().width();
+const int PayerColumn = PayTypeOrganizationColumn + Organization::columns().width();
+const int PayerOrganizationColumn = PayerColumn + PayType::columns().width();
+// A person's payments join no organisation of the pay type.
+const int PersonPayerColumn = PayTypeColumn + PayType::columns().width();
+const int PersonPayerOrganizationColumn = PersonPayerColumn + PayType::columns().width();
 
 QVariantMap idBinding(int id)
 {
@@ -30,9 +31,11 @@ PayType payerFrom(QSqlQuery &query, int payTypeColumn, int organizationColumn)
 
 Payment Payments::fromQuery(QSqlQuery &query, int column) const
 {
-    const auto value = [&query, column](int offset) { return query.value(column + offset); };
-    return Payment(value(0).toInt(), Person(value(1).toInt()), value(2).toDouble(), value(3).toDateTime(),
-                   PayType(value(4).toInt()), User(value(5).toInt()), Utils::referenceOrNone<PayType>(value(6)));
+    const TableRow row(query, column, Payment::columns());
+    return Payment(row.value(Payment::Id).toInt(), Person(row.value(Payment::PersonId).toInt()),
+                   row.value(Payment::Summ).toDouble(), row.value(Payment::PayDate).toDateTime(),
+                   PayType(row.value(Payment::PayTypeName).toInt()), User(row.value(Payment::Cassir).toInt()),
+                   Utils::referenceOrNone<PayType>(row.value(Payment::Payer)));
 }
 
 QVariantMap Payments::bindings(const Payment &payment)

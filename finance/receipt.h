@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/extraservice.h"
 #include "data/paytype.h"
 #include "data/property.h"
@@ -19,6 +20,26 @@
 class Receipt : public Object, public VersionedRow
 {
 public:
+    enum Column {
+        Id,
+        PersonId,
+        ServiceId,
+        Number,
+        CassirId,
+        StartDate,
+        EndDate,
+        Amount,
+        PayDate,
+        PayTypeId,
+        PropertyId,
+        Received,
+        ReceiverId,
+        ReceiveTime,
+        ColumnCount
+    };
+    // Read from receipts; no list shows a line, so no column has a header or a kind.
+    static const ColumnTable &columns();
+
     Receipt();
 
     int getFieldCount() const override;

@@ -1,7 +1,18 @@
 #include "finance/receiptpropertyviewentry.h"
 
-namespace {
-enum Column { Id, PropertyId, ActNumber, Name, Index, Receiver, ReceiveTime, ColumnCount };
+const ColumnTable &ReceiptPropertyViewEntry::columns()
+{
+    static const ColumnTable table(QStringLiteral("receipt_property_view"),
+                                   {"receipt_id", "property_id", "num", "name", "property_num", "receiver",
+                                    "receive_date"},
+                                   {{Id, QStringLiteral("receipt_id"), "receipt_id"},
+                                    {PropertyId, QStringLiteral("ID"), "property_id"},
+                                    {ActNumber, QStringLiteral("№ акта"), "num"},
+                                    {Name, QStringLiteral("Имущество"), "name"},
+                                    {Index, QStringLiteral("Инд. №"), "property_num"},
+                                    {Receiver, QStringLiteral("Принял"), "receiver"},
+                                    {ReceiveTime, QStringLiteral("Дата приема"), "receive_date"}});
+    return table;
 }
 
 ReceiptPropertyViewEntry::ReceiptPropertyViewEntry() = default;
@@ -21,7 +32,7 @@ ReceiptPropertyViewEntry::ReceiptPropertyViewEntry(int id, int propertyId, int a
 
 int ReceiptPropertyViewEntry::getFieldCount() const
 {
-    return ColumnCount;
+    return columns().count();
 }
 
 QVariant ReceiptPropertyViewEntry::getField(int column, int role) const
@@ -42,14 +53,5 @@ QVariant ReceiptPropertyViewEntry::getField(int column, int role) const
 
 QString ReceiptPropertyViewEntry::getFieldName(int column) const
 {
-    switch (column) {
-    case Id: return QStringLiteral("receipt_id");
-    case PropertyId: return QStringLiteral("ID");
-    case ActNumber: return QStringLiteral("№ акта");
-    case Name: return QStringLiteral("Имущество");
-    case Index: return QStringLiteral("Инд. №");
-    case Receiver: return QStringLiteral("Принял");
-    case ReceiveTime: return QStringLiteral("Дата приема");
-    }
-    return QString();
+    return columns().header(column);
 }

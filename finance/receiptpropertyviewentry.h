@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/object.h"
 
 #include <QDateTime>
@@ -8,11 +9,15 @@
 #include <optional>
 
 // One property item a person rents with an extra-service line, with its
-// hand-back, as receipt_property_view gives it. Column 5 (who took the item
-// back) is a null text until the hand-back: the return act depends on it.
+// hand-back, as receipt_property_view gives it. Who took the item back
+// (`Receiver`) is a null text until the hand-back: the return act depends on it.
 class ReceiptPropertyViewEntry : public Object
 {
 public:
+    enum Column { Id, PropertyId, ActNumber, Name, Index, Receiver, ReceiveTime, ColumnCount };
+    // Read from receipt_property_view; the list hides the receipt line's id.
+    static const ColumnTable &columns();
+
     ReceiptPropertyViewEntry();
     ReceiptPropertyViewEntry(int id, int propertyId, int actNumber, const QString &name, const QString &index,
                              std::optional<QString> receiver, std::optional<QDateTime> receiveTime);

@@ -6,13 +6,13 @@
 #include "data/users.h"
 
 namespace {
-// First columns of the blocks of the joined row: receipts has 14 columns,
-// users 7, pay_type 7, property 5.
-constexpr int CassirColumn = 14;
-constexpr int PayTypeColumn = 21;
-constexpr int PropertyColumn = 28;
-constexpr int ReceiverColumn = 33;
-constexpr int ServiceColumn = 40;
+// First columns of the blocks of the joined row, in the order the statement
+// below selects them.
+const int CassirColumn = Receipt::columns().width();
+const int PayTypeColumn = CassirColumn + User::columns().width();
+const int PropertyColumn = PayTypeColumn + PayType::columns().width();
+const int ReceiverColumn = PropertyColumn + Property::columns().width();
+const int ServiceColumn = ReceiverColumn + User::columns().width();
 
 QString joinedStatement()
 {
@@ -29,22 +29,22 @@ QVariantMap idBinding(int id)
 
 Receipt Receipts::fromQuery(QSqlQuery &query, int firstColumn) const
 {
-    const auto value = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
+    const TableRow row(query, firstColumn, Receipt::columns());
     Receipt receipt;
-    receipt.setId(value(0).toInt());
-    receipt.setPerson(Person(value(1).toInt()));
-    receipt.setService(ExtraService(value(2).toInt()));
-    receipt.setNumber(value(3).toInt());
-    receipt.setCassir(User(value(4).toInt()));
-    receipt.setStartDate(value(5).toDateTime());
-    receipt.setEndDate(value(6).toDateTime());
-    receipt.setAmount(value(7).toInt());
-    receipt.setPayDate(value(8).toDate());
-    receipt.setPayType(Utils::referenceOrNone<PayType>(value(9)));
-    receipt.setProperty(Utils::referenceOrNone<Property>(value(10)));
-    receipt.setReceived(value(11).toBool());
-    receipt.setReceiver(Utils::referenceOrNone<User>(value(12)));
-    receipt.setReceiveTime(Utils::qVariantToOptional<QDateTime>(value(13)));
+    receipt.setId(row.value(Receipt::Id).toInt());
+    receipt.setPerson(Person(row.value(Receipt::PersonId).toInt()));
+    receipt.setService(ExtraService(row.value(Receipt::ServiceId).toInt()));
+    receipt.setNumber(row.value(Receipt::Number).toInt());
+    receipt.setCassir(User(row.value(Receipt::CassirId).toInt()));
+    receipt.setStartDate(row.value(Receipt::StartDate).toDateTime());
+    receipt.setEndDate(row.value(Receipt::EndDate).toDateTime());
+    receipt.setAmount(row.value(Receipt::Amount).toInt());
+    receipt.setPayDate(row.value(Receipt::PayDate).toDate());
+    receipt.setPayType(Utils::referenceOrNone<PayType>(row.value(Receipt::PayTypeId)));
+    receipt.setProperty(Utils::referenceOrNone<Property>(row.value(Receipt::PropertyId)));
+    receipt.setReceived(row.value(Receipt::Received).toBool());
+    receipt.setReceiver(Utils::referenceOrNone<User>(row.value(Receipt::ReceiverId)));
+    receipt.setReceiveTime(Utils::qVariantToOptional<QDateTime>(row.value(Receipt::ReceiveTime)));
     return receipt;
 }
 
@@ -114,12 +114,16 @@ QList<Receipt> Receipts::all(bool loadRelations) const
 
 ReceiptViewEntry Receipts::receiptViewEntryFromQuery(QSqlQuery &query, int firstColumn)
 {
-    const auto value = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
-    const auto text = [&value](int offset) { return Utils::qVariantToOptional<QString>(value(offset)); };
-    return ReceiptViewEntry(value(0).toInt(), value(1).toInt(), value(2).toString(), value(3).toDateTime(),
-                            value(4).toDateTime(), value(5).toString(), value(6).toDouble(), value(7).toDouble(),
-                            value(8).toString(), text(9), text(10), text(11),
-                            Utils::qVariantToOptional<int>(value(12)));
+    const TableRow row(query, firstColumn, ReceiptViewEntry::columns());
+    const auto text = [&row](int column) { return Utils::qVariantToOptional<QString>(row.value(column)); };
+    return ReceiptViewEntry(
+        row.value(ReceiptViewEntry::Id).toInt(), row.value(ReceiptViewEntry::Number).toInt(),
+        row.value(ReceiptViewEntry::Service).toString(), row.value(ReceiptViewEntry::Start).toDateTime(),
+        row.value(ReceiptViewEntry::End).toDateTime(), row.value(ReceiptViewEntry::Unit).toString(),
+        row.value(ReceiptViewEntry::Rate).toDouble(), row.value(ReceiptViewEntry::Summ).toDouble(),
+        row.value(ReceiptViewEntry::Cassir).toString(), text(ReceiptViewEntry::PayType),
+        text(ReceiptViewEntry::Property), text(ReceiptViewEntry::PropertyNumber),
+        Utils::qVariantToOptional<int>(row.value(ReceiptViewEntry::Amount)));
 }
 
 QList<ReceiptViewEntry> Receipts::viewFor(int personId) const
@@ -135,10 +139,13 @@ QList<ReceiptViewEntry> Receipts::viewFor(const Person &person) const
 
 ReceiptPropertyViewEntry Receipts::receiptPropertyViewEntryFromQuery(QSqlQuery &query, int firstColumn)
 {
-    const auto value = [&query, firstColumn](int offset) { return query.value(firstColumn + offset); };
-    return ReceiptPropertyViewEntry(value(0).toInt(), value(1).toInt(), value(2).toInt(), value(3).toString(),
-                                    value(4).toString(), Utils::qVariantToOptional<QString>(value(5)),
-                                    Utils::qVariantToOptional<QDateTime>(value(6)));
+    const TableRow row(query, firstColumn, ReceiptPropertyViewEntry::columns());
+    return ReceiptPropertyViewEntry(
+        row.value(ReceiptPropertyViewEntry::Id).toInt(), row.value(ReceiptPropertyViewEntry::PropertyId).toInt(),
+        row.value(ReceiptPropertyViewEntry::ActNumber).toInt(), row.value(ReceiptPropertyViewEntry::Name).toString(),
+        row.value(ReceiptPropertyViewEntry::Index).toString(),
+        Utils::qVariantToOptional<QString>(row.value(ReceiptPropertyViewEntry::Receiver)),
+        Utils::qVariantToOptional<QDateTime>(row.value(ReceiptPropertyViewEntry::ReceiveTime)));
 }
 
 QList<ReceiptPropertyViewEntry> Receipts::selectProperty(const QString &statement, int id) const

@@ -1,9 +1,24 @@
 #include "finance/receiptviewentry.h"
 
-namespace {
-// Display columns: the quantity stands after the unit.
-enum Column { Id, Number, Service, Start, End, Unit, Amount, Rate, Summ, PayType, Cassir, Property,
-              PropertyNumber, ColumnCount };
+const ColumnTable &ReceiptViewEntry::columns()
+{
+    static const ColumnTable table(QStringLiteral("receipts_view"),
+                                   {"id", "num", "service", "dat_start", "dat_end", "ed_izm", "rate", "summ", "cassir",
+                                    "pay_type", "property", "property_num", "amount"},
+                                   {{Id, QStringLiteral("ID"), "id"},
+                                    {Number, QStringLiteral("№ кв-ции"), "num"},
+                                    {Service, QStringLiteral("Услуга"), "service"},
+                                    {Start, QStringLiteral("Начало"), "dat_start", ColumnKind::DateTime},
+                                    {End, QStringLiteral("Конец"), "dat_end", ColumnKind::DateTime},
+                                    {Unit, QStringLiteral("Ед. изм."), "ed_izm"},
+                                    {Amount, QStringLiteral("Кол-во"), "amount"},
+                                    {Rate, QStringLiteral("Тариф"), "rate", ColumnKind::Money},
+                                    {Summ, QStringLiteral("Сумма"), "summ", ColumnKind::Money},
+                                    {PayType, QStringLiteral("Способ оплаты"), "pay_type"},
+                                    {Cassir, QStringLiteral("Кассир"), "cassir"},
+                                    {Property, QStringLiteral("Имущество"), "property"},
+                                    {PropertyNumber, QStringLiteral("Инд. №"), "property_num"}});
+    return table;
 }
 
 ReceiptViewEntry::ReceiptViewEntry(int id, int receiptNumber, const QString &serviceName, const QDateTime &start,
@@ -29,7 +44,7 @@ ReceiptViewEntry::ReceiptViewEntry(int id, int receiptNumber, const QString &ser
 
 int ReceiptViewEntry::getFieldCount() const
 {
-    return ColumnCount;
+    return columns().count();
 }
 
 QVariant ReceiptViewEntry::getField(int index, int role) const
@@ -56,20 +71,5 @@ QVariant ReceiptViewEntry::getField(int index, int role) const
 
 QString ReceiptViewEntry::getFieldName(int index) const
 {
-    switch (index) {
-    case Id: return QStringLiteral("ID");
-    case Number: return QStringLiteral("№ кв-ции");
-    case Service: return QStringLiteral("Услуга");
-    case Start: return QStringLiteral("Начало");
-    case End: return QStringLiteral("Конец");
-    case Unit: return QStringLiteral("Ед. изм.");
-    case Amount: return QStringLiteral("Кол-во");
-    case Rate: return QStringLiteral("Тариф");
-    case Summ: return QStringLiteral("Сумма");
-    case PayType: return QStringLiteral("Способ оплаты");
-    case Cassir: return QStringLiteral("Кассир");
-    case Property: return QStringLiteral("Имущество");
-    case PropertyNumber: return QStringLiteral("Инд. №");
-    }
-    return QString();
+    return columns().header(index);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/object.h"
 
 #include <QDateTime>
@@ -8,10 +9,29 @@
 #include <optional>
 
 // One line of a person's extra-service receipts, as receipts_view gives it.
-// The quantity is shown in column 6, after the unit.
+// The quantity is shown after the unit, though the view gives it last.
 class ReceiptViewEntry : public Object
 {
 public:
+    enum Column {
+        Id,
+        Number,
+        Service,
+        Start,
+        End,
+        Unit,
+        Amount,
+        Rate,
+        Summ,
+        PayType,
+        Cassir,
+        Property,
+        PropertyNumber,
+        ColumnCount
+    };
+    // Read from receipts_view.
+    static const ColumnTable &columns();
+
     ReceiptViewEntry(int id, int receiptNumber, const QString &serviceName, const QDateTime &start,
                      const QDateTime &end, const QString &unit, double rate, double summ, const QString &cassir,
                      std::optional<QString> payType, std::optional<QString> property,

@@ -6,8 +6,7 @@
 #include "finance/printedreceipt.h"
 #include "finance/receipts.h"
 #include "framework/cells.h"
-#include "framework/datetimeformatdelegate.h"
-#include "framework/moneyformatdelegate.h"
+#include "framework/columndelegates.h"
 #include "login/loginstatemanager.h"
 #include "records/accommodation.h"
 #include "services/extraservicereceiptdialog.h"
@@ -34,11 +33,7 @@ PersonExtraServicesWidget::PersonExtraServicesWidget(QWidget *parent)
 {
     ui->setupUi(this);
     ui->extraServicesTableView->setModel(receiptsModel);
-    auto *table = ui->extraServicesTableView;
-    table->setItemDelegateForColumn(3, new DateTimeFormatDelegate(table, DateTimeFormatDelegate::DateTime));
-    table->setItemDelegateForColumn(4, new DateTimeFormatDelegate(table, DateTimeFormatDelegate::DateTime));
-    table->setItemDelegateForColumn(7, new MoneyFormatDelegate(table));
-    table->setItemDelegateForColumn(8, new MoneyFormatDelegate(table));
+    ColumnDelegates::install(ui->extraServicesTableView, ReceiptViewEntry::columns());
     ui->propertyTableView->setModel(propertyModel);
     receiptProvider->setSource(constructReceiptData);
 
@@ -84,7 +79,7 @@ void PersonExtraServicesWidget::refresh()
     propertyModel->setEntries(Receipts::instance()->propertyForPerson(person));
     ui->extraServicesTableView->resizeColumnsToContents();
     ui->propertyTableView->resizeColumnsToContents();
-    ui->propertyTableView->hideColumn(0);
+    ui->propertyTableView->hideColumn(ReceiptPropertyViewEntry::Id);
     updateButtonStates();
 }
 
@@ -133,7 +128,7 @@ void PersonExtraServicesWidget::append(const QModelIndex &index)
 {
     receiptDialog->fetch();
     receiptDialog->clear();
-    receiptDialog->setNumber(rowId(index, 1));
+    receiptDialog->setNumber(rowId(index, ReceiptViewEntry::Number));
     if (!runReceiptDialog())
         return;
     Receipt receipt = receiptDialog->getEntity();
@@ -174,7 +169,7 @@ void PersonExtraServicesWidget::makeReturn(const QModelIndex &index)
 
 void PersonExtraServicesWidget::receive(const QModelIndex &index)
 {
-    const int receiptId = rowId(index);
+    const int receiptId = rowId(index, ReceiptPropertyViewEntry::Id);
     if (!receiveDialog->setTarget(receiptId)) {
         showInvalidReceipt();
         return;
@@ -189,8 +184,8 @@ void PersonExtraServicesWidget::receive(const QModelIndex &index)
 
 void PersonExtraServicesWidget::printAct(const QModelIndex &idx, int form)
 {
-    const int receiptId = rowId(idx);
-    const int propertyId = rowId(idx, 1);
+    const int receiptId = rowId(idx, ReceiptPropertyViewEntry::Id);
+    const int propertyId = rowId(idx, ReceiptPropertyViewEntry::PropertyId);
     if (form == 0) {
         act1Provider->setTarget(receiptId, propertyId);
         act1Provider->handle();
@@ -216,15 +211,16 @@ void PersonExtraServicesWidget::updateButtonStates()
     ui->printButton->setEnabled(receiptChosen);
     const QModelIndexList property = selectedProperty();
     ui->act1Button->setEnabled(!property.isEmpty());
-    ui->act2Button->setEnabled(!property.isEmpty() && !Cells::value(property.first(), 5).isNull());
+    ui->act2Button->setEnabled(!property.isEmpty()
+                               && !Cells::value(property.first(), ReceiptPropertyViewEntry::Receiver).isNull());
 }
 
 QModelIndexList PersonExtraServicesWidget::selectedReceipts() const
 {
-    return ui->extraServicesTableView->selectionModel()->selectedRows(0);
+    return ui->extraServicesTableView->selectionModel()->selectedRows(ReceiptViewEntry::Id);
 }
 
 QModelIndexList PersonExtraServicesWidget::selectedProperty() const
 {
-    return ui->propertyTableView->selectionModel()->selectedRows(0);
+    return ui->propertyTableView->selectionModel()->selectedRows(ReceiptPropertyViewEntry::Id);
 }

@@ -28,6 +28,10 @@
 #include "finance/transportservicereceipt.h"
 #include "finance/transportservicereceiptviewentry.h"
 #include "testdatabase.h"
+#include "finance/payment.h"
+#include "finance/receipt.h"
+#include "finance/receiptpropertyviewentry.h"
+#include "finance/receiptviewentry.h"
 
 #include <QSqlQuery>
 #include <QStandardItemModel>
@@ -184,6 +188,12 @@ void TestColumnTables::viewAgreesWithServer_data()
         << &PaidEducationViewEntry::columns() << int(PaidEducationViewEntry::ColumnCount);
     QTest::newRow("transport_receipts_view")
         << &TransportServiceReceiptViewEntry::columns() << int(TransportServiceReceiptViewEntry::ColumnCount);
+    QTest::newRow("receipts_view") << &ReceiptViewEntry::columns() << int(ReceiptViewEntry::ColumnCount);
+    QTest::newRow("receipt_property_view")
+        << &ReceiptPropertyViewEntry::columns() << int(ReceiptPropertyViewEntry::ColumnCount);
+    // Tables whose rows no list shows: no column has a header, each is read.
+    QTest::newRow("payments") << &Payment::columns() << int(Payment::ColumnCount);
+    QTest::newRow("receipts") << &Receipt::columns() << int(Receipt::ColumnCount);
 }
 
 void TestColumnTables::viewAgreesWithServer()
