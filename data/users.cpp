@@ -157,13 +157,14 @@ QList<Permission> Users::getPermissions(const User &user) const
 
 Permission Users::permissionFromQuery(QSqlQuery &query)
 {
+    const auto value = [&query](PermissionColumn column) { return query.value(int(column)); };
     Permission permission;
-    permission.setId(query.value(0).toInt());
-    permission.setUser(User(query.value(1).toInt()));
-    permission.setNode(query.value(2).toString());
-    permission.setRead(query.value(3).toBool());
-    permission.setWrite(query.value(4).toBool());
-    permission.setDescription(query.value(5).toString());
+    permission.setId(value(PermissionColumn::Id).toInt());
+    permission.setUser(User(value(PermissionColumn::User).toInt()));
+    permission.setNode(value(PermissionColumn::Node).toString());
+    permission.setRead(value(PermissionColumn::Read).toBool());
+    permission.setWrite(value(PermissionColumn::Write).toBool());
+    permission.setDescription(value(PermissionColumn::Description).toString());
     return permission;
 }
 

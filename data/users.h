@@ -38,6 +38,8 @@ public:
 
     QList<Permission> getPermissions(int userId) const;
     QList<Permission> getPermissions(const User &user) const;
+    // The columns of the rights statement of getPermissions, in its order.
+    enum class PermissionColumn { Id, User, Node, Read, Write, Description };
     static Permission permissionFromQuery(QSqlQuery &query);
     bool updatePermission(const Permission &permission) const;
 

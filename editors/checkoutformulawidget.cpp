@@ -43,7 +43,7 @@ void CheckoutFormulaWidget::showPeriods(const QList<CheckoutFormulaPeriod> &peri
 {
     periodsModel->setEntries(periods);
     secondaryView()->resizeColumnsToContents();
-    secondaryView()->sortByColumn(0, Qt::AscendingOrder);
+    secondaryView()->sortByColumn(CheckoutFormulaPeriod::Id, Qt::AscendingOrder);
 }
 
 // The pane follows the rows that have just become selected.
@@ -120,7 +120,7 @@ void CheckoutFormulaWidget::handleUnassign()
     if (!canWrite())
         return;
     QList<int> ids;
-    for (const QModelIndex &row : secondaryView()->selectionModel()->selectedRows(0))
+    for (const QModelIndex &row : secondaryView()->selectionModel()->selectedRows(CheckoutFormulaPeriod::Id))
         ids.append(row.data().toInt());
     for (int id : qAsConst(ids)) {
         if (CheckoutFormulas::instance()->removePeriod(id))

@@ -77,7 +77,7 @@ void ExtraServicesWidget::reloadPane()
 {
     paneModel->select();
     secondaryView()->resizeColumnsToContents();
-    secondaryView()->sortByColumn(0, Qt::AscendingOrder);
+    secondaryView()->sortByColumn(Property::Id, Qt::AscendingOrder);
 }
 
 void ExtraServicesWidget::changeBindings(bool inverted, bool (*change)(int, const Property &))
@@ -118,7 +118,7 @@ bool ExtraServicesWidget::handleDuplicate(const QModelIndex &index)
     if (!repository->create(copy))
         return false;
     if (isCheckboxChecked()) {
-        const int sourceId = index.sibling(index.row(), 0).data(Qt::DisplayRole).toInt();
+        const int sourceId = index.siblingAtColumn(ExtraService::Id).data(Qt::DisplayRole).toInt();
         const QList<Property> items = ExtraServices::instance()->getProperty(sourceId, true);
         for (const Property &item : items)
             ExtraServices::instance()->bindProperty(copy.getId(), item);

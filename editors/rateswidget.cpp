@@ -31,7 +31,7 @@ bool RatesWidget::handleDuplicate(const QModelIndex &index)
     if (!repository->create(copy))
         return false;
     if (isCheckboxChecked()) {
-        const int source = index.sibling(index.row(), 0).data(Qt::DisplayRole).toInt();
+        const int source = index.siblingAtColumn(Rate::Id).data(Qt::DisplayRole).toInt();
         for (const Room &room : Rooms::instance()->byRate(source, false))
             Rooms::instance()->bindRate(room, copy);
     }

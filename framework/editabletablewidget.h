@@ -44,7 +44,7 @@ public:
     QAbstractTableModel *getModel() const { return model; }
 
     void setPermissionNode(const QString &node) { permissionNode = node; }
-    QString getPermissionNode() const { return permissionNode; }
+    QString getPermissionNode() const override { return permissionNode; }
 
     void setDoublePaned(bool on);
     bool isDoublePaned() const { return doublePaned; }
@@ -55,7 +55,8 @@ public:
     void applyRights(QAction *menuEntry) override;
 
 public slots:
-    virtual void handleOpen();
+    // Reads the rows again.
+    void handleOpen() override;
     virtual bool handleAdd();
     virtual bool handleEdit(const QModelIndex &idx);
     virtual bool handleDelete(const QModelIndexList &indexes);

@@ -64,6 +64,11 @@ void SqlEditableTableWidget::applyRights(QAction *menuEntry)
     handlePermissionUpdate();
 }
 
+QString SqlEditableTableWidget::getPermissionNode() const
+{
+    return node();
+}
+
 bool SqlEditableTableWidget::handleAdd()
 {
     return false;

@@ -32,6 +32,8 @@ public:
     void setAction(QAction *action);
     // Takes the entry as its menu action, which its read right then gates.
     void applyRights(QAction *menuEntry) override;
+    // The table's name.
+    QString getPermissionNode() const override;
 
 public slots:
     virtual bool handleAdd();

@@ -15,8 +15,8 @@
 #include <memory>
 
 // The columns a picker's search looks at: the entity's first text column. A
-// property item's column 1 is its archive flag, which has no text, so its
-// pickers look at the name and the inventory number.
+// property item's first column after its id is its archive flag, which has no
+// text, so its pickers look at the name and the inventory number.
 template<typename T>
 inline QList<int> selectorSearchColumns()
 {
@@ -26,7 +26,7 @@ inline QList<int> selectorSearchColumns()
 template<>
 inline QList<int> selectorSearchColumns<Property>()
 {
-    return {2, 3};
+    return {Property::Name, Property::Number};
 }
 
 // The modal picker of reference records. Its owner hands in the model and reads

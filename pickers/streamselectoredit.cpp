@@ -56,7 +56,7 @@ void StreamSelectorEdit::selectNearestStream()
     QTableView *view = selector->ui->tableView;
     const QAbstractItemModel *shown = view->model();
     for (int row = 0; row < shown->rowCount(); ++row) {
-        if (shown->index(row, 0).data().toInt() == *nearest) {
+        if (shown->index(row, Stream::Id).data().toInt() == *nearest) {
             view->selectRow(row);
             return;
         }

@@ -9,7 +9,8 @@ ContractEntryInfoDialog::ContractEntryInfoDialog(QWidget *parent)
 {
     ui->setupUi(this);
     ui->tableView->setModel(&entryModel);
-    for (int column = 3; column <= 6; ++column)
+    using Column = ContractEntryInfoTableModel::Column;
+    for (const int column : {Column::Paid, Column::AwaitingPayment, Column::AwaitingBill, Column::Forecast})
         ui->tableView->setItemDelegateForColumn(column, new MoneyFormatDelegate(this));
 }
 

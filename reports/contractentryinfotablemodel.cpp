@@ -76,7 +76,7 @@ double staysSum(int personId)
 } // namespace
 
 ContractEntryInfoTableModel::ContractEntryInfoTableModel(QObject *parent)
-    : ContractQueryModel(parent)
+    : ContractQueryModel(parent, Id)
 {
 }
 

@@ -16,6 +16,9 @@ public:
         double awaitingBill = 0;
     };
 
+    // The columns of the persons' statement; the model computes the two awaiting sums.
+    enum Column { Id, Fio, Stream, Paid, AwaitingPayment, AwaitingBill, Forecast };
+
     explicit ContractEntryInfoTableModel(QObject *parent = nullptr);
 
     void setTargetContract(int contractId);
@@ -35,8 +38,6 @@ protected:
     void readFigures() override;
 
 private:
-    enum Column { Id = 0, Paid = 3, AwaitingPayment = 4, AwaitingBill = 5 };
-
     QMap<int, entry_info> infoByPerson;
     int targetContract = 0;
 };

@@ -92,7 +92,7 @@ void bindBounds(SafeSqlQuery &query, const QPair<QDate, QDate> &bounds)
 } // namespace
 
 ContractJournalTableModel::ContractJournalTableModel(QObject *parent)
-    : ContractQueryModel(parent)
+    : ContractQueryModel(parent, Id)
 {
 }
 

@@ -19,6 +19,22 @@ public:
         double forecast = 0;
     };
 
+    // The columns of the registry's statement; the model computes the last four.
+    enum Column {
+        Id,
+        Payer,
+        Contract,
+        Start,
+        End,
+        Cost,
+        Paid,
+        Deleted,
+        AwaitingPayment,
+        AwaitingBill,
+        Forecast,
+        Remainder
+    };
+
     explicit ContractJournalTableModel(QObject *parent = nullptr);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -38,8 +54,6 @@ protected:
     void readFigures() override;
 
 private:
-    enum Column { Id = 0, Cost = 5, Paid = 6, AwaitingPayment = 8, AwaitingBill = 9, Forecast = 10, Remainder = 11 };
-
     void addStaysOfPairs(const QString &statement, bool bounded, double entry_info::*amount);
     void readForecast();
     void reportProgress(int step) const;

@@ -11,9 +11,15 @@
 
 namespace {
 
-const JournalWidget::Description registry{QStringLiteral("Реестр контрактов"), QStringLiteral("Год"), 0, {2},
-                                          {3, 4}, {}, {5, 6, 7, 8, 9, 10, 11}};
-const int deletedColumn = 7;
+using Column = ContractJournalTableModel::Column;
+const JournalWidget::Description registry{QStringLiteral("Реестр контрактов"),
+                                          QStringLiteral("Год"),
+                                          0,
+                                          {Column::Contract},
+                                          {Column::Start, Column::End},
+                                          {},
+                                          {Column::Cost, Column::Paid, Column::Deleted, Column::AwaitingPayment,
+                                           Column::AwaitingBill, Column::Forecast, Column::Remainder}};
 
 } // namespace
 
@@ -66,7 +72,7 @@ void ContractJournalWidget::handleUpdate()
     progress->hide();
     proxy.invalidate();
     ui->tableView->resizeColumnsToContents();
-    ui->tableView->hideColumn(deletedColumn);
+    ui->tableView->hideColumn(Column::Deleted);
 }
 
 // The statements take a moment on a large institution's data: each one done is
@@ -103,7 +109,7 @@ void ContractJournalWidget::saveRateValue(double v)
 void ContractJournalWidget::openEntry(const QModelIndex &index)
 {
     ContractEntryInfoDialog dialog(this);
-    dialog.setTargetContract(index.siblingAtColumn(0).data().toInt());
+    dialog.setTargetContract(index.siblingAtColumn(Column::Id).data().toInt());
     dialog.setYearFilterEnabled(yearFilterEnabled());
     dialog.setYear(year());
     dialog.setRate(rateSpinBox->value());

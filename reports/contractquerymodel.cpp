@@ -3,8 +3,9 @@
 #include "data/safesqlquery.h"
 #include "framework/sqlfetch.h"
 
-ContractQueryModel::ContractQueryModel(QObject *parent)
+ContractQueryModel::ContractQueryModel(QObject *parent, int idColumn)
     : QSqlQueryModel(parent)
+    , idColumn(idColumn)
 {
 }
 
@@ -58,10 +59,10 @@ void ContractQueryModel::queryChange()
 
 int ContractQueryModel::rowId(int row) const
 {
-    return index(row, 0).data().toInt();
+    return index(row, idColumn).data().toInt();
 }
 
 int ContractQueryModel::rowId(const QModelIndex &index) const
 {
-    return index.siblingAtColumn(0).data().toInt();
+    return index.siblingAtColumn(idColumn).data().toInt();
 }

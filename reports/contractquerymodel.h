@@ -6,7 +6,7 @@
 #include <QVariantMap>
 
 // A read-only table of the contract registry: the rows of one statement, each
-// with its id in the first column, and figures the model computes for them
+// with its id in the column the subclass names, and figures the model computes for them
 // after every new query, under a year filter and a forecast rate per day.
 class ContractQueryModel : public QSqlQueryModel
 {
@@ -24,7 +24,7 @@ public:
     static QPair<QDate, QDate> yearBounds(bool filterEnabled, int year);
 
 protected:
-    explicit ContractQueryModel(QObject *parent);
+    ContractQueryModel(QObject *parent, int idColumn);
 
     // Reads every row, then the figures anew.
     void queryChange() override;
@@ -42,4 +42,7 @@ protected:
     int targetYear = 0;
     bool yearFilterEnabled = false;
     double rate = 0;
+
+private:
+    const int idColumn;
 };

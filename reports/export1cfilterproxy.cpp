@@ -1,5 +1,7 @@
 #include "reports/export1cfilterproxy.h"
 
+#include "reports/export1ctablemodel.h"
+
 void Export1CFilterProxy::setDate(const QDate &day)
 {
     date = day;
@@ -19,7 +21,8 @@ bool Export1CFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sou
 {
     if (!enabled)
         return true;
-    const QString period = sourceModel()->index(sourceRow, 1, sourceParent).data(Qt::EditRole).toString();
+    const QString period =
+        sourceModel()->index(sourceRow, Export1CTableModel::Stream, sourceParent).data(Qt::EditRole).toString();
     const QStringList parts = period.split(QLatin1Char(' '));
     if (parts.size() < 2)
         return true;

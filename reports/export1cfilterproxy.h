@@ -4,7 +4,7 @@
 #include <QSortFilterProxyModel>
 
 // While switched on, keeps the streams whose period covers the chosen day.
-// Reads the source's column 1 in the edit role as "dd.MM.yyyy dd.MM.yyyy".
+// Reads the source's stream column in the edit role as "dd.MM.yyyy dd.MM.yyyy".
 class Export1CFilterProxy : public QSortFilterProxyModel
 {
 public:

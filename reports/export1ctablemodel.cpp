@@ -4,6 +4,8 @@
 
 namespace {
 
+const QString startColumn = QStringLiteral("start_t");
+
 QString dayText(const QVariant &value)
 {
     return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
@@ -11,15 +13,25 @@ QString dayText(const QVariant &value)
 
 } // namespace
 
+const ColumnTable &Export1CTableModel::columns()
+{
+    static const ColumnTable table(QStringLiteral("streams"), {"id", "name", "start_t", "end_t", "prog", "foreign_id"},
+                                   {{Id, QStringLiteral("ID"), "id"},
+                                    {Stream, QStringLiteral("Поток"), "name"},
+                                    {Mark, QString(), nullptr, ColumnKind::Check},
+                                    {End, QString(), "end_t", ColumnKind::Date}});
+    return table;
+}
+
 Export1CTableModel::Export1CTableModel(QObject *parent)
     : QSqlRelationalTableModel(parent)
 {
-    setTable(QStringLiteral("streams"));
+    setTable(columns().table());
 }
 
 int Export1CTableModel::columnCount(const QModelIndex &) const
 {
-    return 4;
+    return ColumnCount;
 }
 
 QVariant Export1CTableModel::data(const QModelIndex &index, int role) const
@@ -28,11 +40,11 @@ QVariant Export1CTableModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const int row = index.row();
     switch (index.column()) {
-    case 0:
+    case Id:
         if (role == Qt::UserRole)
             return stored(row, Id);
         break;
-    case 1:
+    case Stream:
         if (role == Qt::DisplayRole)
             return streamText(row);
         if (role == Qt::EditRole)
@@ -40,20 +52,20 @@ QVariant Export1CTableModel::data(const QModelIndex &index, int role) const
         if (role == Qt::UserRole)
             return stored(row, End).toDate();
         break;
-    case 2:
+    case Mark:
         if (role == Qt::CheckStateRole)
             return checkedStreams.value(stored(row, Id).toInt()) ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::DisplayRole || role == Qt::UserRole)
             return QVariant();
         break;
-    case 3:
+    case End:
         if (role == Qt::DisplayRole || role == Qt::UserRole)
             return stored(row, End);
         break;
     default:
         break;
     }
-    return QSqlRelationalTableModel::data(index, role);
+    return stored(row, index.column(), role);
 }
 
 bool Export1CTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -70,16 +82,8 @@ bool Export1CTableModel::setData(const QModelIndex &index, const QVariant &value
 
 QVariant Export1CTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-        switch (section) {
-        case 0:
-            return QStringLiteral("ID");
-        case 1:
-            return QStringLiteral("Поток");
-        default:
-            return QString();
-        }
-    }
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return columns().header(section);
     return QSqlRelationalTableModel::headerData(section, orientation, role);
 }
 
@@ -87,7 +91,7 @@ Qt::ItemFlags Export1CTableModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return QSqlRelationalTableModel::flags(index);
-    if (index.column() == 2)
+    if (index.column() == Mark)
         return Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
@@ -102,21 +106,32 @@ bool Export1CTableModel::select()
 
 QString Export1CTableModel::streamName(int row) const
 {
-    return stored(row, Name).toString();
+    return stored(row, Stream).toString();
 }
 
-QVariant Export1CTableModel::stored(int row, Column column) const
+QVariant Export1CTableModel::stored(int row, int column, int role) const
 {
-    return QSqlRelationalTableModel::data(QSqlRelationalTableModel::index(row, column), Qt::DisplayRole);
+    return storedAt(row, columns().position(column), role);
+}
+
+QVariant Export1CTableModel::stored(int row, const QString &storedColumn) const
+{
+    return storedAt(row, columns().position(storedColumn), Qt::DisplayRole);
+}
+
+// A list column read from no column of the table gives nothing.
+QVariant Export1CTableModel::storedAt(int row, int position, int role) const
+{
+    return QSqlRelationalTableModel::data(QSqlRelationalTableModel::index(row, position), role);
 }
 
 QString Export1CTableModel::streamText(int row) const
 {
-    return dayText(stored(row, Start)) + QStringLiteral(" - ") + dayText(stored(row, End)) + QStringLiteral(" | ")
-           + stored(row, Name).toString();
+    return dayText(stored(row, startColumn)) + QStringLiteral(" - ") + dayText(stored(row, End))
+           + QStringLiteral(" | ") + stored(row, Stream).toString();
 }
 
 QString Export1CTableModel::periodText(int row) const
 {
-    return dayText(stored(row, Start)) + QLatin1Char(' ') + dayText(stored(row, End));
+    return dayText(stored(row, startColumn)) + QLatin1Char(' ') + dayText(stored(row, End));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/columntable.h"
+
 #include <QMap>
 #include <QSqlRelationalTableModel>
 
@@ -10,6 +12,12 @@ class Export1CTableModel : public QSqlRelationalTableModel
     Q_OBJECT
 
 public:
+    // The stream's id; its period and name (its period alone in the edit role,
+    // its last day in the user role, by which it sorts); its mark; its last day.
+    enum Column { Id, Stream, Mark, End, ColumnCount };
+    // Read from the streams table; the mark and the last day have no header.
+    static const ColumnTable &columns();
+
     explicit Export1CTableModel(QObject *parent = nullptr);
 
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -29,10 +37,10 @@ signals:
     void selectionChanged(bool hasSelection);
 
 private:
-    // The columns of the streams table, read by position.
-    enum Column { Id = 0, Name = 1, Start = 2, End = 3 };
-
-    QVariant stored(int row, Column column) const;
+    // The stored value a list column is read from, or a column of the table.
+    QVariant stored(int row, int column, int role = Qt::DisplayRole) const;
+    QVariant stored(int row, const QString &storedColumn) const;
+    QVariant storedAt(int row, int position, int role) const;
     QString streamText(int row) const;
     QString periodText(int row) const;
 

@@ -33,7 +33,7 @@ Export1CWidget::Export1CWidget(QWidget *parent)
     filterProxy.setEnabled(false);
     filterProxy.setSortRole(Qt::UserRole);
     ui->tableView->setModel(&filterProxy);
-    ui->tableView->hideColumn(3);
+    ui->tableView->hideColumn(Export1CTableModel::End);
 
     connect(ui->dateFilterEnabledCheckBox, &QCheckBox::stateChanged, this,
             &Export1CWidget::handleDateFilterEnabledState);
@@ -91,7 +91,8 @@ void Export1CWidget::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     streamsModel->select();
-    streamsModel->sort(1, Qt::DescendingOrder);
+    // By the streams' names, on the server.
+    streamsModel->sort(Export1CTableModel::columns().position(Export1CTableModel::Stream), Qt::DescendingOrder);
     ui->tableView->resizeColumnsToContents();
 }
 
@@ -99,20 +100,22 @@ void Export1CWidget::showEvent(QShowEvent *event)
 // learner of several of them, or two persons of one name, give one line.
 bool Export1CWidget::compose(QString &text, Refusal &refusal) const
 {
+    using Column = Export1CTableModel::Column;
     QStringList learners;
     QSet<QString> written;
     for (int row = 0; row < filterProxy.rowCount(); ++row) {
-        if (filterProxy.index(row, 2).data(Qt::CheckStateRole).toInt() != Qt::Checked)
+        if (filterProxy.index(row, Column::Mark).data(Qt::CheckStateRole).toInt() != Qt::Checked)
             continue;
-        const QString name = streamsModel->streamName(filterProxy.mapToSource(filterProxy.index(row, 1)).row());
+        const QModelIndex stream = filterProxy.index(row, Column::Stream);
+        const QString name = streamsModel->streamName(filterProxy.mapToSource(stream).row());
         const QString problem = LegacyTextFile::problemOf(name, true);
         if (!problem.isEmpty()) {
             refusal = LegacyTextFile::Refusal{QStringLiteral("Наименование"),
                                               QStringLiteral("потока «%1»").arg(name.simplified()), problem};
             return true;
         }
-        text += filterProxy.index(row, 1).data().toString() + QLatin1Char(';');
-        if (!appendLearners(filterProxy.index(row, 0).data().toInt(), learners, written, refusal))
+        text += stream.data().toString() + QLatin1Char(';');
+        if (!appendLearners(filterProxy.index(row, Column::Id).data().toInt(), learners, written, refusal))
             return false;
         if (refusal)
             return true;

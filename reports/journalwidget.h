@@ -24,7 +24,7 @@ public:
         QString yearLabel;
         int topYear = 0; // the first year listed; 0 for the current one
         QList<int> searchColumns; // beside column 1, which the base searches
-        QPair<int, int> yearColumns{4, 5};
+        QPair<int, int> yearColumns; // those of a row's first and last day
         QList<int> dateTimeColumns;
         QList<int> moneyColumns;
     };

@@ -1,6 +1,7 @@
 #include "reports/reportsphfilter.h"
 
 #include "data/safesqlquery.h"
+#include "data/stream.h"
 #include "platform/clock.h"
 #include "reports/filterlists.h"
 #include "ui_reportsphfilter.h"
@@ -79,9 +80,11 @@ void ReportsPhFilter::handleProgChange()
         query.safeExec();
     }
     while (query.next()) {
-        const int id = query.value(0).toInt();
-        ui->streams->addItem(
-            FilterLists::streamText(query.value(1).toString(), query.value(2).toDate(), query.value(3).toDate()), id);
+        const TableRow row(query, 0, Stream::columns());
+        const int id = row.value(Stream::Id).toInt();
+        ui->streams->addItem(FilterLists::streamText(row.value(Stream::Name).toString(),
+                                                     row.value(Stream::Start).toDate(), row.value(Stream::End).toDate()),
+                             id);
         if (id == chosenStream)
             ui->streams->setCurrentIndex(ui->streams->count() - 1);
     }

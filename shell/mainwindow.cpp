@@ -21,7 +21,6 @@
 #include "editors/roomswidget.h"
 #include "editors/streamswidget.h"
 #include "editors/userswidget.h"
-#include "framework/editabletablewidget.h"
 #include "framework/listwindow.h"
 #include "login/accessmanager.h"
 #include "shell/auditexport.h"
@@ -372,9 +371,9 @@ void MainWindow::closeUnreadableTabs()
 // list) by the window that owns it.
 bool MainWindow::mayRead(const QWidget *widget) const
 {
-    const auto *table = qobject_cast<const EditableTableWidget *>(widget);
-    if (table && !table->getPermissionNode().isEmpty())
-        return AccessManager::instance()->canRead(table->getPermissionNode());
+    const ListWindow *list = qobject_cast<ListWindow *>(widget);
+    if (list && !list->getPermissionNode().isEmpty())
+        return AccessManager::instance()->canRead(list->getPermissionNode());
     const auto entry = std::find_if(entries.cbegin(), entries.cend(),
                                     [widget](const MenuEntry &candidate) { return candidate.object == widget; });
     if (entry != entries.cend())
@@ -427,8 +426,8 @@ QMdiSubWindow *MainWindow::openChild(QWidget *w)
             subWindow->showMaximized();
         return subWindow;
     }
-    if (auto *table = qobject_cast<EditableTableWidget *>(w))
-        table->handleOpen();
+    if (auto *list = qobject_cast<ListWindow *>(w))
+        list->handleOpen();
     owners.insert(w, w->parentWidget());
     QMdiSubWindow *subWindow = ui->mdiArea->addSubWindow(w);
     w->showMaximized();

@@ -32,6 +32,7 @@
 #include "finance/receipt.h"
 #include "finance/receiptpropertyviewentry.h"
 #include "finance/receiptviewentry.h"
+#include "reports/export1ctablemodel.h"
 
 #include <QSqlQuery>
 #include <QStandardItemModel>
@@ -56,6 +57,8 @@ private slots:
     void agreesWithServer();
     void viewAgreesWithServer_data();
     void viewAgreesWithServer();
+    void markedListAgreesWithServer_data();
+    void markedListAgreesWithServer();
 };
 
 namespace {
@@ -204,6 +207,28 @@ void TestColumnTables::viewAgreesWithServer()
     QCOMPARE(table->count(), columnCount);
     for (int column = 0; column < columnCount; ++column)
         QVERIFY2(table->position(column) >= 0, qPrintable(QString::number(column)));
+}
+
+// A list with mark boxes of its own, which no column of the table feeds: every
+// other column is read from the table.
+void TestColumnTables::markedListAgreesWithServer_data()
+{
+    QTest::addColumn<const ColumnTable *>("table");
+    QTest::addColumn<int>("columnCount");
+    QTest::newRow("streams to export")
+        << &Export1CTableModel::columns() << int(Export1CTableModel::ColumnCount);
+}
+
+void TestColumnTables::markedListAgreesWithServer()
+{
+    QFETCH(const ColumnTable *, table);
+    QFETCH(int, columnCount);
+    QCOMPARE(table->storedColumns(), serverColumns(table->table()));
+    QCOMPARE(table->count(), columnCount);
+    for (int column = 0; column < columnCount; ++column) {
+        const bool mark = table->kind(column) == ColumnKind::Check;
+        QVERIFY2((table->position(column) < 0) == mark, qPrintable(QString::number(column)));
+    }
 }
 
 QTEST_MAIN(TestColumnTables)

@@ -108,6 +108,8 @@ private slots:
     void storedRate();
     void doubleClickOpensDetailsWithTheBoxRate();
     void searchAndYearFilterOfTheWindow();
+    void namedColumnsAreTheStatementsColumns_data();
+    void namedColumnsAreTheStatementsColumns();
 };
 
 void TestContractJournal::initTestCase()
@@ -379,6 +381,58 @@ void TestContractJournal::searchAndYearFilterOfTheWindow()
     window.findChild<QCheckBox *>(QStringLiteral("yearCheckBox"))->setChecked(true);
     QCOMPARE(view->model()->rowCount(), 1);
     QCOMPARE(view->model()->index(0, 0).data().toInt(), int(K2));
+}
+
+// The windows and the figures name the statements' columns: each name heads
+// the column the statement gives it, and the last name is the last column.
+void TestContractJournal::namedColumnsAreTheStatementsColumns_data()
+{
+    QTest::addColumn<bool>("persons");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("header");
+
+    using Registry = ContractJournalTableModel;
+    QTest::newRow("registry id") << false << int(Registry::Id) << "ID";
+    QTest::newRow("registry payer") << false << int(Registry::Payer) << "Плательщик";
+    QTest::newRow("registry contract") << false << int(Registry::Contract) << "Контракт";
+    QTest::newRow("registry start") << false << int(Registry::Start) << "Начало";
+    QTest::newRow("registry end") << false << int(Registry::End) << "Конец";
+    QTest::newRow("registry cost") << false << int(Registry::Cost) << "Цена контракта";
+    QTest::newRow("registry paid") << false << int(Registry::Paid) << "Оплачено";
+    QTest::newRow("registry deleted") << false << int(Registry::Deleted) << "DELETED";
+    QTest::newRow("registry awaiting payment") << false << int(Registry::AwaitingPayment) << "Ожидает оплаты";
+    QTest::newRow("registry awaiting bill") << false << int(Registry::AwaitingBill) << "Ожидает счет";
+    QTest::newRow("registry forecast") << false << int(Registry::Forecast) << "Прогноз";
+    QTest::newRow("registry remainder") << false << int(Registry::Remainder) << "Остаток";
+
+    using Persons = ContractEntryInfoTableModel;
+    QTest::newRow("persons id") << true << int(Persons::Id) << "id";
+    QTest::newRow("persons name") << true << int(Persons::Fio) << "Ф И О";
+    QTest::newRow("persons stream") << true << int(Persons::Stream) << "Поток";
+    QTest::newRow("persons paid") << true << int(Persons::Paid) << "Оплачено";
+    QTest::newRow("persons awaiting payment") << true << int(Persons::AwaitingPayment) << "Ожидает оплаты";
+    QTest::newRow("persons awaiting bill") << true << int(Persons::AwaitingBill) << "Ожидает счет";
+    QTest::newRow("persons forecast") << true << int(Persons::Forecast) << "Прогноз";
+}
+
+void TestContractJournal::namedColumnsAreTheStatementsColumns()
+{
+    QFETCH(bool, persons);
+    QFETCH(int, column);
+    QFETCH(QString, header);
+
+    ContractJournalTableModel registry;
+    ContractEntryInfoTableModel contractPersons;
+    contractPersons.setTargetContract(K1);
+    ContractQueryModel &model = persons ? static_cast<ContractQueryModel &>(contractPersons) : registry;
+    model.setYearFilterEnabled(true);
+    model.setTargetYear(2024);
+    model.setRate(100);
+    model.refresh();
+    QVERIFY(model.rowCount() > 0);
+    QCOMPARE(model.headerData(column, Qt::Horizontal).toString(), header);
+    const int last = persons ? int(ContractEntryInfoTableModel::Forecast) : int(ContractJournalTableModel::Remainder);
+    QCOMPARE(model.columnCount(), last + 1);
 }
 
 QTEST_MAIN(TestContractJournal)

@@ -1,6 +1,7 @@
 #include "data/organizationinfos.h"
 #include "data/users.h"
 #include "framework/editabletablewidget.h"
+#include "framework/sqleditabletablewidget.h"
 #include "messagerecorder.h"
 #include "modaldriver.h"
 #include "login/loginstatemanager.h"
@@ -94,6 +95,7 @@ private slots:
     void gatesFollowRights_data();
     void gatesFollowRights();
     void userSwitchAppliesNewRightsAndClosesTabs();
+    void tableWindowsAnswerByTheirTablesOnUserSwitch();
     void refreshReappliesGatesButKeepsTabs();
     void personsListClosesWithItsCardOnUserSwitch();
     void selectorListsUnitsAndAnnouncesFirst();
@@ -467,6 +469,31 @@ void TestMainWindow::personsListClosesWithItsCardOnUserSwitch()
     QVERIFY(area()->subWindowList().isEmpty());
     QVERIFY(!card->isVisible());
     QCOMPARE(card->parentWidget(), persons);
+}
+
+// A window over one table is a list window too: it stays open by the read
+// right of its table, whatever window or menu entry it came from.
+void TestMainWindow::tableWindowsAnswerByTheirTablesOnUserSwitch()
+{
+    SqlEditableTableWidget rates(nullptr, QStringLiteral("rates"));
+    SqlEditableTableWidget persons(nullptr, QStringLiteral("ph_person"));
+    for (QWidget *widget : {static_cast<QWidget *>(&rates), static_cast<QWidget *>(&persons)}) {
+        widget->installEventFilter(window.get());
+        QVERIFY(window->openChild(widget));
+    }
+    QSignalSpy closed(window.get(), &MainWindow::childClosed);
+
+    ModalDriver driver;
+    driver.onNextModal([this](QWidget *modal) { logInThroughDialog(modal, second.password); });
+    window->findChild<QToolBar *>()->findChild<QPushButton *>()->click();
+    QVERIFY(driver.acted());
+
+    // The second user may read rates but not persons.
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(closed.first().first().value<QWidget *>(), &persons);
+    QVERIFY(!persons.isVisible());
+    QCOMPARE(area()->subWindowList().size(), 1);
+    QVERIFY(rates.isVisible());
 }
 
 void TestMainWindow::refreshReappliesGatesButKeepsTabs()
