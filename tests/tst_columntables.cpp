@@ -24,6 +24,10 @@
 #include "records/accommodationviewentry.h"
 #include "records/personviewentry.h"
 #include "testdatabase.h"
+#include "data/auditentry.h"
+#include "records/person.h"
+#include "records/persondocument.h"
+#include "records/personinfoentry.h"
 
 #include <QSqlQuery>
 #include <QStandardItemModel>
@@ -149,6 +153,7 @@ void TestColumnTables::agreesWithServer_data()
     QTest::newRow("streams") << &Stream::columns() << int(Stream::ColumnCount);
     QTest::newRow("users") << &User::columns() << int(User::ColumnCount);
     QTest::newRow("accommodation") << &AccommodationEntry::columns() << int(AccommodationEntry::ColumnCount);
+    QTest::newRow("audit") << &AuditEntry::columns() << int(AuditEntry::ColumnCount);
 }
 
 void TestColumnTables::agreesWithServer()
@@ -172,6 +177,10 @@ void TestColumnTables::viewAgreesWithServer_data()
     QTest::newRow("accommodation_view")
         << &AccommodationViewEntry::columns() << int(AccommodationViewEntry::ColumnCount);
     QTest::newRow("payments_view") << &PaymentViewEntry::columns() << int(PaymentViewEntry::ColumnCount);
+    QTest::newRow("info_view") << &PersonInfoEntry::columns() << int(PersonInfoEntry::ColumnCount);
+    // Tables no list shows: their columns have no headers either.
+    QTest::newRow("ph_person") << &Person::columns() << int(Person::ColumnCount);
+    QTest::newRow("ph_person_passport") << &PersonDocument::columns() << int(PersonDocument::ColumnCount);
 }
 
 void TestColumnTables::viewAgreesWithServer()
