@@ -22,17 +22,30 @@ const QString personStatement = QStringLiteral(
     "left join streams on streams.id=ph_person_learn.stream\n"
     "left join learning_progs on learning_progs.id=streams.prog\n"
     "where ph_person.id = :id\n");
+// The columns of each statement, in its order.
+enum PersonColumn { PersonName, BirthDate, OrgCode, PositionName, ProgrammeName, ProgrammeHours, OrgName };
 const QString staysStatement = QStringLiteral(
     "select dat_in,dat_out,rooms.num, rates.size, rates.cost from accommodation "
     "left join rooms on rooms.id=accommodation.room left join rates on rates.id=accommodation.rate "
     "where whom=:id order by dat_in");
+enum StayColumn { StayFrom, StayTo, StayRoom, StayPlaces, StayCost };
 const QString registrarStatement = QStringLiteral(
     "select users.fio from ph_person left join users on ph_person.adm = users.id where ph_person.id = :id");
+enum RegistrarColumn { RegistrarName };
 const QString passportStatement = QStringLiteral(
     "select concat(surname, ' ', name, ' ', fname), seria, num, ph_person_passport.dat, who, address, phone "
     "from ph_person\n"
     "left join ph_person_passport on ph_person_passport.id=ph_person.id\n"
     "where ph_person.id = :id\n");
+enum PassportColumn {
+    PassportName,
+    PassportSeries,
+    PassportNumber,
+    PassportDate,
+    PassportIssuer,
+    PassportAddress,
+    PassportPhone
+};
 
 const QString cardAddress =
     QStringLiteral("\nобучающегося (проживающего) по адресу: 617402, г. Тарлинск, ул. Вардина, д.5");
@@ -154,18 +167,20 @@ void writeHeader(ExtendedTextCursor &cursor, QTextCharFormat &format)
 void writePerson(ExtendedTextCursor &cursor, QTextCharFormat &format, SafeSqlQuery &query, int personId)
 {
     run(query, personStatement, personId, true);
-    const QString programme = column(query, 4);
-    const QString programmeText =
-        programme.isEmpty() ? QString() : programme + QStringLiteral(" | ") + column(query, 5) + QStringLiteral(" ч.");
+    const QString programme = column(query, ProgrammeName);
+    const QString programmeText = programme.isEmpty()
+        ? QString()
+        : programme + QStringLiteral(" | ") + column(query, ProgrammeHours) + QStringLiteral(" ч.");
 
     cursor.insertText(QStringLiteral("\n\n"));
     cursor.insertTable(6, 2, dataTableFormat());
     fillRows(cursor,
-             {{QStringLiteral("Фамилия Имя Отчество： "), column(query, 0)},
-              {QStringLiteral("Дата рождения： "), dateText(columnValue(query, 1), QStringLiteral("dd.MM.yyyy"))},
-              {QStringLiteral("Наименование организации： "), column(query, 6)},
-              {QStringLiteral("Код организации： "), column(query, 2)},
-              {QStringLiteral("Должность： "), column(query, 3)},
+             {{QStringLiteral("Фамилия Имя Отчество： "), column(query, PersonName)},
+              {QStringLiteral("Дата рождения： "),
+               dateText(columnValue(query, BirthDate), QStringLiteral("dd.MM.yyyy"))},
+              {QStringLiteral("Наименование организации： "), column(query, OrgName)},
+              {QStringLiteral("Код организации： "), column(query, OrgCode)},
+              {QStringLiteral("Должность： "), column(query, PositionName)},
               {QStringLiteral("Программа обучения: "), programmeText}},
              format, true);
     cursor.movePosition(QTextCursor::End);
@@ -174,9 +189,10 @@ void writePerson(ExtendedTextCursor &cursor, QTextCharFormat &format, SafeSqlQue
 // One row of the stays table as printed.
 QStringList stayCells(const SafeSqlQuery &query)
 {
-    return {dateText(query.value(0), QStringLiteral("dd.MM.yyyy hh:mm")),
-            dateText(query.value(1), QStringLiteral("dd.MM.yyyy hh:mm")), query.value(2).toString(),
-            query.value(3).toString(), Money::format(Money::fromValue(query.value(4))) + QStringLiteral(" (руб.)")};
+    return {dateText(query.value(StayFrom), QStringLiteral("dd.MM.yyyy hh:mm")),
+            dateText(query.value(StayTo), QStringLiteral("dd.MM.yyyy hh:mm")), query.value(StayRoom).toString(),
+            query.value(StayPlaces).toString(),
+            Money::format(Money::fromValue(query.value(StayCost))) + QStringLiteral(" (руб.)")};
 }
 
 void writeStays(ExtendedTextCursor &cursor, QTextCharFormat &format, SafeSqlQuery &query, int personId)
@@ -202,7 +218,7 @@ void writeStays(ExtendedTextCursor &cursor, QTextCharFormat &format, SafeSqlQuer
 void writeAcknowledgement(ExtendedTextCursor &cursor, QTextCharFormat &format, SafeSqlQuery &query, int personId)
 {
     run(query, registrarStatement, personId, true);
-    const QString registrar = RegistrationCard::responsibleName(column(query, 0));
+    const QString registrar = RegistrationCard::responsibleName(column(query, RegistrarName));
 
     cursor.insertAligned(acknowledgement, format, Qt::AlignJustify);
     format.setFontWeight(QFont::Bold);
@@ -220,16 +236,16 @@ void writeConsent(ExtendedTextCursor &cursor, QTextCharFormat &format, SafeSqlQu
     cursor.insertAligned(consentTitle, format, Qt::AlignHCenter);
 
     run(query, passportStatement, personId, true);
-    const QString fullName = column(query, 0);
-    const QString passport = QStringLiteral("серия ") + column(query, 1) + QStringLiteral("   номер ")
-        + column(query, 2) + QStringLiteral("   Дата выдачи ")
-        + dateText(columnValue(query, 3), QStringLiteral("dd.MM.yyyy"));
+    const QString fullName = column(query, PassportName);
+    const QString passport = QStringLiteral("серия ") + column(query, PassportSeries) + QStringLiteral("   номер ")
+        + column(query, PassportNumber) + QStringLiteral("   Дата выдачи ")
+        + dateText(columnValue(query, PassportDate), QStringLiteral("dd.MM.yyyy"));
     cursor.insertTable(5, 2, dataTableFormat());
     fillRows(cursor,
              {{QStringLiteral("Я,  "), fullName},
               {QStringLiteral("Паспорт:  "), passport},
-              {QStringLiteral("Выдан:  "), column(query, 4)},
-              {QStringLiteral("Адрес:  "), column(query, 5)}},
+              {QStringLiteral("Выдан:  "), column(query, PassportIssuer)},
+              {QStringLiteral("Адрес:  "), column(query, PassportAddress)}},
              format);
     cursor.movePosition(QTextCursor::End);
     cursor.insertAligned(consentText, format, Qt::AlignJustify);
@@ -246,7 +262,7 @@ void writeConsent(ExtendedTextCursor &cursor, QTextCharFormat &format, SafeSqlQu
     cursor.insertText(QStringLiteral("\n«____» _______________ 20___г.\t√_________________________ /%1/")
                           .arg(RegistrationCard::shortName(fullName)),
                       format);
-    cursor.insertText(QStringLiteral("\n\n\nКонтактный телефон: ") + column(query, 6), format);
+    cursor.insertText(QStringLiteral("\n\n\nКонтактный телефон: ") + column(query, PassportPhone), format);
 }
 
 } // namespace

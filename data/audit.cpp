@@ -9,7 +9,6 @@
 namespace {
 const QString joined = QStringLiteral("select a.*, u.* from audit a left join users u on u.id = a.who");
 const QString plain = QStringLiteral("select a.* from audit a");
-constexpr int userColumn = 5;
 
 QVariantMap idBinding(int id)
 {
@@ -19,16 +18,18 @@ QVariantMap idBinding(int id)
 
 AuditEntry Audit::fromQuery(QSqlQuery &query, int firstColumn) const
 {
+    const TableRow row(query, firstColumn, AuditEntry::columns());
     // A deleted user's entries keep no user: the stub then has no id either.
-    const QVariant who = query.value(firstColumn + 2);
-    return AuditEntry(query.value(firstColumn + 1).toDateTime(), who.isNull() ? -1 : who.toInt(),
-                      query.value(firstColumn + 3).toString(), query.value(firstColumn + 4).toString(),
-                      query.value(firstColumn).toInt());
+    const QVariant who = row.value(AuditEntry::UserName);
+    return AuditEntry(row.value(AuditEntry::Date).toDateTime(), who.isNull() ? -1 : who.toInt(),
+                      row.value(AuditEntry::Location).toString(), row.value(AuditEntry::Description).toString(),
+                      row.value(AuditEntry::Id).toInt());
 }
 
 AuditEntry Audit::joinedFromQuery(QSqlQuery &query) const
 {
     AuditEntry entry = fromQuery(query, 0);
+    const int userColumn = AuditEntry::columns().width();
     if (!query.value(userColumn).isNull())
         entry.setUser(Users::instance()->fromQuery(query, userColumn));
     return entry;

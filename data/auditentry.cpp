@@ -1,8 +1,19 @@
 #include "data/auditentry.h"
 
 namespace {
-enum Field { Id, Date, UserName, Location, Description, FieldCount };
 constexpr int valueRole = 256;
+}
+
+// The user is shown by name, with the id behind it.
+const ColumnTable &AuditEntry::columns()
+{
+    static const ColumnTable table(QStringLiteral("audit"), {"id", "date", "who", "wher", "what"},
+                                   {{Id, QStringLiteral("ID"), "id"},
+                                    {Date, QStringLiteral("Дата"), "date", ColumnKind::DateTime},
+                                    {UserName, QStringLiteral("Пользователь"), "who", ColumnKind::Reference},
+                                    {Location, QStringLiteral("Таблица"), "wher"},
+                                    {Description, QStringLiteral("Действие"), "what"}});
+    return table;
 }
 
 AuditEntry::AuditEntry() = default;
@@ -30,7 +41,7 @@ AuditEntry::AuditEntry(const QDateTime &dateTime, int userId, const QString &loc
 
 int AuditEntry::getFieldCount() const
 {
-    return FieldCount;
+    return columns().count();
 }
 
 QVariant AuditEntry::getField(int index, int role) const
@@ -51,12 +62,5 @@ QVariant AuditEntry::getField(int index, int role) const
 
 QString AuditEntry::getFieldName(int index) const
 {
-    switch (index) {
-    case Id: return QStringLiteral("ID");
-    case Date: return QStringLiteral("Дата");
-    case UserName: return QStringLiteral("Пользователь");
-    case Location: return QStringLiteral("Таблица");
-    case Description: return QStringLiteral("Действие");
-    }
-    return QString();
+    return columns().header(index);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/object.h"
 #include "data/user.h"
 
@@ -9,6 +10,9 @@
 class AuditEntry : public Object
 {
 public:
+    enum Column { Id, Date, UserName, Location, Description, ColumnCount };
+    static const ColumnTable &columns();
+
     AuditEntry();
     explicit AuditEntry(int id);
     AuditEntry(const QDateTime &dateTime, const User &user, const QString &location, const QString &description,

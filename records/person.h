@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/organization.h"
 #include "data/organizationinfo.h"
 #include "data/position.h"
@@ -21,6 +22,12 @@
 class Person : public Object, public VersionedRow
 {
 public:
+    // The columns of ph_person, as the row reader reads them. No list shows
+    // them, so they have no headers.
+    enum Column { Id, Surname, Name, SecondaryName, BirthDate, Gender, Index, Address, Comments, Admin, BillNumber,
+                  ExternalId, Phone, Unit, ColumnCount };
+    static const ColumnTable &columns();
+
     Person();
     explicit Person(int id);
 

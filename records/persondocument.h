@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/object.h"
 
 #include <QDate>
@@ -10,6 +11,11 @@
 class PersonDocument : public Object
 {
 public:
+    // The columns of ph_person_passport, as the row reader reads them; snils is
+    // never read. No list shows them, so they have no headers.
+    enum Column { Id, Type, Series, Number, Date, Who, ColumnCount };
+    static const ColumnTable &columns();
+
     PersonDocument();
 
     int getFieldCount() const override;

@@ -1,14 +1,19 @@
 #include "records/personinfoentry.h"
 
-namespace {
-enum Field { Whom, Fio, Message, FieldCount };
+const ColumnTable &PersonInfoEntry::columns()
+{
+    static const ColumnTable table(QStringLiteral("info_view"), {"whom", "fio", "message", "org_id"},
+                                   {{Whom, QStringLiteral("ID"), "whom"},
+                                    {Fio, QStringLiteral("ФИО"), "fio"},
+                                    {Message, QStringLiteral("Сообщение"), "message"}});
+    return table;
 }
 
 PersonInfoEntry::PersonInfoEntry() = default;
 
 int PersonInfoEntry::getFieldCount() const
 {
-    return FieldCount;
+    return columns().count();
 }
 
 QVariant PersonInfoEntry::getField(int index, int role) const
@@ -25,10 +30,5 @@ QVariant PersonInfoEntry::getField(int index, int role) const
 
 QString PersonInfoEntry::getFieldName(int index) const
 {
-    switch (index) {
-    case Whom: return QStringLiteral("ID");
-    case Fio: return QStringLiteral("ФИО");
-    case Message: return QStringLiteral("Сообщение");
-    }
-    return QString();
+    return columns().header(index);
 }

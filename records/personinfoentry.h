@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/columntable.h"
 #include "data/object.h"
 
 #include <QString>
@@ -8,6 +9,10 @@
 class PersonInfoEntry : public Object
 {
 public:
+    enum Column { Whom, Fio, Message, ColumnCount };
+    // Read from info_view.
+    static const ColumnTable &columns();
+
     PersonInfoEntry();
 
     int getFieldCount() const override;

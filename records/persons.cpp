@@ -8,14 +8,14 @@
 #include "data/utils.h"
 
 namespace {
-// First columns of the blocks of the joined row (see joinedStatement).
-constexpr int OrgIdColumn = 13;
-constexpr int StreamColumn = 15;
-constexpr int WorkColumn = 21;
-constexpr int PositionColumn = 30;
-constexpr int DocumentColumn = 32;
-constexpr int ProgramColumn = 39;
-constexpr int OrganizationInfoColumn = 47;
+// First columns of the blocks of the joined row (see joinedStatement); the
+// registering user's name lies between the person's block and the stream's.
+const int StreamColumn = Person::columns().width() + 1;
+const int WorkColumn = StreamColumn + Stream::columns().width();
+const int PositionColumn = WorkColumn + Organization::columns().width();
+const int DocumentColumn = PositionColumn + Position::columns().width();
+const int ProgramColumn = DocumentColumn + PersonDocument::columns().width();
+const int OrganizationInfoColumn = ProgramColumn + Curriculum::columns().width();
 
 // Written in place of the postal index, which no input sets.
 const QString IndexPlaceholder = QStringLiteral("000000");
@@ -50,35 +50,37 @@ QVariantMap orgBinding(const OrganizationInfo &org)
 
 Person Persons::fromQuery(QSqlQuery &query, int start) const
 {
-    const auto value = [&query, start](int offset) { return query.value(start + offset); };
-    Person person(value(0).toInt());
-    person.setSurname(value(1).toString());
-    person.setName(value(2).toString());
-    person.setSecondaryName(value(3).toString());
-    person.setBirthDate(value(4).toDate());
-    person.setGender(value(5).toBool());
-    person.setIndex(value(6).toInt());
-    person.setAddress(value(7).toString());
-    person.setComments(value(8).toString());
-    if (const auto admin = Utils::qVariantToOptional<int>(value(9)))
+    const TableRow row(query, start, Person::columns());
+    const auto number = [&row](Person::Column column) { return Utils::qVariantToOptional<int>(row.value(column)); };
+    Person person(row.value(Person::Id).toInt());
+    person.setSurname(row.value(Person::Surname).toString());
+    person.setName(row.value(Person::Name).toString());
+    person.setSecondaryName(row.value(Person::SecondaryName).toString());
+    person.setBirthDate(row.value(Person::BirthDate).toDate());
+    person.setGender(row.value(Person::Gender).toBool());
+    person.setIndex(row.value(Person::Index).toInt());
+    person.setAddress(row.value(Person::Address).toString());
+    person.setComments(row.value(Person::Comments).toString());
+    if (const auto admin = number(Person::Admin))
         person.setAdmin(User(*admin));
-    person.setBillNumber(value(10).toInt());
-    person.setExternalId(Utils::qVariantToOptional<int>(value(11)));
-    person.setPhone(value(12).toString());
-    if (const auto org = Utils::qVariantToOptional<int>(value(13)))
+    person.setBillNumber(row.value(Person::BillNumber).toInt());
+    person.setExternalId(number(Person::ExternalId));
+    person.setPhone(row.value(Person::Phone).toString());
+    if (const auto org = number(Person::Unit))
         person.setOrganizationInfo(OrganizationInfo(*org));
     return person;
 }
 
 PersonDocument Persons::docFromQuery(QSqlQuery &query, int start) const
 {
+    const TableRow row(query, start, PersonDocument::columns());
     PersonDocument document;
-    document.setId(query.value(start).toInt());
-    document.setType(query.value(start + 1).toString());
-    document.setSeries(query.value(start + 2).toString());
-    document.setNumber(query.value(start + 3).toString());
-    document.setDate(query.value(start + 4).toDate());
-    document.setWho(query.value(start + 5).toString());
+    document.setId(row.value(PersonDocument::Id).toInt());
+    document.setType(row.value(PersonDocument::Type).toString());
+    document.setSeries(row.value(PersonDocument::Series).toString());
+    document.setNumber(row.value(PersonDocument::Number).toString());
+    document.setDate(row.value(PersonDocument::Date).toDate());
+    document.setWho(row.value(PersonDocument::Who).toString());
     return document;
 }
 
@@ -98,7 +100,7 @@ Person Persons::withRelations(QSqlQuery &query) const
         person.setPosition(Positions::instance()->fromQuery(query, PositionColumn));
     if (!query.isNull(DocumentColumn))
         person.setDocument(docFromQuery(query, DocumentColumn));
-    if (!query.isNull(OrgIdColumn))
+    if (person.getOrganizationInfo())
         person.setOrganizationInfo(OrganizationInfos::instance()->fromQuery(query, OrganizationInfoColumn));
     return person;
 }
@@ -278,10 +280,11 @@ PersonViewEntry Persons::viewEntryFromRow(const ResultRows &rows, int row)
 
 PersonInfoEntry Persons::infoEntryFromQuery(QSqlQuery &query, int start) const
 {
+    const TableRow row(query, start, PersonInfoEntry::columns());
     PersonInfoEntry entry;
-    entry.setWhom(query.value(start).toInt());
-    entry.setFio(query.value(start + 1).toString());
-    entry.setMessage(query.value(start + 2).toString());
+    entry.setWhom(row.value(PersonInfoEntry::Whom).toInt());
+    entry.setFio(row.value(PersonInfoEntry::Fio).toString());
+    entry.setMessage(row.value(PersonInfoEntry::Message).toString());
     return entry;
 }
 

@@ -9,12 +9,18 @@
 namespace {
 const QString lineEnd = QStringLiteral("\r\n");
 
+// The columns of a selection's rows, in its order.
+enum SelectionColumn { When, UserName, Description, Location };
+
 QString selection(const QString &location)
 {
     return QStringLiteral("select date, users.fio, what, wher from audit left join users on users.id=audit.who "
                           "where wher='%1' and what ~ :pattern order by audit.id asc")
         .arg(location);
 }
+
+// The columns of the person's name, in the order the statement reads them.
+enum NameColumn { Surname, Name, SecondaryName };
 
 // Where an entry's row starts: after its prefix ("Удалено: "); a change
 // names the row as it was first. Only the first field of the person's own row,
@@ -86,8 +92,8 @@ bool AuditExport::personName(QString &name) const
     if (!query.safeExec())
         return false;
     if (query.next())
-        name = (query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString() + QLatin1Char(' ')
-                + query.value(2).toString())
+        name = (query.value(Surname).toString() + QLatin1Char(' ') + query.value(Name).toString()
+                + QLatin1Char(' ') + query.value(SecondaryName).toString())
                    .simplified();
     return true;
 }
@@ -104,9 +110,9 @@ bool AuditExport::appendBlock(QString &text, const QString &location, const QStr
     if (!query.safeExec())
         return false;
     while (query.next()) {
-        const QString when = query.value(0).toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
-        for (const auto &[column, field] : {qMakePair(1, QStringLiteral("Пользователь")),
-                                            qMakePair(2, QStringLiteral("Действие"))}) {
+        const QString when = query.value(When).toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+        for (const auto &[column, field] : {qMakePair(UserName, QStringLiteral("Пользователь")),
+                                            qMakePair(Description, QStringLiteral("Действие"))}) {
             const QString problem = LegacyTextFile::problemOf(query.value(column).toString());
             if (!problem.isEmpty()) {
                 refusal = LegacyTextFile::Refusal{
@@ -115,8 +121,9 @@ bool AuditExport::appendBlock(QString &text, const QString &location, const QStr
                 return true;
             }
         }
-        text += QLatin1Char('[') + when + QStringLiteral("]  ") + query.value(1).toString() + QLatin1Char(' ')
-                + query.value(2).toString() + QStringLiteral(" to ") + query.value(3).toString() + lineEnd;
+        text += QLatin1Char('[') + when + QStringLiteral("]  ") + query.value(UserName).toString() + QLatin1Char(' ')
+                + query.value(Description).toString() + QStringLiteral(" to ") + query.value(Location).toString()
+                + lineEnd;
     }
     return true;
 }

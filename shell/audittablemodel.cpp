@@ -9,7 +9,18 @@
 #include <limits>
 
 namespace {
-enum Column { Id, Date, UserName, Location, Description, ColumnCount };
+// Where a column of the entries lies in a page: the page holds the journal's
+// columns, then the user's name.
+int position(AuditEntry::Column column)
+{
+    return AuditEntry::columns().position(column);
+}
+
+int userNamePosition()
+{
+    return AuditEntry::columns().width();
+}
+
 // The first page fills the screen at once; later ones arrive between events.
 constexpr int firstPageSize = 1000;
 constexpr int pageSize = 5000;
@@ -63,7 +74,7 @@ AuditTableModel::AuditTableModel(QObject *parent)
 // What the window shows of a page of entries, newest first: the whole-result
 // reader takes it without an entry and a user object per row.
 const QString AuditTableModel::pageStatement = QStringLiteral(
-    "select a.id, a.date, a.who, a.wher, a.what, u.fio from audit a left join users u on u.id = a.who "
+    "select a.*, u.fio from audit a left join users u on u.id = a.who "
     "where a.id < :id order by a.id desc limit :count");
 
 void AuditTableModel::select()
@@ -79,7 +90,7 @@ void AuditTableModel::select()
     sortRows();
     endResetModel();
     if (first.size() == firstPageSize) {
-        oldestId = first.toInt(first.size() - 1, 0);
+        oldestId = first.toInt(first.size() - 1, position(AuditEntry::Id));
         filling.start();
     }
 }
@@ -97,7 +108,7 @@ void AuditTableModel::fetchPage()
         filling.stop();
     if (page.size() == 0)
         return;
-    oldestId = page.toInt(page.size() - 1, 0);
+    oldestId = page.toInt(page.size() - 1, position(AuditEntry::Id));
     append(page);
 }
 
@@ -122,19 +133,21 @@ void AuditTableModel::append(const ResultRows &page)
     for (int row = 0; row < page.size(); ++row)
         rows.push_back(rowOf(page, row));
     endInsertRows();
-    if (sortColumn != Id || sortOrder != Qt::DescendingOrder)
+    if (sortColumn != AuditEntry::Id || sortOrder != Qt::DescendingOrder)
         sort(sortColumn, sortOrder);
 }
 
 // A deleted user's entries carry no user: they share one empty name.
 AuditTableModel::Row AuditTableModel::rowOf(const ResultRows &page, int row)
 {
-    const QString description = page.toString(row, 4);
-    const QDateTime moment = page.toDateTime(row, 1);
+    const QString description = page.toString(row, position(AuditEntry::Description));
+    const QDateTime moment = page.toDateTime(row, position(AuditEntry::Date));
     const QDate day = moment.date();
     const bool isoDate = day.isValid() && day.year() >= 0 && day.year() <= 9999;
-    const int user = userIndex(page.toOptionalInt(row, 2).value_or(-1), page.toRepeatedString(row, 5));
-    return {page.toInt(row, 0), user, locationIndex(page.toRepeatedString(row, 3)), quint32(description.size()),
+    const int user = userIndex(page.toOptionalInt(row, position(AuditEntry::UserName)).value_or(-1),
+                               page.toRepeatedString(row, userNamePosition()));
+    return {page.toInt(row, position(AuditEntry::Id)), user,
+            locationIndex(page.toRepeatedString(row, position(AuditEntry::Location))), quint32(description.size()),
             FoldedNeedle::isQuick(description), isoDate, moment, keep(description)};
 }
 
@@ -181,12 +194,13 @@ int AuditTableModel::rowCount(const QModelIndex &parent) const
 
 int AuditTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || rows.empty() ? 0 : ColumnCount;
+    return parent.isValid() || rows.empty() ? 0 : AuditEntry::ColumnCount;
 }
 
 QModelIndex AuditTableModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (parent.isValid() || row < 0 || column < 0 || std::size_t(row) >= rows.size() || column >= ColumnCount)
+    if (parent.isValid() || row < 0 || column < 0 || std::size_t(row) >= rows.size()
+        || column >= AuditEntry::ColumnCount)
         return QModelIndex();
     return createIndex(row, column);
 }
@@ -197,17 +211,17 @@ QVariant AuditTableModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const Row &row = rows[size_t(index.row())];
     if (role == valueRole)
-        return index.column() == UserName ? QVariant(users.at(row.user).id) : QVariant();
-    if (role == SearchRole && index.column() == Date)
+        return index.column() == AuditEntry::UserName ? QVariant(users.at(row.user).id) : QVariant();
+    if (role == SearchRole && index.column() == AuditEntry::Date)
         return isoText(row.dateTime);
     if (role != Qt::DisplayRole && role != SearchRole)
         return QVariant();
     switch (index.column()) {
-    case Id: return row.id;
-    case Date: return row.dateTime;
-    case UserName: return users.at(row.user).fio;
-    case Location: return locations.at(row.location);
-    case Description: return row.text().toString();
+    case AuditEntry::Id: return row.id;
+    case AuditEntry::Date: return row.dateTime;
+    case AuditEntry::UserName: return users.at(row.user).fio;
+    case AuditEntry::Location: return locations.at(row.location);
+    case AuditEntry::Description: return row.text().toString();
     }
     return QVariant();
 }
@@ -215,13 +229,13 @@ QVariant AuditTableModel::data(const QModelIndex &index, int role) const
 QVariant AuditTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return rows.empty() ? QVariant() : QVariant(AuditEntry().getFieldName(section));
+        return rows.empty() ? QVariant() : QVariant(AuditEntry::columns().header(section));
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 void AuditTableModel::sort(int column, Qt::SortOrder order)
 {
-    if (column < 0 || column >= ColumnCount)
+    if (column < 0 || column >= AuditEntry::ColumnCount)
         return;
     sortColumn = column;
     sortOrder = order;
@@ -249,10 +263,10 @@ void AuditTableModel::sortRows()
 {
     const auto key = [this](const Row &a, const Row &b) {
         switch (sortColumn) {
-        case Id: return a.id < b.id;
-        case Date: return a.dateTime < b.dateTime;
-        case UserName: return users.at(a.user).fio < users.at(b.user).fio;
-        case Location: return locations.at(a.location) < locations.at(b.location);
+        case AuditEntry::Id: return a.id < b.id;
+        case AuditEntry::Date: return a.dateTime < b.dateTime;
+        case AuditEntry::UserName: return users.at(a.user).fio < users.at(b.user).fio;
+        case AuditEntry::Location: return locations.at(a.location) < locations.at(b.location);
         default: return a.text().compare(b.text()) < 0;
         }
     };
@@ -301,24 +315,24 @@ bool AuditTableModel::entryHolds(const Row &entry, const QVector<int> &columns, 
 {
     for (const int column : columns) {
         switch (column) {
-        case Id:
+        case AuditEntry::Id:
             if (needle.foundIn(QString::number(entry.id), true))
                 return true;
             break;
-        case Date:
+        case AuditEntry::Date:
             // A moment of the usual years reads as digits and "-:T.", in which most texts cannot be found.
             if ((dateMayHold || !entry.isoDate) && needle.foundIn(isoText(entry.dateTime), false))
                 return true;
             break;
-        case UserName:
+        case AuditEntry::UserName:
             if (userFindings.at(entry.user) == 1)
                 return true;
             break;
-        case Location:
+        case AuditEntry::Location:
             if (locationFindings.at(entry.location) == 1)
                 return true;
             break;
-        case Description:
+        case AuditEntry::Description:
             if (needle.foundIn(entry.text(), entry.quick))
                 return true;
             break;

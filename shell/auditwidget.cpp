@@ -1,7 +1,7 @@
 #include "shell/auditwidget.h"
 
 #include "data/audit.h"
-#include "framework/datetimeformatdelegate.h"
+#include "framework/columndelegates.h"
 #include "framework/suredialog.h"
 #include "login/accessmanager.h"
 #include "platform/clock.h"
@@ -14,7 +14,6 @@
 #include <QRegularExpression>
 
 namespace {
-enum Column { Id, Date };
 const QString node = QStringLiteral("audit");
 }
 
@@ -26,10 +25,10 @@ AuditWidget::AuditWidget(QWidget *parent)
     proxy.setSourceModel(&model);
     proxy.setSortBySource(true);
     proxy.setFilterRole(AuditTableModel::SearchRole);
-    for (int column = 1; column <= 4; ++column)
+    for (const int column : {AuditEntry::Date, AuditEntry::UserName, AuditEntry::Location, AuditEntry::Description})
         proxy.addAcceptedColumn(column);
     ui->tableView->setModel(&proxy);
-    ui->tableView->setItemDelegateForColumn(Date, new DateTimeFormatDelegate(ui->tableView, DateTimeFormatDelegate::DateTime));
+    ColumnDelegates::install(ui->tableView, AuditEntry::columns());
     buildToolBar();
     handlePermsUpdate();
 
@@ -71,12 +70,12 @@ void AuditWidget::showEvent(QShowEvent *event)
 void AuditWidget::load()
 {
     model.select();
-    ui->tableView->hideColumn(Id);
+    ui->tableView->hideColumn(AuditEntry::Id);
 }
 
 void AuditWidget::showNewestFirst()
 {
-    ui->tableView->sortByColumn(Id, Qt::DescendingOrder);
+    ui->tableView->sortByColumn(AuditEntry::Id, Qt::DescendingOrder);
 }
 
 void AuditWidget::handleSearch(const QString &str)

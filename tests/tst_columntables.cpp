@@ -1,4 +1,5 @@
 #include "optionreader.h"
+#include "data/auditentry.h"
 #include "data/checkoutformula.h"
 #include "data/checkoutformulaperiod.h"
 #include "data/columntable.h"
@@ -15,24 +16,27 @@
 #include "data/room.h"
 #include "data/stream.h"
 #include "data/user.h"
-#include "framework/columndelegates.h"
-#include "framework/datetimeformatdelegate.h"
-#include "framework/moneyformatdelegate.h"
-#include "finance/paymentviewentry.h"
-#include "framework/yesnodelegate.h"
-#include "records/accommodationentry.h"
-#include "records/accommodationviewentry.h"
-#include "records/personviewentry.h"
 #include "finance/paideducationreceipt.h"
 #include "finance/paideducationviewentry.h"
-#include "finance/transportservicereceipt.h"
-#include "finance/transportservicereceiptviewentry.h"
-#include "testdatabase.h"
 #include "finance/payment.h"
+#include "finance/paymentviewentry.h"
 #include "finance/receipt.h"
 #include "finance/receiptpropertyviewentry.h"
 #include "finance/receiptviewentry.h"
+#include "finance/transportservicereceipt.h"
+#include "finance/transportservicereceiptviewentry.h"
+#include "framework/columndelegates.h"
+#include "framework/datetimeformatdelegate.h"
+#include "framework/moneyformatdelegate.h"
+#include "framework/yesnodelegate.h"
+#include "records/accommodationentry.h"
+#include "records/accommodationviewentry.h"
+#include "records/person.h"
+#include "records/persondocument.h"
+#include "records/personinfoentry.h"
+#include "records/personviewentry.h"
 #include "reports/export1ctablemodel.h"
+#include "testdatabase.h"
 
 #include <QSqlQuery>
 #include <QStandardItemModel>
@@ -164,6 +168,7 @@ void TestColumnTables::agreesWithServer_data()
         << &PaidEducationReceipt::columns() << int(PaidEducationReceipt::ColumnCount);
     QTest::newRow("transport_services_receipts")
         << &TransportServiceReceipt::columns() << int(TransportServiceReceipt::ColumnCount);
+    QTest::newRow("audit") << &AuditEntry::columns() << int(AuditEntry::ColumnCount);
 }
 
 void TestColumnTables::agreesWithServer()
@@ -194,9 +199,12 @@ void TestColumnTables::viewAgreesWithServer_data()
     QTest::newRow("receipts_view") << &ReceiptViewEntry::columns() << int(ReceiptViewEntry::ColumnCount);
     QTest::newRow("receipt_property_view")
         << &ReceiptPropertyViewEntry::columns() << int(ReceiptPropertyViewEntry::ColumnCount);
+    QTest::newRow("info_view") << &PersonInfoEntry::columns() << int(PersonInfoEntry::ColumnCount);
     // Tables whose rows no list shows: no column has a header, each is read.
     QTest::newRow("payments") << &Payment::columns() << int(Payment::ColumnCount);
     QTest::newRow("receipts") << &Receipt::columns() << int(Receipt::ColumnCount);
+    QTest::newRow("ph_person") << &Person::columns() << int(Person::ColumnCount);
+    QTest::newRow("ph_person_passport") << &PersonDocument::columns() << int(PersonDocument::ColumnCount);
 }
 
 void TestColumnTables::viewAgreesWithServer()
