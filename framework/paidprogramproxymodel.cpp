@@ -1,5 +1,6 @@
 #include "framework/paidprogramproxymodel.h"
 
+#include "data/curriculum.h"
 #include "data/safesqlquery.h"
 
 PaidProgramProxyModel::PaidProgramProxyModel(QObject *parent)
@@ -20,5 +21,5 @@ void PaidProgramProxyModel::refreshCache()
 
 bool PaidProgramProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 {
-    return cache.contains(sourceModel()->index(sourceRow, 0).data().toInt());
+    return cache.contains(sourceModel()->index(sourceRow, Curriculum::Id).data().toInt());
 }
