@@ -96,6 +96,24 @@ QTextCharFormat bold(QTextCharFormat format)
     return format;
 }
 
+// The statements of an act, each with its columns in their order.
+const QString receiptStatement =
+    QStringLiteral("select dat_start, num from receipts where id = :r_target and property = :p_target");
+enum ReceiptColumn { ReceiptStart, ReceiptNumber };
+// The logged-in user hands the item over; the receipt's receiver takes it back.
+const QString handingUserStatement = QStringLiteral("select fio, position from users where id = :id");
+const QString receivingUserStatement = QStringLiteral(
+    "select fio, position from receipts left join users on users.id = receipts.receiver where receipts.id = :id");
+enum ResponsibleColumn { ResponsibleName, ResponsiblePosition };
+const QString customerStatement =
+    QStringLiteral("select concat(surname, ' ', name, ' ', fname) from receipts left join ph_person on "
+                   "ph_person.id = receipts.ph where receipts.id = :target");
+// %1 adds the return date to an act of return.
+const QString itemStatement = QStringLiteral("select property.name, receipts.amount, property.cost, property.num%1 "
+                                             "from receipts left join property on property.id = :p_target "
+                                             "where receipts.id = :r_target");
+enum ItemColumn { ItemName, ItemAmount, ItemCost, ItemInventoryNumber, ItemReturned };
+
 // Runs one statement and moves to its first row; false when there is none.
 bool fetch(SafeSqlQuery &query, const QString &statement, const QVariantMap &bindings)
 {
@@ -151,40 +169,31 @@ bool ActForm1Provider::read(Act &act) const
 {
     const bool handOver = form == Form::HandOver;
     SafeSqlQuery query;
-    if (!fetch(query, QStringLiteral("select dat_start, num from receipts where id = :r_target and property = :p_target"),
+    if (!fetch(query, receiptStatement,
                {{QStringLiteral(":r_target"), target}, {QStringLiteral(":p_target"), propertyTarget}}))
         return false;
-    act.start = query.value(0).toDateTime();
-    act.number = query.value(1).toString();
+    act.start = query.value(ReceiptStart).toDateTime();
+    act.number = query.value(ReceiptNumber).toString();
 
     const bool hasResponsible =
-        handOver ? fetch(query, QStringLiteral("select fio, position from users where id = :id"),
+        handOver ? fetch(query, handingUserStatement,
                          {{QStringLiteral(":id"), LoginStateManager::instance()->getLoggedUser().getId()}})
-                 : fetch(query,
-                         QStringLiteral("select fio, position from receipts left join users on users.id = "
-                                        "receipts.receiver where receipts.id = :id"),
-                         {{QStringLiteral(":id"), target}});
+                 : fetch(query, receivingUserStatement, {{QStringLiteral(":id"), target}});
     if (hasResponsible) {
-        act.responsible = query.value(0).toString();
-        act.position = query.value(1).toString();
+        act.responsible = query.value(ResponsibleName).toString();
+        act.position = query.value(ResponsiblePosition).toString();
     }
 
-    if (fetch(query,
-              QStringLiteral("select concat(surname, ' ', name, ' ', fname) from receipts left join ph_person on "
-                             "ph_person.id = receipts.ph where receipts.id = :target"),
-              {{QStringLiteral(":target"), target}}))
+    if (fetch(query, customerStatement, {{QStringLiteral(":target"), target}}))
         act.customer = query.value(0).toString();
 
-    const QString item = QStringLiteral("select property.name, receipts.amount, property.cost, property.num%1 "
-                                        "from receipts left join property on property.id = :p_target "
-                                        "where receipts.id = :r_target")
-                             .arg(handOver ? QString() : QStringLiteral(", receipts.receive_date"));
+    const QString item = itemStatement.arg(handOver ? QString() : QStringLiteral(", receipts.receive_date"));
     if (fetch(query, item, {{QStringLiteral(":p_target"), propertyTarget}, {QStringLiteral(":r_target"), target}})) {
-        act.item = query.value(0).toString();
-        act.cost = Money::fromValue(query.value(2));
-        act.inventoryNumber = query.value(3).toString();
+        act.item = query.value(ItemName).toString();
+        act.cost = Money::fromValue(query.value(ItemCost));
+        act.inventoryNumber = query.value(ItemInventoryNumber).toString();
         if (!handOver)
-            act.returned = query.value(4).toDateTime();
+            act.returned = query.value(ItemReturned).toDateTime();
     }
     return true;
 }

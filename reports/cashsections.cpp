@@ -19,10 +19,11 @@ CashSections::Lines CashSections::readServiceLines(QSqlQuery &query)
 {
     Lines lines;
     while (query.next()) {
-        const Money::Kopecks amount = Money::fromValue(query.value(2));
+        const Money::Kopecks amount = Money::fromValue(query.value(ServiceAmount));
         // A NULL count reads as "0" through toString(): the cell stays empty instead.
-        const QString count = query.isNull(3) ? QString() : query.value(3).toString();
-        lines.rows.append({query.value(0).toString(), query.value(1).toString(), count, Money::format(amount)});
+        const QString count = query.isNull(ServiceCount) ? QString() : query.value(ServiceCount).toString();
+        lines.rows.append({query.value(ServiceName).toString(), query.value(ServiceUnit).toString(), count,
+                           Money::format(amount)});
         lines.total += amount;
     }
     return lines;
@@ -32,10 +33,10 @@ CashSections::Breakdown CashSections::readBreakdown(QSqlQuery &query, bool times
 {
     Breakdown breakdown;
     while (query.next()) {
-        Money::Kopecks amount = Money::fromValue(query.value(1));
+        Money::Kopecks amount = Money::fromValue(query.value(PayTypeAmount));
         if (timesKind)
-            amount *= query.value(2).toInt();
-        breakdown.append({query.value(0).toString(), amount});
+            amount *= query.value(PayTypeKind).toInt();
+        breakdown.append({query.value(PayTypeName).toString(), amount});
     }
     return breakdown;
 }

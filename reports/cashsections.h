@@ -34,12 +34,18 @@ public:
     // Bold, left-aligned, then back to normal weight.
     static void insertTitle(QTextCursor &cursor, QTextCharFormat format, const QString &title);
 
-    // Reads a service statement already run: columns 0 name, 1 unit, 2 money,
-    // 3 count (printed as the database's text, empty when NULL).
+    // The columns of a service statement, in its order.
+    enum ServiceColumn { ServiceName, ServiceUnit, ServiceAmount, ServiceCount };
+    // The columns of a pay-type statement, in its order; the kind is read only
+    // by a breakdown that multiplies by it.
+    enum PayTypeColumn { PayTypeName, PayTypeAmount, PayTypeKind };
+
+    // Reads a service statement already run; the count prints as the
+    // database's text, empty when NULL.
     static Lines readServiceLines(QSqlQuery &query);
 
-    // Reads a pay-type statement already run: column 0 the name, column 1 the
-    // money, times column 2 read as the kind when timesKind is set.
+    // Reads a pay-type statement already run: the money, times the kind when
+    // timesKind is set.
     static Breakdown readBreakdown(QSqlQuery &query, bool timesKind = false);
 
     // The service table with its header, the lines and one total row, which

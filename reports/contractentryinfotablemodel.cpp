@@ -49,6 +49,7 @@ const QString details = QStringLiteral(
 
 const QString awaitingPayment = QStringLiteral(
     "select distinct p.whom, p.payer from payments p join pay_type pt on pt.id = p.pay_type where pt.type = 0");
+enum AwaitingColumn { AwaitingPerson, AwaitingPayer };
 
 // The persons with at least one payment of an awaiting-payment pay type.
 QSet<int> awaitingPaymentPersons()
@@ -59,7 +60,7 @@ QSet<int> awaitingPaymentPersons()
     if (!query.safeExec(awaitingPayment))
         return persons;
     while (query.next())
-        persons.insert(query.value(0).toInt());
+        persons.insert(query.value(AwaitingPerson).toInt());
     return persons;
 }
 

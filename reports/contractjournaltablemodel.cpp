@@ -31,6 +31,9 @@ const QString workplaceContracts = QStringLiteral(
 const QString pairsStays = QStringLiteral(
     "select c.payer_id, sum(a.summ) from candidates c join accommodation a on a.whom = c.whom "
     "group by c.payer_id");
+// The columns of each statement of a contract's figures (the pairs' stays and
+// the forecast), in their order.
+enum FigureColumn { FigureContract, FigureAmount };
 
 // The persons awaiting payment: a payment of an awaiting kind (0) and none of
 // another kind. Their stays checked out within the year bounds and inside a
@@ -67,7 +70,7 @@ const QString awaitingBill = QStringLiteral("with ") + workplaceContracts + QStr
 // stream lies inside a contract's period, at the rate per day of the stream,
 // unless they paid elsewhere (a payment without payer or for another contract).
 // Persons with stays add nothing to it, so the year, which only bounds their
-// stays, changes nothing.
+// stays, changes nothing. Its columns are those of the pairs' stays (FigureColumn).
 const QString forecast = QStringLiteral("with ") + workplaceContracts + QStringLiteral(
     ", unstayed as materialized ( "
     "select ph.id from ph_person ph where ph.foreign_id is not null "
@@ -160,7 +163,7 @@ void ContractJournalTableModel::addStaysOfPairs(const QString &statement, bool b
     if (!query.safeExec())
         return;
     while (query.next())
-        infoByContract[query.value(0).toInt()].*amount += query.value(1).toDouble();
+        infoByContract[query.value(FigureContract).toInt()].*amount += query.value(FigureAmount).toDouble();
 }
 
 void ContractJournalTableModel::readForecast()
@@ -172,7 +175,7 @@ void ContractJournalTableModel::readForecast()
     if (!query.safeExec())
         return;
     while (query.next())
-        infoByContract[query.value(0).toInt()].forecast = query.value(1).toDouble();
+        infoByContract[query.value(FigureContract).toInt()].forecast = query.value(FigureAmount).toDouble();
 }
 
 QVector<QPair<QString, QVariantMap>> ContractJournalTableModel::statements(bool filterEnabled, int year, double rate)

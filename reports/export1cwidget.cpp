@@ -10,7 +10,9 @@
 #include "ui_export1cwidget.h"
 
 #include <QFileInfo>
+#include <QPair>
 #include <QSet>
+#include <QVector>
 
 namespace {
 
@@ -129,7 +131,9 @@ bool Export1CWidget::compose(QString &text, Refusal &refusal) const
 bool Export1CWidget::appendLearners(int streamId, QStringList &learners, QSet<QString> &written,
                                     Refusal &refusal) const
 {
-    static const QStringList fields{QStringLiteral("Фамилия"), QStringLiteral("Имя"), QStringLiteral("Отчество")};
+    static const QVector<QPair<LearnerColumn, QString>> fields{{LearnerSurname, QStringLiteral("Фамилия")},
+                                                               {LearnerName, QStringLiteral("Имя")},
+                                                               {LearnerPatronymic, QStringLiteral("Отчество")}};
     SafeSqlQuery query;
     query.setForwardOnly(true);
     query.prepare(learnersStatement());
@@ -137,12 +141,13 @@ bool Export1CWidget::appendLearners(int streamId, QStringList &learners, QSet<QS
     if (!query.safeExec())
         return false;
     while (query.next()) {
-        const QString learner = query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString()
-                                + QLatin1Char(' ') + query.value(2).toString();
-        for (int part = 0; part < fields.size(); ++part) {
-            const QString problem = LegacyTextFile::problemOf(query.value(part).toString(), true);
+        const QString learner = query.value(LearnerSurname).toString() + QLatin1Char(' ')
+                                + query.value(LearnerName).toString() + QLatin1Char(' ')
+                                + query.value(LearnerPatronymic).toString();
+        for (const auto &field : fields) {
+            const QString problem = LegacyTextFile::problemOf(query.value(field.first).toString(), true);
             if (!problem.isEmpty()) {
-                refusal = LegacyTextFile::Refusal{fields.at(part),
+                refusal = LegacyTextFile::Refusal{field.second,
                                                   QStringLiteral("слушателя «%1»").arg(learner.simplified()), problem};
                 return true;
             }

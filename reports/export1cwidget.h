@@ -23,8 +23,9 @@ public:
     explicit Export1CWidget(QWidget *parent = nullptr);
     ~Export1CWidget() override;
 
-    // The learners of one stream (":id"): surname, name, patronymic.
+    // The learners of one stream (":id"), with the columns below.
     static QString learnersStatement();
+    enum LearnerColumn { LearnerSurname, LearnerName, LearnerPatronymic };
 
 public slots:
     void handleSelectionChange(bool hasSelection);

@@ -25,25 +25,41 @@ const char *const latestStays =
     "  where accommodation.id in (select id from latest_entries) and (dat_out >= :dat_s and dat_out <= :dat_e)%1 "
     "and ph_person.name is not null\n"
     "  order by ph_person.surname, ph_person.name, ph_person.fname, accommodation.whom\n";
+// The columns of each statement, in its order.
+enum SelectedColumn { SelectedStay, SelectedStream, SelectedPerson };
 
 // The per-person statements, each run once for the whole list (":ids").
 const char *const staysOfPersons =
     "select a.whom, rm.num, a.dat_in, a.dat_out, rt.cost, rt.cost_hour, a.summ from accommodation a "
     "join rooms rm on rm.id = a.room join rates rt on rt.id = a.rate join checkout_formulas f on f.id = rt.formula "
     "where a.whom = any(cast(:ids as integer[])) order by a.whom, a.dat_in, a.id";
+enum StayColumn { StayPerson, StayRoom, StayIn, StayOut, StayCost, StayHourCost, StaySum };
 const char *const payersOfPersons =
     "with parent_codes as( select orgs.id, lpad(((orgs.code::integer / 100) * 100)::text, 4, '0') as code from orgs "
     ") select ph_person_work.id, orgs.name from ph_person_work left join parent_codes on parent_codes.id = "
     "ph_person_work.work join orgs              on orgs.code = parent_codes.code left join pay_type     on "
     "pay_type.payer = orgs.id where ph_person_work.id = any(cast(:ids as integer[])) and current_date >= "
     "pay_type.date_start and current_date <= pay_type.date_end";
+enum PayerColumn { PayerPerson, PayerName };
 const char *const paymentsOfPersons =
     "select payments.summ, payments.pay_date, pt1.name, pt1.id, pt1.type, orgs.name as org, payments.whom from "
     "payments left join pay_type pt1 on pt1.id=payments.pay_type left join pay_type pt2 on pt2.id=payments.payer "
     "left join orgs on orgs.id=pt2.payer left join users on users.id=payments.cassir where payments.whom = "
     "any(cast(:ids as integer[]))\norder by payments.whom, payments.id asc";
+enum PaymentColumn {
+    PaymentSum,
+    PaymentDate,
+    PaymentTypeName,
+    PaymentTypeId,
+    PaymentTypeKind,
+    PaymentOrg,
+    PaymentPerson
+};
 const char *const namesOfPersons =
     "select id, bill_num, surname, name, fname from ph_person where id = any(cast(:ids as integer[]))";
+enum NameColumn { NamePerson, NameBill, NameSurname, NameName, NameSecondName };
+const char *const streamOfSheet = "select name, start_t, end_t from streams where id=:id";
+enum StreamColumn { StreamName, StreamStart, StreamEnd };
 
 struct Payment
 {
@@ -93,8 +109,7 @@ void writeStreamLine(QTextCursor &cursor, SheetQuery &sheet, int stream)
 {
     if (stream < 1)
         return;
-    if (!sheet.run(QStringLiteral("select name, start_t, end_t from streams where id=:id"),
-                   {{QStringLiteral(":id"), stream}})
+    if (!sheet.run(QString::fromUtf8(streamOfSheet), {{QStringLiteral(":id"), stream}})
         || !sheet.query.next())
         return;
     const QString date = QStringLiteral("dd.MM.yyyy");
@@ -102,9 +117,9 @@ void writeStreamLine(QTextCursor &cursor, SheetQuery &sheet, int stream)
     format.setFontWeight(QFont::Bold);
     ExtendedTextCursor writer(cursor.document());
     writer.setPosition(cursor.position());
-    writer.insertAligned(sheet.query.value(0).toString() + QStringLiteral(" (")
-                             + sheet.query.value(1).toDate().toString(date) + QStringLiteral(" - ")
-                             + sheet.query.value(2).toDate().toString(date) + QStringLiteral(")\n"),
+    writer.insertAligned(sheet.query.value(StreamName).toString() + QStringLiteral(" (")
+                             + sheet.query.value(StreamStart).toDate().toString(date) + QStringLiteral(" - ")
+                             + sheet.query.value(StreamEnd).toDate().toString(date) + QStringLiteral(")\n"),
                          format, Qt::AlignLeft);
     cursor.setPosition(writer.position());
 }
@@ -129,10 +144,10 @@ QVector<int> selectPersons(SheetQuery &sheet, const PaymentsReportProvider::Inpu
         return persons;
     QSet<int> taken;
     while (sheet.query.next()) {
-        const bool learner = sheet.query.value(1).toInt() != 0;
+        const bool learner = sheet.query.value(SelectedStream).toInt() != 0;
         if ((inputs.category == 1 && !learner) || (inputs.category == 2 && learner))
             continue;
-        const int id = sheet.query.value(2).toInt();
+        const int id = sheet.query.value(SelectedPerson).toInt();
         if (!taken.contains(id)) {
             taken.insert(id);
             persons.append(id);
@@ -166,42 +181,43 @@ QHash<int, Person> readPersons(const QVector<int> &ids, QMap<int, QString> &payT
     ResultRows stays;
     stays.exec(QString::fromUtf8(staysOfPersons), values);
     for (int row = 0; row < stays.size(); ++row) {
-        Person &person = persons[stays.toInt(row, 0)];
-        person.rooms.append(stays.toString(row, 1));
-        person.periods.append(moment(stays.toDateTime(row, 2)) + QStringLiteral(" - ")
-                              + moment(stays.toDateTime(row, 3)));
-        person.tariffs.append(Money::format(Money::fromValue(stays.toString(row, 4))) + QLatin1Char('/')
-                              + Money::format(Money::fromValue(stays.toString(row, 5))));
-        person.charge += Money::fromValue(stays.toString(row, 6));
+        Person &person = persons[stays.toInt(row, StayPerson)];
+        person.rooms.append(stays.toString(row, StayRoom));
+        person.periods.append(moment(stays.toDateTime(row, StayIn)) + QStringLiteral(" - ")
+                              + moment(stays.toDateTime(row, StayOut)));
+        person.tariffs.append(Money::format(Money::fromValue(stays.toString(row, StayCost))) + QLatin1Char('/')
+                              + Money::format(Money::fromValue(stays.toString(row, StayHourCost))));
+        person.charge += Money::fromValue(stays.toString(row, StaySum));
     }
     ResultRows payers;
     payers.exec(QString::fromUtf8(payersOfPersons), values);
     QSet<int> named;
     for (int row = 0; row < payers.size(); ++row) {
-        const int id = payers.toInt(row, 0);
+        const int id = payers.toInt(row, PayerPerson);
         if (!named.contains(id)) {
             named.insert(id);
-            persons[id].payer = payers.toString(row, 1);
+            persons[id].payer = payers.toString(row, PayerName);
         }
     }
     ResultRows payments;
     payments.exec(QString::fromUtf8(paymentsOfPersons), values);
     for (int row = 0; row < payments.size(); ++row) {
-        Person &person = persons[payments.toInt(row, 6)];
-        const Payment payment{Money::fromValue(payments.toString(row, 0)), payments.toDate(row, 1),
-                              payments.toString(row, 2), payments.toString(row, 5)};
+        Person &person = persons[payments.toInt(row, PaymentPerson)];
+        const Payment payment{Money::fromValue(payments.toString(row, PaymentSum)), payments.toDate(row, PaymentDate),
+                              payments.toString(row, PaymentTypeName), payments.toString(row, PaymentOrg)};
         person.payments.append(payment);
         person.paid += payment.summ;
-        const int payType = payments.toInt(row, 3);
-        if (payments.toInt(row, 4) != 0 && !payTypes.contains(payType))
+        const int payType = payments.toInt(row, PaymentTypeId);
+        if (payments.toInt(row, PaymentTypeKind) != 0 && !payTypes.contains(payType))
             payTypes.insert(payType, payment.payType);
     }
     ResultRows names;
     names.exec(QString::fromUtf8(namesOfPersons), values);
     for (int row = 0; row < names.size(); ++row) {
-        Person &person = persons[names.toInt(row, 0)];
-        person.bill = DocumentText::padded(names.toString(row, 1).toLongLong(), 4);
-        person.name = personName(names.toString(row, 2), names.toString(row, 3), names.toString(row, 4));
+        Person &person = persons[names.toInt(row, NamePerson)];
+        person.bill = DocumentText::padded(names.toString(row, NameBill).toLongLong(), 4);
+        person.name = personName(names.toString(row, NameSurname), names.toString(row, NameName),
+                                 names.toString(row, NameSecondName));
     }
     return persons;
 }

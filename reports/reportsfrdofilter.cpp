@@ -4,6 +4,13 @@
 #include "reports/filterlists.h"
 #include "ui_reportsfrdofilter.h"
 
+namespace {
+
+const QString streamsStatement = QStringLiteral("select name,id,start_t,end_t from streams");
+enum StreamColumn { StreamName, StreamId, StreamStart, StreamEnd };
+
+} // namespace
+
 ReportsFRDOFilter::ReportsFRDOFilter(QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::ReportsFRDOFilter>())
@@ -11,13 +18,14 @@ ReportsFRDOFilter::ReportsFRDOFilter(QWidget *parent)
     ui->setupUi(this);
 
     SafeSqlQuery query;
-    query.safeExec(QStringLiteral("select name,id,start_t,end_t from streams"));
+    query.safeExec(streamsStatement);
     ui->streams->addItem(QStringLiteral("Не выбран"), -1);
     // The dates as the database values' own text: ISO, and nothing for a missing end.
     while (query.next()) {
-        ui->streams->addItem(query.value(0).toString() + QStringLiteral(" (") + query.value(2).toString()
-                                 + QStringLiteral(" - ") + query.value(3).toString() + QLatin1Char(')'),
-                             query.value(1).toInt());
+        ui->streams->addItem(query.value(StreamName).toString() + QStringLiteral(" (")
+                                 + query.value(StreamStart).toString() + QStringLiteral(" - ")
+                                 + query.value(StreamEnd).toString() + QLatin1Char(')'),
+                             query.value(StreamId).toInt());
     }
     handleStreamChange();
 

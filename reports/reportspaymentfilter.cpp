@@ -5,20 +5,28 @@
 #include "reports/filterlists.h"
 #include "ui_reportspaymentfilter.h"
 
+namespace {
+
+// The newest streams first; those without an end date come before all others.
+const QString streamsStatement =
+    QStringLiteral("select name,id,start_t,end_t from streams order by end_t desc, id desc");
+enum StreamColumn { StreamName, StreamId, StreamStart, StreamEnd };
+
+} // namespace
+
 ReportsPaymentFilter::ReportsPaymentFilter(QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::ReportsPaymentFilter>())
 {
     ui->setupUi(this);
 
-    // The newest streams first; those without an end date come before all others.
     SafeSqlQuery query;
-    query.safeExec(QStringLiteral("select name,id,start_t,end_t from streams order by end_t desc, id desc"));
+    query.safeExec(streamsStatement);
     ui->stream->addItem(QStringLiteral("Не выбран"), -1);
     while (query.next()) {
-        ui->stream->addItem(FilterLists::streamText(query.value(0).toString(), query.value(2).toDate(),
-                                                    query.value(3).toDate()),
-                            query.value(1).toInt());
+        ui->stream->addItem(FilterLists::streamText(query.value(StreamName).toString(),
+                                                    query.value(StreamStart).toDate(), query.value(StreamEnd).toDate()),
+                            query.value(StreamId).toInt());
     }
 
     const int year = Clock::today().year();

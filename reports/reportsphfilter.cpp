@@ -8,6 +8,13 @@
 
 #include <QPushButton>
 
+namespace {
+
+const QString programmesStatement = QStringLiteral("select id,name,value from learning_progs order by id desc");
+enum ProgrammeColumn { ProgrammeId, ProgrammeName, ProgrammeHours };
+
+} // namespace
+
 ReportsPhFilter::ReportsPhFilter(QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::ReportsPhFilter>())
@@ -15,11 +22,12 @@ ReportsPhFilter::ReportsPhFilter(QWidget *parent)
     ui->setupUi(this);
 
     SafeSqlQuery query;
-    query.safeExec(QStringLiteral("select id,name,value from learning_progs order by id desc"));
+    query.safeExec(programmesStatement);
     ui->learning_programm->addItem(QStringLiteral("Не выбрано"), -1);
     while (query.next()) {
-        ui->learning_programm->addItem(
-            query.value(1).toString() + QStringLiteral(" | ") + query.value(2).toString(), query.value(0).toInt());
+        ui->learning_programm->addItem(query.value(ProgrammeName).toString() + QStringLiteral(" | ")
+                                           + query.value(ProgrammeHours).toString(),
+                                       query.value(ProgrammeId).toInt());
     }
     handleProgChange();
 

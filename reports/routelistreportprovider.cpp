@@ -20,6 +20,17 @@ const QVector<Qt::Alignment> columnAlignments{Qt::AlignLeft, Qt::AlignLeft, Qt::
 // The statements in the order a list runs them.
 enum Statement { RouteName, Travellers, Signers };
 
+const QString routeStatement = QStringLiteral("select name from extra_usl where id = :id");
+const QString travellersStatement = QStringLiteral(
+    "select pp.surname || ' ' || pp.name || ' ' || pp.fname as fio, tsr.amount, s.name from "
+    "transport_services_receipts tsr join ph_person pp on pp.id = tsr.whom left join "
+    "ph_person_learn ppl on ppl.id = tsr.whom left join streams s on s.id = ppl.stream where "
+    "tsr.route = :route and date_trunc('minute', tsr.date) = :date order by fio ");
+enum TravellerColumn { TravellerName, TravellerPlaces, TravellerStream };
+const QString signersStatement =
+    QStringLiteral("select fio, position from users where tu is not null order by tu asc");
+enum SignerColumn { SignerName, SignerPosition };
+
 void run(SafeSqlQuery &query, const Inputs &inputs, Statement which)
 {
     const QPair<QString, QVariantMap> statement =
@@ -43,9 +54,9 @@ QVector<QStringList> travellerRows(SafeSqlQuery &query, const Inputs &inputs)
     run(query, inputs, Travellers);
     QVector<QStringList> rows;
     while (query.next()) {
-        const int places = query.value(1).toInt();
-        rows.append({QString::number(rows.size() + 1), query.value(0).toString(), QString::number(places),
-                     query.value(2).toString()});
+        const int places = query.value(TravellerPlaces).toInt();
+        rows.append({QString::number(rows.size() + 1), query.value(TravellerName).toString(),
+                     QString::number(places), query.value(TravellerStream).toString()});
         for (int extra = 1; extra < places; ++extra)
             rows.append({QString::number(rows.size() + 1)});
     }
@@ -57,7 +68,8 @@ QVector<QStringList> signerRows(SafeSqlQuery &query, const Inputs &inputs)
     run(query, inputs, Signers);
     QVector<QStringList> rows;
     while (query.next())
-        rows.append({query.value(1).toString(), QStringLiteral("_____________________"), query.value(0).toString()});
+        rows.append({query.value(SignerPosition).toString(), QStringLiteral("_____________________"),
+                     query.value(SignerName).toString()});
     return rows;
 }
 
@@ -110,13 +122,9 @@ void RouteListReportProvider::handle()
 
 QVector<QPair<QString, QVariantMap>> RouteListReportProvider::statements(int route, const QDateTime &trip)
 {
-    return {{QStringLiteral("select name from extra_usl where id = :id"), {{QStringLiteral(":id"), route}}},
-            {QStringLiteral("select pp.surname || ' ' || pp.name || ' ' || pp.fname as fio, tsr.amount, s.name from "
-                            "transport_services_receipts tsr join ph_person pp on pp.id = tsr.whom left join "
-                            "ph_person_learn ppl on ppl.id = tsr.whom left join streams s on s.id = ppl.stream where "
-                            "tsr.route = :route and date_trunc('minute', tsr.date) = :date order by fio "),
-             {{QStringLiteral(":route"), route}, {QStringLiteral(":date"), trip}}},
-            {QStringLiteral("select fio, position from users where tu is not null order by tu asc"), {}}};
+    return {{routeStatement, {{QStringLiteral(":id"), route}}},
+            {travellersStatement, {{QStringLiteral(":route"), route}, {QStringLiteral(":date"), trip}}},
+            {signersStatement, {}}};
 }
 
 QTextTable *RouteListReportProvider::createHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows)

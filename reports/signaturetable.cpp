@@ -13,8 +13,8 @@ void SignatureTable::insert(QTextCursor &cursor, const QString &statement, const
     QVector<QStringList> signatories;
     if (query.safeExec(statement)) {
         while (query.next())
-            signatories.append({query.value(1).toString(), QStringLiteral("_____________________"),
-                                query.value(0).toString()});
+            signatories.append({query.value(Position).toString(), QStringLiteral("_____________________"),
+                                query.value(FullName).toString()});
     }
     QTextTableFormat borderless;
     borderless.setBorder(0);

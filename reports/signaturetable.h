@@ -6,11 +6,14 @@
 class QTextCursor;
 
 // The signatories of a settlement sheet: one row per user the statement
-// returns (column 0 the full name, column 1 the position), each position, a
-// line to sign on and the name, and one empty row after the last.
+// returns, each position, a line to sign on and the name, and one empty row
+// after the last.
 class SignatureTable
 {
 public:
+    // The columns the statement returns, in its order.
+    enum Column { FullName, Position };
+
     SignatureTable() = delete;
 
     static void insert(QTextCursor &cursor, const QString &statement, const QTextCharFormat &format,
