@@ -33,6 +33,22 @@ const char *const stayPayments =
     "where ph_person.name is not null and payments.id != 0\n"
     "and payments.pay_date >= :day and payments.pay_date < :next\n"
     "order by ph_person.surname, ph_person.name, ph_person.fname\n";
+// Its columns, in its order.
+enum StayPaymentColumn {
+    PaymentId,
+    PaymentAmount,
+    PaymentDate,
+    PayTypeName,
+    CashierName,
+    PayerSurname,
+    PayerName,
+    PayerSecondName,
+    BillNumber,
+    StreamName,
+    StreamStart,
+    StreamEnd,
+    PayTypeSign
+};
 
 struct ServiceSection
 {
@@ -86,18 +102,20 @@ void writeStays(QTextCursor &cursor, const QDate &day)
     QMap<QString, Money::Kopecks> byPayType;
     if (query.exec()) {
         while (query.next()) {
-            const Money::Kopecks amount = Money::fromValue(query.value(1));
-            const QString payType = query.value(3).toString();
-            rows.append({QString::number(rows.size() + 1), DocumentText::padded(query.value(8).toLongLong(), 4),
-                         personName(query.value(5).toString(), query.value(6).toString(), query.value(7).toString()),
-                         query.value(9).toString() + QStringLiteral(" (") + date(query.value(10))
-                             + QStringLiteral(" - ") + date(query.value(11)) + QStringLiteral(")"),
-                         Money::format(amount, comma), payType, query.value(4).toString()});
+            const Money::Kopecks amount = Money::fromValue(query.value(PaymentAmount));
+            const QString payType = query.value(PayTypeName).toString();
+            rows.append({QString::number(rows.size() + 1),
+                         DocumentText::padded(query.value(BillNumber).toLongLong(), 4),
+                         personName(query.value(PayerSurname).toString(), query.value(PayerName).toString(),
+                                    query.value(PayerSecondName).toString()),
+                         query.value(StreamName).toString() + QStringLiteral(" (") + date(query.value(StreamStart))
+                             + QStringLiteral(" - ") + date(query.value(StreamEnd)) + QStringLiteral(")"),
+                         Money::format(amount, comma), payType, query.value(CashierName).toString()});
             total += amount;
             const auto entry = byPayType.find(payType);
             if (entry != byPayType.end())
                 *entry += amount;
-            else if (query.value(12).toInt() != 0)
+            else if (query.value(PayTypeSign).toInt() != 0)
                 byPayType.insert(payType, amount);
         }
     }

@@ -23,6 +23,8 @@ const QString nightsStatement = QStringLiteral(
     "filtered_entries     union     select * from generate_series(1,9) i cross join lateral     (         select "
     "count(distinct whom), sum(least(dat_out, :dat_out)::date - greatest(dat_in, :dat_in)::date) as nights from "
     "filtered_entries where floor = i     ) t     where nights is not null     order by i ");
+// The columns of the nights statement, in its order: floor 0 is the whole hall.
+enum NightsColumn { Floor, Persons, Nights };
 
 const QString checkInStatement = QStringLiteral(
     "with data as(     select distinct on (whom) whom, dat_in, dat_out from accommodation a     left join "
@@ -74,10 +76,11 @@ std::unique_ptr<QTextDocument> build(const Period &period)
 
     SafeSqlQuery nights;
     runOn(nights, nightsStatement, period);
-    ReportLayout::writeRow(indicators, 1, {QStringLiteral("Число ночевок, единиц"), figure(nights, 2)}, format,
+    ReportLayout::writeRow(indicators, 1, {QStringLiteral("Число ночевок, единиц"), figure(nights, Nights)}, format,
                            alignments);
-    ReportLayout::writeRow(indicators, 2, {QStringLiteral("Численность размещенных лиц, всего"), figure(nights, 1)},
-                           format, alignments);
+    ReportLayout::writeRow(indicators, 2,
+                           {QStringLiteral("Численность размещенных лиц, всего"), figure(nights, Persons)}, format,
+                           alignments);
     SafeSqlQuery checkIns;
     runOn(checkIns, checkInStatement, period);
     ReportLayout::writeRow(indicators, 3,
@@ -88,8 +91,8 @@ std::unique_ptr<QTextDocument> build(const Period &period)
 
     std::map<int, qint64> floorNights;
     while (nights.next()) {
-        const QVariant sum = nights.value(2);
-        floorNights[nights.value(0).toInt()] = sum.isNull() ? 0 : sum.toLongLong();
+        const QVariant sum = nights.value(Nights);
+        floorNights[nights.value(Floor).toInt()] = sum.isNull() ? 0 : sum.toLongLong();
     }
 
     cursor.movePosition(QTextCursor::End);

@@ -21,6 +21,20 @@ const char *const receiptsStatement =
     "s.id = phl.stream left join users u on u.id = per.cassir left join pay_type pt on pt.id = per.pay_type where "
     "(:program < 0 or per.learning_program = :program) and :dat_start <= per.date_start and :dat_end   >= "
     "per.date_start order by per.date_end asc, lp.name, ph_fio";
+// Its columns, in its order.
+enum ReceiptColumn {
+    ReceiptNumber,
+    PersonName,
+    StreamName,
+    StreamStart,
+    StreamEnd,
+    Amount,
+    PayDate,
+    CashierName,
+    ServiceStart,
+    ServiceEnd,
+    ProgrammeName
+};
 
 QString date(const QDate &value)
 {
@@ -64,13 +78,14 @@ QVector<Receipt> readReceipts(const QString &statement, const QVariantMap &bindi
     if (!query.safeExec())
         return receipts;
     while (query.next()) {
-        const QVariant number = query.value(0);
+        const QVariant number = query.value(ReceiptNumber);
         // A receipt without a number has taken no money.
-        const Money::Kopecks amount = number.toInt() == 0 ? 0 : Money::fromValue(query.value(5));
-        receipts.append({number.isNull() ? QString() : number.toString(), query.value(1).toString(),
-                         query.value(2).toString(), query.value(3).toDate(), query.value(4).toDate(),
-                         query.value(10).toString(), query.value(8).toDate(), query.value(9).toDate(), amount,
-                         query.value(6).toDate(), query.value(7).toString()});
+        const Money::Kopecks amount = number.toInt() == 0 ? 0 : Money::fromValue(query.value(Amount));
+        receipts.append({number.isNull() ? QString() : number.toString(), query.value(PersonName).toString(),
+                         query.value(StreamName).toString(), query.value(StreamStart).toDate(),
+                         query.value(StreamEnd).toDate(), query.value(ProgrammeName).toString(),
+                         query.value(ServiceStart).toDate(), query.value(ServiceEnd).toDate(), amount,
+                         query.value(PayDate).toDate(), query.value(CashierName).toString()});
     }
     return receipts;
 }

@@ -38,6 +38,22 @@ const QVector<Qt::Alignment> columnAlignments{Qt::AlignHCenter, Qt::AlignLeft, Q
 const QString learnersColumns = QStringLiteral(
     "select ph_person.surname, ph_person.name, ph_person.fname, ph_person.dat, regions.name, orgs.name, "
     "positions.name, rooms.num, ph_person.id, ph_person.adm");
+// Their columns, in their order; the file's statement adds the stream's three.
+enum LearnerColumn {
+    Surname,
+    Name,
+    SecondName,
+    BirthDate,
+    RegionName,
+    OrgName,
+    PositionName,
+    RoomNumber,
+    PersonId,
+    RegistrarId,
+    FileStreamName,
+    FileStreamStart,
+    FileStreamEnd
+};
 const QString learnersJoins = QStringLiteral(
     " from ph_person_learn left join ph_person on ph_person.id=ph_person_learn.id left join ph_person_work on "
     "ph_person_work.id=ph_person_learn.id left join orgs on orgs.id=ph_person_work.work left join positions on "
@@ -89,6 +105,7 @@ QString streamsStatement(const QVector<int> &filter)
 const QString titleStatement = QStringLiteral(
     "select streams.name, streams.start_t, streams.end_t, learning_progs.name, learning_progs.value from "
     "streams left join learning_progs on learning_progs.id=streams.prog where streams.id=:id");
+enum TitleColumn { StreamName, StreamStart, StreamEnd, ProgrammeName, ProgrammeHours };
 
 QString learnersStatement()
 {
@@ -106,10 +123,10 @@ QString exportStatement(const QVector<int> &filter)
 // Whether the row is the first one of a person who counts; records the person.
 bool takePerson(const SafeSqlQuery &query, bool fact, QSet<int> &seen)
 {
-    const int person = query.value(8).toInt();
+    const int person = query.value(PersonId).toInt();
     if (seen.contains(person))
         return false;
-    if (fact && query.value(9).isNull())
+    if (fact && query.value(RegistrarId).isNull())
         return false;
     seen.insert(person);
     return true;
@@ -118,8 +135,8 @@ bool takePerson(const SafeSqlQuery &query, bool fact, QSet<int> &seen)
 // Both blanks stay when a part is missing.
 QString fullName(const SafeSqlQuery &query)
 {
-    return query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString() + QLatin1Char(' ')
-           + query.value(2).toString();
+    return query.value(Surname).toString() + QLatin1Char(' ') + query.value(Name).toString() + QLatin1Char(' ')
+           + query.value(SecondName).toString();
 }
 
 // The streams to print, in a stable order: start date, then id.
@@ -143,8 +160,9 @@ QString blockTitle(int stream)
     query.next();
     // One substitution: a "%1" inside a name prints as typed.
     return QStringLiteral("Программа: %3 (%4 час.)\nПоток: %0 (%1 - %2)")
-        .arg(query.value(0).toString(), query.value(1).toDate().toString(dateFormat),
-             query.value(2).toDate().toString(dateFormat), query.value(3).toString(), query.value(4).toString());
+        .arg(query.value(StreamName).toString(), query.value(StreamStart).toDate().toString(dateFormat),
+             query.value(StreamEnd).toDate().toString(dateFormat), query.value(ProgrammeName).toString(),
+             query.value(ProgrammeHours).toString());
 }
 
 QVector<QStringList> blockRows(int stream, bool fact, QSet<int> &printed)
@@ -158,8 +176,9 @@ QVector<QStringList> blockRows(int stream, bool fact, QSet<int> &printed)
         if (!takePerson(query, fact, printed))
             continue;
         rows.append({QString::number(rows.size() + 1), fullName(query),
-                     query.value(3).toDate().toString(dateFormat), query.value(4).toString(),
-                     query.value(5).toString(), query.value(6).toString(), query.value(7).toString()});
+                     query.value(BirthDate).toDate().toString(dateFormat), query.value(RegionName).toString(),
+                     query.value(OrgName).toString(), query.value(PositionName).toString(),
+                     query.value(RoomNumber).toString()});
     }
     return rows;
 }
@@ -187,10 +206,15 @@ QString csvLine(const QStringList &fields)
 // then the columns of the file (a quoted field may hold ";" and line breaks).
 std::optional<LegacyTextFile::Refusal> refusalOf(const SafeSqlQuery &query)
 {
-    static const QVector<QPair<int, QString>> checked{
-        {0, QStringLiteral("Фамилия")},     {1, QStringLiteral("Имя")},     {2, QStringLiteral("Отчество")},
-        {4, QStringLiteral("Регион")},      {5, QStringLiteral("Организация")},
-        {6, QStringLiteral("Должность")},   {7, QStringLiteral("Номер")},   {10, QStringLiteral("Поток")}};
+    static const QVector<QPair<LearnerColumn, QString>> checked{
+        {Surname, QStringLiteral("Фамилия")},
+        {Name, QStringLiteral("Имя")},
+        {SecondName, QStringLiteral("Отчество")},
+        {RegionName, QStringLiteral("Регион")},
+        {OrgName, QStringLiteral("Организация")},
+        {PositionName, QStringLiteral("Должность")},
+        {RoomNumber, QStringLiteral("Номер")},
+        {FileStreamName, QStringLiteral("Поток")}};
     for (const auto &[column, field] : checked) {
         const QString problem = LegacyTextFile::problemOf(query.value(column).toString());
         if (!problem.isEmpty())
@@ -222,10 +246,11 @@ bool composeExport(const Inputs &inputs, QString &text, std::optional<LegacyText
         if (refusal)
             return true;
         text += csvLine({QString::number(number++), fullName(query),
-                         query.value(3).toDate().toString(dateFormat), query.value(4).toString(),
-                         query.value(5).toString(), query.value(6).toString(), query.value(7).toString(),
-                         query.value(10).toString(), query.value(11).toDate().toString(dateFormat),
-                         query.value(12).toDate().toString(dateFormat)});
+                         query.value(BirthDate).toDate().toString(dateFormat), query.value(RegionName).toString(),
+                         query.value(OrgName).toString(), query.value(PositionName).toString(),
+                         query.value(RoomNumber).toString(), query.value(FileStreamName).toString(),
+                         query.value(FileStreamStart).toDate().toString(dateFormat),
+                         query.value(FileStreamEnd).toDate().toString(dateFormat)});
     }
     return true;
 }

@@ -15,6 +15,7 @@
 namespace {
 
 using Inputs = RoomsReportProvider::Inputs;
+using Column = RoomsReportProvider::RoomColumn;
 
 struct Stay
 {
@@ -62,34 +63,35 @@ bool readRooms(int unitId, const Inputs &inputs, std::vector<Room> &passed)
     std::map<int, Room> rooms;
     std::map<int, bool> tested; // room id: whether it passed
     while (query.next()) {
-        const int id = query.value(0).toInt();
+        const int id = query.value(Column::RoomId).toInt();
         auto known = tested.find(id);
         if (known == tested.end()) {
             Room room;
             room.id = id;
-            room.number = query.value(1).toString();
-            room.floor = query.value(2).toInt();
-            room.type = query.value(3).toString();
-            room.places = query.value(4).toInt();
+            room.number = query.value(Column::RoomNumber).toString();
+            room.floor = query.value(Column::RoomFloor).toInt();
+            room.type = query.value(Column::RoomType).toString();
+            room.places = query.value(Column::RoomPlaces).toInt();
             const bool passed = passes(room, inputs);
             known = tested.emplace(id, passed).first;
             if (passed)
                 rooms.emplace(id, room);
         }
-        if (!known->second || query.isNull(5))
+        if (!known->second || query.isNull(Column::OccupantId))
             continue;
         // Current: check-in <= moment <= check-out, both included.
-        const QDateTime out = query.value(7).toDateTime();
+        const QDateTime out = query.value(Column::CheckOut).toDateTime();
         if (out < inputs.moment)
             continue;
-        const QDateTime in = query.value(6).toDateTime();
+        const QDateTime in = query.value(Column::CheckIn).toDateTime();
         if (inputs.moment < in)
             continue;
-        const QString occupant = query.value(9).toString() + QLatin1Char(' ') + query.value(8).toString()
-                                 + QLatin1Char(' ') + query.value(10).toString();
+        const QString occupant = query.value(Column::OccupantSurname).toString() + QLatin1Char(' ')
+                                 + query.value(Column::OccupantName).toString() + QLatin1Char(' ')
+                                 + query.value(Column::OccupantSecondName).toString();
         if (occupant.simplified().isEmpty())
             continue;
-        const int places = query.value(11).toInt();
+        const int places = query.value(Column::StayPlaces).toInt();
         Room &room = rooms[id];
         room.stays.append(Stay{in, out, occupant, places});
         room.taken += places;

@@ -35,6 +35,21 @@ public:
 
     // The rooms of a legal unit (":id") with their whole stay history.
     static QString roomsStatement();
+    // Its columns, in its order: the room's, then its stay's (NULL without one).
+    enum RoomColumn {
+        RoomId,
+        RoomNumber,
+        RoomFloor,
+        RoomType,
+        RoomPlaces,
+        OccupantId,
+        CheckIn,
+        CheckOut,
+        OccupantName,
+        OccupantSurname,
+        OccupantSecondName,
+        StayPlaces
+    };
 
     // The room table with its header row and as many empty rows after it,
     // the cells of each span merged.

@@ -20,6 +20,8 @@ const char *const accommodationLines =
     "union select 'Гости' as name, sum(summ) from payments left join ph_person_learn on ph_person_learn.id = "
     "payments.whom where ph_person_learn.stream is null and :dat_start <= pay_date and pay_date < :dat_end "
     "order by name desc";
+// The columns of the accommodation lines, in the statement's order.
+enum AccommodationLineColumn { Category, Paid };
 const char *const accommodationPayTypes =
     "select * from ( select name, (select sum(summ) from payments where pay_type is not null and pay_type = "
     "pay_type.id and :dat_start <= pay_date and pay_date < :dat_end) as summ from pay_type  where pay_type.type "
@@ -112,8 +114,8 @@ void writeAccommodation(QTextCursor &cursor, PeriodQuery &period)
     const bool linesRead = period.run(accommodationLines);
     if (linesRead) {
         while (period.query.next()) {
-            const Money::Kopecks amount = Money::fromValue(period.query.value(1));
-            rows.append({period.query.value(0).toString(), Money::format(amount)});
+            const Money::Kopecks amount = Money::fromValue(period.query.value(Paid));
+            rows.append({period.query.value(Category).toString(), Money::format(amount)});
             total += amount;
         }
     }

@@ -11,6 +11,7 @@
 namespace {
 
 using Inputs = TransportPaymentsReportProvider::Inputs;
+using Column = TransportPaymentsReportProvider::ReceiptColumn;
 
 // One row of the table: a group's heading, a receipt, or a total.
 struct Line
@@ -50,27 +51,29 @@ QVector<Line> readLines(const Inputs &inputs)
     Money::Kopecks groupSum = 0;
     Money::Kopecks grandSum = 0;
     while (query.next()) {
-        const int route = query.value(7).toInt();
-        const QDateTime moment = toMinute(query.value(9).toDateTime());
+        const int route = query.value(Column::RouteId).toInt();
+        const QDateTime moment = toMinute(query.value(Column::TripMoment).toDateTime());
         if (route != lastRoute || moment != trip) {
             if (!lines.isEmpty())
                 lines.append(total(groupSum));
             lines.append({Line::Heading,
                           {QStringLiteral("Маршрут: %1\nДата: %2")
-                               .arg(query.value(8).toString(), moment.toString(QStringLiteral("dd.MM.yyyy HH:mm")))}});
+                               .arg(query.value(Column::RouteName).toString(),
+                                    moment.toString(QStringLiteral("dd.MM.yyyy HH:mm")))}});
             groupSum = 0;
             trip = moment;
             number = 1;
         }
         lastRoute = route;
-        const Money::Kopecks amount = Money::fromValue(query.value(4));
+        const Money::Kopecks amount = Money::fromValue(query.value(Column::Cost));
         // A receipt without a number yet shows an empty cell, not the 0 of a NULL.
-        const QVariant receipt = query.value(0);
+        const QVariant receipt = query.value(Column::ReceiptNumber);
         lines.append({Line::Receipt,
                       {QString::number(number++), receipt.isNull() ? QString() : receipt.toString(),
-                       query.value(1).toString(), query.value(2).toString(), query.value(3).toString(),
-                       Money::format(amount), query.value(5).toDate().toString(QStringLiteral("dd.MM.yyyy")),
-                       query.value(6).toString()}});
+                       query.value(Column::PersonName).toString(), query.value(Column::Amount).toString(),
+                       query.value(Column::StreamName).toString(), Money::format(amount),
+                       query.value(Column::PayDate).toDate().toString(QStringLiteral("dd.MM.yyyy")),
+                       query.value(Column::PayTypeName).toString()}});
         groupSum += amount;
         grandSum += amount;
     }

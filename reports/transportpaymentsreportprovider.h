@@ -31,6 +31,19 @@ public:
 
     // The receipts of the period (":start", ":end") and the route (":route").
     static QString receiptsStatement();
+    // Its columns, in its order.
+    enum ReceiptColumn {
+        ReceiptNumber,
+        PersonName,
+        Amount,
+        StreamName,
+        Cost,
+        PayDate,
+        PayTypeName,
+        RouteId,
+        RouteName,
+        TripMoment
+    };
 
     // The sheet table with its header row and as many empty rows after it,
     // the cells of each span merged.
