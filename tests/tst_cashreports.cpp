@@ -133,7 +133,8 @@ void TestCashReports::dailyReport_data()
                                                    "  1,0 span 1x2 center [9b]КАССОВЫЙ ОТЧЕТ на 10.06.2030"}
                                     << QStringList{};
     QTest::newRow("stays: the day's payments with a decimal comma")
-        << QStringList{"  1,1 center [9]0007", "  1,4 right [9]0,10", "  2,4 right [9]0,20",
+        << QStringList{"  1,1 center [9]0007", "  1,3 left [9]Поток А (01.06.2030 - 30.06.2030)",
+                       "  1,4 right [9]0,10", "  2,4 right [9]0,20",
                        "  3,1 center [9]12345", "  3,2 left [9]Борисова Анна", "  3,3 left [9] ( - )",
                        "  3,4 right [9]100,00", "  4,1 center [9]0000", "  4,4 right [9]50,00",
                        "  5,0 span 1x4 left [9]ИТОГО:", "  5,4 right [9]150,30"}

@@ -381,7 +381,8 @@ void TestSettlementSheets::paidEducationSheet_data()
                        "  1,2   0,0 left [9]Директор", "  1,2   1,2 left [9]Петрова Мария", "  1,2   2,0 left"}
         << QStringList{"  6,0 left [9]6", "  4,1 left [9]0", "  1,6 right [9]-0.00"};
     QTest::newRow("one programme") << 52
-                                   << QStringList{"  1,4 left [9]Курсы Б", "  2,4 left [9]Курсы Б"}
+                                   << QStringList{"  1,4 left [9]Курсы Б", "  1,5 left [9]15.06.2030 - 20.06.2030",
+                                                  "  2,4 left [9]Курсы Б"}
                                    << QStringList{"  3,0 left [9]3"};
 }
 
