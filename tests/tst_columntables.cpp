@@ -45,6 +45,16 @@
 
 Q_DECLARE_METATYPE(const ColumnTable *)
 
+namespace {
+// What each column of a list must have besides the table's columns being the server's.
+enum class Rule {
+    Headed,       // a header
+    Read,         // a stored column it is read from
+    ReadOrMarked, // a stored column, unless it is the list's own mark box
+};
+}
+Q_DECLARE_METATYPE(Rule)
+
 // Each entity's column table against the table the server holds: the
 // repositories read rows by position, so the table's columns must be the
 // server's, in the server's order.
@@ -59,10 +69,6 @@ private slots:
     void delegatesFollowKinds();
     void agreesWithServer_data();
     void agreesWithServer();
-    void viewAgreesWithServer_data();
-    void viewAgreesWithServer();
-    void markedListAgreesWithServer_data();
-    void markedListAgreesWithServer();
 };
 
 namespace {
@@ -147,95 +153,77 @@ void TestColumnTables::agreesWithServer_data()
 {
     QTest::addColumn<const ColumnTable *>("table");
     QTest::addColumn<int>("columnCount");
-    QTest::newRow("districts") << &District::columns() << int(District::ColumnCount);
-    QTest::newRow("positions") << &Position::columns() << int(Position::ColumnCount);
-    QTest::newRow("regions") << &Region::columns() << int(Region::ColumnCount);
-    QTest::newRow("orgs") << &Organization::columns() << int(Organization::ColumnCount);
-    QTest::newRow("org_info") << &OrganizationInfo::columns() << int(OrganizationInfo::ColumnCount);
-    QTest::newRow("pay_type") << &PayType::columns() << int(PayType::ColumnCount);
-    QTest::newRow("checkout_formulas") << &CheckoutFormula::columns() << int(CheckoutFormula::ColumnCount);
+    QTest::addColumn<Rule>("rule");
+    QTest::newRow("districts") << &District::columns() << int(District::ColumnCount) << Rule::Headed;
+    QTest::newRow("positions") << &Position::columns() << int(Position::ColumnCount) << Rule::Headed;
+    QTest::newRow("regions") << &Region::columns() << int(Region::ColumnCount) << Rule::Headed;
+    QTest::newRow("orgs") << &Organization::columns() << int(Organization::ColumnCount) << Rule::Headed;
+    QTest::newRow("org_info") << &OrganizationInfo::columns() << int(OrganizationInfo::ColumnCount) << Rule::Headed;
+    QTest::newRow("pay_type") << &PayType::columns() << int(PayType::ColumnCount) << Rule::Headed;
+    QTest::newRow("checkout_formulas")
+        << &CheckoutFormula::columns() << int(CheckoutFormula::ColumnCount) << Rule::Headed;
     QTest::newRow("checkout_formulas_periods")
-        << &CheckoutFormulaPeriod::columns() << int(CheckoutFormulaPeriod::ColumnCount);
-    QTest::newRow("rates") << &Rate::columns() << int(Rate::ColumnCount);
-    QTest::newRow("rooms") << &Room::columns() << int(Room::ColumnCount);
-    QTest::newRow("extra_usl") << &ExtraService::columns() << int(ExtraService::ColumnCount);
-    QTest::newRow("property") << &Property::columns() << int(Property::ColumnCount);
-    QTest::newRow("learning_progs") << &Curriculum::columns() << int(Curriculum::ColumnCount);
-    QTest::newRow("streams") << &Stream::columns() << int(Stream::ColumnCount);
-    QTest::newRow("users") << &User::columns() << int(User::ColumnCount);
-    QTest::newRow("accommodation") << &AccommodationEntry::columns() << int(AccommodationEntry::ColumnCount);
+        << &CheckoutFormulaPeriod::columns() << int(CheckoutFormulaPeriod::ColumnCount) << Rule::Headed;
+    QTest::newRow("rates") << &Rate::columns() << int(Rate::ColumnCount) << Rule::Headed;
+    QTest::newRow("rooms") << &Room::columns() << int(Room::ColumnCount) << Rule::Headed;
+    QTest::newRow("extra_usl") << &ExtraService::columns() << int(ExtraService::ColumnCount) << Rule::Headed;
+    QTest::newRow("property") << &Property::columns() << int(Property::ColumnCount) << Rule::Headed;
+    QTest::newRow("learning_progs") << &Curriculum::columns() << int(Curriculum::ColumnCount) << Rule::Headed;
+    QTest::newRow("streams") << &Stream::columns() << int(Stream::ColumnCount) << Rule::Headed;
+    QTest::newRow("users") << &User::columns() << int(User::ColumnCount) << Rule::Headed;
+    QTest::newRow("accommodation")
+        << &AccommodationEntry::columns() << int(AccommodationEntry::ColumnCount) << Rule::Headed;
     QTest::newRow("paid_education_receipts")
-        << &PaidEducationReceipt::columns() << int(PaidEducationReceipt::ColumnCount);
+        << &PaidEducationReceipt::columns() << int(PaidEducationReceipt::ColumnCount) << Rule::Headed;
     QTest::newRow("transport_services_receipts")
-        << &TransportServiceReceipt::columns() << int(TransportServiceReceipt::ColumnCount);
-    QTest::newRow("audit") << &AuditEntry::columns() << int(AuditEntry::ColumnCount);
+        << &TransportServiceReceipt::columns() << int(TransportServiceReceipt::ColumnCount) << Rule::Headed;
+    QTest::newRow("audit") << &AuditEntry::columns() << int(AuditEntry::ColumnCount) << Rule::Headed;
+    // Lists read from a view: their rows are read by position too, and some of
+    // their columns show no header.
+    QTest::newRow("person_view") << &PersonViewEntry::columns() << int(PersonViewEntry::ColumnCount) << Rule::Read;
+    QTest::newRow("accommodation_view")
+        << &AccommodationViewEntry::columns() << int(AccommodationViewEntry::ColumnCount) << Rule::Read;
+    QTest::newRow("payments_view") << &PaymentViewEntry::columns() << int(PaymentViewEntry::ColumnCount) << Rule::Read;
+    QTest::newRow("paid_education_receipts_view")
+        << &PaidEducationViewEntry::columns() << int(PaidEducationViewEntry::ColumnCount) << Rule::Read;
+    QTest::newRow("transport_receipts_view")
+        << &TransportServiceReceiptViewEntry::columns() << int(TransportServiceReceiptViewEntry::ColumnCount)
+        << Rule::Read;
+    QTest::newRow("receipts_view") << &ReceiptViewEntry::columns() << int(ReceiptViewEntry::ColumnCount) << Rule::Read;
+    QTest::newRow("receipt_property_view")
+        << &ReceiptPropertyViewEntry::columns() << int(ReceiptPropertyViewEntry::ColumnCount) << Rule::Read;
+    QTest::newRow("info_view") << &PersonInfoEntry::columns() << int(PersonInfoEntry::ColumnCount) << Rule::Read;
+    // Tables whose rows no list shows: no column has a header, each is read.
+    QTest::newRow("payments") << &Payment::columns() << int(Payment::ColumnCount) << Rule::Read;
+    QTest::newRow("receipts") << &Receipt::columns() << int(Receipt::ColumnCount) << Rule::Read;
+    QTest::newRow("ph_person") << &Person::columns() << int(Person::ColumnCount) << Rule::Read;
+    QTest::newRow("ph_person_passport") << &PersonDocument::columns() << int(PersonDocument::ColumnCount) << Rule::Read;
+    // A list with mark boxes of its own, which no column of the table feeds.
+    QTest::newRow("streams to export")
+        << &Export1CTableModel::columns() << int(Export1CTableModel::ColumnCount) << Rule::ReadOrMarked;
 }
 
 void TestColumnTables::agreesWithServer()
 {
     QFETCH(const ColumnTable *, table);
     QFETCH(int, columnCount);
-    QCOMPARE(table->storedColumns(), serverColumns(table->table()));
-    // Every column of the list is in the table once, with its header.
-    QCOMPARE(table->count(), columnCount);
-    for (int column = 0; column < columnCount; ++column)
-        QVERIFY2(!table->header(column).isEmpty(), qPrintable(QString::number(column)));
-}
-
-// A list read from a view: its rows are read by position too, and some of its
-// columns show no header.
-void TestColumnTables::viewAgreesWithServer_data()
-{
-    QTest::addColumn<const ColumnTable *>("table");
-    QTest::addColumn<int>("columnCount");
-    QTest::newRow("person_view") << &PersonViewEntry::columns() << int(PersonViewEntry::ColumnCount);
-    QTest::newRow("accommodation_view")
-        << &AccommodationViewEntry::columns() << int(AccommodationViewEntry::ColumnCount);
-    QTest::newRow("payments_view") << &PaymentViewEntry::columns() << int(PaymentViewEntry::ColumnCount);
-    QTest::newRow("paid_education_receipts_view")
-        << &PaidEducationViewEntry::columns() << int(PaidEducationViewEntry::ColumnCount);
-    QTest::newRow("transport_receipts_view")
-        << &TransportServiceReceiptViewEntry::columns() << int(TransportServiceReceiptViewEntry::ColumnCount);
-    QTest::newRow("receipts_view") << &ReceiptViewEntry::columns() << int(ReceiptViewEntry::ColumnCount);
-    QTest::newRow("receipt_property_view")
-        << &ReceiptPropertyViewEntry::columns() << int(ReceiptPropertyViewEntry::ColumnCount);
-    QTest::newRow("info_view") << &PersonInfoEntry::columns() << int(PersonInfoEntry::ColumnCount);
-    // Tables whose rows no list shows: no column has a header, each is read.
-    QTest::newRow("payments") << &Payment::columns() << int(Payment::ColumnCount);
-    QTest::newRow("receipts") << &Receipt::columns() << int(Receipt::ColumnCount);
-    QTest::newRow("ph_person") << &Person::columns() << int(Person::ColumnCount);
-    QTest::newRow("ph_person_passport") << &PersonDocument::columns() << int(PersonDocument::ColumnCount);
-}
-
-void TestColumnTables::viewAgreesWithServer()
-{
-    QFETCH(const ColumnTable *, table);
-    QFETCH(int, columnCount);
-    QCOMPARE(table->storedColumns(), serverColumns(table->table()));
-    QCOMPARE(table->count(), columnCount);
-    for (int column = 0; column < columnCount; ++column)
-        QVERIFY2(table->position(column) >= 0, qPrintable(QString::number(column)));
-}
-
-// A list with mark boxes of its own, which no column of the table feeds: every
-// other column is read from the table.
-void TestColumnTables::markedListAgreesWithServer_data()
-{
-    QTest::addColumn<const ColumnTable *>("table");
-    QTest::addColumn<int>("columnCount");
-    QTest::newRow("streams to export")
-        << &Export1CTableModel::columns() << int(Export1CTableModel::ColumnCount);
-}
-
-void TestColumnTables::markedListAgreesWithServer()
-{
-    QFETCH(const ColumnTable *, table);
-    QFETCH(int, columnCount);
+    QFETCH(Rule, rule);
     QCOMPARE(table->storedColumns(), serverColumns(table->table()));
     QCOMPARE(table->count(), columnCount);
     for (int column = 0; column < columnCount; ++column) {
-        const bool mark = table->kind(column) == ColumnKind::Check;
-        QVERIFY2((table->position(column) < 0) == mark, qPrintable(QString::number(column)));
+        const QByteArray where = QByteArray::number(column);
+        switch (rule) {
+        case Rule::Headed:
+            // Every column of the list is in the table once, with its header.
+            QVERIFY2(!table->header(column).isEmpty(), where);
+            break;
+        case Rule::Read:
+            QVERIFY2(table->position(column) >= 0, where);
+            break;
+        case Rule::ReadOrMarked:
+            QVERIFY2((table->position(column) < 0) == (table->kind(column) == ColumnKind::Check), where);
+            break;
+        }
     }
 }
 
