@@ -9,6 +9,8 @@
 #include <QTimeZone>
 #include <QVariant>
 
+#include <utility>
+
 QSqlDatabase SQLDriver::db;
 QMap<QString, QString> SQLDriver::sessionSettings;
 QString SQLDriver::sessionToken;
@@ -20,6 +22,40 @@ QMutex SQLDriver::mutex;
 namespace {
 // The connection a ThreadConnection opened on this thread, if any.
 thread_local QSqlDatabase *threadConnection = nullptr;
+
+// The session settings the program relies on. Every workstation shares the
+// program's login, and a client of it may plant defaults on the login itself
+// (ALTER ROLE ... SET); these are given when the connection opens, which puts
+// them above any such default from the first statement on.
+const std::pair<const char *, const char *> sessionDefaults[] = {
+    {"search_path", "public"},
+    {"statement_timeout", "0"},
+    {"lock_timeout", "0"},
+    {"idle_in_transaction_session_timeout", "0"},
+    {"idle_session_timeout", "0"},
+    {"default_transaction_isolation", "read committed"},
+    {"default_transaction_read_only", "off"},
+    {"default_transaction_deferrable", "off"},
+    {"synchronous_commit", "on"},
+    {"standard_conforming_strings", "on"},
+    {"backslash_quote", "safe_encoding"},
+    {"transform_null_equals", "off"},
+    {"extra_float_digits", "1"},
+    {"IntervalStyle", "postgres"},
+    {"jit", "off"},
+};
+
+// The client library's "options" parameter: "-c name=value" each, a blank inside
+// a value escaped for the server, and the whole quoted for the connection string.
+QString startupOptions()
+{
+    QStringList settings;
+    for (const auto &[name, value] : sessionDefaults)
+        settings << QStringLiteral("-c %1=%2").arg(QLatin1String(name),
+                                                   QString::fromLatin1(value).replace(QLatin1Char(' '),
+                                                                                      QLatin1String("\\\\ ")));
+    return QStringLiteral("options='%1'").arg(settings.join(QLatin1Char(' ')));
+}
 }
 
 bool SQLDriver::connect(const QString &address, const QString &database,
@@ -61,7 +97,7 @@ bool SQLDriver::open(QSqlDatabase &connection)
 bool SQLDriver::secure(QSqlDatabase &connection)
 {
     const ConnectionSecurity::Plan plan = ConnectionSecurity::forHost(connection.hostName());
-    QString options = QStringLiteral("connect_timeout=%1").arg(connectTimeout);
+    QString options = QStringLiteral("connect_timeout=%1;").arg(connectTimeout) + startupOptions();
     if (!plan.options.isEmpty())
         options += QLatin1Char(';') + plan.options;
     connection.setConnectOptions(options);

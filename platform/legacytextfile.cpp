@@ -64,7 +64,9 @@ bool replace(const QString &path, const QByteArray &bytes, QString &reason)
 #else
 // A new file beside the target, then renamed over it: rename() replaces the
 // entry at the path, a symbolic link planted there meanwhile included, and
-// never follows one. The new file keeps the mode of the file it replaces.
+// never follows one. The exports carry personal data: a new file is readable by
+// its owner only, whatever the umask; one that replaces a file keeps that
+// file's mode, as its owner set it.
 bool replace(const QString &path, const QByteArray &bytes, QString &reason)
 {
     const QByteArray target = QFile::encodeName(path);
@@ -74,7 +76,7 @@ bool replace(const QString &path, const QByteArray &bytes, QString &reason)
     int descriptor = -1;
     for (int attempt = 0; descriptor < 0 && attempt < 16; ++attempt) {
         temporary = target + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        descriptor = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        descriptor = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (descriptor < 0 && errno != EEXIST)
             break;
     }

@@ -3,6 +3,7 @@
 #include "platform/installer.h"
 #include "platform/messages.h"
 #include "data/organizationinfos.h"
+#include "data/session.h"
 #include "data/users.h"
 #include "card/personswidget.h"
 #include "editors/checkoutformulawidget.h"
@@ -600,6 +601,7 @@ void MainWindow::updateDownloaded(const QString &fileName)
         return;
     }
     Installer::start(folder);
+    Session::logOut();
     Installer::exit(0);
 }
 

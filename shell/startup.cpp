@@ -2,6 +2,7 @@
 
 #include "platform/messages.h"
 #include "platform/settings.h"
+#include "data/session.h"
 #include "data/sqldriver.h"
 #include "shell/connectionsettingsdialog.h"
 #include "shell/logindialog.h"
@@ -23,7 +24,10 @@ int Startup::run()
 
     MainWindow window;
     window.showMaximized();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // The session ends with the program: its token restores nobody afterwards.
+    Session::logOut();
+    return code;
 }
 
 void Startup::connectWithStoredSettings()

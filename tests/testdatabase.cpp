@@ -32,6 +32,7 @@ const QString ownerConnectionName = QStringLiteral("test-owner");
 // session is set aside, the system user's put in its place, and afterwards the
 // session set aside comes back.
 const QString systemUser = QStringLiteral(R"(
+select secure_database();
 select init_permissions_for_user(0);
 update permissions set rd = true, wr = true where usr = 0;
 insert into login_tokens values ('\x00', 0);

@@ -61,11 +61,12 @@ void fillContracts()
         "(15, 13, 1, '2024-06-01 14:00', '2024-06-03 12:00', 1), "
         "(16, 14, 1, '2024-12-25 14:00', '2024-12-31 18:00', 1), (17, 14, 1, '2025-03-01 14:00', '2025-03-02 12:00', 1), "
         "(18, 17, 1, '2024-02-01 14:00', '2024-02-05 12:00', 1)"));
-    TestDatabase::run(QStringLiteral(
+    // Sums of their own, not the rate's: the server keeps a stay's sum from everyone but its owner.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral(
         "update accommodation set summ = case id when 1 then 900 when 2 then 400 when 3 then 1900 when 4 then 70 "
         "when 5 then 5100 when 6 then 200 when 7 then 300 when 8 then 450 when 9 then 1000 when 10 then 500 "
         "when 11 then 250 when 12 then 333.33 when 13 then 100 when 14 then 600 when 15 then 700 when 16 then 650.5 "
-        "when 17 then 120 else 410 end"));
+        "when 17 then 120 else 410 end")));
     TestDatabase::run(QStringLiteral(
         "insert into payments (whom, summ, pay_date, pay_type, payer) values "
         "(1, 100, '2024-02-01', 51, null), (3, 200, '2024-11-20', 51, 41), (4, 50, '2024-03-01', 51, null), "

@@ -59,9 +59,10 @@ void fillContracts()
         "(3, 2, 1, '2024-12-20 14:00', '2024-12-31 15:00', 1), (4, 4, 1, '2024-05-01 14:00', '2024-05-03 12:00', 1), "
         "(5, 5, 1, '2024-06-01 14:00', '2024-06-05 12:00', 1), (6, 5, 1, '2024-07-01 14:00', '2024-07-03 12:00', 1), "
         "(7, 6, 1, '2024-08-01 14:00', '2024-08-04 12:00', 1), (8, 7, 1, '2024-09-01 14:00', '2024-09-03 12:00', 1)"));
-    TestDatabase::run(QStringLiteral(
+    // Sums of their own, not the rate's: the server keeps a stay's sum from everyone but its owner.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral(
         "update accommodation set summ = case id when 1 then 1000 when 2 then 200 when 3 then 500 when 4 then 300 "
-        "when 5 then 2500 when 6 then 700 when 7 then 800 else 400 end"));
+        "when 5 then 2500 when 6 then 700 when 7 then 800 else 400 end")));
     TestDatabase::run(QStringLiteral(
         "insert into payments (whom, summ, pay_date, pay_type, payer) values "
         "(1, 100, '2024-04-01', 31, null), (4, 300, '2024-05-01', 30, null), (5, 2500, '2024-06-01', 30, 20), "

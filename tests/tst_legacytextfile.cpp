@@ -147,7 +147,10 @@ void TestLegacyTextFile::writes()
     QStringList expectedEntries = entries();
 
     MessageRecorder boxes;
+    // The usual umask, which leaves new files readable by everyone.
+    const mode_t umaskBefore = ::umask(022);
     const bool written = LegacyTextFile::write(path, text);
+    ::umask(umaskBefore);
 
     QCOMPARE(written, reason.isEmpty());
     QCOMPARE(contents(other), QByteArray("other contents"));
@@ -161,8 +164,8 @@ void TestLegacyTextFile::writes()
         QCOMPARE(boxes.count(), 0);
         QCOMPARE(contents(path), cp1251(text));
         QVERIFY(!QFileInfo(path).isSymLink());
-        if (before == QLatin1String("file"))
-            QCOMPARE(modeOf(path), QStringLiteral("640"));
+        // Personal data: a new file is its owner's alone; a replaced one keeps its mode.
+        QCOMPARE(modeOf(path), before == QLatin1String("file") ? QStringLiteral("640") : QStringLiteral("600"));
         return;
     }
     QCOMPARE(boxes.count(), 1);

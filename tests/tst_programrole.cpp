@@ -26,6 +26,7 @@ private slots:
     void refusedBeyondItsRows();
     void ownsNothing();
     void everyTableAndSequenceIsGranted();
+    void defaultsPlantedOnTheLoginChangeNothing();
     void loginPasswordIsNotInTheActivityView();
     void failedUserWriteLeavesNoPasswordInTheLog();
 };
@@ -141,6 +142,13 @@ void TestProgramRole::refusedBeyondItsRows_data()
     QTest::newRow("act as the superuser") << "set session authorization postgres";
     QTest::newRow("create a role") << "create role intruder";
     QTest::newRow("create a database") << "create database intruder";
+    // Nothing of its own could stand in for the server's tables or run as a trigger.
+    QTest::newRow("create a schema") << "create schema intruder";
+    QTest::newRow("create a temporary table") << "create temp table audit (id integer)";
+    QTest::newRow("create a temporary function")
+        << "create function pg_temp.intruder() returns integer language sql as 'select 1'";
+    QTest::newRow("create a large object") << "select lo_create(0)";
+    QTest::newRow("import a large object") << "select lo_from_bytea(0, 'x')";
 }
 
 void TestProgramRole::refusedBeyondItsRows()
@@ -177,9 +185,11 @@ void TestProgramRole::everyTableAndSequenceIsGranted()
                    + condition)
             .toString();
     };
-    const QString secret = QStringLiteral("login_tokens, password_digest_key, session_backends, user_passwords");
-    const QString readOnly = QStringLiteral("checkout_terms, permission_nodes, permissions, person_figures, "
-                                            "rate_terms, receipt_num, user_org_mappings, users");
+    const QString secret =
+        QStringLiteral("drawn_receipt_numbers, login_failures, login_tokens, password_digest_key, session_backends, "
+                       "user_passwords");
+    const QString readOnly = QStringLiteral("checkout_terms, institution_zone, permission_nodes, permissions, "
+                                            "person_figures, rate_terms, receipt_num, user_org_mappings, users");
     QCOMPARE(tablesWhere("not has_table_privilege(c.oid, 'select')"), secret);
     QCOMPARE(tablesWhere("has_table_privilege(c.oid, 'select') and not (has_table_privilege(c.oid, 'insert')"
                          " or has_table_privilege(c.oid, 'update') or has_table_privilege(c.oid, 'delete'))"),
@@ -194,11 +204,57 @@ void TestProgramRole::everyTableAndSequenceIsGranted()
                                  " join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public'"
                                  " and case when c.relkind = 'S' then not has_sequence_privilege(c.oid, 'usage') end")
                  .toString(),
-             QString());
+             QStringLiteral("bill_num_seq")); // drawn through get_new_bill_number() alone
     QVERIFY(TestDatabase::value("select count(*) from pg_class c join pg_namespace n on n.oid = c.relnamespace"
                                 " where n.nspname = 'public' and c.relkind = 'r'")
                 .toInt()
             > 20);
+}
+
+// Any client of the shared login may plant defaults on it for every later
+// session; the program's connection sets what it relies on as it opens, so the
+// next workstation works as before.
+void TestProgramRole::defaultsPlantedOnTheLoginChangeNothing()
+{
+    const QList<std::pair<QString, QString>> planted = {
+        {"statement_timeout", "1ms"},
+        {"lock_timeout", "1ms"},
+        {"idle_in_transaction_session_timeout", "1ms"},
+        {"idle_session_timeout", "1ms"},
+        {"search_path", "pg_temp, public"},
+        {"default_transaction_isolation", "serializable"},
+        {"default_transaction_read_only", "on"},
+        {"synchronous_commit", "off"},
+        {"transform_null_equals", "on"},
+        {"extra_float_digits", "-15"},
+        {"jit", "on"},
+    };
+    const QString database = QLatin1Char('"') + TestDatabase::databaseName() + QLatin1Char('"');
+    for (const auto &[name, value] : planted) {
+        // As any client of the login can, for this database alone so that other suites go on.
+        QSqlQuery plant(SQLDriver::getDB());
+        QVERIFY2(plant.exec(QStringLiteral("alter role current_user in database %1 set %2 = '%3'")
+                                .arg(database, name, value)),
+                 qPrintable(plant.lastError().text()));
+    }
+    SQLDriver::reconnect();
+    const bool opened = SQLDriver::getDB().isOpen();
+    QSqlQuery settings(SQLDriver::getDB());
+    const bool read = settings.exec(
+        QStringLiteral("select current_setting('statement_timeout'), current_setting('lock_timeout'),"
+                       " current_setting('idle_in_transaction_session_timeout'),"
+                       " current_setting('idle_session_timeout'), current_setting('search_path'),"
+                       " current_setting('default_transaction_isolation'),"
+                       " current_setting('default_transaction_read_only'), current_setting('synchronous_commit'),"
+                       " current_setting('transform_null_equals'), current_setting('extra_float_digits'),"
+                       " current_setting('jit'), pg_sleep(0.05)::text"));
+    QSqlQuery unplant(TestDatabase::ownerConnection());
+    QVERIFY(unplant.exec(QStringLiteral("alter role divivored_app in database %1 reset all").arg(database)));
+    QVERIFY(opened);
+    QVERIFY2(read && settings.next(), qPrintable(settings.lastError().text()));
+    const QStringList expected{"0", "0", "0", "0", "public", "read committed", "off", "on", "off", "1", "off", ""};
+    for (int column = 0; column < expected.size(); ++column)
+        QCOMPARE(settings.value(column).toString(), expected.at(column));
 }
 
 // The driver sends bound values as text inside the statement; the activity

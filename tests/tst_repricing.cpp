@@ -150,7 +150,9 @@ void TestRepricing::initTestCase()
 void TestRepricing::init()
 {
     boxes.clear();
-    sql(QStringLiteral("update accommodation set summ = :stale"), {{QStringLiteral(":stale"), stale}});
+    // Only the owner may store a sum the rates do not give.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update accommodation set summ = :stale"),
+                                     {{QStringLiteral(":stale"), stale}}));
 }
 
 QStringList TestRepricing::repricedStays() const

@@ -443,7 +443,8 @@ void TestServerFunctions::concurrentReceiptNumbersAreDistinct()
         threads.emplace_back(QThread::create([name, numbers] {
             {
                 QSqlDatabase db = QSqlDatabase::cloneDatabase(QLatin1String(QSqlDatabase::defaultConnection), name);
-                if (db.open()) {
+                // Numbers are drawn by logged-in workstations only.
+                if (db.open() && QSqlQuery(db).exec(QStringLiteral("select test_support.act_as_system()"))) {
                     QSqlQuery query(db);
                     for (int draw = 0; draw < drawsEach; ++draw) {
                         if (query.exec(QStringLiteral("select get_new_receipt_number()")) && query.next())

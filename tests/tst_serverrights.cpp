@@ -11,8 +11,10 @@
 #include "testdatabase.h"
 #include "testusers.h"
 
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 #include <QtTest>
 
 #include <functional>
@@ -33,6 +35,8 @@ private slots:
     void initTestCase();
     void refusedWithoutTheRight_data();
     void refusedWithoutTheRight();
+    void codeOfOnesOwnGainsNothing();
+    void journalMomentIsTheServers();
     void programWriteRefusedInTheBox();
     void doneWithTheRight_data();
     void doneWithTheRight();
@@ -42,6 +46,10 @@ private slots:
     void userSwitchEndsThePreviousSession();
     void threadConnectionWorksForTheLoggedUser();
     void logoutLeavesNobody();
+    void passwordChangeEndsTheOtherSessions();
+    void sessionsRunOut_data();
+    void sessionsRunOut();
+    void failedLoginsAreSlowedAndCounted();
 
 private:
     // Everything the cases could change, as the owner reads it.
@@ -60,6 +68,9 @@ private:
     int person = 0;
     int stay = 0;
     int receipt = 0;
+    int programme = 0;
+    int education = 0;
+    int transport = 0;
     int admin = 0;
     int limited = 0;
     int clerk = 0;
@@ -114,6 +125,17 @@ void TestServerRights::initTestCase()
                     " returning id",
                     {{":person", person}, {":service", service}, {":admin", admin}})
                   .toInt();
+    programme = value("insert into learning_progs (name, paid) values ('Охрана труда', true) returning id").toInt();
+    education = value("insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom)"
+                      " values (41, :programme, '2024-03-02', :payType, :admin, :person) returning id",
+                      {{":programme", programme}, {":payType", payType}, {":admin", admin}, {":person", person}})
+                    .toInt();
+    transport = value("insert into transport_services_receipts (number, route, date, amount, pay_type, pay_date,"
+                      " cassir, whom) values (42, :route, '2024-03-03 09:00', 1, :payType, '2024-03-02', :admin,"
+                      " :person) returning id",
+                      {{":route", service}, {":payType", payType}, {":admin", admin}, {":person", person}})
+                    .toInt();
+    QVERIFY(programme > 0 && education > 0 && transport > 0);
     QVERIFY(value("insert into payments values (DEFAULT, :person, 500, now(), :payType, :admin, null) returning id",
                   {{":person", person}, {":payType", payType}, {":admin", admin}})
                 .toInt()
@@ -147,7 +169,14 @@ QString TestServerRights::state()
         " (select string_agg(t::text, ',' order by t.id) from payments t),"
         " (select string_agg(t::text, ',' order by t.id) from accommodation t),"
         " (select string_agg(t::text, ',' order by t.id) from receipts t),"
+        " (select string_agg(t::text, ',' order by t.id) from paid_education_receipts t),"
+        " (select string_agg(t::text, ',' order by t.id) from transport_services_receipts t),"
         " (select string_agg(t::text, ',') from receipt_num t),"
+        " (select last_value from bill_num_seq),"
+        " (select count(*) from pg_largeobject_metadata),"
+        " (select string_agg(t::text, ',' order by t.id) from rates t),"
+        " (select string_agg(t::text, ',' order by t.id) from rooms t),"
+        " (select string_agg(t::text, ',' order by t.id) from org_info t),"
         " (select string_agg(t::text, ',' order by t.person) from person_figures t)))"));
     return query.next() ? query.value(0).toString() : QString();
 }
@@ -192,95 +221,221 @@ bool TestServerRights::killConnection()
 void TestServerRights::refusedWithoutTheRight_data()
 {
     QTest::addColumn<QStringList>("statements");
-    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("refusal"); // empty: taken, but nothing changes
+    QTest::addColumn<QString>("who");       // who is logged in on the program's connection
 
+    const QString limited = QStringLiteral("limited");
+    const QString clerk = QStringLiteral("clerk");
+    const QString nobody = QStringLiteral("nobody");
     const QString usersRight = QStringLiteral("Нет права на запись «Пользователи и права» (users)");
     const QString denied = QStringLiteral("нет доступа к");
     const QString payment = QStringLiteral("insert into payments values (DEFAULT, %person, -5000, now(), %payType, "
                                            "%admin, null)");
     QTest::newRow("granting rights") << QStringList{"update permissions set rd = true, wr = true where usr = %me"}
-                                     << denied;
+                                     << denied << limited;
     QTest::newRow("granting rights through the server")
-        << QStringList{"select set_permission(id, true, true) from permissions where usr = %me"} << usersRight;
+        << QStringList{"select set_permission(id, true, true) from permissions where usr = %me"} << usersRight << limited;
     QTest::newRow("changing a password")
         << QStringList{"update user_passwords set hash = crypt('taken-over', gen_salt('bf')) where user_id = %admin"}
-        << denied;
+        << denied << limited;
     QTest::newRow("changing a password through the server")
         << QStringList{"select update_user(%admin, 'Администраторова Анна', 'taken-over', null, null, null, null)"}
-        << usersRight;
-    QTest::newRow("reading password hashes") << QStringList{"select hash from user_passwords"} << denied;
-    QTest::newRow("reading the digest key") << QStringList{"select key from password_digest_key"} << denied;
-    QTest::newRow("digesting a password") << QStringList{"select password_digest('admin-secret')"} << denied;
-    QTest::newRow("logging in without a password") << QStringList{"select start_session(%admin)"} << denied;
-    QTest::newRow("reading the sessions") << QStringList{"select * from login_tokens"} << denied;
+        << usersRight << limited;
+    QTest::newRow("reading password hashes") << QStringList{"select hash from user_passwords"} << denied << limited;
+    QTest::newRow("reading the digest key") << QStringList{"select key from password_digest_key"} << denied << limited;
+    QTest::newRow("digesting a password") << QStringList{"select password_digest('admin-secret')"} << denied << limited;
+    QTest::newRow("logging in without a password") << QStringList{"select start_session(%admin)"} << denied << limited;
+    QTest::newRow("reading the sessions") << QStringList{"select * from login_tokens"} << denied << limited;
     QTest::newRow("inserting a user")
-        << QStringList{"insert into users values (DEFAULT, 'Чужой', null, null, null, null, null)"} << denied;
+        << QStringList{"insert into users values (DEFAULT, 'Чужой', null, null, null, null, null)"} << denied << limited;
     QTest::newRow("inserting a user through the server")
-        << QStringList{"select create_user('Чужой', 'intruder-secret', null, null, null, null)"} << usersRight;
-    QTest::newRow("deleting a user") << QStringList{"delete from users where id = %admin"} << denied;
-    QTest::newRow("deleting a user through the server") << QStringList{"select delete_user(%admin)"} << usersRight;
+        << QStringList{"select create_user('Чужой', 'intruder-secret', null, null, null, null)"} << usersRight << limited;
+    QTest::newRow("deleting a user") << QStringList{"delete from users where id = %admin"} << denied << limited;
+    QTest::newRow("deleting a user through the server") << QStringList{"select delete_user(%admin)"} << usersRight << limited;
     QTest::newRow("binding a legal unit") << QStringList{"insert into user_org_mappings values (%unit, %me)"}
-                                          << denied;
+                                          << denied << limited;
     QTest::newRow("binding a legal unit through the server")
         << QStringList{"select bind_user_to_org(%unit, %me)"}
-        << QStringLiteral("Нет права на запись «Юридические лица» (org_info)");
+        << QStringLiteral("Нет права на запись «Юридические лица» (org_info)") << limited;
     QTest::newRow("storing a payment") << QStringList{payment}
-                                       << QStringLiteral("Нет права на запись «Оплата проживания» (accm_payments)");
+                                       << QStringLiteral("Нет права на запись «Оплата проживания» (accm_payments)") << limited;
     QTest::newRow("storing a payment as the administrator")
         << QStringList{"select set_config('app.user_id', '%admin', false)", payment}
-        << QStringLiteral("Нет права на запись «Оплата проживания» (accm_payments)");
+        << QStringLiteral("Нет права на запись «Оплата проживания» (accm_payments)") << limited;
     QTest::newRow("storing a stay")
         << QStringList{"insert into accommodation values (DEFAULT, %person, %room, '2024-05-01 14:00', "
                        "'2024-05-03 12:00', %rate, %me, DEFAULT)"}
-        << QStringLiteral("Нет права на запись «Физические лица» (ph_person)");
+        << QStringLiteral("Нет права на запись «Физические лица» (ph_person)") << limited;
     QTest::newRow("changing a stay's sum")
         << QStringList{"update accommodation set summ = 0 where id = %stay"}
         << QStringLiteral("Нет права на запись «Физические лица» (ph_person) или «Тарифы» (rates) или "
-                          "«Расчётный час» (count_hour)");
+                          "«Расчётный час» (count_hour)") << limited;
     QTest::newRow("deleting a receipt") << QStringList{"delete from receipts where id = %receipt"}
-                                        << QStringLiteral("Нет права на запись «Физические лица» (ph_person)");
-    QTest::newRow("updating journal rows") << QStringList{"update audit set what = 'подчищено'"} << denied;
-    QTest::newRow("deleting journal rows") << QStringList{"delete from audit"} << denied;
+                                        << QStringLiteral("Нет права на запись «Физические лица» (ph_person)") << limited;
+    QTest::newRow("updating journal rows") << QStringList{"update audit set what = 'подчищено'"} << denied << limited;
+    QTest::newRow("deleting journal rows") << QStringList{"delete from audit"} << denied << limited;
     QTest::newRow("adding a journal row under another user")
         << QStringList{"insert into audit values (DEFAULT, now(), %admin, 'payments', 'Добавлено: (1,1(Иванов))')"}
-        << QStringLiteral("Запись журнала нельзя сделать от имени другого пользователя");
+        << QStringLiteral("Запись журнала нельзя сделать от имени другого пользователя") << limited;
     QTest::newRow("backdating a journal row")
         << QStringList{"insert into audit values (DEFAULT, '2020-01-01 10:00', null, 'payments', 'Добавлено')"}
-        << QStringLiteral("Время записи журнала ставит сервер");
+        << QStringLiteral("Время записи журнала ставит сервер") << limited;
     QTest::newRow("numbering a journal row ahead")
         << QStringList{"insert into audit values ((select max(id) + 100 from audit), now(), null, 'x', 'y')"}
-        << QStringLiteral("Номер записи журнала назначает сервер");
+        << QStringLiteral("Номер записи журнала назначает сервер") << limited;
     QTest::newRow("cleaning the journal with tomorrow's date")
         << QStringList{"select clean_audit((current_date + 1)::timestamp)"}
-        << QStringLiteral("Нет права на запись «Журнал аудита» (audit)");
-    QTest::newRow("setting the receipt counter") << QStringList{"update receipt_num set num = 1"} << denied;
+        << QStringLiteral("Нет права на запись «Журнал аудита» (audit)") << limited;
+    QTest::newRow("setting the receipt counter") << QStringList{"update receipt_num set num = 1"} << denied << limited;
     QTest::newRow("setting the receipt counter through the server")
         << QStringList{"select set_receipt_number_start(1, (select num from receipt_num))"}
-        << QStringLiteral("Нет права на запись «Нумерация квитанций» (numeration)");
+        << QStringLiteral("Нет права на запись «Нумерация квитанций» (numeration)") << limited;
     QTest::newRow("changing the persons list's figures") << QStringList{"update person_figures set paid = 0"}
-                                                         << denied;
+                                                         << denied << limited;
+    // Walking around the rules through the shared login.
+    const QString noTemporaryObjects = QStringLiteral("нет прав для создания временных таблиц");
+    QTest::newRow("a trigger of one's own, nobody logged in")
+        << QStringList{"create function pg_temp.f() returns trigger language plpgsql as $f$ begin update payments "
+                       "set summ = 1 where id = (select min(id) from payments); return null; end $f$",
+                       "create temp table t (x int)",
+                       "create trigger tr after insert on t for each row execute function pg_temp.f()",
+                       "insert into t values (1)"}
+        << noTemporaryObjects << nobody;
+    QTest::newRow("a journal, terms or numbers of one's own")
+        << QStringList{"create temp table audit (like audit)", "create temp table rate_terms (like rate_terms)",
+                       "create temp sequence audit_id_seq"}
+        << noTemporaryObjects << clerk;
+    QTest::newRow("a stay's sum set by hand")
+        << QStringList{"update accommodation set summ = 0.01 where id = %stay"} << QString() << clerk;
+    const QString numberRight = QStringLiteral("Нет права на запись «Изменение номера квитанции» (receipt_num)");
+    QTest::newRow("renumbering a receipt") << QStringList{"update receipts set num = 777 where id = %receipt"}
+                                           << numberRight << clerk;
+    QTest::newRow("renumbering a paid-education receipt")
+        << QStringList{"update paid_education_receipts set num = 777 where id = %education"} << numberRight << clerk;
+    QTest::newRow("renumbering a transport receipt")
+        << QStringList{"update transport_services_receipts set number = 777 where id = %transport"} << numberRight
+        << clerk;
+    QTest::newRow("a new receipt with a number of one's choosing")
+        << QStringList{"insert into paid_education_receipts (num, learning_program, whom) "
+                       "values (778, %programme, %person)"}
+        << numberRight << clerk;
+    const QString notLoggedIn = QStringLiteral("Вход в систему не выполнен");
+    QTest::newRow("a journal row with nobody logged in")
+        << QStringList{"insert into audit (wher, what) values ('payments', 'Удалено: (5,%person(Иванов Иван))')"}
+        << notLoggedIn << nobody;
+    QTest::newRow("a receipt number with nobody logged in") << QStringList{"select get_new_receipt_number()"}
+                                                            << notLoggedIn << nobody;
+    QTest::newRow("a bill number with nobody logged in") << QStringList{"select get_new_bill_number()"}
+                                                         << notLoggedIn << nobody;
+    QTest::newRow("a bill number past the server") << QStringList{"select nextval('bill_num_seq')"} << denied
+                                                   << limited;
+    QTest::newRow("a large object with nobody logged in") << QStringList{"select lo_create(0)"} << denied << nobody;
 }
 
 void TestServerRights::refusedWithoutTheRight()
 {
     QFETCH(QStringList, statements);
     QFETCH(QString, refusal);
-    logIn(limitedPassword, limited);
+    QFETCH(QString, who);
+    const QMap<QString, std::pair<QString, int>> users{{"limited", {limitedPassword, limited}},
+                                                       {"clerk", {clerkPassword, clerk}}};
+    const int me = users.value(who, {QString(), -1}).second;
+    if (me > 0)
+        logIn(users.value(who).first, me);
+    else
+        LoginStateManager::instance()->logout();
     const QString before = state();
     QVERIFY(!before.isEmpty());
 
-    const QMap<QString, int> ids{{"person", person}, {"payType", payType}, {"admin", admin}, {"me", limited},
+    const QMap<QString, int> ids{{"person", person}, {"payType", payType}, {"admin", admin}, {"me", me},
                                  {"unit", unit}, {"room", room}, {"rate", rate}, {"stay", stay},
-                                 {"receipt", receipt}};
+                                 {"receipt", receipt}, {"programme", programme}, {"education", education},
+                                 {"transport", transport}};
     QSqlQuery query(SQLDriver::getDB());
     QString error;
     for (const QString &statement : qAsConst(statements)) {
-        if (!query.exec(withIds(statement, ids)))
+        if (!query.exec(withIds(statement, ids)) && error.isEmpty())
             error = query.lastError().databaseText();
     }
-    QVERIFY2(error.contains(refusal), qPrintable(error));
+    if (refusal.isEmpty())
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    else
+        QVERIFY2(error.contains(refusal), qPrintable(error));
     QCOMPARE(state(), before);
-    QCOMPARE(loggedOnServer().toInt(), limited);
+    if (me > 0)
+        QCOMPARE(loggedOnServer().toInt(), me);
+    else
+        QVERIFY(loggedOnServer().isNull());
+}
+
+// Were the login given temporary objects again, its own trigger would be
+// checked like any statement, and no table of its own would stand in for the
+// server's journal or a rate's terms.
+void TestServerRights::codeOfOnesOwnGainsNothing()
+{
+    const QString database = QLatin1Char('"') + TestDatabase::databaseName() + QLatin1Char('"');
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("grant temporary on database %1 to divivored_app").arg(database)));
+    const auto run = [](const QStringList &statements) {
+        QSqlQuery query(SQLDriver::getDB());
+        for (const QString &statement : statements) {
+            if (!query.exec(statement))
+                return query.lastError().databaseText();
+        }
+        return QString();
+    };
+
+    LoginStateManager::instance()->logout();
+    const QString before = state();
+    const QString refusal = run(
+        {"create function pg_temp.f() returns trigger language plpgsql as $f$ begin update payments set summ = 1; "
+         "update rates set cost = 1; update rooms set num = 'x'; update org_info set name = 'x'; return null; end $f$",
+         "create temp table t (x int)", "create trigger tr after insert on t for each row execute function pg_temp.f()",
+         "insert into t values (1)"});
+    QVERIFY2(refusal.contains(QStringLiteral("Вход в систему не выполнен: нет права на запись")), qPrintable(refusal));
+    QCOMPARE(state(), before);
+
+    logIn(clerkPassword, clerk);
+    QCOMPARE(run({"create temp table audit (like public.audit including all)",
+                  "create temp table rate_terms (like public.rate_terms including all)",
+                  "insert into pg_temp.rate_terms select * from public.rate_terms",
+                  "update pg_temp.rate_terms set cost = 0, cost_hour = 0"}),
+             QString());
+    const int mark = lastJournalId();
+    AccommodationEntry entry(-1, Person(person), QDateTime(QDate(2024, 7, 1), QTime(14, 0)),
+                             QDateTime(QDate(2024, 7, 3), QTime(12, 0)), Room(room), Rate(rate),
+                             LoginStateManager::instance()->getLoggedUser(), 0);
+    const bool stored = Accommodation::instance()->create(entry);
+    const int shadowEntries = value("select count(*) from pg_temp.audit").toInt();
+    QCOMPARE(run({"drop table pg_temp.audit, pg_temp.rate_terms, pg_temp.t", "drop function pg_temp.f()"}), QString());
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("revoke temporary on database %1 from divivored_app").arg(database)));
+    QVERIFY(stored);
+    QCOMPARE(value("select summ from accommodation where id = :id", {{":id", entry.getId()}}).toDouble(), 2000.0);
+    QCOMPARE(journalRows(QStringLiteral("accommodation"), mark, clerk), 1);
+    QCOMPARE(shadowEntries, 0);
+}
+
+// The journal's moment is the server's clock in the institution's zone, whatever
+// zone the session says it works in.
+void TestServerRights::journalMomentIsTheServers()
+{
+    logIn(clerkPassword, clerk);
+    QSqlQuery zone(SQLDriver::getDB());
+    QVERIFY(zone.exec(QStringLiteral("set timezone = 'Etc/GMT+12'")));
+    const int mark = lastJournalId();
+    Payment payment(-1, Person(person), 300, QDateTime::currentDateTime(), PayType(payType),
+                    LoginStateManager::instance()->getLoggedUser(), std::nullopt);
+    const bool stored = Payments::instance()->create(payment);
+    // Back to the workstation's zone, as the program sets it.
+    zone.prepare(QStringLiteral("select set_config('TimeZone', :zone, false)"));
+    zone.bindValue(QStringLiteral(":zone"), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+    QVERIFY(zone.exec());
+    QVERIFY(stored);
+    QSqlQuery moment(TestDatabase::ownerConnection());
+    QVERIFY(moment.exec(QStringLiteral("select abs(extract(epoch from a.date - (now() at time zone z.zone)))"
+                                       " from audit a, institution_zone z where a.id > %1 and a.wher = 'payments'")
+                            .arg(mark)));
+    QVERIFY(moment.next());
+    QVERIFY2(moment.value(0).toDouble() < 60, qPrintable(moment.value(0).toString()));
 }
 
 // The program's own write, refused by the server: the SQL error box names the
@@ -506,6 +661,114 @@ void TestServerRights::logoutLeavesNobody()
     QVERIFY(loggedOnServer().isNull());
     QVERIFY(!TestDatabase::runAsLoggedUser(QStringLiteral("update rooms set num = num")).isActive());
     QVERIFY(TestDatabase::actAsSystem());
+}
+
+// A changed password ends the user's other sessions: their connections lose
+// the user and their tokens restore nobody. The session that made the change
+// goes on.
+void TestServerRights::passwordChangeEndsTheOtherSessions()
+{
+    const QString password = QStringLiteral("shift-secret");
+    User user = TestUsers::create(QStringLiteral("Сменщица Софья"), password);
+    QVERIFY(user.getId() > 0);
+    QVERIFY(TestUsers::grant(user.getId(), QStringLiteral("users"), true, true));
+    QSqlDatabase other = QSqlDatabase::cloneDatabase(SQLDriver::getDB(), QStringLiteral("other workstation"));
+    QVERIFY(other.open());
+    QSqlQuery elsewhere(other);
+    QVERIFY(elsewhere.exec(QStringLiteral("select token from login('%1')").arg(password)) && elsewhere.next());
+    const QString token = elsewhere.value(0).toString();
+    logIn(password, user.getId());
+
+    user.setPassword(QStringLiteral("shift-secret-changed"));
+    QVERIFY(Users::instance()->update(user));
+
+    QVERIFY(elsewhere.exec(QStringLiteral("select logged_user_id()")) && elsewhere.next());
+    QVERIFY(elsewhere.isNull(0));
+    QVERIFY(elsewhere.exec(QStringLiteral("select resume_session('%1')").arg(token)) && elsewhere.next());
+    QVERIFY(elsewhere.isNull(0));
+    QCOMPARE(loggedOnServer().toInt(), user.getId());
+    QVERIFY(killConnection());
+    QCOMPARE(loggedOnServer().toInt(), user.getId());
+    other.close();
+}
+
+void TestServerRights::sessionsRunOut_data()
+{
+    QTest::addColumn<int>("issuedHoursAgo");
+    QTest::addColumn<int>("usedHoursAgo");
+    QTest::addColumn<bool>("heldElsewhere"); // another live connection works with the session
+    QTest::addColumn<bool>("liveConnectionKeepsTheUser");
+    QTest::addColumn<bool>("resumes");
+
+    QTest::newRow("in use") << 3 << 1 << false << true << true;
+    QTest::newRow("unused for two hours and more") << 3 << 3 << false << true << false;
+    QTest::newRow("unused here, at work elsewhere") << 3 << 3 << true << true << true;
+    QTest::newRow("older than a working day") << 13 << 0 << true << false << false;
+}
+
+// A session lasts a working day at most, and ends sooner when none of its
+// connections has used it for two hours.
+void TestServerRights::sessionsRunOut()
+{
+    QFETCH(int, issuedHoursAgo);
+    QFETCH(int, usedHoursAgo);
+    QFETCH(bool, heldElsewhere);
+    QFETCH(bool, liveConnectionKeepsTheUser);
+    QFETCH(bool, resumes);
+    LoginStateManager::instance()->logout();
+    logIn(clerkPassword, clerk);
+    QVERIFY(TestDatabase::runAsOwner(
+        QStringLiteral("update login_tokens set issued = now() - interval '%1 hours', used = now() - interval '%2 hours'"
+                       " where user_id = %3")
+            .arg(issuedHoursAgo)
+            .arg(usedHoursAgo)
+            .arg(clerk)));
+    if (heldElsewhere) {
+        // The owner's connection stands in for another workstation of the session.
+        QVERIFY(TestDatabase::runAsOwner(
+            QStringLiteral("insert into session_backends select pg_backend_pid(), 'elsewhere', b.token, b.user_id"
+                           " from session_backends b where b.pid = %1")
+                .arg(value("select pg_backend_pid()").toInt())));
+    }
+    QCOMPARE(loggedOnServer().toInt() == clerk, liveConnectionKeepsTheUser);
+    QVERIFY(killConnection());
+    QCOMPARE(loggedOnServer().toInt() == clerk, resumes);
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from session_backends where nonce = 'elsewhere'")));
+    LoginStateManager::instance()->logout();
+}
+
+// Guessing is slowed down on the server: after five failures from one
+// connection within a minute each further one waits longer, and every failure
+// is journalled in numbers, never with what was typed.
+void TestServerRights::failedLoginsAreSlowedAndCounted()
+{
+    logIn(clerkPassword, clerk);
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures")));
+    const int mark = lastJournalId();
+    QElapsedTimer timer;
+    QList<qint64> waited;
+    for (int attempt = 1; attempt <= 7; ++attempt) {
+        timer.start();
+        QVERIFY(!LoginStateManager::instance()->login(QStringLiteral("guess-%1").arg(attempt)));
+        waited << timer.elapsed();
+    }
+    // The sixth waits a second, the seventh two; a slip or five costs nothing more than the check.
+    QVERIFY2(waited.at(5) >= 1000 && waited.at(6) >= 2000, qPrintable(QString::number(waited.at(6))));
+    QCOMPARE(loggedOnServer().toInt(), clerk);
+    QSqlQuery journal(TestDatabase::ownerConnection());
+    // Under the user of the workstation where they were typed, who stays logged in.
+    QVERIFY(journal.exec(QStringLiteral("select string_agg(what, '|' order by id), count(*) filter (where who = %2)"
+                                        " from audit where id > %1 and wher = 'login'")
+                             .arg(mark)
+                             .arg(clerk)));
+    QVERIFY(journal.next());
+    const QStringList entries = journal.value(0).toString().split(QLatin1Char('|'));
+    QCOMPARE(entries.size(), 7);
+    QCOMPARE(journal.value(1).toInt(), 7);
+    QCOMPARE(entries.last(),
+             QStringLiteral("Неудачный вход в систему (попыток за минуту: 7 с этого подключения, 7 всего)"));
+    QVERIFY(!journal.value(0).toString().contains(QStringLiteral("guess")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures")));
 }
 
 QTEST_MAIN(TestServerRights)

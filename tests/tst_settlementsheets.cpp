@@ -359,9 +359,10 @@ void TestSettlementSheets::contractSheetLeavesOutPersonsWithoutName()
     QVERIFY(TestUsers::run(QStringLiteral(
         "insert into accommodation (id, whom, room, rate, dat_in, dat_out) values "
         "(10, 38, 61, 71, '2030-06-10 12:00', '2030-06-12 12:00'); "
-        "update accommodation set summ = 111.00 where id = 10; "
         "insert into payments (id, whom, summ, pay_date, pay_type, payer, cassir) values "
         "(1010, 38, 50.00, '2030-06-11 13:00', 11, 92, 101)")));
+    // A sum of its own, not the rate's: the server keeps a stay's sum from everyone but its owner.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update accommodation set summ = 111.00 where id = 10")));
     const QStringList lines = payerLines(periodStart, periodEnd, 92);
     QVERIFY(remove());
     expectLines(lines, present, absent);

@@ -334,6 +334,7 @@ void TestStartup::loginOpensMainWindow()
 
     QString title;
     bool maximized = false;
+    int loggedUser = -1;
     QElapsedTimer elapsed;
     elapsed.start();
     QTimer poll;
@@ -342,6 +343,7 @@ void TestStartup::loginOpensMainWindow()
         if (window && window->isVisible()) {
             title = window->windowTitle();
             maximized = window->isMaximized();
+            loggedUser = LoginStateManager::instance()->getLoggedUser().getId();
             QApplication::exit(3);
         } else if (elapsed.elapsed() > 20000) {
             QApplication::exit(-1);
@@ -358,9 +360,15 @@ void TestStartup::loginOpensMainWindow()
     QCOMPARE(settingsShown, expected);
     QCOMPARE(title, QStringLiteral("Система регистрации v1.0.6.0"));
     QVERIFY(maximized);
-    QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), userId);
-    // The window lived in the start-up and is gone with it.
+    QCOMPARE(loggedUser, userId);
+    // The window lived in the start-up and is gone with it, and so is the session:
+    // no token of it restores anyone.
     QCOMPARE(MainWindow::instance(), nullptr);
+    QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), -1);
+    QSqlQuery tokens(TestDatabase::ownerConnection());
+    QVERIFY(tokens.exec(QStringLiteral("select count(*) from login_tokens where user_id = %1").arg(userId)));
+    QVERIFY(tokens.next());
+    QCOMPARE(tokens.value(0).toInt(), 0);
 }
 
 // The server knows the logged user on the reopened connection too.

@@ -146,7 +146,8 @@ void TestWindowRepricing::init()
 {
     boxes.reset();
     boxes = std::make_unique<MessageRecorder>();
-    QVERIFY(TestDatabase::run(QStringLiteral("update accommodation set summ = :stale"), {{":stale", stale}}).isActive());
+    // Only the owner may store a sum the rates do not give.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update accommodation set summ = :stale"), {{":stale", stale}}));
 }
 
 void TestWindowRepricing::cleanup()

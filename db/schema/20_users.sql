@@ -59,10 +59,14 @@ create unique index password_digest_key_one_row on password_digest_key ((true));
 
 -- Logged-in sessions. A login issues a random token, kept here only as its
 -- SHA-256 digest; the program presents the token again to restore the session
--- on a connection it opens later. A user's tokens go with the user.
+-- on a connection it opens later. A user's tokens go with the user, and end
+-- when the user's password changes; a token lasts a working day from its login
+-- at most, and less when its connections leave it unused (55_sessions.sql).
 create table login_tokens (
     digest  bytea primary key,
-    user_id integer not null references users on delete cascade
+    user_id integer not null references users on delete cascade,
+    issued  timestamptz not null default now(),
+    used    timestamptz not null default now()
 );
 create index login_tokens_user_idx on login_tokens (user_id);
 
@@ -78,6 +82,22 @@ create table session_backends (
 );
 create index session_backends_token_idx on session_backends (token);
 create index session_backends_user_idx on session_backends (user_id);
+
+-- Failed logins of the last hour, by which the login slows guessing down. No
+-- typed password is kept.
+create table login_failures (
+    moment  timestamptz not null default now(),
+    backend integer not null
+);
+create index login_failures_moment_idx on login_failures (moment);
+
+-- The institution's time zone, in which the server stamps the journal, whatever
+-- zone a session works in: the server's own when the database was made
+-- (80_seeds.sql). Exactly one row.
+create table institution_zone (
+    zone text not null
+);
+create unique index institution_zone_one_row on institution_zone ((true));
 
 -- The journal outlives its users: who becomes NULL when the user goes.
 -- Ids grow with time; the window and the export order by them.

@@ -1,16 +1,31 @@
--- Server functions the program calls.
+-- Server functions the program calls. Every function the server runs for the
+-- program's login names its tables in a fixed schema (a search path of its own,
+-- or public. before each name where the planner must put the body in place of
+-- the call), so no object of a session's can stand in for them.
+
+-- The server's clock in the institution's zone (institution_zone), whatever
+-- zone the session works in.
+create function journal_moment() returns timestamp
+language sql stable set search_path = public, pg_temp as $$
+    select now() at time zone (select z.zone from institution_zone z);
+$$;
 
 -- Gives a new user one row per permission node, with no rights.
 create function init_permissions_for_user(user_id integer) returns void
-language sql as $$
+language sql set search_path = public, pg_temp as $$
     insert into permissions (usr, node, rd, wr)
     select user_id, n.id, false, false from permission_nodes n
     on conflict (usr, node) do nothing;
 $$;
 
+-- Numbers are drawn in a logged-in session only (55_sessions.sql); the program
+-- draws none before its login.
 create function get_new_bill_number() returns integer
-language sql as $$
-    select nextval('bill_num_seq')::integer;
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform require_session();
+    return nextval('bill_num_seq')::integer;
+end;
 $$;
 
 -- One atomic update on the counter row: its row lock serialises concurrent
@@ -22,10 +37,13 @@ language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     drawn integer;
 begin
+    perform require_session();
     update receipt_num set num = num + 1 returning num - 1 into drawn;
     if drawn is null then
         raise exception 'Счётчик номеров квитанций (receipt_num) не заполнен';
     end if;
+    insert into drawn_receipt_numbers (num, token)
+    select drawn, t.token from (select session_token() as token) t where t.token is not null;
     return drawn;
 end;
 $$;
@@ -132,7 +150,7 @@ begin
     if rate_id is not null then
         select t.cost, t.cost_hour, t.checkout_hour, t.window_types, t.window_starts, t.window_ends
           into cost, cost_hour, checkout_hour, window_types, window_starts, window_ends
-        from rate_terms t
+        from public.rate_terms t
         where t.rate = rate_id;
         if not found then
             return;
@@ -140,7 +158,7 @@ begin
     else
         select t.checkout_hour, t.window_types, t.window_starts, t.window_ends
           into checkout_hour, window_types, window_starts, window_ends
-        from checkout_terms t
+        from public.checkout_terms t
         where t.formula = formula_id;
     end if;
     if dat_in is null or dat_out is null or dat_out <= dat_in then
@@ -245,7 +263,7 @@ $$;
 create function person_full_name(person_id integer) returns text
 language sql stable as $$
     select btrim(regexp_replace(concat(p.surname, ' ', p.name, ' ', p.fname), '\s+', ' ', 'g'))
-    from ph_person p
+    from public.ph_person p
     where p.id = person_id;
 $$;
 

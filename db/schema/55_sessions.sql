@@ -19,9 +19,39 @@ begin
 end;
 $$;
 
+-- Whether the connection is the superuser's own: the scripts that load the
+-- schema, the demo and generated data. The setting follows the session's login,
+-- not the owner of a function it runs, and the program's login cannot change it.
+create function superuser_session() returns boolean
+language sql stable as $$
+    select current_setting('is_superuser') = 'on';
+$$;
+
+-- How long a session lasts: a working day from its login at most, and while no
+-- connection of it is alive, two hours from its last use (a login, a connection
+-- opened again, a write).
+create function session_ended(t login_tokens) returns boolean
+language sql stable set search_path = public, pg_temp as $$
+    select t.issued < now() - interval '12 hours'
+           or (t.used < now() - interval '2 hours'
+               and not exists (select 1 from session_backends b
+                               where b.token = t.digest and b.pid <> pg_backend_pid()
+                                 and exists (select 1 from pg_stat_get_activity(b.pid) a where a.pid = b.pid)));
+$$;
+
+-- The token of this connection's session, as the last login or restored
+-- session on it recorded.
+create function session_token() returns bytea
+language sql stable security definer set search_path = public, pg_temp as $$
+    select b.token from session_backends b
+    where b.pid = pg_backend_pid() and b.nonce = current_setting('divivored.session', true);
+$$;
+
 -- Stores a user's password (bcrypt, cost 10) with its digest; an empty one
 -- leaves the user without a password. Refuses a password another user holds:
--- the login knows users by their password alone.
+-- the login knows users by their password alone. Every other session of the
+-- user ends with the old password: its token restores nobody and its
+-- connections lose the user (the session that makes the change goes on).
 create function store_password(target integer, password text) returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
@@ -30,6 +60,7 @@ begin
     if coalesce(password, '') = '' then
         delete from user_passwords where user_id = target;
         update users set pass = null where id = target;
+        perform end_sessions_of(target);
         return;
     end if;
     keyed := password_digest(password);
@@ -41,15 +72,50 @@ begin
     values (target, crypt(password, gen_salt('bf', 10)), keyed)
     on conflict (user_id) do update set hash = excluded.hash, digest = excluded.digest;
     update users set pass = '***' where id = target;
+    perform end_sessions_of(target);
 end;
 $$;
 
+-- Ends the user's sessions but the one of this connection.
+create function end_sessions_of(target integer) returns void
+language sql security definer set search_path = public, pg_temp as $$
+    delete from login_tokens t where t.user_id = target and t.digest is distinct from session_token();
+$$;
+
 -- The user of this connection, as the last login or restored session on it
--- recorded; NULL when nobody is logged in here.
+-- recorded; NULL when nobody is logged in here, or when the session is older
+-- than a working day.
 create function logged_user_id() returns integer
 language sql stable security definer set search_path = public, pg_temp as $$
-    select b.user_id from session_backends b
-    where b.pid = pg_backend_pid() and b.nonce = current_setting('divivored.session', true);
+    select b.user_id from session_backends b join login_tokens t on t.digest = b.token
+    where b.pid = pg_backend_pid() and b.nonce = current_setting('divivored.session', true)
+      and t.issued >= now() - interval '12 hours';
+$$;
+
+-- Refuses what only a logged-in session may do.
+create function require_session() returns void
+language plpgsql stable set search_path = public, pg_temp as $$
+begin
+    if logged_user_id() is null and not superuser_session() then
+        raise exception using errcode = 'insufficient_privilege', message = 'Вход в систему не выполнен';
+    end if;
+end;
+$$;
+
+-- Whether this connection's session drew the receipt number.
+create function drawn_in_session(number integer) returns boolean
+language sql stable security definer set search_path = public, pg_temp as $$
+    select exists (select 1 from drawn_receipt_numbers d where d.token = session_token() and d.num = number);
+$$;
+
+-- A session that writes is in use. Noted at most once a minute, and never
+-- waiting for another connection of the session that holds the row.
+create function note_session_use() returns void
+language sql security definer set search_path = public, pg_temp as $$
+    update login_tokens t set used = now()
+    where t.digest = (select l.digest from login_tokens l
+                      where l.digest = session_token() and l.used < now() - interval '1 minute'
+                      for update skip locked);
 $$;
 
 -- Records that this connection works for the token's user. Rows of connections
@@ -65,6 +131,7 @@ begin
     insert into session_backends (pid, nonce, token, user_id)
     values (pg_backend_pid(), nonce, token_digest, target)
     on conflict (pid) do update set nonce = excluded.nonce, token = excluded.token, user_id = excluded.user_id;
+    update login_tokens set used = now() where digest = token_digest;
     perform set_config('divivored.session', nonce, false);
 end;
 $$;
@@ -79,38 +146,64 @@ end;
 $$;
 
 -- Issues a token for the user and logs this connection in with it. The session
--- this connection had before ends with all its connections.
+-- this connection had before ends with all its connections, and so do sessions
+-- that have run out.
 create function start_session(target integer) returns text
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     token text := encode(gen_random_bytes(32), 'hex');
 begin
     perform end_session();
+    delete from login_tokens t where t.issued < now() - interval '12 hours';
     insert into login_tokens (digest, user_id) values (digest(token, 'sha256'), target);
     perform bind_session(digest(token, 'sha256'), target);
     return token;
 end;
 $$;
 
+-- How long a login waits, after this many failed logins within the last minute
+-- from this connection and from all: not at all after up to five from the
+-- connection (typing slips) and twenty from all, then a second, doubling with
+-- each further failure up to 16 seconds.
+create function login_delay(mine bigint, everyone bigint) returns double precision
+language sql immutable as $$
+    select case when n <= 0 then 0 else least(2 ^ (n - 1), 16) end
+    from (select greatest(mine - 4, everyone - 19) as n) failures;
+$$;
+
 -- The login: the one user other than the reserved user 0 whose password this
 -- is, with the token that restores the session later; no row when nobody holds
 -- it, and then this connection keeps the user it had. The digest finds the
 -- candidate and the bcrypt hash confirms it; a password nobody holds costs the
--- same bcrypt work, so the time taken tells nothing.
+-- same bcrypt work, so the time taken tells nothing. Repeated failures are
+-- slowed down before the password is looked at (a client that stops waiting
+-- learns nothing) and journalled in numbers.
 create function login(password text)
 returns table (user_id integer, token text)
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     candidate integer;
     stored text;
+    mine bigint;
+    everyone bigint;
 begin
     if coalesce(password, '') = '' then
         return;
     end if;
+    delete from login_failures f where f.moment < now() - interval '1 hour';
+    select count(*) filter (where f.backend = pg_backend_pid()), count(*) into mine, everyone
+    from login_failures f
+    where f.moment > now() - interval '1 minute';
+    perform pg_sleep(login_delay(mine, everyone));
     select p.user_id, p.hash into candidate, stored
     from user_passwords p
     where p.digest = password_digest(password) and p.user_id <> 0;
     if crypt(password, coalesce(stored, gen_salt('bf', 10))) is distinct from stored then
+        insert into login_failures (backend) values (pg_backend_pid());
+        insert into audit (date, who, wher, what)
+        values (journal_moment(), null, 'login',
+                format('Неудачный вход в систему (попыток за минуту: %s с этого подключения, %s всего)',
+                       mine + 1, everyone + 1));
         return;
     end if;
     user_id := candidate;
@@ -126,7 +219,8 @@ language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     found_user integer;
 begin
-    select t.user_id into found_user from login_tokens t where t.digest = digest(token, 'sha256');
+    select t.user_id into found_user from login_tokens t
+    where t.digest = digest(token, 'sha256') and not session_ended(t);
     if found_user is null then
         perform unbind_session();
         return null;
@@ -156,6 +250,7 @@ declare
     stored text;
 begin
     select p.hash into stored from user_passwords p where p.user_id = logged_user_id();
+    perform note_session_use();
     return coalesce(password, '') <> ''
            and crypt(password, coalesce(stored, gen_salt('bf', 10))) is not distinct from stored;
 end;
@@ -170,12 +265,13 @@ declare
     writer integer := logged_user_id();
     wanted text;
 begin
-    if writer is null and current_setting('is_superuser') = 'on' then
+    if writer is null and superuser_session() then
         return;
     end if;
     if writer is not null and exists (
             select 1 from permissions p join permission_nodes n on n.id = p.node
             where p.usr = writer and p.wr and n.node = any(nodes)) then
+        perform note_session_use();
         return;
     end if;
     select string_agg(format('«%s» (%s)', coalesce(n.description, w.node), w.node), ' или ' order by w.place)

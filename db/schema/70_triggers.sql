@@ -5,7 +5,7 @@
 -- selects the rows under 'ph_person', 'payments' and 'accommodation'.
 
 create function audit_row_change() returns trigger
-language plpgsql as $$
+language plpgsql set search_path = public, pg_temp as $$
 declare
     description text;
 begin
@@ -99,7 +99,7 @@ create trigger accommodation_audit_update
 create function accommodation_price() returns trigger
 language plpgsql as $$
 begin
-    new.summ := calc_accommodation_summ(new);
+    new.summ := public.calc_accommodation_summ(new);
     return new;
 end;
 $$;
@@ -107,11 +107,19 @@ $$;
 create trigger accommodation_price
     before insert or update of whom, room, dat_in, dat_out, rate on accommodation
     for each row execute function accommodation_price();
+-- The sum is the server's: a statement that writes a different one stores the
+-- sum the stay's rate and formula give. The superuser's scripts (the demo and
+-- generated data) store sums as given. (The function names no table, so it needs
+-- no search path of its own, which would cost every stay of a re-pricing.)
+create trigger accommodation_summ_kept
+    before update of summ on accommodation
+    for each row when (new.summ is distinct from old.summ and current_setting('is_superuser') = 'off')
+    execute function accommodation_price();
 
 -- The persons list's figures follow every change of stays and payments (both
 -- have their person in whom); a re-pricing that leaves a sum as it was changes none.
 create function person_figures_follow() returns trigger
-language plpgsql as $$
+language plpgsql set search_path = public, pg_temp as $$
 begin
     if tg_op = 'INSERT' then
         perform refresh_person_figures(array(select distinct n.whom from new_rows n));
@@ -177,7 +185,7 @@ create trigger ph_person_figures_insert
 -- The stream and region kept in the figures follow the study and work rows
 -- (both keyed by their person in id) ...
 create function person_links_follow() returns trigger
-language plpgsql as $$
+language plpgsql set search_path = public, pg_temp as $$
 begin
     if tg_op = 'INSERT' then
         perform refresh_person_links(array(select distinct n.id from new_rows n));
@@ -217,7 +225,7 @@ create trigger ph_person_work_links_delete
 -- ... and an organisation's region reaches everyone working there (a column
 -- list cannot go with transition tables, so every update of orgs comes here).
 create function person_links_follow_orgs() returns trigger
-language plpgsql as $$
+language plpgsql set search_path = public, pg_temp as $$
 begin
     perform refresh_person_links(array(
         select w.id from ph_person_work w
@@ -238,7 +246,7 @@ create trigger checkout_terms_follow
 -- A rate's costs and formula reach its row of rate_terms (a deleted rate's row
 -- goes with it).
 create function rate_terms_follow() returns trigger
-language plpgsql as $$
+language plpgsql set search_path = public, pg_temp as $$
 begin
     perform refresh_rate_terms(array[new.id]);
     return null;

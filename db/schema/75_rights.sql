@@ -1,16 +1,14 @@
 -- The server checks every write with the right the program checks for it, once
--- per statement (a re-pricing of a hundred thousand stays asks once). A write
--- that a cascade or one of the server's own triggers makes belongs to a
--- statement checked already. Tables the program writes without a right (the
--- contract registry's forecast rate, study groups, journal entries) have no
--- check.
+-- per statement (a re-pricing of a hundred thousand stays asks once), whoever
+-- makes the statement: the program, a foreign key's cascade or a trigger. The
+-- server's own cascades only reach tables whose right goes with the change that
+-- caused them. Tables the program writes without a right (the contract
+-- registry's forecast rate, study groups, journal entries) have no check.
 
 create function require_write_right() returns trigger
-language plpgsql as $$
+language plpgsql set search_path = public, pg_temp as $$
 begin
-    if pg_trigger_depth() = 1 then
-        perform check_write_right(tg_argv);
-    end if;
+    perform check_write_right(tg_argv);
     return null;
 end;
 $$;
@@ -42,9 +40,12 @@ create trigger extra_usl_write_right before insert or update or delete on extra_
     for each statement execute function require_write_right('extra_usl');
 create trigger property_write_right before insert or update or delete on property
     for each statement execute function require_write_right('property');
--- Property is bound to services in the services window.
-create trigger property_usl_mapping_write_right before insert or update or delete on property_usl_mapping
+-- Property is bound to services in the services window; a deleted property
+-- takes its bindings along.
+create trigger property_usl_mapping_write_right before insert or update on property_usl_mapping
     for each statement execute function require_write_right('extra_usl');
+create trigger property_usl_mapping_delete_right before delete on property_usl_mapping
+    for each statement execute function require_write_right('extra_usl', 'property');
 create trigger learning_progs_write_right before insert or update or delete on learning_progs
     for each statement execute function require_write_right('curriculums');
 create trigger streams_write_right before insert or update or delete on streams
@@ -76,21 +77,70 @@ create trigger transport_services_receipts_write_right
     before insert or update or delete on transport_services_receipts
     for each statement execute function require_write_right('ph_person');
 
+-- A receipt's number is the counter's: a receipt takes a number its session
+-- drew, or a new one the number of a receipt of the same person (a further
+-- line, a return), and keeps it. Any other number, and any change of a number
+-- given, needs the right to set numbers. The arguments name the receipt's
+-- number and person columns.
+create function require_number_right() returns trigger
+language plpgsql set search_path = public, pg_temp as $$
+declare
+    number integer := (to_jsonb(new) ->> tg_argv[0])::integer;
+    person integer := (to_jsonb(new) ->> tg_argv[1])::integer;
+    taken boolean := false;
+begin
+    if tg_op = 'INSERT' then
+        execute format('select exists (select 1 from %I where %I = $1 and %I = $2)',
+                       tg_table_name, tg_argv[0], tg_argv[1])
+            into taken using number, person;
+    end if;
+    if taken or (coalesce((to_jsonb(old) ->> tg_argv[0])::integer, 0) = 0 and drawn_in_session(number)) then
+        return new;
+    end if;
+    perform check_write_right(array['receipt_num']);
+    return new;
+end;
+$$;
+
+create trigger receipts_number_right before update on receipts
+    for each row when (new.num is distinct from old.num) execute function require_number_right('num', 'ph');
+create trigger receipts_new_number_right before insert on receipts
+    for each row when (new.num <> 0) execute function require_number_right('num', 'ph');
+create trigger paid_education_receipts_number_right before update on paid_education_receipts
+    for each row when (new.num is distinct from old.num) execute function require_number_right('num', 'whom');
+create trigger paid_education_receipts_new_number_right before insert on paid_education_receipts
+    for each row when (coalesce(new.num, 0) <> 0) execute function require_number_right('num', 'whom');
+create trigger transport_services_receipts_number_right before update on transport_services_receipts
+    for each row when (new.number is distinct from old.number)
+    execute function require_number_right('number', 'whom');
+create trigger transport_services_receipts_new_number_right before insert on transport_services_receipts
+    for each row when (coalesce(new.number, 0) <> 0) execute function require_number_right('number', 'whom');
+
 -- A journal entry's number, moment and author are the server's: the program's
--- login may add entries (and nothing else, 90_privileges.sql), but neither
--- backdate them, nor name another author, nor take a number ahead of the
--- journal's own; what it leaves out the server fills in. A superuser's
--- connection where nobody logged in (the scripts that load the demo and
--- generated data) writes entries as given.
+-- login may add entries (and nothing else, 90_privileges.sql) in a logged-in
+-- session, but neither backdate them, nor name another author, nor take a
+-- number ahead of the journal's own; what it leaves out the server fills in,
+-- the moment in the institution's zone. A superuser's connection where nobody
+-- logged in (the scripts that load the demo and generated data) writes entries
+-- as given; the server's own functions (the failed logins) write them with
+-- nobody logged in.
 create function audit_stamp() returns trigger
-language plpgsql as $$
+language plpgsql set search_path = public, pg_temp as $$
 declare
     author integer := logged_user_id();
 begin
-    if author is null and current_setting('is_superuser') = 'on' then
+    if author is null and superuser_session() then
         return new;
     end if;
-    if new.id is distinct from currval(pg_get_serial_sequence('audit', 'id')) then
+    if author is null then
+        if not (select r.rolsuper from pg_catalog.pg_roles r where r.rolname = current_user) then
+            raise exception using errcode = 'insufficient_privilege',
+                                  message = 'Вход в систему не выполнен: журнал пишется только от имени пользователя';
+        end if;
+        new.date := journal_moment();
+        return new;
+    end if;
+    if new.id is distinct from currval(pg_get_serial_sequence('public.audit', 'id')) then
         raise exception using errcode = 'insufficient_privilege',
                               message = 'Номер записи журнала назначает сервер';
     end if;
@@ -102,7 +152,7 @@ begin
         raise exception using errcode = 'insufficient_privilege',
                               message = 'Время записи журнала ставит сервер';
     end if;
-    new.date := now();
+    new.date := journal_moment();
     new.who := author;
     return new;
 end;

@@ -29,6 +29,9 @@ insert into users (id, fio, pass, position) values (0, 'Система', null, n
 -- This database's own key of the passwords' digests.
 insert into password_digest_key (key) values (gen_random_bytes(32));
 
+-- The zone of the server that loads the schema; no session's setting moves it later.
+insert into institution_zone (zone) values (current_setting('TimeZone'));
+
 insert into receipt_num (num) values (1);
 insert into rate_filter_value (value) values (0);
 

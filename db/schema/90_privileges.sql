@@ -10,8 +10,16 @@ revoke all on user_passwords, password_digest_key, login_tokens, session_backend
 -- The journal only grows.
 revoke update, delete on audit from divivored_app;
 -- Counters and tables the server keeps from others.
-revoke insert, update, delete on receipt_num, person_figures, checkout_terms, rate_terms from divivored_app;
+revoke insert, update, delete on receipt_num, person_figures, checkout_terms, rate_terms, institution_zone
+    from divivored_app;
+revoke all on login_failures, drawn_receipt_numbers from divivored_app;
+-- Bill numbers are drawn through get_new_bill_number() only, in a logged-in session.
+revoke usage, select, update on sequence bill_num_seq from divivored_app;
+-- Large objects are made by no one but the server's superuser.
+revoke execute on function lo_creat(integer), lo_create(oid), lo_from_bytea(oid, bytea), lo_import(text),
+    lo_import(text, oid) from public;
 
 -- Functions that serve the ones above and would skip their checks if called alone.
 revoke execute on function password_digest(text), store_password(integer, text), bind_session(bytea, integer),
-    unbind_session(), start_session(integer), init_permissions_for_user(integer) from public;
+    unbind_session(), start_session(integer), init_permissions_for_user(integer), end_sessions_of(integer),
+    note_session_use(), session_token() from public;
