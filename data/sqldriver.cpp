@@ -51,9 +51,9 @@ QString startupOptions()
 {
     QStringList settings;
     for (const auto &[name, value] : sessionDefaults)
-        settings << QStringLiteral("-c %1=%2").arg(QLatin1String(name),
-                                                   QString::fromLatin1(value).replace(QLatin1Char(' '),
-                                                                                      QLatin1String("\\\\ ")));
+        settings << QStringLiteral("-c %1=%2")
+                        .arg(QLatin1String(name),
+                             QString::fromLatin1(value).replace(QLatin1Char(' '), QLatin1String("\\\\ ")));
     return QStringLiteral("options='%1'").arg(settings.join(QLatin1Char(' ')));
 }
 }

@@ -247,6 +247,13 @@ QSqlQuery runAsLoggedUser(const QString &statement, const QVariantMap &bindings)
     return query;
 }
 
+bool lendTemporaryTables(bool lent)
+{
+    return runAsOwner(QStringLiteral("%1 temporary on database \"%2\" %3 \"%4\"")
+                          .arg(lent ? QStringLiteral("grant") : QStringLiteral("revoke"), currentDatabase,
+                               lent ? QStringLiteral("to") : QStringLiteral("from"), user()));
+}
+
 bool runAsOwner(const QString &statement)
 {
     QSqlQuery query(ownerConnection());

@@ -68,6 +68,11 @@ bool runAsOwner(const QString &statement, const QVariantMap &bindings);
 // journal's past), which the program's login may not.
 QVariant ownerValue(const QString &statement, const QVariantMap &bindings = {});
 
+// Lends the program's login temporary tables in the suite's database (or takes
+// them back), which the server refuses it: for suites that hide a table behind
+// one of the program's session to make a statement fail.
+bool lendTemporaryTables(bool lent = true);
+
 // While it lives, the server takes the program's own statements for the
 // system user's too: for rows a suite prepares through the program's
 // repositories beyond the logged user's rights.

@@ -156,7 +156,9 @@ void TestConnectionSecurity::refusedServerIsNotContacted()
 void TestConnectionSecurity::everyOpeningTakesTheSettingsAnew()
 {
     QVERIFY(SQLDriver::getDB().isOpen());
-    QCOMPARE(SQLDriver::getDB().connectOptions(), QString("connect_timeout=%1").arg(SQLDriver::connectTimeout));
+    const QString timeout = QString("connect_timeout=%1;").arg(SQLDriver::connectTimeout);
+    QVERIFY(SQLDriver::getDB().connectOptions().startsWith(timeout));
+    QVERIFY(!SQLDriver::getDB().connectOptions().contains("sslmode"));
     const QString missing = QDir::temp().filePath("no-such-authority.pem");
     Settings::open(Settings::Store::Velm)->setValue(ConnectionSecurity::authorityKey, missing);
     SQLDriver::reconnect();

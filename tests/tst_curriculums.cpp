@@ -52,6 +52,8 @@ private:
 void TestCurriculums::initTestCase()
 {
     QVERIFY(TestDatabase::open());
+    // Failures are made by hiding a table behind a temporary one of the program's session.
+    QVERIFY(TestDatabase::lendTemporaryTables());
 }
 
 void TestCurriculums::init()

@@ -128,7 +128,8 @@ private:
     QProcessEnvironment environment() const;
     QMap<QString, QString> officeSettings(const QString &host, int port, const QString &authority) const;
     // Runs the start-up: the login with the demo password when the connection opens, else the
-    // settings dialog is cancelled. The exit code: 3 logged in, 0 given up.
+    // settings dialog is cancelled. The exit code: 3 logged in, 0 given up. The program ends its
+    // session as it closes; the workstation then logs in again for the suite's own work on it.
     int start(const Workstation &workstation);
     QString dump() const;
     static void makeFolderOpen(const QString &path);
@@ -284,6 +285,12 @@ int TestOfficeServer::start(const Workstation &workstation)
     const int code = Startup::run();
     if (script.unexpected != 0)
         qWarning() << "a modal beyond the login:" << script.unexpected;
+    if (code == 3) {
+        QSqlQuery ended(SQLDriver::getDB());
+        if (!ended.exec("select logged_user_id()") || !ended.next() || !ended.isNull(0))
+            return -2;
+        LoginStateManager::instance()->login("demo");
+    }
     return code;
 }
 

@@ -234,7 +234,8 @@ void TestServerRights::refusedWithoutTheRight_data()
     QTest::newRow("granting rights") << QStringList{"update permissions set rd = true, wr = true where usr = %me"}
                                      << denied << limited;
     QTest::newRow("granting rights through the server")
-        << QStringList{"select set_permission(id, true, true) from permissions where usr = %me"} << usersRight << limited;
+        << QStringList{"select set_permission(id, true, true) from permissions where usr = %me"} << usersRight
+        << limited;
     QTest::newRow("changing a password")
         << QStringList{"update user_passwords set hash = crypt('taken-over', gen_salt('bf')) where user_id = %admin"}
         << denied << limited;
@@ -247,18 +248,22 @@ void TestServerRights::refusedWithoutTheRight_data()
     QTest::newRow("logging in without a password") << QStringList{"select start_session(%admin)"} << denied << limited;
     QTest::newRow("reading the sessions") << QStringList{"select * from login_tokens"} << denied << limited;
     QTest::newRow("inserting a user")
-        << QStringList{"insert into users values (DEFAULT, 'Чужой', null, null, null, null, null)"} << denied << limited;
+        << QStringList{"insert into users values (DEFAULT, 'Чужой', null, null, null, null, null)"} << denied
+        << limited;
     QTest::newRow("inserting a user through the server")
-        << QStringList{"select create_user('Чужой', 'intruder-secret', null, null, null, null)"} << usersRight << limited;
+        << QStringList{"select create_user('Чужой', 'intruder-secret', null, null, null, null)"} << usersRight
+        << limited;
     QTest::newRow("deleting a user") << QStringList{"delete from users where id = %admin"} << denied << limited;
-    QTest::newRow("deleting a user through the server") << QStringList{"select delete_user(%admin)"} << usersRight << limited;
+    QTest::newRow("deleting a user through the server")
+        << QStringList{"select delete_user(%admin)"} << usersRight << limited;
     QTest::newRow("binding a legal unit") << QStringList{"insert into user_org_mappings values (%unit, %me)"}
                                           << denied << limited;
     QTest::newRow("binding a legal unit through the server")
         << QStringList{"select bind_user_to_org(%unit, %me)"}
         << QStringLiteral("Нет права на запись «Юридические лица» (org_info)") << limited;
     QTest::newRow("storing a payment") << QStringList{payment}
-                                       << QStringLiteral("Нет права на запись «Оплата проживания» (accm_payments)") << limited;
+                                       << QStringLiteral("Нет права на запись «Оплата проживания» (accm_payments)")
+                                       << limited;
     QTest::newRow("storing a payment as the administrator")
         << QStringList{"select set_config('app.user_id', '%admin', false)", payment}
         << QStringLiteral("Нет права на запись «Оплата проживания» (accm_payments)") << limited;
@@ -271,7 +276,8 @@ void TestServerRights::refusedWithoutTheRight_data()
         << QStringLiteral("Нет права на запись «Физические лица» (ph_person) или «Тарифы» (rates) или "
                           "«Расчётный час» (count_hour)") << limited;
     QTest::newRow("deleting a receipt") << QStringList{"delete from receipts where id = %receipt"}
-                                        << QStringLiteral("Нет права на запись «Физические лица» (ph_person)") << limited;
+                                        << QStringLiteral("Нет права на запись «Физические лица» (ph_person)")
+                                        << limited;
     QTest::newRow("updating journal rows") << QStringList{"update audit set what = 'подчищено'"} << denied << limited;
     QTest::newRow("deleting journal rows") << QStringList{"delete from audit"} << denied << limited;
     QTest::newRow("adding a journal row under another user")
@@ -373,8 +379,7 @@ void TestServerRights::refusedWithoutTheRight()
 // server's journal or a rate's terms.
 void TestServerRights::codeOfOnesOwnGainsNothing()
 {
-    const QString database = QLatin1Char('"') + TestDatabase::databaseName() + QLatin1Char('"');
-    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("grant temporary on database %1 to divivored_app").arg(database)));
+    QVERIFY(TestDatabase::lendTemporaryTables());
     const auto run = [](const QStringList &statements) {
         QSqlQuery query(SQLDriver::getDB());
         for (const QString &statement : statements) {
@@ -407,7 +412,7 @@ void TestServerRights::codeOfOnesOwnGainsNothing()
     const bool stored = Accommodation::instance()->create(entry);
     const int shadowEntries = value("select count(*) from pg_temp.audit").toInt();
     QCOMPARE(run({"drop table pg_temp.audit, pg_temp.rate_terms, pg_temp.t", "drop function pg_temp.f()"}), QString());
-    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("revoke temporary on database %1 from divivored_app").arg(database)));
+    QVERIFY(TestDatabase::lendTemporaryTables(false));
     QVERIFY(stored);
     QCOMPARE(value("select summ from accommodation where id = :id", {{":id", entry.getId()}}).toDouble(), 2000.0);
     QCOMPARE(journalRows(QStringLiteral("accommodation"), mark, clerk), 1);
@@ -718,8 +723,8 @@ void TestServerRights::sessionsRunOut()
     LoginStateManager::instance()->logout();
     logIn(clerkPassword, clerk);
     QVERIFY(TestDatabase::runAsOwner(
-        QStringLiteral("update login_tokens set issued = now() - interval '%1 hours', used = now() - interval '%2 hours'"
-                       " where user_id = %3")
+        QStringLiteral("update login_tokens set issued = now() - interval '%1 hours',"
+                       " used = now() - interval '%2 hours' where user_id = %3")
             .arg(issuedHoursAgo)
             .arg(usedHoursAgo)
             .arg(clerk)));

@@ -56,6 +56,8 @@ void TestSqlDriver::initTestCase()
     QVERIFY(!SQLDriver::getDB().isValid());
     QVERIFY(!SQLDriver::getDB().isOpen());
     QVERIFY(TestDatabase::open());
+    // The failures below are made on temporary tables of the program's session.
+    QVERIFY(TestDatabase::lendTemporaryTables());
 }
 
 void TestSqlDriver::parsesAddress_data()
