@@ -100,7 +100,10 @@ const Bench::Registrar rateCost({QStringLiteral("rates window: cost changed, re-
         }
         ratesWindow.reset();
         ratesUser.reset();
-    }});
+    },
+    // The server's side changed the rate after the run before: the window reads it again, as a
+    // user's would, or its write is refused as a change made meanwhile and nothing is timed.
+    [](int) { ratesWindow->handleUpdate(); }});
 
 // The formulas window: every run adds an hourly period late in the evening to
 // the formula most stays are priced by.
