@@ -117,10 +117,7 @@ enum ItemColumn { ItemName, ItemAmount, ItemCost, ItemInventoryNumber, ItemRetur
 // Runs one statement and moves to its first row; false when there is none.
 bool fetch(SafeSqlQuery &query, const QString &statement, const QVariantMap &bindings)
 {
-    query.prepare(statement);
-    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
-        query.bindValue(it.key(), it.value());
-    return query.safeExec() && query.next();
+    return query.execute(statement, bindings) && query.next();
 }
 
 } // namespace

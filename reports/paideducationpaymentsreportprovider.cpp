@@ -71,11 +71,8 @@ struct Receipt
 QVector<Receipt> readReceipts(const QString &statement, const QVariantMap &bindings)
 {
     SafeSqlQuery query;
-    query.prepare(statement);
-    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
-        query.bindValue(it.key(), it.value());
     QVector<Receipt> receipts;
-    if (!query.safeExec())
+    if (!query.execute(statement, bindings))
         return receipts;
     while (query.next()) {
         const QVariant number = query.value(ReceiptNumber);

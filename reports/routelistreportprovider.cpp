@@ -35,10 +35,7 @@ void run(SafeSqlQuery &query, const Inputs &inputs, Statement which)
 {
     const QPair<QString, QVariantMap> statement =
         RouteListReportProvider::statements(inputs.route, inputs.trip).at(which);
-    query.prepare(statement.first);
-    for (auto it = statement.second.cbegin(); it != statement.second.cend(); ++it)
-        query.bindValue(it.key(), it.value());
-    query.safeExec();
+    query.execute(statement.first, statement.second);
 }
 
 QString routeName(SafeSqlQuery &query, const Inputs &inputs)
