@@ -251,10 +251,9 @@ QStringList personRow(int number, const Person &person, Sums &sums)
 
 QTextTable *insertNested(QTextTable *outer, int column, int rows, int columns)
 {
-    QTextTableFormat borderless;
-    borderless.setBorder(0);
     QTextCursor cursor = outer->cellAt(1, column).firstCursorPosition();
-    return ReportLayout::insertTable(cursor, rows, columns, borderless);
+    return ReportLayout::insertTable(cursor, rows, columns,
+                                     ReportLayout::plainTableFormat({}, ReportLayout::Width::Natural));
 }
 
 void writeAmounts(QTextTable *table, int column, const QVector<Money::Kopecks> &amounts,
@@ -266,12 +265,8 @@ void writeAmounts(QTextTable *table, int column, const QVector<Money::Kopecks> &
 
 void writeSummary(QTextCursor &cursor, const Sums &sums, const QMap<int, QString> &payTypes)
 {
-    QTextTableFormat format = ReportLayout::plainTableFormat();
-    QVector<QTextLength> widths;
-    for (const qreal percent : {20.0, 9.0, 9.0, 5.0, 17.0, 40.0})
-        widths.append(QTextLength(QTextLength::PercentageLength, percent));
-    format.setColumnWidthConstraints(widths);
-    QTextTable *summary = ReportLayout::insertTable(cursor, 2, 6, format);
+    QTextTable *summary =
+        ReportLayout::insertTable(cursor, 2, 6, ReportLayout::plainTableFormat({20, 9, 9, 5, 17, 40}));
 
     QTextCharFormat text = ReportLayout::textFormat();
     text.setFontWeight(QFont::Bold);
