@@ -115,14 +115,10 @@ QVariant columnValue(const SafeSqlQuery &query, int index)
     return query.isValid() ? query.value(index) : QVariant();
 }
 
-QTextTableFormat dataTableFormat()
+// The label-and-value tables, without a frame, as wide as their text.
+QTextTableFormat labelsTableFormat()
 {
-    QTextTableFormat format;
-    format.setBorder(0);
-    format.setCellSpacing(0);
-    format.setCellPadding(1);
-    format.setHeaderRowCount(1);
-    return format;
+    return ReportLayout::plainTableFormat({}, ReportLayout::Width::Natural, ReportLayout::Cells::Packed);
 }
 
 // Fills a two-column table row by row: the label, then the value.
@@ -141,12 +137,7 @@ void fillRows(ExtendedTextCursor &cursor, const QList<QPair<QString, QString>> &
 
 void writeHeader(ExtendedTextCursor &cursor, QTextCharFormat &format)
 {
-    QTextTableFormat header;
-    header.setBorder(0);
-    header.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    header.setColumnWidthConstraints(
-        {QTextLength(QTextLength::PercentageLength, 80), QTextLength(QTextLength::PercentageLength, 20)});
-    QTextTable *table = cursor.insertTable(2, 2, header);
+    QTextTable *table = cursor.insertTable(2, 2, ReportLayout::plainTableFormat({80, 20}));
     table->mergeCells(1, 0, 1, 2);
 
     setSize(format, 9);
@@ -173,7 +164,7 @@ void writePerson(ExtendedTextCursor &cursor, QTextCharFormat &format, SafeSqlQue
         : programme + QStringLiteral(" | ") + column(query, ProgrammeHours) + QStringLiteral(" ч.");
 
     cursor.insertText(QStringLiteral("\n\n"));
-    cursor.insertTable(6, 2, dataTableFormat());
+    cursor.insertTable(6, 2, labelsTableFormat());
     fillRows(cursor,
              {{QStringLiteral("Фамилия Имя Отчество： "), column(query, PersonName)},
               {QStringLiteral("Дата рождения： "),
@@ -208,9 +199,9 @@ void writeStays(ExtendedTextCursor &cursor, QTextCharFormat &format, SafeSqlQuer
         rows.append({stayCells(query), alignments, {}});
 
     cursor.insertText(QStringLiteral("Зарегистрирован: "), format);
-    QTextTableFormat tableFormat = dataTableFormat();
-    tableFormat.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    QTextTable *table = ReportLayout::insertTable(cursor, rows.size(), 5, tableFormat);
+    const QTextTableFormat stays =
+        ReportLayout::plainTableFormat({}, ReportLayout::Width::Full, ReportLayout::Cells::Packed);
+    QTextTable *table = ReportLayout::insertTable(cursor, rows.size(), 5, stays);
     ReportLayout::writeRows(table, 0, rows, format);
     cursor.movePosition(QTextCursor::End);
 }
@@ -240,7 +231,7 @@ void writeConsent(ExtendedTextCursor &cursor, QTextCharFormat &format, SafeSqlQu
     const QString passport = QStringLiteral("серия ") + column(query, PassportSeries) + QStringLiteral("   номер ")
         + column(query, PassportNumber) + QStringLiteral("   Дата выдачи ")
         + dateText(columnValue(query, PassportDate), QStringLiteral("dd.MM.yyyy"));
-    cursor.insertTable(5, 2, dataTableFormat());
+    cursor.insertTable(5, 2, labelsTableFormat());
     fillRows(cursor,
              {{QStringLiteral("Я,  "), fullName},
               {QStringLiteral("Паспорт:  "), passport},

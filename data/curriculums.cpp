@@ -113,9 +113,7 @@ bool Curriculums::createOrUpdateByAIS(Curriculum &program, ImportQueries &querie
         query.clear();
         return false;
     }
-    const QVariantMap values = bindings(program);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        query.bindValue(it.key(), it.value());
+    SafeSqlQuery::bind(query, bindings(program));
     if (!query.exec() || !query.next()) {
         queries.failure = serverText(query.lastError());
         return false;

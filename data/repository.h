@@ -46,15 +46,7 @@ protected:
     // placeholder names (":id") to values; failures have shown the SQL error box.
     static bool execute(SafeSqlQuery &query, const QString &statement, const QVariantMap &bindings)
     {
-        query.prepare(statement);
-        return bindAndExecute(query, bindings);
-    }
-
-    static bool bindAndExecute(SafeSqlQuery &query, const QVariantMap &bindings)
-    {
-        for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
-            query.bindValue(it.key(), it.value());
-        return query.safeExec();
+        return query.execute(statement, bindings);
     }
 
     static bool execute(const QString &statement, const QVariantMap &bindings = {})
@@ -74,7 +66,7 @@ protected:
             query.clear();
             return false;
         }
-        return bindAndExecute(query, bindings);
+        return query.bindAndExecute(bindings);
     }
 
     // A write and the consequence that must go with it (the stays re-priced after a
@@ -99,10 +91,10 @@ protected:
         query.prepare(statement);
         then.prepare(consequence);
         Transaction transaction;
-        if (!transaction.isOpen() || !bindAndExecute(query, bindings))
+        if (!transaction.isOpen() || !query.bindAndExecute(bindings))
             return false;
         const std::optional<QVariantMap> next = consequenceBindings(query);
-        return (!next || bindAndExecute(then, *next)) && transaction.commit();
+        return (!next || then.bindAndExecute(*next)) && transaction.commit();
     }
 
     // Runs an "insert … returning id" and stores the new id; the id is left as it
@@ -173,8 +165,8 @@ protected:
         then.prepare(consequence);
         Transaction transaction;
         std::optional<quint32> version;
-        if (!transaction.isOpen() || !bindAndExecute(query, bindings) || !writtenVersion(query, entity, version)
-            || !bindAndExecute(then, consequenceBindings) || !transaction.commit())
+        if (!transaction.isOpen() || !query.bindAndExecute(bindings) || !writtenVersion(query, entity, version)
+            || !then.bindAndExecute(consequenceBindings) || !transaction.commit())
             return false;
         keepVersion(entity, version);
         return true;

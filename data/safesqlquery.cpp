@@ -30,6 +30,25 @@ bool SafeSqlQuery::safeExec(const QString &query)
     return ok;
 }
 
+bool SafeSqlQuery::bindAndExecute(const QVariantMap &bindings)
+{
+    bind(*this, bindings);
+    return safeExec();
+}
+
+// A statement that cannot be prepared fails when it runs, with the server's words in the box.
+bool SafeSqlQuery::execute(const QString &statement, const QVariantMap &bindings)
+{
+    prepare(statement);
+    return bindAndExecute(bindings);
+}
+
+void SafeSqlQuery::bind(QSqlQuery &query, const QVariantMap &bindings)
+{
+    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
+        query.bindValue(it.key(), it.value());
+}
+
 namespace {
 const QString hidden = QStringLiteral("***");
 

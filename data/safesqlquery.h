@@ -2,6 +2,7 @@
 
 #include <QSqlQuery>
 #include <QString>
+#include <QVariantMap>
 
 // A query on the calling thread's connection (SQLDriver::getDB) that shows every failure in the one
 // "SQL error" box and reports it to the caller as false.
@@ -12,6 +13,12 @@ public:
 
     bool safeExec();
     bool safeExec(const QString &query);
+    // Binds each placeholder (":id") to its value and runs the prepared statement.
+    bool bindAndExecute(const QVariantMap &bindings);
+    // Prepares the statement, then runs it as bindAndExecute.
+    bool execute(const QString &statement, const QVariantMap &bindings);
+    // The binding of bindAndExecute, for a query that reports its own failures.
+    static void bind(QSqlQuery &query, const QVariantMap &bindings);
     void handleError();
     QString getLastExecutedQuery() const;
 

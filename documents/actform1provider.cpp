@@ -64,25 +64,6 @@ QString conditions(bool handOver)
              blankLine);
 }
 
-QTextTableFormat framelessTableFormat()
-{
-    QTextTableFormat format;
-    format.setBorder(0);
-    format.setCellSpacing(0);
-    format.setBorderBrush(QBrush(Qt::black, Qt::SolidPattern));
-    format.setCellPadding(1);
-    format.setHeaderRowCount(1);
-    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    return format;
-}
-
-QTextTableFormat ruledTableFormat()
-{
-    QTextTableFormat format = DocumentText::ruledTable(2, {7, 40, 8, 15, 30});
-    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    return format;
-}
-
 QTextCharFormat actFormat(int pointSize)
 {
     QTextCharFormat format;
@@ -117,10 +98,7 @@ enum ItemColumn { ItemName, ItemAmount, ItemCost, ItemInventoryNumber, ItemRetur
 // Runs one statement and moves to its first row; false when there is none.
 bool fetch(SafeSqlQuery &query, const QString &statement, const QVariantMap &bindings)
 {
-    query.prepare(statement);
-    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
-        query.bindValue(it.key(), it.value());
-    return query.safeExec() && query.next();
+    return query.execute(statement, bindings) && query.next();
 }
 
 } // namespace
@@ -216,7 +194,9 @@ void ActForm1Provider::writeParties(ExtendedTextCursor &cursor, const Act &act, 
                              + (handOver ? QString() : QStringLiteral(" Пр")) + QLatin1Char('\n'),
                          bold(normal), Qt::AlignHCenter);
 
-    ReportLayout::writeRows(cursor.insertTable(1, 2, framelessTableFormat()), 0,
+    const QTextTableFormat frameless =
+        ReportLayout::plainTableFormat({}, ReportLayout::Width::Full, ReportLayout::Cells::Packed);
+    ReportLayout::writeRows(cursor.insertTable(1, 2, frameless), 0,
                             {{{city, act.start.date().toString(QStringLiteral("dd.MM.yyyy"))},
                               {Qt::AlignLeft, Qt::AlignRight},
                               {}}},
@@ -245,7 +225,9 @@ void ActForm1Provider::writeParties(ExtendedTextCursor &cursor, const Act &act, 
 void ActForm1Provider::writeItem(ExtendedTextCursor &cursor, const Act &act, const QTextCharFormat &normal)
 {
     const Qt::Alignment centre = Qt::AlignHCenter;
-    ReportLayout::writeRows(cursor.insertTable(2, 5, ruledTableFormat()), 0,
+    const QTextTableFormat ruled =
+        ReportLayout::dataTableFormat({7, 40, 8, 15, 30}, 2, {}, QTextLength(QTextLength::PercentageLength, 100));
+    ReportLayout::writeRows(cursor.insertTable(2, 5, ruled), 0,
                             {{{QStringLiteral("№ п/п"), QStringLiteral("Наименование движимого имущества"),
                                QStringLiteral("Кол-во"), QStringLiteral(" Стоимость, руб."),
                                QStringLiteral("Идентификационный номер")},
@@ -272,7 +254,9 @@ void ActForm1Provider::writeSignatures(ExtendedTextCursor &cursor, const Act &ac
     const QString handedOver = QStringLiteral("Передал движимое имущество");
     const QString taken = QStringLiteral("Принял движимое имущество");
 
-    ReportLayout::writeRows(cursor.insertTable(4, 2, framelessTableFormat()), 0,
+    const QTextTableFormat frameless =
+        ReportLayout::plainTableFormat({}, ReportLayout::Width::Full, ReportLayout::Cells::Packed);
+    ReportLayout::writeRows(cursor.insertTable(4, 2, frameless), 0,
                             {{{handOver ? handedOver : taken, handOver ? taken : handedOver}, {}, bold(normal)},
                              {{QStringLiteral("Ответственное лицо"), QStringLiteral("Заказчик")}, {}, {}},
                              {{responsibleSignature, customerSignature}, {}, {}},

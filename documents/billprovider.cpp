@@ -59,33 +59,16 @@ const QList<Column> paymentColumns = {{QStringLiteral("№ п/п"), 3},
                                       {QStringLiteral("Способ оплаты"), 15},
                                       {QStringLiteral("Оплачено"), 15}};
 
-QTextTableFormat withWidths(QTextTableFormat format, const QList<Column> &columns)
-{
-    QVector<QTextLength> widths;
-    for (const Column &column : columns)
-        widths.append(QTextLength(QTextLength::PercentageLength, column.width));
-    format.setColumnWidthConstraints(widths);
-    return format;
-}
-
-QTextTableFormat headingTableFormat()
-{
-    QTextTableFormat format;
-    format.setBorder(0);
-    format.setCellSpacing(0);
-    format.setBorderBrush(QBrush(Qt::black, Qt::SolidPattern));
-    format.setCellPadding(1);
-    format.setHeaderRowCount(1);
-    return format;
-}
-
-// The table with its header row, its rows and the total row whose cells but
-// the last are merged into one.
-QTextTable *insertTable(ExtendedTextCursor *cursor, const QTextTableFormat &format, const QList<Column> &columns,
-                        int rows)
+// The ruled table with its header row, its rows and the total row whose cells
+// but the last are merged into one.
+QTextTable *insertTable(ExtendedTextCursor *cursor, const QList<Column> &columns, int rows)
 {
     const int count = columns.size();
-    QTextTable *table = ReportLayout::insertTable(*cursor, rows, count, format, {{rows - 1, 0, 1, count - 1}});
+    QVector<qreal> widths;
+    for (const Column &column : columns)
+        widths.append(column.width);
+    QTextTable *table = ReportLayout::insertTable(*cursor, rows, count, ReportLayout::dataTableFormat(widths, 1),
+                                                  {{rows - 1, 0, 1, count - 1}});
     QTextCharFormat header;
     header.setFont(DocumentText::font(10));
     ReportLayout::TextRow titles{{}, QVector<Qt::Alignment>(count, Qt::AlignHCenter), header};
@@ -203,7 +186,9 @@ ReportLayout::TextRow centredRow(QStringList cells)
 // A table of labels and values without rules, after the text written so far.
 void insertLabelled(ExtendedTextCursor &cursor, const QStringList &cells, int columns, const QTextCharFormat &text)
 {
-    QTextTable *table = cursor.insertTable(cells.size() / columns, columns, headingTableFormat());
+    QTextTable *table = cursor.insertTable(
+        cells.size() / columns, columns,
+        ReportLayout::plainTableFormat({}, ReportLayout::Width::Natural, ReportLayout::Cells::Packed));
     QVector<ReportLayout::TextRow> rows;
     for (int at = 0; at < cells.size(); at += columns)
         rows.append({cells.mid(at, columns), {}, {}});
@@ -262,17 +247,14 @@ void BillProvider::writeCopy(ExtendedTextCursor &cursor, const Bill &bill) const
     QTextCharFormat text;
     text.setFont(DocumentText::font(10));
 
-    const QTextTableFormat tableFormat = DocumentText::ruledTable(1);
     const Lines stays = stayLines(bill);
-    ReportLayout::writeRows(createAccommodationHeader(&cursor, tableFormat, stays.rows.size() + 1), 1, stays.rows,
-                            text);
+    ReportLayout::writeRows(createAccommodationHeader(&cursor, stays.rows.size() + 1), 1, stays.rows, text);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("\n\n"), text);
 
     const Lines payments = paymentLines(bill);
     if (!payments.rows.isEmpty()) {
-        ReportLayout::writeRows(createPaymentsHeader(&cursor, tableFormat, payments.rows.size() + 1), 1,
-                                payments.rows, text);
+        ReportLayout::writeRows(createPaymentsHeader(&cursor, payments.rows.size() + 1), 1, payments.rows, text);
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(QStringLiteral("\n\n"));
     }
@@ -352,14 +334,12 @@ void BillProvider::writeClosing(ExtendedTextCursor &cursor, const Bill &bill, Mo
                       text);
 }
 
-QTextTable *BillProvider::createAccommodationHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format,
-                                                     int rows) const
+QTextTable *BillProvider::createAccommodationHeader(ExtendedTextCursor *cursor, int rows) const
 {
-    const QList<Column> columns = stayColumns(kind == Kind::PerPlace);
-    return insertTable(cursor, withWidths(format, columns), columns, rows);
+    return insertTable(cursor, stayColumns(kind == Kind::PerPlace), rows);
 }
 
-QTextTable *BillProvider::createPaymentsHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows)
+QTextTable *BillProvider::createPaymentsHeader(ExtendedTextCursor *cursor, int rows)
 {
-    return insertTable(cursor, withWidths(format, paymentColumns), paymentColumns, rows);
+    return insertTable(cursor, paymentColumns, rows);
 }

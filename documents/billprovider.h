@@ -41,8 +41,8 @@ private:
     static void writeClosing(ExtendedTextCursor &cursor, const Bill &bill, Money::Kopecks staysTotal,
                              std::optional<Money::Kopecks> paid);
     // Insert the table of `rows` rows, header and total row included, and write its header.
-    QTextTable *createAccommodationHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows) const;
-    static QTextTable *createPaymentsHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows);
+    QTextTable *createAccommodationHeader(ExtendedTextCursor *cursor, int rows) const;
+    static QTextTable *createPaymentsHeader(ExtendedTextCursor *cursor, int rows);
 
     Kind kind;
     int target = 0;

@@ -2,7 +2,6 @@
 
 #include "data/utils.h"
 
-#include <QBrush>
 #include <QStringList>
 
 QString DocumentText::amountInWords(Money::Kopecks amount)
@@ -63,22 +62,4 @@ QString DocumentText::cutLine()
 QFont DocumentText::font(int pointSize)
 {
     return QFont(QStringLiteral("Times new roman"), pointSize);
-}
-
-QTextTableFormat DocumentText::ruledTable(qreal padding, const QVector<qreal> &percentWidths)
-{
-    QTextTableFormat format;
-    format.setBorder(0.5);
-    format.setCellSpacing(-1);
-    format.setBorderBrush(QBrush(Qt::black, Qt::SolidPattern));
-    format.setCellPadding(padding);
-    format.setHeaderRowCount(1);
-    if (!percentWidths.isEmpty()) {
-        QVector<QTextLength> widths;
-        widths.reserve(percentWidths.size());
-        for (const qreal percent : percentWidths)
-            widths.append(QTextLength(QTextLength::PercentageLength, percent));
-        format.setColumnWidthConstraints(widths);
-    }
-    return format;
 }

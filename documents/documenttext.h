@@ -4,8 +4,6 @@
 
 #include <QFont>
 #include <QString>
-#include <QTextTableFormat>
-#include <QVector>
 
 // Small texts that the printed documents write alike.
 class DocumentText
@@ -40,8 +38,4 @@ public:
     // The font of every printed document at the size: the family alone, normal
     // weight, not italic.
     static QFont font(int pointSize);
-
-    // A table ruled in thin black lines with one header row; the columns take
-    // the given percentages of the width when any are given.
-    static QTextTableFormat ruledTable(qreal padding, const QVector<qreal> &percentWidths = {});
 };

@@ -11,17 +11,6 @@
 
 namespace {
 
-QTextTableFormat informationTableFormat()
-{
-    QTextTableFormat format;
-    format.setBorder(0);
-    format.setBorderBrush(QBrush(Qt::black, Qt::SolidPattern));
-    format.setCellSpacing(0);
-    format.setCellPadding(1);
-    format.setHeaderRowCount(1);
-    return format;
-}
-
 QString date(const QDate &value)
 {
     return value.toString(QStringLiteral("dd.MM.yyyy"));
@@ -31,7 +20,8 @@ QString date(const QDate &value)
 void insertInformation(ExtendedTextCursor &cursor, const QList<QPair<QString, QString>> &rows,
                        const QTextCharFormat &format)
 {
-    QTextTable *table = cursor.insertTable(rows.size(), 2, informationTableFormat());
+    QTextTable *table = cursor.insertTable(
+        rows.size(), 2, ReportLayout::plainTableFormat({}, ReportLayout::Width::Natural, ReportLayout::Cells::Packed));
     QVector<ReportLayout::TextRow> cells;
     for (const auto &row : rows)
         cells.append({{row.first, row.second}, {}, {}});
@@ -142,7 +132,7 @@ void ReceiptProvider::writeCopy(ExtendedTextCursor &cursor, const receipt_data &
 
     const QVector<ReportLayout::TextRow> rows = entryRows(receipt);
     QTextTable *lines =
-        createHeader(&cursor, DocumentText::ruledTable(2, {50.9, 14.4, 12.8, 9.1, 12.8}), rows.size() + 1);
+        createHeader(&cursor, ReportLayout::dataTableFormat({50.9, 14.4, 12.8, 9.1, 12.8}, 2), rows.size() + 1);
     ReportLayout::writeRows(lines, 1, rows, format);
 
     cursor.movePosition(QTextCursor::End);

@@ -60,11 +60,33 @@ QTextTable *ReportLayout::insertPageHead(ExtendedTextCursor &cursor, QTextCharFo
     return head;
 }
 
-QTextTableFormat ReportLayout::plainTableFormat()
+namespace {
+
+void setColumnWidths(QTextTableFormat &format, const QVector<qreal> &percentWidths)
+{
+    if (percentWidths.isEmpty())
+        return;
+    QVector<QTextLength> widths;
+    widths.reserve(percentWidths.size());
+    for (const qreal percent : percentWidths)
+        widths.append(QTextLength(QTextLength::PercentageLength, percent));
+    format.setColumnWidthConstraints(widths);
+}
+
+} // namespace
+
+QTextTableFormat ReportLayout::plainTableFormat(const QVector<qreal> &percentWidths, Width width, Cells cells)
 {
     QTextTableFormat format;
     format.setBorder(0);
-    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    if (cells == Cells::Packed) {
+        format.setCellSpacing(0);
+        format.setCellPadding(1);
+        format.setHeaderRowCount(1);
+    }
+    if (width == Width::Full)
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    setColumnWidths(format, percentWidths);
     return format;
 }
 
@@ -77,11 +99,7 @@ QTextTableFormat ReportLayout::dataTableFormat(const QVector<qreal> &percentWidt
     format.setCellSpacing(-1);
     format.setCellPadding(padding);
     format.setHeaderRowCount(1);
-    QVector<QTextLength> widths;
-    widths.reserve(percentWidths.size());
-    for (const qreal percent : percentWidths)
-        widths.append(QTextLength(QTextLength::PercentageLength, percent));
-    format.setColumnWidthConstraints(widths);
+    setColumnWidths(format, percentWidths);
     if (alignment)
         format.setAlignment(alignment);
     if (width.type() != QTextLength::VariableLength)

@@ -48,11 +48,24 @@ public:
     static QTextTable *insertPageHead(ExtendedTextCursor &cursor, QTextCharFormat format, const QString &unitName,
                                       const QVector<TitleLine> &title);
 
-    // Border 0 at full width: the head, summary and signature tables.
-    static QTextTableFormat plainTableFormat();
+    // The kit's two formats of a table: framed by rules (dataTableFormat) or
+    // without a frame (plainTableFormat).
 
-    // A data table: border 0.5 drawn in solid black, cell spacing -1, one header
-    // row repeated on every page, the column widths in percent of the text width.
+    // A frameless table spreads over the text width or is as wide as its text.
+    enum class Width { Full, Natural };
+    // Its cells stand apart by Qt's spacing, or are packed: touching, each with a
+    // point of padding, the first row a header repeated on every page.
+    enum class Cells { Spaced, Packed };
+
+    // A table without a frame (border 0): the head, summary, signature and
+    // label-and-value tables. The columns take the given percentages of the
+    // table's width, when any are given.
+    static QTextTableFormat plainTableFormat(const QVector<qreal> &percentWidths = {}, Width width = Width::Full,
+                                             Cells cells = Cells::Spaced);
+
+    // A data table: ruled at border 0.5 in solid black, cell spacing -1, one
+    // header row repeated on every page, the column widths in percent of the text
+    // width when any are given.
     static QTextTableFormat dataTableFormat(const QVector<qreal> &percentWidths, qreal padding,
                                             Qt::Alignment alignment = {}, const QTextLength &width = {});
 

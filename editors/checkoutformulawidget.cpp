@@ -5,7 +5,7 @@
 #include "editors/checkoutformulaperioddialog.h"
 #include "framework/changedelsewhere.h"
 #include "framework/checkoutformulaperiodtypedelegate.h"
-#include "framework/datetimeformatdelegate.h"
+#include "framework/columndelegates.h"
 
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -28,10 +28,7 @@ CheckoutFormulaWidget::CheckoutFormulaWidget(QWidget *parent)
     primaryView()->setSelectionMode(QAbstractItemView::SingleSelection);
 
     QTableView *pane = secondaryView();
-    pane->setItemDelegateForColumn(CheckoutFormulaPeriod::Start,
-                                   new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Time));
-    pane->setItemDelegateForColumn(CheckoutFormulaPeriod::End,
-                                   new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Time));
+    ColumnDelegates::install(pane, CheckoutFormulaPeriod::columns());
     pane->setItemDelegateForColumn(CheckoutFormulaPeriod::Type, new CheckoutFormulaPeriodTypeDelegate(this));
 
     connect(primaryView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -4,8 +4,8 @@
 #include "editors/extraservicesdialog.h"
 #include "editors/extraservicestablemodel.h"
 #include "editors/propertytablemodel.h"
+#include "framework/columndelegates.h"
 #include "framework/extraserviceparameterdelegate.h"
-#include "framework/moneyformatdelegate.h"
 #include "pickers/selector.h"
 
 #include <QTableView>
@@ -32,8 +32,8 @@ ExtraServicesWidget::ExtraServicesWidget(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Дополнительные услуги"));
     setPermissionNode(QStringLiteral("extra_usl"));
+    ColumnDelegates::install(primaryView(), ExtraService::columns());
     primaryView()->setItemDelegateForColumn(ExtraService::Param, new ExtraServiceParameterDelegate(this));
-    primaryView()->setItemDelegateForColumn(ExtraService::Rate, new MoneyFormatDelegate(this));
 
     primaryView()->setSelectionMode(QAbstractItemView::SingleSelection);
     paneModel->setActualOnly(false);

@@ -2,7 +2,7 @@
 
 #include "data/paytypes.h"
 #include "editors/paytypesdialog.h"
-#include "framework/moneyformatdelegate.h"
+#include "framework/columndelegates.h"
 #include "framework/paytypeattributedelegate.h"
 
 #include <QTableView>
@@ -12,6 +12,6 @@ PayTypesWidget::PayTypesWidget(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Вид оплаты"));
     setPermissionNode(QStringLiteral("pay_type"));
+    ColumnDelegates::install(primaryView(), PayType::columns());
     primaryView()->setItemDelegateForColumn(PayType::Type, new PayTypeAttributeDelegate(this));
-    primaryView()->setItemDelegateForColumn(PayType::ContractCost, new MoneyFormatDelegate(this));
 }

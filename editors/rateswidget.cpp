@@ -4,8 +4,7 @@
 #include "data/rooms.h"
 #include "editors/ratesdialog.h"
 #include "editors/ratestablemodel.h"
-#include "framework/moneyformatdelegate.h"
-#include "framework/yesnodelegate.h"
+#include "framework/columndelegates.h"
 
 #include <QTableView>
 
@@ -14,9 +13,7 @@ RatesWidget::RatesWidget(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Тарифы"));
     setPermissionNode(QStringLiteral("rates"));
-    primaryView()->setItemDelegateForColumn(Rate::Cost, new MoneyFormatDelegate(this));
-    primaryView()->setItemDelegateForColumn(Rate::HourCost, new MoneyFormatDelegate(this));
-    primaryView()->setItemDelegateForColumn(Rate::Main, new YesNoDelegate(this));
+    ColumnDelegates::install(primaryView(), Rate::columns());
     setCheckboxText(QStringLiteral("Наследовать номера при копировании"));
     setCheckboxVisible(true);
 }

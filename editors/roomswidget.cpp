@@ -2,9 +2,7 @@
 
 #include "editors/ratestablemodel.h"
 #include "editors/roomsdialog.h"
-#include "framework/datetimeformatdelegate.h"
-#include "framework/moneyformatdelegate.h"
-#include "framework/yesnodelegate.h"
+#include "framework/columndelegates.h"
 #include "login/loginstatemanager.h"
 #include "platform/messages.h"
 
@@ -24,12 +22,7 @@ RoomsWidget::RoomsWidget(QWidget *parent)
     setPaneButtonTexts(QStringLiteral("Привязать тарифы"), QStringLiteral("Отвязать тарифы"));
     bindPane(ratesModel, [this](std::optional<int> room) { showRates(room); }, PaneButtons::WhileRowSelected);
 
-    QTableView *pane = secondaryView();
-    pane->setItemDelegateForColumn(Rate::Cost, new MoneyFormatDelegate(this));
-    pane->setItemDelegateForColumn(Rate::HourCost, new MoneyFormatDelegate(this));
-    pane->setItemDelegateForColumn(Rate::StartDate, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Date));
-    pane->setItemDelegateForColumn(Rate::EndDate, new DateTimeFormatDelegate(this, DateTimeFormatDelegate::Date));
-    pane->setItemDelegateForColumn(Rate::Main, new YesNoDelegate(this));
+    ColumnDelegates::install(secondaryView(), Rate::columns());
 
     connect(primaryView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &RoomsWidget::updateRatesView);

@@ -17,12 +17,9 @@ void TablePrint::write(QTextDocument &document, const QAbstractItemModel &model)
     if (columns == 0)
         return;
 
-    QTextTableFormat tableFormat;
-    tableFormat.setBorder(0.5);
-    tableFormat.setBorderBrush(QBrush(Qt::black, Qt::SolidPattern));
+    // A list prints each cell's rules whole, side by side.
+    QTextTableFormat tableFormat = ReportLayout::dataTableFormat({}, 1);
     tableFormat.setCellSpacing(0);
-    tableFormat.setCellPadding(1);
-    tableFormat.setHeaderRowCount(1);
 
     QTextCharFormat headerFormat;
     headerFormat.setFont(DocumentText::font(11));

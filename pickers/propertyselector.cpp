@@ -1,7 +1,7 @@
 #include "pickers/propertyselector.h"
 
 #include "editors/propertytablemodel.h"
-#include "framework/moneyformatdelegate.h"
+#include "framework/columndelegates.h"
 
 PropertySelector::PropertySelector(QWidget *parent)
     : Selector<Property>(parent, new PropertyTableModel)
@@ -9,7 +9,7 @@ PropertySelector::PropertySelector(QWidget *parent)
 {
     // The base takes the model before the picker exists; from here the picker owns it.
     propertyModel->setParent(this);
-    ui->tableView->setItemDelegateForColumn(Property::Cost, new MoneyFormatDelegate(this));
+    ColumnDelegates::install(ui->tableView, Property::columns());
 }
 
 void PropertySelector::setService(int serviceId)

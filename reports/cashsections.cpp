@@ -60,7 +60,7 @@ void CashSections::insertSummary(QTextCursor &cursor, QTextCharFormat format, co
                                  const Breakdown &breakdown, QChar decimalSeparator,
                                  Qt::Alignment labelAlignment, Qt::Alignment amountAlignment)
 {
-    QTextTable *summary = ReportLayout::insertTable(cursor, 2, 2, plainFormat());
+    QTextTable *summary = ReportLayout::insertTable(cursor, 2, 2, ReportLayout::plainTableFormat());
     format.setFontWeight(QFont::Bold);
     ReportLayout::writeRow(summary, 0, {QStringLiteral("Всего по услуге:"), QStringLiteral("Способ оплаты:")},
                            format, {labelAlignment, labelAlignment});
@@ -68,7 +68,7 @@ void CashSections::insertSummary(QTextCursor &cursor, QTextCharFormat format, co
     ReportLayout::writeCell(summary, 1, 0, paidText, format, labelAlignment);
     if (!breakdown.isEmpty()) {
         QTextCursor inner = summary->cellAt(1, 1).firstCursorPosition();
-        QTextTable *types = ReportLayout::insertTable(inner, breakdown.size(), 2, plainFormat());
+        QTextTable *types = ReportLayout::insertTable(inner, breakdown.size(), 2, ReportLayout::plainTableFormat());
         for (int i = 0; i < breakdown.size(); ++i) {
             ReportLayout::writeCell(types, i, 0, breakdown.at(i).first, format, labelAlignment);
             ReportLayout::writeCell(types, i, 1,
@@ -78,9 +78,4 @@ void CashSections::insertSummary(QTextCursor &cursor, QTextCharFormat format, co
         }
     }
     cursor.movePosition(QTextCursor::End);
-}
-
-QTextTableFormat CashSections::plainFormat()
-{
-    return ReportLayout::plainTableFormat();
 }

@@ -58,7 +58,4 @@ public:
     static void insertSummary(QTextCursor &cursor, QTextCharFormat format, const QString &paidText,
                               const Breakdown &breakdown, QChar decimalSeparator,
                               Qt::Alignment labelAlignment, Qt::Alignment amountAlignment);
-
-    // Border 0 at full width.
-    static QTextTableFormat plainFormat();
 };

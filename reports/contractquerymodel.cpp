@@ -29,14 +29,10 @@ void ContractQueryModel::refresh()
 {
     const QPair<QString, QVariantMap> rows = statement();
     SafeSqlQuery query;
-    if (rows.second.isEmpty()) {
+    if (rows.second.isEmpty())
         query.safeExec(rows.first);
-    } else {
-        query.prepare(rows.first);
-        for (auto it = rows.second.cbegin(); it != rows.second.cend(); ++it)
-            query.bindValue(it.key(), it.value());
-        query.safeExec();
-    }
+    else
+        query.execute(rows.first, rows.second);
     setQuery(query);
 }
 

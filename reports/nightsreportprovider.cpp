@@ -38,11 +38,7 @@ QVariantMap periodValues(const Period &period)
 
 void runOn(SafeSqlQuery &query, const QString &statement, const Period &period)
 {
-    query.prepare(statement);
-    const QVariantMap values = periodValues(period);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        query.bindValue(it.key(), it.value());
-    query.safeExec();
+    query.execute(statement, periodValues(period));
     query.next();
 }
 

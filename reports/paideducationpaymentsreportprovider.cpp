@@ -71,11 +71,8 @@ struct Receipt
 QVector<Receipt> readReceipts(const QString &statement, const QVariantMap &bindings)
 {
     SafeSqlQuery query;
-    query.prepare(statement);
-    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
-        query.bindValue(it.key(), it.value());
     QVector<Receipt> receipts;
-    if (!query.safeExec())
+    if (!query.execute(statement, bindings))
         return receipts;
     while (query.next()) {
         const QVariant number = query.value(ReceiptNumber);
@@ -123,16 +120,11 @@ void writeTotals(ExtendedTextCursor &cursor, Money::Kopecks total, const QString
 {
     const Qt::Alignment l = Qt::AlignLeft;
     cursor.insertText(QStringLiteral("\n\n"), text);
-    QTextTableFormat totalsFormat = ReportLayout::plainTableFormat();
-    totalsFormat.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 45),
-                                            QTextLength(QTextLength::PercentageLength, 10),
-                                            QTextLength(QTextLength::PercentageLength, 45)});
-    QTextTable *totals = ReportLayout::insertTable(cursor, 2, 3, totalsFormat);
+    QTextTable *totals = ReportLayout::insertTable(cursor, 2, 3, ReportLayout::plainTableFormat({45, 10, 45}));
     ReportLayout::writeCell(totals, 0, 0, QStringLiteral("Всего по ведомости:"), text, l);
-    QTextTableFormat borderless;
-    borderless.setBorder(0);
     QTextCursor paidCell = totals->cellAt(1, 0).firstCursorPosition();
-    QTextTable *paid = ReportLayout::insertTable(paidCell, 3, 2, borderless);
+    QTextTable *paid =
+        ReportLayout::insertTable(paidCell, 3, 2, ReportLayout::plainTableFormat({}, ReportLayout::Width::Natural));
     ReportLayout::writeCell(paid, 0, 0, QStringLiteral("Оплачено:   "), text, l);
     ReportLayout::writeCell(paid, 0, 1, Money::format(total) + QStringLiteral(" руб."), text, Qt::AlignRight);
 

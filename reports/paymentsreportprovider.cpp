@@ -80,21 +80,6 @@ struct Person
     QString name;
 };
 
-// Every statement of a sheet runs on the one query.
-class SheetQuery
-{
-public:
-    bool run(const QString &statement, const QVariantMap &values)
-    {
-        query.prepare(statement);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            query.bindValue(it.key(), it.value());
-        return query.safeExec();
-    }
-
-    SafeSqlQuery query;
-};
-
 QString moment(const QDateTime &value)
 {
     return value.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
@@ -105,21 +90,20 @@ QString roubles(Money::Kopecks amount)
     return Money::format(amount) + QStringLiteral(" руб.");
 }
 
-void writeStreamLine(QTextCursor &cursor, SheetQuery &sheet, int stream)
+void writeStreamLine(QTextCursor &cursor, SafeSqlQuery &query, int stream)
 {
     if (stream < 1)
         return;
-    if (!sheet.run(QString::fromUtf8(streamOfSheet), {{QStringLiteral(":id"), stream}})
-        || !sheet.query.next())
+    if (!query.execute(QString::fromUtf8(streamOfSheet), {{QStringLiteral(":id"), stream}}) || !query.next())
         return;
     const QString date = QStringLiteral("dd.MM.yyyy");
     QTextCharFormat format = ReportLayout::textFormat();
     format.setFontWeight(QFont::Bold);
     ExtendedTextCursor writer(cursor.document());
     writer.setPosition(cursor.position());
-    writer.insertAligned(sheet.query.value(StreamName).toString() + QStringLiteral(" (")
-                             + sheet.query.value(StreamStart).toDate().toString(date) + QStringLiteral(" - ")
-                             + sheet.query.value(StreamEnd).toDate().toString(date) + QStringLiteral(")\n"),
+    writer.insertAligned(query.value(StreamName).toString() + QStringLiteral(" (")
+                             + query.value(StreamStart).toDate().toString(date) + QStringLiteral(" - ")
+                             + query.value(StreamEnd).toDate().toString(date) + QStringLiteral(")\n"),
                          format, Qt::AlignLeft);
     cursor.setPosition(writer.position());
 }
@@ -136,18 +120,18 @@ QPair<QString, QVariantMap> selection(const PaymentsReportProvider::Inputs &inpu
     return {QString::fromUtf8(latestStays).arg(condition), values};
 }
 
-QVector<int> selectPersons(SheetQuery &sheet, const PaymentsReportProvider::Inputs &inputs)
+QVector<int> selectPersons(SafeSqlQuery &query, const PaymentsReportProvider::Inputs &inputs)
 {
     QVector<int> persons;
     const QPair<QString, QVariantMap> statement = selection(inputs);
-    if (!sheet.run(statement.first, statement.second))
+    if (!query.execute(statement.first, statement.second))
         return persons;
     QSet<int> taken;
-    while (sheet.query.next()) {
-        const bool learner = sheet.query.value(SelectedStream).toInt() != 0;
+    while (query.next()) {
+        const bool learner = query.value(SelectedStream).toInt() != 0;
         if ((inputs.category == 1 && !learner) || (inputs.category == 2 && learner))
             continue;
-        const int id = sheet.query.value(SelectedPerson).toInt();
+        const int id = query.value(SelectedPerson).toInt();
         if (!taken.contains(id)) {
             taken.insert(id);
             persons.append(id);
@@ -267,10 +251,9 @@ QStringList personRow(int number, const Person &person, Sums &sums)
 
 QTextTable *insertNested(QTextTable *outer, int column, int rows, int columns)
 {
-    QTextTableFormat borderless;
-    borderless.setBorder(0);
     QTextCursor cursor = outer->cellAt(1, column).firstCursorPosition();
-    return ReportLayout::insertTable(cursor, rows, columns, borderless);
+    return ReportLayout::insertTable(cursor, rows, columns,
+                                     ReportLayout::plainTableFormat({}, ReportLayout::Width::Natural));
 }
 
 void writeAmounts(QTextTable *table, int column, const QVector<Money::Kopecks> &amounts,
@@ -282,12 +265,8 @@ void writeAmounts(QTextTable *table, int column, const QVector<Money::Kopecks> &
 
 void writeSummary(QTextCursor &cursor, const Sums &sums, const QMap<int, QString> &payTypes)
 {
-    QTextTableFormat format = ReportLayout::plainTableFormat();
-    QVector<QTextLength> widths;
-    for (const qreal percent : {20.0, 9.0, 9.0, 5.0, 17.0, 40.0})
-        widths.append(QTextLength(QTextLength::PercentageLength, percent));
-    format.setColumnWidthConstraints(widths);
-    QTextTable *summary = ReportLayout::insertTable(cursor, 2, 6, format);
+    QTextTable *summary =
+        ReportLayout::insertTable(cursor, 2, 6, ReportLayout::plainTableFormat({20, 9, 9, 5, 17, 40}));
 
     QTextCharFormat text = ReportLayout::textFormat();
     text.setFontWeight(QFont::Bold);
@@ -354,9 +333,10 @@ std::unique_ptr<QTextDocument> PaymentsReportProvider::build(const Inputs &input
     // whole document, its long table included, after every cell of the summary.
     cursor.beginEditBlock();
 
-    SheetQuery sheet;
-    writeStreamLine(cursor, sheet, inputs.stream);
-    const QVector<int> ids = selectPersons(sheet, inputs);
+    // Every statement of the sheet runs on the one query.
+    SafeSqlQuery query;
+    writeStreamLine(cursor, query, inputs.stream);
+    const QVector<int> ids = selectPersons(query, inputs);
     QMap<int, QString> payTypes;
     const QHash<int, Person> persons = readPersons(ids, payTypes);
 

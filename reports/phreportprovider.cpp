@@ -84,11 +84,9 @@ QVariantMap streamValues(const QVector<int> &filter, const QDate &from, const QD
     return values;
 }
 
-void prepare(SafeSqlQuery &query, const QPair<QString, QVariantMap> &statement)
+bool run(SafeSqlQuery &query, const QPair<QString, QVariantMap> &statement)
 {
-    query.prepare(statement.first);
-    for (auto it = statement.second.cbegin(); it != statement.second.cend(); ++it)
-        query.bindValue(it.key(), it.value());
+    return query.execute(statement.first, statement.second);
 }
 
 // The statements in the order a list runs them: the streams, then a stream's
@@ -143,9 +141,8 @@ QString fullName(const SafeSqlQuery &query)
 QVector<int> chosenStreams(const Inputs &inputs)
 {
     SafeSqlQuery query;
-    prepare(query, PhReportProvider::statements(inputs.filter, inputs.from, inputs.to, -1).at(StreamList));
     QVector<int> ids;
-    if (query.safeExec()) {
+    if (run(query, PhReportProvider::statements(inputs.filter, inputs.from, inputs.to, -1).at(StreamList))) {
         while (query.next())
             ids.append(query.value(0).toInt());
     }
@@ -155,8 +152,7 @@ QVector<int> chosenStreams(const Inputs &inputs)
 QString blockTitle(int stream)
 {
     SafeSqlQuery query;
-    prepare(query, {titleStatement, {{QStringLiteral(":id"), stream}}});
-    query.safeExec();
+    run(query, {titleStatement, {{QStringLiteral(":id"), stream}}});
     query.next();
     // One substitution: a "%1" inside a name prints as typed.
     return QStringLiteral("Программа: %3 (%4 час.)\nПоток: %0 (%1 - %2)")
@@ -169,8 +165,7 @@ QVector<QStringList> blockRows(int stream, bool fact, QSet<int> &printed)
 {
     SafeSqlQuery query;
     query.setForwardOnly(true);
-    prepare(query, {learnersStatement(), {{QStringLiteral(":stream"), stream}}});
-    query.safeExec();
+    run(query, {learnersStatement(), {{QStringLiteral(":stream"), stream}}});
     QVector<QStringList> rows;
     while (query.next()) {
         if (!takePerson(query, fact, printed))
@@ -230,8 +225,7 @@ bool composeExport(const Inputs &inputs, QString &text, std::optional<LegacyText
 {
     SafeSqlQuery query;
     query.setForwardOnly(true);
-    prepare(query, PhReportProvider::statements(inputs.filter, inputs.from, inputs.to, -1).at(FileLearners));
-    if (!query.safeExec())
+    if (!run(query, PhReportProvider::statements(inputs.filter, inputs.from, inputs.to, -1).at(FileLearners)))
         return false;
     text = csvLine({QStringLiteral("№ п/п"), QStringLiteral("Ф И О"), QStringLiteral("Дата рождения"),
                     QStringLiteral("Регион"), QStringLiteral("Организация"), QStringLiteral("Должность"),

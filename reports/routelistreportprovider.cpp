@@ -35,10 +35,7 @@ void run(SafeSqlQuery &query, const Inputs &inputs, Statement which)
 {
     const QPair<QString, QVariantMap> statement =
         RouteListReportProvider::statements(inputs.route, inputs.trip).at(which);
-    query.prepare(statement.first);
-    for (auto it = statement.second.cbegin(); it != statement.second.cend(); ++it)
-        query.bindValue(it.key(), it.value());
-    query.safeExec();
+    query.execute(statement.first, statement.second);
 }
 
 QString routeName(SafeSqlQuery &query, const Inputs &inputs)
@@ -96,10 +93,9 @@ std::unique_ptr<QTextDocument> build(const Inputs &inputs)
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("\n\n\n\n"));
     const QVector<QStringList> signers = signerRows(query, inputs);
-    QTextTableFormat signatureFormat;
-    signatureFormat.setBorder(0);
     // The table ends with an empty row, as it does when nobody signs.
-    QTextTable *signatures = ReportLayout::insertTable(cursor, signers.size() + 1, 3, signatureFormat);
+    const QTextTableFormat frameless = ReportLayout::plainTableFormat({}, ReportLayout::Width::Natural);
+    QTextTable *signatures = ReportLayout::insertTable(cursor, signers.size() + 1, 3, frameless);
     for (int row = 0; row < signers.size(); ++row) {
         for (int column = 0; column < 3; ++column) {
             QTextCursor cell = signatures->cellAt(row, column).firstCursorPosition();

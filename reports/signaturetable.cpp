@@ -16,9 +16,8 @@ void SignatureTable::insert(QTextCursor &cursor, const QString &statement, const
             signatories.append({query.value(Position).toString(), QStringLiteral("_____________________"),
                                 query.value(FullName).toString()});
     }
-    QTextTableFormat borderless;
-    borderless.setBorder(0);
-    QTextTable *table = ReportLayout::insertTable(cursor, signatories.size() + 1, 3, borderless);
+    QTextTable *table = ReportLayout::insertTable(cursor, signatories.size() + 1, 3,
+                                                  ReportLayout::plainTableFormat({}, ReportLayout::Width::Natural));
     for (int row = 0; row < signatories.size(); ++row)
         ReportLayout::writeRow(table, row, signatories.at(row), format, {alignment, alignment, alignment});
 }
