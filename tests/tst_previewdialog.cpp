@@ -113,6 +113,7 @@ private slots:
     void slicesPaginateAsQtDoes();
     void pagesAreDrawnOnlyWhenShown();
     void stopEndsTheSearchForPages();
+    void countingLeavesThePagesInViewAlone();
     void printingDrawsEveryPageOnce();
     void printCountsItsPagesFromTheFirst_data();
     void printCountsItsPagesFromTheFirst();
@@ -206,6 +207,31 @@ void TestPreviewDialog::stopEndsTheSearchForPages()
     QCOMPARE(dialog.pages().pageCount(), found);
     QVERIFY(!dialog.pages().isComplete());
     QVERIFY(found >= 1);
+}
+
+// The pages counted while others are in view change the scroll bar only: the
+// pages in view are not drawn again for every slice.
+void TestPreviewDialog::countingLeavesThePagesInViewAlone()
+{
+    const auto document = longDocument(4000);
+    QPrinter printer(QPrinter::ScreenResolution);
+    document->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
+    PreviewDialog dialog(PrintPreview::Preview(*document), printer);
+    int firstPagePaints = 0;
+    connect(&dialog.pages(), &DocumentPages::pagePainted, &dialog, [&firstPagePaints](int page) {
+        firstPagePaints += page == 0 ? 1 : 0;
+    });
+    dialog.resize(800, 600);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTRY_VERIFY(firstPagePaints > 0);
+    const int paintsBefore = firstPagePaints;
+    const int foundBefore = dialog.pages().pageCount();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.pages().isComplete(), 60000);
+    QVERIFY(dialog.pages().pageCount() > foundBefore + 10);
+    QApplication::processEvents();
+    // Once more at most: "Остановить" leaves the tools when the count ends, which may move the pages.
+    QVERIFY2(firstPagePaints <= paintsBefore + 1, qPrintable(QString::number(firstPagePaints - paintsBefore)));
 }
 
 // Every page goes to the printer once, in order, whether found before or while printing.
