@@ -132,7 +132,9 @@ void PersonalInfoWidget::refresh()
 
 Person PersonalInfoWidget::getPerson()
 {
-    const QStringList parts = nameParts(ui->fioLineEdit->text());
+    // A field of fewer than three words keeps the stored parts it lacks; an
+    // empty field keeps all three.
+    const QStringList parts = ui->fioLineEdit->text().simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.size() > 0)
         person.setSurname(parts.at(0));
     if (parts.size() > 1)

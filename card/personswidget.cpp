@@ -162,8 +162,10 @@ void PersonsWidget::refreshDateFilter()
     personsModel->setYearFilterEnabled(byYear);
     personsModel->setDateFilterEnabled(byDate);
     personsModel->select();
-    primaryView()->resizeColumnsToContents();
+    // Sorted first: the columns fit the rows on screen and a thousand after them,
+    // which at start-up would otherwise be the oldest persons with the shortest ids.
     primaryView()->sortByColumn(PersonViewEntry::Id, Qt::DescendingOrder);
+    primaryView()->resizeColumnsToContents();
 }
 
 // Persons are listed by legal unit. Before the first one is announced, at

@@ -26,13 +26,18 @@ RoomsDialog::~RoomsDialog() = default;
 
 bool RoomsDialog::validate() const
 {
-    return !ui->numberLineEdit->text().isEmpty() && !ui->floorLineEdit->text().isEmpty()
-        && !ui->sizeLineEdit->text().isEmpty();
+    return getValidationError().isEmpty();
 }
 
 QString RoomsDialog::getValidationError() const
 {
-    return QStringLiteral("Все поля должны быть заполнены!");
+    if (ui->numberLineEdit->text().isEmpty() || ui->floorLineEdit->text().isEmpty()
+        || ui->sizeLineEdit->text().isEmpty())
+        return QStringLiteral("Все поля должны быть заполнены!");
+    // A room without a place could take nobody.
+    if (ui->sizeLineEdit->text().toInt() < 1)
+        return QStringLiteral("Количество мест должно быть не меньше одного!");
+    return QString();
 }
 
 void RoomsDialog::fromIndex(const QModelIndex &index)

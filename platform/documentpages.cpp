@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QPrinter>
 #include <QTextBlock>
@@ -127,6 +128,16 @@ int DocumentPages::pageCount() const
     if (m_slices.isEmpty())
         return 0;
     return m_slices.last().firstPage + m_slices.last().pageCount;
+}
+
+int DocumentPages::estimatedPageCount() const
+{
+    const int found = pageCount();
+    if (m_complete || !m_table || found == 0)
+        return found;
+    const int paginated = m_nextRow - m_headerRows;
+    const int rows = m_table->rows() - m_headerRows;
+    return paginated > 0 ? std::max(found, int(qint64(found) * rows / paginated)) : found;
 }
 
 bool DocumentPages::isComplete() const
@@ -397,21 +408,30 @@ void DocumentPages::paintPage(QPainter &painter, int index)
 
 bool DocumentPages::print(QPrinter &printer, const std::function<bool(int printed)> &onPage)
 {
-    QPainter painter(&printer);
-    if (!painter.isActive())
-        return false;
-    const QSizeF size = pageSize();
-    painter.scale(printer.width() / size.width(), printer.height() / size.height());
-    const int from = std::max(printer.fromPage(), 1) - 1;
-    const int to = printer.toPage() > 0 ? printer.toPage() - 1 : INT_MAX;
-    int printed = 0;
-    for (int page = from; page <= to && findPage(page); ++page) {
-        if (page > from && !printer.newPage())
+    bool stopped = false;
+    {
+        QPainter painter(&printer);
+        if (!painter.isActive())
             return false;
-        drawPage(painter, page);
-        ++printed;
-        if (onPage && !onPage(printed))
-            return false;
+        const QSizeF size = pageSize();
+        painter.scale(printer.width() / size.width(), printer.height() / size.height());
+        const int from = std::max(printer.fromPage(), 1) - 1;
+        const int to = printer.toPage() > 0 ? printer.toPage() - 1 : INT_MAX;
+        int printed = 0;
+        for (int page = from; !stopped && page <= to && findPage(page); ++page) {
+            if (page > from && !printer.newPage()) {
+                stopped = true;
+                break;
+            }
+            drawPage(painter, page);
+            ++printed;
+            stopped = onPage && !onPage(printed);
+        }
+        if (stopped)
+            printer.abort();
     }
-    return true;
+    // Where the printer cannot abort, the pages so far are written: a PDF file is not left half-written.
+    if (stopped && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        QFile::remove(printer.outputFileName());
+    return !stopped;
 }

@@ -36,6 +36,9 @@ public:
     QSizeF pageSize() const;
     // Pages found so far; all of them once isComplete().
     int pageCount() const;
+    // All the pages once isComplete(); before, the pages found so far spread
+    // over the rows of the long table still to be paginated.
+    int estimatedPageCount() const;
     bool isComplete() const;
     // Whether the document is paginated in slices.
     bool isSliced() const;
@@ -52,7 +55,8 @@ public:
     void paintPage(QPainter &painter, int index);
     // Prints the pages from..to (from 1; 0 and 0 for all) on the printer,
     // each scaled to its page; `onPage` is asked after each page and stops the
-    // printing by returning false. Returns whether every page was printed.
+    // printing by returning false. Returns whether every page was printed; a
+    // print stopped or failed half-way is aborted, and its PDF file removed.
     bool print(QPrinter &printer, const std::function<bool(int printed)> &onPage = {});
 
 signals:

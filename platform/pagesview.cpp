@@ -33,7 +33,7 @@ void PagesView::setPages(DocumentPages *pages, const QSizeF &paper, const QPoint
     m_paper = paper;
     m_textOffset = textOffset;
     if (m_pages)
-        connect(m_pages, &DocumentPages::pageCountChanged, this, &PagesView::updatePages);
+        connect(m_pages, &DocumentPages::pageCountChanged, this, &PagesView::pagesFound);
     applyFit();
     updatePages();
 }
@@ -135,9 +135,28 @@ void PagesView::applyFit()
 
 void PagesView::updatePages()
 {
-    const int count = m_pages ? m_pages->pageCount() : 0;
+    updateScrollRanges();
+    viewport()->update();
+    reportCurrentPage();
+}
+
+// Pages found while the view shows others change only the scroll bars: the
+// pages in view are not drawn again for every slice counted or printed.
+void PagesView::pagesFound(int count)
+{
+    const int before = m_pageCount;
+    updateScrollRanges();
+    const QRect shown = viewport()->rect().translated(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    if (count < before || (count > before && pageRect(before).intersects(shown)))
+        viewport()->update();
+    reportCurrentPage();
+}
+
+void PagesView::updateScrollRanges()
+{
+    m_pageCount = m_pages ? m_pages->pageCount() : 0;
     const QSize size = pageSizeOnScreen();
-    const int rows = (count + m_columns - 1) / m_columns;
+    const int rows = (m_pageCount + m_columns - 1) / m_columns;
     const int height = gap + rows * (size.height() + gap);
     const int width = m_columns * size.width() + (m_columns + 1) * gap;
     verticalScrollBar()->setRange(0, std::max(0, height - viewport()->height()));
@@ -145,8 +164,6 @@ void PagesView::updatePages()
     verticalScrollBar()->setSingleStep(size.height() / 20 + 1);
     horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
-    viewport()->update();
-    reportCurrentPage();
 }
 
 void PagesView::reportCurrentPage()

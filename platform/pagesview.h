@@ -43,6 +43,8 @@ protected:
 
 private:
     void updatePages();
+    void pagesFound(int count);
+    void updateScrollRanges();
     void applyFit();
     QSize pageSizeOnScreen() const;
     QRect pageRect(int index) const;
@@ -57,4 +59,5 @@ private:
     Fit m_fit = Fit::Width;
     int m_columns = 1;
     int m_currentPage = -1;
+    int m_pageCount = 0; // the pages the scroll ranges are set for
 };

@@ -1,12 +1,12 @@
 #include "platform/previewdialog.h"
 
+#include "platform/progress.h"
 #include "ui_previewdialog.h"
 
 #include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QStyle>
 #include <QTextDocument>
 
@@ -143,9 +143,16 @@ void PreviewDialog::showProgress()
     ui->pageSpin->setMaximum(std::max(1, m_pages.isComplete() ? count : INT_MAX / 2));
     ui->pageCountLabel->setText(m_pages.isComplete() ? QStringLiteral("/ %1").arg(count)
                                                      : QStringLiteral("/ %1…").arg(count));
-    // While pages are found the count ends in "…" and "Остановить" shows.
-    ui->progressLabel->setText(m_pages.isComplete() || finding ? QString()
-                                                               : QStringLiteral("Подсчет страниц остановлен"));
+    // While pages are found the count ends in "…" and "Остановить" shows; a
+    // page asked for and not found yet is named.
+    QString state;
+    if (finding && m_wantedPage == INT_MAX)
+        state = QStringLiteral("Идет подсчет страниц: последняя страница откроется, когда он закончится");
+    else if (finding && m_wantedPage >= 0)
+        state = QStringLiteral("Идет подсчет страниц: страница %1 откроется, когда будет найдена").arg(m_wantedPage + 1);
+    else if (!m_pages.isComplete() && !finding)
+        state = QStringLiteral("Подсчет страниц остановлен");
+    ui->progressLabel->setText(state);
     ui->stopButton->setVisible(finding);
 }
 
@@ -198,19 +205,30 @@ void PreviewDialog::print()
 }
 
 // A short document prints itself through its owner, as it always has; a sliced
-// one page after page, with a progress that can cancel it.
+// one page after page, with a progress from its first page that can stop it.
 void PreviewDialog::printPages()
 {
     if (!m_pages.isSliced() && m_preview.paint && m_preview.paintContext) {
         m_preview.paint(&m_printer);
         return;
     }
-    QProgressDialog progress(QStringLiteral("Печать…"), QStringLiteral("Отмена"), 0, 0, this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(200);
-    m_pages.print(m_printer, [&progress](int printed) {
-        progress.setLabelText(QStringLiteral("Напечатано страниц: %1").arg(printed));
-        progress.setValue(0);
-        return !progress.wasCanceled();
-    });
+    // The print finds the pages it needs itself: counting them beside it would lay them out twice.
+    const bool counting = m_finding.isActive();
+    m_finding.stop();
+    Progress progress(this, true);
+    const auto step = [this, &progress](int printed) {
+        const int first = std::max(m_printer.fromPage(), 1);
+        const int last = m_printer.toPage() > 0 ? m_printer.toPage() : INT_MAX;
+        // Until all the pages are found, the rows still to paginate tell how many there will be.
+        const bool known = m_pages.isComplete() || last <= m_pages.pageCount();
+        const int all = std::max(printed, std::min(last, m_pages.estimatedPageCount()) - first + 1);
+        const QString text = known ? QStringLiteral("Напечатано страниц: %1 из %2").arg(printed).arg(all)
+                                   : QStringLiteral("Напечатано страниц: %1 из примерно %2").arg(printed).arg(all);
+        return progress.show({text, printed, all});
+    };
+    if (step(0))
+        m_pages.print(m_printer, step);
+    if (counting && !m_pages.isComplete())
+        m_finding.start();
+    showProgress();
 }

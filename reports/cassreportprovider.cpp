@@ -192,8 +192,9 @@ void writeService(QTextCursor &cursor, const ServiceSection &section, const QDat
 
 void CassReportProvider::handle()
 {
-    runCycle<CassReportFilter>([](const CassReportFilter &filter) { return filter.getDate(); }, &build,
-                               ReportLayout::page(QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)));
+    runCycle<CassReportFilter>(
+        QStringLiteral("Кассовый отчет"), [](const CassReportFilter &filter) { return filter.getDate(); }, &build,
+        ReportLayout::page(QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)));
 }
 
 std::unique_ptr<QTextDocument> CassReportProvider::build(const QDate &day)

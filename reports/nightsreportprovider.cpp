@@ -113,8 +113,10 @@ NightsReportProvider::NightsReportProvider() = default;
 
 void NightsReportProvider::handle()
 {
-    runCycle<ReportsNightsFilter>([](const ReportsNightsFilter &filter) { return filter.getRange(); }, build,
-                                  ReportLayout::page(QPageLayout::Portrait, QMarginsF(8, 10, 8, 10)));
+    runCycle<ReportsNightsFilter>(
+        QStringLiteral("Сведения о количестве ночевок"),
+        [](const ReportsNightsFilter &filter) { return filter.getRange(); }, build,
+        ReportLayout::page(QPageLayout::Portrait, QMarginsF(8, 10, 8, 10)));
 }
 
 QTextTable *NightsReportProvider::createHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows)

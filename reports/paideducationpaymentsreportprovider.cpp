@@ -137,6 +137,7 @@ void writeTotals(ExtendedTextCursor &cursor, Money::Kopecks total, const QString
 void PaidEducationPaymentsReportProvider::handle()
 {
     runCycle<ReportsPaidEducationPaymentsFilter>(
+        QStringLiteral("Расчетная ведомость (образовательные услуги)"),
         [](const ReportsPaidEducationPaymentsFilter &filter) {
             const QPair<QDate, QDate> range = filter.getLearningStart();
             return Inputs{range.first, range.second, filter.getProgram()};

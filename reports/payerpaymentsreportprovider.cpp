@@ -76,6 +76,7 @@ Row sumRow(Row::Kind kind, Money::Kopecks accrued, Money::Kopecks paid)
 void PayerPaymentsReportProvider::handle()
 {
     runCycle<ReportsPayerPaymentsFilter>(
+        QStringLiteral("Расчетная ведомость (контракт)"),
         [](const ReportsPayerPaymentsFilter &filter) {
             const QPair<QDate, QDate> period = filter.getPeriod();
             return Inputs{period.first, period.second, filter.getPayer()};

@@ -313,6 +313,7 @@ void PaymentsReportProvider::handle()
     if (!AccessManager::instance()->canWrite(QStringLiteral("payments_report")))
         return;
     runCycle<ReportsPaymentFilter>(
+        QStringLiteral("Расчетная ведомость"),
         [](const ReportsPaymentFilter &filter) {
             const QPair<QDate, QDate> period = filter.getPeriod();
             return Inputs{period.first, period.second, filter.filterResults().value(0, -1), filter.isOnlyDolg(),

@@ -256,6 +256,7 @@ PhReportProvider::PhReportProvider() = default;
 void PhReportProvider::handle()
 {
     runCycle<ReportsPhFilter>(
+        QStringLiteral("Списки слушателей"),
         [](const ReportsPhFilter &filter) {
             const QPair<QDate, QDate> period = filter.getPeriod();
             return Inputs{filter.filterResult(), period.first, period.second, filter.isFact(), filter.isExport()};

@@ -28,6 +28,8 @@ ReportsRoomsFilter::ReportsRoomsFilter(QWidget *parent)
 
     // Connected only now, so that filling the floors loaded the types once.
     connect(ui->floor, &QComboBox::currentTextChanged, this, &ReportsRoomsFilter::handleFloorChange);
+    // The form's size cuts the date and the floor short: the dialog opens wide enough for what it shows.
+    resize(size().expandedTo(sizeHint()));
 }
 
 ReportsRoomsFilter::~ReportsRoomsFilter() = default;

@@ -254,6 +254,7 @@ QString RoomsReportProvider::roomsStatement()
 void RoomsReportProvider::handle()
 {
     runCycle<ReportsRoomsFilter>(
+        QStringLiteral("Карта загрузки номеров"),
         [](const ReportsRoomsFilter &filter) {
             Inputs inputs;
             inputs.floor = filter.getFloor();

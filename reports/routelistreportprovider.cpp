@@ -112,6 +112,7 @@ RouteListReportProvider::RouteListReportProvider() = default;
 void RouteListReportProvider::handle()
 {
     runCycle<ReportsRouteListFilter>(
+        QStringLiteral("Список на экскурсию"),
         [](const ReportsRouteListFilter &filter) { return Inputs{filter.getDateTime(), filter.getRoute()}; }, build,
         ReportLayout::page(QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)));
 }

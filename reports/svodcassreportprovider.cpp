@@ -164,6 +164,7 @@ void writeService(QTextCursor &cursor, PeriodQuery &period, const ServiceSection
 void SvodCassReportProvider::handle()
 {
     runCycle<ReportsSvodCassFilter>(
+        QStringLiteral("Кассовый отчет (свод)"),
         [](const ReportsSvodCassFilter &filter) { return qMakePair(filter.getStart(), filter.getEnd()); },
         [](const QPair<QDate, QDate> &period) { return build(period.first, period.second); },
         ReportLayout::page(QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)), FilterClosing::LeaveHidden);

@@ -144,6 +144,7 @@ QString TransportPaymentsReportProvider::receiptsStatement()
 void TransportPaymentsReportProvider::handle()
 {
     runCycle<ReportsTransportPaymentsFilter>(
+        QStringLiteral("Расчетная ведомость (транспортные услуги)"),
         [](const ReportsTransportPaymentsFilter &filter) { return Inputs{filter.getPeriod(), filter.getRoute()}; },
         makeSheet, ReportLayout::page(QPageLayout::Landscape, QMarginsF(10, 10, 10, 10)));
 }

@@ -1,6 +1,7 @@
 #include "modaldriver.h"
 
 #include <QApplication>
+#include <QProgressDialog>
 #include <QWidget>
 
 namespace {
@@ -26,7 +27,8 @@ void ModalDriver::onNextModal(Action action, int timeoutMs)
 void ModalDriver::poll()
 {
     QWidget *modal = QApplication::activeModalWidget();
-    if (modal) {
+    // A progress shows while work runs: it is no dialog to answer.
+    if (modal && !qobject_cast<QProgressDialog *>(modal)) {
         m_timer.stop();
         m_acted = true;
         m_action(modal);

@@ -5,6 +5,7 @@
 #include "editors/extraserviceswidget.h"
 #include "editors/propertywidget.h"
 #include "editors/rateswidget.h"
+#include "editors/roomswidget.h"
 #include "editors/receiptsnumerationdialog.h"
 #include "login/loginstatemanager.h"
 #include "pickers/paymentpaytypeselectoredit.h"
@@ -36,7 +37,7 @@ enum Id { Unit = 701, Room = 901, Rate = 951, Cash = 61 };
 using Fields = QMap<QString, QString>; // line edit (or editable combo) name → typed text
 
 // What a case opens: a window's add, a panel's button, or a dialog alone.
-enum class Opener { Rates, Programmes, ExtraServices, Property, Numbering, Payment, Stay };
+enum class Opener { Rates, Rooms, Programmes, ExtraServices, Property, Numbering, Payment, Stay };
 
 int count(const QString &table)
 {
@@ -104,7 +105,7 @@ void TestBadInputs::initTestCase()
                 .isActive());
     user = std::make_unique<LoggedUser>();
     QVERIFY(user->isLoggedIn());
-    for (const char *node : {"ph_person", "accm_payments", "rates", "curriculums", "extra_usl",
+    for (const char *node : {"ph_person", "accm_payments", "rates", "rooms", "curriculums", "extra_usl",
                              "property", "numeration"})
         QVERIFY2(user->grant(QString::fromLatin1(node), true, true), node);
     LoginStateManager::instance()->setOrganizationInfo(*OrganizationInfos::instance()->byId(Unit, false));
@@ -122,6 +123,8 @@ void TestBadInputs::refused_data()
     QTest::newRow("rate: good input stored") << Opener::Rates << Fields{{"nameLineEdit", "Койка"}, {"typeLineEdit", "Место"},
         {"costLineEdit", "0.00"}, {"hourCostLineEdit", "0.00"}, {"sizeLineEdit", "0"}, {"baseLineEdit", "Приказ"}}
                                              << "rates" << "";
+    QTest::newRow("room: one place stored") << Opener::Rooms
+        << Fields{{"numberLineEdit", "102"}, {"floorLineEdit", "1"}, {"sizeLineEdit", "1"}} << "rooms" << "";
     QTest::newRow("payment: good input stored") << Opener::Payment << Fields{{"amountLineEdit", "100,50"}}
                                                 << "payments" << "";
     QTest::newRow("stay: a listed room stored") << Opener::Stay << Fields{{"numberComboBox", "101"}}
@@ -140,6 +143,10 @@ void TestBadInputs::refused_data()
                                                 << "Стоимость часа должна быть не меньше нуля!";
     QTest::newRow("rate: negative number of places") << Opener::Rates << withRate("sizeLineEdit", "-1") << "rates"
                                                      << "Количество мест должно быть не меньше нуля!";
+    for (const char *places : {"0", "-2"})
+        QTest::addRow("room: %s places", places)
+            << Opener::Rooms << Fields{{"numberLineEdit", "103"}, {"floorLineEdit", "1"}, {"sizeLineEdit", places}}
+            << "rooms" << "Количество мест должно быть не меньше одного!";
     QTest::newRow("programme: negative volume")
         << Opener::Programmes << Fields{{"nameLineEdit", "Охрана труда"}, {"valueLineEdit", "-5"}} << "learning_progs"
         << "Объем должен быть не меньше нуля!";
@@ -209,6 +216,13 @@ void TestBadInputs::open(Opener opener)
     switch (opener) {
     case Opener::Rates: {
         RatesWidget window;
+        window.handlePermissionUpdate();
+        window.handleUpdate();
+        window.handleAdd();
+        return;
+    }
+    case Opener::Rooms: {
+        RoomsWidget window;
         window.handlePermissionUpdate();
         window.handleUpdate();
         window.handleAdd();

@@ -5,8 +5,10 @@
 #include "card/personalinfowidget.h"
 #include "card/personregistrationcardwindow.h"
 #include "card/personstablemodel.h"
+#include "data/extraservices.h"
 #include "data/organizationinfos.h"
 #include "data/organizations.h"
+#include "pickers/extraserviceselectoredit.h"
 #include "pickers/organizationselectoredit.h"
 #include "login/loginstatemanager.h"
 #include "platform/clock.h"
@@ -32,6 +34,8 @@
 #include <QTableView>
 #include <QTimeEdit>
 #include <QtTest>
+
+#include <array>
 
 using TestDatabase::run;
 using TestDatabase::value;
@@ -149,6 +153,8 @@ private slots:
     void printRequestOfUnwrittenCard();
     void infoAnnouncesZeroAfterFailure();
     void stayEditThenAdd();
+    void panelWriteKeepsStoredNameParts_data();
+    void panelWriteKeepsStoredNameParts();
 
 private:
     std::unique_ptr<LoggedUser> user;
@@ -179,6 +185,7 @@ void TestCard::initTestCase()
         " (43, 'Артель', null, null, null, null, null, null, false)",
         "insert into ph_person values (161, 'Иванов', 'Иван', 'Иванович', '1990-05-01', true, '000000', 'Тула',"
         " null, null, 0, null, null, 701)",
+        "insert into extra_usl (id, name, ed_izm, rate) values (971, 'Стирка белья', 'кг', 120)",
     };
     for (const QString &statement : fixture)
         QVERIFY2(run(statement).isActive(), qPrintable(statement));
@@ -345,6 +352,77 @@ void TestCard::namePartsKeptOrCut()
     fio->setText("А Б В Г");
     const Person longer = form.getPerson();
     QCOMPARE(longer.getFio(), QString("А Б В"));
+}
+
+void TestCard::panelWriteKeepsStoredNameParts_data()
+{
+    QTest::addColumn<QString>("button"); // the panel's button that asks the card for the write
+    QTest::addColumn<QString>("field");  // the name field as the user left it
+    QTest::addColumn<QString>("stored"); // surname, name and patronymic stored
+    const QList<QPair<QString, QString>> buttons{{"stay", "accommodationAddButton"},
+                                                 {"Рег. б/пр", "registerWithoutAccommodationButton"},
+                                                 {"Отмена", "accommodationCancelButton"},
+                                                 {"extra service", "extraServicesInfoWidget/addButton"}};
+    const QList<std::array<QString, 3>> contents{
+        {"empty", "", "Кузнецова Екатерина Сергеевна"},
+        {"spaces only", "   ", "Кузнецова Екатерина Сергеевна"},
+        {"one word", "Смирнова", "Смирнова Екатерина Сергеевна"},
+        {"two words", " Смирнова  Анна ", "Смирнова Анна Сергеевна"},
+        {"three words", "Смирнова Анна Павловна", "Смирнова Анна Павловна"},
+    };
+    for (const auto &button : buttons) {
+        for (const auto &content : contents)
+            QTest::addRow("%s, %s", qPrintable(button.first), qPrintable(content[0]))
+                << button.second << content[1] << content[2];
+    }
+}
+
+// A panel's write of a stored person goes on whatever the name field holds; the
+// parts the field lacks keep their stored values.
+void TestCard::panelWriteKeepsStoredNameParts()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, field);
+    QFETCH(QString, stored);
+    Clock::set(QDateTime(QDate(2024, 5, 10), QTime(9, 0)));
+    // "Отмена" is offered to a person registered by this user with an external id, "Рег. б/пр" to an unregistered one.
+    const bool registered = button == "accommodationCancelButton";
+    const int id = value("insert into ph_person (surname, name, fname, gender, indx, adm, org_id, foreign_id)"
+                         " values ('Кузнецова', 'Екатерина', 'Сергеевна', false, '000000', :adm, :unit, 7301)"
+                         " returning id",
+                         {{":adm", registered ? QVariant(user->id()) : QVariant(QVariant::Int)},
+                          {":unit", registered ? QVariant(701) : QVariant(QVariant::Int)}})
+                       .toInt();
+    PersonRegistrationCardWindow card;
+    card.setPerson(*Persons::instance()->byId(id, true));
+    card.findChild<QLineEdit *>("fioLineEdit")->setText(field);
+    // A button of a panel named before it, the panels' own buttons sharing their names.
+    const QStringList path = button.split(QLatin1Char('/'));
+    const QWidget *panel = path.size() > 1 ? card.findChild<QWidget *>(path.first()) : &card;
+    auto *pressed = panel->findChild<QPushButton *>(path.last());
+    QVERIFY(pressed->isEnabled());
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        if (auto *service = modal->findChild<ExtraServiceSelectorEdit *>("serviceSelector"))
+            service->setSelected(ExtraServices::instance()->byId(971, false));
+        modal->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        if (modal->isVisible())
+            qobject_cast<QDialog *>(modal)->reject();
+    });
+    pressed->click();
+
+    const QVariantMap byId{{":id", id}};
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(value("select concat_ws(' ', surname, name, fname) from ph_person where id = :id", byId).toString(),
+             stored);
+    QCOMPARE(card.windowTitle(), stored);
+    // The panel's own change was stored with the person.
+    const QString done = button == "accommodationAddButton"
+        ? "select count(*) = 1 from accommodation where whom = :id"
+        : path.size() > 1              ? "select count(*) = 1 from receipts where ph = :id"
+        : registered                   ? "select adm is null from ph_person where id = :id"
+                                       : "select adm is not null from ph_person where id = :id";
+    QVERIFY(value(done, byId).toBool());
 }
 
 void TestCard::refreshOfDeletedPersonMakesItNew()
@@ -923,7 +1001,10 @@ void TestCard::registrationStoredAtOnce()
     QSignalSpy changed(&card, &PersonRegistrationCardWindow::dataChanged);
     const int entries = count("select count(*) from audit where wher not like 'ph_person%'");
     const int personEntries = count("select count(*) from audit where wher = 'ph_person'");
-    auto *pressed = card.findChild<QPushButton *>(button);
+    // A button of a panel named before it, the panels' own buttons sharing their names.
+    const QStringList path = button.split(QLatin1Char('/'));
+    const QWidget *panel = path.size() > 1 ? card.findChild<QWidget *>(path.first()) : &card;
+    auto *pressed = panel->findChild<QPushButton *>(path.last());
     QVERIFY(pressed->isEnabled());
     pressed->click();
 

@@ -12,6 +12,7 @@
 #include "testusers.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -23,8 +24,12 @@
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTableView>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
@@ -117,6 +122,8 @@ private slots:
     void journalEntriesOpenUngated();
     void registryStoresItsRateWhenItsTabCloses();
     void exportEntryOpensItsOwnModalWindow();
+    void toolBarsOfferNoHidingMenu();
+    void defaultSizeShowsThePersonsListWhole();
 
 private:
     QMdiArea *area() const;
@@ -909,6 +916,75 @@ void TestMainWindow::exportEntryOpensItsOwnModalWindow()
     QVERIFY(area()->subWindowList().isEmpty());
     exportWindow->close();
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+// A right click on a toolbar, on what it holds or on the menu bar opens no
+// menu, so no toolbar (the user-switch bar above all) can be hidden.
+void TestMainWindow::toolBarsOfferNoHidingMenu()
+{
+    for (const char *entry : {"rates_subaction", "receipt_journal_subaction", "audit_subaction"})
+        action(QLatin1String(entry))->trigger();
+    QCOMPARE(area()->subWindowList().size(), 3);
+    QList<QWidget *> clicked{window->menuBar()};
+    const QList<QToolBar *> toolBars = window->findChildren<QToolBar *>();
+    QVERIFY(toolBars.size() >= 4); // the main window's and each open window's
+    for (QToolBar *toolBar : toolBars) {
+        clicked << toolBar;
+        for (QWidget *child : toolBar->findChildren<QWidget *>()) {
+            if (qobject_cast<QLabel *>(child) || qobject_cast<QAbstractButton *>(child))
+                clicked << child;
+        }
+    }
+
+    // A menu that opens is noted and closed, whether it runs a loop of its own or not.
+    QStringList opened;
+    const auto closeMenu = [&opened] {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            opened << popup->metaObject()->className();
+            popup->close();
+        }
+    };
+    QTimer guard;
+    connect(&guard, &QTimer::timeout, closeMenu);
+    guard.start(20);
+    for (QWidget *widget : qAsConst(clicked)) {
+        const QPoint inside = widget->rect().center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, inside, widget->mapToGlobal(inside));
+        QApplication::sendEvent(widget, &click);
+        QApplication::processEvents();
+        closeMenu();
+    }
+    guard.stop();
+
+    QCOMPARE(opened, QStringList());
+    for (QToolBar *toolBar : toolBars)
+        QVERIFY(!toolBar->isHidden());
+}
+
+// Not maximized, the main window opens at a size that shows the persons list's
+// search field and its legend on one line.
+void TestMainWindow::defaultSizeShowsThePersonsListWhole()
+{
+    window.reset();
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QList<QMdiSubWindow *> tabs = area()->subWindowList();
+    QCOMPARE(tabs.size(), 1);
+    auto *persons = qobject_cast<PersonsWidget *>(tabs.first()->widget());
+    QVERIFY(persons);
+    auto *toolBar = persons->findChild<QToolBar *>(QStringLiteral("toolBar"));
+    // The search field with its clear button, after the actions, not in the toolbar's extension.
+    for (const char *name : {"searchEdit", "clearButton"}) {
+        const QWidget *shown = toolBar->findChild<QWidget *>(QLatin1String(name));
+        QVERIFY2(shown->isVisible() && toolBar->rect().contains(shown->geometry()), name);
+    }
+    // The legend on one line: its text as wide as it runs unwrapped.
+    auto *legend = persons->findChild<QStatusBar *>(QStringLiteral("statusbar"))->findChild<QTextEdit *>();
+    const std::unique_ptr<QTextDocument> unwrapped(legend->document()->clone());
+    unwrapped->setTextWidth(-1);
+    QVERIFY2(unwrapped->size().width() <= legend->viewport()->width(),
+             qPrintable(QStringLiteral("%1 of %2").arg(unwrapped->size().width()).arg(legend->viewport()->width())));
 }
 
 QTEST_MAIN(TestMainWindow)

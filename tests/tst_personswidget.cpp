@@ -4,6 +4,7 @@
 #include "login/accessmanager.h"
 #include "login/loginstatemanager.h"
 #include "platform/clock.h"
+#include "records/personviewentry.h"
 #include "documentreader.h"
 #include "messagerecorder.h"
 #include "modaldriver.h"
@@ -74,6 +75,7 @@ private slots:
     void listReloads();
     void timerRunsHourly();
     void doubleClickNeedsTheRight();
+    void newestIdsShowWholeAtStartUp();
 
 private:
     QTableView *view() const { return widget->findChild<QTableView *>(QStringLiteral("primaryTableView")); }
@@ -547,6 +549,35 @@ void TestPersonsWidget::doubleClickNeedsTheRight()
     widget->handlePermissionUpdate();
     doubleClick(plain);
     QCOMPARE(card->getPerson().getId(), plain);
+}
+
+// The list is read in the server's order and shown newest first: its columns
+// fit the newest persons' ids, beyond the rows the view measures in the order read.
+void TestPersonsWidget::newestIdsShowWholeAtStartUp()
+{
+    {
+        const TestDatabase::SystemScope fixtures;
+        TestDatabase::run(QStringLiteral("insert into ph_person (surname, name, fname, org_id) select 'Ранний', 'Иван', "
+                                         "'Иванович', :u from generate_series(1, 1100)"),
+                          {{":u", unit}});
+        TestDatabase::run(QStringLiteral("insert into ph_person (id, surname, name, fname, org_id) values "
+                                         "(987654321, 'Поздний', 'Пётр', 'Петрович', :u)"),
+                          {{":u", unit}});
+    }
+    widget = std::make_unique<PersonsWidget>();
+    widget->resize(900, 500);
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    widget->handleOpen();
+    const int newest = view()->model()->index(0, PersonViewEntry::Id).data().toInt();
+    const int shown = view()->columnWidth(PersonViewEntry::Id);
+    const int needed = static_cast<const QAbstractItemView *>(view())->sizeHintForColumn(PersonViewEntry::Id);
+    {
+        const TestDatabase::SystemScope fixtures;
+        TestDatabase::run(QStringLiteral("delete from ph_person where surname in ('Ранний', 'Поздний')"));
+    }
+    QCOMPARE(newest, 987654321);
+    QVERIFY2(shown >= needed, qPrintable(QStringLiteral("%1 of %2").arg(shown).arg(needed)));
 }
 
 QTEST_MAIN(TestPersonsWidget)

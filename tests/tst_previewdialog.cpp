@@ -1,7 +1,11 @@
 #include "platform/documentpages.h"
 #include "platform/previewdialog.h"
+#include "progressrecorder.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QToolButton>
 #include <QPainter>
 #include <QPrinter>
 #include <QSet>
@@ -109,7 +113,16 @@ private slots:
     void slicesPaginateAsQtDoes();
     void pagesAreDrawnOnlyWhenShown();
     void stopEndsTheSearchForPages();
+    void countingLeavesThePagesInViewAlone();
     void printingDrawsEveryPageOnce();
+    void printCountsItsPagesFromTheFirst_data();
+    void printCountsItsPagesFromTheFirst();
+    void cancelledPrintLeavesNoPdf_data();
+    void cancelledPrintLeavesNoPdf();
+    void pageAskedForWhileCountingIsNamed_data();
+    void pageAskedForWhileCountingIsNamed();
+    void toolsShowWhole_data();
+    void toolsShowWhole();
 };
 
 void TestPreviewDialog::shortDocumentIsLaidOutAsItIs()
@@ -196,6 +209,31 @@ void TestPreviewDialog::stopEndsTheSearchForPages()
     QVERIFY(found >= 1);
 }
 
+// The pages counted while others are in view change the scroll bar only: the
+// pages in view are not drawn again for every slice.
+void TestPreviewDialog::countingLeavesThePagesInViewAlone()
+{
+    const auto document = longDocument(4000);
+    QPrinter printer(QPrinter::ScreenResolution);
+    document->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
+    PreviewDialog dialog(PrintPreview::Preview(*document), printer);
+    int firstPagePaints = 0;
+    connect(&dialog.pages(), &DocumentPages::pagePainted, &dialog, [&firstPagePaints](int page) {
+        firstPagePaints += page == 0 ? 1 : 0;
+    });
+    dialog.resize(800, 600);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTRY_VERIFY(firstPagePaints > 0);
+    const int paintsBefore = firstPagePaints;
+    const int foundBefore = dialog.pages().pageCount();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.pages().isComplete(), 60000);
+    QVERIFY(dialog.pages().pageCount() > foundBefore + 10);
+    QApplication::processEvents();
+    // Once more at most: "Остановить" leaves the tools when the count ends, which may move the pages.
+    QVERIFY2(firstPagePaints <= paintsBefore + 1, qPrintable(QString::number(firstPagePaints - paintsBefore)));
+}
+
 // Every page goes to the printer once, in order, whether found before or while printing.
 void TestPreviewDialog::printingDrawsEveryPageOnce()
 {
@@ -227,6 +265,199 @@ void TestPreviewDialog::printingDrawsEveryPageOnce()
         return count < 3;
     }));
     QCOMPARE(stoppedAt, 3);
+}
+
+namespace {
+
+// A preview of a long document printing to a PDF file in the folder; its
+// pages are counted only as far as its first slice.
+struct PdfPreview
+{
+    explicit PdfPreview(const QTemporaryDir &folder, int rows = 1500)
+        : document(longDocument(rows))
+        , printer(QPrinter::ScreenResolution)
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(folder.filePath(QStringLiteral("sheet.pdf")));
+        document->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
+        dialog = std::make_unique<PreviewDialog>(PrintPreview::Preview(*document), printer);
+    }
+
+    int pdfPages() const
+    {
+        QFile pdf(printer.outputFileName());
+        if (!pdf.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray content = pdf.readAll();
+        return content.count("/Type /Page\n") + content.count("/Type /Page\r");
+    }
+
+    std::unique_ptr<QTextDocument> document;
+    QPrinter printer;
+    std::unique_ptr<PreviewDialog> dialog;
+};
+
+} // namespace
+
+void TestPreviewDialog::printCountsItsPagesFromTheFirst_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("every page") << 0 << 0;
+    QTest::newRow("pages 3 to 7") << 3 << 7;
+}
+
+// The progress shows from before the first page, with the pages printed of
+// all of them: until all are found, as many as the rows still to paginate
+// promise; once the print has found them, exactly.
+void TestPreviewDialog::printCountsItsPagesFromTheFirst()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QTemporaryDir folder;
+    PdfPreview preview(folder);
+    preview.printer.setFromTo(from, to);
+    DocumentPages &pages = preview.dialog->pages();
+    QVERIFY(!pages.isComplete());
+    const int foundAtStart = pages.pageCount();
+    ProgressRecorder progress;
+    preview.dialog->printPages();
+
+    const QList<Progress::Step> steps = progress.steps();
+    const int printed = to > 0 ? to - from + 1 : pages.pageCount();
+    QVERIFY(to > 0 || pages.isComplete());
+    QCOMPARE(preview.pdfPages(), printed);
+    QCOMPARE(steps.size(), printed + 1);
+    for (int step = 0; step < steps.size(); ++step) {
+        QCOMPARE(steps.at(step).value, step);
+        QVERIFY(steps.at(step).maximum >= step);
+    }
+    const Progress::Step first = steps.first();
+    if (to > 0) {
+        QVERIFY2(first.text.endsWith(QStringLiteral(" %1").arg(printed)), qPrintable(first.text));
+        QCOMPARE(first.maximum, printed);
+    } else {
+        // Estimated from the first slice: more than was found, close to all.
+        QCOMPARE(first.text, QStringLiteral("Напечатано страниц: 0 из примерно %1").arg(first.maximum));
+        QVERIFY(first.maximum > foundAtStart);
+        QVERIFY2(qAbs(first.maximum - printed) * 5 <= printed,
+                 qPrintable(QStringLiteral("%1 estimated, %2 printed").arg(first.maximum).arg(printed)));
+    }
+    QCOMPARE(steps.last().text, QStringLiteral("Напечатано страниц: %1 из %1").arg(printed));
+    QCOMPARE(steps.last().maximum, printed);
+}
+
+void TestPreviewDialog::cancelledPrintLeavesNoPdf_data()
+{
+    QTest::addColumn<int>("cancelAt"); // the step answered "Отмена": 0 before the first page
+    QTest::addColumn<bool>("olderFile"); // a file of an earlier print lay at the path
+    QTest::newRow("before the first page") << 0 << false;
+    QTest::newRow("after the first page") << 1 << false;
+    QTest::newRow("half-way") << 12 << false;
+    QTest::newRow("half-way over an earlier file") << 12 << true;
+}
+
+// "Отмена" stops the print at once; the PDF written so far is removed, and a
+// print after it writes every page again.
+void TestPreviewDialog::cancelledPrintLeavesNoPdf()
+{
+    QFETCH(int, cancelAt);
+    QFETCH(bool, olderFile);
+    QTemporaryDir folder;
+    PdfPreview preview(folder);
+    if (olderFile) {
+        QFile older(preview.printer.outputFileName());
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.write("%PDF-1.4 an earlier print");
+    }
+    {
+        ProgressRecorder progress([cancelAt](const Progress::Step &step) { return step.value < cancelAt; });
+        preview.dialog->printPages();
+        QCOMPARE(progress.steps().size(), cancelAt + 1);
+    }
+    // An earlier file is kept only when the print stopped before it began.
+    QCOMPARE(QFile::exists(preview.printer.outputFileName()), olderFile && cancelAt == 0);
+
+    ProgressRecorder progress;
+    preview.dialog->printPages();
+    QVERIFY(preview.dialog->pages().isComplete());
+    QCOMPARE(preview.pdfPages(), preview.dialog->pages().pageCount());
+}
+
+void TestPreviewDialog::pageAskedForWhileCountingIsNamed_data()
+{
+    QTest::addColumn<QString>("asked"); // "last" or the page number typed
+    QTest::addColumn<QString>("said");
+    QTest::newRow("last page") << "last"
+                               << "Идет подсчет страниц: последняя страница откроется, когда он закончится";
+    QTest::newRow("a page not found yet") << "150"
+                                          << "Идет подсчет страниц: страница 150 откроется, когда будет найдена";
+}
+
+// A page asked for before it is found is named while pages are counted, and
+// shown once it is found.
+void TestPreviewDialog::pageAskedForWhileCountingIsNamed()
+{
+    QFETCH(QString, asked);
+    QFETCH(QString, said);
+    QTemporaryDir folder;
+    PdfPreview preview(folder, 8000);
+    PreviewDialog &dialog = *preview.dialog;
+    dialog.resize(800, 600);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *state = dialog.findChild<QLabel *>(QStringLiteral("progressLabel"));
+    auto *spin = dialog.findChild<QSpinBox *>(QStringLiteral("pageSpin"));
+    QVERIFY(dialog.pages().pageCount() < 150);
+    if (asked == QStringLiteral("last")) {
+        dialog.findChild<QToolButton *>(QStringLiteral("lastPageButton"))->click();
+    } else {
+        spin->setValue(asked.toInt());
+        emit spin->editingFinished();
+    }
+    QCOMPARE(state->text(), said);
+    QVERIFY(state->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(state->text().isEmpty(), 60000);
+    const int shown = asked == QStringLiteral("last") ? dialog.pages().pageCount() : asked.toInt();
+    QVERIFY(asked != QStringLiteral("last") || dialog.pages().isComplete());
+    QCOMPARE(spin->value(), shown);
+}
+
+void TestPreviewDialog::toolsShowWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("fitted") << 900;
+    QTest::newRow("two thirds of a small screen") << 2 * 1024 / 3;
+    QTest::newRow("narrowest") << 0;
+}
+
+// Every tool of the preview shows its whole text at the dialog's sizes, down
+// to its narrowest, while pages are counted and the count can be stopped.
+void TestPreviewDialog::toolsShowWhole()
+{
+    QFETCH(int, width);
+    QTemporaryDir folder;
+    PdfPreview preview(folder, 4000);
+    PreviewDialog &dialog = *preview.dialog;
+    dialog.resize(width, 640);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.findChild<QToolButton *>(QStringLiteral("lastPageButton"))->click();
+    QApplication::processEvents();
+    QVERIFY(!dialog.pages().isComplete());
+    QWidget *tools = dialog.findChild<QWidget *>(QStringLiteral("tools"));
+    int checked = 0;
+    for (QWidget *tool : tools->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!tool->isVisible())
+            continue;
+        ++checked;
+        const QRect shown = tool->geometry();
+        QVERIFY2(shown.width() >= tool->sizeHint().width(), qPrintable(tool->objectName()));
+        QVERIFY2(tools->rect().contains(shown), qPrintable(tool->objectName()));
+    }
+    QVERIFY(checked >= 16);
+    // The page below the tools, not under them.
+    QVERIFY(dialog.findChild<QWidget *>(QStringLiteral("pagesView"))->geometry().top() >= tools->geometry().bottom());
 }
 
 QTEST_MAIN(TestPreviewDialog)

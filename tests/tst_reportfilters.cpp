@@ -132,6 +132,7 @@ private slots:
 
     void roomLists_data();
     void roomLists();
+    void roomFilterShowsItsFieldsWhole();
     void roomFloorChangesTypes_data();
     void roomFloorChangesTypes();
     void roomMomentAndOccupancy_data();
@@ -456,6 +457,23 @@ void TestReportFilters::roomLists()
     QCOMPARE(rooms.getFloor(), 0);
     QCOMPARE(rooms.getTypes(), qMakePair(false, QStringLiteral("Не выбран")));
     QCOMPARE(boxes.count(), 0);
+}
+
+// At its default size the filter shows its date, hour, floor and type whole.
+void TestReportFilters::roomFilterShowsItsFieldsWhole()
+{
+    setUnit(units["Главный"]);
+    ReportsRoomsFilter rooms;
+    rooms.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rooms));
+    for (const char *name : {"label", "dateEdit", "timeEdit", "label_2", "floor", "label_3", "type", "free",
+                             "occupied", "all"}) {
+        const QWidget *field = rooms.findChild<QWidget *>(QLatin1String(name));
+        QVERIFY2(field->width() >= field->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1: %2 of %3").arg(name).arg(field->width()).arg(field->sizeHint().width())));
+    }
+    const auto *date = rooms.findChild<QDateEdit *>(QStringLiteral("dateEdit"));
+    QVERIFY(date->width() > date->fontMetrics().horizontalAdvance(date->text()));
 }
 
 void TestReportFilters::roomFloorChangesTypes_data()

@@ -5,14 +5,19 @@
 #include "documents/reportlayout.h"
 #include "login/loginstatemanager.h"
 #include "platform/clock.h"
+#include "progressrecorder.h"
 #include "reportcycledriver.h"
 #include "reports/filteredreport.h"
 #include "testdatabase.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QTextDocument>
 #include <QTextTable>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -52,11 +57,16 @@ class StandInReport : public FilteredReport
 {
 public:
     FilterClosing closing = FilterClosing::Close;
+    // Runs as the document is built.
+    std::function<void()> building;
 
     void handle() override
     {
-        runCycle<StandInFilter>([](const StandInFilter &filter) { return filter.text(); },
-                                [](const QString &text) -> std::unique_ptr<QTextDocument> {
+        runCycle<StandInFilter>(QStringLiteral("Отчет для проверки"),
+                                [](const StandInFilter &filter) { return filter.text(); },
+                                [this](const QString &text) -> std::unique_ptr<QTextDocument> {
+                                    if (building)
+                                        building();
                                     if (text.isEmpty())
                                         return nullptr;
                                     auto document = ReportLayout::newDocument();
@@ -110,6 +120,7 @@ private slots:
     void eachCallBuildsItsOwnFilter();
     void filterLeftHiddenWhenAsked();
     void passWithoutDocumentShowsNothing();
+    void buildingShowsTheReportsName();
 
     void pageHead();
     void pageHeadWithoutName();
@@ -226,6 +237,41 @@ void TestReportLayout::passWithoutDocumentShowsNothing()
     QVERIFY(cycle.run([&report] { report.handle(); }));
     QCOMPARE(cycle.filtersShown(), 2);
     QCOMPARE(cycle.previews().count(), 0);
+}
+
+// Between the filter's OK and the preview a busy progress names the report:
+// shown before the document is built, gone once the preview opens.
+void TestReportLayout::buildingShowsTheReportsName()
+{
+    const auto shownProgress = [] {
+        QStringList texts;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *progress = qobject_cast<QProgressDialog *>(widget); progress && progress->isVisible())
+                texts << progress->labelText();
+        }
+        return texts;
+    };
+    StandInReport report;
+    QStringList onScreen;
+    report.building = [&] { onScreen = shownProgress(); };
+    ReportCycleDriver cycle;
+    cycle.accept().cancel();
+    QVERIFY(cycle.run([&report] { report.handle(); }));
+    QCOMPARE(cycle.previews().count(), 1);
+    QCOMPARE(onScreen, QStringList{"Формируется отчет «Отчет для проверки»…"});
+    QCOMPARE(shownProgress(), QStringList());
+
+    // Through the seam: one busy step, before the document is built.
+    ProgressRecorder progress;
+    QList<Progress::Step> beforeBuilding;
+    report.building = [&] { beforeBuilding = progress.steps(); };
+    ReportCycleDriver second;
+    second.accept().cancel();
+    QVERIFY(second.run([&report] { report.handle(); }));
+    QCOMPARE(beforeBuilding.size(), 1);
+    QCOMPARE(beforeBuilding.first().text, QStringLiteral("Формируется отчет «Отчет для проверки»…"));
+    QCOMPARE(beforeBuilding.first().maximum, 0);
+    QCOMPARE(progress.steps().size(), 1);
 }
 
 void TestReportLayout::pageHead()
