@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QPainter>
@@ -446,6 +447,10 @@ void TestPreviewDialog::toolsShowWhole()
     QApplication::processEvents();
     QVERIFY(!dialog.pages().isComplete());
     QWidget *tools = dialog.findChild<QWidget *>(QStringLiteral("tools"));
+    // The count's text grows while pages are counted; the layout takes it in when next asked, so
+    // the geometry is read after asking, with no counting in between.
+    dialog.layout()->activate();
+    tools->layout()->activate();
     int checked = 0;
     for (QWidget *tool : tools->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!tool->isVisible())
