@@ -1,5 +1,6 @@
 #include "data/sqldriver.h"
 
+#include "data/backgroundread.h"
 #include "data/connectionsecurity.h"
 
 #include <QMutexLocker>
@@ -25,6 +26,7 @@ thread_local QSqlDatabase *threadConnection = nullptr;
 bool SQLDriver::connect(const QString &address, const QString &database,
                         const QString &user, const QString &password)
 {
+    BackgroundRead::settleRunning();
     db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL7"),
                                    QLatin1String(QSqlDatabase::defaultConnection));
     applyAddress(address);
@@ -37,6 +39,7 @@ bool SQLDriver::connect(const QString &address, const QString &database,
 
 void SQLDriver::reconnect()
 {
+    BackgroundRead::settleRunning();
     {
         QMutexLocker locker(&mutex);
         transactions.remove(db.connectionName());
@@ -94,7 +97,10 @@ QSqlDatabase &SQLDriver::getDB()
 
 QSqlDatabase &SQLDriver::currentDB()
 {
-    return threadConnection ? *threadConnection : db;
+    if (threadConnection)
+        return *threadConnection;
+    BackgroundRead::settleRunning();
+    return db;
 }
 
 void SQLDriver::restoreIfLost(QSqlDatabase &connection)
