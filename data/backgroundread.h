@@ -11,7 +11,7 @@ class QSocketNotifier;
 // loop runs, so that the program answers meanwhile. The connection carries one
 // statement at a time: until the rows are in, the connection's next use on the
 // GUI thread (SQLDriver) first waits for them, and their owner still gets them
-// from the event loop. One such read runs at a time.
+// from the event loop. One such read runs at a time; each object makes one.
 class BackgroundRead : public QObject
 {
     Q_OBJECT

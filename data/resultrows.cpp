@@ -202,8 +202,8 @@ PGconn *ResultRows::begin(const QString &statement, const QVariantMap &bindings)
     result.reset();
     rows = 0;
     sentOn = nullptr;
-    this->statement = statement;
-    this->bindings = bindings;
+    lastStatement = statement;
+    lastBindings = bindings;
     PGconn *connection = connectionHandle();
     failure = connection ? QString() : SQLDriver::currentDB().lastError().text();
     return connection;
@@ -221,8 +221,8 @@ bool ResultRows::exec(const QString &statement, const QVariantMap &bindings)
 // Runs the statement kept by begin(), waiting for its result.
 bool ResultRows::run(PGconn *connection)
 {
-    const Numbered query = numbered(statement);
-    const Values values(query.names, bindings);
+    const Numbered query = numbered(lastStatement);
+    const Values values(query.names, lastBindings);
     result.reset(PQexecParams(connection, query.statement.constData(), values.count(), values.typeIds(),
                               values.values(), nullptr, nullptr, 0));
     return take(connection);
@@ -288,7 +288,7 @@ bool ResultRows::take(PGconn *connection)
 
 void ResultRows::reportFailure() const
 {
-    SafeSqlQuery::reportFailure(failure, SafeSqlQuery::withValues(statement, bindings), bindings);
+    SafeSqlQuery::reportFailure(failure, SafeSqlQuery::withValues(lastStatement, lastBindings), lastBindings);
 }
 
 int ResultRows::size() const

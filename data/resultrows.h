@@ -34,8 +34,9 @@ public:
 
     // The same in steps, for rows taken while the program goes on (see
     // BackgroundRead): the statement sent without waiting, what has arrived
-    // read whenever the socket has more, and the result taken. A step that
-    // fails leaves no rows and shows nothing: reportFailure() shows the box.
+    // read whenever the socket has more, and the result taken, which frees
+    // the connection again. A step that fails leaves no rows and shows
+    // nothing: reportFailure() shows the box.
     bool send(const QString &statement, const QVariantMap &bindings = {});
     // The socket the result arrives on, while a statement sent is unfinished.
     int socket() const;
@@ -84,8 +85,8 @@ private:
     // While a statement sent is unfinished: the connection it runs on.
     pg_conn *sentOn = nullptr;
     // The statement last run, with its values and its failure, for the box.
-    QString statement;
-    QVariantMap bindings;
+    QString lastStatement;
+    QVariantMap lastBindings;
     QString failure;
     // The strings of toRepeatedString by column, keyed by the texts in the
     // result; declared after it, so they go first.
