@@ -127,7 +127,8 @@ int main(int argc, char *argv[])
             QElapsedTimer timer;
             timer.start();
             measure.program(run);
-            const double program = timer.nsecsElapsed() / 1e6;
+            const double whole = timer.nsecsElapsed() / 1e6;
+            const double program = measure.figure ? measure.figure(run) : whole;
             if (measure.undo)
                 measure.undo(run);
             const std::optional<double> server = measure.serverStatement

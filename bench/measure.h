@@ -39,6 +39,10 @@ struct Measure
     std::function<void(int run)> before = {};
     // Called after each timed run, untimed, to undo what the run changed; may be empty.
     std::function<void(int run)> undo = {};
+    // The run's figure in ms, for a measure of one step of a longer run that
+    // times its steps itself; read after the run, before `undo`. Empty: the run
+    // is timed whole.
+    std::function<double(int run)> figure = {};
 };
 
 QList<Measure> &registry();

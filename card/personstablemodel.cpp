@@ -1,23 +1,59 @@
 #include "card/personstablemodel.h"
 
+#include "data/backgroundread.h"
 #include "login/loginstatemanager.h"
-#include "records/persons.h"
 
 PersonsTableModel::PersonsTableModel(QObject *parent)
     : EntityTableModel<PersonViewEntry>(parent)
 {
 }
 
+PersonsTableModel::~PersonsTableModel() = default;
+
+Persons::ListScope PersonsTableModel::scope() const
+{
+    if (dateFilterEnabled)
+        return Persons::ListScope::Date;
+    return yearFilterEnabled ? Persons::ListScope::Year : Persons::ListScope::Unit;
+}
+
 void PersonsTableModel::select()
 {
+    background.reset();
     const OrganizationInfo unit = LoginStateManager::instance()->getOrganizationInfo();
     const Persons *persons = Persons::instance();
     QList<PersonViewEntry> rows;
-    if (dateFilterEnabled)
+    switch (scope()) {
+    case Persons::ListScope::Date:
         rows = persons->fetchView(targetDate, unit);
-    else if (yearFilterEnabled)
+        break;
+    case Persons::ListScope::Year:
         rows = persons->fetchView(targetDate.year(), unit);
-    else
+        break;
+    case Persons::ListScope::Unit:
         rows = persons->fetchView(unit);
+        break;
+    }
     setEntries(rows);
+}
+
+void PersonsTableModel::selectInBackground()
+{
+    background = std::make_unique<BackgroundRead>();
+    connect(background.get(), &BackgroundRead::finished, this, &PersonsTableModel::takeRows);
+    const Persons::ListScope list = scope();
+    const QVariantMap values =
+        Persons::listValues(list, LoginStateManager::instance()->getOrganizationInfo(), targetDate);
+    if (!background->start(Persons::listStatement(list), values))
+        takeRows(false);
+}
+
+// The read goes once its rows are taken (later: this may run in its signal);
+// the next one is a new read.
+void PersonsTableModel::takeRows(bool ok)
+{
+    BackgroundRead *read = background.release();
+    read->deleteLater();
+    setEntries(ok ? Persons::viewEntries(read->rows()) : QList<PersonViewEntry>());
+    emit selected();
 }

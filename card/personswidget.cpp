@@ -126,6 +126,10 @@ void PersonsWidget::buildLegend()
     legend->setHtml(QStringLiteral("<p style=\"text-align: right\">%1</p>")
                         .arg(texts.join(QStringLiteral(" &nbsp;&nbsp;&nbsp;&nbsp; "))));
     statusBar()->addPermanentWidget(legend, 1);
+
+    fillingLabel = new QLabel(QStringLiteral("Загрузка списка…"));
+    fillingLabel->hide();
+    statusBar()->addWidget(fillingLabel); // the status bar takes the label
 }
 
 void PersonsWidget::connectParts()
@@ -141,6 +145,10 @@ void PersonsWidget::connectParts()
     connect(infoWidget, &InfoWidget::infoEntriesAmountChanged, this, &PersonsWidget::updateInfoAmount);
     connect(infoButton, &QPushButton::clicked, this, &PersonsWidget::openInfoWidget);
     connect(LoginStateManager::instance(), &LoginStateManager::orgChanged, this, [this] { handleUpdate(); });
+    connect(personsModel, &PersonsTableModel::selected, this, [this] {
+        fillingLabel->hide();
+        showRows();
+    });
 }
 
 void PersonsWidget::refreshDateFilter()
@@ -161,9 +169,20 @@ void PersonsWidget::refreshDateFilter()
     personsModel->setTargetDate(date);
     personsModel->setYearFilterEnabled(byYear);
     personsModel->setDateFilterEnabled(byDate);
+    if (readingInBackground) {
+        personsModel->selectInBackground();
+        fillingLabel->setVisible(personsModel->isSelecting());
+        return;
+    }
+    fillingLabel->hide();
     personsModel->select();
-    // Sorted first: the columns fit the rows on screen and a thousand after them,
-    // which at start-up would otherwise be the oldest persons with the shortest ids.
+    showRows();
+}
+
+// Sorted first: the columns fit the rows on screen and a thousand after them,
+// which at start-up would otherwise be the oldest persons with the shortest ids.
+void PersonsWidget::showRows()
+{
     primaryView()->sortByColumn(PersonViewEntry::Id, Qt::DescendingOrder);
     primaryView()->resizeColumnsToContents();
 }
@@ -182,8 +201,14 @@ void PersonsWidget::handleOpen()
 
 void PersonsWidget::handleUpdate()
 {
-    refreshDateFilter();
+    if (!readingInBackground) {
+        refreshDateFilter();
+        infoWidget->select();
+        return;
+    }
+    // The list's read holds the connection until its rows are in: the info entries first.
     infoWidget->select();
+    refreshDateFilter();
 }
 
 void PersonsWidget::updateInfoAmount(int v)

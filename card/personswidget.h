@@ -10,6 +10,7 @@ class PersonsTableModel;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QPushButton;
 
 // The persons list: every person of the current legal unit with the debt
@@ -37,6 +38,12 @@ public:
     // The hourly reload, running from construction on.
     const QTimer &getUpdateTimer() const { return updateTimer; }
 
+    // While on, a reload returns before the list's rows have arrived: the
+    // program answers meanwhile, the window says that the list is filling, and
+    // the rows show once they are in. The main window reads the first legal
+    // unit's list so, to be on screen at once.
+    void setReadingInBackground(bool on) { readingInBackground = on; }
+
 public slots:
     void refreshDateFilter();
     void openInfoWidget();
@@ -47,6 +54,7 @@ private:
     void fillYears();
     void buildLegend();
     void connectParts();
+    void showRows();
     // Loads the row's person and hands it to the card; id -1 makes it a copy.
     bool openCard(const QModelIndex &index, bool asCopy);
 
@@ -56,7 +64,9 @@ private:
     QPushButton *infoButton = nullptr;
     QCheckBox *yearCheckBox = nullptr;
     QComboBox *yearComboBox = nullptr;
+    QLabel *fillingLabel = nullptr;
     PersonRegistrationCardWindow *cardWindow = nullptr;
     InfoWidget *infoWidget = nullptr;
     QTimer updateTimer;
+    bool readingInBackground = false;
 };

@@ -250,9 +250,16 @@ protected:
                                     const std::function<Row(const ResultRows &, int row)> &reader)
     {
         ResultRows rows;
-        QList<Row> result;
         if (!rows.exec(statement, bindings))
-            return result;
+            return {};
+        return readAll(rows, reader);
+    }
+
+    // Every row of a fetched result, read by the reader.
+    template<typename Row>
+    static QList<Row> readAll(const ResultRows &rows, const std::function<Row(const ResultRows &, int row)> &reader)
+    {
+        QList<Row> result;
         result.reserve(rows.size());
         for (int row = 0; row < rows.size(); ++row)
             result.append(reader(rows, row));

@@ -166,36 +166,129 @@ ResultRows::Numbered ResultRows::numbered(const QString &statement)
     return numbered;
 }
 
-bool ResultRows::exec(const QString &statement, const QVariantMap &bindings)
+namespace {
+
+// A statement's values in the client library's form, in the order of its numbered names.
+class Values
+{
+public:
+    Values(const QStringList &names, const QVariantMap &bindings)
+    {
+        for (const QString &name : names)
+            parameters.append(parameter(bindings.value(name)));
+        for (const Parameter &each : qAsConst(parameters)) {
+            texts.append(each.null ? nullptr : each.text.constData());
+            types.append(each.type);
+        }
+    }
+
+    int count() const { return parameters.size(); }
+    const char *const *values() const { return texts.constData(); }
+    const Oid *typeIds() const { return types.constData(); }
+
+private:
+    QVector<Parameter> parameters; // holds what texts points at
+    QVector<const char *> texts;
+    QVector<Oid> types;
+};
+
+} // namespace
+
+// Forgets the last statement and keeps the new one for the box; null (with
+// the failure) when there is no connection to run it on.
+PGconn *ResultRows::begin(const QString &statement, const QVariantMap &bindings)
 {
     repeated.clear();
     result.reset();
     rows = 0;
-    const auto fail = [&](const QString &error) {
-        result.reset();
-        SafeSqlQuery::reportFailure(error, SafeSqlQuery::withValues(statement, bindings), bindings);
-        return false;
-    };
+    sentOn = nullptr;
+    lastStatement = statement;
+    lastBindings = bindings;
     PGconn *connection = connectionHandle();
+    failure = connection ? QString() : SQLDriver::currentDB().lastError().text();
+    return connection;
+}
+
+bool ResultRows::exec(const QString &statement, const QVariantMap &bindings)
+{
+    PGconn *connection = begin(statement, bindings);
+    if (connection && run(connection))
+        return true;
+    reportFailure();
+    return false;
+}
+
+// Runs the statement kept by begin(), waiting for its result.
+bool ResultRows::run(PGconn *connection)
+{
+    const Numbered query = numbered(lastStatement);
+    const Values values(query.names, lastBindings);
+    result.reset(PQexecParams(connection, query.statement.constData(), values.count(), values.typeIds(),
+                              values.values(), nullptr, nullptr, 0));
+    return take(connection);
+}
+
+bool ResultRows::send(const QString &statement, const QVariantMap &bindings)
+{
+    PGconn *connection = begin(statement, bindings);
     if (!connection)
-        return fail(SQLDriver::currentDB().lastError().text());
+        return false;
     const Numbered query = numbered(statement);
-    QVector<Parameter> parameters;
-    for (const QString &name : query.names)
-        parameters.append(parameter(bindings.value(name)));
-    QVector<const char *> values;
-    QVector<Oid> types;
-    for (const Parameter &each : qAsConst(parameters)) {
-        values.append(each.null ? nullptr : each.text.constData());
-        types.append(each.type);
+    const Values values(query.names, bindings);
+    if (!PQsendQueryParams(connection, query.statement.constData(), values.count(), values.typeIds(),
+                           values.values(), nullptr, nullptr, 0)) {
+        failure = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+        return false;
     }
-    result.reset(PQexecParams(connection, query.statement.constData(), parameters.size(), types.constData(),
-                              values.constData(), nullptr, nullptr, 0));
-    if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK)
-        return fail(QString::fromUtf8(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection))
-                        .trimmed());
+    sentOn = connection;
+    return true;
+}
+
+int ResultRows::socket() const
+{
+    return sentOn ? PQsocket(sentOn) : -1;
+}
+
+// A connection that fails while reading has its failure as the result to take.
+bool ResultRows::readArrived()
+{
+    return !sentOn || !PQconsumeInput(sentOn) || !PQisBusy(sentOn);
+}
+
+// One statement gives one result; anything after it is read and dropped, so
+// that the connection is free for the next statement.
+bool ResultRows::receive()
+{
+    PGconn *connection = sentOn;
+    if (!connection)
+        return false;
+    sentOn = nullptr;
+    result.reset(PQgetResult(connection));
+    // A statement run on the connection meanwhile past SQLDriver (a Qt SQL
+    // model on its own copy of the connection) has the client library drop
+    // the result it was not asked for: the statement runs again.
+    if (!result && PQstatus(connection) == CONNECTION_OK)
+        return run(connection);
+    while (PGresult *more = PQgetResult(connection))
+        PQclear(more);
+    return take(connection);
+}
+
+bool ResultRows::take(PGconn *connection)
+{
+    if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
+        failure = QString::fromUtf8(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection))
+                      .trimmed();
+        result.reset();
+        return false;
+    }
     rows = PQntuples(result.get());
     return true;
+}
+
+void ResultRows::reportFailure() const
+{
+    SafeSqlQuery::reportFailure(failure, SafeSqlQuery::withValues(lastStatement, lastBindings), lastBindings);
 }
 
 int ResultRows::size() const

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+struct pg_conn;
 struct pg_result;
 
 // The whole result of a read, fetched at once on the calling thread's
@@ -30,6 +31,20 @@ public:
     // Runs the statement with its ":name" values. A failure shows the one
     // "SQL error" box, leaves no rows and returns false.
     bool exec(const QString &statement, const QVariantMap &bindings = {});
+
+    // The same in steps, for rows taken while the program goes on (see
+    // BackgroundRead): the statement sent without waiting, what has arrived
+    // read whenever the socket has more, and the result taken, which frees
+    // the connection again. A step that fails leaves no rows and shows
+    // nothing: reportFailure() shows the box.
+    bool send(const QString &statement, const QVariantMap &bindings = {});
+    // The socket the result arrives on, while a statement sent is unfinished.
+    int socket() const;
+    // Reads what has arrived without waiting; true once the result is whole.
+    bool readArrived();
+    // Takes the result, waiting for what has not arrived yet.
+    bool receive();
+    void reportFailure() const;
 
     int size() const;
     bool isNull(int row, int column) const;
@@ -56,6 +71,10 @@ public:
 
 private:
     const char *text(int row, int column) const;
+    pg_conn *begin(const QString &statement, const QVariantMap &bindings);
+    bool run(pg_conn *connection);
+    // Keeps the result of the statement run on the connection, or its failure.
+    bool take(pg_conn *connection);
 
     struct ResultDeleter
     {
@@ -63,6 +82,12 @@ private:
     };
     std::unique_ptr<pg_result, ResultDeleter> result;
     int rows = 0;
+    // While a statement sent is unfinished: the connection it runs on.
+    pg_conn *sentOn = nullptr;
+    // The statement last run, with its values and its failure, for the box.
+    QString lastStatement;
+    QVariantMap lastBindings;
+    QString failure;
     // The strings of toRepeatedString by column, keyed by the texts in the
     // result; declared after it, so they go first.
     mutable std::vector<std::unordered_map<std::string_view, QString>> repeated;

@@ -1,5 +1,6 @@
 #include "data/sqldriver.h"
 
+#include "data/backgroundread.h"
 #include "data/connectionsecurity.h"
 
 #include <QMutexLocker>
@@ -61,6 +62,7 @@ QString startupOptions()
 bool SQLDriver::connect(const QString &address, const QString &database,
                         const QString &user, const QString &password)
 {
+    BackgroundRead::settleRunning();
     db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL7"),
                                    QLatin1String(QSqlDatabase::defaultConnection));
     applyAddress(address);
@@ -73,6 +75,7 @@ bool SQLDriver::connect(const QString &address, const QString &database,
 
 void SQLDriver::reconnect()
 {
+    BackgroundRead::settleRunning();
     {
         QMutexLocker locker(&mutex);
         transactions.remove(db.connectionName());
@@ -130,7 +133,10 @@ QSqlDatabase &SQLDriver::getDB()
 
 QSqlDatabase &SQLDriver::currentDB()
 {
-    return threadConnection ? *threadConnection : db;
+    if (threadConnection)
+        return *threadConnection;
+    BackgroundRead::settleRunning();
+    return db;
 }
 
 void SQLDriver::restoreIfLost(QSqlDatabase &connection)

@@ -8,7 +8,9 @@
 
 // Holder of the program's one database connection. Every QSqlQuery and Qt SQL
 // model created without a connection name runs on it. A thread other than the
-// GUI thread works on a connection of its own (ThreadConnection).
+// GUI thread works on a connection of its own (ThreadConnection). While a
+// read runs on it in the background (BackgroundRead), taking the connection
+// here waits for that read's rows first.
 //
 // A connection the server dropped (a restart, a terminated session, a broken
 // network) fails the statement that meets the loss; the next statement opens it

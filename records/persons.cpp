@@ -288,10 +288,32 @@ PersonInfoEntry Persons::infoEntryFromQuery(QSqlQuery &query, int start) const
     return entry;
 }
 
-// The list can hold every person of a legal unit: read forward only.
-QList<PersonViewEntry> Persons::selectView(const QString &statement, const QVariantMap &bindings) const
+// The list can hold every person of a legal unit: read whole, without a row object per row.
+QList<PersonViewEntry> Persons::selectView(ListScope scope, const OrganizationInfo &org, QDate date)
 {
-    return selectAllRows<PersonViewEntry>(statement, bindings, &Persons::viewEntryFromRow);
+    return selectAllRows<PersonViewEntry>(listStatement(scope), listValues(scope, org, date),
+                                          &Persons::viewEntryFromRow);
+}
+
+QList<PersonViewEntry> Persons::viewEntries(const ResultRows &rows)
+{
+    return readAll<PersonViewEntry>(rows, &Persons::viewEntryFromRow);
+}
+
+QVariantMap Persons::listValues(ListScope scope, const OrganizationInfo &org, QDate date)
+{
+    QVariantMap values = orgBinding(org);
+    switch (scope) {
+    case ListScope::Unit:
+        break;
+    case ListScope::Date:
+        values.insert(QStringLiteral(":dat"), date);
+        break;
+    case ListScope::Year:
+        values.insert(QStringLiteral(":year"), date.year());
+        break;
+    }
+    return values;
 }
 
 QString Persons::listStatement(ListScope scope)
@@ -324,21 +346,17 @@ QString Persons::listStatement(ListScope scope)
 
 QList<PersonViewEntry> Persons::fetchView(const OrganizationInfo &org) const
 {
-    return selectView(listStatement(ListScope::Unit), orgBinding(org));
+    return selectView(ListScope::Unit, org, QDate());
 }
 
 QList<PersonViewEntry> Persons::fetchView(QDate date, const OrganizationInfo &org) const
 {
-    QVariantMap values = orgBinding(org);
-    values.insert(QStringLiteral(":dat"), date);
-    return selectView(listStatement(ListScope::Date), values);
+    return selectView(ListScope::Date, org, date);
 }
 
 QList<PersonViewEntry> Persons::fetchView(int year, const OrganizationInfo &org) const
 {
-    QVariantMap values = orgBinding(org);
-    values.insert(QStringLiteral(":year"), year);
-    return selectView(listStatement(ListScope::Year), values);
+    return selectView(ListScope::Year, org, QDate(year, 1, 1));
 }
 
 QString Persons::infoStatement()

@@ -44,6 +44,10 @@ public:
     static QString listStatement(ListScope scope);
     // The statement of the info entries (":id" the legal unit).
     static QString infoStatement();
+    // A list read in steps (BackgroundRead): the values of the scope's
+    // statement, and the entries of its rows.
+    static QVariantMap listValues(ListScope scope, const OrganizationInfo &org, QDate date);
+    static QList<PersonViewEntry> viewEntries(const ResultRows &rows);
 
 private:
     static QVariantMap personBindings(const Person &person);
@@ -58,5 +62,5 @@ private:
     PersonInfoEntry infoEntryFromQuery(QSqlQuery &query, int start) const;
     // The person of a joined row with the referenced records of its blocks.
     Person withRelations(QSqlQuery &query) const;
-    QList<PersonViewEntry> selectView(const QString &statement, const QVariantMap &bindings) const;
+    static QList<PersonViewEntry> selectView(ListScope scope, const OrganizationInfo &org, QDate date);
 };

@@ -194,11 +194,16 @@ MainWindow::MainWindow(QWidget *parent)
             Qt::QueuedConnection);
 
     applyGates();
-    auto *persons = qobject_cast<QWidget *>(objectOf(ui->fl_subaction));
+    auto *persons = qobject_cast<PersonsWidget *>(objectOf(ui->fl_subaction));
     if (persons && ui->fl_subaction->isEnabled())
         openChild(persons)->showMaximized();
-    // Announces the first legal unit to the windows built above.
+    // Announces the first legal unit to the windows built above. The persons
+    // list fills in the background, so that the window is on screen at once.
+    if (persons)
+        persons->setReadingInBackground(true);
     refillOrganizations();
+    if (persons)
+        persons->setReadingInBackground(false);
     startUpdateChecks();
 }
 

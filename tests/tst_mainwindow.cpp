@@ -104,6 +104,7 @@ private slots:
     void refreshReappliesGatesButKeepsTabs();
     void personsListClosesWithItsCardOnUserSwitch();
     void selectorListsUnitsAndAnnouncesFirst();
+    void personsListFillsOnceTheWindowIsUp();
     void selectorFollowsChosenId();
     void selectorWarnsAboutVanishedUnit();
     void userWithoutUnitsAnnouncesNothing();
@@ -523,6 +524,44 @@ void TestMainWindow::refreshReappliesGatesButKeepsTabs()
     // A right taken away while the window is open leaves its tab open.
     QCOMPARE(area()->subWindowList().size(), 1);
     QVERIFY(users.isVisible());
+}
+
+// The window is up before the persons of the first legal unit have arrived:
+// the list says it is filling, and its rows come while the event loop runs.
+void TestMainWindow::personsListFillsOnceTheWindowIsUp()
+{
+    window.reset();
+    const QList<OrganizationInfo> units = Users::instance()->getAffiliatedOrgs(first.id);
+    QVERIFY(!units.isEmpty());
+    int person = 0;
+    {
+        const TestDatabase::SystemScope fixture;
+        person = TestDatabase::value(
+                     QStringLiteral("insert into ph_person (surname, org_id) values ('Первый', :u) returning id"),
+                     {{QStringLiteral(":u"), units.first().getId()}})
+                     .toInt();
+    }
+    QVERIFY(person > 0);
+    // As in a new process, no unit has been announced yet.
+    LoginStateManager::instance()->setOrganizationInfo(OrganizationInfo());
+
+    window = std::make_unique<MainWindow>();
+    window->showMaximized();
+    auto *persons = qobject_cast<PersonsWidget *>(area()->subWindowList().first()->widget());
+    QVERIFY(persons);
+    const QAbstractItemModel *rows = persons->findChild<QTableView *>(QStringLiteral("primaryTableView"))->model();
+    const QList<QLabel *> labels = persons->findChildren<QLabel *>();
+    const auto sign = std::find_if(labels.cbegin(), labels.cend(), [](const QLabel *label) {
+        return label->text() == QStringLiteral("Загрузка списка…");
+    });
+    QVERIFY(sign != labels.cend());
+    QCOMPARE(rows->rowCount(), 0);
+    QVERIFY((*sign)->isVisible());
+
+    QTRY_VERIFY(!(*sign)->isVisible());
+    const QModelIndexList found = rows->match(rows->index(0, 0), Qt::DisplayRole, person, 1, Qt::MatchExactly);
+    TestDatabase::runAsOwner(QStringLiteral("delete from ph_person where id = :id"), {{QStringLiteral(":id"), person}});
+    QCOMPARE(found.size(), 1);
 }
 
 void TestMainWindow::selectorListsUnitsAndAnnouncesFirst()

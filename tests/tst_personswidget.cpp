@@ -73,6 +73,7 @@ private slots:
     void filtersListTheirRows();
     void listReloads_data();
     void listReloads();
+    void reloadWhileFillingKeepsTheNewerRows();
     void timerRunsHourly();
     void doubleClickNeedsTheRight();
     void newestIdsShowWholeAtStartUp();
@@ -511,6 +512,35 @@ void TestPersonsWidget::listReloads()
     TestDatabase::run(QStringLiteral("delete from ph_person where id in (:a, :b)"), {{":a", doomed}, {":b", newcomer}});
     QVERIFY(row.isValid());
     QCOMPARE(row.row(), 0);
+    QCOMPARE(messages.count(), 0);
+}
+
+// A reload while the list fills in the background drops the rows on their
+// way: the newer ones stay, and the window no longer says it is filling.
+void TestPersonsWidget::reloadWhileFillingKeepsTheNewerRows()
+{
+    const auto filling = [this] {
+        const QList<QLabel *> labels = widget->findChild<QStatusBar *>()->findChildren<QLabel *>();
+        return std::any_of(labels.cbegin(), labels.cend(), [](const QLabel *label) {
+            return label->text() == QStringLiteral("Загрузка списка…") && !label->isHidden();
+        });
+    };
+    widget->setReadingInBackground(true);
+    widget->handleUpdate();
+    widget->setReadingInBackground(false);
+    QVERIFY(filling());
+    const int newcomer = insert(QStringLiteral("insert into ph_person (surname, org_id) values ('Новоприбывший', :u)"),
+                                {{":u", unit}});
+    QVERIFY(newcomer > 0);
+
+    widget->handleUpdate();
+    QVERIFY(rowOf(newcomer).isValid());
+    QVERIFY(!filling());
+    QCoreApplication::processEvents();
+    const QModelIndex row = rowOf(newcomer);
+    TestDatabase::run(QStringLiteral("delete from ph_person where id = :id"), {{":id", newcomer}});
+    QVERIFY(row.isValid());
+    QVERIFY(!filling());
     QCOMPARE(messages.count(), 0);
 }
 
