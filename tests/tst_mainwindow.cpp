@@ -1012,6 +1012,16 @@ void TestMainWindow::defaultSizeShowsThePersonsListWhole()
     QCOMPARE(tabs.size(), 1);
     auto *persons = qobject_cast<PersonsWidget *>(tabs.first()->widget());
     QVERIFY(persons);
+    // As the user finds the window once the list is in and no longer says it is filling.
+    auto *statusBar = persons->findChild<QStatusBar *>(QStringLiteral("statusbar"));
+    QTRY_VERIFY_WITH_TIMEOUT([statusBar] {
+        for (const QLabel *label : statusBar->findChildren<QLabel *>()) {
+            if (label->text() == QStringLiteral("Загрузка списка…") && !label->isHidden())
+                return false;
+        }
+        return true;
+    }(), 20000);
+    QApplication::processEvents();
     auto *toolBar = persons->findChild<QToolBar *>(QStringLiteral("toolBar"));
     // The search field with its clear button, after the actions, not in the toolbar's extension.
     for (const char *name : {"searchEdit", "clearButton"}) {
@@ -1019,7 +1029,7 @@ void TestMainWindow::defaultSizeShowsThePersonsListWhole()
         QVERIFY2(shown->isVisible() && toolBar->rect().contains(shown->geometry()), name);
     }
     // The legend on one line: its text as wide as it runs unwrapped.
-    auto *legend = persons->findChild<QStatusBar *>(QStringLiteral("statusbar"))->findChild<QTextEdit *>();
+    auto *legend = statusBar->findChild<QTextEdit *>();
     const std::unique_ptr<QTextDocument> unwrapped(legend->document()->clone());
     unwrapped->setTextWidth(-1);
     QVERIFY2(unwrapped->size().width() <= legend->viewport()->width(),
