@@ -8,7 +8,7 @@
 set -uo pipefail
 
 source_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
-export DIVIVORED_PGPORT=$(( ${DIVIVORED_PGPORT:-55433} + 1 ))
+export DIVIVORED_PGPORT=$(( ${DIVIVORED_PGPORT:-25433} + 1 ))
 unset DIVIVORED_CLUSTER DIVIVORED_PGPASSWORD
 private=$(getent passwd postgres | cut -d: -f6)/divivored
 scratch=$(mktemp -d /tmp/check-cluster.XXXXXX)

@@ -45,7 +45,7 @@ const QString notSent = QStringLiteral("пароль ему не отправл�
 int portAfterTests(int offset)
 {
     const int tests = qEnvironmentVariableIntValue("DIVIVORED_PGPORT");
-    return (tests > 0 ? tests : 55433) + offset;
+    return (tests > 0 ? tests : 25433) + offset;
 }
 
 struct Run
