@@ -134,7 +134,8 @@ Person PersonalInfoWidget::getPerson()
 {
     // A field of fewer than three words keeps the stored parts it lacks; an
     // empty field keeps all three.
-    const QStringList parts = ui->fioLineEdit->text().simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList parts = nameParts(ui->fioLineEdit->text());
+    parts.removeAll(QString());
     if (parts.size() > 0)
         person.setSurname(parts.at(0));
     if (parts.size() > 1)

@@ -20,21 +20,8 @@ Persons::ListScope PersonsTableModel::scope() const
 void PersonsTableModel::select()
 {
     background.reset();
-    const OrganizationInfo unit = LoginStateManager::instance()->getOrganizationInfo();
-    const Persons *persons = Persons::instance();
-    QList<PersonViewEntry> rows;
-    switch (scope()) {
-    case Persons::ListScope::Date:
-        rows = persons->fetchView(targetDate, unit);
-        break;
-    case Persons::ListScope::Year:
-        rows = persons->fetchView(targetDate.year(), unit);
-        break;
-    case Persons::ListScope::Unit:
-        rows = persons->fetchView(unit);
-        break;
-    }
-    setEntries(rows);
+    setEntries(Persons::instance()->fetchView(scope(), LoginStateManager::instance()->getOrganizationInfo(),
+                                              targetDate));
 }
 
 void PersonsTableModel::selectInBackground()

@@ -199,14 +199,10 @@ void PersonsWidget::handleOpen()
     handleUpdate();
 }
 
+// The info entries first: a list read in the background holds the connection
+// until its rows are in.
 void PersonsWidget::handleUpdate()
 {
-    if (!readingInBackground) {
-        refreshDateFilter();
-        infoWidget->select();
-        return;
-    }
-    // The list's read holds the connection until its rows are in: the info entries first.
     infoWidget->select();
     refreshDateFilter();
 }

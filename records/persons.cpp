@@ -289,7 +289,7 @@ PersonInfoEntry Persons::infoEntryFromQuery(QSqlQuery &query, int start) const
 }
 
 // The list can hold every person of a legal unit: read whole, without a row object per row.
-QList<PersonViewEntry> Persons::selectView(ListScope scope, const OrganizationInfo &org, QDate date)
+QList<PersonViewEntry> Persons::fetchView(ListScope scope, const OrganizationInfo &org, QDate date) const
 {
     return selectAllRows<PersonViewEntry>(listStatement(scope), listValues(scope, org, date),
                                           &Persons::viewEntryFromRow);
@@ -346,17 +346,17 @@ QString Persons::listStatement(ListScope scope)
 
 QList<PersonViewEntry> Persons::fetchView(const OrganizationInfo &org) const
 {
-    return selectView(ListScope::Unit, org, QDate());
+    return fetchView(ListScope::Unit, org, QDate());
 }
 
 QList<PersonViewEntry> Persons::fetchView(QDate date, const OrganizationInfo &org) const
 {
-    return selectView(ListScope::Date, org, date);
+    return fetchView(ListScope::Date, org, date);
 }
 
 QList<PersonViewEntry> Persons::fetchView(int year, const OrganizationInfo &org) const
 {
-    return selectView(ListScope::Year, org, QDate(year, 1, 1));
+    return fetchView(ListScope::Year, org, QDate(year, 1, 1));
 }
 
 QString Persons::infoStatement()

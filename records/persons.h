@@ -44,6 +44,8 @@ public:
     static QString listStatement(ListScope scope);
     // The statement of the info entries (":id" the legal unit).
     static QString infoStatement();
+    // The list of the scope: the legal unit's, the date's or the date's year's.
+    QList<PersonViewEntry> fetchView(ListScope scope, const OrganizationInfo &org, QDate date) const;
     // A list read in steps (BackgroundRead): the values of the scope's
     // statement, and the entries of its rows.
     static QVariantMap listValues(ListScope scope, const OrganizationInfo &org, QDate date);
@@ -62,5 +64,4 @@ private:
     PersonInfoEntry infoEntryFromQuery(QSqlQuery &query, int start) const;
     // The person of a joined row with the referenced records of its blocks.
     Person withRelations(QSqlQuery &query) const;
-    static QList<PersonViewEntry> selectView(ListScope scope, const OrganizationInfo &org, QDate date);
 };

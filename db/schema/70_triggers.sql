@@ -110,12 +110,12 @@ create trigger accommodation_price
 -- The sum is the server's: a statement that writes a different one stores the
 -- sum the stay's rate and formula give. A superuser's connection where nobody
 -- logged in (loading data) stores sums as given. (Neither function names a
--- table, so they need no search path of their own, which would cost every stay
--- of a re-pricing.)
+-- table, and the functions they call are named with their schema, so they need
+-- no search path of their own, which would cost every stay of a re-pricing.)
 create function accommodation_summ_kept() returns trigger
 language plpgsql as $$
 begin
-    if current_setting('is_superuser') = 'on' and public.logged_user_id() is null then
+    if public.superuser_session() and public.logged_user_id() is null then
         return new;
     end if;
     new.summ := public.calc_accommodation_summ(new);
