@@ -40,9 +40,9 @@ bool usersHoldPasswords()
 const Bench::Registrar login({QStringLiteral("login: one of a hundred users"), usersHoldPasswords,
     [](int run) { LoginStateManager::instance()->login(passwordOf(run)); },
     [](int run) {
-        return Bench::withValues(
-            QStringLiteral("select u.*, l.token from login(:password) l join users u on u.id = l.user_id"),
-            {{QStringLiteral(":password"), passwordOf(run)}});
+        return Bench::each({Bench::withValues(QStringLiteral("select check_login(:password)"),
+                                              {{QStringLiteral(":password"), passwordOf(run)}}),
+                            QStringLiteral("select u.*, l.token from login() l join users u on u.id = l.user_id")});
     },
     true, {300, 0, 0}, {}, {}, [](int) { LoginStateManager::instance()->logout(); }});
 

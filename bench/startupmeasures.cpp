@@ -137,9 +137,9 @@ QString listStatement()
 
 QString loginStatement()
 {
-    return Bench::withValues(
-        QStringLiteral("select u.*, l.token from login(:password) l join users u on u.id = l.user_id"),
-        {{QStringLiteral(":password"), user->password()}});
+    return Bench::each({Bench::withValues(QStringLiteral("select check_login(:password)"),
+                                          {{QStringLiteral(":password"), user->password()}}),
+                        QStringLiteral("select u.*, l.token from login() l join users u on u.id = l.user_id")});
 }
 
 Bench::Measure step(const QString &name, const std::function<double()> &figure, const Bench::Goal &goal,

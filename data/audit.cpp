@@ -23,7 +23,7 @@ AuditEntry Audit::fromQuery(QSqlQuery &query, int firstColumn) const
     const QVariant who = row.value(AuditEntry::UserName);
     return AuditEntry(row.value(AuditEntry::Date).toDateTime(), who.isNull() ? -1 : who.toInt(),
                       row.value(AuditEntry::Location).toString(), row.value(AuditEntry::Description).toString(),
-                      row.value(AuditEntry::Id).toInt());
+                      row.value(AuditEntry::Id).toLongLong());
 }
 
 AuditEntry Audit::joinedFromQuery(QSqlQuery &query) const
@@ -44,15 +44,15 @@ Audit::RowReader Audit::reader(bool loadRelations) const
 
 bool Audit::create(AuditEntry &entry) const
 {
-    int id = entry.getId();
-    const bool ok = insertReturningId(
-        QStringLiteral("insert into audit values(DEFAULT, now(), :who, :where, :what) returning id"),
-        {{QStringLiteral(":who"), entry.getUser().getId()},
-         {QStringLiteral(":where"), entry.getLocation()},
-         {QStringLiteral(":what"), entry.getDescription()}},
-        id);
-    entry.setId(id);
-    return ok;
+    SafeSqlQuery query;
+    if (!execute(query, QStringLiteral("insert into audit values(DEFAULT, now(), :who, :where, :what) returning id"),
+                 {{QStringLiteral(":who"), entry.getUser().getId()},
+                  {QStringLiteral(":where"), entry.getLocation()},
+                  {QStringLiteral(":what"), entry.getDescription()}})
+        || !query.next())
+        return false;
+    entry.setId(query.value(0).toLongLong());
+    return true;
 }
 
 bool Audit::update(AuditEntry &) const

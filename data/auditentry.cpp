@@ -18,13 +18,13 @@ const ColumnTable &AuditEntry::columns()
 
 AuditEntry::AuditEntry() = default;
 
-AuditEntry::AuditEntry(int id)
+AuditEntry::AuditEntry(qint64 id)
     : id(id)
 {
 }
 
 AuditEntry::AuditEntry(const QDateTime &dateTime, const User &user, const QString &location,
-                       const QString &description, int id)
+                       const QString &description, qint64 id)
     : id(id)
     , dateTime(dateTime)
     , user(user)
@@ -34,7 +34,7 @@ AuditEntry::AuditEntry(const QDateTime &dateTime, const User &user, const QStrin
 }
 
 AuditEntry::AuditEntry(const QDateTime &dateTime, int userId, const QString &location,
-                       const QString &description, int id)
+                       const QString &description, qint64 id)
     : AuditEntry(dateTime, User(userId), location, description, id)
 {
 }

@@ -14,18 +14,19 @@ public:
     static const ColumnTable &columns();
 
     AuditEntry();
-    explicit AuditEntry(int id);
+    explicit AuditEntry(qint64 id);
     AuditEntry(const QDateTime &dateTime, const User &user, const QString &location, const QString &description,
-               int id);
+               qint64 id);
     AuditEntry(const QDateTime &dateTime, int userId, const QString &location, const QString &description,
-               int id);
+               qint64 id);
 
     int getFieldCount() const override;
     QVariant getField(int index, int role) const override;
     QString getFieldName(int index) const override;
 
-    int getId() const { return id; }
-    void setId(int value) { id = value; }
+    // The journal's numbers are wider than the other tables' ids.
+    qint64 getId() const { return id; }
+    void setId(qint64 value) { id = value; }
     QDateTime getDateTime() const { return dateTime; }
     void setDateTime(const QDateTime &value) { dateTime = value; }
     User getUser() const { return user; }
@@ -36,7 +37,7 @@ public:
     void setDescription(const QString &value) { description = value; }
 
 private:
-    int id = -1;
+    qint64 id = -1;
     QDateTime dateTime;
     User user;
     QString location;

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+
 const QString ConnectionSecurity::authorityKey = QStringLiteral("sslRootCert");
 
 namespace {
@@ -99,7 +101,12 @@ QString ConnectionSecurity::describeFailure(const QString &driverText)
     return driverText;
 }
 
+// The client library tries every host of a list in turn, so a list is local
+// only when each of its hosts is.
 bool ConnectionSecurity::isLocal(const QString &host)
 {
-    return host.isEmpty() || host.startsWith(QLatin1Char('/')) || NetworkHelper::isLoopback(host);
+    const QStringList hosts = host.split(QLatin1Char(','));
+    return std::all_of(hosts.cbegin(), hosts.cend(), [](const QString &one) {
+        return one.isEmpty() || one.startsWith(QLatin1Char('/')) || NetworkHelper::isLoopback(one);
+    });
 }

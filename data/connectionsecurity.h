@@ -37,7 +37,7 @@ public:
     // was wrong when the server failed the checks above.
     static QString describeFailure(const QString &driverText);
 
-    // A host of this computer: a loopback address, "localhost", or a socket folder
-    // (an empty host, or a path).
+    // Hosts of this computer: a loopback address, "localhost", or a socket folder
+    // (an empty host, or a path), each of a comma-separated list.
     static bool isLocal(const QString &host);
 };

@@ -311,6 +311,16 @@ int ResultRows::toInt(int row, int column) const
     return toOptionalInt(row, column).value_or(0);
 }
 
+qint64 ResultRows::toLongLong(int row, int column) const
+{
+    if (isNull(row, column))
+        return 0;
+    const char *value = text(row, column);
+    qint64 number = 0;
+    std::from_chars(value, value + PQgetlength(result.get(), row, column), number);
+    return number;
+}
+
 std::optional<int> ResultRows::toOptionalInt(int row, int column) const
 {
     if (isNull(row, column))

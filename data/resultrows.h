@@ -49,6 +49,7 @@ public:
     int size() const;
     bool isNull(int row, int column) const;
     int toInt(int row, int column) const;
+    qint64 toLongLong(int row, int column) const;
     std::optional<int> toOptionalInt(int row, int column) const;
     // The server's text of the value.
     QString toString(int row, int column) const;

@@ -18,10 +18,11 @@ std::optional<User> Session::logIn(const QString &password)
 {
     if (password.isEmpty())
         return std::nullopt;
+    if (!checkPassword(QStringLiteral("select check_login(:password)"), password))
+        return std::nullopt;
     SafeSqlQuery query;
-    query.prepare(QStringLiteral("select u.*, l.token from login(:password) l join users u on u.id = l.user_id"));
-    query.bindValue(QStringLiteral(":password"), password);
-    if (!query.safeExec() || !query.next())
+    if (!query.safeExec(QStringLiteral("select u.*, l.token from login() l join users u on u.id = l.user_id"))
+        || !query.next())
         return std::nullopt;
     constexpr int tokenColumn = 7;
     SQLDriver::setSessionToken(query.value(tokenColumn).toString());
@@ -33,10 +34,23 @@ bool Session::verify(const QString &password)
 {
     if (password.isEmpty())
         return false;
+    if (!checkPassword(QStringLiteral("select check_password(:password)"), password))
+        return false;
     SafeSqlQuery query;
-    query.prepare(QStringLiteral("select verify_password(:password)"));
+    return query.safeExec(QStringLiteral("select verify_password()")) && query.next() && query.value(0).toBool();
+}
+
+// The server checks a password in a statement of its own, outside any
+// transaction, and tells the outcome only to the next: a failure is counted
+// and journalled before anybody learns of it.
+bool Session::checkPassword(const QString &statement, const QString &password)
+{
+    if (SQLDriver::inTransaction())
+        return false;
+    SafeSqlQuery query;
+    query.prepare(statement);
     query.bindValue(QStringLiteral(":password"), password);
-    return query.safeExec() && query.next() && query.value(0).toBool();
+    return query.safeExec();
 }
 
 // On a connection already lost the server ends nothing: the token is forgotten

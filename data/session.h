@@ -22,5 +22,7 @@ public:
     static void logOut();
 
 private:
+    static bool checkPassword(const QString &statement, const QString &password);
+
     static User user;
 };

@@ -44,6 +44,7 @@ const std::pair<const char *, const char *> sessionDefaults[] = {
     {"extra_float_digits", "1"},
     {"IntervalStyle", "postgres"},
     {"jit", "off"},
+    {"exit_on_error", "off"},
 };
 
 // The client library's "options" parameter: "-c name=value" each, a blank inside

@@ -81,7 +81,7 @@ void AuditTableModel::select()
 {
     filling.stop();
     ResultRows first;
-    readPage(first, std::numeric_limits<int>::max(), firstPageSize);
+    readPage(first, std::numeric_limits<qint64>::max(), firstPageSize);
     beginResetModel();
     clear();
     rows.reserve(std::size_t(first.size()));
@@ -90,12 +90,12 @@ void AuditTableModel::select()
     sortRows();
     endResetModel();
     if (first.size() == firstPageSize) {
-        oldestId = first.toInt(first.size() - 1, position(AuditEntry::Id));
+        oldestId = first.toLongLong(first.size() - 1, position(AuditEntry::Id));
         filling.start();
     }
 }
 
-bool AuditTableModel::readPage(ResultRows &page, int beforeId, int count)
+bool AuditTableModel::readPage(ResultRows &page, qint64 beforeId, int count)
 {
     return page.exec(pageStatement, {{QStringLiteral(":id"), beforeId}, {QStringLiteral(":count"), count}});
 }
@@ -108,7 +108,7 @@ void AuditTableModel::fetchPage()
         filling.stop();
     if (page.size() == 0)
         return;
-    oldestId = page.toInt(page.size() - 1, position(AuditEntry::Id));
+    oldestId = page.toLongLong(page.size() - 1, position(AuditEntry::Id));
     append(page);
 }
 
@@ -146,7 +146,7 @@ AuditTableModel::Row AuditTableModel::rowOf(const ResultRows &page, int row)
     const bool isoDate = day.isValid() && day.year() >= 0 && day.year() <= 9999;
     const int user = userIndex(page.toOptionalInt(row, position(AuditEntry::UserName)).value_or(-1),
                                page.toRepeatedString(row, userNamePosition()));
-    return {page.toInt(row, position(AuditEntry::Id)), user,
+    return {page.toLongLong(row, position(AuditEntry::Id)), user,
             locationIndex(page.toRepeatedString(row, position(AuditEntry::Location))), quint32(description.size()),
             FoldedNeedle::isQuick(description), isoDate, moment, keep(description)};
 }
@@ -241,12 +241,12 @@ void AuditTableModel::sort(int column, Qt::SortOrder order)
     sortOrder = order;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    QVector<int> ids;
+    QVector<qint64> ids;
     ids.reserve(before.size());
     for (const QModelIndex &index : before)
         ids.append(rows[size_t(index.row())].id);
     sortRows();
-    QHash<int, int> rowOfId;
+    QHash<qint64, int> rowOfId;
     for (size_t row = 0; row < rows.size() && !ids.isEmpty(); ++row)
         rowOfId.insert(rows[row].id, int(row));
     QModelIndexList after;

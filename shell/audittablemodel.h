@@ -49,7 +49,7 @@ public:
 private:
     struct Row
     {
-        int id;
+        qint64 id;
         int user;     // into users
         int location; // into locations
         quint32 length : 30;
@@ -66,7 +66,7 @@ private:
         QString fio;
     };
 
-    static bool readPage(ResultRows &page, int beforeId, int count);
+    static bool readPage(ResultRows &page, qint64 beforeId, int count);
     void fetchPage();
     void clear();
     void append(const ResultRows &page);
@@ -98,5 +98,5 @@ private:
     QTimer filling;
     int sortColumn = 0;
     Qt::SortOrder sortOrder = Qt::DescendingOrder;
-    int oldestId = 0;
+    qint64 oldestId = 0;
 };

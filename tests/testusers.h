@@ -62,4 +62,21 @@ inline int holderOf(const QString &password)
     return query.exec() && query.next() ? query.value(0).toInt() : -1;
 }
 
+// Removes a user as the owner. The user's payments, stays and persons first name
+// nobody, quietly (their checks and journal switched off): the server refuses to
+// remove a user with such history, and the program never would.
+inline bool removeWithHistory(int userId)
+{
+    return TestDatabase::runAsOwner(
+        QStringLiteral("alter table payments disable trigger user; alter table accommodation disable trigger user;"
+                       " alter table ph_person disable trigger user;"
+                       " update payments set cassir = null where cassir = %1;"
+                       " update accommodation set adm = null where adm = %1;"
+                       " update ph_person set adm = null where adm = %1;"
+                       " alter table payments enable trigger user; alter table accommodation enable trigger user;"
+                       " alter table ph_person enable trigger user;"
+                       " delete from users where id = %1")
+            .arg(userId));
+}
+
 } // namespace TestUsers

@@ -40,6 +40,9 @@ void TestAudit::initTestCase()
     QVERIFY(TestDatabase::open());
     author = TestUsers::create(QStringLiteral("Автор"), QStringLiteral("author-pass"));
     QVERIFY(author.getId() > 0);
+    // An entry stands under a location of the program's, by a user with the right it names.
+    for (const char *node : {"ph_person", "org_info"})
+        QVERIFY(TestUsers::grant(author.getId(), QLatin1String(node), true, true));
     QVERIFY(LoginStateManager::instance()->login(QStringLiteral("author-pass")));
 }
 
@@ -125,10 +128,12 @@ void TestAudit::writers()
                           12);
     const Audit *audit = Audit::instance();
     const QString location = QStringLiteral("OrganizationInfo");
+    MessageRecorder boxes;
     const std::optional<AuditEntry> written = writer == 0 ? audit->logCreate(location, unit)
                                               : writer == 1 ? audit->logEdit(location, unit)
                                                             : audit->logDelete(location, unit);
     QVERIFY(written);
+    QCOMPARE(boxes.count(), 0);
     QCOMPARE(written->getDescription(), prefix + unit.toString());
     QCOMPARE(audit->byId(written->getId(), false)->getDescription(), prefix + unit.toString());
 }
@@ -157,8 +162,10 @@ void TestAudit::userTextsHidePassword()
 void TestAudit::readsKeepDeletedUsers()
 {
     User leaving = TestUsers::create(QStringLiteral("Уходящий"), QStringLiteral("leaving-pass"));
+    QVERIFY(TestUsers::grant(leaving.getId(), QStringLiteral("ph_person"), true, true));
     QVERIFY(LoginStateManager::instance()->login(QStringLiteral("leaving-pass")));
-    const std::optional<AuditEntry> written = Audit::instance()->writeEntry(QStringLiteral("x"), QStringLiteral("y"));
+    const std::optional<AuditEntry> written = Audit::instance()->writeEntry(QStringLiteral("Проживание"),
+                                                                            QStringLiteral("y"));
     QVERIFY(LoginStateManager::instance()->login(QStringLiteral("author-pass")));
     QVERIFY(written);
     QVERIFY(Users::instance()->remove(leaving));
@@ -177,9 +184,10 @@ void TestAudit::readsKeepDeletedUsers()
 void TestAudit::forUser()
 {
     User other = TestUsers::create(QStringLiteral("Другой"), QStringLiteral("other-pass"));
+    QVERIFY(TestUsers::grant(other.getId(), QStringLiteral("ph_person"), true, true));
     QVERIFY(LoginStateManager::instance()->login(QStringLiteral("other-pass")));
-    QVERIFY(Audit::instance()->writeEntry(QStringLiteral("a"), QStringLiteral("1")));
-    QVERIFY(Audit::instance()->writeEntry(QStringLiteral("b"), QStringLiteral("2")));
+    QVERIFY(Audit::instance()->writeEntry(QStringLiteral("Проживание"), QStringLiteral("1")));
+    QVERIFY(Audit::instance()->writeEntry(QStringLiteral("Транспортные услуги"), QStringLiteral("2")));
     QVERIFY(LoginStateManager::instance()->login(QStringLiteral("author-pass")));
 
     for (const bool joined : {true, false}) {
@@ -201,7 +209,7 @@ void TestAudit::rotateKeepsTheMoment()
                                   QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
                                   QDateTime(QDate(2026, 1, 1), QTime(0, 0, 1))};
     for (const QDateTime &stamp : stamps) {
-        const std::optional<AuditEntry> entry = Audit::instance()->writeEntry(QStringLiteral("r"), QString());
+        const std::optional<AuditEntry> entry = Audit::instance()->writeEntry(QStringLiteral("Проживание"), QString());
         QVERIFY(entry);
         // Only the owner may move an entry in time.
         QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update audit set date = '%1' where id = %2")
@@ -220,7 +228,8 @@ void TestAudit::rotateKeepsTheMoment()
 
 void TestAudit::neverEdited()
 {
-    const std::optional<AuditEntry> written = Audit::instance()->writeEntry(QStringLiteral("e"), QStringLiteral("до"));
+    const std::optional<AuditEntry> written = Audit::instance()->writeEntry(QStringLiteral("Проживание"),
+                                                                            QStringLiteral("до"));
     QVERIFY(written);
     AuditEntry changed = *written;
     changed.setDescription(QStringLiteral("после"));

@@ -155,7 +155,7 @@ void TestAuditExport::initTestCase()
     user.emplace();
     QVERIFY(user->isLoggedIn());
     QVERIFY(user->grant("audit", true, false));
-    QVERIFY(TestDatabase::runAsOwner(QString("delete from users where id = %1").arg(actor)));
+    QVERIFY(TestUsers::removeWithHistory(actor));
     QVERIFY(value("select count(*) from audit where who is null").toInt() >= 4);
     // Stamps the tests can write down.
     QVERIFY(TestDatabase::runAsOwner("update audit set date = timestamp '2024-05-01 08:00' + id * interval '1 minute'"));

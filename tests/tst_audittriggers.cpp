@@ -107,11 +107,10 @@ QStringList prefixes(const QList<Entry> &entries)
 
 int TestAuditTriggers::addPerson(const QString &surname, const QString &name, const QString &patronymic, int id)
 {
-    return firstValue(QStringLiteral("insert into ph_person values(coalesce(:given, nextval(pg_get_serial_sequence("
-                                     "'ph_person', 'id'))::integer), :surname, :name, :fname, null, true, '000000',"
-                                     " null, null, null, 0, null, null, null) returning id"),
-                      {{QStringLiteral(":given"), id > 0 ? QVariant(id) : QVariant(QVariant::Int)},
-                       {QStringLiteral(":surname"), surname},
+    return firstValue(QStringLiteral("insert into ph_person values(%1, :surname, :name, :fname, null, true, '000000',"
+                                     " null, null, null, 0, null, null, null) returning id")
+                          .arg(id > 0 ? QString::number(id) : QStringLiteral("DEFAULT")),
+                      {{QStringLiteral(":surname"), surname},
                        {QStringLiteral(":name"), name},
                        {QStringLiteral(":fname"), patronymic}});
 }
@@ -339,7 +338,7 @@ void TestAuditTriggers::entriesOutliveTheirAuthor()
     logIn(cashierPassword);
 
     // Only the server's functions and its owner remove users.
-    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from users where id = %1").arg(author)));
+    QVERIFY(TestUsers::removeWithHistory(author));
     QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from users where id = %1").arg(author)).toInt(), 0);
     const QList<Entry> entries = exportBlock(QStringLiteral("payments"), person, exportName(person));
     QCOMPARE(entries.size(), 1);

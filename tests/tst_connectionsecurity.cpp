@@ -57,6 +57,14 @@ void TestConnectionSecurity::plan_data()
     QTest::newRow("elsewhere, no authority") << "192.168.1.2" << "" << ""
                                              << "сервер БД «192.168.1.2» находится на другом компьютере";
     QTest::newRow("a name, no authority") << "db.office" << "" << "" << "ключ «sslRootCert»";
+    // The client library tries each host of a list in turn.
+    QTest::newRow("socket folders and loopbacks, no authority") << "/tmp,/var/run/postgresql,127.0.0.1,localhost"
+                                                                << "" << "" << "";
+    QTest::newRow("a socket folder, then elsewhere, no authority")
+        << "/nonexistent,192.0.2.2" << "" << "" << "сервер БД «/nonexistent,192.0.2.2» находится на другом компьютере";
+    QTest::newRow("loopback, then a name, no authority") << "127.0.0.1,db.office" << "" << "" << "ключ «sslRootCert»";
+    QTest::newRow("the default socket, then elsewhere, no authority") << ",192.0.2.2" << "" << ""
+                                                                      << "находится на другом компьютере";
     QTest::newRow("elsewhere") << "db.office" << "/etc/ca.pem" << verified.arg("/etc/ca.pem") << "";
     QTest::newRow("loopback with an authority") << "127.0.0.1" << "/etc/ca.pem" << verified.arg("/etc/ca.pem") << "";
     QTest::newRow("quotes and backslashes") << "db" << "/a b/it's\\x.pem"

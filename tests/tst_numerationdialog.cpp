@@ -109,6 +109,8 @@ void TestNumerationDialog::changedNumberIsTheNextDrawn()
     QVERIFY(enabled);
     QCOMPARE(boxes.count(), 0);
 
+    // A number is drawn by a user who writes receipts.
+    QVERIFY(user->grant("ph_person", true, true));
     Receipt receipt;
     QVERIFY(Receipts::instance()->assignNumber(receipt));
     QCOMPARE(receipt.getNumber(), 4321);

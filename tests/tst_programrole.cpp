@@ -186,10 +186,12 @@ void TestProgramRole::everyTableAndSequenceIsGranted()
             .toString();
     };
     const QString secret =
-        QStringLiteral("drawn_receipt_numbers, login_failures, login_tokens, password_digest_key, session_backends, "
-                       "user_passwords");
-    const QString readOnly = QStringLiteral("checkout_terms, institution_zone, permission_nodes, permissions, "
-                                            "person_figures, rate_terms, receipt_num, user_org_mappings, users");
+        QStringLiteral("drawn_receipt_numbers, login_failures, login_tokens, password_checks, password_digest_key, "
+                       "session_backends, user_passwords");
+    // Study groups come from outside the program.
+    const QString readOnly = QStringLiteral("checkout_terms, groups, institution_zone, journal_locations, "
+                                            "permission_nodes, permissions, person_figures, rate_terms, receipt_num, "
+                                            "user_org_mappings, users");
     QCOMPARE(tablesWhere("not has_table_privilege(c.oid, 'select')"), secret);
     QCOMPARE(tablesWhere("has_table_privilege(c.oid, 'select') and not (has_table_privilege(c.oid, 'insert')"
                          " or has_table_privilege(c.oid, 'update') or has_table_privilege(c.oid, 'delete'))"),
@@ -202,9 +204,11 @@ void TestProgramRole::everyTableAndSequenceIsGranted()
              QString());
     QCOMPARE(TestDatabase::value("select coalesce(string_agg(c.relname, ', '), '') from pg_class c"
                                  " join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public'"
-                                 " and case when c.relkind = 'S' then not has_sequence_privilege(c.oid, 'usage') end")
+                                 " and case when c.relkind = 'S' then has_sequence_privilege(c.oid, 'usage')"
+                                 " or has_sequence_privilege(c.oid, 'select') or has_sequence_privilege(c.oid, 'update')"
+                                 " end")
                  .toString(),
-             QStringLiteral("bill_num_seq")); // drawn through get_new_bill_number() alone
+             QString()); // ids fill themselves, the journal's and bill numbers come from the server
     QVERIFY(TestDatabase::value("select count(*) from pg_class c join pg_namespace n on n.oid = c.relnamespace"
                                 " where n.nspname = 'public' and c.relkind = 'r'")
                 .toInt()

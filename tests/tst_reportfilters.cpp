@@ -170,8 +170,10 @@ void TestReportFilters::initTestCase()
     stream("Лето", "2030-06-01", "2030-12-20", programA);
     stream("Открытый", "2030-09-01", "", programB);
 
-    TestDatabase::run("insert into groups(num, stream) values ('101', :s), ('102', :s)", {{":s", streams["Весна"]}});
-    TestDatabase::run("insert into groups(num, stream) values ('201', :s)", {{":s", streams["Осень"]}});
+    // Groups come from outside the program, which only reads them.
+    QVERIFY(TestDatabase::runAsOwner("insert into groups(num, stream) values ('101', :s), ('102', :s)",
+                                     {{":s", streams["Весна"]}}));
+    QVERIFY(TestDatabase::runAsOwner("insert into groups(num, stream) values ('201', :s)", {{":s", streams["Осень"]}}));
 
     for (const char *unit : {"Главный", "Нулевой", "Подвал", "Пустой"})
         units[QString::fromUtf8(unit)] = insert(QStringLiteral("insert into org_info(name) values ('%1')").arg(QString::fromUtf8(unit)));

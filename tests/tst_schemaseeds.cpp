@@ -36,7 +36,12 @@ QVariantList column(const QString &statement, const QVariantMap &binds = {})
     return values;
 }
 
-const QString login = QStringLiteral("select user_id from login(:password)");
+// The users the server's login finds for the password: its check, then the outcome.
+QVariantList login(const QString &password)
+{
+    run(QStringLiteral("select check_login(:password)"), {{QStringLiteral(":password"), password}});
+    return column(QStringLiteral("select user_id from login()"));
+}
 
 } // namespace
 
@@ -100,7 +105,7 @@ void TestSchemaSeeds::reservedUserCannotLogIn()
     QFETCH(QString, password);
 
     QCOMPARE(column(QStringLiteral("select count(*) from users where id = 0 and pass is null")).value(0).toInt(), 1);
-    QVERIFY(column(login, {{QStringLiteral(":password"), password}}).isEmpty());
+    QVERIFY(login(password).isEmpty());
     // Even without the guard on id 0, it has no hash to match.
     QVERIFY(TestDatabase::ownerValue(QStringLiteral("select user_id from user_passwords where user_id = 0")).isNull());
 }
@@ -110,7 +115,7 @@ void TestSchemaSeeds::newUsersAreNotReserved()
     const QVariantList ids = column(QStringLiteral("select create_user('Новый', 'x', null, null, null, null)"));
     QCOMPARE(ids.size(), 1);
     QVERIFY(ids.first().toInt() > 0);
-    QCOMPARE(column(login, {{QStringLiteral(":password"), QStringLiteral("x")}}), ids);
+    QCOMPARE(login(QStringLiteral("x")), ids);
     run(QStringLiteral("select delete_user(:id)"), {{QStringLiteral(":id"), ids.first()}});
 }
 
@@ -139,7 +144,7 @@ void TestSchemaSeeds::demoDataLoads()
     // Loaded by the owner, as db/cluster loads it.
     QVERIFY(TestDatabase::runAsOwner(QString::fromUtf8(file.readAll())));
 
-    const QVariantList admins = column(login, {{QStringLiteral(":password"), QStringLiteral("demo")}});
+    const QVariantList admins = login(QStringLiteral("demo"));
     QCOMPARE(admins.size(), 1);
     const QVariantMap admin = {{QStringLiteral(":id"), admins.first()}};
     QCOMPARE(column(QStringLiteral("select fio from users where id = :id"), admin).value(0).toString(),

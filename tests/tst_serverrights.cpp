@@ -680,7 +680,8 @@ void TestServerRights::passwordChangeEndsTheOtherSessions()
     QSqlDatabase other = QSqlDatabase::cloneDatabase(SQLDriver::getDB(), QStringLiteral("other workstation"));
     QVERIFY(other.open());
     QSqlQuery elsewhere(other);
-    QVERIFY(elsewhere.exec(QStringLiteral("select token from login('%1')").arg(password)) && elsewhere.next());
+    QVERIFY(elsewhere.exec(QStringLiteral("select check_login('%1')").arg(password)));
+    QVERIFY(elsewhere.exec(QStringLiteral("select token from login()")) && elsewhere.next());
     const QString token = elsewhere.value(0).toString();
     logIn(password, user.getId());
 

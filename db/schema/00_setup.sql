@@ -21,7 +21,7 @@ select secure_database();
 revoke create on schema public from public;
 
 -- The program logs in as divivored_app (db/cluster makes it): it reads and writes
--- the rows of every table and view the files below make, draws from their
--- sequences, runs the functions (open to everyone) and owns nothing.
+-- the rows of every table and view the files below make, runs the functions
+-- (open to everyone) and owns nothing. It draws from no sequence: an identity
+-- column fills itself without the right to draw from its sequence.
 alter default privileges in schema public grant select, insert, update, delete on tables to divivored_app;
-alter default privileges in schema public grant usage, select on sequences to divivored_app;

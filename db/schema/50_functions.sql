@@ -37,7 +37,8 @@ language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     drawn integer;
 begin
-    perform require_session();
+    -- Only a user who writes receipts draws their numbers.
+    perform check_write_right(array['ph_person']);
     update receipt_num set num = num + 1 returning num - 1 into drawn;
     if drawn is null then
         raise exception 'Счётчик номеров квитанций (receipt_num) не заполнен';

@@ -125,13 +125,17 @@ language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     nonce text := encode(gen_random_bytes(16), 'hex');
 begin
+    -- Housekeeping never waits for a connection that holds a row.
     delete from session_backends b
-    where b.pid <> pg_backend_pid()
-      and not exists (select 1 from pg_stat_get_activity(b.pid) a where a.pid = b.pid);
+    where b.pid = any(array(select o.pid from session_backends o
+                            where o.pid <> pg_backend_pid()
+                              and not exists (select 1 from pg_stat_get_activity(o.pid) a where a.pid = o.pid)
+                            for update skip locked));
     insert into session_backends (pid, nonce, token, user_id)
     values (pg_backend_pid(), nonce, token_digest, target)
     on conflict (pid) do update set nonce = excluded.nonce, token = excluded.token, user_id = excluded.user_id;
-    update login_tokens set used = now() where digest = token_digest;
+    update login_tokens t set used = now()
+    where t.digest = (select l.digest from login_tokens l where l.digest = token_digest for update skip locked);
     perform set_config('divivored.session', nonce, false);
 end;
 $$;
@@ -154,7 +158,9 @@ declare
     token text := encode(gen_random_bytes(32), 'hex');
 begin
     perform end_session();
-    delete from login_tokens t where t.issued < now() - interval '12 hours';
+    delete from login_tokens t
+    where t.digest = any(array(select o.digest from login_tokens o
+                               where o.issued < now() - interval '12 hours' for update skip locked));
     insert into login_tokens (digest, user_id) values (digest(token, 'sha256'), target);
     perform bind_session(digest(token, 'sha256'), target);
     return token;
@@ -171,43 +177,109 @@ language sql immutable as $$
     from (select greatest(mine - 4, everyone - 19) as n) failures;
 $$;
 
--- The login: the one user other than the reserved user 0 whose password this
--- is, with the token that restores the session later; no row when nobody holds
--- it, and then this connection keeps the user it had. The digest finds the
--- candidate and the bcrypt hash confirms it; a password nobody holds costs the
--- same bcrypt work, so the time taken tells nothing. Repeated failures are
--- slowed down before the password is looked at (a client that stops waiting
--- learns nothing) and journalled in numbers.
-create function login(password text)
-returns table (user_id integer, token text)
+-- When this connection's server process started: with its pid, it tells the
+-- connection from a later one that gets the same pid.
+create function backend_started() returns timestamptz
+language sql stable set search_path = public, pg_temp as $$
+    select a.backend_start from pg_stat_get_activity(pg_backend_pid()) a;
+$$;
+
+-- A password check, the first half of the login and of the re-check. Repeated
+-- failures are slowed down before the password is looked at (a client that
+-- stops waiting learns nothing) and journalled in numbers. The digest finds the
+-- login's candidate, the logged user is the re-check's, and the bcrypt hash
+-- confirms it; a password nobody holds costs the same bcrypt work. The outcome
+-- is only recorded here: login() and verify_password() hand it out in a later
+-- transaction, so a check whose failure a rollback undoes tells nothing, and
+-- every failure a client learns of has been counted and journalled.
+create function check_password_attempt(password text, purpose text) returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
-    candidate integer;
+    holder integer;
     stored text;
     mine bigint;
     everyone bigint;
+    failed boolean := false;
 begin
-    if coalesce(password, '') = '' then
-        return;
+    -- Old failures go, but never waiting for a connection that holds them.
+    delete from login_failures f
+    where f.ctid = any(array(select o.ctid from login_failures o
+                             where o.moment < now() - interval '1 hour' for update skip locked));
+    if coalesce(password, '') <> '' then
+        select count(*) filter (where f.backend = pg_backend_pid()), count(*) into mine, everyone
+        from login_failures f
+        where f.moment > now() - interval '1 minute';
+        perform pg_sleep(login_delay(mine, everyone));
+        if purpose = 'login' then
+            select p.user_id, p.hash into holder, stored
+            from user_passwords p
+            where p.digest = password_digest(password) and p.user_id <> 0;
+        else
+            select p.user_id, p.hash into holder, stored from user_passwords p where p.user_id = logged_user_id();
+        end if;
+        failed := crypt(password, coalesce(stored, gen_salt('bf', 10))) is distinct from stored;
     end if;
-    delete from login_failures f where f.moment < now() - interval '1 hour';
-    select count(*) filter (where f.backend = pg_backend_pid()), count(*) into mine, everyone
-    from login_failures f
-    where f.moment > now() - interval '1 minute';
-    perform pg_sleep(login_delay(mine, everyone));
-    select p.user_id, p.hash into candidate, stored
-    from user_passwords p
-    where p.digest = password_digest(password) and p.user_id <> 0;
-    if crypt(password, coalesce(stored, gen_salt('bf', 10))) is distinct from stored then
+    if failed then
+        holder := null;
         insert into login_failures (backend) values (pg_backend_pid());
         insert into audit (date, who, wher, what)
         values (journal_moment(), null, 'login',
-                format('Неудачный вход в систему (попыток за минуту: %s с этого подключения, %s всего)',
-                       mine + 1, everyone + 1));
+                format(case when purpose = 'login'
+                            then 'Неудачный вход в систему (попыток за минуту: %s с этого подключения, %s всего)'
+                            else 'Неверный пароль при повторной проверке (попыток за минуту: %s с этого подключения, %s всего)'
+                       end, mine + 1, everyone + 1));
+    end if;
+    insert into password_checks (backend, backend_start, xact, purpose, user_id)
+    values (pg_backend_pid(), backend_started(), txid_current(), purpose, holder)
+    on conflict (backend) do update
+    set backend_start = excluded.backend_start, xact = excluded.xact, purpose = excluded.purpose,
+        user_id = excluded.user_id, moment = excluded.moment;
+end;
+$$;
+
+-- The login's check, then login() in a transaction of its own.
+create function check_login(password text) returns void
+language sql security definer set search_path = public, pg_temp as $$
+    select check_password_attempt(password, 'login');
+$$;
+
+-- The re-check's check, then verify_password() in a transaction of its own.
+create function check_password(password text) returns void
+language sql security definer set search_path = public, pg_temp as $$
+    select check_password_attempt(password, 'recheck');
+$$;
+
+-- The user whose password this connection's last check of the purpose found,
+-- once that check has committed in an earlier transaction; taken once, within
+-- a minute.
+create function take_password_check(wanted text) returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    found_user integer;
+begin
+    delete from password_checks c
+    where c.backend = pg_backend_pid() and c.backend_start = backend_started() and c.purpose = wanted
+      and c.xact <> txid_current() and c.moment > now() - interval '1 minute'
+    returning c.user_id into found_user;
+    return found_user;
+end;
+$$;
+
+-- The login, after check_login(password) has committed: the one user other
+-- than the reserved user 0 whose password it was, with the token that restores
+-- the session later; no row when nobody holds it, and then this connection
+-- keeps the user it had.
+create function login()
+returns table (user_id integer, token text)
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    holder integer := take_password_check('login');
+begin
+    if holder is null then
         return;
     end if;
-    user_id := candidate;
-    token := start_session(candidate);
+    user_id := holder;
+    token := start_session(holder);
     return next;
 end;
 $$;
@@ -243,16 +315,15 @@ begin
 end;
 $$;
 
--- The re-check: whether the password is the logged user's own.
-create function verify_password(password text) returns boolean
+-- The re-check, after check_password(password) has committed: whether the
+-- password was the logged user's own.
+create function verify_password() returns boolean
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
-    stored text;
+    holder integer := take_password_check('recheck');
 begin
-    select p.hash into stored from user_passwords p where p.user_id = logged_user_id();
     perform note_session_use();
-    return coalesce(password, '') <> ''
-           and crypt(password, coalesce(stored, gen_salt('bf', 10))) is not distinct from stored;
+    return holder is not null and holder = logged_user_id();
 end;
 $$;
 

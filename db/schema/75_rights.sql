@@ -2,8 +2,8 @@
 -- per statement (a re-pricing of a hundred thousand stays asks once), whoever
 -- makes the statement: the program, a foreign key's cascade or a trigger. The
 -- server's own cascades only reach tables whose right goes with the change that
--- caused them. Tables the program writes without a right (the contract
--- registry's forecast rate, study groups, journal entries) have no check.
+-- caused them. The forecast rate and journal entries, which the program writes
+-- without a right, need a logged-in session (below).
 
 create function require_write_right() returns trigger
 language plpgsql set search_path = public, pg_temp as $$
@@ -77,6 +77,36 @@ create trigger transport_services_receipts_write_right
     before insert or update or delete on transport_services_receipts
     for each statement execute function require_write_right('ph_person');
 
+-- A receipt belongs to its person for good: no statement of the program moves
+-- one, and a moved receipt would lend its number to another person's.
+create function receipt_person_kept() returns trigger
+language plpgsql set search_path = public, pg_temp as $$
+begin
+    raise exception using errcode = 'insufficient_privilege',
+                          message = 'Квитанцию нельзя передать другому физическому лицу';
+end;
+$$;
+
+create trigger receipts_person_kept before update of ph on receipts
+    for each row when (new.ph is distinct from old.ph) execute function receipt_person_kept();
+create trigger paid_education_receipts_person_kept before update of whom on paid_education_receipts
+    for each row when (new.whom is distinct from old.whom) execute function receipt_person_kept();
+create trigger transport_services_receipts_person_kept before update of whom on transport_services_receipts
+    for each row when (new.whom is distinct from old.whom) execute function receipt_person_kept();
+
+-- The contract registry's forecast rate is the one table the program writes
+-- without a right: a logged-in session at least.
+create function require_session_write() returns trigger
+language plpgsql set search_path = public, pg_temp as $$
+begin
+    perform require_session();
+    return null;
+end;
+$$;
+
+create trigger rate_filter_value_session before insert or update or delete on rate_filter_value
+    for each statement execute function require_session_write();
+
 -- A receipt's number is the counter's: a receipt takes a number its session
 -- drew, or a new one the number of a receipt of the same person (a further
 -- line, a return), and keeps it. Any other number, and any change of a number
@@ -116,47 +146,247 @@ create trigger transport_services_receipts_number_right before update on transpo
 create trigger transport_services_receipts_new_number_right before insert on transport_services_receipts
     for each row when (coalesce(new.number, 0) <> 0) execute function require_number_right('number', 'whom');
 
+-- The longest entry the journal takes, in characters: the longest the program
+-- writes on real data (a person's change, both rows whole) is a few thousand.
+create function journal_entry_limit() returns integer
+language sql immutable as $$
+    select 20000;
+$$;
+
 -- A journal entry's number, moment and author are the server's: the program's
 -- login may add entries (and nothing else, 90_privileges.sql) in a logged-in
--- session, but neither backdate them, nor name another author, nor take a
--- number ahead of the journal's own; what it leaves out the server fills in,
--- the moment in the institution's zone. A superuser's connection where nobody
--- logged in (the scripts that load the demo and generated data) writes entries
--- as given; the server's own functions (the failed logins) write them with
--- nobody logged in.
+-- session, under the locations the program writes with the right that guards
+-- the changes journalled there (journal_locations), but neither backdate them,
+-- nor name another author, nor number them; the moment is the institution's
+-- zone. The server's own entries (its triggers', and its functions' such as the
+-- failed logins, with nobody logged in) stand under any location. No entry is
+-- longer than journal_entry_limit(): the change that would need one fails. A
+-- superuser's connection where nobody logged in (the scripts that load the demo
+-- and generated data) writes entries as given.
 create function audit_stamp() returns trigger
 language plpgsql set search_path = public, pg_temp as $$
 declare
     author integer := logged_user_id();
+    guard text[];
 begin
+    if char_length(new.what) > journal_entry_limit() or char_length(new.wher) > 200 then
+        raise exception using errcode = 'program_limit_exceeded',
+            message = format('Изменение не сохранено: его запись в журнале заняла бы %s знаков, а допустимо '
+                             'не больше %s. Сократите длинный текст (например, примечание) и сохраните снова.',
+                             greatest(char_length(new.what), char_length(new.wher)), journal_entry_limit());
+    end if;
     if author is null and superuser_session() then
+        new.id := coalesce(new.id, next_journal_number());
         return new;
     end if;
-    if author is null then
-        if not (select r.rolsuper from pg_catalog.pg_roles r where r.rolname = current_user) then
-            raise exception using errcode = 'insufficient_privilege',
-                                  message = 'Вход в систему не выполнен: журнал пишется только от имени пользователя';
-        end if;
-        new.date := journal_moment();
-        return new;
-    end if;
-    if new.id is distinct from currval(pg_get_serial_sequence('public.audit', 'id')) then
+    if new.id is not null then
         raise exception using errcode = 'insufficient_privilege',
                               message = 'Номер записи журнала назначает сервер';
     end if;
-    if new.who is distinct from author and new.who is not null then
-        raise exception using errcode = 'insufficient_privilege',
-                              message = 'Запись журнала нельзя сделать от имени другого пользователя';
+    -- An entry from a trigger of the server's, or from one of its functions.
+    if pg_trigger_depth() = 1
+       and not (select r.rolsuper from pg_catalog.pg_roles r where r.rolname = current_user) then
+        if author is null then
+            raise exception using errcode = 'insufficient_privilege',
+                                  message = 'Вход в систему не выполнен: журнал пишется только от имени пользователя';
+        end if;
+        if new.who is distinct from author and new.who is not null then
+            raise exception using errcode = 'insufficient_privilege',
+                                  message = 'Запись журнала нельзя сделать от имени другого пользователя';
+        end if;
+        if new.date is distinct from now()::timestamp and new.date is not null then
+            raise exception using errcode = 'insufficient_privilege',
+                                  message = 'Время записи журнала ставит сервер';
+        end if;
+        select l.nodes into guard from journal_locations l where l.wher = new.wher;
+        if guard is null then
+            raise exception using errcode = 'insufficient_privilege',
+                                  message = format('В раздел журнала «%s» пишет только сервер', new.wher);
+        end if;
+        perform check_write_right(guard);
     end if;
-    if new.date is distinct from now()::timestamp and new.date is not null then
-        raise exception using errcode = 'insufficient_privilege',
-                              message = 'Время записи журнала ставит сервер';
-    end if;
+    new.id := next_journal_number();
     new.date := journal_moment();
     new.who := author;
     return new;
 end;
 $$;
 
+-- The journal's next number, for audit_stamp only: no client statement draws one.
+create function next_journal_number() returns bigint
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    if pg_trigger_depth() = 0 then
+        raise exception using errcode = 'insufficient_privilege',
+                              message = 'Номер записи журнала назначает сервер';
+    end if;
+    return nextval('public.audit_id_seq');
+end;
+$$;
+
 create trigger audit_stamp before insert on audit
     for each row execute function audit_stamp();
+
+-- The user a row names (a payment's or receipt's cashier, a person's or stay's
+-- registrar) is the one the server knows for the session, whatever a statement
+-- writes: a new row takes the session's user, an edit keeps the stored one or
+-- takes the session's user, and the values the program itself writes otherwise
+-- (nobody yet, or a returned receipt's own cashier) stand. Anything else is
+-- replaced. A superuser's connection where nobody logged in (loading data)
+-- writes them as given, and so does a session of the reserved user 0, which
+-- never logs in: only the database's owner makes one (the tests' fixtures).
+create function who_loading() returns boolean
+language sql stable set search_path = public, pg_temp as $$
+    select coalesce(logged_user_id() = 0, superuser_session());
+$$;
+
+create function payments_cassir_kept() returns trigger
+language plpgsql set search_path = public, pg_temp as $$
+declare
+    me integer := logged_user_id();
+begin
+    if who_loading() or new.cassir is not distinct from me
+       or (tg_op = 'UPDATE' and new.cassir is not distinct from old.cassir) then
+        return new;
+    end if;
+    new.cassir := case when tg_op = 'UPDATE' then old.cassir else me end;
+    return new;
+end;
+$$;
+
+create trigger payments_cassir_kept before insert or update of cassir on payments
+    for each row execute function payments_cassir_kept();
+
+create function accommodation_adm_kept() returns trigger
+language plpgsql set search_path = public, pg_temp as $$
+declare
+    me integer := logged_user_id();
+begin
+    if who_loading() or new.adm is not distinct from me
+       or (tg_op = 'UPDATE' and new.adm is not distinct from old.adm) then
+        return new;
+    end if;
+    new.adm := case when tg_op = 'UPDATE' then old.adm else me end;
+    return new;
+end;
+$$;
+
+create trigger accommodation_adm_kept before insert or update of adm on accommodation
+    for each row execute function accommodation_adm_kept();
+
+-- A person is registered by nobody until the first stay; the registrar may be
+-- taken back. A copy of a person keeps the registrar of the person copied (one
+-- of the same name).
+create function ph_person_adm_kept() returns trigger
+language plpgsql set search_path = public, pg_temp as $$
+declare
+    me integer := logged_user_id();
+begin
+    if who_loading() or new.adm is not distinct from me then
+        return new;
+    end if;
+    if tg_op = 'UPDATE' then
+        if new.adm is not distinct from old.adm or (new.adm is null and old.adm is not distinct from me) then
+            return new;
+        end if;
+        new.adm := old.adm;
+        return new;
+    end if;
+    if new.adm is null or exists (select 1 from ph_person p
+                                  where p.adm = new.adm and p.surname is not distinct from new.surname
+                                    and p.name is not distinct from new.name
+                                    and p.fname is not distinct from new.fname) then
+        return new;
+    end if;
+    new.adm := me;
+    return new;
+end;
+$$;
+
+create trigger ph_person_adm_kept before insert or update of adm on ph_person
+    for each row execute function ph_person_adm_kept();
+
+-- Whether a new receipt line is the return of a stored one of the same person,
+-- service and number whose cashier it repeats. The arguments name the
+-- receipt's person, service and number columns.
+create function returned_cashier(receipt jsonb, kind regclass, person text, item text, number text)
+returns boolean
+language plpgsql stable set search_path = public, pg_temp as $$
+declare
+    found boolean;
+begin
+    if not exists (select 1 from pay_type t where t.id = (receipt ->> 'pay_type')::integer and t.type = -1) then
+        return false;
+    end if;
+    execute format('select exists (select 1 from %s r where r.%I = $1 and r.%I = $2'
+                   ' and r.%I is not distinct from $3 and r.cassir is not distinct from $4)',
+                   kind, person, item, number)
+        into found
+        using (receipt ->> person)::integer, (receipt ->> item)::integer, (receipt ->> number)::integer,
+              (receipt ->> 'cassir')::integer;
+    return found;
+end;
+$$;
+
+-- The extra services' lines: a line is taken by the session's user (or repeats
+-- a returned line's cashier); it is received by the session's user, or by
+-- nobody while it is not.
+create function receipts_users_kept() returns trigger
+language plpgsql set search_path = public, pg_temp as $$
+declare
+    me integer := logged_user_id();
+begin
+    if who_loading() then
+        return new;
+    end if;
+    if tg_op = 'INSERT' then
+        if new.cassir is distinct from me
+           and not returned_cashier(to_jsonb(new), 'public.receipts', 'ph', 'usl', 'num') then
+            new.cassir := me;
+        end if;
+        new.receiver := null;
+        return new;
+    end if;
+    if new.cassir is distinct from old.cassir and new.cassir is distinct from me then
+        new.cassir := old.cassir;
+    end if;
+    if new.receiver is distinct from old.receiver
+       and not (new.received and new.receiver is not distinct from me)
+       and not (not new.received and new.receiver is null) then
+        new.receiver := old.receiver;
+    end if;
+    return new;
+end;
+$$;
+
+create trigger receipts_users_kept before insert or update of cassir, receiver, received on receipts
+    for each row execute function receipts_users_kept();
+
+-- Paid-education and transport receipts: paid ones name the session's user as
+-- cashier, unpaid ones nobody; a return repeats the returned receipt's cashier;
+-- an edit may keep the stored cashier. The arguments name the receipt's
+-- person, service and number columns.
+create function typed_receipt_cassir_kept() returns trigger
+language plpgsql set search_path = public, pg_temp as $$
+declare
+    me integer := logged_user_id();
+    line jsonb := to_jsonb(new);
+    expected integer := case when new.pay_type is null then null else me end;
+begin
+    if who_loading() or new.cassir is not distinct from expected
+       or (tg_op = 'UPDATE' and new.cassir is not distinct from old.cassir)
+       or (tg_op = 'INSERT'
+           and returned_cashier(line, tg_relid::regclass, tg_argv[0], tg_argv[1], tg_argv[2])) then
+        return new;
+    end if;
+    new.cassir := case when tg_op = 'UPDATE' then old.cassir else expected end;
+    return new;
+end;
+$$;
+
+create trigger paid_education_receipts_cassir_kept
+    before insert or update of cassir, pay_type on paid_education_receipts
+    for each row execute function typed_receipt_cassir_kept('whom', 'learning_program', 'num');
+create trigger transport_services_receipts_cassir_kept
+    before insert or update of cassir, pay_type on transport_services_receipts
+    for each row execute function typed_receipt_cassir_kept('whom', 'route', 'number');

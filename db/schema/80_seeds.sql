@@ -23,6 +23,34 @@ insert into permission_nodes (node, description) values
     ('receipt_num',     'Изменение номера квитанции'),
     ('accm_payments',   'Оплата проживания');
 
+-- Where the program journals, with the rights that guard the changes it journals there.
+insert into journal_locations (wher, nodes) values
+    ('Округа',                         '{districts}'),
+    ('Регионы',                        '{regions}'),
+    ('Должности',                      '{positions}'),
+    ('Организации',                    '{orgs}'),
+    ('Способы оплаты',                 '{pay_type}'),
+    ('Тарифы',                         '{rates}'),
+    ('Номера',                         '{rooms}'),
+    ('CheckoutFormula',                '{count_hour}'),
+    ('Расчетная формула: периоды',     '{count_hour}'),
+    ('Пользователи',                   '{users}'),
+    ('OrganizationInfo',               '{org_info}'),
+    ('Доп. услуги',                    '{extra_usl}'),
+    ('Имущество',                      '{property}'),
+    ('Образовательные программы',      '{curriculums}'),
+    ('Потоки',                         '{streams}'),
+    ('Физические лица',                '{ph_person}'),
+    ('Физ. лица',                      '{ph_person}'),
+    ('Проживание',                     '{ph_person}'),
+    ('Проживание (Оплата)',            '{accm_payments}'),
+    ('Платные образовательные услуги', '{ph_person}'),
+    ('Транспортные услуги',            '{ph_person}'),
+    -- The window over one table journals under the table's name, which is its right too.
+    ('districts', '{districts}'), ('regions', '{regions}'), ('positions', '{positions}'), ('orgs', '{orgs}'),
+    ('org_info', '{org_info}'), ('pay_type', '{pay_type}'), ('rates', '{rates}'), ('rooms', '{rooms}'),
+    ('extra_usl', '{extra_usl}'), ('property', '{property}'), ('streams', '{streams}');
+
 -- The reserved system user: no password, so it can never log in.
 insert into users (id, fio, pass, position) values (0, 'Система', null, null);
 

@@ -10,11 +10,14 @@ revoke all on user_passwords, password_digest_key, login_tokens, session_backend
 -- The journal only grows.
 revoke update, delete on audit from divivored_app;
 -- Counters and tables the server keeps from others.
-revoke insert, update, delete on receipt_num, person_figures, checkout_terms, rate_terms, institution_zone
-    from divivored_app;
-revoke all on login_failures, drawn_receipt_numbers from divivored_app;
--- Bill numbers are drawn through get_new_bill_number() only, in a logged-in session.
-revoke usage, select, update on sequence bill_num_seq from divivored_app;
+revoke insert, update, delete on receipt_num, person_figures, checkout_terms, rate_terms, institution_zone,
+    journal_locations from divivored_app;
+revoke all on login_failures, drawn_receipt_numbers, password_checks from divivored_app;
+-- Study groups come from outside the program, which only reads them.
+revoke insert, update, delete on groups from divivored_app;
+-- No sequence is drawn from directly: ids come from the columns' identity, the
+-- journal's numbers from its trigger, bill numbers from get_new_bill_number().
+revoke all on all sequences in schema public from divivored_app;
 -- Large objects are made by no one but the server's superuser.
 revoke execute on function lo_creat(integer), lo_create(oid), lo_from_bytea(oid, bytea), lo_import(text),
     lo_import(text, oid) from public;
@@ -22,4 +25,5 @@ revoke execute on function lo_creat(integer), lo_create(oid), lo_from_bytea(oid,
 -- Functions that serve the ones above and would skip their checks if called alone.
 revoke execute on function password_digest(text), store_password(integer, text), bind_session(bytea, integer),
     unbind_session(), start_session(integer), init_permissions_for_user(integer), end_sessions_of(integer),
-    note_session_use(), session_token() from public;
+    note_session_use(), session_token(), check_password_attempt(text, text), take_password_check(text)
+    from public;
