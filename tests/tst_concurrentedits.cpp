@@ -551,6 +551,7 @@ void TestConcurrentEdits::lockWaitEndsOnEveryPath()
 {
     QFETCH(QString, held);
     QFETCH(Attempt, attempt);
+    QVERIFY(user->grant("regions", true, true)); // as the regions window asks
     const ShortLockWait shortWait;
     const QString name = stored("regions", "name", FinanceFixture::Region);
 
