@@ -1,5 +1,7 @@
 #include "data/curriculums.h"
 
+#include "data/lockwait.h"
+
 #include <QSqlError>
 
 namespace {
@@ -107,6 +109,7 @@ bool Curriculums::createOrUpdateByAIS(Curriculum &program) const
 bool Curriculums::createOrUpdateByAIS(Curriculum &program, ImportQueries &queries) const
 {
     QSqlQuery &query = queries.store;
+    queries.heldElsewhere = false;
     // A statement that could not be prepared is prepared again on the next call.
     if (query.lastQuery() != importStatement && !query.prepare(importStatement)) {
         queries.failure = serverText(query.lastError());
@@ -116,6 +119,7 @@ bool Curriculums::createOrUpdateByAIS(Curriculum &program, ImportQueries &querie
     SafeSqlQuery::bind(query, bindings(program));
     if (!query.exec() || !query.next()) {
         queries.failure = serverText(query.lastError());
+        queries.heldElsewhere = LockWait::timedOut(query.lastError().nativeErrorCode());
         return false;
     }
     program = fromQuery(query, 0);

@@ -23,18 +23,21 @@ public:
 
     // The statement of createOrUpdateByAIS kept across the lines of an import: the
     // server prepares it once. A failure shows no box: the import logs the line with
-    // the server's text, left in `failure`.
+    // the server's text, left in `failure`, or waits on when `heldElsewhere` says the
+    // statement gave up waiting for another workstation's open import (LockWait).
     struct ImportQueries
     {
         QSqlQuery store{QString(), SQLDriver::getDB()};
         QString failure;
+        bool heldElsewhere = false;
     };
 
     // Stores a programme from the outside information system, matched by its external id
     // (0 is none: such a programme is always new). A known programme takes the new name
     // and volume and keeps what was edited here (paid flag, price, basis, archive flag);
     // afterwards program holds the stored values and id. One statement, which waits for
-    // another workstation's import of the same external id to end instead of adding a second.
+    // another workstation's import of the same external id to end instead of adding a
+    // second; as every statement, for LockWait::milliseconds at most.
     bool createOrUpdateByAIS(Curriculum &program) const;
     // Whether another programme than exceptId already has this external id (0 is none).
     bool externalIdTaken(int externalId, int exceptId) const;

@@ -206,6 +206,7 @@ PGconn *ResultRows::begin(const QString &statement, const QVariantMap &bindings)
     lastBindings = bindings;
     PGconn *connection = connectionHandle();
     failure = connection ? QString() : SQLDriver::currentDB().lastError().text();
+    failureState.clear();
     return connection;
 }
 
@@ -279,6 +280,7 @@ bool ResultRows::take(PGconn *connection)
     if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
         failure = QString::fromUtf8(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection))
                       .trimmed();
+        failureState = result ? QString::fromLatin1(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE)) : QString();
         result.reset();
         return false;
     }
@@ -288,7 +290,8 @@ bool ResultRows::take(PGconn *connection)
 
 void ResultRows::reportFailure() const
 {
-    SafeSqlQuery::reportFailure(failure, SafeSqlQuery::withValues(lastStatement, lastBindings), lastBindings);
+    SafeSqlQuery::reportFailure(failure, failureState, SafeSqlQuery::withValues(lastStatement, lastBindings),
+                                lastBindings);
 }
 
 int ResultRows::size() const

@@ -85,10 +85,12 @@ private:
     int rows = 0;
     // While a statement sent is unfinished: the connection it runs on.
     pg_conn *sentOn = nullptr;
-    // The statement last run, with its values and its failure, for the box.
+    // The statement last run, with its values and its failure (the server's
+    // SQLSTATE with it, when the server answered), for the box.
     QString lastStatement;
     QVariantMap lastBindings;
     QString failure;
+    QString failureState;
     // The strings of toRepeatedString by column, keyed by the texts in the
     // result; declared after it, so they go first.
     mutable std::vector<std::unordered_map<std::string_view, QString>> repeated;

@@ -1,5 +1,6 @@
 #include "data/safesqlquery.h"
 
+#include "data/lockwait.h"
 #include "data/sqldriver.h"
 #include "platform/messages.h"
 
@@ -97,14 +98,17 @@ void SafeSqlQuery::handleError()
 {
     // A statement that never reached the server (the connection is gone and
     // could not be opened again) carries no error of its own.
-    const QString driverError = lastError().type() != QSqlError::NoError ? lastError().text()
-                                                                          : SQLDriver::currentDB().lastError().text();
-    reportFailure(driverError, getLastExecutedQuery(), boundValues());
+    const QSqlError error = lastError().type() != QSqlError::NoError ? lastError() : SQLDriver::currentDB().lastError();
+    reportFailure(error.text(), error.nativeErrorCode(), getLastExecutedQuery(), boundValues());
 }
 
-void SafeSqlQuery::reportFailure(const QString &driverError, const QString &shownStatement,
+void SafeSqlQuery::reportFailure(const QString &driverError, const QString &sqlState, const QString &shownStatement,
                                  const QMap<QString, QVariant> &values)
 {
+    if (LockWait::timedOut(sqlState)) {
+        LockWait::report();
+        return;
+    }
     const QString error = driverError.trimmed().isEmpty() ? QStringLiteral("нет соединения с сервером") : driverError;
     Messages::critical(nullptr, QStringLiteral("SQL error"),
                        errorText(withoutSecrets(error, values), shownStatement), QMessageBox::Ok,

@@ -24,9 +24,11 @@ public:
 
     // The box's text for a driver error and a statement.
     static QString errorText(const QString &driverError, const QString &statement);
-    // The one "SQL error" box for a statement as withValues shows it; the
-    // values' secrets are hidden in the driver's text too.
-    static void reportFailure(const QString &driverError, const QString &shownStatement,
+    // The one box for a failed statement: the "SQL error" box for a statement
+    // as withValues shows it, the values' secrets hidden in the driver's text
+    // too; or, when the server's SQLSTATE says the statement gave up waiting
+    // for a row another workstation holds, the box that says so (LockWait).
+    static void reportFailure(const QString &driverError, const QString &sqlState, const QString &shownStatement,
                               const QMap<QString, QVariant> &values);
     // The statement with each ":name" replaced by its value, secrets hidden.
     static QString withValues(const QString &statement, const QMap<QString, QVariant> &values);

@@ -2,6 +2,7 @@
 
 #include "data/backgroundread.h"
 #include "data/connectionsecurity.h"
+#include "data/lockwait.h"
 
 #include <QMutexLocker>
 #include <QSqlError>
@@ -27,11 +28,13 @@ thread_local QSqlDatabase *threadConnection = nullptr;
 // The session settings the program relies on. Every workstation shares the
 // program's login, and a client of it may plant defaults on the login itself
 // (ALTER ROLE ... SET); these are given when the connection opens, which puts
-// them above any such default from the first statement on.
+// them above any such default from the first statement on. No statement has a
+// time limit, but one that waits for a lock another client keeps (a row of a
+// transaction open elsewhere) gives up after LockWait::milliseconds: the
+// lock_timeout that startupOptions adds from that constant.
 const std::pair<const char *, const char *> sessionDefaults[] = {
     {"search_path", "public"},
     {"statement_timeout", "0"},
-    {"lock_timeout", "0"},
     {"idle_in_transaction_session_timeout", "0"},
     {"idle_session_timeout", "0"},
     {"default_transaction_isolation", "read committed"},
@@ -51,7 +54,7 @@ const std::pair<const char *, const char *> sessionDefaults[] = {
 // a value escaped for the server, and the whole quoted for the connection string.
 QString startupOptions()
 {
-    QStringList settings;
+    QStringList settings{QStringLiteral("-c lock_timeout=%1").arg(LockWait::milliseconds)};
     for (const auto &[name, value] : sessionDefaults)
         settings << QStringLiteral("-c %1=%2")
                         .arg(QLatin1String(name),

@@ -1,6 +1,5 @@
 #include "data/transaction.h"
 
-#include "platform/messages.h"
 #include "data/commitoutcome.h"
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
@@ -8,22 +7,29 @@
 #include <QSqlError>
 
 namespace {
-// A transaction that cannot begin or end is reported like a failed statement.
-void reportFailure(const QString &reason, const QString &step)
+// A transaction that cannot begin or end is reported like a failed statement:
+// a commit that gave up waiting for a row another workstation holds (a
+// deferred check) says so as a statement does.
+void reportFailure(const QString &reason, const QString &sqlState, const QString &step)
 {
-    Messages::critical(nullptr, QStringLiteral("SQL error"), SafeSqlQuery::errorText(reason, step));
+    SafeSqlQuery::reportFailure(reason, sqlState, step, {});
+}
+
+void reportFailure(const QSqlError &error, const QString &step)
+{
+    reportFailure(error.text(), error.nativeErrorCode(), step);
 }
 }
 
 Transaction::Transaction()
 {
     if (SQLDriver::inTransaction()) {
-        reportFailure(QStringLiteral("транзакция уже открыта"), QStringLiteral("begin"));
+        reportFailure(QStringLiteral("транзакция уже открыта"), QString(), QStringLiteral("begin"));
         return;
     }
     open = SQLDriver::beginTransaction();
     if (!open)
-        reportFailure(SQLDriver::currentDB().lastError().text(), QStringLiteral("begin"));
+        reportFailure(SQLDriver::currentDB().lastError(), QStringLiteral("begin"));
 }
 
 Transaction::~Transaction()
@@ -44,7 +50,7 @@ bool Transaction::commit()
     // aborted as a failure: the server has rolled it back.
     if (SQLDriver::commitTransaction())
         return true;
-    const QString error = SQLDriver::currentDB().lastError().text();
+    const QSqlError error = SQLDriver::currentDB().lastError();
     if (id && !SQLDriver::currentDB().isOpen()) {
         switch (CommitOutcome::ask(*id)) {
         case CommitOutcome::State::Committed:

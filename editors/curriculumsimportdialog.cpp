@@ -219,16 +219,36 @@ bool CurriculumsImportDialog::importLine(const QString &line, Curriculums::Impor
     }
     if (!execute(QStringLiteral("savepoint import_line")))
         return false;
-    if (!Curriculums::instance()->createOrUpdateByAIS(*program, queries)) {
-        addError(QStringLiteral("Не удалось добавить программу: ") + line + QStringLiteral(" — ")
-                 + queries.failure.simplified());
-        return execute(QStringLiteral("rollback to savepoint import_line"));
+    for (int turn = 0; !Curriculums::instance()->createOrUpdateByAIS(*program, queries); ++turn) {
+        if (!queries.heldElsewhere) {
+            addError(QStringLiteral("Не удалось добавить программу: ") + line + QStringLiteral(" — ")
+                     + queries.failure.simplified());
+            return execute(QStringLiteral("rollback to savepoint import_line"));
+        }
+        if (!waitForOtherImport(turn == 0))
+            return false;
+        // Nothing of the run is kept: it ends as a cancelled run does.
+        if (cancelled)
+            return true;
     }
     if (!execute(QStringLiteral("release savepoint import_line")))
         return false;
     ++counts.stored;
     addInfo(QStringLiteral("Запись добавлена/обновлена: ") + program->toString());
     updateProgress(counts.stored);
+    return true;
+}
+
+// Another workstation's import of the same programme is open: the line waits
+// for it in turns, saying so once, and "Отмена" is taken between the turns.
+bool CurriculumsImportDialog::waitForOtherImport(bool first)
+{
+    if (!execute(QStringLiteral("rollback to savepoint import_line")))
+        return false;
+    if (first)
+        addWarning(QStringLiteral("Ожидание: другое рабочее место импортирует ту же программу…"));
+    showPending();
+    QApplication::processEvents();
     return true;
 }
 

@@ -10,7 +10,8 @@ class QFile;
 // the line's name and volume, an unknown one is created. A line the server
 // refuses is undone under its own savepoint and logged; the others are stored
 // together at the end, or none of them when the run is cancelled or the commit
-// fails. One dialog per run.
+// fails. A line another workstation's open import of the same programme holds
+// waits for it, visibly, until it ends or the run is cancelled. One dialog per run.
 class CurriculumsImportDialog : public ImportStatusDialog
 {
     Q_OBJECT
@@ -41,6 +42,10 @@ private:
     bool importLines(Lines &lines, Curriculums::ImportQueries &queries, Counts &counts);
     // One line under its own savepoint; false when even undoing it failed.
     bool importLine(const QString &line, Curriculums::ImportQueries &queries, Counts &counts);
+    // Undoes a line that gave up waiting for another workstation's import, so that
+    // it can run again, says so on the first turn and lets "Отмена" through; false
+    // when undoing it failed.
+    bool waitForOtherImport(bool first);
     // A savepoint statement; keeps the driver's text when it fails.
     bool execute(const QString &statement);
     void reportFailure(const QString &reason);

@@ -1,7 +1,12 @@
 #include "card/accommodationwidget.h"
 #include "card/personregistrationcardwindow.h"
+#include "data/backgroundread.h"
+#include "data/lockwait.h"
 #include "data/rates.h"
+#include "data/regions.h"
+#include "data/resultrows.h"
 #include "data/threadconnection.h"
+#include "data/transaction.h"
 #include "editors/checkoutformulawidget.h"
 #include "editors/curriculumswidget.h"
 #include "editors/districtswidget.h"
@@ -23,6 +28,7 @@
 #include "services/personextraserviceswidget.h"
 #include "services/personpaideducationwidget.h"
 #include "services/transportserviceswidget.h"
+#include "shortlockwait.h"
 #include "testdatabase.h"
 
 #include <QDialog>
@@ -42,8 +48,10 @@ using namespace FinanceFixture;
 
 using Window = std::function<EditableTableWidget *()>;
 using Panel = std::function<QWidget *(const Person &)>;
+using Attempt = std::function<bool()>;
 Q_DECLARE_METATYPE(Window)
 Q_DECLARE_METATYPE(Panel)
+Q_DECLARE_METATYPE(Attempt)
 
 namespace {
 
@@ -121,6 +129,16 @@ QTableView *primaryView(const QWidget *window)
     return window->findChild<QTableView *>(QStringLiteral("primaryTableView"));
 }
 
+// The region renamed through its repository.
+bool renameRegion(const QString &name)
+{
+    std::optional<::Region> region = Regions::instance()->byId(FinanceFixture::Region, false);
+    if (!region)
+        return false;
+    region->setName(name);
+    return Regions::instance()->update(*region);
+}
+
 } // namespace
 
 // Two workstations on one row: a write from one that did not see the other's
@@ -141,6 +159,9 @@ private slots:
     void cardRefusesAndReloads();
     void cardPanels_data();
     void cardPanels();
+    void lockedRowHoldsTheCardForAWhile();
+    void lockWaitEndsOnEveryPath_data();
+    void lockWaitEndsOnEveryPath();
 
 private:
     std::unique_ptr<LoggedUser> user;
@@ -167,6 +188,13 @@ void TestConcurrentEdits::initTestCase()
     for (const QString &row : rows)
         QVERIFY2(TestDatabase::run(row).isActive(), qPrintable(row));
     QVERIFY(TestDatabase::openSecondConnection(QStringLiteral("elsewhere")));
+    // A region's write checks its district's row as it commits, as a deferred
+    // check of the server would: a commit that meets another workstation's lock.
+    QVERIFY(TestDatabase::runAsOwner(
+        "create function lock_district() returns trigger language plpgsql as $$ begin "
+        "perform 1 from districts where id = new.district for update; return null; end $$"));
+    QVERIFY(TestDatabase::runAsOwner("create constraint trigger district_at_commit after update on regions "
+                                     "deferrable initially deferred for each row execute function lock_district()"));
     user = std::make_unique<LoggedUser>();
     QVERIFY(user->isLoggedIn());
     for (const char *node : {"ph_person", "accm_payments"})
@@ -461,6 +489,85 @@ void TestConcurrentEdits::cardPanels()
     QVERIFY(driver.acted());
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(stored(table, column, id), changed);
+}
+
+// Another workstation keeps the person's row locked in a transaction it left
+// open: the card's write gives up after the program's bounded wait with the
+// box that says so, stores nothing and keeps the card open with its input;
+// once the other transaction has ended, the same write goes through.
+void TestConcurrentEdits::lockedRowHoldsTheCardForAWhile()
+{
+    PersonRegistrationCardWindow card;
+    card.setPerson(*Persons::instance()->byId(Sidorov, true));
+    auto *comments = card.findChild<QLineEdit *>(QStringLiteral("commentsLineEdit"));
+    const QString before = stored("ph_person", "comments", Sidorov);
+
+    QVERIFY(elsewhere("begin"));
+    QVERIFY(elsewhere("select 1 from ph_person where id = 163 for update"));
+    comments->setText("Пока занято");
+    const bool written = card.write();
+    const QString meanwhile = stored("ph_person", "comments", Sidorov);
+    QVERIFY(elsewhere("rollback"));
+    QVERIFY(!written);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.shown().first().kind, Messages::Kind::Warning);
+    QCOMPARE(boxes.lastTitle(), LockWait::title);
+    QCOMPARE(boxes.lastText(), LockWait::explanation);
+    QCOMPARE(meanwhile, before);
+    QCOMPARE(comments->text(), QString("Пока занято"));
+
+    QVERIFY(card.write());
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(stored("ph_person", "comments", Sidorov), QString("Пока занято"));
+}
+
+void TestConcurrentEdits::lockWaitEndsOnEveryPath_data()
+{
+    QTest::addColumn<QString>("held"); // by the other workstation, in a transaction it keeps open
+    QTest::addColumn<Attempt>("attempt");
+
+    const QString table = QStringLiteral("lock table regions in access exclusive mode");
+    QTest::newRow("repository write") << "select 1 from regions where id = 21 for update"
+                                      << Attempt([] { return renameRegion("Занятая область"); });
+    QTest::newRow("whole read") << table << Attempt([] {
+        ResultRows rows;
+        return rows.exec(QStringLiteral("select count(*) from regions"));
+    });
+    QTest::newRow("background read") << table << Attempt([] {
+        BackgroundRead read;
+        QSignalSpy finished(&read, &BackgroundRead::finished);
+        return read.start(QStringLiteral("select count(*) from regions")) && finished.wait(10000)
+               && finished.first().first().toBool();
+    });
+    QTest::newRow("commit") << "select 1 from districts where id = 11 for update" << Attempt([] {
+        Transaction transaction;
+        return renameRegion("Занятая область") && transaction.commit();
+    });
+}
+
+// Wherever a statement meets the other workstation's lock, the same box says
+// so, once, and nothing is stored; the same work goes through after its end.
+void TestConcurrentEdits::lockWaitEndsOnEveryPath()
+{
+    QFETCH(QString, held);
+    QFETCH(Attempt, attempt);
+    QVERIFY(user->grant("regions", true, true)); // as the regions window asks
+    const ShortLockWait shortWait;
+    const QString name = stored("regions", "name", FinanceFixture::Region);
+
+    QVERIFY(elsewhere("begin"));
+    QVERIFY(elsewhere(held));
+    const bool done = attempt();
+    QVERIFY(elsewhere("rollback"));
+    QVERIFY(!done);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), LockWait::title);
+    QCOMPARE(boxes.lastText(), LockWait::explanation);
+    QCOMPARE(stored("regions", "name", FinanceFixture::Region), name);
+
+    QVERIFY(attempt());
+    QCOMPARE(boxes.count(), 1);
+    TestDatabase::run("update regions set name = :name where id = 21", {{":name", name}});
 }
 
 QTEST_MAIN(TestConcurrentEdits)

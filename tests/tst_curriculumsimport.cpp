@@ -6,6 +6,7 @@
 #include "loggeduser.h"
 #include "messagerecorder.h"
 #include "shell/mainwindow.h"
+#include "shortlockwait.h"
 #include "testdatabase.h"
 
 #include <QAction>
@@ -45,6 +46,8 @@ private slots:
     void failedLinesBetweenKnownAndNew();
     void failedCommitStoresNothing();
     void twoImportsAtOnce();
+    void waitsForAnotherOpenImport_data();
+    void waitsForAnotherOpenImport();
     void cancelPartWay();
     void cancelAfterThirdLine();
     void applicationModal();
@@ -133,6 +136,7 @@ void TestCurriculumsImport::initTestCase()
     QVERIFY(exec(QStringLiteral("create constraint trigger refuse_at_commit after insert or update on "
                                 "learning_progs deferrable initially deferred "
                                 "for each row execute function refuse_name()")));
+    QVERIFY(TestDatabase::openSecondConnection(QStringLiteral("elsewhere")));
 }
 
 void TestCurriculumsImport::init()
@@ -459,6 +463,73 @@ void TestCurriculumsImport::twoImportsAtOnce()
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Успех"));
     QCOMPARE(boxes.lastText(), QStringLiteral("Импорт завершен. Сохранено строк: 3 из 3."));
+}
+
+void TestCurriculumsImport::waitsForAnotherOpenImport_data()
+{
+    QTest::addColumn<bool>("cancel"); // else the other import ends
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+
+    const QString waiting = QStringLiteral("orange:Ожидание: другое рабочее место импортирует ту же программу…");
+    QTest::newRow("cancelled") << true << QStringList{waiting} << QStringList() << "Внимание"
+                               << "Импорт отменён, все изменения не сохранены.";
+    QTest::newRow("the other import ends")
+        << false << QStringList{waiting, "plain:Запись добавлена/обновлена: "}
+        << QStringList{"71|Своя|2|unpaid|0"} << "Успех" << "Импорт завершен. Сохранено строк: 1 из 1.";
+}
+
+// Another workstation's import of the same programme is open, its line stored
+// and not committed: this import's line waits for it turn after turn, saying so
+// once in the log, until the other ends (the line is stored then) or "Отмена"
+// ends the run as a cancelled one, storing nothing.
+void TestCurriculumsImport::waitsForAnotherOpenImport()
+{
+    QFETCH(bool, cancel);
+    QFETCH(QStringList, log);
+    QFETCH(QStringList, stored);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    const ShortLockWait shortWait;
+    QSqlQuery other(QSqlDatabase::database(QStringLiteral("elsewhere")));
+    QVERIFY(other.exec(QStringLiteral("begin")));
+    auto endOther = qScopeGuard([&other] { other.exec(QStringLiteral("rollback")); });
+    QVERIFY(other.exec(QStringLiteral("insert into learning_progs (name, value, foreign_id) values ('Чужая', 9, 71)")));
+
+    const QString path = writeFile(QStringLiteral("waiting.csv"), header + "71;Своя;о;2;ф\n");
+    FileDialogRecorder files({path});
+    CurriculumsImportDialog dialog;
+    QSignalSpy canceled(&dialog, &ImportStatusDialog::canceled);
+    // Events get through once between the turns: the third pass after the
+    // waiting is shown follows the third turn.
+    QTimer passes;
+    passes.setInterval(0);
+    int pass = 0;
+    bool acted = false;
+    connect(&passes, &QTimer::timeout, &dialog, [&] {
+        if (acted || (pass == 0 && !logOf(dialog).contains(log.first())) || ++pass < 3)
+            return;
+        if (cancel)
+            dialog.findChild<QPushButton *>()->click();
+        acted = cancel || other.exec(QStringLiteral("commit"));
+    });
+    passes.start();
+    dialog.import();
+    passes.stop();
+    const QStringList shown = logOf(dialog);
+    other.exec(QStringLiteral("rollback")); // nothing left to end once committed
+
+    QVERIFY(acted);
+    QCOMPARE(canceled.count(), cancel ? 1 : 0);
+    QCOMPARE(shown.size(), log.size());
+    for (int line = 0; line < log.size(); ++line)
+        QVERIFY2(shown.at(line).startsWith(log.at(line)), qPrintable(shown.at(line)));
+    QCOMPARE(programmes(), stored);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), title);
+    QCOMPARE(boxes.lastText(), text);
 }
 
 void TestCurriculumsImport::cancelPartWay()

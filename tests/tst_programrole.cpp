@@ -1,3 +1,4 @@
+#include "data/lockwait.h"
 #include "data/sqldriver.h"
 #include "data/users.h"
 #include "login/loginstatemanager.h"
@@ -245,7 +246,8 @@ void TestProgramRole::defaultsPlantedOnTheLoginChangeNothing()
     const bool opened = SQLDriver::getDB().isOpen();
     QSqlQuery settings(SQLDriver::getDB());
     const bool read = settings.exec(
-        QStringLiteral("select current_setting('statement_timeout'), current_setting('lock_timeout'),"
+        QStringLiteral("select current_setting('statement_timeout'),"
+                       " (select setting from pg_settings where name = 'lock_timeout'),"
                        " current_setting('idle_in_transaction_session_timeout'),"
                        " current_setting('idle_session_timeout'), current_setting('search_path'),"
                        " current_setting('default_transaction_isolation'),"
@@ -256,7 +258,9 @@ void TestProgramRole::defaultsPlantedOnTheLoginChangeNothing()
     QVERIFY(unplant.exec(QStringLiteral("alter role divivored_app in database %1 reset all").arg(database)));
     QVERIFY(opened);
     QVERIFY2(read && settings.next(), qPrintable(settings.lastError().text()));
-    const QStringList expected{"0", "0", "0", "0", "public", "read committed", "off", "on", "off", "1", "off", ""};
+    // Waits for another client's lock are bounded (milliseconds), the rest not.
+    const QStringList expected{"0", QString::number(LockWait::milliseconds), "0", "0", "public", "read committed",
+                               "off", "on", "off", "1", "off", ""};
     for (int column = 0; column < expected.size(); ++column)
         QCOMPARE(settings.value(column).toString(), expected.at(column));
 }

@@ -237,7 +237,7 @@ void TestSqlDriver::emptyDriverErrorSaidInRussian()
     QFETCH(QString, driverError);
     QFETCH(QString, shown);
     MessageRecorder boxes;
-    SafeSqlQuery::reportFailure(driverError, QStringLiteral("select 1"), {});
+    SafeSqlQuery::reportFailure(driverError, QString(), QStringLiteral("select 1"), {});
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
     QCOMPARE(boxes.lastText(), QStringLiteral("Не удалось выполнить запрос к БД: %1\n Запрос: select 1").arg(shown));
