@@ -29,6 +29,7 @@ private slots:
     void everyTableAndSequenceIsGranted();
     void defaultsPlantedOnTheLoginChangeNothing();
     void loginPasswordIsNotInTheActivityView();
+    void limitsTheLoginCannotLift();
     void failedUserWriteLeavesNoPasswordInTheLog();
 };
 
@@ -233,6 +234,7 @@ void TestProgramRole::defaultsPlantedOnTheLoginChangeNothing()
         {"transform_null_equals", "on"},
         {"extra_float_digits", "-15"},
         {"jit", "on"},
+        {"exit_on_error", "on"},
     };
     const QString database = QLatin1Char('"') + TestDatabase::databaseName() + QLatin1Char('"');
     for (const auto &[name, value] : planted) {
@@ -245,6 +247,9 @@ void TestProgramRole::defaultsPlantedOnTheLoginChangeNothing()
     SQLDriver::reconnect();
     const bool opened = SQLDriver::getDB().isOpen();
     QSqlQuery settings(SQLDriver::getDB());
+    // An error ends the statement, never the workstation's session.
+    const QVariant backend = TestDatabase::value("select pg_backend_pid()");
+    const bool failed = !settings.exec(QStringLiteral("select 1 / 0"));
     const bool read = settings.exec(
         QStringLiteral("select current_setting('statement_timeout'),"
                        " (select setting from pg_settings where name = 'lock_timeout'),"
@@ -253,16 +258,33 @@ void TestProgramRole::defaultsPlantedOnTheLoginChangeNothing()
                        " current_setting('default_transaction_isolation'),"
                        " current_setting('default_transaction_read_only'), current_setting('synchronous_commit'),"
                        " current_setting('transform_null_equals'), current_setting('extra_float_digits'),"
-                       " current_setting('jit'), pg_sleep(0.05)::text"));
+                       " current_setting('jit'), current_setting('exit_on_error'), pg_backend_pid(),"
+                       " pg_sleep(0.05)::text"));
     QSqlQuery unplant(TestDatabase::ownerConnection());
     QVERIFY(unplant.exec(QStringLiteral("alter role divivored_app in database %1 reset all").arg(database)));
     QVERIFY(opened);
+    QVERIFY(failed);
     QVERIFY2(read && settings.next(), qPrintable(settings.lastError().text()));
     // Waits for another client's lock are bounded (milliseconds), the rest not.
     const QStringList expected{"0", QString::number(LockWait::milliseconds), "0", "0", "public", "read committed",
-                               "off", "on", "off", "1", "off", ""};
+                               "off", "on", "off", "1", "off", "off", backend.toString(), ""};
     for (int column = 0; column < expected.size(); ++column)
         QCOMPARE(settings.value(column).toString(), expected.at(column));
+}
+
+// What one session may write to the server's temporary files is bounded by a
+// setting of the login that only a superuser changes.
+void TestProgramRole::limitsTheLoginCannotLift()
+{
+    QCOMPARE(TestDatabase::value("select current_setting('temp_file_limit')").toString(), QStringLiteral("1GB"));
+    for (const QString &lifting : {QStringLiteral("set temp_file_limit = -1"),
+                                   QStringLiteral("alter role current_user set temp_file_limit = -1")}) {
+        QSqlQuery query(SQLDriver::getDB());
+        QVERIFY(!query.exec(lifting));
+        QVERIFY2(query.lastError().databaseText().contains(QStringLiteral("temp_file_limit")),
+                 qPrintable(query.lastError().databaseText()));
+    }
+    QCOMPARE(TestDatabase::value("select current_setting('temp_file_limit')").toString(), QStringLiteral("1GB"));
 }
 
 // The driver sends bound values as text inside the statement; the activity

@@ -49,7 +49,13 @@ private slots:
     void passwordChangeEndsTheOtherSessions();
     void sessionsRunOut_data();
     void sessionsRunOut();
-    void failedLoginsAreSlowedAndCounted();
+    void rowsNameTheSessionsUser_data();
+    void rowsNameTheSessionsUser();
+    void failedChecksAreSlowedAndCounted_data();
+    void failedChecksAreSlowedAndCounted();
+    void outcomeOnlyAfterTheCheckCommitted_data();
+    void outcomeOnlyAfterTheCheckCommitted();
+    void loginNeverWaitsForAnothersLocks();
 
 private:
     // Everything the cases could change, as the owner reads it.
@@ -66,6 +72,7 @@ private:
     int payType = 0;
     int service = 0;
     int person = 0;
+    int otherPerson = 0;
     int stay = 0;
     int receipt = 0;
     int programme = 0;
@@ -114,6 +121,7 @@ void TestServerRights::initTestCase()
     person = value("insert into ph_person (surname, name, fname, gender) values ('Иванов', 'Иван', 'Иванович', true)"
                    " returning id")
                  .toInt();
+    otherPerson = value("insert into ph_person (surname, name) values ('Петров', 'Пётр') returning id").toInt();
     stay = value("insert into accommodation values (DEFAULT, :person, :room, '2024-03-01 14:00', '2024-03-05 12:00',"
                  " :rate, null, DEFAULT) returning id",
                  {{":person", person}, {":room", room}, {":rate", rate}})
@@ -177,7 +185,10 @@ QString TestServerRights::state()
         " (select string_agg(t::text, ',' order by t.id) from rates t),"
         " (select string_agg(t::text, ',' order by t.id) from rooms t),"
         " (select string_agg(t::text, ',' order by t.id) from org_info t),"
-        " (select string_agg(t::text, ',' order by t.person) from person_figures t)))"));
+        " (select string_agg(t::text, ',' order by t.person) from person_figures t),"
+        " (select string_agg(t::text, ',' order by t.id) from ph_person t),"
+        " (select string_agg(t::text, ',') from rate_filter_value t),"
+        " (select string_agg(t::text, ',' order by t.id) from groups t)))"));
     return query.next() ? query.value(0).toString() : QString();
 }
 
@@ -336,6 +347,48 @@ void TestServerRights::refusedWithoutTheRight_data()
     QTest::newRow("a bill number past the server") << QStringList{"select nextval('bill_num_seq')"} << denied
                                                    << limited;
     QTest::newRow("a large object with nobody logged in") << QStringList{"select lo_create(0)"} << denied << nobody;
+    // Numbers drawn past the server.
+    QTest::newRow("a journal number drawn directly") << QStringList{"select nextval('audit_id_seq')"} << denied
+                                                     << limited;
+    QTest::newRow("a person's id drawn directly") << QStringList{"select nextval('ph_person_id_seq')"} << denied
+                                                  << limited;
+    QTest::newRow("a journal number through the server")
+        << QStringList{"select next_journal_number()"} << QStringLiteral("Номер записи журнала назначает сервер")
+        << clerk;
+    // Entries the program never writes.
+    QTest::newRow("an entry under the server's own location")
+        << QStringList{"insert into audit (wher, what) values ('ph_person', 'Удалено: (%person,Иванов,Иван — подделка)')"}
+        << QStringLiteral("В раздел журнала «ph_person» пишет только сервер") << limited;
+    QTest::newRow("an entry without the right of its location")
+        << QStringList{"insert into audit (wher, what) values ('Тарифы', 'Отредактировано: подделка')"}
+        << QStringLiteral("Нет права на запись «Тарифы» (rates)") << clerk;
+    QTest::newRow("an entry under a location of one's own")
+        << QStringList{"insert into audit (wher, what) values ('Заметки', 'подделка')"}
+        << QStringLiteral("В раздел журнала «Заметки» пишет только сервер") << clerk;
+    const QString entryBound = QStringLiteral("допустимо не больше 20000");
+    QTest::newRow("an entry longer than the journal takes")
+        << QStringList{"insert into audit (wher, what) values ('Проживание', repeat('x', 30000000))"} << entryBound
+        << clerk;
+    QTest::newRow("a person's text too long to journal")
+        << QStringList{"update ph_person set comments = repeat('я', 2000000) where id = %person"} << entryBound << clerk;
+    // A receipt's number lent to another person by moving the receipt.
+    const QString receiptKept = QStringLiteral("Квитанцию нельзя передать другому физическому лицу");
+    QTest::newRow("a receipt moved to another person")
+        << QStringList{"update receipts set ph = %other where id = %receipt"} << receiptKept << clerk;
+    QTest::newRow("a paid-education receipt moved to another person")
+        << QStringList{"update paid_education_receipts set whom = %other where id = %education"} << receiptKept
+        << clerk;
+    QTest::newRow("a transport receipt moved to another person")
+        << QStringList{"update transport_services_receipts set whom = %other where id = %transport"} << receiptKept
+        << clerk;
+    QTest::newRow("receipt numbers drawn by a user who writes no receipt")
+        << QStringList{"select get_new_receipt_number() from generate_series(1, 1000)"}
+        << QStringLiteral("Нет права на запись «Физические лица» (ph_person)") << limited;
+    QTest::newRow("the forecast rate with nobody logged in")
+        << QStringList{"update rate_filter_value set value = 1"} << notLoggedIn << nobody;
+    QTest::newRow("a study group") << QStringList{"insert into groups (num) values ('1')"} << denied << clerk;
+    QTest::newRow("lifting the limit of temporary files") << QStringList{"set temp_file_limit = -1"}
+                                                          << QStringLiteral("temp_file_limit") << clerk;
 }
 
 void TestServerRights::refusedWithoutTheRight()
@@ -356,7 +409,7 @@ void TestServerRights::refusedWithoutTheRight()
     const QMap<QString, int> ids{{"person", person}, {"payType", payType}, {"admin", admin}, {"me", me},
                                  {"unit", unit}, {"room", room}, {"rate", rate}, {"stay", stay},
                                  {"receipt", receipt}, {"programme", programme}, {"education", education},
-                                 {"transport", transport}};
+                                 {"transport", transport}, {"other", otherPerson}, {"service", service}};
     QSqlQuery query(SQLDriver::getDB());
     QString error;
     for (const QString &statement : qAsConst(statements)) {
@@ -743,19 +796,96 @@ void TestServerRights::sessionsRunOut()
     LoginStateManager::instance()->logout();
 }
 
+void TestServerRights::rowsNameTheSessionsUser_data()
+{
+    QTest::addColumn<QStringList>("statements"); // the last returns the user the row names
+    QTest::addColumn<QString>("named");           // "me", "admin" or "nobody"
+
+    QTest::newRow("a payment in another's name")
+        << QStringList{"insert into payments values (DEFAULT, %person, 10, now(), %payType, %admin, null)"
+                       " returning cassir"}
+        << "me";
+    QTest::newRow("a payment handed to another")
+        << QStringList{"insert into payments values (DEFAULT, %person, 11, now(), %payType, %me, null)",
+                       "update payments set cassir = %admin where summ = 11 and cassir = %me returning cassir"}
+        << "me";
+    QTest::newRow("a stay registered in another's name")
+        << QStringList{"insert into accommodation values (DEFAULT, %person, %room, '2025-01-01 14:00',"
+                       " '2025-01-02 12:00', %rate, %admin, DEFAULT) returning adm"}
+        << "me";
+    QTest::newRow("a person registered in another's name")
+        << QStringList{"insert into ph_person (surname, adm) values ('Новиков', %admin) returning adm"} << "me";
+    QTest::newRow("a receipt line in another's name")
+        << QStringList{"insert into receipts (ph, usl, cassir, amount) values (%person, %service, %admin, 1)"
+                       " returning cassir"}
+        << "me";
+    QTest::newRow("a line received in another's name")
+        << QStringList{"update receipts set received = true, receiver = %admin, receive_date = now()"
+                       " where id = %receipt returning receiver"}
+        << "nobody";
+    QTest::newRow("a return repeating the returned line's cashier")
+        << QStringList{"insert into receipts (ph, usl, num, cassir, amount, pay_type)"
+                       " select ph, usl, num, cassir, amount, (select min(id) from pay_type where type = -1)"
+                       " from receipts where id = %receipt returning cassir"}
+        << "admin";
+    QTest::newRow("a paid-education receipt in another's name")
+        << QStringList{"insert into paid_education_receipts (learning_program, pay_type, cassir, whom)"
+                       " values (%programme, %payType, %admin, %person) returning cassir"}
+        << "me";
+    QTest::newRow("an unpaid transport receipt in another's name")
+        << QStringList{"insert into transport_services_receipts (route, cassir, whom) values (%service, %admin,"
+                       " %person) returning cassir"}
+        << "nobody";
+}
+
+// A row names the user the server knows for the session (a new one), or keeps
+// the user it names (an edit); a return repeats the returned line's cashier.
+void TestServerRights::rowsNameTheSessionsUser()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, named);
+    logIn(clerkPassword, clerk);
+    const QMap<QString, int> ids{{"person", person}, {"payType", payType}, {"admin", admin}, {"me", clerk},
+                                 {"room", room}, {"rate", rate}, {"receipt", receipt}, {"programme", programme},
+                                 {"service", service}};
+    QSqlQuery query(SQLDriver::getDB());
+    for (const QString &statement : qAsConst(statements))
+        QVERIFY2(query.exec(withIds(statement, ids)), qPrintable(query.lastError().text()));
+    QVERIFY(query.next());
+    const QVariant expected = named == QLatin1String("me") ? QVariant(clerk)
+                              : named == QLatin1String("admin") ? QVariant(admin)
+                                                                : QVariant();
+    QCOMPARE(query.isNull(0), expected.isNull());
+    if (!expected.isNull())
+        QCOMPARE(query.value(0).toInt(), expected.toInt());
+}
+
+void TestServerRights::failedChecksAreSlowedAndCounted_data()
+{
+    QTest::addColumn<bool>("reCheck");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("login") << false << "Неудачный вход в систему";
+    QTest::newRow("re-check") << true << "Неверный пароль при повторной проверке";
+}
+
 // Guessing is slowed down on the server: after five failures from one
 // connection within a minute each further one waits longer, and every failure
-// is journalled in numbers, never with what was typed.
-void TestServerRights::failedLoginsAreSlowedAndCounted()
+// is journalled in numbers, never with what was typed. The re-check of a
+// password is guessed the same way and counted with the logins.
+void TestServerRights::failedChecksAreSlowedAndCounted()
 {
+    QFETCH(bool, reCheck);
+    QFETCH(QString, entry);
     logIn(clerkPassword, clerk);
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures")));
     const int mark = lastJournalId();
     QElapsedTimer timer;
     QList<qint64> waited;
     for (int attempt = 1; attempt <= 7; ++attempt) {
+        const QString guess = QStringLiteral("guess-%1").arg(attempt);
         timer.start();
-        QVERIFY(!LoginStateManager::instance()->login(QStringLiteral("guess-%1").arg(attempt)));
+        QVERIFY(reCheck ? !LoginStateManager::instance()->verify(guess)
+                        : !LoginStateManager::instance()->login(guess));
         waited << timer.elapsed();
     }
     // The sixth waits a second, the seventh two; a slip or five costs nothing more than the check.
@@ -771,10 +901,79 @@ void TestServerRights::failedLoginsAreSlowedAndCounted()
     const QStringList entries = journal.value(0).toString().split(QLatin1Char('|'));
     QCOMPARE(entries.size(), 7);
     QCOMPARE(journal.value(1).toInt(), 7);
-    QCOMPARE(entries.last(),
-             QStringLiteral("Неудачный вход в систему (попыток за минуту: 7 с этого подключения, 7 всего)"));
+    QCOMPARE(entries.last(), entry + QStringLiteral(" (попыток за минуту: 7 с этого подключения, 7 всего)"));
     QVERIFY(!journal.value(0).toString().contains(QStringLiteral("guess")));
+    // The right password is still taken, once the waiting is over.
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures")));
+    QVERIFY(reCheck ? LoginStateManager::instance()->verify(clerkPassword)
+                    : LoginStateManager::instance()->login(clerkPassword));
+}
+
+void TestServerRights::outcomeOnlyAfterTheCheckCommitted_data()
+{
+    QTest::addColumn<QStringList>("statements"); // the last one reads the outcome
+    QTest::addColumn<bool>("told");
+    QTest::addColumn<bool>("committed"); // and so the outcome is left for a later statement
+
+    const QString check = QStringLiteral("select check_login('%1')").arg(adminPassword);
+    const QString outcome = QStringLiteral("select user_id from login()");
+    QTest::newRow("in a transaction rolled back afterwards") << QStringList{"begin", check, outcome} << false << false;
+    QTest::newRow("in one string of statements") << QStringList{check + QLatin1Char(';') + outcome} << false << true;
+    QTest::newRow("in the same statement")
+        << QStringList{"select l.user_id from (" + check + ") c, login() l"} << false << true;
+    QTest::newRow("in statements of their own") << QStringList{check, outcome} << true << false;
+}
+
+// The server tells whose password it was only to a later transaction than the
+// check's, so a guess whose failure a rollback would undo tells nothing.
+void TestServerRights::outcomeOnlyAfterTheCheckCommitted()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(bool, told);
+    QFETCH(bool, committed);
+    {
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(SQLDriver::getDB(), QStringLiteral("guessing workstation"));
+        QVERIFY(other.open());
+        QSqlQuery query(other);
+        for (const QString &statement : qAsConst(statements))
+            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+        QCOMPARE(query.next() && query.value(0).toInt() == admin, told);
+        if (statements.first() == QLatin1String("begin"))
+            QVERIFY(query.exec(QStringLiteral("rollback")));
+        // A check that was rolled back leaves nothing to tell later; a committed one
+        // has been counted, and tells once.
+        QVERIFY(query.exec(QStringLiteral("select user_id from login()")));
+        QCOMPARE(query.next(), committed);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("guessing workstation"));
+}
+
+// The login's housekeeping never waits for a row another connection holds: a
+// check left open in a transaction elsewhere stops nobody's login.
+void TestServerRights::loginNeverWaitsForAnothersLocks()
+{
+    QVERIFY(TestDatabase::runAsOwner(
+        QStringLiteral("insert into login_failures (moment, backend) values (now() - interval '2 hours', 1);"
+                       "insert into login_tokens (digest, user_id, issued, used) values"
+                       " ('\\xdead', %1, now() - interval '13 hours', now() - interval '13 hours')")
+            .arg(limited)));
+    {
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(SQLDriver::getDB(), QStringLiteral("workstation left open"));
+        QVERIFY(other.open());
+        QSqlQuery open(other);
+        QVERIFY(open.exec(QStringLiteral("select check_login('%1')").arg(limitedPassword)));
+        QVERIFY(open.exec(QStringLiteral("begin")));
+        // The session it starts clears the run-out token, the failed check the old failure: both rows held.
+        QVERIFY(open.exec(QStringLiteral("select * from login()")) && open.next());
+        QVERIFY(open.exec(QStringLiteral("select check_login('typo')")));
+        MessageRecorder boxes;
+        LoginStateManager::instance()->logout();
+        logIn(adminPassword, admin);
+        QVERIFY(LoginStateManager::instance()->verify(adminPassword));
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(open.exec(QStringLiteral("rollback")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("workstation left open"));
 }
 
 QTEST_MAIN(TestServerRights)
