@@ -80,7 +80,9 @@ private slots:
 
 private:
     QTableView *view() const { return widget->findChild<QTableView *>(QStringLiteral("primaryTableView")); }
-    QToolBar *strip() const { return widget->findChild<QToolBar *>(QStringLiteral("toolBar")); }
+    QToolBar *actionsBar() const { return widget->findChild<QToolBar *>(QStringLiteral("toolBar")); }
+    // The filters, after the toolbar's actions.
+    QToolBar *strip() const { return widget->findChild<QToolBar *>(QStringLiteral("tailBar")); }
     QModelIndex rowOf(int personId) const;
     void select(const QList<int> &personIds);
 
@@ -217,7 +219,7 @@ void TestPersonsWidget::yearListFollowsTheClock()
     QFETCH(int, year);
     Clock::set(QDateTime(QDate(year, 6, 1), QTime(9, 0)));
     PersonsWidget list;
-    const auto *years = list.findChild<QToolBar *>(QStringLiteral("toolBar"))->findChild<QComboBox *>();
+    const auto *years = list.findChild<QToolBar *>(QStringLiteral("tailBar"))->findChild<QComboBox *>();
     QStringList items;
     for (int item = 0; item < years->count(); ++item)
         items.append(years->itemText(item));
@@ -483,7 +485,7 @@ void TestPersonsWidget::listReloads()
             return action->text() == QStringLiteral("Обновить");
         });
         QVERIFY(refresh != actions.cend());
-        QTest::mouseClick(strip()->widgetForAction(*refresh), Qt::LeftButton);
+        QTest::mouseClick(actionsBar()->widgetForAction(*refresh), Qt::LeftButton);
         break;
     }
     case Reload::CardDataChanged:
