@@ -33,6 +33,9 @@ PersonRegistrationCardWindow::PersonRegistrationCardWindow(QWidget *parent)
     handleLayout->addStretch();
     const int half = std::numeric_limits<int>::max();
     ui->splitter->setSizes({half, half});
+    // Where half the window is too narrow for the personal form, the form keeps
+    // the width that shows its fields and choices whole, and the right pane gives way.
+    ui->verticalLayoutWidget->setMinimumWidth(ui->verticalLayoutWidget->sizeHint().width());
 
     // The host removes the tab when the card is closed by the tab's own button.
     if (auto *host = dynamic_cast<QObject *>(WindowHost::instance()))

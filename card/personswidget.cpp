@@ -15,6 +15,7 @@
 #include "platform/messages.h"
 #include "records/persons.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -24,7 +25,6 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTextEdit>
-#include <QToolBar>
 
 namespace {
 
@@ -88,7 +88,7 @@ void PersonsWidget::buildFilterStrip()
     layout->addWidget(new QLabel(QStringLiteral("Год")));
     layout->addWidget(yearCheckBox);
     layout->addWidget(yearComboBox);
-    toolBar()->addWidget(strip); // the toolbar takes the strip
+    addTools(strip); // the toolbar takes the strip
 }
 
 void PersonsWidget::fillYears()
@@ -184,7 +184,7 @@ void PersonsWidget::refreshDateFilter()
 void PersonsWidget::showRows()
 {
     primaryView()->sortByColumn(PersonViewEntry::Id, Qt::DescendingOrder);
-    primaryView()->resizeColumnsToContents();
+    fitColumns();
 }
 
 // Persons are listed by legal unit. Before the first one is announced, at
@@ -215,7 +215,8 @@ void PersonsWidget::updateInfoAmount(int v)
 void PersonsWidget::openInfoWidget()
 {
     const QPoint origin = mapToGlobal(pos());
-    infoWidget->move(origin.x() + width() - infoWidget->width(), origin.y() + toolBar()->height());
+    // Below the toolbar's rows.
+    infoWidget->move(origin.x() + width() - infoWidget->width(), origin.y() + menuWidget()->height());
     infoWidget->show();
 }
 

@@ -1,7 +1,9 @@
 #include "framework/editabletablewidget.h"
 
+#include "framework/columnfit.h"
 #include "framework/tableprint.h"
 #include "login/accessmanager.h"
+#include "platform/flowlayout.h"
 #include "ui_editabletablewidget.h"
 
 #include <QCheckBox>
@@ -11,6 +13,9 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QToolBar>
+
+#include <algorithm>
 
 EditableTableWidget::EditableTableWidget(QWidget *parent)
     : QMainWindow(parent)
@@ -20,6 +25,7 @@ EditableTableWidget::EditableTableWidget(QWidget *parent)
     buildToolbar();
     proxy.addAcceptedColumn(1);
     ui->primaryTableView->setModel(&proxy);
+    columnFit = new ColumnFit(ui->primaryTableView, &proxy);
     setDoublePaned(false);
     // Nothing may be written until the user's rights have been applied.
     setWriteActionsEnabled(false);
@@ -42,18 +48,52 @@ void EditableTableWidget::buildToolbar()
     ui->toolBar->addWidget(new QLabel(QStringLiteral("Поиск: "), ui->toolBar));
     ui->toolBar->addWidget(searchEdit);
     ui->toolBar->addWidget(clearButton);
-    checkboxSeparator = ui->toolBar->addSeparator();
 
-    checkbox = new QCheckBox(QStringLiteral("Checkbox"), ui->toolBar);
-    checkboxAction = ui->toolBar->addWidget(checkbox);
-    assignSeparator = ui->toolBar->addSeparator();
+    tailBar = new QToolBar(this);
+    tailBar->setObjectName(QStringLiteral("tailBar"));
+    checkboxSeparator = tailBar->addSeparator();
+    checkbox = new QCheckBox(QStringLiteral("Checkbox"), tailBar);
+    checkboxAction = tailBar->addWidget(checkbox);
+    assignSeparator = tailBar->addSeparator();
     setCheckboxVisible(false);
 
-    assignButton = new QPushButton(QStringLiteral("Assign"), ui->toolBar);
-    unassignButton = new QPushButton(QStringLiteral("Unassign"), ui->toolBar);
-    assignAction = ui->toolBar->addWidget(assignButton);
-    unassignAction = ui->toolBar->addWidget(unassignButton);
+    assignButton = new QPushButton(QStringLiteral("Assign"), tailBar);
+    unassignButton = new QPushButton(QStringLiteral("Unassign"), tailBar);
+    assignAction = tailBar->addWidget(assignButton);
+    unassignAction = tailBar->addWidget(unassignButton);
     nameToolbarParts();
+    flowToolbars();
+}
+
+// The toolbar and the tools after it flow in one bar above the list: where the
+// window is too narrow for one row, the tools go on in a second row instead of
+// behind the toolbar's overflow, where nobody finds them.
+void EditableTableWidget::flowToolbars()
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("toolbars"));
+    auto *flow = new FlowLayout(bar);
+    flow->setContentsMargins(0, 0, 0, 0);
+    flow->setSpacing(0);
+    removeToolBar(ui->toolBar);
+    for (QToolBar *part : {ui->toolBar, tailBar}) {
+        part->setMovable(false);
+        part->setFloatable(false);
+        part->setIconSize(ui->toolBar->iconSize());
+        part->setToolButtonStyle(ui->toolBar->toolButtonStyle());
+        flow->addWidget(part);
+    }
+    ui->toolBar->show();
+    setMenuWidget(bar);
+    updateTailBar();
+}
+
+// The tail takes no place while none of its tools shows.
+void EditableTableWidget::updateTailBar()
+{
+    const QList<QAction *> tools = tailBar->actions();
+    tailBar->setVisible(std::any_of(tools.cbegin(), tools.cend(),
+                                    [](const QAction *tool) { return tool->isVisible() && !tool->isSeparator(); }));
 }
 
 // Named as the form names its own parts, so that they can be found from outside.
@@ -109,12 +149,14 @@ void EditableTableWidget::setButtonsVisible(bool visible)
     assignAction->setVisible(visible);
     unassignAction->setVisible(visible);
     assignSeparator->setVisible(visible);
+    updateTailBar();
 }
 
 void EditableTableWidget::setCheckboxVisible(bool visible)
 {
     checkboxSeparator->setVisible(visible);
     checkboxAction->setVisible(visible);
+    updateTailBar();
 }
 
 void EditableTableWidget::handleOpen()
@@ -242,6 +284,17 @@ QTableView *EditableTableWidget::secondaryView() const
 QToolBar *EditableTableWidget::toolBar() const
 {
     return ui->toolBar;
+}
+
+void EditableTableWidget::addTools(QWidget *tools)
+{
+    tailBar->addWidget(tools);
+    updateTailBar();
+}
+
+void EditableTableWidget::fitColumns()
+{
+    columnFit->fit();
 }
 
 QAction *EditableTableWidget::printAction() const

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class ColumnFit;
 class QAbstractItemModel;
 class QAbstractTableModel;
 class QAction;
@@ -88,6 +89,11 @@ protected:
     QTableView *primaryView() const;
     QTableView *secondaryView() const;
     QToolBar *toolBar() const;
+    // Puts tools of the window's own after the toolbar's; they go on in a second
+    // row where the window is too narrow for one.
+    void addTools(QWidget *tools);
+    // Fits the columns to the rows now; they fit again by themselves whenever rows arrive.
+    void fitColumns();
     QAction *printAction() const;
     void setPaneButtonTexts(const QString &assignText, const QString &unassignText);
     void setCheckboxText(const QString &text);
@@ -114,6 +120,8 @@ protected:
 private:
     void buildToolbar();
     void nameToolbarParts();
+    void flowToolbars();
+    void updateTailBar();
     void connectActions();
     void setWriteActionsEnabled(bool enabled);
     void updatePaneButtons();
@@ -126,11 +134,14 @@ private:
     QAction *assignAction = nullptr;
     QAction *unassignAction = nullptr;
     QAction *assignSeparator = nullptr;
+    // The check box and the pane's buttons, after the toolbar.
+    QToolBar *tailBar = nullptr;
     QCheckBox *checkbox = nullptr;
     QAction *checkboxAction = nullptr;
     QAction *checkboxSeparator = nullptr;
     QString permissionNode;
     bool doublePaned = false;
+    ColumnFit *columnFit = nullptr;
 
     std::function<void(std::optional<int>)> showPane;
     PaneButtons paneButtons = PaneButtons::Hidden;

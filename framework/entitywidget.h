@@ -92,8 +92,8 @@ public:
     void handleUpdate() override
     {
         tableModel()->select();
-        primaryView()->resizeColumnsToContents();
         primaryView()->sortByColumn(0, Qt::AscendingOrder);
+        fitColumns();
     }
 
     // Stores the row, as edited in the dialog, as a new entity.

@@ -1,5 +1,6 @@
 #include "framework/readonlytablewidget.h"
 
+#include "framework/columnfit.h"
 #include "ui_sqleditabletablewidget.h"
 
 #include <QLabel>
@@ -10,8 +11,7 @@ ReadOnlyTableWidget::ReadOnlyTableWidget(QWidget *parent)
     , ui(std::make_unique<Ui::SqlEditableTableWidget>())
 {
     ui->setupUi(this);
-    for (QAction *action : writeActions())
-        action->setVisible(false);
+    setWriteActionsVisible(false);
 
     searchEdit = new QLineEdit(ui->toolBar);
     searchEdit->setObjectName(QStringLiteral("searchEdit"));
@@ -25,6 +25,7 @@ ReadOnlyTableWidget::ReadOnlyTableWidget(QWidget *parent)
     proxy.addAcceptedColumn(1);
     proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
     ui->tableView->setModel(&proxy);
+    columnFit = new ColumnFit(ui->tableView, &proxy);
 
     connect(ui->Update, &QAction::triggered, this, [this] { handleUpdate(); });
     connect(searchEdit, &QLineEdit::textChanged, this, [this](const QString &text) { handleSearch(text); });
@@ -51,9 +52,23 @@ void ReadOnlyTableWidget::handleSearch(const QString &str)
     proxy.setSearchText(str);
 }
 
-QList<QAction *> ReadOnlyTableWidget::writeActions() const
+// Each separator of the form stands after an action and shows with it, so that
+// none is left standing alone where the write actions are hidden.
+void ReadOnlyTableWidget::setWriteActionsVisible(bool visible)
 {
-    return {ui->Add, ui->Copy, ui->Delete, ui->Edit, ui->actionPrint};
+    for (QAction *action : {ui->Add, ui->Copy, ui->Delete, ui->Edit, ui->actionPrint})
+        action->setVisible(visible);
+    const QAction *before = nullptr;
+    for (QAction *action : ui->toolBar->actions()) {
+        if (action->isSeparator() && before)
+            action->setVisible(before->isVisible());
+        before = action;
+    }
+}
+
+void ReadOnlyTableWidget::fitColumns()
+{
+    columnFit->fit();
 }
 
 // Reloads on the first show after construction or a close, not when the

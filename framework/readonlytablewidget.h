@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class ColumnFit;
 class QLineEdit;
 
 namespace Ui {
@@ -34,8 +35,11 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    // The form's write actions and "Печать", which this base keeps hidden.
-    QList<QAction *> writeActions() const;
+    // Shows or hides the form's write actions and "Печать", which this base
+    // keeps hidden, with the separators after them.
+    void setWriteActionsVisible(bool visible);
+    // Fits the columns to the rows now; they fit again by themselves whenever rows arrive.
+    void fitColumns();
 
     std::unique_ptr<Ui::SqlEditableTableWidget> ui;
     MultiColumnFilterProxy proxy;
@@ -43,4 +47,7 @@ protected:
     QAction *clearAction = nullptr;
     // Shown and updated since construction or the last close.
     bool shown = false;
+
+private:
+    ColumnFit *columnFit = nullptr;
 };

@@ -16,8 +16,7 @@
 SqlEditableTableWidget::SqlEditableTableWidget(QWidget *parent, const QString &tableName)
     : ReadOnlyTableWidget(parent)
 {
-    for (QAction *action : writeActions())
-        action->setVisible(true);
+    setWriteActionsVisible(true);
 
     model = new QSqlRelationalTableModel(this);
     // Only a table of the list reaches the driver; any other name, a quote

@@ -1,5 +1,6 @@
 #include "platform/filedialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 
 namespace {
@@ -20,6 +21,11 @@ QString FileDialogs::openFileName(QWidget *parent, const QString &caption, const
                                   const QString &filter)
 {
     return ask({Kind::Open, caption, folder, filter}, parent);
+}
+
+QString FileDialogs::proposal(const QString &lastFolder, const QString &fileName)
+{
+    return (lastFolder.isEmpty() ? QDir::homePath() : lastFolder) + QLatin1Char('/') + fileName;
 }
 
 void FileDialogs::setInterceptor(Interceptor newInterceptor)

@@ -36,6 +36,9 @@ public:
 
     static void setInterceptor(Interceptor interceptor);
 
+    // The file proposed in the folder last used, or in the user's home before any was.
+    static QString proposal(const QString &lastFolder, const QString &fileName);
+
 private:
     static QString ask(const Asked &question, QWidget *parent);
 };

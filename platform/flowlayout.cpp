@@ -91,24 +91,32 @@ int FlowLayout::arrange(const QRect &rect, bool place) const
     int rowHeight = 0;
     // The items of the row being filled, placed once its height is known: one
     // that may grow takes the row's height, the others are centred in it.
-    QList<QPair<QLayoutItem *, QPoint>> row;
+    struct Laid
+    {
+        QLayoutItem *item;
+        QPoint at;
+        QSize size;
+    };
+    QList<Laid> row;
     const auto placeRow = [&row, &rowHeight, place] {
-        for (const auto &laid : qAsConst(row)) {
+        for (const Laid &laid : qAsConst(row)) {
             if (!place)
                 break;
-            QSize size = laid.first->sizeHint();
-            const QWidget *widget = laid.first->widget();
+            QSize size = laid.size;
+            const QWidget *widget = laid.item->widget();
             if (widget && (widget->sizePolicy().verticalPolicy() & QSizePolicy::GrowFlag))
-                size.setHeight(std::min(rowHeight, laid.first->maximumSize().height()));
-            laid.first->setGeometry(
-                QRect(QPoint(laid.second.x(), laid.second.y() + (rowHeight - size.height()) / 2), size));
+                size.setHeight(std::min(rowHeight, laid.item->maximumSize().height()));
+            laid.item->setGeometry(QRect(QPoint(laid.at.x(), laid.at.y() + (rowHeight - size.height()) / 2), size));
         }
         row.clear();
     };
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
-        const QSize size = item->sizeHint();
+        // An item wider than the whole row that may be narrower (a toolbar with
+        // its overflow) gets the row.
+        QSize size = item->sizeHint();
+        size.setWidth(std::min(size.width(), std::max(area.width(), item->minimumSize().width())));
         const int gap = row.isEmpty() ? 0 : this->gap(*item, Qt::Horizontal);
         if (!row.isEmpty() && x + gap + size.width() > area.right() + 1) {
             placeRow();
@@ -118,7 +126,7 @@ int FlowLayout::arrange(const QRect &rect, bool place) const
         } else {
             x += gap;
         }
-        row.append({item, QPoint(x, y)});
+        row.append({item, QPoint(x, y), size});
         x += size.width();
         rowHeight = std::max(rowHeight, size.height());
     }

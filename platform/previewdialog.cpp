@@ -12,6 +12,8 @@
 
 namespace {
 const int zoomSteps[] = {12, 25, 50, 75, 100, 125, 150, 200, 400, 800};
+// The largest page count the tools keep room for: a year's settlement sheet has a few thousand.
+const int widestCount = 99999;
 } // namespace
 
 PreviewDialog::PreviewDialog(const PrintPreview::Preview &preview, QPrinter &printer, QWidget *parent)
@@ -31,6 +33,7 @@ PreviewDialog::PreviewDialog(const PrintPreview::Preview &preview, QPrinter &pri
         ui->zoomCombo->addItem(QStringLiteral("%1%").arg(step));
     ui->fitWidthButton->setChecked(true);
     ui->onePageButton->setChecked(true);
+    keepPageToolsStill();
 
     connect(ui->fitWidthButton, &QToolButton::clicked, this, [this] { ui->pagesView->setFit(PagesView::Fit::Width); });
     connect(ui->fitPageButton, &QToolButton::clicked, this, [this] { ui->pagesView->setFit(PagesView::Fit::Page); });
@@ -140,7 +143,7 @@ void PreviewDialog::showProgress()
 {
     const int count = m_pages.pageCount();
     const bool finding = m_finding.isActive() && !m_pages.isComplete();
-    ui->pageSpin->setMaximum(std::max(1, m_pages.isComplete() ? count : INT_MAX / 2));
+    ui->pageSpin->setMaximum(std::max(1, m_pages.isComplete() ? count : std::max(widestCount, count)));
     ui->pageCountLabel->setText(m_pages.isComplete() ? QStringLiteral("/ %1").arg(count)
                                                      : QStringLiteral("/ %1…").arg(count));
     // While pages are found the count ends in "…" and "Остановить" shows; a
@@ -154,6 +157,17 @@ void PreviewDialog::showProgress()
         state = QStringLiteral("Подсчет страниц остановлен");
     ui->progressLabel->setText(state);
     ui->stopButton->setVisible(finding);
+}
+
+// The page number and the count are as wide as the largest count from the
+// start, so that the tools after them stay where they are while pages are
+// counted and a click aimed at one of them lands on it.
+void PreviewDialog::keepPageToolsStill()
+{
+    ui->pageSpin->setMaximum(widestCount);
+    ui->pageSpin->setMinimumWidth(ui->pageSpin->sizeHint().width());
+    const QFontMetrics metrics = ui->pageCountLabel->fontMetrics();
+    ui->pageCountLabel->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("/ %1…").arg(widestCount)));
 }
 
 void PreviewDialog::showCurrentPage(int index)

@@ -43,6 +43,7 @@ private:
     void findNext();
     void showPages();
     void showProgress();
+    void keepPageToolsStill();
     void showCurrentPage(int index);
     void showZoom(qreal zoom);
     void applyZoomText();

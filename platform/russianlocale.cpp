@@ -29,6 +29,23 @@ void speakRussianInLibraries()
 
 } // namespace
 
+void RussianLocale::prepare()
+{
+    // The C library takes the environment's locales all or none.
+    if (!std::setlocale(LC_TIME, "ru_RU.UTF-8"))
+        return;
+    // LC_ALL outranks the time's own setting: it is spelt out for every other
+    // category instead, so the rest stays the machine's.
+    const QByteArray all = qgetenv("LC_ALL");
+    if (!all.isEmpty()) {
+        for (const char *category : {"LC_CTYPE", "LC_NUMERIC", "LC_COLLATE", "LC_MONETARY", "LC_MESSAGES", "LC_PAPER",
+                                     "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"})
+            qputenv(category, all);
+        qunsetenv("LC_ALL");
+    }
+    qputenv("LC_TIME", "ru_RU.UTF-8");
+}
+
 void RussianLocale::apply()
 {
     QLocale russian(QLocale::Russian, QLocale::Russia);

@@ -8,6 +8,11 @@ class RussianLocale
 public:
     RussianLocale() = delete;
 
+    // Before the application object is made, which reads the machine's locale:
+    // the dates Qt's own dialogs show from it (a file's in the file dialog) are
+    // Russian too, where the machine has the Russian locale.
+    static void prepare();
+
     // Once, after the application object is made and before any window.
     static void apply();
 };

@@ -64,9 +64,9 @@ void Export1CWidget::handleDateFilterEnabledState(int state)
 void Export1CWidget::doExport()
 {
     const std::unique_ptr<QSettings> settings = Settings::open(Settings::Store::DiviVored);
-    const QString proposal = settings->value(pathKey, QString()).toString() + QLatin1Char('/')
-                             + ui->dateFilterDateEdit->date().toString(QStringLiteral("dd-MM-yyyy"))
-                             + QStringLiteral(".txt");
+    const QString proposal = FileDialogs::proposal(
+        settings->value(pathKey, QString()).toString(),
+        ui->dateFilterDateEdit->date().toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".txt"));
     const QString path = FileDialogs::saveFileName(this, QStringLiteral("Экспорт в 1C"), proposal, QStringLiteral("*.txt"));
     if (path.isEmpty())
         return;

@@ -48,7 +48,7 @@ void JournalWidget::setRows(QAbstractItemModel *rows)
 void JournalWidget::refreshYearFilter()
 {
     applyYearFilter();
-    ui->tableView->resizeColumnsToContents();
+    fitColumns();
 }
 
 void JournalWidget::applyYearFilter()
@@ -57,15 +57,16 @@ void JournalWidget::applyYearFilter()
     yearProxy.setTargetYear(year());
 }
 
-// The newest rows on top once; later shows keep the user's sort.
+// The newest rows on top once, before the first read, so that the columns fit
+// the rows on top; later shows keep the user's sort.
 void JournalWidget::showEvent(QShowEvent *event)
 {
+    if (!sortedOnce) {
+        ui->tableView->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+        yearProxy.sort(0, Qt::DescendingOrder);
+        sortedOnce = true;
+    }
     ReadOnlyTableWidget::showEvent(event);
-    if (sortedOnce)
-        return;
-    ui->tableView->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
-    yearProxy.sort(0, Qt::DescendingOrder);
-    sortedOnce = true;
 }
 
 bool JournalWidget::yearFilterEnabled() const

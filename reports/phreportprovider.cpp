@@ -298,7 +298,7 @@ void PhReportProvider::makeExport(QVector<int> filter, QDate from, QDate to, boo
     const std::unique_ptr<QSettings> settings = Settings::open(Settings::Store::DiviVored);
     const QString folder = settings->value(QStringLiteral("csvExportPath")).toString();
     const QString proposed =
-        folder + QLatin1Char('/') + Clock::today().toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".csv");
+        FileDialogs::proposal(folder, Clock::today().toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".csv"));
     const QString path =
         FileDialogs::saveFileName(nullptr, QStringLiteral("Экспорт в CSV"), proposed, QStringLiteral("*.csv"));
     if (path.isEmpty())

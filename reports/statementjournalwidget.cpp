@@ -25,5 +25,5 @@ void StatementJournalWidget::handleUpdate()
     queryModel.setQuery(query);
     SqlFetch::all(queryModel);
     proxy.invalidate();
-    ui->tableView->resizeColumnsToContents();
+    fitColumns();
 }

@@ -7,6 +7,7 @@
 int main(int argc, char *argv[])
 {
     Clock::keepSystemTimeZone();
+    RussianLocale::prepare();
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(icons);
     RussianLocale::apply();

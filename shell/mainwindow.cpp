@@ -626,7 +626,7 @@ void MainWindow::handleAuditExport()
         const QString folder = settings->value(QStringLiteral("auditExportPath")).toString();
         const QString path = FileDialogs::saveFileName(
             this, QStringLiteral("Экспорт журнала аудита"),
-            folder + QStringLiteral("/audit_ph_%1.txt").arg(id), QStringLiteral("*.txt"));
+            FileDialogs::proposal(folder, QStringLiteral("audit_ph_%1.txt").arg(id)), QStringLiteral("*.txt"));
         if (path.isEmpty())
             return;
         settings->setValue(QStringLiteral("auditExportPath"), QFileInfo(path).absolutePath());

@@ -137,6 +137,7 @@ password_hidden() {
 databases_made() {
     local output
     output=$(cluster ensure 2>&1) || fail "ensure fails: $output" || return
+    [[ $output != *ЗАМЕЧАНИЕ* && $output != *NOTICE* ]] || fail "ensure passes the server's notices on: $output"
     [ "$(cluster psql -tAc "select count(*) > 0 from ph_person")" = t ] || fail "ensure loaded no demo data"
     output=$(cluster template 2>&1) || fail "template fails: $output" || return
     [ "$(cluster psql -d divivored_template -tAc "select datistemplate from pg_database

@@ -10,6 +10,7 @@
 #include "testdatabase.h"
 #include "testusers.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -301,7 +302,7 @@ void TestAuditExport::dialogLoopProposesAndStoresTheFolder()
         window.handleAuditExport();
         QCOMPARE(files.count(), 1);
         QCOMPARE(files.asked().first().caption, QString("Экспорт журнала аудита"));
-        QCOMPARE(files.asked().first().proposed, QString("/audit_ph_8.txt"));
+        QCOMPARE(files.asked().first().proposed, QDir::homePath() + "/audit_ph_8.txt");
         QCOMPARE(files.asked().first().filter, QString("*.txt"));
     }
     QCOMPARE(boxes.count(), 1);

@@ -289,7 +289,7 @@ void TestExport1C::exportWritesMarkedStreamsInShownOrder()
 
     QCOMPARE(files.count(), 1);
     QCOMPARE(files.asked().first().caption, QStringLiteral("Экспорт в 1C"));
-    QCOMPARE(files.asked().first().proposed, QStringLiteral("/12-03-2024.txt"));
+    QCOMPARE(files.asked().first().proposed, QDir::homePath() + QStringLiteral("/12-03-2024.txt"));
     QCOMPARE(files.asked().first().filter, QStringLiteral("*.txt"));
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Успех"));
@@ -338,7 +338,7 @@ void TestExport1C::hiddenMarkedStreamsGiveEmptyFirstLine()
     FileDialogRecorder files({path});
     MessageRecorder boxes;
     exportButton->click();
-    QCOMPARE(files.asked().first().proposed, QStringLiteral("/18-03-2024.txt"));
+    QCOMPARE(files.asked().first().proposed, QDir::homePath() + QStringLiteral("/18-03-2024.txt"));
     QCOMPARE(readFile(path), QByteArray("\r\n"));
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Успех"));
 }

@@ -11,8 +11,11 @@
 #include "testdatabase.h"
 #include "testusers.h"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDateEdit>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -25,6 +28,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTableView>
 #include <QTextDocument>
@@ -125,12 +130,14 @@ private slots:
     void exportEntryOpensItsOwnModalWindow();
     void toolBarsOfferNoHidingMenu();
     void defaultSizeShowsThePersonsListWhole();
+    void defaultSizeShowsTheCardWhole();
 
 private:
     QMdiArea *area() const;
     QAction *toolBarAction(const QString &text) const;
     QAction *action(const QString &objectName) const;
     void logIn(const Account &account);
+    PersonsWidget *openAtDefaultSize();
     static bool grants(const Account &account, const QString &gate);
 
     Account first{QStringLiteral("Иванов Иван Иванович"), QStringLiteral("first-pass"),
@@ -967,6 +974,11 @@ void TestMainWindow::toolBarsOfferNoHidingMenu()
     QList<QWidget *> clicked{window->menuBar()};
     const QList<QToolBar *> toolBars = window->findChildren<QToolBar *>();
     QVERIFY(toolBars.size() >= 4); // the main window's and each open window's
+    // A window's second toolbar is hidden while it holds no tool.
+    QList<bool> hidden;
+    for (QToolBar *toolBar : toolBars)
+        hidden << toolBar->isHidden();
+    QVERIFY(hidden.count(false) >= 4);
     for (QToolBar *toolBar : toolBars) {
         clicked << toolBar;
         for (QWidget *child : toolBar->findChildren<QWidget *>()) {
@@ -996,44 +1008,119 @@ void TestMainWindow::toolBarsOfferNoHidingMenu()
     guard.stop();
 
     QCOMPARE(opened, QStringList());
-    for (QToolBar *toolBar : toolBars)
-        QVERIFY(!toolBar->isHidden());
+    for (int i = 0; i < toolBars.size(); ++i)
+        QCOMPARE(toolBars.at(i)->isHidden(), hidden.at(i));
 }
 
-// Not maximized, the main window opens at a size that shows the persons list's
-// search field and its legend on one line.
-void TestMainWindow::defaultSizeShowsThePersonsListWhole()
+// Not maximized, as the main window opens, once the persons list is in and no
+// longer says it is filling.
+PersonsWidget *TestMainWindow::openAtDefaultSize()
 {
     window.reset();
     window = std::make_unique<MainWindow>();
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
     const QList<QMdiSubWindow *> tabs = area()->subWindowList();
-    QCOMPARE(tabs.size(), 1);
-    auto *persons = qobject_cast<PersonsWidget *>(tabs.first()->widget());
-    QVERIFY(persons);
-    // As the user finds the window once the list is in and no longer says it is filling.
+    auto *persons = tabs.size() == 1 ? qobject_cast<PersonsWidget *>(tabs.first()->widget()) : nullptr;
+    if (!persons)
+        return nullptr;
     auto *statusBar = persons->findChild<QStatusBar *>(QStringLiteral("statusbar"));
-    QTRY_VERIFY_WITH_TIMEOUT([statusBar] {
+    const auto filling = [statusBar] {
         for (const QLabel *label : statusBar->findChildren<QLabel *>()) {
             if (label->text() == QStringLiteral("Загрузка списка…") && !label->isHidden())
-                return false;
+                return true;
         }
-        return true;
-    }(), 20000);
+        return false;
+    };
+    QDeadlineTimer deadline(20000);
+    while (filling() && !deadline.hasExpired())
+        QTest::qWait(20);
     QApplication::processEvents();
+    return filling() ? nullptr : persons;
+}
+
+namespace {
+
+// A widget shows whole when it is as wide as it asks to be; a line edit when its text fits inside its frame.
+QStringList cutShort(const QWidget *root)
+{
+    QStringList cut;
+    for (const QWidget *widget : root->findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(root))
+            continue;
+        int needed = 0;
+        if (const auto *edit = qobject_cast<const QLineEdit *>(widget)) {
+            if (qobject_cast<const QAbstractSpinBox *>(edit->parentWidget()) || qobject_cast<const QComboBox *>(edit->parentWidget()))
+                continue; // measured with its box
+            QStyleOptionFrame frame;
+            frame.initFrom(edit);
+            frame.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit);
+            const int inside = edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, edit).width()
+                               - edit->textMargins().left() - edit->textMargins().right() - 2 * 2; // Qt's own margin
+            if (edit->fontMetrics().horizontalAdvance(edit->text()) > inside)
+                cut << QStringLiteral("%1 \"%2\" in %3").arg(edit->objectName(), edit->text()).arg(inside);
+            continue;
+        }
+        if (qobject_cast<const QLabel *>(widget) || qobject_cast<const QAbstractButton *>(widget)
+            || qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget))
+            needed = widget->sizeHint().width();
+        if (widget->width() < needed)
+            cut << QStringLiteral("%1 %2 of %3").arg(widget->objectName()).arg(widget->width()).arg(needed);
+    }
+    return cut;
+}
+
+} // namespace
+
+// The persons list shows its search field, its filters and its legend at the
+// main window's default size: the filters go on in a second row if need be.
+void TestMainWindow::defaultSizeShowsThePersonsListWhole()
+{
+    PersonsWidget *persons = openAtDefaultSize();
+    QVERIFY(persons);
+    QCOMPARE(window->size(), QSize(1200, 720));
     auto *toolBar = persons->findChild<QToolBar *>(QStringLiteral("toolBar"));
     // The search field with its clear button, after the actions, not in the toolbar's extension.
     for (const char *name : {"searchEdit", "clearButton"}) {
         const QWidget *shown = toolBar->findChild<QWidget *>(QLatin1String(name));
         QVERIFY2(shown->isVisible() && toolBar->rect().contains(shown->geometry()), name);
     }
+    // The day, the info button and the year, in the window, none cut.
+    auto *filters = persons->findChild<QToolBar *>(QStringLiteral("tailBar"));
+    const QRect inWindow = persons->rect();
+    int shown = 0;
+    for (QWidget *filter : filters->findChildren<QWidget *>()) {
+        if (!filter->isVisible() || !(qobject_cast<QLabel *>(filter) || qobject_cast<QAbstractButton *>(filter)
+                                      || qobject_cast<QComboBox *>(filter) || qobject_cast<QDateEdit *>(filter)))
+            continue;
+        ++shown;
+        const QRect place(filter->mapTo(persons, QPoint(0, 0)), filter->size());
+        QVERIFY2(inWindow.contains(place), qPrintable(filter->metaObject()->className()));
+    }
+    QCOMPARE(shown, 7); // "Дата", its box, the day, "Инфо", "Год", its box, the year
+    QCOMPARE(cutShort(filters), QStringList());
     // The legend on one line: its text as wide as it runs unwrapped.
-    auto *legend = statusBar->findChild<QTextEdit *>();
+    auto *legend = persons->findChild<QStatusBar *>(QStringLiteral("statusbar"))->findChild<QTextEdit *>();
     const std::unique_ptr<QTextDocument> unwrapped(legend->document()->clone());
     unwrapped->setTextWidth(-1);
     QVERIFY2(unwrapped->size().width() <= legend->viewport()->width(),
              qPrintable(QStringLiteral("%1 of %2").arg(unwrapped->size().width()).arg(legend->viewport()->width())));
+}
+
+// At the main window's default size the registration card shows every label,
+// choice and field whole: a phone number of eleven digits too.
+void TestMainWindow::defaultSizeShowsTheCardWhole()
+{
+    PersonsWidget *persons = openAtDefaultSize();
+    QVERIFY(persons);
+    persons->handleAdd();
+    auto *card = window->findChild<PersonRegistrationCardWindow *>();
+    QVERIFY(card && card->isVisible());
+    card->findChild<QLineEdit *>(QStringLiteral("phoneLineEdit"))->setText(QStringLiteral("89001234567"));
+    card->findChild<QLineEdit *>(QStringLiteral("fioLineEdit"))->setText(QStringLiteral("Иванов Иван Иванович"));
+    QApplication::processEvents();
+    QCOMPARE(cutShort(card), QStringList());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -20,6 +20,7 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
@@ -77,10 +78,14 @@ private slots:
     void timerRunsHourly();
     void doubleClickNeedsTheRight();
     void newestIdsShowWholeAtStartUp();
+    void columnsFitTheRowsBackAfterASearch_data();
+    void columnsFitTheRowsBackAfterASearch();
 
 private:
     QTableView *view() const { return widget->findChild<QTableView *>(QStringLiteral("primaryTableView")); }
-    QToolBar *strip() const { return widget->findChild<QToolBar *>(QStringLiteral("toolBar")); }
+    QToolBar *actionsBar() const { return widget->findChild<QToolBar *>(QStringLiteral("toolBar")); }
+    // The filters, after the toolbar's actions.
+    QToolBar *strip() const { return widget->findChild<QToolBar *>(QStringLiteral("tailBar")); }
     QModelIndex rowOf(int personId) const;
     void select(const QList<int> &personIds);
 
@@ -217,7 +222,7 @@ void TestPersonsWidget::yearListFollowsTheClock()
     QFETCH(int, year);
     Clock::set(QDateTime(QDate(year, 6, 1), QTime(9, 0)));
     PersonsWidget list;
-    const auto *years = list.findChild<QToolBar *>(QStringLiteral("toolBar"))->findChild<QComboBox *>();
+    const auto *years = list.findChild<QToolBar *>(QStringLiteral("tailBar"))->findChild<QComboBox *>();
     QStringList items;
     for (int item = 0; item < years->count(); ++item)
         items.append(years->itemText(item));
@@ -483,7 +488,7 @@ void TestPersonsWidget::listReloads()
             return action->text() == QStringLiteral("Обновить");
         });
         QVERIFY(refresh != actions.cend());
-        QTest::mouseClick(strip()->widgetForAction(*refresh), Qt::LeftButton);
+        QTest::mouseClick(actionsBar()->widgetForAction(*refresh), Qt::LeftButton);
         break;
     }
     case Reload::CardDataChanged:
@@ -608,6 +613,53 @@ void TestPersonsWidget::newestIdsShowWholeAtStartUp()
     }
     QCOMPARE(newest, 987654321);
     QVERIFY2(shown >= needed, qPrintable(QStringLiteral("%1 of %2").arg(shown).arg(needed)));
+}
+
+void TestPersonsWidget::columnsFitTheRowsBackAfterASearch_data()
+{
+    QTest::addColumn<bool>("unitSwitched"); // else "Обновить"
+    QTest::newRow("reloaded") << false;
+    QTest::newRow("unit switched") << true;
+}
+
+// A search that finds nobody, the list read again under it, the search
+// cleared: the columns fit the rows that are back.
+void TestPersonsWidget::columnsFitTheRowsBackAfterASearch()
+{
+    QFETCH(bool, unitSwitched);
+    widget->resize(1200, 600);
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    auto *search = widget->findChild<QLineEdit *>(QStringLiteral("searchEdit"));
+    search->setText(QStringLiteral("zzz"));
+    QCOMPARE(view()->model()->rowCount(), 0);
+    if (unitSwitched) {
+        LoginStateManager::instance()->setOrganizationInfo(LoginStateManager::instance()->getOrganizationInfo());
+    } else {
+        const auto actions = widget->findChildren<QAction *>();
+        const auto refresh = std::find_if(actions.cbegin(), actions.cend(), [](const QAction *action) {
+            return action->text() == QStringLiteral("Обновить");
+        });
+        QVERIFY(refresh != actions.cend());
+        QTest::mouseClick(actionsBar()->widgetForAction(*refresh), Qt::LeftButton);
+    }
+    QApplication::processEvents();
+    search->clear();
+    QVERIFY(view()->model()->rowCount() > 0);
+    const auto cut = [this] {
+        QStringList columns;
+        const auto *table = static_cast<const QAbstractItemView *>(view());
+        for (const int column : {PersonViewEntry::Id, PersonViewEntry::Fio, PersonViewEntry::Region,
+                                 PersonViewEntry::Admin}) {
+            if (view()->columnWidth(column) < table->sizeHintForColumn(column))
+                columns << QStringLiteral("%1: %2 of %3")
+                               .arg(view()->model()->headerData(column, Qt::Horizontal).toString())
+                               .arg(view()->columnWidth(column))
+                               .arg(table->sizeHintForColumn(column));
+        }
+        return columns;
+    };
+    QTRY_COMPARE(cut(), QStringList());
 }
 
 QTEST_MAIN(TestPersonsWidget)

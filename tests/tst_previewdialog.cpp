@@ -124,6 +124,7 @@ private slots:
     void pageAskedForWhileCountingIsNamed();
     void toolsShowWhole_data();
     void toolsShowWhole();
+    void toolsStayWhileTheCountGrows();
 };
 
 void TestPreviewDialog::shortDocumentIsLaidOutAsItIs()
@@ -463,6 +464,38 @@ void TestPreviewDialog::toolsShowWhole()
     QVERIFY(checked >= 16);
     // The page below the tools, not under them.
     QVERIFY(dialog.findChild<QWidget *>(QStringLiteral("pagesView"))->geometry().top() >= tools->geometry().bottom());
+}
+
+// The count grows from a few pages to all of them, and with the last page
+// asked for the number too: no tool before the state moves meanwhile.
+void TestPreviewDialog::toolsStayWhileTheCountGrows()
+{
+    QTemporaryDir folder;
+    PdfPreview preview(folder, 6000); // over a hundred pages
+    PreviewDialog &dialog = *preview.dialog;
+    dialog.resize(900, 640);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QWidget *tools = dialog.findChild<QWidget *>(QStringLiteral("tools"));
+    const auto places = [tools] {
+        tools->layout()->activate();
+        QStringList placed;
+        for (QWidget *tool : tools->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (tool->objectName() == QStringLiteral("progressLabel"))
+                break;
+            placed << QStringLiteral("%1 %2,%3 %4").arg(tool->objectName()).arg(tool->x()).arg(tool->y()).arg(tool->width());
+        }
+        return placed;
+    };
+    const QStringList before = places();
+    const int foundBefore = dialog.pages().pageCount();
+    dialog.findChild<QToolButton *>(QStringLiteral("lastPageButton"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.pages().isComplete(), 60000);
+    QApplication::processEvents();
+    QVERIFY2(QString::number(dialog.pages().pageCount()).size() > QString::number(foundBefore).size(),
+             qPrintable(QStringLiteral("%1 to %2").arg(foundBefore).arg(dialog.pages().pageCount())));
+    QCOMPARE(dialog.findChild<QSpinBox *>(QStringLiteral("pageSpin"))->value(), dialog.pages().pageCount());
+    QCOMPARE(places(), before);
 }
 
 QTEST_MAIN(TestPreviewDialog)

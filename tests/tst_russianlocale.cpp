@@ -25,6 +25,7 @@ private slots:
     void dialogButtonsAreRussian();
     void messageBoxButtonsAreRussian();
     void datesReadDayMonthYear();
+    void machineDatesAreRussian();
     void numbersTakeTheDecimalComma();
     void serverErrorsAreRussian();
     void clientErrorsAreRussian();
@@ -32,7 +33,9 @@ private slots:
 
 void TestRussianLocale::initTestCase()
 {
-    QCOMPARE(QString::fromLatin1(qgetenv("LC_ALL")), QStringLiteral("C"));
+    // The machine's locale stays for all but the dates.
+    QCOMPARE(QString::fromLatin1(qgetenv("LC_CTYPE")), QStringLiteral("C"));
+    QCOMPARE(QString::fromLatin1(qgetenv("LC_NUMERIC")), QStringLiteral("C"));
     QVERIFY(TestDatabase::open());
 }
 
@@ -70,6 +73,14 @@ void TestRussianLocale::datesReadDayMonthYear()
     QCOMPARE(cell.displayText(date, field.locale()), QStringLiteral("14.12.2026"));
     QCOMPARE(cell.displayText(date, QLocale()), QStringLiteral("14.12.2026"));
     QCOMPARE(cell.displayText(QDateTime(date, QTime(9, 5)), QLocale()), QStringLiteral("14.12.2026 09:05"));
+}
+
+// Qt's own dialogs show dates in the machine's locale: a file's in the file
+// dialog, say, which would otherwise read "14 Dec 2026".
+void TestRussianLocale::machineDatesAreRussian()
+{
+    const QDateTime moment(QDate(2026, 12, 14), QTime(9, 5));
+    QCOMPARE(QLocale::system().toString(moment, QLocale::ShortFormat), QStringLiteral("14.12.2026 09:05"));
 }
 
 void TestRussianLocale::numbersTakeTheDecimalComma()
@@ -118,6 +129,7 @@ int main(int argc, char *argv[])
     qputenv("LC_ALL", "C");
     qputenv("LANG", "C");
     qputenv("LANGUAGE", "C");
+    RussianLocale::prepare();
     QApplication application(argc, argv);
     RussianLocale::apply();
     TestRussianLocale suite;

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -265,7 +266,7 @@ void TestStudentList::exportBytes()
     QCOMPARE(quint8(bytes.at(0)), quint8(0xB9)); // "№" in Windows-1251, no byte-order mark
     QCOMPARE(dialogs.count(), 1);
     QCOMPARE(dialogs.asked().at(0).caption, "Экспорт в CSV");
-    QCOMPARE(dialogs.asked().at(0).proposed, "/02-03-2031.csv");
+    QCOMPARE(dialogs.asked().at(0).proposed, QDir::homePath() + "/02-03-2031.csv");
     QCOMPARE(dialogs.asked().at(0).filter, "*.csv");
     QCOMPARE(Settings::open(Settings::Store::DiviVored)->value("csvExportPath").toString(), folder.path());
     QCOMPARE(messages.count(), 1);
