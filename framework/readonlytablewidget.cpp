@@ -1,5 +1,6 @@
 #include "framework/readonlytablewidget.h"
 
+#include "data/connectionfailure.h"
 #include "ui_sqleditabletablewidget.h"
 
 #include <QLabel>
@@ -26,7 +27,7 @@ ReadOnlyTableWidget::ReadOnlyTableWidget(QWidget *parent)
     proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
     ui->tableView->setModel(&proxy);
 
-    connect(ui->Update, &QAction::triggered, this, [this] { handleUpdate(); });
+    connect(ui->Update, &QAction::triggered, this, &ReadOnlyTableWidget::refresh);
     connect(searchEdit, &QLineEdit::textChanged, this, [this](const QString &text) { handleSearch(text); });
     connect(clearAction, &QAction::triggered, searchEdit, &QLineEdit::clear);
     ui->tableView->sortByColumn(0, Qt::AscendingOrder);
@@ -51,6 +52,12 @@ void ReadOnlyTableWidget::handleSearch(const QString &str)
     proxy.setSearchText(str);
 }
 
+void ReadOnlyTableWidget::refresh()
+{
+    if (ConnectionFailure::connected(this))
+        handleUpdate();
+}
+
 QList<QAction *> ReadOnlyTableWidget::writeActions() const
 {
     return {ui->Add, ui->Copy, ui->Delete, ui->Edit, ui->actionPrint};
@@ -62,7 +69,7 @@ void ReadOnlyTableWidget::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (!shown)
-        handleUpdate();
+        refresh();
     shown = true;
 }
 
