@@ -1,3 +1,4 @@
+#include "platform/russianlocale.h"
 #include "platform/settings.h"
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
@@ -492,6 +493,7 @@ void TestStartup::movingToAnotherDatabaseShowsTheLogin()
 // Applied settings that fail say so at once, with the server's reason.
 void TestStartup::wrongPasswordSaidWhenApplied()
 {
+    RussianLocale::apply();
     storeSettings(goodValues());
     MessageRecorder recorder;
     ConnectionSettingsDialog dialog;
@@ -508,8 +510,11 @@ void TestStartup::wrongPasswordSaidWhenApplied()
     QCOMPARE(recorder.count(Messages::Kind::Critical), 1);
     QCOMPARE(recorder.lastTitle(), QStringLiteral("Ошибка"));
     QCOMPARE(recorder.lastText(), connectionFailure + SQLDriver::failure());
-    // The clusters answer in Russian.
-    QVERIFY2(recorder.lastText().contains(QStringLiteral("не прошёл проверку подлинности")), qPrintable(recorder.lastText()));
+    // The server's reason, and the client library's and Qt's words around it, all in Russian.
+    const QString text = recorder.lastText();
+    QVERIFY2(text.contains(QStringLiteral("не прошёл проверку подлинности")), qPrintable(text));
+    for (const char *english : {"connection", "failed", "Unable"})
+        QVERIFY2(!text.contains(QLatin1String(english)), qPrintable(text));
 }
 
 // A refresh that cannot reach the server says why and leaves the rows shown;
