@@ -10,7 +10,6 @@
 #include "platform/clock.h"
 #include "records/accommodation.h"
 
-
 PaymentsDialog::PaymentsDialog(QWidget *parent)
     : DialogWithValidation(parent)
     , ui(std::make_unique<Ui::PaymentsDialog>())

@@ -38,8 +38,8 @@ Kopecks fromValue(const QVariant &value)
 std::optional<Kopecks> parse(const QString &typed)
 {
     // Blanks, the no-break ones a Russian locale groups with included, only between groups of three.
-    static const QRegularExpression amount(QStringLiteral(
-        "^(-?)(\\d{1,3}(?:[ \\x{00A0}\\x{202F}]\\d{3})+|\\d*)(?:[.,](\\d{0,2}))?$"));
+    static const QRegularExpression amount(
+        QStringLiteral("^(-?)(\\d{1,3}(?:[ \\x{00A0}\\x{202F}]\\d{3})+|\\d*)(?:[.,](\\d{0,2}))?$"));
     const QRegularExpressionMatch match = amount.match(typed.trimmed());
     if (!match.hasMatch())
         return std::nullopt;
