@@ -94,7 +94,7 @@ void ContractJournalWidget::showProgress(int step)
 void ContractJournalWidget::refreshYearFilter()
 {
     applyYearFilter();
-    handleUpdate();
+    refresh();
 }
 
 void ContractJournalWidget::saveRateValue(double v)
