@@ -1,33 +1,21 @@
 #include "card/paymentsdialog.h"
 #include "ui_paymentsdialog.h"
 
+#include "data/money.h"
 #include "data/organizations.h"
 #include "data/paytypes.h"
 #include "finance/payments.h"
+#include "framework/amountfield.h"
 #include "pickers/paymentpaytypeselector.h"
 #include "platform/clock.h"
 #include "records/accommodation.h"
-
-#include <QLocale>
-#include <QRegularExpressionValidator>
-
-namespace {
-
-QString amountText(double value)
-{
-    return QString::number(value, 'f', 2);
-}
-
-} // namespace
 
 PaymentsDialog::PaymentsDialog(QWidget *parent)
     : DialogWithValidation(parent)
     , ui(std::make_unique<Ui::PaymentsDialog>())
 {
     ui->setupUi(this);
-    // Either decimal separator, at most two decimals, no exponent: read as typed.
-    ui->amountLineEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*([.,]\\d{0,2})?")), this));
+    AmountField::install(ui->amountLineEdit);
 
     connect(ui->payTypeSelector, &AbstractSelectorEdit::selectionChanged, this, &PaymentsDialog::updatePayer);
     connect(ui->amountLineEdit, &QLineEdit::textChanged, this, &PaymentsDialog::setValueChanged);
@@ -66,7 +54,7 @@ bool PaymentsDialog::setupFromId(int id)
     payment = *stored;
     ui->dateTimeEdit->setDateTime(payment.getPayDate());
     ui->payTypeSelector->setSelected(payment.getPayType());
-    ui->amountLineEdit->setText(amountText(payment.getSumm()));
+    AmountField::set(ui->amountLineEdit, payment.getSumm());
     return true;
 }
 
@@ -74,7 +62,7 @@ void PaymentsDialog::setLeft(double value, bool fill)
 {
     left = value;
     if (fill)
-        ui->amountLineEdit->setText(amountText(value));
+        AmountField::set(ui->amountLineEdit, value);
 }
 
 void PaymentsDialog::updatePayer()
@@ -104,7 +92,7 @@ void PaymentsDialog::updatePayer()
     ui->amountLabel->setVisible(shown);
     ui->amountLineEdit->setVisible(shown);
     if (picked && shown && !valueChanged)
-        ui->amountLineEdit->setText(amountText(left));
+        AmountField::set(ui->amountLineEdit, left);
 }
 
 bool PaymentsDialog::amountShown() const
@@ -124,17 +112,16 @@ void PaymentsDialog::updatePayerFilter()
     ui->payTypeSelector->refreshSelectorStatus();
 }
 
+// A payment is never negative: a return is a pay type of its own.
 std::optional<double> PaymentsDialog::amount() const
 {
-    QString text = ui->amountLineEdit->text().trimmed();
-    if (text.isEmpty())
+    const QString text = ui->amountLineEdit->text();
+    if (text.trimmed().isEmpty())
         return 0.0;
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
-    if (!ok || text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+    const std::optional<Money::Kopecks> typed = Money::parse(text);
+    if (!typed || *typed < 0)
         return std::nullopt;
-    return value;
+    return Money::toRoubles(*typed);
 }
 
 Payment PaymentsDialog::getEntity()

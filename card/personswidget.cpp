@@ -5,6 +5,7 @@
 #include "card/personstablemodel.h"
 #include "card/registrationcard.h"
 #include "data/audit.h"
+#include "data/connectionfailure.h"
 #include "data/utils.h"
 #include "framework/columndelegates.h"
 #include "framework/paymarkdelegate.h"
@@ -138,13 +139,13 @@ void PersonsWidget::connectParts()
     connect(dateEdit, &QDateEdit::dateChanged, this, &PersonsWidget::refreshDateFilter);
     connect(yearCheckBox, &QCheckBox::stateChanged, this, &PersonsWidget::refreshDateFilter);
     connect(yearComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this, &PersonsWidget::refreshDateFilter);
-    connect(cardWindow, &PersonRegistrationCardWindow::dataChanged, this, [this] { handleUpdate(); });
+    connect(cardWindow, &PersonRegistrationCardWindow::dataChanged, this, &PersonsWidget::refresh);
     connect(cardWindow, &PersonRegistrationCardWindow::printRegistrationCardRequested, this,
             [this] { printRegistrationCard(cardWindow->getPerson().getId()); });
-    connect(&updateTimer, &QTimer::timeout, this, [this] { handleUpdate(); });
+    connect(&updateTimer, &QTimer::timeout, this, &PersonsWidget::refresh);
     connect(infoWidget, &InfoWidget::infoEntriesAmountChanged, this, &PersonsWidget::updateInfoAmount);
     connect(infoButton, &QPushButton::clicked, this, &PersonsWidget::openInfoWidget);
-    connect(LoginStateManager::instance(), &LoginStateManager::orgChanged, this, [this] { handleUpdate(); });
+    connect(LoginStateManager::instance(), &LoginStateManager::orgChanged, this, &PersonsWidget::refresh);
     connect(personsModel, &PersonsTableModel::selected, this, [this] {
         fillingLabel->hide();
         showRows();
@@ -153,6 +154,8 @@ void PersonsWidget::connectParts()
 
 void PersonsWidget::refreshDateFilter()
 {
+    if (!ConnectionFailure::connected(this))
+        return;
     const bool byDate = dateCheckBox->isChecked();
     const bool byYear = yearCheckBox->isChecked();
     QDate date = dateEdit->date();
@@ -196,7 +199,7 @@ void PersonsWidget::handleOpen()
         updateInfoAmount(0);
         return;
     }
-    handleUpdate();
+    refresh();
 }
 
 // The info entries first: a list read in the background holds the connection

@@ -1,6 +1,7 @@
 #include "data/money.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
@@ -32,6 +33,24 @@ Kopecks fromValue(const QVariant &value)
     const double roubles =
         QLocale::c().toDouble(value.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')), &ok);
     return ok ? fromRoubles(roubles) : 0;
+}
+
+std::optional<Kopecks> parse(const QString &typed)
+{
+    // Blanks, the no-break ones a Russian locale groups with included, only between groups of three.
+    static const QRegularExpression amount(
+        QStringLiteral("^(-?)(\\d{1,3}(?:[ \\x{00A0}\\x{202F}]\\d{3})+|\\d*)(?:[.,](\\d{0,2}))?$"));
+    const QRegularExpressionMatch match = amount.match(typed.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    QString roubles = match.captured(2);
+    const QString kopecks = match.captured(3).leftJustified(2, QLatin1Char('0'));
+    roubles.remove(QRegularExpression(QStringLiteral("\\D")));
+    constexpr int exactDigits = 13; // whole kopecks stay exact in a double up to here
+    if ((roubles.isEmpty() && match.captured(3).isEmpty()) || roubles.size() > exactDigits)
+        return std::nullopt;
+    const Kopecks whole = roubles.toLongLong() * 100 + kopecks.toInt();
+    return match.captured(1).isEmpty() ? whole : -whole;
 }
 
 double toRoubles(Kopecks kopecks)

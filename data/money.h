@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <QtGlobal>
 
+#include <optional>
+
 // Money in whole kopecks. Every amount read is rounded to kopecks once; totals,
 // differences and "is anything owed" are then exact integer sums, so screen and
 // paper agree and "-0.00" never appears.
@@ -16,6 +18,11 @@ using Kopecks = qint64;
 Kopecks fromRoubles(double roubles);
 // A database value (numeric, double or text with "." or ","); null or unreadable gives 0.
 Kopecks fromValue(const QVariant &value);
+// An amount as a person types it: an optional minus, the roubles (blanks allowed
+// between groups of three digits), then "," or "." and at most two kopeck digits.
+// None for anything else: an empty text, letters, an exponent, a second
+// separator, a third decimal, or more roubles than a double holds exactly.
+std::optional<Kopecks> parse(const QString &typed);
 double toRoubles(Kopecks kopecks);
 // The amount as a numeric(…, 2) column stores it: rounded to whole kopecks. A
 // value that is no finite number, or too large to count in kopecks, is returned

@@ -1,5 +1,6 @@
 #include "data/resultrows.h"
 
+#include "data/connectionfailure.h"
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
 
@@ -205,6 +206,7 @@ PGconn *ResultRows::begin(const QString &statement, const QVariantMap &bindings)
     lastStatement = statement;
     lastBindings = bindings;
     PGconn *connection = connectionHandle();
+    unsent = !connection;
     failure = connection ? QString() : SQLDriver::currentDB().lastError().text();
     failureState.clear();
     return connection;
@@ -290,8 +292,11 @@ bool ResultRows::take(PGconn *connection)
 
 void ResultRows::reportFailure() const
 {
-    SafeSqlQuery::reportFailure(failure, failureState, SafeSqlQuery::withValues(lastStatement, lastBindings),
-                                lastBindings);
+    if (unsent)
+        ConnectionFailure::report();
+    else
+        SafeSqlQuery::reportFailure(failure, failureState, SafeSqlQuery::withValues(lastStatement, lastBindings),
+                                    lastBindings);
 }
 
 int ResultRows::size() const

@@ -36,7 +36,8 @@ public:
     // BackgroundRead): the statement sent without waiting, what has arrived
     // read whenever the socket has more, and the result taken, which frees
     // the connection again. A step that fails leaves no rows and shows
-    // nothing: reportFailure() shows the box.
+    // nothing: reportFailure() shows the box (the connection's own box, with
+    // the reason, for a statement that found no connection to be sent on).
     bool send(const QString &statement, const QVariantMap &bindings = {});
     // The socket the result arrives on, while a statement sent is unfinished.
     int socket() const;
@@ -91,6 +92,8 @@ private:
     QVariantMap lastBindings;
     QString failure;
     QString failureState;
+    // The statement found no connection to be sent on.
+    bool unsent = false;
     // The strings of toRepeatedString by column, keyed by the texts in the
     // result; declared after it, so they go first.
     mutable std::vector<std::unordered_map<std::string_view, QString>> repeated;

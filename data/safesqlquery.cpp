@@ -1,11 +1,13 @@
 #include "data/safesqlquery.h"
 
+#include "data/connectionfailure.h"
 #include "data/lockwait.h"
 #include "data/sqldriver.h"
 #include "platform/messages.h"
 
 #include <QMap>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QStringList>
 #include <QVariant>
@@ -17,18 +19,30 @@ SafeSqlQuery::SafeSqlQuery()
 
 bool SafeSqlQuery::safeExec()
 {
+    const bool sendable = driver()->isOpen();
     const bool ok = exec();
     if (!ok)
-        handleError();
+        reportUnsentOrError(sendable);
     return ok;
 }
 
 bool SafeSqlQuery::safeExec(const QString &query)
 {
+    const bool sendable = driver()->isOpen();
     const bool ok = exec(query);
     if (!ok)
-        handleError();
+        reportUnsentOrError(sendable);
     return ok;
+}
+
+// A statement that found no connection to be sent on has no error of its own
+// to show: the connection's box says why there is none.
+void SafeSqlQuery::reportUnsentOrError(bool sendable)
+{
+    if (sendable)
+        handleError();
+    else
+        ConnectionFailure::report();
 }
 
 bool SafeSqlQuery::bindAndExecute(const QVariantMap &bindings)

@@ -32,4 +32,7 @@ public:
                               const QMap<QString, QVariant> &values);
     // The statement with each ":name" replaced by its value, secrets hidden.
     static QString withValues(const QString &statement, const QMap<QString, QVariant> &values);
+
+private:
+    void reportUnsentOrError(bool sendable);
 };

@@ -35,6 +35,9 @@ QString CurriculumsDialog::getValidationError() const
         return QStringLiteral("Имя и объем должны быть заполнены!");
     if (ui->valueLineEdit->text().toInt() < 0)
         return QStringLiteral("Объем должен быть не меньше нуля!");
+    const QString costError = AmountField::error(ui->costLineEdit, QStringLiteral("Цена"));
+    if (!costError.isEmpty())
+        return costError;
     if (AmountField::value(ui->costLineEdit) < 0)
         return QStringLiteral("Стоимость должна быть не меньше нуля!");
     // The server keeps external ids unique; refused after closing, what was typed would be lost.

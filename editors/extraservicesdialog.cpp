@@ -45,6 +45,11 @@ QString ExtraServicesDialog::getValidationError() const
     if (ui->nameLineEdit->text().isEmpty() || ui->unitLineEdit->text().isEmpty()
         || ui->rateLineEdit->text().isEmpty() || ui->baseLineEdit->text().isEmpty())
         return QStringLiteral("Все поля должны быть заполнены!");
+    for (const QString &error : {AmountField::error(ui->rateLineEdit, QStringLiteral("Тариф")),
+                                 AmountField::error(ui->ndsLineEdit, QStringLiteral("НДС"))}) {
+        if (!error.isEmpty())
+            return error;
+    }
     if (AmountField::value(ui->rateLineEdit) < 0)
         return QStringLiteral("Цена должна быть не меньше нуля!");
     return QString();

@@ -43,12 +43,14 @@ PayTypesDialog::~PayTypesDialog() = default;
 
 bool PayTypesDialog::validate() const
 {
-    return !ui->nameLineEdit->text().isEmpty();
+    return getValidationError().isEmpty();
 }
 
 QString PayTypesDialog::getValidationError() const
 {
-    return QStringLiteral("Имя не должно быть пустым!");
+    if (ui->nameLineEdit->text().isEmpty())
+        return QStringLiteral("Имя не должно быть пустым!");
+    return AmountField::error(ui->contractPriceLineEdit, QStringLiteral("Цена контракта"));
 }
 
 void PayTypesDialog::setPayer(const std::optional<int> &payerId)

@@ -9,6 +9,7 @@ PropertyDialog::PropertyDialog(QWidget *parent)
     , ui(std::make_unique<Ui_PropertyDialog>())
 {
     ui->setupUi(this);
+    AmountField::install(ui->costLineEdit);
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &PropertyDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &PropertyDialog::reject);
 }
@@ -24,6 +25,9 @@ QString PropertyDialog::getValidationError() const
 {
     if (ui->nameLineEdit->text().isEmpty())
         return QStringLiteral("Все поля должны быть заполнены!");
+    const QString costError = AmountField::error(ui->costLineEdit, QStringLiteral("Стоимость"));
+    if (!costError.isEmpty())
+        return costError;
     if (AmountField::value(ui->costLineEdit) < 0)
         return QStringLiteral("Стоимость должна быть не меньше нуля!");
     return QString();

@@ -35,6 +35,11 @@ QString RatesDialog::getValidationError() const
     if (ui->typeLineEdit->text().isEmpty() || ui->nameLineEdit->text().isEmpty()
         || ui->costLineEdit->text().isEmpty() || ui->hourCostLineEdit->text().isEmpty())
         return QStringLiteral("Все поля должны быть заполнены!");
+    for (const QString &error : {AmountField::error(ui->costLineEdit, QStringLiteral("Стоимость")),
+                                 AmountField::error(ui->hourCostLineEdit, QStringLiteral("Стоимость (Час)"))}) {
+        if (!error.isEmpty())
+            return error;
+    }
     if (AmountField::value(ui->costLineEdit) < 0)
         return QStringLiteral("Стоимость должна быть не меньше нуля!");
     if (AmountField::value(ui->hourCostLineEdit) < 0)

@@ -1,40 +1,33 @@
 #include "framework/amountfield.h"
 
-#include <QDoubleValidator>
+#include "data/money.h"
+
 #include <QLineEdit>
-
-#include <limits>
-
-namespace {
-QLocale amountLocale()
-{
-    QLocale locale = QLocale::c();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    return locale;
-}
-} // namespace
+#include <QLocale>
 
 namespace AmountField {
 
 void install(QLineEdit *field)
 {
-    auto *validator = new QDoubleValidator(-std::numeric_limits<double>::infinity(),
-                                           std::numeric_limits<double>::infinity(), 2, field);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    validator->setLocale(amountLocale());
-    field->setValidator(validator);
+    QObject::connect(field, &QLineEdit::textChanged, field,
+                     [field](const QString &text) { showValidity(field, text.trimmed().isEmpty() || isAmount(text)); });
 }
 
 QString text(double amount)
 {
-    return amountLocale().toString(amount, 'f', 2);
+    QLocale locale = QLocale::c();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(amount, 'f', 2);
 }
 
 double fromText(const QString &text)
 {
-    bool converted = false;
-    const double amount = amountLocale().toDouble(text, &converted);
-    return converted ? amount : 0.0;
+    return Money::toRoubles(Money::parse(text).value_or(0));
+}
+
+bool isAmount(const QString &text)
+{
+    return Money::parse(text).has_value();
 }
 
 void set(QLineEdit *field, double amount)
@@ -45,6 +38,25 @@ void set(QLineEdit *field, double amount)
 double value(const QLineEdit *field)
 {
     return fromText(field->text());
+}
+
+QString error(const QLineEdit *field, const QString &name)
+{
+    const QString typed = field->text();
+    if (!field->isEnabled() || typed.trimmed().isEmpty() || isAmount(typed))
+        return QString();
+    return QStringLiteral("Неверная сумма в поле «%1»!").arg(name);
+}
+
+void showValidity(QWidget *field, bool valid)
+{
+    if (valid) {
+        field->setPalette(QPalette()); // back to the inherited one
+        return;
+    }
+    QPalette invalid = field->palette();
+    invalid.setColor(QPalette::Base, QColor(255, 205, 205));
+    field->setPalette(invalid);
 }
 
 } // namespace AmountField

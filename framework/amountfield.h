@@ -3,18 +3,29 @@
 #include <QString>
 
 class QLineEdit;
+class QWidget;
 
-// A line edit for an amount of money: typed, shown and read with a point and
-// two decimals whatever the process locale, without exponents.
+// A line edit for an amount of money, read with Money::parse: "," or "." before
+// the kopecks, blanks between groups of three digits, no exponent. Amounts are
+// shown with a point and two decimals whatever the process locale. Nothing typed
+// is dropped: a text that is no amount stays as typed, the field shows it on a
+// red ground, and the dialog's check names the field.
 namespace AmountField {
 
-// Gives the field its validator (negative amounts allowed).
+// Makes the field show whether its text is an amount (negative amounts are).
 void install(QLineEdit *field);
 void set(QLineEdit *field, double amount);
-// The amount the field shows; 0 for a text that does not convert.
+// The amount the field shows; 0 for an empty text or one that is no amount.
 double value(const QLineEdit *field);
-// An amount as the fields show it, and a typed text read back the same way.
+// An amount as the fields show it, and a typed text read back (0 when it is no amount).
 QString text(double amount);
 double fromText(const QString &text);
+// Whether the text is an amount; an empty text is none.
+bool isAmount(const QString &text);
+// The dialogs' check of an enabled field that holds text: the error that names
+// it when the text is no amount, else empty.
+QString error(const QLineEdit *field, const QString &name);
+// The red ground of a field whose text is no amount, or the usual one.
+void showValidity(QWidget *field, bool valid);
 
 } // namespace AmountField

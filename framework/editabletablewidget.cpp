@@ -1,5 +1,6 @@
 #include "framework/editabletablewidget.h"
 
+#include "data/connectionfailure.h"
 #include "framework/columnfit.h"
 #include "framework/tableprint.h"
 #include "login/accessmanager.h"
@@ -120,7 +121,7 @@ void EditableTableWidget::connectActions()
     connect(ui->actionDelete, &QAction::triggered, this, [this] { invokeDelete(); });
     connect(ui->actionCopy, &QAction::triggered, this, [this] { invokeDuplicate(); });
     connect(ui->actionPrint, &QAction::triggered, this, [this] { handlePrint(); });
-    connect(ui->actionUpdate, &QAction::triggered, this, [this] { handleUpdate(); });
+    connect(ui->actionUpdate, &QAction::triggered, this, &EditableTableWidget::refresh);
     connect(assignButton, &QPushButton::clicked, this, [this] { handleAssign(); });
     connect(unassignButton, &QPushButton::clicked, this, [this] { handleUnassign(); });
     connect(ui->primaryTableView, &QTableView::doubleClicked, this, &EditableTableWidget::invokeEdit);
@@ -161,7 +162,13 @@ void EditableTableWidget::setCheckboxVisible(bool visible)
 
 void EditableTableWidget::handleOpen()
 {
-    handleUpdate();
+    refresh();
+}
+
+void EditableTableWidget::refresh()
+{
+    if (ConnectionFailure::connected(this))
+        handleUpdate();
 }
 
 bool EditableTableWidget::handleAdd()

@@ -76,6 +76,10 @@ public slots:
     void handlePaint(QPrinter *printer);
 
 protected:
+    // Reads the rows again when the database can be reached; otherwise the box
+    // says why and the rows shown stay.
+    void refresh();
+
     // When the pane's two buttons are enabled (always with the write right only).
     enum class PaneButtons {
         Hidden,             // the pane has nothing to change

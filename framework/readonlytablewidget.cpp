@@ -1,5 +1,6 @@
 #include "framework/readonlytablewidget.h"
 
+#include "data/connectionfailure.h"
 #include "framework/columnfit.h"
 #include "ui_sqleditabletablewidget.h"
 
@@ -27,7 +28,7 @@ ReadOnlyTableWidget::ReadOnlyTableWidget(QWidget *parent)
     ui->tableView->setModel(&proxy);
     columnFit = new ColumnFit(ui->tableView, &proxy);
 
-    connect(ui->Update, &QAction::triggered, this, [this] { handleUpdate(); });
+    connect(ui->Update, &QAction::triggered, this, &ReadOnlyTableWidget::refresh);
     connect(searchEdit, &QLineEdit::textChanged, this, [this](const QString &text) { handleSearch(text); });
     connect(clearAction, &QAction::triggered, searchEdit, &QLineEdit::clear);
     ui->tableView->sortByColumn(0, Qt::AscendingOrder);
@@ -50,6 +51,12 @@ void ReadOnlyTableWidget::handleUpdate()
 void ReadOnlyTableWidget::handleSearch(const QString &str)
 {
     proxy.setSearchText(str);
+}
+
+void ReadOnlyTableWidget::refresh()
+{
+    if (ConnectionFailure::connected(this))
+        handleUpdate();
 }
 
 // Each separator of the form stands after an action and shows with it, so that
@@ -77,7 +84,7 @@ void ReadOnlyTableWidget::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (!shown)
-        handleUpdate();
+        refresh();
     shown = true;
 }
 

@@ -33,6 +33,9 @@ public slots:
     virtual void handleSearch(const QString &str);
 
 protected:
+    // Reads the rows again when the database can be reached; otherwise the box
+    // says why and the rows shown stay.
+    void refresh();
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // Shows or hides the form's write actions and "Печать", which this base

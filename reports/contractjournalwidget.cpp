@@ -1,10 +1,10 @@
 #include "reports/contractjournalwidget.h"
 
 #include "data/safesqlquery.h"
+#include "framework/amountspinbox.h"
 #include "reports/contractentryinfodialog.h"
 #include "ui_sqleditabletablewidget.h"
 
-#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -28,7 +28,7 @@ ContractJournalWidget::ContractJournalWidget(QWidget *parent)
 {
     setRows(&journalModel);
 
-    rateSpinBox = new QDoubleSpinBox(ui->toolBar);
+    rateSpinBox = new AmountSpinBox(ui->toolBar);
     rateSpinBox->setObjectName(QStringLiteral("rateSpinBox"));
     rateSpinBox->setMinimumWidth(100);
     rateSpinBox->setRange(0, 10000);
@@ -58,7 +58,7 @@ ContractJournalWidget::~ContractJournalWidget()
 // The tab's close stores the rate typed last.
 void ContractJournalWidget::handleExit()
 {
-    saveRateValue(rateSpinBox->value());
+    saveRateValue(rateSpinBox->typedValue());
 }
 
 // The model computes with the year, filter and rate given here.
@@ -66,7 +66,7 @@ void ContractJournalWidget::handleUpdate()
 {
     journalModel.setYearFilterEnabled(yearFilterEnabled());
     journalModel.setTargetYear(year());
-    journalModel.setRate(rateSpinBox->value());
+    journalModel.setRate(rateSpinBox->typedValue());
     showProgress(0);
     journalModel.refresh();
     progress->hide();
@@ -94,7 +94,7 @@ void ContractJournalWidget::showProgress(int step)
 void ContractJournalWidget::refreshYearFilter()
 {
     applyYearFilter();
-    handleUpdate();
+    refresh();
 }
 
 void ContractJournalWidget::saveRateValue(double v)
@@ -112,7 +112,7 @@ void ContractJournalWidget::openEntry(const QModelIndex &index)
     dialog.setTargetContract(index.siblingAtColumn(Column::Id).data().toInt());
     dialog.setYearFilterEnabled(yearFilterEnabled());
     dialog.setYear(year());
-    dialog.setRate(rateSpinBox->value());
+    dialog.setRate(rateSpinBox->typedValue());
     dialog.exec();
 }
 

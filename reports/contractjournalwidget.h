@@ -3,7 +3,7 @@
 #include "reports/contractjournaltablemodel.h"
 #include "reports/journalwidget.h"
 
-class QDoubleSpinBox;
+class AmountSpinBox;
 class QProgressBar;
 
 // The contract registry: the contracts with what awaits payment or a bill,
@@ -31,7 +31,7 @@ private:
     double storedRate() const;
     void showProgress(int step);
 
-    QDoubleSpinBox *rateSpinBox = nullptr;
+    AmountSpinBox *rateSpinBox = nullptr;
     QProgressBar *progress = nullptr;
     ContractJournalTableModel journalModel;
 };

@@ -1,6 +1,7 @@
 #include "shell/auditwidget.h"
 
 #include "data/audit.h"
+#include "data/connectionfailure.h"
 #include "framework/columndelegates.h"
 #include "framework/suredialog.h"
 #include "login/accessmanager.h"
@@ -95,6 +96,8 @@ void AuditWidget::handleCleanup()
 
 void AuditWidget::handleRefresh()
 {
+    if (!ConnectionFailure::connected(this))
+        return;
     load();
     showNewestFirst();
 }

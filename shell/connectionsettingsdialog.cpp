@@ -1,6 +1,7 @@
 #include "shell/connectionsettingsdialog.h"
 
 #include "platform/settings.h"
+#include "data/connectionfailure.h"
 #include "data/sqldriver.h"
 #include "login/loginstatemanager.h"
 #include "ui_connectionsettingsdialog.h"
@@ -105,4 +106,6 @@ void ConnectionSettingsDialog::writeChanges()
     Settings::restrictToOwner(*settings);
 
     SQLDriver::reconnect();
+    if (!SQLDriver::currentDB().isOpen())
+        ConnectionFailure::report(parentWidget());
 }

@@ -1,7 +1,7 @@
 #include "shell/startup.h"
 
-#include "platform/messages.h"
 #include "platform/settings.h"
+#include "data/connectionfailure.h"
 #include "data/session.h"
 #include "data/sqldriver.h"
 #include "shell/connectionsettingsdialog.h"
@@ -40,13 +40,15 @@ void Startup::connectWithStoredSettings()
     SQLDriver::connect(address, database, user, password);
 }
 
+// Settings that fail again say so themselves when they are applied.
 bool Startup::waitForConnection(ConnectionSettingsDialog &dialog)
 {
-    while (!SQLDriver::getDB().isOpen()) {
-        Messages::critical(nullptr, QStringLiteral("Ошибка"),
-                           QStringLiteral("Не удалось подключиться к БД: ") + SQLDriver::failure());
+    if (SQLDriver::currentDB().isOpen())
+        return true;
+    ConnectionFailure::report();
+    do {
         if (dialog.exec() == QDialog::Rejected)
             return false;
-    }
+    } while (!SQLDriver::currentDB().isOpen());
     return true;
 }

@@ -139,6 +139,10 @@ void TestBadInputs::refused_data()
     };
     QTest::newRow("rate: negative cost") << Opener::Rates << withRate("costLineEdit", "-100.00") << "rates"
                                          << "Стоимость должна быть не меньше нуля!";
+    QTest::newRow("rate: a cost that is no amount") << Opener::Rates << withRate("costLineEdit", "1500р") << "rates"
+                                                   << "Неверная сумма в поле «Стоимость»!";
+    QTest::newRow("rate: an hourly cost with an exponent") << Opener::Rates << withRate("hourCostLineEdit", "1e2")
+                                                          << "rates" << "Неверная сумма в поле «Стоимость (Час)»!";
     QTest::newRow("rate: negative hourly cost") << Opener::Rates << withRate("hourCostLineEdit", "-5.00") << "rates"
                                                 << "Стоимость часа должна быть не меньше нуля!";
     QTest::newRow("rate: negative number of places") << Opener::Rates << withRate("sizeLineEdit", "-1") << "rates"
@@ -157,9 +161,16 @@ void TestBadInputs::refused_data()
         << Opener::ExtraServices
         << Fields{{"nameLineEdit", "Стирка"}, {"unitLineEdit", "кг"}, {"rateLineEdit", "-120.00"}, {"baseLineEdit", "Приказ"}}
         << "extra_usl" << "Цена должна быть не меньше нуля!";
+    QTest::newRow("extra service: a price that is no amount")
+        << Opener::ExtraServices
+        << Fields{{"nameLineEdit", "Стирка"}, {"unitLineEdit", "кг"}, {"rateLineEdit", "120 руб."}, {"baseLineEdit", "Приказ"}}
+        << "extra_usl" << "Неверная сумма в поле «Тариф»!";
     QTest::newRow("property: negative cost")
         << Opener::Property << Fields{{"nameLineEdit", "Утюг"}, {"numberLineEdit", "17"}, {"costLineEdit", "-1.00"}}
         << "property" << "Стоимость должна быть не меньше нуля!";
+    QTest::newRow("property: three decimals")
+        << Opener::Property << Fields{{"nameLineEdit", "Утюг"}, {"numberLineEdit", "17"}, {"costLineEdit", "12,345"}}
+        << "property" << "Неверная сумма в поле «Стоимость»!";
     QTest::newRow("receipt numbering: start at 0") << Opener::Numbering << Fields{{"numberLineEdit", "0"}}
                                                    << "receipt_num" << "Номер должен быть больше нуля!";
     QTest::newRow("receipt numbering: start below 0") << Opener::Numbering << Fields{{"numberLineEdit", "-5"}}
@@ -168,6 +179,8 @@ void TestBadInputs::refused_data()
                                         << "Сумма оплаты должна быть заполнена!";
     QTest::newRow("payment: zero amount") << Opener::Payment << Fields{{"amountLineEdit", "0,00"}} << "payments"
                                           << "Сумма оплаты должна быть отлична от нуля!";
+    QTest::newRow("payment: negative amount") << Opener::Payment << Fields{{"amountLineEdit", "-100"}} << "payments"
+                                              << "Сумма оплаты указана неверно!";
     QTest::newRow("stay: a room number that is no room") << Opener::Stay << Fields{{"numberComboBox", "abc"}}
                                                          << "accommodation" << "Номер должен быть выбран!";
 }

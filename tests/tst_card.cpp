@@ -563,9 +563,10 @@ void TestCard::amountReading()
         PaymentsDialog dialog;
         dialog.clear();
         auto *amount = dialog.findChild<QLineEdit *>("amountLineEdit");
-        int position = 0;
-        QString exponent("1e5");
-        QCOMPARE(amount->validator()->validate(exponent, position), QValidator::Invalid);
+        const QColor usual = amount->palette().color(QPalette::Base);
+        // An exponent is no amount: it stays as typed, on the red ground.
+        amount->setText(QStringLiteral("1e5"));
+        QVERIFY(amount->palette().color(QPalette::Base) != usual);
         amount->setText(text);
         QCOMPARE(amount->text(), text);
         // No pay type: the amount check comes second.

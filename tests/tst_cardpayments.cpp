@@ -322,6 +322,8 @@ void TestCardPayments::amountRefusals_data()
         QTest::newRow(name + " comma") << QString(locale) << "12,5" << true << 12.5;
         QTest::newRow(name + " point") << QString(locale) << "1500.75" << true << 1500.75;
         QTest::newRow(name + " whole") << QString(locale) << "800" << true << 800.0;
+        QTest::newRow(name + " groups of three") << QString(locale) << "5 500,50" << true << 5500.5;
+        QTest::newRow(name + " negative") << QString(locale) << "-100" << false << 0.0;
         QTest::newRow(name + " comma only") << QString(locale) << "," << false << 0.0;
         QTest::newRow(name + " point only") << QString(locale) << "." << false << 0.0;
         QTest::newRow(name + " exponent") << QString(locale) << "1e5" << false << 0.0;

@@ -105,6 +105,8 @@ private slots:
     void details();
     void windowYearListAndRate();
     void newRateWaitsForRefreshAndIsStored();
+    void typedRate_data();
+    void typedRate();
     void storedRate_data();
     void storedRate();
     void doubleClickOpensDetailsWithTheBoxRate();
@@ -298,6 +300,43 @@ void TestContractJournal::newRateWaitsForRefreshAndIsStored()
     rate->setValue(50);
     window.close();
     QCOMPARE(TestDatabase::value(QStringLiteral("select value from rate_filter_value")).toDouble(), 50.0);
+}
+
+void TestContractJournal::typedRate_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("amount"); // an amount the box takes
+    QTest::addColumn<double>("stored");
+    QTest::newRow("decimal comma") << "150,5" << true << 150.5;
+    QTest::newRow("groups of three") << "1 500.25" << true << 1500.25;
+    QTest::newRow("exponent") << "1e3" << false << 100.0;
+    QTest::newRow("above the maximum") << "20000" << false << 100.0;
+    QTest::newRow("negative") << "-5" << false << 100.0;
+}
+
+// Typed key by key, the text stays as typed; one the box does not take shows on
+// a red ground, and Enter then keeps and stores the rate it held.
+void TestContractJournal::typedRate()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, amount);
+    ContractJournalWidget window;
+    window.show();
+    auto *rate = window.findChild<QDoubleSpinBox *>(QStringLiteral("rateSpinBox"));
+    auto *edit = rate->findChild<QLineEdit *>();
+    QCOMPARE(rate->value(), 100.0);
+    const QColor usual = edit->palette().color(QPalette::Base);
+    edit->selectAll();
+    QTest::keyClicks(rate, typed);
+    QCOMPARE(edit->text(), typed);
+    QCOMPARE(edit->palette().color(QPalette::Base) != usual, !amount);
+
+    QTest::keyClick(rate, Qt::Key_Enter);
+    const double stored = TestDatabase::value(QStringLiteral("select value from rate_filter_value")).toDouble();
+    TestDatabase::run(QStringLiteral("update rate_filter_value set value = 100"));
+    QTEST(rate->value(), "stored");
+    QTEST(stored, "stored");
+    QCOMPARE(edit->palette().color(QPalette::Base), usual);
 }
 
 void TestContractJournal::storedRate_data()

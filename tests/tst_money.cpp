@@ -16,6 +16,8 @@ private slots:
     void keepsWhatATableMustRefuse();
     void readsDatabaseValues_data();
     void readsDatabaseValues();
+    void readsTypedAmounts_data();
+    void readsTypedAmounts();
     void formats_data();
     void formats();
     void sumsOfManySmallAmountsAreExact();
@@ -87,6 +89,49 @@ void TestMoney::readsDatabaseValues()
     QFETCH(QVariant, value);
     QFETCH(qint64, kopecks);
     QCOMPARE(Money::fromValue(value), kopecks);
+}
+
+// What a person types into an amount field, and whether it is an amount.
+void TestMoney::readsTypedAmounts_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("amount");
+    QTest::addColumn<qint64>("kopecks");
+    QTest::newRow("decimal comma") << "5500,50" << true << qint64(550050);
+    QTest::newRow("decimal point") << "5500.50" << true << qint64(550050);
+    QTest::newRow("groups by blanks") << "5 500,50" << true << qint64(550050);
+    QTest::newRow("groups by no-break blanks") << QString::fromUtf8("1\u00a0234\u202f567.8") << true << qint64(123456780);
+    QTest::newRow("blanks around") << "  12,5 " << true << qint64(1250);
+    QTest::newRow("whole") << "800" << true << qint64(80000);
+    QTest::newRow("separator without kopecks") << "800," << true << qint64(80000);
+    QTest::newRow("kopecks only") << ",05" << true << qint64(5);
+    QTest::newRow("negative") << "-1" << true << qint64(-100);
+    QTest::newRow("negative kopecks") << "-0.5" << true << qint64(-50);
+    QTest::newRow("thirteen digits") << "1234567890123,45" << true << qint64(123456789012345);
+    QTest::newRow("empty") << "" << false << qint64(0);
+    QTest::newRow("blanks") << "  " << false << qint64(0);
+    QTest::newRow("letters") << "abc" << false << qint64(0);
+    QTest::newRow("exponent") << "1e5" << false << qint64(0);
+    QTest::newRow("capital exponent") << "1,5E2" << false << qint64(0);
+    QTest::newRow("three decimals") << "12,345" << false << qint64(0);
+    QTest::newRow("two separators") << "5.500,50" << false << qint64(0);
+    QTest::newRow("groups out of three") << "55 00" << false << qint64(0);
+    QTest::newRow("separator alone") << "," << false << qint64(0);
+    QTest::newRow("minus alone") << "-" << false << qint64(0);
+    QTest::newRow("plus") << "+5" << false << qint64(0);
+    QTest::newRow("currency") << QString::fromUtf8("100 ₽") << false << qint64(0);
+    QTest::newRow("fourteen digits") << "12345678901234" << false << qint64(0);
+}
+
+void TestMoney::readsTypedAmounts()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, amount);
+    QFETCH(qint64, kopecks);
+    const std::optional<Money::Kopecks> read = Money::parse(typed);
+    QCOMPARE(read.has_value(), amount);
+    if (amount)
+        QCOMPARE(*read, kopecks);
 }
 
 void TestMoney::formats_data()

@@ -455,32 +455,36 @@ void TestPayerDialogs::payTypeValidation()
 
 void TestPayerDialogs::payTypePrice_data()
 {
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed"); // shown as typed, every character kept
     QTest::addColumn<double>("stored");
-    QTest::newRow("point") << QStringLiteral("1234.5") << QStringLiteral("1234.5") << 1234.5;
-    QTest::newRow("comma refused") << QStringLiteral("12,5") << QStringLiteral("125") << 125.0;
-    QTest::newRow("third decimal refused") << QStringLiteral("1.999") << QStringLiteral("1.99") << 1.99;
-    QTest::newRow("no exponent") << QStringLiteral("1e5") << QStringLiteral("15") << 15.0;
-    QTest::newRow("negative") << QStringLiteral("-50") << QStringLiteral("-50") << -50.0;
-    QTest::newRow("lone minus") << QStringLiteral("-") << QStringLiteral("-") << 0.0;
+    QTest::addColumn<bool>("refused"); // the dialog's check names the field
+    QTest::newRow("point") << QStringLiteral("1234.5") << 1234.5 << false;
+    QTest::newRow("comma") << QStringLiteral("12,5") << 12.5 << false;
+    QTest::newRow("third decimal refused") << QStringLiteral("1.999") << 0.0 << true;
+    QTest::newRow("no exponent") << QStringLiteral("1e5") << 0.0 << true;
+    QTest::newRow("negative") << QStringLiteral("-50") << -50.0 << false;
+    QTest::newRow("lone minus") << QStringLiteral("-") << 0.0 << true;
 }
 
 // Under a Russian system locale the price still takes and shows a point.
 void TestPayerDialogs::payTypePrice()
 {
     QFETCH(QString, typed);
-    QFETCH(QString, shown);
     QFETCH(double, stored);
+    QFETCH(bool, refused);
     const QLocale system;
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     {
         PayTypesDialog dialog;
+        edit(&dialog, "nameLineEdit")->setText(QStringLiteral("Контракт"));
         QLineEdit *price = edit(&dialog, "contractPriceLineEdit");
         price->clear();
         QTest::keyClicks(price, typed);
-        QCOMPARE(price->text(), shown);
+        QCOMPARE(price->text(), typed);
         QCOMPARE(dialog.toEntity().getContractCost(), stored);
+        QCOMPARE(dialog.validate(), !refused);
+        QCOMPARE(dialog.getValidationError(),
+                 refused ? QStringLiteral("Неверная сумма в поле «Цена контракта»!") : QString());
         dialog.fromEntity(PayType(QStringLiteral("Ц"), 1, std::optional<int>(), QDate(), QDate(), 1500.25, 1));
         QCOMPARE(price->text(), QStringLiteral("1500.25"));
     }

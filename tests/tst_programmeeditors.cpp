@@ -365,7 +365,8 @@ void TestProgrammeEditors::propertyCostText_data()
     QTest::newRow("point") << "99.90" << 99.9;
     QTest::newRow("empty") << "" << 0.0;
     QTest::newRow("letters") << "дорого" << 0.0;
-    QTest::newRow("comma") << "5,5" << 0.0;
+    QTest::newRow("comma") << "5,5" << 5.5;
+    QTest::newRow("exponent") << "1e5" << 0.0;
 }
 
 void TestProgrammeEditors::propertyCostText()

@@ -67,7 +67,9 @@ private slots:
     void dialogShowsEachRowsOwnValues_data();
     void dialogShowsEachRowsOwnValues();
     void newRateStartsWithDefaults();
+    void amountsReadWhatTheyShow_data();
     void amountsReadWhatTheyShow();
+    void editStoresTheNewCost_data();
     void editStoresTheNewCost();
 
 private:
@@ -258,40 +260,81 @@ void TestRatesWidget::newRateStartsWithDefaults()
     QCOMPARE(dialog->getValidationError(), QStringLiteral("Все поля должны быть заполнены!"));
 }
 
+void TestRatesWidget::amountsReadWhatTheyShow_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("cost"); // as read back
+    QTest::addColumn<QString>("error"); // the dialog's check; empty: none
+
+    const QString unreadable = QStringLiteral("Неверная сумма в поле «Стоимость»!");
+    QTest::newRow("decimal comma") << "5500,50" << 5500.5 << "";
+    QTest::newRow("decimal point") << "5500.50" << 5500.5 << "";
+    QTest::newRow("groups of three") << "5 500,50" << 5500.5 << "";
+    QTest::newRow("whole") << "1250" << 1250.0 << "";
+    QTest::newRow("negative") << "-1" << -1.0 << "Стоимость должна быть не меньше нуля!";
+    QTest::newRow("letters") << "abc" << 0.0 << unreadable;
+    QTest::newRow("exponent") << "1e3" << 0.0 << unreadable;
+    QTest::newRow("three decimals") << "1,255" << 0.0 << unreadable;
+    QTest::newRow("two separators") << "5.500,50" << 0.0 << unreadable;
+}
+
+// Typed key by key into the field: every character stays, and a text that is
+// no amount shows on a red ground and is named by the dialog's check.
 void TestRatesWidget::amountsReadWhatTheyShow()
 {
+    QFETCH(QString, typed);
+    QFETCH(double, cost);
+    QFETCH(QString, error);
     QLocale::setDefault(QLocale(QLocale::Russian));
     RatesDialog *dialog = window->editor();
-    auto *cost = dialog->findChild<QLineEdit *>(QStringLiteral("costLineEdit"));
-    int position = 0;
-    QString typed = QStringLiteral("1250.75");
-    QCOMPARE(cost->validator()->validate(typed, position), QValidator::Acceptable);
-    typed = QStringLiteral("1e3");
-    QVERIFY(cost->validator()->validate(typed, position) != QValidator::Acceptable);
-    typed = QStringLiteral("1.255");
-    QVERIFY(cost->validator()->validate(typed, position) != QValidator::Acceptable);
-    cost->setText(QStringLiteral("1250.75"));
-    dialog->findChild<QLineEdit *>(QStringLiteral("sizeLineEdit"))->setText(QStringLiteral("много"));
-    const Rate rate = dialog->toEntity();
-    QCOMPARE(rate.getCost(), 1250.75);
-    QCOMPARE(rate.getSize(), 0);
+    dialog->fromEntity(Rate(QStringLiteral("Место"), QStringLiteral("Набранный"), 1, 60, QDate(2024, 1, 1),
+                            QDate(2030, 1, 1), 2, false, QStringLiteral("Приказ"), QString(), QString(), formula, -1));
+    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("costLineEdit"));
+    const QColor usual = field->palette().color(QPalette::Base);
+    field->clear();
+    QTest::keyClicks(field, typed);
+
+    QCOMPARE(field->text(), typed);
+    const bool unreadable = error.startsWith(QStringLiteral("Неверная сумма"));
+    QCOMPARE(field->palette().color(QPalette::Base) != usual, unreadable);
+    QCOMPARE(dialog->toEntity().getCost(), cost);
+    QCOMPARE(dialog->getValidationError(), error);
+    QCOMPARE(dialog->validate(), error.isEmpty());
+}
+
+void TestRatesWidget::editStoresTheNewCost_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // the column's text on the server
+    QTest::newRow("decimal point") << "650.40" << "650.40";
+    QTest::newRow("decimal comma") << "5500,50" << "5500.50";
+    QTest::newRow("groups of three") << "5 500,50" << "5500.50";
 }
 
 void TestRatesWidget::editStoresTheNewCost()
 {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
     const Rate rate = newRate(QStringLiteral("Дорожает"), 500);
     window->handleUpdate();
     ModalDriver driver;
-    driver.onNextModal([](QWidget *modal) {
-        modal->findChild<QLineEdit *>(QStringLiteral("costLineEdit"))->setText(QStringLiteral("650.40"));
+    driver.onNextModal([&typed](QWidget *modal) {
+        auto *cost = modal->findChild<QLineEdit *>(QStringLiteral("costLineEdit"));
+        cost->selectAll();
+        QTest::keyClicks(cost, typed);
         pressOk(modal);
     });
     QVERIFY(window->handleEdit(window->view()->model()->index(rowOf(rate.getId()), 2)));
-    const std::optional<Rate> stored = Rates::instance()->byId(rate.getId(), true);
-    QVERIFY(stored);
-    QCOMPARE(stored->getCost(), 650.40);
-    QCOMPARE(stored->getName(), QStringLiteral("Дорожает"));
-    QCOMPARE(stored->getFormula().getId(), formula.getId());
+    QVERIFY(driver.acted());
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(TestDatabase::value(QStringLiteral("select cost::text from rates where id = :id"),
+                                 {{QStringLiteral(":id"), rate.getId()}})
+                 .toString(),
+             stored);
+    const std::optional<Rate> read = Rates::instance()->byId(rate.getId(), true);
+    QVERIFY(read);
+    QCOMPARE(read->getName(), QStringLiteral("Дорожает"));
+    QCOMPARE(read->getFormula().getId(), formula.getId());
 }
 
 QTEST_MAIN(TestRatesWidget)

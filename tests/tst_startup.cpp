@@ -1,6 +1,9 @@
+#include "platform/russianlocale.h"
 #include "platform/settings.h"
+#include "data/safesqlquery.h"
 #include "data/sqldriver.h"
 #include "data/users.h"
+#include "editors/positionswidget.h"
 #include "messagerecorder.h"
 #include "modaldriver.h"
 #include "modalscript.h"
@@ -19,6 +22,7 @@
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QtTest>
 
 #include <filesystem>
@@ -116,6 +120,8 @@ private slots:
     void storedPasswordStaysWithItsServer_data();
     void storedPasswordStaysWithItsServer();
     void movingToAnotherDatabaseShowsTheLogin();
+    void wrongPasswordSaidWhenApplied();
+    void listKeepsItsRowsWithoutConnection();
 
 private:
     int userId = -1;
@@ -171,7 +177,10 @@ void TestStartup::validatesAddress()
     clickOk(&dialog);
     QCOMPARE(accepted.count(), valid ? 1 : 0);
     if (valid) {
-        QCOMPARE(recorder.count(), 0);
+        // No server answers there: the only box says so.
+        QCOMPARE(recorder.count(), SQLDriver::currentDB().isOpen() ? 0 : 1);
+        for (const Messages::Shown &box : recorder.shown())
+            QCOMPARE(box.text, connectionFailure + SQLDriver::failure());
         QCOMPARE(storedSettings().value(QStringLiteral("address")), address);
         QCOMPARE(SQLDriver::getDB().port(), port);
     } else {
@@ -479,6 +488,64 @@ void TestStartup::movingToAnotherDatabaseShowsTheLogin()
     QCOMPARE(LoginStateManager::instance()->getOrganizationInfo().getId(), -1);
     QVERIFY(!SQLDriver::getDB().isOpen());
     QCOMPARE(tokens(), 0);
+}
+
+// Applied settings that fail say so at once, with the server's reason.
+void TestStartup::wrongPasswordSaidWhenApplied()
+{
+    RussianLocale::apply();
+    storeSettings(goodValues());
+    MessageRecorder recorder;
+    ConnectionSettingsDialog dialog;
+    ModalDriver driver;
+    driver.onNextModal([](QWidget *modal) {
+        field(modal, QStringLiteral("passw"))->setText(QStringLiteral("not-the-password"));
+        clickOk(modal);
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QVERIFY(driver.acted());
+
+    QVERIFY(!SQLDriver::currentDB().isOpen());
+    QCOMPARE(recorder.count(), 1);
+    QCOMPARE(recorder.count(Messages::Kind::Critical), 1);
+    QCOMPARE(recorder.lastTitle(), QStringLiteral("Ошибка"));
+    QCOMPARE(recorder.lastText(), connectionFailure + SQLDriver::failure());
+    // The server's reason, and the client library's and Qt's words around it, all in Russian.
+    const QString text = recorder.lastText();
+    QVERIFY2(text.contains(QStringLiteral("не прошёл проверку подлинности")), qPrintable(text));
+    for (const char *english : {"connection", "failed", "Unable"})
+        QVERIFY2(!text.contains(QLatin1String(english)), qPrintable(text));
+}
+
+// A refresh that cannot reach the server says why and leaves the rows shown;
+// so does any statement that finds no connection, instead of the driver's text.
+void TestStartup::listKeepsItsRowsWithoutConnection()
+{
+    TestDatabase::run(QStringLiteral("insert into positions (name) values ('Комендант')"));
+    PositionsWidget window;
+    window.handleOpen();
+    const QAbstractItemModel *rows = window.findChild<QTableView *>(QStringLiteral("primaryTableView"))->model();
+    const int shown = rows->rowCount();
+    QVERIFY(shown > 0);
+
+    MessageRecorder recorder;
+    ConnectionSettingsDialog dialog;
+    Values wrong = goodValues();
+    wrong.insert(QStringLiteral("password"), QStringLiteral("not-the-password"));
+    fill(&dialog, wrong);
+    clickOk(&dialog);
+    QCOMPARE(recorder.count(), 1);
+
+    window.findChild<QAction *>(QStringLiteral("actionUpdate"))->trigger();
+    QCOMPARE(rows->rowCount(), shown);
+    SafeSqlQuery query;
+    QVERIFY(!query.safeExec(QStringLiteral("select 1")));
+
+    QCOMPARE(recorder.count(), 3);
+    for (const Messages::Shown &box : recorder.shown()) {
+        QCOMPARE(box.title, QStringLiteral("Ошибка"));
+        QCOMPARE(box.text, connectionFailure + SQLDriver::failure());
+    }
 }
 
 QTEST_MAIN(TestStartup)
