@@ -50,36 +50,39 @@ QString AuditExport::regexLiteral(const QString &text)
     return escaped;
 }
 
-bool AuditExport::write(const QString &path) const
+bool AuditExport::write(const QString &path)
 {
     QString text;
-    Refusal refusal;
-    if (!compose(text, refusal))
-        return false;
-    if (refusal) {
-        LegacyTextFile::showRefusal(path, *refusal);
-        return false;
-    }
-    return LegacyTextFile::write(path, text);
+    leftOut.clear();
+    return compose(text) && LegacyTextFile::write(path, text);
 }
 
-// The three selections; a failed one has shown the SQL error box. The first
-// entry the file cannot carry stops them with the refusal.
-bool AuditExport::compose(QString &text, Refusal &refusal) const
+QString AuditExport::outcome() const
+{
+    QString text = QStringLiteral("Данные успешно экспортированы!");
+    if (!leftOut.isEmpty())
+        text += QStringLiteral("\n\nВ файл не вошли записи журнала, которые кодировка Windows-1251 не передаёт "
+                               "(в журнале они остались как есть):\n")
+                + leftOut.join(QLatin1Char('\n'));
+    return text;
+}
+
+// The three selections; a failed one has shown the SQL error box.
+bool AuditExport::compose(QString &text)
 {
     const QString id = QString::number(personId);
     QString name;
-    if (!appendBlock(text, QStringLiteral("ph_person"), rowStart + id + QLatin1Char(','), refusal))
+    if (!appendBlock(text, QStringLiteral("ph_person"), rowStart + id + QLatin1Char(',')))
         return false;
     text += lineEnd;
     if (!personName(name))
         return false;
     // The journal names the person the way person_full_name() does on the server.
     const QString pattern = rowStart + QStringLiteral("[0-9]+,") + id + QStringLiteral("\\(") + regexLiteral(name);
-    if (!appendBlock(text, QStringLiteral("payments"), pattern, refusal))
+    if (!appendBlock(text, QStringLiteral("payments"), pattern))
         return false;
     text += lineEnd;
-    return appendBlock(text, QStringLiteral("accommodation"), pattern, refusal);
+    return appendBlock(text, QStringLiteral("accommodation"), pattern);
 }
 
 // Surname, name and patronymic with runs of blanks reduced to one; empty for a
@@ -98,11 +101,8 @@ bool AuditExport::personName(QString &name) const
     return true;
 }
 
-bool AuditExport::appendBlock(QString &text, const QString &location, const QString &pattern,
-                              Refusal &refusal) const
+bool AuditExport::appendBlock(QString &text, const QString &location, const QString &pattern)
 {
-    if (refusal)
-        return true;
     SafeSqlQuery query;
     query.setForwardOnly(true);
     query.prepare(selection(location));
@@ -111,15 +111,16 @@ bool AuditExport::appendBlock(QString &text, const QString &location, const QStr
         return false;
     while (query.next()) {
         const QString when = query.value(When).toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+        QStringList problems;
         for (const auto &[column, field] : {qMakePair(UserName, QStringLiteral("Пользователь")),
                                             qMakePair(Description, QStringLiteral("Действие"))}) {
             const QString problem = LegacyTextFile::problemOf(query.value(column).toString());
-            if (!problem.isEmpty()) {
-                refusal = LegacyTextFile::Refusal{
-                    field, QStringLiteral("записи журнала физ. лица %1 от %2").arg(QString::number(personId), when),
-                    problem};
-                return true;
-            }
+            if (!problem.isEmpty())
+                problems << QStringLiteral("в поле «%1» есть %2").arg(field, problem);
+        }
+        if (!problems.isEmpty()) {
+            leftOut << QStringLiteral("запись от %1: %2").arg(when, problems.join(QStringLiteral("; ")));
+            continue;
         }
         text += QLatin1Char('[') + when + QStringLiteral("]  ") + query.value(UserName).toString() + QLatin1Char(' ')
                 + query.value(Description).toString() + QStringLiteral(" to ") + query.value(Location).toString()

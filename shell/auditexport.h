@@ -3,8 +3,7 @@
 #include "platform/legacytextfile.h"
 
 #include <QString>
-
-#include <optional>
+#include <QStringList>
 
 class QByteArray;
 
@@ -18,19 +17,22 @@ public:
     explicit AuditExport(int personId);
 
     // Writes the file, replacing an existing one only when everything
-    // succeeded; false after a failure, which has been shown. A journal text
-    // that Windows-1251 cannot hold refuses the whole file, naming the entry.
-    bool write(const QString &path) const;
+    // succeeded; false after a failure, which has been shown. An entry whose
+    // text Windows-1251 cannot hold is left out, never changed: the journal
+    // only grows, and one such entry would otherwise block the file for good.
+    bool write(const QString &path);
+    // What the office is told once the file is written: success, and the
+    // entries left out with why.
+    QString outcome() const;
 
     // The regular expression that finds the text literally.
     static QString regexLiteral(const QString &text);
 
 private:
-    using Refusal = std::optional<LegacyTextFile::Refusal>;
-
-    bool compose(QString &text, Refusal &refusal) const;
+    bool compose(QString &text);
     bool personName(QString &name) const;
-    bool appendBlock(QString &text, const QString &location, const QString &pattern, Refusal &refusal) const;
+    bool appendBlock(QString &text, const QString &location, const QString &pattern);
 
     int personId;
+    QStringList leftOut;
 };

@@ -630,7 +630,8 @@ void MainWindow::handleAuditExport()
         if (path.isEmpty())
             return;
         settings->setValue(QStringLiteral("auditExportPath"), QFileInfo(path).absolutePath());
-        if (AuditExport(id).write(path))
-            Messages::information(this, QStringLiteral("Успех"), QStringLiteral("Данные успешно экспортированы!"));
+        AuditExport exporter(id);
+        if (exporter.write(path))
+            Messages::information(this, QStringLiteral("Успех"), exporter.outcome());
     }
 }

@@ -52,8 +52,9 @@ private slots:
     void dialogLoopProposesAndStoresTheFolder();
     void unwritableFileShowsNoSuccessAndKeepsTheOldFile();
     void failedSelectionShowsNoSuccess();
-    void refusedWithoutWriting_data();
     void refusedWithoutWriting();
+    void entriesTheFileCannotCarryAreLeftOut_data();
+    void entriesTheFileCannotCarryAreLeftOut();
 
 private:
     int lastAudit() const { return value("select max(id) from audit").toInt(); }
@@ -368,29 +369,10 @@ void TestAuditExport::failedSelectionShowsNoSuccess()
     QCOMPARE(old.readAll(), QByteArray("old contents"));
 }
 
-// A text the file cannot carry, or a symbolic link at the path: one box that says
-// why, and nothing written, the earlier file (or the one the link names) kept.
-void TestAuditExport::refusedWithoutWriting_data()
-{
-    QTest::addColumn<int>("person");
-    QTest::addColumn<bool>("throughLink");
-    QTest::addColumn<QString>("reason");
-
-    QTest::newRow("a letter in the person's name") << 11 << false
-                                                   << "в поле «Действие» записи журнала физ. лица 11 от %1 есть знаки, "
-                                                      "которых нет в кодировке Windows-1251: «Ω»";
-    QTest::newRow("a letter in the user's name") << 12 << false
-                                                 << "в поле «Пользователь» записи журнала физ. лица 12 от %1 есть "
-                                                    "знаки, которых нет в кодировке Windows-1251: «Ә»";
-    QTest::newRow("a symbolic link at the path")
-        << 7 << true << "это символическая ссылка, а файл, на который она указывает, экспорт не заменяет";
-}
-
+// A symbolic link at the path: one box that says why, and nothing written, the
+// file the link names kept.
 void TestAuditExport::refusedWithoutWriting()
 {
-    QFETCH(int, person);
-    QFETCH(bool, throughLink);
-    QFETCH(QString, reason);
     QTemporaryDir chosen;
     const QString earlier = chosen.filePath("earlier.txt");
     {
@@ -398,23 +380,66 @@ void TestAuditExport::refusedWithoutWriting()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old contents");
     }
-    const QString path = throughLink ? chosen.filePath("link.txt") : earlier;
-    if (throughLink)
-        QVERIFY(QFile::link(earlier, path));
-    const QString stamp =
-        value("select date from audit where id = :id", {{":id", unwritable.value(person)}}).toDateTime().toString(
-            "dd.MM.yyyy hh:mm");
+    const QString path = chosen.filePath("link.txt");
+    QVERIFY(QFile::link(earlier, path));
     MessageRecorder boxes;
-    QVERIFY(!AuditExport(person).write(path));
+    QVERIFY(!AuditExport(7).write(path));
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.shown().first().kind, Messages::Kind::Critical);
     QCOMPARE(boxes.lastTitle(), QString("Ошибка"));
-    QCOMPARE(boxes.lastText(), "Не удалось записать файл «" + path + "»: " + reason.arg(stamp));
+    QCOMPARE(boxes.lastText(), "Не удалось записать файл «" + path
+                                   + "»: это символическая ссылка, а файл, на который она указывает, экспорт не "
+                                     "заменяет");
     QFile old(earlier);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old contents"));
-    QCOMPARE(QFileInfo(path).isSymLink(), throughLink);
-    QCOMPARE(QDir(chosen.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), throughLink ? 2 : 1);
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(QDir(chosen.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+}
+
+void TestAuditExport::entriesTheFileCannotCarryAreLeftOut_data()
+{
+    QTest::addColumn<int>("person");
+    QTest::addColumn<QString>("reason"); // of the first entry left out
+    QTest::addColumn<int>("leftOut");
+    QTest::addColumn<QString>("kept");   // an entry the file still carries; empty: none
+
+    QTest::newRow("a letter in the person's name")
+        << 11 << "в поле «Действие» есть знаки, которых нет в кодировке Windows-1251: «Ω»" << 2 << "";
+    QTest::newRow("a letter in the user's name")
+        << 12 << "в поле «Пользователь» есть знаки, которых нет в кодировке Windows-1251: «Ә»" << 1
+        << "Добавлено: (12,Петров,Пётр,Петрович";
+}
+
+// The journal only grows, so an entry the file cannot carry would block the
+// person's export for good: the file goes on without it, the entry stays in the
+// journal as it is, and the success names what was left out.
+void TestAuditExport::entriesTheFileCannotCarryAreLeftOut()
+{
+    QFETCH(int, person);
+    QFETCH(QString, reason);
+    QFETCH(int, leftOut);
+    QFETCH(QString, kept);
+    const QString stamp =
+        value("select date from audit where id = :id", {{":id", unwritable.value(person)}}).toDateTime().toString(
+            "dd.MM.yyyy hh:mm");
+    const int entries = value("select count(*) from audit").toInt();
+    const QString path = folder.filePath(QString("left-out-%1.txt").arg(person));
+    MessageRecorder boxes;
+    AuditExport exporter(person);
+    QVERIFY(exporter.write(path));
+    QCOMPARE(boxes.count(), 0);
+    const QStringList outcome = exporter.outcome().split('\n');
+    QCOMPARE(outcome.first(), QString("Данные успешно экспортированы!"));
+    QCOMPARE(outcome.size(), 3 + leftOut);
+    QCOMPARE(outcome.at(3), "запись от " + stamp + ": " + reason);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QTextCodec::codecForName("Windows-1251")->toUnicode(file.readAll());
+    if (!kept.isEmpty())
+        QVERIFY(text.contains(kept));
+    QCOMPARE(text.count("]  "), kept.isEmpty() ? 0 : 1);
+    QCOMPARE(value("select count(*) from audit").toInt(), entries);
 }
 
 QTEST_MAIN(TestAuditExport)
