@@ -240,39 +240,26 @@ language sql stable set search_path = public, pg_temp as $$
     select coalesce(logged_user_id() = 0, superuser_session());
 $$;
 
-create function payments_cassir_kept() returns trigger
+-- A new row names the session's user, an edit keeps the stored user or takes
+-- the session's. The argument names the column.
+create function row_user_kept() returns trigger
 language plpgsql set search_path = public, pg_temp as $$
 declare
     me integer := logged_user_id();
+    given integer := (to_jsonb(new) ->> tg_argv[0])::integer;
+    stored integer := case when tg_op = 'UPDATE' then (to_jsonb(old) ->> tg_argv[0])::integer end;
 begin
-    if who_loading() or new.cassir is not distinct from me
-       or (tg_op = 'UPDATE' and new.cassir is not distinct from old.cassir) then
+    if who_loading() or given is not distinct from me or (tg_op = 'UPDATE' and given is not distinct from stored) then
         return new;
     end if;
-    new.cassir := case when tg_op = 'UPDATE' then old.cassir else me end;
-    return new;
+    return jsonb_populate_record(new, jsonb_build_object(tg_argv[0], case when tg_op = 'UPDATE' then stored else me end));
 end;
 $$;
 
 create trigger payments_cassir_kept before insert or update of cassir on payments
-    for each row execute function payments_cassir_kept();
-
-create function accommodation_adm_kept() returns trigger
-language plpgsql set search_path = public, pg_temp as $$
-declare
-    me integer := logged_user_id();
-begin
-    if who_loading() or new.adm is not distinct from me
-       or (tg_op = 'UPDATE' and new.adm is not distinct from old.adm) then
-        return new;
-    end if;
-    new.adm := case when tg_op = 'UPDATE' then old.adm else me end;
-    return new;
-end;
-$$;
-
+    for each row execute function row_user_kept('cassir');
 create trigger accommodation_adm_kept before insert or update of adm on accommodation
-    for each row execute function accommodation_adm_kept();
+    for each row execute function row_user_kept('adm');
 
 -- A person is registered by nobody until the first stay; the registrar may be
 -- taken back. A copy of a person keeps the registrar of the person copied (one
