@@ -83,27 +83,19 @@ create table session_backends (
 create index session_backends_token_idx on session_backends (token);
 create index session_backends_user_idx on session_backends (user_id);
 
--- Failed logins of the last hour, by which the login slows guessing down. No
--- typed password is kept.
+-- Password checks of the last hour (the login's and the re-check's), by which
+-- the server slows guessing down: a check stands here, pending, from before
+-- the password is looked at, and stays as a failure unless it found the
+-- password's holder (55_sessions.sql). No typed password is kept.
 create table login_failures (
     moment  timestamptz not null default now(),
-    backend integer not null
+    backend integer not null,
+    pending boolean not null default false,
+    purpose text check (purpose in ('login', 'recheck')),
+    xact    bigint
 );
 create index login_failures_moment_idx on login_failures (moment);
-
--- Each connection's latest password check (the login, the re-check): whose
--- password it was, if anyone's. The outcome is handed out only by a later
--- transaction of the same connection, once the check and its failure are
--- committed (55_sessions.sql). backend_start tells the connection from a later
--- one that gets the same pid; xact is the transaction that made the check.
-create table password_checks (
-    backend       integer primary key,
-    backend_start timestamptz not null,
-    xact          bigint not null,
-    purpose       text not null check (purpose in ('login', 'recheck')),
-    user_id       integer references users on delete cascade,
-    moment        timestamptz not null default now()
-);
+create index login_failures_backend_idx on login_failures (backend) where pending;
 
 -- The institution's time zone, in which the server stamps the journal, whatever
 -- zone a session works in: the server's own when the database was made

@@ -177,39 +177,101 @@ language sql immutable as $$
     from (select greatest(mine - 4, everyone - 19) as n) failures;
 $$;
 
--- When this connection's server process started: with its pid, it tells the
--- connection from a later one that gets the same pid.
-create function backend_started() returns timestamptz
-language sql stable set search_path = public, pg_temp as $$
-    select a.backend_start from pg_stat_get_activity(pg_backend_pid()) a;
+-- The password checks run only inside the procedures login() and
+-- verify_password(), which commit each step before the next: the check stands
+-- counted (pending) before the password is looked at, and its failure is
+-- journalled before anybody learns of it, so no rollback of a caller's undoes
+-- a guess. Each step refuses to be called otherwise. (The procedures cannot be
+-- security definers, which may not commit; the steps are.)
+create function require_check_procedure(procedure_signature text) returns void
+language plpgsql stable set search_path = public, pg_temp as $$
+declare
+    stack text;
+    caller text;
+begin
+    get diagnostics stack = pg_context;
+    -- The frames of PL/pgSQL functions: this one, the step that calls it, then the step's caller.
+    select f.frame into caller
+    from regexp_split_to_table(stack, E'\n') with ordinality f(frame, place)
+    where f.frame ~ 'PL/pgSQL'
+    order by f.place offset 2 limit 1;
+    if coalesce(caller, '') !~ ('PL/pgSQL (function )?' || regexp_replace(procedure_signature, '([()])', '\\\1', 'g')
+                                || '([ ,]|$)') then
+        raise exception using errcode = 'insufficient_privilege',
+                              message = format('Пароль проверяется только процедурой %s', procedure_signature);
+    end if;
+end;
 $$;
 
--- A password check, the first half of the login and of the re-check. Repeated
--- failures are slowed down before the password is looked at (a client that
--- stops waiting learns nothing) and journalled in numbers. The digest finds the
--- login's candidate, the logged user is the re-check's, and the bcrypt hash
--- confirms it; a password nobody holds costs the same bcrypt work. The outcome
--- is only recorded here: login() and verify_password() hand it out in a later
--- transaction, so a check whose failure a rollback undoes tells nothing, and
--- every failure a client learns of has been counted and journalled.
-create function check_password_attempt(password text, purpose text) returns void
+-- A check left pending (its step never committed: cancelled, or called apart)
+-- counts, and is journalled, as a failure.
+create function journal_failed_check(purpose text, mine bigint, everyone bigint) returns void
+language sql set search_path = public, pg_temp as $$
+    insert into audit (date, who, wher, what)
+    values (journal_moment(), null, 'login',
+            format(case when purpose = 'recheck'
+                        then 'Неверный пароль при повторной проверке (попыток за минуту: %s с этого подключения, %s всего)'
+                        else 'Неудачный вход в систему (попыток за минуту: %s с этого подключения, %s всего)'
+                   end, mine, everyone));
+$$;
+
+-- The first step: housekeeping, then this connection's check recorded as pending.
+create function begin_password_check(purpose text) returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
+    left_pending record;
+begin
+    perform require_check_procedure(case when purpose = 'login' then 'login(text,integer,text)'
+                                         else 'verify_password(text,boolean)' end);
+    -- Old checks go, and pending ones never finished become failures, but never
+    -- waiting for a connection that holds them.
+    delete from login_failures f
+    where f.ctid = any(array(select o.ctid from login_failures o
+                             where o.moment < now() - interval '1 hour' for update skip locked));
+    for left_pending in
+        update login_failures f set pending = false
+        where f.ctid = any(array(
+            select o.ctid from login_failures o
+            where o.pending and (o.backend = pg_backend_pid() or o.moment < now() - interval '1 minute'
+                                 or not exists (select 1 from pg_stat_get_activity(o.backend) a where a.pid = o.backend))
+            for update skip locked))
+        returning f.purpose
+    loop
+        perform journal_failed_check(left_pending.purpose, 1, 1);
+    end loop;
+    insert into login_failures (backend, pending, purpose, xact)
+    values (pg_backend_pid(), true, purpose, txid_current());
+end;
+$$;
+
+-- The second step: waits while guessing goes on, compares, and settles the
+-- check: a failure stays counted and is journalled, a found holder's check goes.
+-- The digest finds the login's candidate, the logged user is the re-check's,
+-- and the bcrypt hash confirms it; a password nobody holds costs the same
+-- bcrypt work. The holder, or NULL.
+create function end_password_check(password text, purpose text) returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    check_row tid;
     holder integer;
     stored text;
     mine bigint;
     everyone bigint;
-    failed boolean := false;
 begin
-    -- Old failures go, but never waiting for a connection that holds them.
-    delete from login_failures f
-    where f.ctid = any(array(select o.ctid from login_failures o
-                             where o.moment < now() - interval '1 hour' for update skip locked));
+    perform require_check_procedure(case when purpose = 'login' then 'login(text,integer,text)'
+                                         else 'verify_password(text,boolean)' end);
+    select f.ctid into check_row from login_failures f
+    where f.backend = pg_backend_pid() and f.pending and f.purpose = end_password_check.purpose
+      and f.xact <> txid_current();
+    if check_row is null then
+        raise exception using errcode = 'insufficient_privilege',
+                              message = 'Пароль проверяется только процедурой, которая его учла';
+    end if;
+    select count(*) filter (where f.backend = pg_backend_pid()), count(*) into mine, everyone
+    from login_failures f
+    where f.moment > now() - interval '1 minute' and f.ctid <> check_row;
+    perform pg_sleep(login_delay(mine, everyone));
     if coalesce(password, '') <> '' then
-        select count(*) filter (where f.backend = pg_backend_pid()), count(*) into mine, everyone
-        from login_failures f
-        where f.moment > now() - interval '1 minute';
-        perform pg_sleep(login_delay(mine, everyone));
         if purpose = 'login' then
             select p.user_id, p.hash into holder, stored
             from user_passwords p
@@ -217,70 +279,49 @@ begin
         else
             select p.user_id, p.hash into holder, stored from user_passwords p where p.user_id = logged_user_id();
         end if;
-        failed := crypt(password, coalesce(stored, gen_salt('bf', 10))) is distinct from stored;
+        if crypt(password, coalesce(stored, gen_salt('bf', 10))) is distinct from stored then
+            holder := null;
+        end if;
     end if;
-    if failed then
-        holder := null;
-        insert into login_failures (backend) values (pg_backend_pid());
-        insert into audit (date, who, wher, what)
-        values (journal_moment(), null, 'login',
-                format(case when purpose = 'login'
-                            then 'Неудачный вход в систему (попыток за минуту: %s с этого подключения, %s всего)'
-                            else 'Неверный пароль при повторной проверке (попыток за минуту: %s с этого подключения, %s всего)'
-                       end, mine + 1, everyone + 1));
+    if holder is not null then
+        delete from login_failures f where f.ctid = check_row;
+        return holder;
     end if;
-    insert into password_checks (backend, backend_start, xact, purpose, user_id)
-    values (pg_backend_pid(), backend_started(), txid_current(), purpose, holder)
-    on conflict (backend) do update
-    set backend_start = excluded.backend_start, xact = excluded.xact, purpose = excluded.purpose,
-        user_id = excluded.user_id, moment = excluded.moment;
+    update login_failures f set pending = false where f.ctid = check_row;
+    -- An empty password is no guess: it goes uncounted and unjournalled.
+    if coalesce(password, '') = '' then
+        delete from login_failures f where f.ctid = check_row;
+    else
+        perform journal_failed_check(purpose, mine + 1, everyone + 1);
+    end if;
+    return null;
 end;
 $$;
 
--- The login's check, then login() in a transaction of its own.
-create function check_login(password text) returns void
-language sql security definer set search_path = public, pg_temp as $$
-    select check_password_attempt(password, 'login');
-$$;
-
--- The re-check's check, then verify_password() in a transaction of its own.
-create function check_password(password text) returns void
-language sql security definer set search_path = public, pg_temp as $$
-    select check_password_attempt(password, 'recheck');
-$$;
-
--- The user whose password this connection's last check of the purpose found,
--- once that check has committed in an earlier transaction; taken once, within
--- a minute.
-create function take_password_check(wanted text) returns integer
+-- The session of the holder found, with the token that restores it later.
+create function start_checked_session(holder integer) returns text
 language plpgsql security definer set search_path = public, pg_temp as $$
-declare
-    found_user integer;
 begin
-    delete from password_checks c
-    where c.backend = pg_backend_pid() and c.backend_start = backend_started() and c.purpose = wanted
-      and c.xact <> txid_current() and c.moment > now() - interval '1 minute'
-    returning c.user_id into found_user;
-    return found_user;
+    perform require_check_procedure('login(text,integer,text)');
+    return start_session(holder);
 end;
 $$;
 
--- The login, after check_login(password) has committed: the one user other
--- than the reserved user 0 whose password it was, with the token that restores
--- the session later; no row when nobody holds it, and then this connection
--- keeps the user it had.
-create function login()
-returns table (user_id integer, token text)
-language plpgsql security definer set search_path = public, pg_temp as $$
-declare
-    holder integer := take_password_check('login');
+-- The login: the one user other than the reserved user 0 whose password this
+-- is, with the token that restores the session later; NULLs when nobody holds
+-- it, and then this connection keeps the user it had. Called as a statement of
+-- its own (CALL), outside any transaction block.
+create procedure login(password text, inout user_id integer default null, inout token text default null)
+language plpgsql as $$
 begin
-    if holder is null then
-        return;
+    commit;
+    perform public.begin_password_check('login');
+    commit;
+    user_id := public.end_password_check(password, 'login');
+    if user_id is not null then
+        token := public.start_checked_session(user_id);
     end if;
-    user_id := holder;
-    token := start_session(holder);
-    return next;
+    commit;
 end;
 $$;
 
@@ -315,15 +356,29 @@ begin
 end;
 $$;
 
--- The re-check, after check_password(password) has committed: whether the
--- password was the logged user's own.
-create function verify_password() returns boolean
-language plpgsql security definer set search_path = public, pg_temp as $$
+-- The re-check: whether the password is the logged user's own. Called as a
+-- statement of its own (CALL), outside any transaction block.
+create procedure verify_password(password text, inout ok boolean default null)
+language plpgsql as $$
 declare
-    holder integer := take_password_check('recheck');
+    holder integer;
 begin
+    commit;
+    perform public.begin_password_check('recheck');
+    commit;
+    holder := public.end_password_check(password, 'recheck');
+    ok := holder is not null and holder = public.logged_user_id();
+    perform public.note_checked_use();
+    commit;
+end;
+$$;
+
+-- The re-check uses the session.
+create function note_checked_use() returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform require_check_procedure('verify_password(text,boolean)');
     perform note_session_use();
-    return holder is not null and holder = logged_user_id();
 end;
 $$;
 

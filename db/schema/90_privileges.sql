@@ -12,7 +12,7 @@ revoke update, delete on audit from divivored_app;
 -- Counters and tables the server keeps from others.
 revoke insert, update, delete on receipt_num, person_figures, checkout_terms, rate_terms, institution_zone,
     journal_locations from divivored_app;
-revoke all on login_failures, drawn_receipt_numbers, password_checks from divivored_app;
+revoke all on login_failures, drawn_receipt_numbers from divivored_app;
 -- Study groups come from outside the program, which only reads them.
 revoke insert, update, delete on groups from divivored_app;
 -- No sequence is drawn from directly: ids come from the columns' identity, the
@@ -25,5 +25,4 @@ revoke execute on function lo_creat(integer), lo_create(oid), lo_from_bytea(oid,
 -- Functions that serve the ones above and would skip their checks if called alone.
 revoke execute on function password_digest(text), store_password(integer, text), bind_session(bytea, integer),
     unbind_session(), start_session(integer), init_permissions_for_user(integer), end_sessions_of(integer),
-    note_session_use(), session_token(), check_password_attempt(text, text), take_password_check(text)
-    from public;
+    note_session_use(), session_token(), journal_failed_check(text, bigint, bigint) from public;
