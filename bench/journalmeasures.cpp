@@ -8,6 +8,8 @@
 #include "reports/rentjournalwidget.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QTableView>
 
 #include <memory>
 
@@ -15,12 +17,37 @@ namespace {
 
 std::unique_ptr<StatementJournalWidget> window;
 
-// Up to the rows shown, which arrive while the events run.
+// Notes the table's first paint once the rows are in.
+class FirstPaint : public QObject
+{
+public:
+    FirstPaint(const StatementJournalWidget &journal, QWidget *viewport)
+        : journal(journal)
+    {
+        viewport->installEventFilter(this);
+    }
+
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // After the paint's own work, which the filter runs before.
+        if (event->type() == QEvent::Paint && !journal.isReading())
+            QMetaObject::invokeMethod(this, [this] { painted = true; }, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const StatementJournalWidget &journal;
+};
+
+// Up to the rows painted, which arrive while the events run.
 void waitForRows(const StatementJournalWidget &journal)
 {
-    while (journal.isReading())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    QApplication::processEvents();
+    FirstPaint paint(journal, journal.findChild<QTableView *>(QStringLiteral("tableView"))->viewport());
+    while (!paint.painted)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void release()

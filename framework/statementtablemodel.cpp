@@ -9,18 +9,29 @@
 
 namespace {
 
-// Converts each column of the result into its values, several columns at once.
+// Converts each column of the result into its values, several columns at
+// once. A local moment takes the C library's time zone, which one thread at a
+// time may use: the moments' columns are converted one after another, first,
+// as the longest part, while the other columns go side by side.
 std::vector<std::vector<QVariant>> valuesOf(const ResultRows &result)
 {
     const int count = result.columnCount();
+    std::vector<std::vector<int>> parts(1);
+    for (int column = 0; column < count; ++column) {
+        if (result.columnType(column) == QMetaType::QDateTime)
+            parts.front().push_back(column);
+        else
+            parts.push_back({column});
+    }
     std::vector<std::vector<QVariant>> columns(static_cast<std::size_t>(count));
-    std::atomic<int> next{0};
+    std::atomic<std::size_t> next{0};
     const auto convert = [&] {
-        for (int column = next++; column < count; column = next++) {
-            columns[std::size_t(column)] = result.values(column);
+        for (std::size_t part = next++; part < parts.size(); part = next++) {
+            for (const int column : parts[part])
+                columns[std::size_t(column)] = result.values(column);
         }
     };
-    const int helpers = qBound(0, int(std::thread::hardware_concurrency()) - 1, count - 1);
+    const int helpers = qBound(0, int(std::thread::hardware_concurrency()) - 1, int(parts.size()) - 1);
     std::vector<std::thread> threads;
     for (int helper = 0; helper < helpers; ++helper)
         threads.emplace_back(convert);
