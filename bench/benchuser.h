@@ -19,6 +19,7 @@ public:
     bool isLoggedIn() const { return loggedIn; }
     // What the user logs in with, for measures that log in themselves.
     const QString &password() const { return secret; }
+    int userId() const { return id; }
 
 private:
     int id = -1;

@@ -34,9 +34,11 @@ std::optional<double> serverTime(const QStringList &psql, const QString &stateme
 {
     QStringList commands{QStringLiteral("\\timing on")};
     const QStringList parts = Bench::split(statements);
+    // A procedure's CALL cannot stand in \copy: it runs as it is, its one row printed.
     for (const QString &statement : parts)
-        commands << (returnsRows ? QStringLiteral("\\copy (%1) to '/dev/null'").arg(statement)
-                                 : statement + QLatin1Char(';'));
+        commands << (returnsRows && !statement.startsWith(QLatin1String("call "))
+                         ? QStringLiteral("\\copy (%1) to '/dev/null'").arg(statement)
+                         : statement + QLatin1Char(';'));
     const std::optional<QByteArray> written =
         Bench::runCommand(psql, (commands.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     if (!written)

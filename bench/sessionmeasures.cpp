@@ -40,9 +40,10 @@ bool usersHoldPasswords()
 const Bench::Registrar login({QStringLiteral("login: one of a hundred users"), usersHoldPasswords,
     [](int run) { LoginStateManager::instance()->login(passwordOf(run)); },
     [](int run) {
-        return Bench::each({Bench::withValues(QStringLiteral("select check_login(:password)"),
+        return Bench::each({Bench::withValues(QStringLiteral("call login(:password, null, null)"),
                                               {{QStringLiteral(":password"), passwordOf(run)}}),
-                            QStringLiteral("select u.*, l.token from login() l join users u on u.id = l.user_id")});
+                            // The user's row by its id, as the program reads it.
+                            QStringLiteral("select * from users where id = (select max(id) from users)")});
     },
     true, {300, 0, 0}, {}, {}, [](int) { LoginStateManager::instance()->logout(); }});
 

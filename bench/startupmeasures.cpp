@@ -137,9 +137,10 @@ QString listStatement()
 
 QString loginStatement()
 {
-    return Bench::each({Bench::withValues(QStringLiteral("select check_login(:password)"),
+    return Bench::each({Bench::withValues(QStringLiteral("call login(:password, null, null)"),
                                           {{QStringLiteral(":password"), user->password()}}),
-                        QStringLiteral("select u.*, l.token from login() l join users u on u.id = l.user_id")});
+                        Bench::withValues(QStringLiteral("select * from users where id = :id"),
+                                          {{QStringLiteral(":id"), user->userId()}})});
 }
 
 Bench::Measure step(const QString &name, const std::function<double()> &figure, const Bench::Goal &goal,

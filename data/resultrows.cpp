@@ -112,6 +112,38 @@ std::optional<QTime> isoTime(const char *text, int length, int from)
     return QTime(hour, minute, second, millisecond);
 }
 
+// The server's types by their fixed ids, as Qt's driver sorts them.
+QMetaType::Type driverType(Oid type)
+{
+    switch (type) {
+    case 16: // bool
+        return QMetaType::Bool;
+    case 20: // int8
+        return QMetaType::LongLong;
+    case 21: // int2
+    case 23: // int4
+    case 26: // oid
+    case 24: // regproc
+    case 28: // xid
+    case 29: // cid
+        return QMetaType::Int;
+    case 700:  // float4
+    case 701:  // float8
+    case 1700: // numeric
+        return QMetaType::Double;
+    case 1082: // date
+        return QMetaType::QDate;
+    case 1083: // time
+    case 1266: // timetz
+        return QMetaType::QTime;
+    case 1114: // timestamp
+    case timestampWithTimeZone:
+        return QMetaType::QDateTime;
+    default:
+        return QMetaType::QString;
+    }
+}
+
 } // namespace
 
 void ResultRows::ResultDeleter::operator()(pg_result *result) const
@@ -287,6 +319,8 @@ bool ResultRows::take(PGconn *connection)
         return false;
     }
     rows = PQntuples(result.get());
+    // Each column's strings apart, so that columns can be read side by side.
+    repeated.resize(std::size_t(PQnfields(result.get())));
     return true;
 }
 
@@ -304,6 +338,58 @@ int ResultRows::size() const
     return rows;
 }
 
+int ResultRows::columnCount() const
+{
+    return result ? PQnfields(result.get()) : 0;
+}
+
+QString ResultRows::columnName(int column) const
+{
+    return QString::fromUtf8(PQfname(result.get(), column));
+}
+
+int ResultRows::columnType(int column) const
+{
+    return driverType(PQftype(result.get(), column));
+}
+
+std::vector<QVariant> ResultRows::values(int column) const
+{
+    const int type = columnType(column);
+    std::vector<QVariant> values;
+    values.reserve(std::size_t(rows));
+    for (int row = 0; row < rows; ++row)
+        values.push_back(value(row, column, type));
+    return values;
+}
+
+QVariant ResultRows::value(int row, int column, int type) const
+{
+    if (isNull(row, column))
+        return QVariant(QVariant::Type(type));
+    switch (type) {
+    case QMetaType::Bool:
+        return text(row, column)[0] == 't';
+    case QMetaType::LongLong: {
+        // The driver reads a value without a sign as unsigned.
+        const QByteArray digits = QByteArray::fromRawData(text(row, column), length(row, column));
+        return digits.startsWith('-') ? QVariant(digits.toLongLong()) : QVariant(digits.toULongLong());
+    }
+    case QMetaType::Int:
+        return toInt(row, column);
+    case QMetaType::Double:
+        return QByteArray::fromRawData(text(row, column), length(row, column)).toDouble();
+    case QMetaType::QDate:
+        return toDate(row, column);
+    case QMetaType::QTime:
+        return QTime::fromString(QString::fromLatin1(text(row, column), length(row, column)), Qt::ISODate);
+    case QMetaType::QDateTime:
+        return toDateTime(row, column);
+    default:
+        return toRepeatedString(row, column);
+    }
+}
+
 bool ResultRows::isNull(int row, int column) const
 {
     return PQgetisnull(result.get(), row, column);
@@ -312,6 +398,11 @@ bool ResultRows::isNull(int row, int column) const
 const char *ResultRows::text(int row, int column) const
 {
     return PQgetvalue(result.get(), row, column);
+}
+
+int ResultRows::length(int row, int column) const
+{
+    return PQgetlength(result.get(), row, column);
 }
 
 int ResultRows::toInt(int row, int column) const

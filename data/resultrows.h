@@ -48,6 +48,16 @@ public:
     void reportFailure() const;
 
     int size() const;
+    int columnCount() const;
+    // The name the server gives the column.
+    QString columnName(int column) const;
+    // The type of the column's values as Qt's driver gives them (a QMetaType::Type).
+    int columnType(int column) const;
+    // The values of a column as Qt's driver gives them, of the column's type:
+    // a NULL is a null value of that type, and texts repeated from row to row
+    // share one string as with toRepeatedString. Different columns may be
+    // read on different threads at once.
+    std::vector<QVariant> values(int column) const;
     bool isNull(int row, int column) const;
     int toInt(int row, int column) const;
     qint64 toLongLong(int row, int column) const;
@@ -73,6 +83,8 @@ public:
 
 private:
     const char *text(int row, int column) const;
+    int length(int row, int column) const;
+    QVariant value(int row, int column, int type) const;
     pg_conn *begin(const QString &statement, const QVariantMap &bindings);
     bool run(pg_conn *connection);
     // Keeps the result of the statement run on the connection, or its failure.

@@ -1,6 +1,6 @@
 #include "data/session.h"
 
-#include "data/safesqlquery.h"
+#include "data/resultrows.h"
 #include "data/sqldriver.h"
 #include "data/users.h"
 
@@ -16,41 +16,31 @@ User Session::loggedUser()
 
 std::optional<User> Session::logIn(const QString &password)
 {
-    if (password.isEmpty())
+    ResultRows called;
+    if (password.isEmpty() || !callChecking(called, QStringLiteral("call login(:password, null, null)"), password)
+        || called.isNull(0, 0))
         return std::nullopt;
-    if (!checkPassword(QStringLiteral("select check_login(:password)"), password))
+    const std::optional<User> found = Users::instance()->byId(called.toInt(0, 0), false);
+    SQLDriver::setSessionToken(called.toString(0, 1));
+    if (!found)
         return std::nullopt;
-    SafeSqlQuery query;
-    if (!query.safeExec(QStringLiteral("select u.*, l.token from login() l join users u on u.id = l.user_id"))
-        || !query.next())
-        return std::nullopt;
-    constexpr int tokenColumn = 7;
-    SQLDriver::setSessionToken(query.value(tokenColumn).toString());
-    user = Users::instance()->fromQuery(query, 0);
+    user = *found;
     return user;
 }
 
 bool Session::verify(const QString &password)
 {
-    if (password.isEmpty())
-        return false;
-    if (!checkPassword(QStringLiteral("select check_password(:password)"), password))
-        return false;
-    SafeSqlQuery query;
-    return query.safeExec(QStringLiteral("select verify_password()")) && query.next() && query.value(0).toBool();
+    ResultRows called;
+    return !password.isEmpty() && callChecking(called, QStringLiteral("call verify_password(:password, null)"), password)
+           && called.toString(0, 0) == QLatin1String("t");
 }
 
-// The server checks a password in a statement of its own, outside any
-// transaction, and tells the outcome only to the next: a failure is counted
-// and journalled before anybody learns of it.
-bool Session::checkPassword(const QString &statement, const QString &password)
+// The server checks a password in procedures that commit as they go, so they
+// are called as statements of their own, never inside a transaction.
+bool Session::callChecking(ResultRows &called, const QString &statement, const QString &password)
 {
-    if (SQLDriver::inTransaction())
-        return false;
-    SafeSqlQuery query;
-    query.prepare(statement);
-    query.bindValue(QStringLiteral(":password"), password);
-    return query.safeExec();
+    return !SQLDriver::inTransaction() && called.exec(statement, {{QStringLiteral(":password"), password}})
+           && called.size() == 1;
 }
 
 // On a connection already lost the server ends nothing: the token is forgotten

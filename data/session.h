@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class ResultRows;
+
 // The user this workstation works as. The server checks the password at login
 // and records the user for the connection itself, with a token that restores
 // the session when the connection is opened again; the data layer reads the
@@ -22,7 +24,7 @@ public:
     static void logOut();
 
 private:
-    static bool checkPassword(const QString &statement, const QString &password);
+    static bool callChecking(ResultRows &called, const QString &statement, const QString &password);
 
     static User user;
 };

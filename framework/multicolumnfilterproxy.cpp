@@ -29,6 +29,9 @@ const QChar columnSeparator = QChar(0x1f);
 // How long one turn of the idle preparation may keep the program busy: well
 // under what a person notices as a pause.
 const int preparationSliceMs = 50;
+// How long a newly loaded table waits before its first turn: the views paint
+// the new rows first.
+const int preparationDelayMs = 20;
 
 } // namespace
 
@@ -37,7 +40,6 @@ MultiColumnFilterProxy::MultiColumnFilterProxy(QObject *parent)
 {
     setFilterCaseSensitivity(Qt::CaseInsensitive);
     preparation.setSingleShot(true);
-    preparation.setInterval(0);
     connect(&preparation, &QTimer::timeout, this, &MultiColumnFilterProxy::prepareRowTexts);
     connect(this, &QSortFilterProxyModel::filterRoleChanged, this, [this] { forgetRowTexts(); });
 }
@@ -188,7 +190,7 @@ void MultiColumnFilterProxy::schedulePreparation()
 {
     preparedUpTo = 0;
     if (sourceModel() && !acceptedColumns.isEmpty() && !searchesBySource())
-        preparation.start();
+        preparation.start(preparationDelayMs);
     else
         preparation.stop();
 }
@@ -211,7 +213,7 @@ void MultiColumnFilterProxy::prepareRowTexts()
     while (preparedUpTo < count) {
         rowText(preparedUpTo++);
         if (preparedUpTo % 256 == 0 && slice.elapsed() >= preparationSliceMs) {
-            preparation.start();
+            preparation.start(0);
             return;
         }
     }

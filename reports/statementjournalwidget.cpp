@@ -1,8 +1,8 @@
 #include "reports/statementjournalwidget.h"
 
-#include "data/safesqlquery.h"
-#include "framework/sqlfetch.h"
 #include "ui_sqleditabletablewidget.h"
+
+#include <QLabel>
 
 StatementJournalWidget::StatementJournalWidget(QWidget *parent, const Description &description,
                                                const QString &statement)
@@ -10,6 +10,13 @@ StatementJournalWidget::StatementJournalWidget(QWidget *parent, const Descriptio
     , statement(statement)
 {
     setRows(&queryModel);
+    // The view shows the year filter's order; the search under it keeps the
+    // statement's, which spares a sort of every row at each read.
+    proxy.sort(-1);
+    readingLabel = new QLabel(QStringLiteral("Загрузка журнала…"));
+    readingLabel->hide();
+    ui->statusbar->addWidget(readingLabel); // the status bar takes the label
+    connect(&queryModel, &StatementTableModel::selected, this, &StatementJournalWidget::showRows);
 }
 
 StatementJournalWidget::~StatementJournalWidget()
@@ -20,10 +27,25 @@ StatementJournalWidget::~StatementJournalWidget()
 // A failed statement leaves the table empty until a later run succeeds.
 void StatementJournalWidget::handleUpdate()
 {
-    SafeSqlQuery query;
-    query.safeExec(statement);
-    queryModel.setQuery(query);
-    SqlFetch::all(queryModel);
-    proxy.invalidate();
+    queryModel.select(statement);
+    showReading(queryModel.isSelecting());
+}
+
+// The new rows are under the search, the year filter and the sort already;
+// a sort chosen before the first rows had columns is applied to them now.
+void StatementJournalWidget::showRows()
+{
+    showReading(false);
+    if (yearProxy.sortColumn() >= 0)
+        yearProxy.sort(yearProxy.sortColumn(), yearProxy.sortOrder());
     fitColumns();
+}
+
+void StatementJournalWidget::showReading(bool reading)
+{
+    readingLabel->setVisible(reading);
+    if (reading)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }

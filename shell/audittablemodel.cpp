@@ -1,6 +1,7 @@
 #include "shell/audittablemodel.h"
 
 #include "data/audit.h"
+#include "data/backgroundread.h"
 #include "data/resultrows.h"
 #include "framework/foldedneedle.h"
 
@@ -24,6 +25,9 @@ int userNamePosition()
 // The first page fills the screen at once; later ones arrive between events.
 constexpr int firstPageSize = 1000;
 constexpr int pageSize = 5000;
+// How often the view takes the entries arrived meanwhile: each time it lays out
+// and paints anew, which would take longer than the reading itself.
+constexpr int showEveryMs = 250;
 constexpr int valueRole = 256;
 // Characters a block of descriptions holds: 2 MB, a few hundred bytes of it left over at most.
 constexpr int blockSize = 1 << 20;
@@ -67,9 +71,9 @@ QString isoText(const QDateTime &dateTime)
 AuditTableModel::AuditTableModel(QObject *parent)
     : RepositoryTableModel<AuditEntry>(Audit::instance(), parent)
 {
-    filling.setInterval(0);
-    QObject::connect(&filling, &QTimer::timeout, this, [this] { fetchPage(); });
 }
+
+AuditTableModel::~AuditTableModel() = default;
 
 // What the window shows of a page of entries, newest first: the whole-result
 // reader takes it without an entry and a user object per row.
@@ -79,7 +83,7 @@ const QString AuditTableModel::pageStatement = QStringLiteral(
 
 void AuditTableModel::select()
 {
-    filling.stop();
+    paging.reset();
     ResultRows first;
     readPage(first, std::numeric_limits<qint64>::max(), firstPageSize);
     beginResetModel();
@@ -89,9 +93,10 @@ void AuditTableModel::select()
         rows.push_back(rowOf(first, row));
     sortRows();
     endResetModel();
+    sinceShown.start();
     if (first.size() == firstPageSize) {
         oldestId = first.toLongLong(first.size() - 1, position(AuditEntry::Id));
-        filling.start();
+        requestPage();
     }
 }
 
@@ -100,21 +105,36 @@ bool AuditTableModel::readPage(ResultRows &page, qint64 beforeId, int count)
     return page.exec(pageStatement, {{QStringLiteral(":id"), beforeId}, {QStringLiteral(":count"), count}});
 }
 
-void AuditTableModel::fetchPage()
+void AuditTableModel::requestPage()
 {
-    ResultRows page;
-    readPage(page, oldestId, pageSize);
-    if (page.size() < pageSize)
-        filling.stop();
-    if (page.size() == 0)
-        return;
-    oldestId = page.toLongLong(page.size() - 1, position(AuditEntry::Id));
-    append(page);
+    paging = std::make_unique<BackgroundRead>();
+    QObject::connect(paging.get(), &BackgroundRead::finished, this, [this](bool ok) { takePage(ok); });
+    if (!paging->start(pageStatement, {{QStringLiteral(":id"), oldestId}, {QStringLiteral(":count"), pageSize}}))
+        takePage(false);
+}
+
+// The next page is asked for before this one is kept. The read goes once its
+// rows are taken (later: this runs in its signal).
+void AuditTableModel::takePage(bool ok)
+{
+    BackgroundRead *read = paging.release();
+    read->deleteLater();
+    const ResultRows &page = read->rows();
+    const int count = ok ? page.size() : 0;
+    if (count == pageSize) {
+        oldestId = page.toLongLong(count - 1, position(AuditEntry::Id));
+        requestPage();
+    }
+    for (int row = 0; row < count; ++row)
+        pending.push_back(rowOf(page, row));
+    if (!paging || sinceShown.hasExpired(showEveryMs))
+        showPending();
 }
 
 void AuditTableModel::clear()
 {
     std::vector<Row>().swap(rows);
+    std::vector<Row>().swap(pending);
     blocks.clear();
     blockUsed = 0;
     users.clear();
@@ -127,11 +147,14 @@ void AuditTableModel::clear()
 }
 
 // Pages come newest first; another order is applied again over all rows.
-void AuditTableModel::append(const ResultRows &page)
+void AuditTableModel::showPending()
 {
-    beginInsertRows(QModelIndex(), int(rows.size()), int(rows.size()) + page.size() - 1);
-    for (int row = 0; row < page.size(); ++row)
-        rows.push_back(rowOf(page, row));
+    sinceShown.start();
+    if (pending.empty())
+        return;
+    beginInsertRows(QModelIndex(), int(rows.size()), int(rows.size() + pending.size()) - 1);
+    rows.insert(rows.end(), pending.begin(), pending.end());
+    std::vector<Row>().swap(pending);
     endInsertRows();
     if (sortColumn != AuditEntry::Id || sortOrder != Qt::DescendingOrder)
         sort(sortColumn, sortOrder);

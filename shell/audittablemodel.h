@@ -5,7 +5,7 @@
 #include "framework/searchablerows.h"
 
 #include <QHash>
-#include <QTimer>
+#include <QElapsedTimer>
 #include <QVector>
 
 #include <memory>
@@ -13,9 +13,11 @@
 
 // The whole audit journal, which grows to hundreds of thousands of entries.
 // The newest page is there as soon as select() returns; older pages follow
-// while the event loop runs. Rows are kept compact: each user's name and each
-// location are held once, the texts side by side in large blocks, and a search
-// reads them in place.
+// while the event loop runs, the server reading the next page while the
+// program keeps the one before, and the view taking them a few times a second.
+// Rows are kept compact: each user's name and each location are held once, the
+// texts side by side in large blocks, and a search reads them in place.
+class BackgroundRead;
 class ResultRows;
 
 class AuditTableModel : public RepositoryTableModel<AuditEntry>, public SearchableRows
@@ -29,10 +31,11 @@ public:
     static constexpr int SearchRole = Qt::UserRole + 1;
 
     explicit AuditTableModel(QObject *parent = nullptr);
+    ~AuditTableModel() override;
 
     void select() override;
-    // Whether every page has arrived.
-    bool isComplete() const { return !filling.isActive(); }
+    // Whether every page has arrived and is shown.
+    bool isComplete() const { return !paging && pending.empty(); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -67,9 +70,12 @@ private:
     };
 
     static bool readPage(ResultRows &page, qint64 beforeId, int count);
-    void fetchPage();
+    // Asks the server for the page after the oldest entry read.
+    void requestPage();
+    void takePage(bool ok);
     void clear();
-    void append(const ResultRows &page);
+    // Shows the entries kept since the last time.
+    void showPending();
     Row rowOf(const ResultRows &page, int row);
     const QChar *keep(const QString &text);
     int userIndex(int id, const QString &fio);
@@ -95,7 +101,11 @@ private:
     QHash<int, int> userIndexes;
     QVector<QString> locations;
     QHash<QString, int> locationIndexes;
-    QTimer filling;
+    // The read of the next page while pages arrive.
+    std::unique_ptr<BackgroundRead> paging;
+    // Entries arrived but not yet shown, and since when the view has not taken any.
+    std::vector<Row> pending;
+    QElapsedTimer sinceShown;
     int sortColumn = 0;
     Qt::SortOrder sortOrder = Qt::DescendingOrder;
     qint64 oldestId = 0;

@@ -62,6 +62,19 @@ inline int holderOf(const QString &password)
     return query.exec() && query.next() ? query.value(0).toInt() : -1;
 }
 
+// The server's login on the connection, as a client of the login sends it: the
+// user it found, or -1 for nobody. (The procedure commits as it goes, so it is
+// called whole, not prepared.)
+inline int logInOnServer(QSqlDatabase connection, const QString &password)
+{
+    QSqlQuery query(connection);
+    QString quoted = password;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    if (!query.exec(QStringLiteral("call login('%1', null, null)").arg(quoted)) || !query.next() || query.isNull(0))
+        return -1;
+    return query.value(0).toInt();
+}
+
 // Removes a user as the owner. The user's payments, stays and persons first name
 // nobody, quietly (their checks and journal switched off): the server refuses to
 // remove a user with such history, and the program never would.

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QtTest>
@@ -89,6 +90,13 @@ QString shownText(QWidget &window, int row, int column)
     return OptionReader::text(*styled, index);
 }
 
+// Shows the journal and waits for its rows, which arrive while the events run.
+bool showRead(StatementJournalWidget &window)
+{
+    window.show();
+    return QTest::qWaitFor([&window] { return !window.isReading(); });
+}
+
 void setYear(QWidget &window, bool on, const QString &year)
 {
     window.findChild<QCheckBox *>(QStringLiteral("yearCheckBox"))->setChecked(on);
@@ -126,6 +134,8 @@ private slots:
     void onlyUpdateOnTheToolbar();
     void failingStatementLeavesTableEmpty_data();
     void failingStatementLeavesTableEmpty();
+    void readingIsShownUntilTheRowsArrive_data();
+    void readingIsShownUntilTheRowsArrive();
 };
 
 void TestJournals::initTestCase()
@@ -173,7 +183,7 @@ void TestJournals::receiptRowsOfTheThreeKinds()
     ReceiptJournalWidget window;
     QCOMPARE(window.windowTitle(), QStringLiteral("Журнал квитанций"));
     auto tester = checkModel(viewOf(window)->model());
-    window.show();
+    QVERIFY(showRead(window));
     setYear(window, false, QStringLiteral("2024"));
     QCOMPARE(viewOf(window)->model()->rowCount(), 5);
     QCOMPARE(viewOf(window)->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("id"));
@@ -207,7 +217,7 @@ void TestJournals::rentalRows()
 {
     RentJournalWidget window;
     QCOMPARE(window.windowTitle(), QStringLiteral("Журнал проката"));
-    window.show();
+    QVERIFY(showRead(window));
     setYear(window, false, QStringLiteral("2024"));
     // Only the lines with a property item; the one without a receiver is kept.
     QCOMPARE(column(window, 1).size(), 2);
@@ -243,14 +253,14 @@ void TestJournals::yearFilterThroughEitherDate()
     QFETCH(QStringList, rentNumbers);
 
     ReceiptJournalWidget receipts;
-    receipts.show();
+    QVERIFY(showRead(receipts));
     setYear(receipts, on, year);
     QStringList numbers = column(receipts, 1);
     numbers.sort();
     QCOMPARE(numbers, receiptNumbers);
 
     RentJournalWidget rentals;
-    rentals.show();
+    QVERIFY(showRead(rentals));
     setYear(rentals, on, year);
     numbers = column(rentals, 1);
     numbers.sort();
@@ -278,12 +288,12 @@ void TestJournals::searchColumns()
     QFETCH(QString, text);
     QFETCH(QStringList, numbers);
 
-    std::unique_ptr<JournalWidget> window;
+    std::unique_ptr<StatementJournalWidget> window;
     if (rent)
         window = std::make_unique<RentJournalWidget>();
     else
         window = std::make_unique<ReceiptJournalWidget>();
-    window->show();
+    QVERIFY(showRead(*window));
     setYear(*window, false, QStringLiteral("2024"));
     window->findChild<QLineEdit *>(QStringLiteral("searchEdit"))->setText(text);
     QStringList found = column(*window, 1);
@@ -295,7 +305,7 @@ void TestJournals::firstShowSortsOnceAndReopenReruns()
 {
     ReceiptJournalWidget window;
     QCOMPARE(viewOf(window)->model()->rowCount(), 0); // nothing is read before the first show
-    window.show();
+    QVERIFY(showRead(window));
     setYear(window, false, QStringLiteral("2024"));
     QCOMPARE(column(window, 1), (QStringList{"9", "8", "7", "6", "5"}));
     QCOMPARE(viewOf(window)->horizontalHeader()->sortIndicatorSection(), 0);
@@ -306,7 +316,7 @@ void TestJournals::firstShowSortsOnceAndReopenReruns()
     TestDatabase::run(QStringLiteral(
         "insert into transport_services_receipts (number, route, date, amount, pay_date, cassir, whom) "
         "values (4, 2, '2024-03-11 08:30', 1, '2024-03-11', 100, 1)"));
-    window.show();
+    QVERIFY(showRead(window));
     QCOMPARE(column(window, 1), (QStringList{"4", "5", "6", "7", "8", "9"}));
     TestDatabase::run(QStringLiteral("delete from transport_services_receipts where number = 4"));
 }
@@ -342,7 +352,7 @@ void TestJournals::failingStatementLeavesTableEmpty()
     QFETCH(QString, table);
     QFETCH(int, rows);
 
-    std::unique_ptr<JournalWidget> window;
+    std::unique_ptr<StatementJournalWidget> window;
     if (rent)
         window = std::make_unique<RentJournalWidget>();
     else
@@ -350,15 +360,62 @@ void TestJournals::failingStatementLeavesTableEmpty()
     setYear(*window, false, QStringLiteral("2024"));
     MessageRecorder boxes;
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table %1 rename to away").arg(table)));
-    window->show();
+    QVERIFY(showRead(*window));
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table away rename to %1").arg(table)));
     QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
     QCOMPARE(viewOf(*window)->model()->rowCount(), 0);
     QCOMPARE(viewOf(*window)->model()->columnCount(), 0);
 
     window->findChild<QAction *>(QStringLiteral("Update"))->trigger();
+    QVERIFY(QTest::qWaitFor([&window] { return !window->isReading(); }));
     QCOMPARE(viewOf(*window)->model()->rowCount(), rows);
     QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
+}
+
+void TestJournals::readingIsShownUntilTheRowsArrive_data()
+{
+    QTest::addColumn<bool>("rent");
+    QTest::addColumn<int>("rows");
+
+    QTest::newRow("receipts") << false << 5;
+    QTest::newRow("rentals") << true << 2;
+}
+
+// The rows come while the program answers: meanwhile the status bar says so
+// and the window shows a busy cursor; both go once the rows are in, and so on
+// each "Обновить".
+void TestJournals::readingIsShownUntilTheRowsArrive()
+{
+    QFETCH(bool, rent);
+    QFETCH(int, rows);
+
+    std::unique_ptr<StatementJournalWidget> window;
+    if (rent)
+        window = std::make_unique<RentJournalWidget>();
+    else
+        window = std::make_unique<ReceiptJournalWidget>();
+    setYear(*window, false, QStringLiteral("2024"));
+    const auto readingShown = [&window] {
+        for (const QLabel *label : window->statusBar()->findChildren<QLabel *>()) {
+            if (label->text() == QStringLiteral("Загрузка журнала…") && label->isVisible())
+                return true;
+        }
+        return false;
+    };
+    for (int update = 0; update < 2; ++update) {
+        if (update == 0)
+            window->show();
+        else
+            window->findChild<QAction *>(QStringLiteral("Update"))->trigger();
+        QVERIFY(window->isReading());
+        QVERIFY(readingShown());
+        QCOMPARE(window->cursor().shape(), Qt::BusyCursor);
+
+        QVERIFY(QTest::qWaitFor([&window] { return !window->isReading(); }));
+        QCOMPARE(viewOf(*window)->model()->rowCount(), rows);
+        QVERIFY(!readingShown());
+        QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+    }
 }
 
 QTEST_MAIN(TestJournals)

@@ -4,6 +4,8 @@
 #include "messagerecorder.h"
 #include "testdatabase.h"
 
+#include <QSqlField>
+#include <QSqlRecord>
 #include <QtTest>
 
 #include <ctime>
@@ -21,6 +23,8 @@ private slots:
     void numbersPlaceholders();
     void readsValuesAsTheDriver_data();
     void readsValuesAsTheDriver();
+    void columnValuesAsTheDriver_data();
+    void columnValuesAsTheDriver();
     void bindsValuesAsTheDriver_data();
     void bindsValuesAsTheDriver();
     void repeatedPlaceholderTakesOneValue();
@@ -146,6 +150,44 @@ void TestResultRows::readsValuesAsTheDriver()
                      value.toDateTime().toString(Qt::ISODateWithMs));
             break;
         }
+    }
+}
+
+void TestResultRows::columnValuesAsTheDriver_data()
+{
+    QTest::addColumn<QString>("expression");
+
+    for (const char *expression :
+         {"42", "null::int", "3::smallint", "true", "false", "null::boolean", "9000000000::bigint", "-7::bigint",
+          "null::bigint", "12.50::numeric(12, 2)", "-0.125::float8", "1.5::real", "null::numeric", "'Иванов'",
+          "''", "null::text", "'x'::varchar", "date '2024-02-29'", "null::date", "date 'infinity'", "time '08:30:15'",
+          "timestamp '2024-07-01 23:59:59.123'", "timestamp '2024-03-31 02:30:00'", "null::timestamp",
+          "timestamptz '2024-03-01 14:00:00+03'"})
+        QTest::newRow(expression) << QString::fromUtf8(expression);
+}
+
+// A whole column of values, typed, null and equal as the driver gives them.
+void TestResultRows::columnValuesAsTheDriver()
+{
+    QFETCH(QString, expression);
+    const QString statement = QStringLiteral("select %1 as value from generate_series(1, 2)").arg(expression);
+
+    SafeSqlQuery query;
+    QVERIFY(query.safeExec(statement));
+    ResultRows rows;
+    QVERIFY(rows.exec(statement));
+    QCOMPARE(rows.columnCount(), 1);
+    QCOMPARE(rows.columnName(0), QStringLiteral("value"));
+    QCOMPARE(rows.columnType(0), int(query.record().field(0).type()));
+    const std::vector<QVariant> values = rows.values(0);
+    QCOMPARE(int(values.size()), 2);
+    for (const QVariant &value : values) {
+        QVERIFY(query.next());
+        const QVariant expected = query.value(0);
+        QCOMPARE(value.userType(), expected.userType());
+        QCOMPARE(value.isNull(), expected.isNull());
+        QCOMPARE(value, expected);
+        QCOMPARE(value.toString(), expected.toString());
     }
 }
 

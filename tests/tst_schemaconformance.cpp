@@ -367,13 +367,8 @@ void TestSchemaConformance::addUsersAndAudit()
     addCase("users: delete", "select delete_user(:id)", {{":id", SpareUser}});
     addRead("users: password in use", "select password_in_use(:password, :id)",
             {{":password", "secret"}, {":id", SpareUser}}, 1);
-    // The outcome of a check is handed out only after the check has committed,
-    // which the case's rolled-back transaction never does.
-    addRead("users: check of the login's password", "select check_login(:password)", {{":password", "secret"}}, 1);
-    addCase("users: login", "select u.*, l.token from login() l join users u on u.id = l.user_id", {}, Rows::Any, 8);
-    addRead("users: check of the re-checked password", "select check_password(:password)",
-            {{":password", "secret"}}, 1);
-    addRead("users: re-check of the password", "select verify_password()", {}, 1);
+    // The login and the re-check are procedures that commit as they go, outside
+    // any transaction: their suite is the server's rights.
     addRead("users: end of the session", "select end_session()", {}, 1);
     addRead("users: by id", "select * from users where id = :id", {{":id", Cashier}}, 7, {{0, Cashier}});
     addRead("users: all", "select * from users", {}, 7);

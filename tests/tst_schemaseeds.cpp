@@ -1,4 +1,6 @@
+#include "data/sqldriver.h"
 #include "testdatabase.h"
+#include "testusers.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -36,11 +38,11 @@ QVariantList column(const QString &statement, const QVariantMap &binds = {})
     return values;
 }
 
-// The users the server's login finds for the password: its check, then the outcome.
+// The users the server's login finds for the password.
 QVariantList login(const QString &password)
 {
-    run(QStringLiteral("select check_login(:password)"), {{QStringLiteral(":password"), password}});
-    return column(QStringLiteral("select user_id from login()"));
+    const int found = TestUsers::logInOnServer(SQLDriver::getDB(), password);
+    return found < 0 ? QVariantList() : QVariantList{found};
 }
 
 } // namespace

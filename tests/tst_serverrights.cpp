@@ -53,8 +53,9 @@ private slots:
     void rowsNameTheSessionsUser();
     void failedChecksAreSlowedAndCounted_data();
     void failedChecksAreSlowedAndCounted();
-    void outcomeOnlyAfterTheCheckCommitted_data();
-    void outcomeOnlyAfterTheCheckCommitted();
+    void guessesCountWhateverTheCallerDoes_data();
+    void guessesCountWhateverTheCallerDoes();
+    void unfinishedChecksCountAsFailures();
     void loginNeverWaitsForAnothersLocks();
 
 private:
@@ -733,9 +734,8 @@ void TestServerRights::passwordChangeEndsTheOtherSessions()
     QSqlDatabase other = QSqlDatabase::cloneDatabase(SQLDriver::getDB(), QStringLiteral("other workstation"));
     QVERIFY(other.open());
     QSqlQuery elsewhere(other);
-    QVERIFY(elsewhere.exec(QStringLiteral("select check_login('%1')").arg(password)));
-    QVERIFY(elsewhere.exec(QStringLiteral("select token from login()")) && elsewhere.next());
-    const QString token = elsewhere.value(0).toString();
+    QVERIFY(elsewhere.exec(QStringLiteral("call login('%1', null, null)").arg(password)) && elsewhere.next());
+    const QString token = elsewhere.value(1).toString();
     logIn(password, user.getId());
 
     user.setPassword(QStringLiteral("shift-secret-changed"));
@@ -909,71 +909,96 @@ void TestServerRights::failedChecksAreSlowedAndCounted()
                     : LoginStateManager::instance()->login(clerkPassword));
 }
 
-void TestServerRights::outcomeOnlyAfterTheCheckCommitted_data()
+void TestServerRights::guessesCountWhateverTheCallerDoes_data()
 {
-    QTest::addColumn<QStringList>("statements"); // the last one reads the outcome
-    QTest::addColumn<bool>("told");
-    QTest::addColumn<bool>("committed"); // and so the outcome is left for a later statement
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("refusal"); // empty: taken
+    QTest::addColumn<int>("counted");     // failures counted and journalled, committed
 
-    const QString check = QStringLiteral("select check_login('%1')").arg(adminPassword);
-    const QString outcome = QStringLiteral("select user_id from login()");
-    QTest::newRow("in a transaction rolled back afterwards") << QStringList{"begin", check, outcome} << false << false;
-    QTest::newRow("in one string of statements") << QStringList{check + QLatin1Char(';') + outcome} << false << true;
-    QTest::newRow("in the same statement")
-        << QStringList{"select l.user_id from (" + check + ") c, login() l"} << false << true;
-    QTest::newRow("in statements of their own") << QStringList{check, outcome} << true << false;
+    const QString onlyTheProcedure = QStringLiteral("Пароль проверяется только процедурой");
+    QTest::newRow("inside a transaction block")
+        << QStringList{"begin", "call login('guess-1', null, null)"} << QString("завершение транзакции") << 0;
+    QTest::newRow("before a failing statement of the same string")
+        << QStringList{"call login('guess-2', null, null); select 1 / 0"} << QString("завершение транзакции") << 0;
+    QTest::newRow("a step called alone") << QStringList{"select begin_password_check('login')"} << onlyTheProcedure
+                                         << 0;
+    QTest::newRow("a step in a block of one's own")
+        << QStringList{"do $$ begin perform end_password_check('guess-3', 'login'); end $$"} << onlyTheProcedure << 0;
+    QTest::newRow("the procedure, as the program calls it")
+        << QStringList{"call login('guess-4', null, null)"} << QString() << 1;
 }
 
-// The server tells whose password it was only to a later transaction than the
-// check's, so a guess whose failure a rollback would undo tells nothing.
-void TestServerRights::outcomeOnlyAfterTheCheckCommitted()
+// A password is checked only inside the procedures that commit the check as
+// counted before they look at the password, and its failure before they tell
+// it: no caller's rollback undoes a guess, and every way around them is refused.
+void TestServerRights::guessesCountWhateverTheCallerDoes()
 {
     QFETCH(QStringList, statements);
-    QFETCH(bool, told);
-    QFETCH(bool, committed);
+    QFETCH(QString, refusal);
+    QFETCH(int, counted);
+    const auto failures = [] {
+        return TestDatabase::ownerValue("select count(*) from login_failures where not pending").toInt();
+    };
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures")));
+    const int mark = lastJournalId();
     {
         QSqlDatabase other = QSqlDatabase::cloneDatabase(SQLDriver::getDB(), QStringLiteral("guessing workstation"));
         QVERIFY(other.open());
         QSqlQuery query(other);
-        for (const QString &statement : qAsConst(statements))
-            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
-        QCOMPARE(query.next() && query.value(0).toInt() == admin, told);
-        if (statements.first() == QLatin1String("begin"))
-            QVERIFY(query.exec(QStringLiteral("rollback")));
-        // A check that was rolled back leaves nothing to tell later; a committed one
-        // has been counted, and tells once.
-        QVERIFY(query.exec(QStringLiteral("select user_id from login()")));
-        QCOMPARE(query.next(), committed);
+        QString error;
+        for (const QString &statement : qAsConst(statements)) {
+            if (!query.exec(statement) && error.isEmpty())
+                error = query.lastError().databaseText();
+        }
+        query.exec(QStringLiteral("rollback"));
+        if (refusal.isEmpty())
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        else
+            QVERIFY2(error.contains(refusal), qPrintable(error));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("guessing workstation"));
+    QCOMPARE(failures(), counted);
+    QCOMPARE(value("select count(*) from audit where id > :mark and wher = 'login'", {{":mark", mark}}).toInt(),
+             counted);
 }
 
-// The login's housekeeping never waits for a row another connection holds: a
-// check left open in a transaction elsewhere stops nobody's login.
+// A check whose second step never committed (cancelled, or its connection
+// gone) stays counted, and the next check journals it as a failure.
+void TestServerRights::unfinishedChecksCountAsFailures()
+{
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures")));
+    const int mark = lastJournalId();
+    QVERIFY(TestDatabase::runAsOwner(
+        QStringLiteral("insert into login_failures (moment, backend, pending, purpose, xact)"
+                       " values (now() - interval '2 minutes', 1, true, 'login', 1)")));
+    QVERIFY(LoginStateManager::instance()->login(clerkPassword));
+    QCOMPARE(TestDatabase::ownerValue("select count(*) from login_failures where pending").toInt(), 0);
+    QCOMPARE(TestDatabase::ownerValue("select count(*) from login_failures").toInt(), 1);
+    QCOMPARE(value("select string_agg(what, '|') from audit where id > :mark and wher = 'login'", {{":mark", mark}})
+                 .toString(),
+             QStringLiteral("Неудачный вход в систему (попыток за минуту: 1 с этого подключения, 1 всего)"));
+}
+
+// The login's housekeeping never waits for a row another connection holds.
 void TestServerRights::loginNeverWaitsForAnothersLocks()
 {
     QVERIFY(TestDatabase::runAsOwner(
         QStringLiteral("insert into login_failures (moment, backend) values (now() - interval '2 hours', 1);"
+                       "insert into login_failures (moment, backend, pending, purpose, xact)"
+                       " values (now() - interval '2 minutes', 1, true, 'login', 1);"
                        "insert into login_tokens (digest, user_id, issued, used) values"
                        " ('\\xdead', %1, now() - interval '13 hours', now() - interval '13 hours')")
             .arg(limited)));
-    {
-        QSqlDatabase other = QSqlDatabase::cloneDatabase(SQLDriver::getDB(), QStringLiteral("workstation left open"));
-        QVERIFY(other.open());
-        QSqlQuery open(other);
-        QVERIFY(open.exec(QStringLiteral("select check_login('%1')").arg(limitedPassword)));
-        QVERIFY(open.exec(QStringLiteral("begin")));
-        // The session it starts clears the run-out token, the failed check the old failure: both rows held.
-        QVERIFY(open.exec(QStringLiteral("select * from login()")) && open.next());
-        QVERIFY(open.exec(QStringLiteral("select check_login('typo')")));
-        MessageRecorder boxes;
-        LoginStateManager::instance()->logout();
-        logIn(adminPassword, admin);
-        QVERIFY(LoginStateManager::instance()->verify(adminPassword));
-        QCOMPARE(boxes.count(), 0);
-        QVERIFY(open.exec(QStringLiteral("rollback")));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("workstation left open"));
+    QSqlQuery holder(TestDatabase::ownerConnection());
+    QVERIFY(holder.exec(QStringLiteral("begin")));
+    QVERIFY(holder.exec(QStringLiteral("select 1 from login_failures for update")));
+    QVERIFY(holder.exec(QStringLiteral("select 1 from login_tokens where digest = '\\xdead' for update")));
+    MessageRecorder boxes;
+    LoginStateManager::instance()->logout();
+    logIn(adminPassword, admin);
+    QVERIFY(LoginStateManager::instance()->verify(adminPassword));
+    QCOMPARE(boxes.count(), 0);
+    QVERIFY(holder.exec(QStringLiteral("rollback")));
 }
 
 QTEST_MAIN(TestServerRights)

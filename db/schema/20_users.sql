@@ -95,7 +95,6 @@ create table login_failures (
     xact    bigint
 );
 create index login_failures_moment_idx on login_failures (moment);
-create index login_failures_backend_idx on login_failures (backend) where pending;
 
 -- The institution's time zone, in which the server stamps the journal, whatever
 -- zone a session works in: the server's own when the database was made
