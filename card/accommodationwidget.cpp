@@ -185,7 +185,8 @@ void AccommodationWidget::addAccommodationEntry()
         person.setAdmin(login->getLoggedUser());
     if (!person.getOrganizationInfo())
         person.setOrganizationInfo(login->getOrganizationInfo());
-    if (billNum == 0)
+    // A bill number is drawn only by a user who may store it with the person.
+    if (billNum == 0 && AccessManager::instance()->canWrite(QStringLiteral("ph_person")))
         Persons::instance()->assignBillNumber(person);
 
     // A stay needs the person stored with its registration (the refusal has

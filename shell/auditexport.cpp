@@ -114,9 +114,13 @@ bool AuditExport::appendBlock(QString &text, const QString &location, const QStr
         QStringList problems;
         for (const auto &[column, field] : {qMakePair(UserName, QStringLiteral("Пользователь")),
                                             qMakePair(Description, QStringLiteral("Действие"))}) {
-            const QString problem = LegacyTextFile::problemOf(query.value(column).toString());
+            const QString value = query.value(column).toString();
+            const QString problem = LegacyTextFile::problemOf(value);
             if (!problem.isEmpty())
                 problems << QStringLiteral("в поле «%1» есть %2").arg(field, problem);
+            // A line break would let an entry's text pass for entries of its own.
+            else if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
+                problems << QStringLiteral("в поле «%1» есть перевод строки").arg(field);
         }
         if (!problems.isEmpty()) {
             leftOut << QStringLiteral("запись от %1: %2").arg(when, problems.join(QStringLiteral("; ")));

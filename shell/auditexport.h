@@ -18,8 +18,9 @@ public:
 
     // Writes the file, replacing an existing one only when everything
     // succeeded; false after a failure, which has been shown. An entry whose
-    // text Windows-1251 cannot hold is left out, never changed: the journal
-    // only grows, and one such entry would otherwise block the file for good.
+    // text Windows-1251 cannot hold, or holds a line break, is left out, never
+    // changed: the journal only grows, and one such entry would otherwise block
+    // the file for good.
     bool write(const QString &path);
     // What the office is told once the file is written: success, and the
     // entries left out with why.

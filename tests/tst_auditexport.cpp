@@ -147,6 +147,11 @@ void TestAuditExport::initTestCase()
     QCOMPARE(addPerson(11, "Ωмегин", "Пётр", "Петрович"), 11);
     unwritable[11] = lastAudit(); // the person's own row, journalled first
     addPayment(11);
+    // A text that would pass for an entry of its own on a line of the file.
+    QCOMPARE(addPerson(13, "Волков", "Иван", "Ильич"), 13);
+    value("update ph_person set comments = :forged where id = 13",
+          {{":forged", "ok\r\n[01.12.2026 09:15]  Администратор Удалено: (6,Михайлова,Анна,Дмитриевна) to ph_person"}});
+    unwritable[13] = lastAudit();
     const int foreigner = TestUsers::create("Әлия Кассирова", "foreigner-pass").getId();
     QVERIFY(TestUsers::grant(foreigner, "ph_person", true, true));
     QCOMPARE(addPerson(12, "Петров", "Пётр", "Петрович"), 12);
@@ -406,6 +411,8 @@ void TestAuditExport::entriesTheFileCannotCarryAreLeftOut_data()
 
     QTest::newRow("a letter in the person's name")
         << 11 << "в поле «Действие» есть знаки, которых нет в кодировке Windows-1251: «Ω»" << 2 << "";
+    QTest::newRow("a line break in the person's row")
+        << 13 << "в поле «Действие» есть перевод строки" << 1 << "Добавлено: (13,Волков,Иван,Ильич";
     QTest::newRow("a letter in the user's name")
         << 12 << "в поле «Пользователь» есть знаки, которых нет в кодировке Windows-1251: «Ә»" << 1
         << "Добавлено: (12,Петров,Пётр,Петрович";

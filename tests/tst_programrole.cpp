@@ -188,8 +188,8 @@ void TestProgramRole::everyTableAndSequenceIsGranted()
             .toString();
     };
     const QString secret =
-        QStringLiteral("drawn_receipt_numbers, login_failures, login_tokens, password_digest_key, session_backends, "
-                       "user_passwords");
+        QStringLiteral("drawn_bill_numbers, drawn_receipt_numbers, login_failures, login_tokens, password_digest_key, "
+                       "session_backends, user_passwords");
     // Study groups come from outside the program.
     const QString readOnly = QStringLiteral("checkout_terms, groups, institution_zone, journal_locations, "
                                             "permission_nodes, permissions, person_figures, rate_terms, receipt_num, "

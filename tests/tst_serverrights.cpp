@@ -385,6 +385,23 @@ void TestServerRights::refusedWithoutTheRight_data()
     QTest::newRow("receipt numbers drawn by a user who writes no receipt")
         << QStringList{"select get_new_receipt_number() from generate_series(1, 1000)"}
         << QStringLiteral("Нет права на запись «Физические лица» (ph_person)") << limited;
+    QTest::newRow("a drawn number given to a second person")
+        << QStringList{"begin", "select get_new_receipt_number()",
+                       "insert into receipts (ph, usl, num, cassir, amount)"
+                       " values (%person, %service, (select num - 1 from receipt_num), %me, 1)",
+                       "insert into receipts (ph, usl, num, cassir, amount)"
+                       " values (%other, %service, (select num - 1 from receipt_num), %me, 1)",
+                       "rollback"}
+        << numberRight << clerk;
+    QTest::newRow("receipt numbers drawn and given to nothing")
+        << QStringList{"select get_new_receipt_number() from generate_series(1, 60)"}
+        << QStringLiteral("номеров квитанций, которые ещё не получила ни одна квитанция") << clerk;
+    QTest::newRow("bill numbers drawn by a user who writes no person")
+        << QStringList{"select get_new_bill_number() from generate_series(1, 1000)"}
+        << QStringLiteral("Нет права на запись «Физические лица» (ph_person)") << limited;
+    QTest::newRow("a write in a transaction that reads the rights as they were")
+        << QStringList{"begin isolation level repeatable read", payment, "rollback"}
+        << QStringLiteral("уровнем изоляции read committed") << clerk;
     QTest::newRow("the forecast rate with nobody logged in")
         << QStringList{"update rate_filter_value set value = 1"} << notLoggedIn << nobody;
     QTest::newRow("a study group") << QStringList{"insert into groups (num) values ('1')"} << denied << clerk;
@@ -823,6 +840,10 @@ void TestServerRights::rowsNameTheSessionsUser_data()
         << QStringList{"update receipts set received = true, receiver = %admin, receive_date = now()"
                        " where id = %receipt returning receiver"}
         << "nobody";
+    QTest::newRow("a refund of an amount nobody took, in another's name")
+        << QStringList{"insert into receipts (ph, usl, num, cassir, amount, pay_type) values (%person, %service, 0,"
+                       " %admin, 500, (select min(id) from pay_type where type = -1)) returning cassir"}
+        << "me";
     QTest::newRow("a return repeating the returned line's cashier")
         << QStringList{"insert into receipts (ph, usl, num, cassir, amount, pay_type)"
                        " select ph, usl, num, cassir, amount, (select min(id) from pay_type where type = -1)"

@@ -107,13 +107,22 @@ create unique index receipt_num_one_row on receipt_num ((true));
 
 -- The numbers each session drew (get_new_receipt_number), while the session
 -- lasts: a receipt takes a number without the right to set numbers only when
--- its own session drew it, or when it is the number of a receipt of the same
--- person already (75_rights.sql).
+-- its own session drew it for that person (the first receipt given it binds
+-- it), or when it is the number of a receipt of the same person already
+-- (75_rights.sql).
 create table drawn_receipt_numbers (
+    num    integer not null,
+    token  bytea not null references login_tokens on delete cascade,
+    person integer
+);
+create index drawn_receipt_numbers_idx on drawn_receipt_numbers (token, num);
+
+-- The bill numbers each session drew (get_new_bill_number), while it lasts.
+create table drawn_bill_numbers (
     num   integer not null,
     token bytea not null references login_tokens on delete cascade
 );
-create index drawn_receipt_numbers_idx on drawn_receipt_numbers (token, num);
+create index drawn_bill_numbers_idx on drawn_bill_numbers (token);
 
 -- The contract registry's forecast rate per day. Exactly one row.
 create table rate_filter_value (

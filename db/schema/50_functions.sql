@@ -4,10 +4,11 @@
 -- the call), so no object of a session's can stand in for them.
 
 -- The server's clock in the institution's zone (institution_zone), whatever
--- zone the session works in.
+-- zone the session works in: the moment of the write, not of the start of its
+-- transaction, which a client may keep open for hours.
 create function journal_moment() returns timestamp
-language sql stable set search_path = public, pg_temp as $$
-    select now() at time zone (select z.zone from institution_zone z);
+language sql volatile set search_path = public, pg_temp as $$
+    select clock_timestamp() at time zone (select z.zone from institution_zone z);
 $$;
 
 -- Gives a new user one row per permission node, with no rights.
@@ -18,13 +19,26 @@ language sql set search_path = public, pg_temp as $$
     on conflict (usr, node) do nothing;
 $$;
 
--- Numbers are drawn in a logged-in session only (55_sessions.sql); the program
--- draws none before its login.
+-- Numbers are drawn in a logged-in session only (55_sessions.sql), by a user
+-- who writes persons (the bill number is a person's), and no more than
+-- unused_draws_limit() that no person has yet.
 create function get_new_bill_number() returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    drawn integer;
 begin
-    perform require_session();
-    return nextval('bill_num_seq')::integer;
+    perform check_write_right(array['ph_person']);
+    if not who_loading() and (select count(*) from drawn_bill_numbers d
+        where d.token = session_token()
+          and not exists (select 1 from ph_person p where p.bill_num = d.num)) >= unused_draws_limit() then
+        raise exception using errcode = 'program_limit_exceeded',
+              message = format('В этом сеансе взято %s номеров счетов, которые ещё не получил никто: '
+                               'новый номер не выдан', unused_draws_limit());
+    end if;
+    drawn := nextval('bill_num_seq')::integer;
+    insert into drawn_bill_numbers (num, token)
+    select drawn, t.token from (select session_token() as token) t where t.token is not null;
+    return drawn;
 end;
 $$;
 
@@ -39,6 +53,12 @@ declare
 begin
     -- Only a user who writes receipts draws their numbers.
     perform check_write_right(array['ph_person']);
+    if not who_loading() and (select count(*) from drawn_receipt_numbers d
+        where d.token = session_token() and d.person is null) >= unused_draws_limit() then
+        raise exception using errcode = 'program_limit_exceeded',
+              message = format('В этом сеансе взято %s номеров квитанций, которые ещё не получила ни одна '
+                               'квитанция: новый номер не выдан', unused_draws_limit());
+    end if;
     update receipt_num set num = num + 1 returning num - 1 into drawn;
     if drawn is null then
         raise exception 'Счётчик номеров квитанций (receipt_num) не заполнен';

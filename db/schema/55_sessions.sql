@@ -32,8 +32,8 @@ $$;
 -- opened again, a write).
 create function session_ended(t login_tokens) returns boolean
 language sql stable set search_path = public, pg_temp as $$
-    select t.issued < now() - interval '12 hours'
-           or (t.used < now() - interval '2 hours'
+    select t.issued < clock_timestamp() - interval '12 hours'
+           or (t.used < clock_timestamp() - interval '2 hours'
                and not exists (select 1 from session_backends b
                                where b.token = t.digest and b.pid <> pg_backend_pid()
                                  and exists (select 1 from pg_stat_get_activity(b.pid) a where a.pid = b.pid)));
@@ -84,28 +84,62 @@ $$;
 
 -- The user of this connection, as the last login or restored session on it
 -- recorded; NULL when nobody is logged in here, or when the session is older
--- than a working day.
+-- than a working day (by the clock, not by when a transaction began).
 create function logged_user_id() returns integer
 language sql stable security definer set search_path = public, pg_temp as $$
     select b.user_id from session_backends b join login_tokens t on t.digest = b.token
     where b.pid = pg_backend_pid() and b.nonce = current_setting('divivored.session', true)
-      and t.issued >= now() - interval '12 hours';
+      and t.issued >= clock_timestamp() - interval '12 hours';
+$$;
+
+-- A change is checked against the rights and sessions as they stand now: in a
+-- transaction that reads them as they were when it began (repeatable read,
+-- serializable), a right withdrawn or a session ended meanwhile would still
+-- count. The program works in read committed, where each statement reads anew.
+create function require_fresh_reads() returns void
+language plpgsql stable set search_path = public, pg_temp as $$
+begin
+    if current_setting('transaction_isolation') <> 'read committed' and not superuser_session() then
+        raise exception using errcode = 'insufficient_privilege',
+                              message = 'Изменения сохраняются только в транзакциях с уровнем изоляции read committed';
+    end if;
+end;
 $$;
 
 -- Refuses what only a logged-in session may do.
 create function require_session() returns void
 language plpgsql stable set search_path = public, pg_temp as $$
 begin
+    perform require_fresh_reads();
     if logged_user_id() is null and not superuser_session() then
         raise exception using errcode = 'insufficient_privilege', message = 'Вход в систему не выполнен';
     end if;
 end;
 $$;
 
--- Whether this connection's session drew the receipt number.
-create function drawn_in_session(number integer) returns boolean
-language sql stable security definer set search_path = public, pg_temp as $$
-    select exists (select 1 from drawn_receipt_numbers d where d.token = session_token() and d.num = number);
+-- Whether this connection's session drew the receipt number for the person: a
+-- number drawn goes to the first person a receipt gives it to, and stays theirs.
+create function drawn_for(number integer, person integer) returns boolean
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    if exists (select 1 from drawn_receipt_numbers d
+               where d.token = session_token() and d.num = number and d.person = drawn_for.person) then
+        return true;
+    end if;
+    update drawn_receipt_numbers d set person = drawn_for.person
+    where d.ctid = (select x.ctid from drawn_receipt_numbers x
+                    where x.token = session_token() and x.num = number and x.person is null limit 1);
+    return found;
+end;
+$$;
+
+-- A session may hold only so many numbers it drew and gave to nothing yet: a
+-- loop of draws would leave the numbering full of gaps. The program draws one
+-- as it stores a receipt or a person's first stay. (The scripts that load data
+-- and the reserved user's sessions of the tests draw as many as they need.)
+create function unused_draws_limit() returns integer
+language sql immutable as $$
+    select 50;
 $$;
 
 -- A session that writes is in use. Noted at most once a minute, and never
@@ -394,6 +428,7 @@ begin
     if writer is null and superuser_session() then
         return;
     end if;
+    perform require_fresh_reads();
     if writer is not null and exists (
             select 1 from permissions p join permission_nodes n on n.id = p.node
             where p.usr = writer and p.wr and n.node = any(nodes)) then

@@ -124,7 +124,7 @@ begin
                        tg_table_name, tg_argv[0], tg_argv[1])
             into taken using number, person;
     end if;
-    if taken or (coalesce((to_jsonb(old) ->> tg_argv[0])::integer, 0) = 0 and drawn_in_session(number)) then
+    if taken or (coalesce((to_jsonb(old) ->> tg_argv[0])::integer, 0) = 0 and drawn_for(number, person)) then
         return new;
     end if;
     perform check_write_right(array['receipt_num']);
@@ -293,10 +293,10 @@ $$;
 create trigger ph_person_adm_kept before insert or update of adm on ph_person
     for each row execute function ph_person_adm_kept();
 
--- Whether a new receipt line is the return of a stored one of the same person,
--- service and number whose cashier it repeats. The arguments name the
--- receipt's person, service and number columns.
-create function returned_cashier(receipt jsonb, kind regclass, person text, item text, number text)
+-- Whether a new receipt is the return of a stored one whose cashier it repeats:
+-- a receipt of the return pay type that copies a stored receipt of the person
+-- whole, but for its id, its pay type and the columns a return does not copy.
+create function returned_cashier(receipt jsonb, kind regclass, person text, not_copied text[])
 returns boolean
 language plpgsql stable set search_path = public, pg_temp as $$
 declare
@@ -305,12 +305,10 @@ begin
     if not exists (select 1 from pay_type t where t.id = (receipt ->> 'pay_type')::integer and t.type = -1) then
         return false;
     end if;
-    execute format('select exists (select 1 from %s r where r.%I = $1 and r.%I = $2'
-                   ' and r.%I is not distinct from $3 and r.cassir is not distinct from $4)',
-                   kind, person, item, number)
+    execute format('select exists (select 1 from %s r where r.%I = $1 and (to_jsonb(r) - $2) = ($3 - $2))',
+                   kind, person)
         into found
-        using (receipt ->> person)::integer, (receipt ->> item)::integer, (receipt ->> number)::integer,
-              (receipt ->> 'cassir')::integer;
+        using (receipt ->> person)::integer, array['id', 'pay_type'] || not_copied, receipt;
     return found;
 end;
 $$;
@@ -328,7 +326,8 @@ begin
     end if;
     if tg_op = 'INSERT' then
         if new.cassir is distinct from me
-           and not returned_cashier(to_jsonb(new), 'public.receipts', 'ph', 'usl', 'num') then
+           and not returned_cashier(to_jsonb(new), 'public.receipts', 'ph',
+                                    array['received', 'receiver', 'receive_date']) then
             new.cassir := me;
         end if;
         new.receiver := null;
@@ -352,7 +351,7 @@ create trigger receipts_users_kept before insert or update of cassir, receiver, 
 -- Paid-education and transport receipts: paid ones name the session's user as
 -- cashier, unpaid ones nobody; a return repeats the returned receipt's cashier;
 -- an edit may keep the stored cashier. The arguments name the receipt's
--- person, service and number columns.
+-- person column and the columns a return does not copy.
 create function typed_receipt_cassir_kept() returns trigger
 language plpgsql set search_path = public, pg_temp as $$
 declare
@@ -363,7 +362,7 @@ begin
     if who_loading() or new.cassir is not distinct from expected
        or (tg_op = 'UPDATE' and new.cassir is not distinct from old.cassir)
        or (tg_op = 'INSERT'
-           and returned_cashier(line, tg_relid::regclass, tg_argv[0], tg_argv[1], tg_argv[2])) then
+           and returned_cashier(line, tg_relid::regclass, tg_argv[0], tg_argv[1:])) then
         return new;
     end if;
     new.cassir := case when tg_op = 'UPDATE' then old.cassir else expected end;
@@ -373,7 +372,7 @@ $$;
 
 create trigger paid_education_receipts_cassir_kept
     before insert or update of cassir, pay_type on paid_education_receipts
-    for each row execute function typed_receipt_cassir_kept('whom', 'learning_program', 'num');
+    for each row execute function typed_receipt_cassir_kept('whom');
 create trigger transport_services_receipts_cassir_kept
     before insert or update of cassir, pay_type on transport_services_receipts
-    for each row execute function typed_receipt_cassir_kept('whom', 'route', 'number');
+    for each row execute function typed_receipt_cassir_kept('whom', 'external_id');

@@ -12,7 +12,7 @@ revoke update, delete on audit from divivored_app;
 -- Counters and tables the server keeps from others.
 revoke insert, update, delete on receipt_num, person_figures, checkout_terms, rate_terms, institution_zone,
     journal_locations from divivored_app;
-revoke all on login_failures, drawn_receipt_numbers from divivored_app;
+revoke all on login_failures, drawn_receipt_numbers, drawn_bill_numbers from divivored_app;
 -- Study groups come from outside the program, which only reads them.
 revoke insert, update, delete on groups from divivored_app;
 -- No sequence is drawn from directly: ids come from the columns' identity, the
