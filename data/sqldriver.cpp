@@ -48,6 +48,24 @@ const std::pair<const char *, const char *> sessionDefaults[] = {
     {"IntervalStyle", "postgres"},
     {"jit", "off"},
     {"exit_on_error", "off"},
+    // The planner's ways, which a planted default could take away from every
+    // workstation's statements, and the server functions' strictness.
+    {"enable_bitmapscan", "on"},
+    {"enable_gathermerge", "on"},
+    {"enable_hashagg", "on"},
+    {"enable_hashjoin", "on"},
+    {"enable_incremental_sort", "on"},
+    {"enable_indexonlyscan", "on"},
+    {"enable_indexscan", "on"},
+    {"enable_material", "on"},
+    {"enable_memoize", "on"},
+    {"enable_mergejoin", "on"},
+    {"enable_nestloop", "on"},
+    {"enable_parallel_hash", "on"},
+    {"enable_seqscan", "on"},
+    {"enable_sort", "on"},
+    {"gin_fuzzy_search_limit", "0"},
+    {"plpgsql.extra_errors", "none"},
 };
 
 // The client library's "options" parameter: "-c name=value" each, a blank inside

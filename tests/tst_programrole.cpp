@@ -235,6 +235,8 @@ void TestProgramRole::defaultsPlantedOnTheLoginChangeNothing()
         {"extra_float_digits", "-15"},
         {"jit", "on"},
         {"exit_on_error", "on"},
+        {"enable_indexscan", "off"},
+        {"gin_fuzzy_search_limit", "1"},
     };
     const QString database = QLatin1Char('"') + TestDatabase::databaseName() + QLatin1Char('"');
     for (const auto &[name, value] : planted) {
@@ -259,6 +261,7 @@ void TestProgramRole::defaultsPlantedOnTheLoginChangeNothing()
                        " current_setting('default_transaction_read_only'), current_setting('synchronous_commit'),"
                        " current_setting('transform_null_equals'), current_setting('extra_float_digits'),"
                        " current_setting('jit'), current_setting('exit_on_error'), pg_backend_pid(),"
+                       " current_setting('enable_indexscan'), current_setting('gin_fuzzy_search_limit'),"
                        " pg_sleep(0.05)::text"));
     QSqlQuery unplant(TestDatabase::ownerConnection());
     QVERIFY(unplant.exec(QStringLiteral("alter role divivored_app in database %1 reset all").arg(database)));
@@ -267,7 +270,7 @@ void TestProgramRole::defaultsPlantedOnTheLoginChangeNothing()
     QVERIFY2(read && settings.next(), qPrintable(settings.lastError().text()));
     // Waits for another client's lock are bounded (milliseconds), the rest not.
     const QStringList expected{"0", QString::number(LockWait::milliseconds), "0", "0", "public", "read committed",
-                               "off", "on", "off", "1", "off", "off", backend.toString(), ""};
+                               "off", "on", "off", "1", "off", "off", backend.toString(), "on", "0", ""};
     for (int column = 0; column < expected.size(); ++column)
         QCOMPARE(settings.value(column).toString(), expected.at(column));
 }
