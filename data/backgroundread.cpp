@@ -1,5 +1,7 @@
 #include "data/backgroundread.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 
 namespace {
@@ -48,7 +50,14 @@ void BackgroundRead::settleRunning()
     BackgroundRead *read = running;
     if (!read)
         return;
+    // The statement waits for the rows still arriving, which may take a second:
+    // the pointer shows that it waits.
+    const bool onScreen = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    if (onScreen)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     read->settle();
+    if (onScreen)
+        QGuiApplication::restoreOverrideCursor();
     // The statement that called here goes first; the owner takes the rows after it.
     QMetaObject::invokeMethod(read, &BackgroundRead::deliver, Qt::QueuedConnection);
 }

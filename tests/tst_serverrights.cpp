@@ -934,32 +934,39 @@ void TestServerRights::guessesCountWhateverTheCallerDoes_data()
 {
     QTest::addColumn<QStringList>("statements");
     QTest::addColumn<QString>("refusal"); // empty: taken
-    QTest::addColumn<int>("counted");     // failures counted and journalled, committed
+    QTest::addColumn<int>("counted");     // failures counted and journalled
 
-    const QString onlyTheProcedure = QStringLiteral("Пароль проверяется только процедурой");
+    const QString lookedAtOnce = QStringLiteral("один раз");
+    const QString secondLook = QStringLiteral("select * from end_password_check('%1', 'login')").arg(adminPassword);
     QTest::newRow("inside a transaction block")
-        << QStringList{"begin", "call login('guess-1', null, null)"} << QString("завершение транзакции") << 0;
+        << QStringList{"begin", "call login('guess-1', null, null)", "rollback"} << QString("завершение транзакции")
+        << 0;
     QTest::newRow("before a failing statement of the same string")
         << QStringList{"call login('guess-2', null, null); select 1 / 0"} << QString("завершение транзакции") << 0;
-    QTest::newRow("a step called alone") << QStringList{"select begin_password_check('login')"} << onlyTheProcedure
-                                         << 0;
-    QTest::newRow("a step in a block of one's own")
-        << QStringList{"do $$ begin perform end_password_check('guess-3', 'login'); end $$"} << onlyTheProcedure << 0;
+    QTest::newRow("the second step rolled back, then looked at again")
+        << QStringList{"select begin_password_check('login')", "begin",
+                       "select * from end_password_check('guess-3', 'login')", "rollback", secondLook}
+        << lookedAtOnce << 1;
+    QTest::newRow("the second step undone in a block of one's own")
+        << QStringList{"select begin_password_check('login')",
+                       "do $$ begin begin perform end_password_check('guess-4', 'login'); raise exception 'undo';"
+                       " exception when raise_exception then null; end; end $$",
+                       secondLook}
+        << lookedAtOnce << 1;
     QTest::newRow("the procedure, as the program calls it")
-        << QStringList{"call login('guess-4', null, null)"} << QString() << 1;
+        << QStringList{"call login('guess-5', null, null)"} << QString() << 1;
 }
 
-// A password is checked only inside the procedures that commit the check as
-// counted before they look at the password, and its failure before they tell
-// it: no caller's rollback undoes a guess, and every way around them is refused.
+// A password is checked in two steps the procedures commit one by one: the
+// check stands counted before the password is looked at, its failure is
+// journalled before it is told, and a check is looked at once only. No
+// caller's rollback undoes a guess: a check left pending counts as a failure
+// and the connection's next check journals it.
 void TestServerRights::guessesCountWhateverTheCallerDoes()
 {
     QFETCH(QStringList, statements);
     QFETCH(QString, refusal);
     QFETCH(int, counted);
-    const auto failures = [] {
-        return TestDatabase::ownerValue("select count(*) from login_failures where not pending").toInt();
-    };
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures")));
     const int mark = lastJournalId();
     {
@@ -971,14 +978,16 @@ void TestServerRights::guessesCountWhateverTheCallerDoes()
             if (!query.exec(statement) && error.isEmpty())
                 error = query.lastError().databaseText();
         }
-        query.exec(QStringLiteral("rollback"));
         if (refusal.isEmpty())
             QVERIFY2(error.isEmpty(), qPrintable(error));
         else
             QVERIFY2(error.contains(refusal), qPrintable(error));
+        // An empty password is no guess; its first step journals what the connection left pending.
+        QVERIFY2(query.exec(QStringLiteral("call login('', null, null)")), qPrintable(query.lastError().text()));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("guessing workstation"));
-    QCOMPARE(failures(), counted);
+    QCOMPARE(TestDatabase::ownerValue("select count(*) from login_failures where not pending").toInt(), counted);
+    QCOMPARE(TestDatabase::ownerValue("select count(*) from login_failures where pending").toInt(), 0);
     QCOMPARE(value("select count(*) from audit where id > :mark and wher = 'login'", {{":mark", mark}}).toInt(),
              counted);
 }

@@ -92,8 +92,14 @@ create table login_failures (
     backend integer not null,
     pending boolean not null default false,
     purpose text check (purpose in ('login', 'recheck')),
-    xact    bigint
+    xact    bigint,
+    mark    bigint
 );
+-- Each pending check's mark: a sequence password_check_marks.c<mark>, which its
+-- second step draws from once (55_sessions.sql). Only the server's functions
+-- reach the schema.
+create sequence password_check_keys as bigint;
+create schema password_check_marks;
 create index login_failures_moment_idx on login_failures (moment);
 
 -- The institution's time zone, in which the server stamps the journal, whatever

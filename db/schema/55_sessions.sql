@@ -211,34 +211,16 @@ language sql immutable as $$
     from (select greatest(mine - 4, everyone - 19) as n) failures;
 $$;
 
--- The password checks run only inside the procedures login() and
--- verify_password(), which commit each step before the next: the check stands
--- counted (pending) before the password is looked at, and its failure is
--- journalled before anybody learns of it, so no rollback of a caller's undoes
--- a guess. Each step refuses to be called otherwise. (The procedures cannot be
--- security definers, which may not commit; the steps are.)
-create function require_check_procedure(procedure_signature text) returns void
-language plpgsql stable set search_path = public, pg_temp as $$
-declare
-    stack text;
-    caller text;
-begin
-    get diagnostics stack = pg_context;
-    -- The frames of PL/pgSQL functions: this one, the step that calls it, then the step's caller.
-    select f.frame into caller
-    from regexp_split_to_table(stack, E'\n') with ordinality f(frame, place)
-    where f.frame ~ 'PL/pgSQL'
-    order by f.place offset 2 limit 1;
-    if coalesce(caller, '') !~ ('PL/pgSQL (function )?' || regexp_replace(procedure_signature, '([()])', '\\\1', 'g')
-                                || '([ ,]|$)') then
-        raise exception using errcode = 'insufficient_privilege',
-                              message = format('Пароль проверяется только процедурой %s', procedure_signature);
-    end if;
-end;
-$$;
+-- A password is checked in two steps, each committed before the next by the
+-- procedures login() and verify_password(): the check stands counted (pending)
+-- before the password is looked at, and its failure is journalled before the
+-- procedure tells it. A step called otherwise gains nothing: a check is looked
+-- at once only (its mark, a sequence of its own, counts the looks whatever
+-- rolls back), and a check left pending counts as a failure and is journalled
+-- by the next.
 
--- A check left pending (its step never committed: cancelled, or called apart)
--- counts, and is journalled, as a failure.
+-- A check left pending (its second step never committed: cancelled, rolled
+-- back, or its connection gone) counts, and is journalled, as a failure.
 create function journal_failed_check(purpose text, mine bigint, everyone bigint) returns void
 language sql set search_path = public, pg_temp as $$
     insert into audit (date, who, wher, what)
@@ -249,14 +231,15 @@ language sql set search_path = public, pg_temp as $$
                    end, mine, everyone));
 $$;
 
--- The first step: housekeeping, then this connection's check recorded as pending.
+-- The first step: housekeeping, then this connection's check recorded as
+-- pending, with its mark.
 create function begin_password_check(purpose text) returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     left_pending record;
+    mark record;
+    key bigint := nextval('password_check_keys');
 begin
-    perform require_check_procedure(case when purpose = 'login' then 'login(text,integer,text)'
-                                         else 'verify_password(text,boolean)' end);
     -- Old checks go, and pending ones never finished become failures, but never
     -- waiting for a connection that holds them.
     delete from login_failures f
@@ -273,71 +256,71 @@ begin
     loop
         perform journal_failed_check(left_pending.purpose, 1, 1);
     end loop;
-    insert into login_failures (backend, pending, purpose, xact)
-    values (pg_backend_pid(), true, purpose, txid_current());
+    -- The marks of checks no longer pending.
+    for mark in
+        select c.relname from pg_class c join pg_namespace n on n.oid = c.relnamespace
+        where n.nspname = 'password_check_marks' and c.relkind = 'S'
+          and not exists (select 1 from login_failures f where f.pending and 'c' || f.mark = c.relname)
+    loop
+        execute format('drop sequence if exists password_check_marks.%I', mark.relname);
+    end loop;
+    execute format('create sequence password_check_marks.%I', 'c' || key);
+    insert into login_failures (backend, pending, purpose, xact, mark)
+    values (pg_backend_pid(), true, purpose, txid_current(), key);
 end;
 $$;
 
 -- The second step: waits while guessing goes on, compares, and settles the
--- check: a failure stays counted and is journalled, a found holder's check goes.
--- The digest finds the login's candidate, the logged user is the re-check's,
--- and the bcrypt hash confirms it; a password nobody holds costs the same
--- bcrypt work. The holder, or NULL.
-create function end_password_check(password text, purpose text) returns integer
+-- check: a failure stays counted and is journalled, a found holder's check goes
+-- and, for the login, the holder's session starts. The digest finds the login's
+-- candidate, the logged user is the re-check's, and the bcrypt hash confirms
+-- it; a password nobody holds costs the same bcrypt work.
+create function end_password_check(password text, purpose text)
+returns table (holder integer, token text)
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     check_row tid;
-    holder integer;
+    check_mark bigint;
     stored text;
     mine bigint;
     everyone bigint;
 begin
-    perform require_check_procedure(case when purpose = 'login' then 'login(text,integer,text)'
-                                         else 'verify_password(text,boolean)' end);
-    select f.ctid into check_row from login_failures f
+    select f.ctid, f.mark into check_row, check_mark from login_failures f
     where f.backend = pg_backend_pid() and f.pending and f.purpose = end_password_check.purpose
       and f.xact <> txid_current();
-    if check_row is null then
+    if check_row is null
+       or nextval(format('password_check_marks.%I', 'c' || check_mark)::regclass) <> 1 then
         raise exception using errcode = 'insufficient_privilege',
-                              message = 'Пароль проверяется только процедурой, которая его учла';
+                              message = 'Пароль проверяется только процедурой, которая учла проверку, и один раз';
     end if;
     select count(*) filter (where f.backend = pg_backend_pid()), count(*) into mine, everyone
     from login_failures f
     where f.moment > now() - interval '1 minute' and f.ctid <> check_row;
     perform pg_sleep(login_delay(mine, everyone));
-    if coalesce(password, '') <> '' then
-        if purpose = 'login' then
-            select p.user_id, p.hash into holder, stored
-            from user_passwords p
-            where p.digest = password_digest(password) and p.user_id <> 0;
-        else
-            select p.user_id, p.hash into holder, stored from user_passwords p where p.user_id = logged_user_id();
-        end if;
-        if crypt(password, coalesce(stored, gen_salt('bf', 10))) is distinct from stored then
-            holder := null;
-        end if;
-    end if;
-    if holder is not null then
-        delete from login_failures f where f.ctid = check_row;
-        return holder;
-    end if;
-    update login_failures f set pending = false where f.ctid = check_row;
-    -- An empty password is no guess: it goes uncounted and unjournalled.
     if coalesce(password, '') = '' then
+        -- An empty password is no guess: it goes uncounted and unjournalled.
         delete from login_failures f where f.ctid = check_row;
-    else
-        perform journal_failed_check(purpose, mine + 1, everyone + 1);
+        return;
     end if;
-    return null;
-end;
-$$;
-
--- The session of the holder found, with the token that restores it later.
-create function start_checked_session(holder integer) returns text
-language plpgsql security definer set search_path = public, pg_temp as $$
-begin
-    perform require_check_procedure('login(text,integer,text)');
-    return start_session(holder);
+    if purpose = 'login' then
+        select p.user_id, p.hash into holder, stored
+        from user_passwords p
+        where p.digest = password_digest(password) and p.user_id <> 0;
+    else
+        select p.user_id, p.hash into holder, stored from user_passwords p where p.user_id = logged_user_id();
+    end if;
+    if crypt(password, coalesce(stored, gen_salt('bf', 10))) is distinct from stored then
+        update login_failures f set pending = false where f.ctid = check_row;
+        perform journal_failed_check(purpose, mine + 1, everyone + 1);
+        return;
+    end if;
+    delete from login_failures f where f.ctid = check_row;
+    if purpose = 'login' then
+        token := start_session(holder);
+    else
+        perform note_session_use();
+    end if;
+    return next;
 end;
 $$;
 
@@ -351,10 +334,7 @@ begin
     commit;
     perform public.begin_password_check('login');
     commit;
-    user_id := public.end_password_check(password, 'login');
-    if user_id is not null then
-        token := public.start_checked_session(user_id);
-    end if;
+    select c.holder, c.token into user_id, token from public.end_password_check(password, 'login') c;
     commit;
 end;
 $$;
@@ -400,19 +380,9 @@ begin
     commit;
     perform public.begin_password_check('recheck');
     commit;
-    holder := public.end_password_check(password, 'recheck');
+    select c.holder into holder from public.end_password_check(password, 'recheck') c;
     ok := holder is not null and holder = public.logged_user_id();
-    perform public.note_checked_use();
     commit;
-end;
-$$;
-
--- The re-check uses the session.
-create function note_checked_use() returns void
-language plpgsql security definer set search_path = public, pg_temp as $$
-begin
-    perform require_check_procedure('verify_password(text,boolean)');
-    perform note_session_use();
 end;
 $$;
 
