@@ -396,6 +396,9 @@ void TestServerRights::refusedWithoutTheRight_data()
     QTest::newRow("receipt numbers drawn and given to nothing")
         << QStringList{"select get_new_receipt_number() from generate_series(1, 60)"}
         << QStringLiteral("номеров квитанций, которые ещё не получила ни одна квитанция") << clerk;
+    QTest::newRow("receipt numbers drawn and given to a person with no receipt")
+        << QStringList{"select drawn_for(get_new_receipt_number(), %person) from generate_series(1, 60)"}
+        << QStringLiteral("номеров квитанций, которые ещё не получила ни одна квитанция") << clerk;
     QTest::newRow("bill numbers drawn by a user who writes no person")
         << QStringList{"select get_new_bill_number() from generate_series(1, 1000)"}
         << QStringLiteral("Нет права на запись «Физические лица» (ph_person)") << limited;

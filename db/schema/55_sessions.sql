@@ -122,6 +122,11 @@ $$;
 create function drawn_for(number integer, person integer) returns boolean
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
+    -- Only a receipt's own trigger gives a number away: a client calling this
+    -- alone would free its draws of the bound on those given to nothing.
+    if pg_trigger_depth() = 0 then
+        return false;
+    end if;
     if exists (select 1 from drawn_receipt_numbers d
                where d.token = session_token() and d.num = number and d.person = drawn_for.person) then
         return true;
