@@ -399,12 +399,21 @@ void TestServerRights::refusedWithoutTheRight_data()
     QTest::newRow("receipt numbers drawn and given to a person with no receipt")
         << QStringList{"select drawn_for(get_new_receipt_number(), %person) from generate_series(1, 60)"}
         << QStringLiteral("номеров квитанций, которые ещё не получила ни одна квитанция") << clerk;
+    QTest::newRow("a bill number nobody drew")
+        << QStringList{"update ph_person set bill_num = 999999 where id = %person"}
+        << QStringLiteral("Номер счёта выдаёт сервер") << clerk;
     QTest::newRow("bill numbers drawn by a user who writes no person")
         << QStringList{"select get_new_bill_number() from generate_series(1, 1000)"}
         << QStringLiteral("Нет права на запись «Физические лица» (ph_person)") << limited;
     QTest::newRow("a write in a transaction that reads the rights as they were")
         << QStringList{"begin isolation level repeatable read", payment, "rollback"}
         << QStringLiteral("уровнем изоляции read committed") << clerk;
+    QTest::newRow("receipt numbers drawn, given to receipts deleted again")
+        << QStringList{"do $$ declare line integer; begin for i in 1..60 loop"
+                       " insert into receipts (ph, usl, num, cassir, amount)"
+                       " values (%person, %service, get_new_receipt_number(), %me, 1) returning id into line;"
+                       " delete from receipts where id = line; end loop; end $$"}
+        << QStringLiteral("номеров квитанций, которые ещё не получила ни одна квитанция") << clerk;
     QTest::newRow("the forecast rate with nobody logged in")
         << QStringList{"update rate_filter_value set value = 1"} << notLoggedIn << nobody;
     QTest::newRow("a study group") << QStringList{"insert into groups (num) values ('1')"} << denied << clerk;
@@ -939,23 +948,22 @@ void TestServerRights::guessesCountWhateverTheCallerDoes_data()
     QTest::addColumn<QString>("refusal"); // empty: taken
     QTest::addColumn<int>("counted");     // failures counted and journalled
 
-    const QString lookedAtOnce = QStringLiteral("один раз");
-    const QString secondLook = QStringLiteral("select * from end_password_check('%1', 'login')").arg(adminPassword);
+    const QString onlyTheProcedure = QStringLiteral("Пароль проверяется только процедурой");
     QTest::newRow("inside a transaction block")
         << QStringList{"begin", "call login('guess-1', null, null)", "rollback"} << QString("завершение транзакции")
         << 0;
     QTest::newRow("before a failing statement of the same string")
         << QStringList{"call login('guess-2', null, null); select 1 / 0"} << QString("завершение транзакции") << 0;
-    QTest::newRow("the second step rolled back, then looked at again")
-        << QStringList{"select begin_password_check('login')", "begin",
-                       "select * from end_password_check('guess-3', 'login')", "rollback", secondLook}
-        << lookedAtOnce << 1;
-    QTest::newRow("the second step undone in a block of one's own")
-        << QStringList{"select begin_password_check('login')",
-                       "do $$ begin begin perform end_password_check('guess-4', 'login'); raise exception 'undo';"
-                       " exception when raise_exception then null; end; end $$",
-                       secondLook}
-        << lookedAtOnce << 1;
+    QTest::newRow("a step called alone") << QStringList{"select begin_password_check('login')"} << onlyTheProcedure
+                                         << 0;
+    QTest::newRow("a step in a block that names the procedure")
+        << QStringList{"do $$ begin perform begin_password_check('login') where 'PL/pgSQL login(text,integer,text) "
+                       "line 4' <> ''; end $$"}
+        << onlyTheProcedure << 0;
+    QTest::newRow("a step in a block whose text ends in the procedure's line")
+        << QStringList{"do $$ begin perform end_password_check('guess-3', 'login') where E'\n"
+                       "PL/pgSQL function login(text,integer,text) line 4 at PERFORM' <> ''; end $$"}
+        << onlyTheProcedure << 0;
     QTest::newRow("the procedure, as the program calls it")
         << QStringList{"call login('guess-5', null, null)"} << QString() << 1;
 }

@@ -54,7 +54,11 @@ begin
     -- Only a user who writes receipts draws their numbers.
     perform check_write_right(array['ph_person']);
     if not who_loading() and (select count(*) from drawn_receipt_numbers d
-        where d.token = session_token() and d.person is null) >= unused_draws_limit() then
+        where d.token = session_token()
+          and not exists (select 1 from receipts r where r.num = d.num)
+          and not exists (select 1 from paid_education_receipts r where r.num = d.num)
+          and not exists (select 1 from transport_services_receipts r where r.number = d.num))
+       >= unused_draws_limit() then
         raise exception using errcode = 'program_limit_exceeded',
               message = format('В этом сеансе взято %s номеров квитанций, которые ещё не получила ни одна '
                                'квитанция: новый номер не выдан', unused_draws_limit());

@@ -64,6 +64,8 @@ begin
         return;
     end if;
     keyed := password_digest(password);
+    -- As dear as a password check, so the refusal below is no fast way to guess.
+    perform crypt(password, gen_salt('bf', 10));
     if exists (select 1 from user_passwords p where p.digest = keyed and p.user_id <> target) then
         raise exception using errcode = 'unique_violation',
                               message = 'Этот пароль уже используется, введите другой!';
@@ -219,17 +221,43 @@ $$;
 -- A password is checked in two steps, each committed before the next by the
 -- procedures login() and verify_password(): the check stands counted (pending)
 -- before the password is looked at, and its failure is journalled before the
--- procedure tells it. A step called otherwise gains nothing: a check is looked
--- at once only (its mark, a sequence of its own, counts the looks whatever
--- rolls back), and a check left pending counts as a failure and is journalled
--- by the next.
+-- procedure tells it. The steps run only from the procedures, and a check is
+-- looked at once only (its mark, a sequence of its own, counts the looks
+-- whatever rolls back); a check left pending (cancelled, its connection gone)
+-- counts as a failure and is journalled by the next.
+
+-- Refuses a step called but from the procedure: the outermost frame of the
+-- call stack, its last line, which no text of a caller's can stand after, is
+-- the procedure's own.
+create function require_check_procedure(procedure_signature text) returns void
+language plpgsql stable set search_path = public, pg_temp as $$
+declare
+    stack text;
+begin
+    get diagnostics stack = pg_context;
+    if regexp_replace(stack, '^.*\n', '') !~ ('^\S* ?PL/pgSQL (function )?'
+                                              || regexp_replace(procedure_signature, '([()])', '\\\1', 'g') || '[ ,]')
+    then
+        raise exception using errcode = 'insufficient_privilege',
+                              message = format('Пароль проверяется только процедурой %s', procedure_signature);
+    end if;
+end;
+$$;
+
+create function check_procedure(purpose text) returns text
+language sql immutable as $$
+    select case when purpose = 'login' then 'login(text,integer,text)' else 'verify_password(text,boolean)' end;
+$$;
 
 -- A check left pending (its second step never committed: cancelled, rolled
 -- back, or its connection gone) counts, and is journalled, as a failure.
-create function journal_failed_check(purpose text, mine bigint, everyone bigint) returns void
+-- Another connection's check is journalled under the system user 0, not
+-- under the user of the connection that finds it left.
+create function journal_failed_check(purpose text, mine bigint, everyone bigint, others boolean default false)
+returns void
 language sql set search_path = public, pg_temp as $$
     insert into audit (date, who, wher, what)
-    values (journal_moment(), null, 'login',
+    values (journal_moment(), case when others then 0 end, 'login',
             format(case when purpose = 'recheck'
                         then 'Неверный пароль при повторной проверке (попыток за минуту: %s с этого подключения, %s всего)'
                         else 'Неудачный вход в систему (попыток за минуту: %s с этого подключения, %s всего)'
@@ -243,13 +271,17 @@ language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     left_pending record;
     mark record;
-    key bigint := nextval('password_check_keys');
+    key bigint;
 begin
-    -- Old checks go, and pending ones never finished become failures, but never
-    -- waiting for a connection that holds them.
+    perform require_check_procedure(check_procedure(purpose));
+    key := nextval('password_check_keys');
+    -- Old failures go, and pending checks never finished become failures, but
+    -- never waiting for a connection that holds them (only the procedures,
+    -- which commit at once, hold them).
     delete from login_failures f
     where f.ctid = any(array(select o.ctid from login_failures o
-                             where o.moment < now() - interval '1 hour' for update skip locked));
+                             where o.moment < now() - interval '1 hour' and not o.pending
+                             for update skip locked));
     for left_pending in
         update login_failures f set pending = false
         where f.ctid = any(array(
@@ -257,9 +289,9 @@ begin
             where o.pending and (o.backend = pg_backend_pid() or o.moment < now() - interval '1 minute'
                                  or not exists (select 1 from pg_stat_get_activity(o.backend) a where a.pid = o.backend))
             for update skip locked))
-        returning f.purpose
+        returning f.purpose, f.backend <> pg_backend_pid() as others
     loop
-        perform journal_failed_check(left_pending.purpose, 1, 1);
+        perform journal_failed_check(left_pending.purpose, 1, 1, left_pending.others);
     end loop;
     -- The marks of checks no longer pending.
     for mark in
@@ -290,6 +322,7 @@ declare
     mine bigint;
     everyone bigint;
 begin
+    perform require_check_procedure(check_procedure(purpose));
     select f.ctid, f.mark into check_row, check_mark from login_failures f
     where f.backend = pg_backend_pid() and f.pending and f.purpose = end_password_check.purpose
       and f.xact <> txid_current();
@@ -470,6 +503,8 @@ create function password_in_use(password text, except_user integer) returns bool
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     perform check_write_right(array['users']);
+    -- As dear as a password check, so the answer is no fast way to guess.
+    perform crypt(coalesce(password, ''), gen_salt('bf', 10));
     return coalesce(password, '') <> '' and exists (
         select 1 from user_passwords p
         where p.digest = password_digest(password) and p.user_id <> except_user);

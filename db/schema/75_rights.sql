@@ -207,7 +207,10 @@ begin
     end if;
     new.id := next_journal_number();
     new.date := journal_moment();
-    new.who := author;
+    -- The server's own entries may name the system user (another connection's check).
+    new.who := case when pg_trigger_depth() = 1 and new.who is not null
+                         and (select r.rolsuper from pg_catalog.pg_roles r where r.rolname = current_user)
+                    then new.who else author end;
     return new;
 end;
 $$;
@@ -376,3 +379,26 @@ create trigger paid_education_receipts_cassir_kept
 create trigger transport_services_receipts_cassir_kept
     before insert or update of cassir, pay_type on transport_services_receipts
     for each row execute function typed_receipt_cassir_kept('whom', 'external_id');
+
+-- A person's bill number is one the session drew (get_new_bill_number), or the
+-- one the person has; no statement sets another.
+create function drew_bill_number(number integer) returns boolean
+language sql stable security definer set search_path = public, pg_temp as $$
+    select exists (select 1 from drawn_bill_numbers d where d.token = session_token() and d.num = number);
+$$;
+
+create function bill_number_kept() returns trigger
+language plpgsql set search_path = public, pg_temp as $$
+begin
+    if who_loading() or new.bill_num = 0 or drew_bill_number(new.bill_num) then
+        return new;
+    end if;
+    raise exception using errcode = 'insufficient_privilege', message = 'Номер счёта выдаёт сервер';
+end;
+$$;
+
+create trigger ph_person_bill_number_kept before insert on ph_person
+    for each row when (new.bill_num <> 0) execute function bill_number_kept();
+create trigger ph_person_bill_number_changed before update of bill_num on ph_person
+    for each row when (new.bill_num is distinct from old.bill_num and new.bill_num <> 0)
+    execute function bill_number_kept();

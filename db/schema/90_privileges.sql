@@ -25,4 +25,4 @@ revoke execute on function lo_creat(integer), lo_create(oid), lo_from_bytea(oid,
 -- Functions that serve the ones above and would skip their checks if called alone.
 revoke execute on function password_digest(text), store_password(integer, text), bind_session(bytea, integer),
     unbind_session(), start_session(integer), init_permissions_for_user(integer), end_sessions_of(integer),
-    note_session_use(), session_token(), journal_failed_check(text, bigint, bigint) from public;
+    note_session_use(), session_token(), journal_failed_check(text, bigint, bigint, boolean) from public;
