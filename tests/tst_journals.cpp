@@ -345,6 +345,20 @@ void TestJournals::failingStatementLeavesTableEmpty_data()
     QTest::newRow("rentals") << true << "property" << 2;
 }
 
+namespace {
+// The rental or the receipt journal, filtered to 2024.
+std::unique_ptr<StatementJournalWidget> journalOf2024(bool rent)
+{
+    std::unique_ptr<StatementJournalWidget> window;
+    if (rent)
+        window = std::make_unique<RentJournalWidget>();
+    else
+        window = std::make_unique<ReceiptJournalWidget>();
+    setYear(*window, false, QStringLiteral("2024"));
+    return window;
+}
+} // namespace
+
 // The failed run shows its box and an empty table; "Обновить" reads again.
 void TestJournals::failingStatementLeavesTableEmpty()
 {
@@ -352,12 +366,7 @@ void TestJournals::failingStatementLeavesTableEmpty()
     QFETCH(QString, table);
     QFETCH(int, rows);
 
-    std::unique_ptr<StatementJournalWidget> window;
-    if (rent)
-        window = std::make_unique<RentJournalWidget>();
-    else
-        window = std::make_unique<ReceiptJournalWidget>();
-    setYear(*window, false, QStringLiteral("2024"));
+    const std::unique_ptr<StatementJournalWidget> window = journalOf2024(rent);
     MessageRecorder boxes;
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table %1 rename to away").arg(table)));
     QVERIFY(showRead(*window));
@@ -389,12 +398,7 @@ void TestJournals::readingIsShownUntilTheRowsArrive()
     QFETCH(bool, rent);
     QFETCH(int, rows);
 
-    std::unique_ptr<StatementJournalWidget> window;
-    if (rent)
-        window = std::make_unique<RentJournalWidget>();
-    else
-        window = std::make_unique<ReceiptJournalWidget>();
-    setYear(*window, false, QStringLiteral("2024"));
+    const std::unique_ptr<StatementJournalWidget> window = journalOf2024(rent);
     const auto readingShown = [&window] {
         for (const QLabel *label : window->statusBar()->findChildren<QLabel *>()) {
             if (label->text() == QStringLiteral("Загрузка журнала…") && label->isVisible())
