@@ -410,25 +410,27 @@ int ResultRows::toInt(int row, int column) const
     return toOptionalInt(row, column).value_or(0);
 }
 
+// The server's digits of a value; 0 for text that is no such number.
+template<typename Number>
+Number ResultRows::integer(int row, int column) const
+{
+    const char *value = text(row, column);
+    Number number = 0;
+    const auto [end, error] = std::from_chars(value, value + PQgetlength(result.get(), row, column), number);
+    Q_UNUSED(end)
+    return error == std::errc() ? number : 0;
+}
+
 qint64 ResultRows::toLongLong(int row, int column) const
 {
-    if (isNull(row, column))
-        return 0;
-    const char *value = text(row, column);
-    qint64 number = 0;
-    std::from_chars(value, value + PQgetlength(result.get(), row, column), number);
-    return number;
+    return isNull(row, column) ? 0 : integer<qint64>(row, column);
 }
 
 std::optional<int> ResultRows::toOptionalInt(int row, int column) const
 {
     if (isNull(row, column))
         return std::nullopt;
-    const char *value = text(row, column);
-    int number = 0;
-    const auto [end, error] = std::from_chars(value, value + PQgetlength(result.get(), row, column), number);
-    Q_UNUSED(end)
-    return error == std::errc() ? number : 0;
+    return integer<int>(row, column);
 }
 
 QString ResultRows::toString(int row, int column) const

@@ -83,6 +83,8 @@ public:
 
 private:
     const char *text(int row, int column) const;
+    template<typename Number>
+    Number integer(int row, int column) const;
     int length(int row, int column) const;
     QVariant value(int row, int column, int type) const;
     pg_conn *begin(const QString &statement, const QVariantMap &bindings);

@@ -20,21 +20,18 @@ language sql set search_path = public, pg_temp as $$
 $$;
 
 -- Numbers are drawn in a logged-in session only (55_sessions.sql), by a user
--- who writes persons (the bill number is a person's), and no more than
--- unused_draws_limit() that no person has yet.
+-- who writes persons (the bill number is a person's), and only a few that no
+-- person has yet (require_few_unused_draws).
 create function get_new_bill_number() returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     drawn integer;
 begin
     perform check_write_right(array['ph_person']);
-    if not who_loading() and (select count(*) from drawn_bill_numbers d
-        where d.token = session_token()
-          and not exists (select 1 from ph_person p where p.bill_num = d.num)) >= unused_draws_limit() then
-        raise exception using errcode = 'program_limit_exceeded',
-              message = format('В этом сеансе взято %s номеров счетов, которые ещё не получил никто: '
-                               'новый номер не выдан', unused_draws_limit());
-    end if;
+    perform require_few_unused_draws(
+        (select count(*) from drawn_bill_numbers d
+         where d.token = session_token() and not exists (select 1 from ph_person p where p.bill_num = d.num)),
+        'номеров счетов, которые ещё не получил никто');
     drawn := nextval('bill_num_seq')::integer;
     insert into drawn_bill_numbers (num, token)
     select drawn, t.token from (select session_token() as token) t where t.token is not null;
@@ -53,16 +50,13 @@ declare
 begin
     -- Only a user who writes receipts draws their numbers.
     perform check_write_right(array['ph_person']);
-    if not who_loading() and (select count(*) from drawn_receipt_numbers d
-        where d.token = session_token()
-          and not exists (select 1 from receipts r where r.num = d.num)
-          and not exists (select 1 from paid_education_receipts r where r.num = d.num)
-          and not exists (select 1 from transport_services_receipts r where r.number = d.num))
-       >= unused_draws_limit() then
-        raise exception using errcode = 'program_limit_exceeded',
-              message = format('В этом сеансе взято %s номеров квитанций, которые ещё не получила ни одна '
-                               'квитанция: новый номер не выдан', unused_draws_limit());
-    end if;
+    perform require_few_unused_draws(
+        (select count(*) from drawn_receipt_numbers d
+         where d.token = session_token()
+           and not exists (select 1 from receipts r where r.num = d.num)
+           and not exists (select 1 from paid_education_receipts r where r.num = d.num)
+           and not exists (select 1 from transport_services_receipts r where r.number = d.num)),
+        'номеров квитанций, которые ещё не получила ни одна квитанция');
     update receipt_num set num = num + 1 returning num - 1 into drawn;
     if drawn is null then
         raise exception 'Счётчик номеров квитанций (receipt_num) не заполнен';

@@ -144,9 +144,17 @@ $$;
 -- loop of draws would leave the numbering full of gaps. The program draws one
 -- as it stores a receipt or a person's first stay. (The scripts that load data
 -- and the reserved user's sessions of the tests draw as many as they need.)
-create function unused_draws_limit() returns integer
-language sql immutable as $$
-    select 50;
+-- What names the numbers in the refusal.
+create function require_few_unused_draws(unused bigint, what text) returns void
+language plpgsql stable set search_path = public, pg_temp as $$
+declare
+    most constant integer := 50;
+begin
+    if unused >= most and not writes_as_given() then
+        raise exception using errcode = 'program_limit_exceeded',
+              message = format('В этом сеансе взято %s %s: новый номер не выдан', most, what);
+    end if;
+end;
 $$;
 
 -- A session that writes is in use. Noted at most once a minute, and never

@@ -238,7 +238,7 @@ create trigger audit_stamp before insert on audit
 -- replaced. A superuser's connection where nobody logged in (loading data)
 -- writes them as given, and so does a session of the reserved user 0, which
 -- never logs in: only the database's owner makes one (the tests' fixtures).
-create function who_loading() returns boolean
+create function writes_as_given() returns boolean
 language sql stable set search_path = public, pg_temp as $$
     select coalesce(logged_user_id() = 0, superuser_session());
 $$;
@@ -252,7 +252,7 @@ declare
     given integer := (to_jsonb(new) ->> tg_argv[0])::integer;
     stored integer := case when tg_op = 'UPDATE' then (to_jsonb(old) ->> tg_argv[0])::integer end;
 begin
-    if who_loading() or given is not distinct from me or (tg_op = 'UPDATE' and given is not distinct from stored) then
+    if writes_as_given() or given is not distinct from me or (tg_op = 'UPDATE' and given is not distinct from stored) then
         return new;
     end if;
     return jsonb_populate_record(new, jsonb_build_object(tg_argv[0], case when tg_op = 'UPDATE' then stored else me end));
@@ -272,7 +272,7 @@ language plpgsql set search_path = public, pg_temp as $$
 declare
     me integer := logged_user_id();
 begin
-    if who_loading() or new.adm is not distinct from me then
+    if writes_as_given() or new.adm is not distinct from me then
         return new;
     end if;
     if tg_op = 'UPDATE' then
@@ -324,7 +324,7 @@ language plpgsql set search_path = public, pg_temp as $$
 declare
     me integer := logged_user_id();
 begin
-    if who_loading() then
+    if writes_as_given() then
         return new;
     end if;
     if tg_op = 'INSERT' then
@@ -362,7 +362,7 @@ declare
     line jsonb := to_jsonb(new);
     expected integer := case when new.pay_type is null then null else me end;
 begin
-    if who_loading() or new.cassir is not distinct from expected
+    if writes_as_given() or new.cassir is not distinct from expected
        or (tg_op = 'UPDATE' and new.cassir is not distinct from old.cassir)
        or (tg_op = 'INSERT'
            and returned_cashier(line, tg_relid::regclass, tg_argv[0], tg_argv[1:])) then
@@ -390,7 +390,7 @@ $$;
 create function bill_number_kept() returns trigger
 language plpgsql set search_path = public, pg_temp as $$
 begin
-    if who_loading() or new.bill_num = 0 or drew_bill_number(new.bill_num) then
+    if writes_as_given() or new.bill_num = 0 or drew_bill_number(new.bill_num) then
         return new;
     end if;
     raise exception using errcode = 'insufficient_privilege', message = 'Номер счёта выдаёт сервер';
