@@ -27,7 +27,8 @@ QString status(qint64 transactionId)
 std::optional<qint64> CommitOutcome::currentTransactionId()
 {
     QSqlQuery query(SQLDriver::currentDB());
-    if (!query.exec(QStringLiteral("select txid_current()")) || !query.next())
+    // A transaction that wrote nothing has no id, and nothing to lose either.
+    if (!query.exec(QStringLiteral("select txid_current_if_assigned()")) || !query.next() || query.isNull(0))
         return std::nullopt;
     return query.value(0).toLongLong();
 }

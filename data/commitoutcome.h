@@ -15,7 +15,8 @@ public:
     CommitOutcome() = delete;
 
     // The id of the open transaction on the calling thread's connection; none
-    // when the server did not answer (then the COMMIT cannot succeed either).
+    // when it has written nothing yet, or when the server did not answer (then
+    // the COMMIT cannot succeed either).
     static std::optional<qint64> currentTransactionId();
 
     // Opens the connection again and asks the server. A transaction the server

@@ -3,6 +3,7 @@
 #include "data/connectionfailure.h"
 #include "data/lockwait.h"
 #include "data/sqldriver.h"
+#include "data/transaction.h"
 #include "platform/messages.h"
 
 #include <QMap>
@@ -17,19 +18,41 @@ SafeSqlQuery::SafeSqlQuery()
 {
 }
 
+namespace {
+// Whether the statement changes rows: the kinds whose lost answer could hide a stored change.
+bool writesRows(const QString &statement)
+{
+    static const QRegularExpression write(QStringLiteral("^\\s*(insert|update|delete)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return write.match(statement).hasMatch();
+}
+}
+
 bool SafeSqlQuery::safeExec()
 {
-    const bool sendable = driver()->isOpen();
-    const bool ok = exec();
-    if (!ok)
-        reportUnsentOrError(sendable);
-    return ok;
+    return inOwnTransaction(lastQuery(), [this] { return exec(); });
 }
 
 bool SafeSqlQuery::safeExec(const QString &query)
 {
+    return inOwnTransaction(query, [this, &query] { return exec(query); });
+}
+
+// A write sent alone runs in a transaction of its own: should its answer be
+// lost, only a COMMIT can be asked about afterwards (Transaction::commit), and
+// the server then says whether it was stored, so that no retry stores it twice.
+bool SafeSqlQuery::inOwnTransaction(const QString &statement, const std::function<bool()> &run)
+{
+    if (!writesRows(statement) || SQLDriver::inTransaction())
+        return reported(run);
+    Transaction transaction;
+    return transaction.isOpen() && reported(run) && transaction.commit();
+}
+
+bool SafeSqlQuery::reported(const std::function<bool()> &run)
+{
     const bool sendable = driver()->isOpen();
-    const bool ok = exec(query);
+    const bool ok = run();
     if (!ok)
         reportUnsentOrError(sendable);
     return ok;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
 // A query on the calling thread's connection (SQLDriver::getDB) that shows every failure in the one
 // "SQL error" box and reports it to the caller as false.
 class SafeSqlQuery : public QSqlQuery
@@ -34,5 +36,8 @@ public:
     static QString withValues(const QString &statement, const QMap<QString, QVariant> &values);
 
 private:
+    bool inOwnTransaction(const QString &statement, const std::function<bool()> &run);
+    // Runs the statement, its failure shown.
+    bool reported(const std::function<bool()> &run);
     void reportUnsentOrError(bool sendable);
 };

@@ -35,8 +35,9 @@ bool Session::verify(const QString &password)
            && called.toString(0, 0) == QLatin1String("t");
 }
 
-// The server checks a password in procedures that commit as they go, so they
-// are called as statements of their own, never inside a transaction.
+// The server checks a password in procedures (CALL, which the driver cannot
+// prepare: read whole). Never inside a transaction, whose rollback would take
+// back the session a login started.
 bool Session::callChecking(ResultRows &called, const QString &statement, const QString &password)
 {
     return !SQLDriver::inTransaction() && called.exec(statement, {{QStringLiteral(":password"), password}})

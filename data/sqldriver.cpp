@@ -46,6 +46,8 @@ const std::pair<const char *, const char *> sessionDefaults[] = {
     {"transform_null_equals", "off"},
     {"extra_float_digits", "1"},
     {"IntervalStyle", "postgres"},
+    // The driver sets the style to ISO itself, keeping the order of a planted one.
+    {"DateStyle", "ISO, MDY"},
     {"jit", "off"},
     {"exit_on_error", "off"},
     // The planner's ways, which a planted default could take away from every
@@ -66,6 +68,8 @@ const std::pair<const char *, const char *> sessionDefaults[] = {
     {"enable_sort", "on"},
     {"gin_fuzzy_search_limit", "0"},
     {"plpgsql.extra_errors", "none"},
+    // A library planted on the login would keep every connection out.
+    {"local_preload_libraries", ""},
 };
 
 // The client library's "options" parameter: "-c name=value" each, a blank inside
@@ -219,6 +223,10 @@ void SQLDriver::prepareSession(QSqlDatabase &connection)
 {
     if (!connection.isOpen())
         return;
+    // Whatever else was planted on the login for later sessions, the server undoes
+    // for this one; the settings below come after it.
+    QSqlQuery undo(connection);
+    undo.exec(QStringLiteral("select undo_planted_settings()"));
     applySessionSetting(connection, QStringLiteral("TimeZone"), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
     QMap<QString, QString> settings;
     {

@@ -63,8 +63,8 @@ inline int holderOf(const QString &password)
 }
 
 // The server's login on the connection, as a client of the login sends it: the
-// user it found, or -1 for nobody. (The procedure commits as it goes, so it is
-// called whole, not prepared.)
+// user it found, or -1 for nobody. (The driver cannot prepare a CALL, so it is
+// sent whole.)
 inline int logInOnServer(QSqlDatabase connection, const QString &password)
 {
     QSqlQuery query(connection);
@@ -73,23 +73,6 @@ inline int logInOnServer(QSqlDatabase connection, const QString &password)
     if (!query.exec(QStringLiteral("call login('%1', null, null)").arg(quoted)) || !query.next() || query.isNull(0))
         return -1;
     return query.value(0).toInt();
-}
-
-// Removes a user as the owner. The user's payments, stays and persons first name
-// nobody, quietly (their checks and journal switched off): the server refuses to
-// remove a user with such history, and the program never would.
-inline bool removeWithHistory(int userId)
-{
-    return TestDatabase::runAsOwner(
-        QStringLiteral("alter table payments disable trigger user; alter table accommodation disable trigger user;"
-                       " alter table ph_person disable trigger user;"
-                       " update payments set cassir = null where cassir = %1;"
-                       " update accommodation set adm = null where adm = %1;"
-                       " update ph_person set adm = null where adm = %1;"
-                       " alter table payments enable trigger user; alter table accommodation enable trigger user;"
-                       " alter table ph_person enable trigger user;"
-                       " delete from users where id = %1")
-            .arg(userId));
 }
 
 } // namespace TestUsers

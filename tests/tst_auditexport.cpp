@@ -157,12 +157,13 @@ void TestAuditExport::initTestCase()
     QCOMPARE(addPerson(12, "Петров", "Пётр", "Петрович"), 12);
     actAs("foreigner-pass");
     unwritable[12] = addStay(12);
-    // The acting user leaves; the journal keeps the rows without a name.
+    // The acting user's rows without a name, as older databases and the loading scripts hold them (the
+    // journal keeps its authors now: the user can no longer leave).
     QVERIFY(TestDatabase::actAsSystem());
     user.emplace();
     QVERIFY(user->isLoggedIn());
     QVERIFY(user->grant("audit", true, false));
-    QVERIFY(TestUsers::removeWithHistory(actor));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update audit set who = null where who = %1").arg(actor)));
     QVERIFY(value("select count(*) from audit where who is null").toInt() >= 4);
     // Stamps the tests can write down.
     QVERIFY(TestDatabase::runAsOwner("update audit set date = timestamp '2024-05-01 08:00' + id * interval '1 minute'"));

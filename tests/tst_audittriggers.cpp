@@ -23,7 +23,7 @@ private slots:
     void otherPersonsEntriesAreNotSelected();
     void authorIsTheLoggedUser_data();
     void authorIsTheLoggedUser();
-    void entriesOutliveTheirAuthor();
+    void entriesKeepTheirAuthor();
 
 private:
     int addPerson(const QString &surname, const QString &name, const QString &patronymic, int id = 0);
@@ -323,7 +323,7 @@ void TestAuditTriggers::authorIsTheLoggedUser()
 }
 
 // The journal keeps a deleted user's entries; the export shows them without a name.
-void TestAuditTriggers::entriesOutliveTheirAuthor()
+void TestAuditTriggers::entriesKeepTheirAuthor()
 {
     int author = 0;
     {
@@ -337,12 +337,13 @@ void TestAuditTriggers::entriesOutliveTheirAuthor()
     addPayment(person);
     logIn(cashierPassword);
 
-    // Only the server's functions and its owner remove users.
-    QVERIFY(TestUsers::removeWithHistory(author));
-    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from users where id = %1").arg(author)).toInt(), 0);
+    // A user the journal names stays, even for the owner, so that no entry loses its author.
+    QVERIFY(!TestDatabase::runAsOwner(QStringLiteral("select delete_user(%1)").arg(author)));
+    QVERIFY(!TestDatabase::runAsOwner(QStringLiteral("delete from users where id = %1").arg(author)));
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from users where id = %1").arg(author)).toInt(), 1);
     const QList<Entry> entries = exportBlock(QStringLiteral("payments"), person, exportName(person));
     QCOMPARE(entries.size(), 1);
-    QVERIFY(entries.first().user.isEmpty());
+    QCOMPARE(entries.first().user, QStringLiteral("Временный"));
 }
 
 QTEST_MAIN(TestAuditTriggers)

@@ -211,12 +211,14 @@ void TestAuditWidget::cleanupNeedsWrite()
     QVERIFY(user->grant("audit", true, false));
     widget->handlePermsUpdate();
     QVERIFY(!button("Очистка")->isEnabled());
+    // The right's change is journalled by the server; the clean-up then deletes nothing.
+    const int entries = value("select count(*) from audit").toInt();
     widget->findChild<QDateEdit *>()->setDate(QDate(2030, 1, 1));
     ModalDriver driver;
     driver.onNextModal([](QWidget *modal) { static_cast<QDialog *>(modal)->accept(); }, 300);
     widget->handleCleanup();
     QVERIFY(!driver.acted());
-    QCOMPARE(value("select count(*) from audit").toInt(), 4);
+    QCOMPARE(value("select count(*) from audit").toInt(), entries);
     QVERIFY(user->grant("audit", true, true));
     widget->handlePermsUpdate();
     QVERIFY(button("Очистка")->isEnabled());

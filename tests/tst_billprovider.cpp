@@ -356,13 +356,15 @@ void TestBillProvider::billPerRoomIsHeadedByTheLoginsLegalUnit()
 // A stay's lifetime is the server's to count; the two copies share one answer.
 void TestBillProvider::lifetimeIsAskedOncePerStayPerBill()
 {
-    // Every ask is written down, once per statement whatever the columns it expands to.
+    // Every ask is written down, once per statement whatever the columns it expands to (by the
+    // statement's transaction, which only the owner may draw).
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("create table lifetime_asks (xid bigint)")));
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter function calc_accommodation_lifetime(accommodation, integer) "
                                           "rename to counted_lifetime")));
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral(
         "create function calc_accommodation_lifetime(stay accommodation, formula_id integer, out days integer, "
-        "out hours integer) language plpgsql as $$ begin insert into lifetime_asks values (txid_current()); "
+        "out hours integer) language plpgsql security definer as $$ begin insert into lifetime_asks "
+        "values (txid_current()); "
         "select l.days, l.hours into days, hours from counted_lifetime(stay, formula_id) l; end $$")));
     const auto asks = [] { return value(QStringLiteral("select count(distinct xid) from lifetime_asks")).toInt(); };
     QCOMPARE(asks(), 0);
@@ -441,8 +443,10 @@ void TestBillProvider::missingDataGivesTheBoxAndNoPreview()
     if (missing == QLatin1String("person")) {
         whom = value(QStringLiteral("select coalesce(max(id), 0) + 1000 from ph_person")).toInt();
     } else {
+        // A bill number of its own in each case: no two persons hold one.
         whom = addPerson(QStringLiteral("Без"), QStringLiteral("Данных"), QString(),
-                         missing == QLatin1String("unit") ? QVariant(QVariant::Int) : QVariant(unitA), 1);
+                         missing == QLatin1String("unit") ? QVariant(QVariant::Int) : QVariant(unitA),
+                         value(QStringLiteral("select greatest(max(bill_num), 100000) + 1 from ph_person")).toInt());
         if (missing != QLatin1String("stays"))
             addStays(whom);
         if (missing != QLatin1String("payments"))

@@ -54,6 +54,12 @@ int addPerson(const QString &surname, const QVariant &admin = QVariant(QVariant:
         .toInt();
 }
 
+// A bill number no person holds yet (no two persons hold one), far above those the card draws.
+int unusedBillNumber()
+{
+    return value("select greatest(max(bill_num), 100000) + 1 from ph_person").toInt();
+}
+
 int addStay(int whom, int room = 901, int rate = 951)
 {
     return value("insert into accommodation (whom, room, dat_in, dat_out, rate) values (:whom, :room,"
@@ -960,7 +966,7 @@ void TestCard::stayButtonRules()
         const QVariant admin = person.startsWith("mine") ? me : person.startsWith("other") ? QVariant(181)
                                                                                             : QVariant(QVariant::Int);
         const QVariant external = person.contains("no external") ? QVariant(QVariant::Int) : QVariant(5001);
-        const int id = addPerson("Кнопочный", admin, 701, 3, external);
+        const int id = addPerson("Кнопочный", admin, 701, unusedBillNumber(), external);
         if (person.contains("stay"))
             addStay(id);
         if (person.contains("payment"))
@@ -995,8 +1001,9 @@ void TestCard::registrationStoredAtOnce()
     QFETCH(QString, button);
     QFETCH(bool, adminAfter);
     QFETCH(bool, unitAfter);
+    const int billNumber = unusedBillNumber();
     const int id = addPerson("Регистрируемый", registered ? QVariant(user->id()) : QVariant(QVariant::Int),
-                             registered ? QVariant(701) : QVariant(QVariant::Int), 12, 7001);
+                             registered ? QVariant(701) : QVariant(QVariant::Int), billNumber, 7001);
     PersonRegistrationCardWindow card;
     card.setPerson(*Persons::instance()->byId(id, true));
     QSignalSpy changed(&card, &PersonRegistrationCardWindow::dataChanged);
@@ -1016,7 +1023,7 @@ void TestCard::registrationStoredAtOnce()
     QCOMPARE(value("select org_id from ph_person where id = :id", byId).isNull(), !unitAfter);
     if (unitAfter)
         QCOMPARE(value("select org_id from ph_person where id = :id", byId).toInt(), 701);
-    QCOMPARE(value("select bill_num from ph_person where id = :id", byId).toInt(), 12);
+    QCOMPARE(value("select bill_num from ph_person where id = :id", byId).toInt(), billNumber);
     // No entry of the panel's own; the server journals the change of the person's row once.
     QCOMPARE(count("select count(*) from audit where wher not like 'ph_person%'"), entries);
     QCOMPARE(count("select count(*) from audit where wher = 'ph_person'"), personEntries + 1);
@@ -1041,7 +1048,8 @@ void TestCard::cancelRechecksItsConditions()
     QFETCH(QVariant, admin);
     QFETCH(QVariant, external);
     QFETCH(bool, stay);
-    const int id = addPerson("Неотменяемый", admin.isValid() ? admin : QVariant(user->id()), 701, 4, external);
+    const int id = addPerson("Неотменяемый", admin.isValid() ? admin : QVariant(user->id()), 701, unusedBillNumber(),
+                             external);
     if (stay)
         addStay(id);
     PersonRegistrationCardWindow card;
@@ -1062,7 +1070,8 @@ void TestCard::cancelRechecksItsConditions()
 
 void TestCard::deletingLastStayClearsOnlyTheUnit()
 {
-    const int id = addPerson("Выселяемый", user->id(), 701, 9);
+    const int billNumber = unusedBillNumber();
+    const int id = addPerson("Выселяемый", user->id(), 701, billNumber);
     const int stay = addStay(id);
     PersonRegistrationCardWindow card;
     card.setPerson(*Persons::instance()->byId(id, true));
@@ -1089,18 +1098,19 @@ void TestCard::deletingLastStayClearsOnlyTheUnit()
     panel->mergeData(merged);
     QVERIFY(!merged.getOrganizationInfo());
     QCOMPARE(merged.getAdmin()->getId(), user->id());
-    QCOMPARE(merged.getBillNumber(), 9);
+    QCOMPARE(merged.getBillNumber(), billNumber);
 
     // The next write of the person stores it.
     QVERIFY(card.write());
     QVERIFY(value("select org_id from ph_person where id = :id", {{":id", id}}).isNull());
     QCOMPARE(value("select adm from ph_person where id = :id", {{":id", id}}).toInt(), user->id());
-    QCOMPARE(value("select bill_num from ph_person where id = :id", {{":id", id}}).toInt(), 9);
+    QCOMPARE(value("select bill_num from ph_person where id = :id", {{":id", id}}).toInt(), billNumber);
 }
 
 void TestCard::deletingStaysRechecksPayments()
 {
-    const int id = addPerson("Заплативший", user->id(), 701, 10);
+    const int billNumber = unusedBillNumber();
+    const int id = addPerson("Заплативший", user->id(), 701, billNumber);
     addStay(id);
     AccommodationWidget panel;
     panel.setPerson(*Persons::instance()->byId(id, true));
@@ -1123,7 +1133,8 @@ void TestCard::deletingStaysRechecksPayments()
 
 void TestCard::vanishedStayReported()
 {
-    const int id = addPerson("Пропавший", user->id(), 701, 11);
+    const int billNumber = unusedBillNumber();
+    const int id = addPerson("Пропавший", user->id(), 701, billNumber);
     const int first = addStay(id);
     addStay(id);
     AccommodationWidget panel;
@@ -1159,7 +1170,8 @@ void TestCard::storedRoomOrRateSurvivesDateEdits()
 {
     QFETCH(int, room);
     QFETCH(int, rate);
-    const int id = addPerson("Старожил", user->id(), 701, 13);
+    const int billNumber = unusedBillNumber();
+    const int id = addPerson("Старожил", user->id(), 701, billNumber);
     // Stored as an older program or another workstation left it.
     const int stay = addStay(id, room, rate);
     AccommodationDialog dialog;
@@ -1333,7 +1345,8 @@ void TestCard::infoAnnouncesZeroAfterFailure()
 void TestCard::stayEditThenAdd()
 {
     Clock::set(QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
-    const int id = addPerson("Продлеваемый", 181, 701, 21);
+    const int billNumber = unusedBillNumber();
+    const int id = addPerson("Продлеваемый", 181, 701, billNumber);
     const int stay = addStay(id);
     run("update accommodation set adm = 181 where id = :id", {{":id", stay}});
     PersonRegistrationCardWindow card;
@@ -1361,7 +1374,7 @@ void TestCard::stayEditThenAdd()
     QCOMPARE(changed.count(), 1);
     const QVariantMap byPerson{{":id", id}};
     QCOMPARE(value("select adm from ph_person where id = :id", byPerson).toInt(), 181);
-    QCOMPARE(value("select bill_num from ph_person where id = :id", byPerson).toInt(), 21);
+    QCOMPARE(value("select bill_num from ph_person where id = :id", byPerson).toInt(), billNumber);
 
     acceptNextDialog(driver);
     panel->addAccommodationEntry();
@@ -1372,7 +1385,7 @@ void TestCard::stayEditThenAdd()
     QCOMPARE(table->model()->rowCount(), 2);
     // Registered before: the registration and the bill number stay as they were.
     QCOMPARE(value("select adm from ph_person where id = :id", byPerson).toInt(), 181);
-    QCOMPARE(value("select bill_num from ph_person where id = :id", byPerson).toInt(), 21);
+    QCOMPARE(value("select bill_num from ph_person where id = :id", byPerson).toInt(), billNumber);
     QCOMPARE(changed.count(), 3);
 }
 

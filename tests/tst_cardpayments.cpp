@@ -52,8 +52,10 @@ int count(const QString &statement, const QVariantMap &bindings = {})
 // A person of the suite's own with a workplace, registered in the legal unit.
 int addPerson(const QString &surname, const QVariant &work = QVariant(QVariant::Int))
 {
+    // Each with a bill number of its own (no two persons hold one), far above those the card draws.
     const int id = value("insert into ph_person (surname, name, fname, gender, indx, bill_num, org_id) values"
-                         " (:surname, 'Пётр', 'Петрович', true, '000000', 3, 701) returning id",
+                         " (:surname, 'Пётр', 'Петрович', true, '000000',"
+                         " (select greatest(max(bill_num), 100000) + 1 from ph_person), 701) returning id",
                          {{":surname", surname}})
                        .toInt();
     if (!work.isNull())

@@ -44,7 +44,8 @@ int lastAuditId()
 QList<Entry> entriesAfter(int id)
 {
     QSqlQuery query;
-    query.prepare("select wher, what from audit where id > :id order by id");
+    // The window's own entries, not the server's of the rights the suite changes.
+    query.prepare("select wher, what from audit where id > :id and wher <> 'permissions' order by id");
     query.bindValue(":id", id);
     QList<Entry> entries;
     if (query.exec())

@@ -210,7 +210,9 @@ QStringList TestEntityWidget::positionNames() const
 QList<Entry> TestEntityWidget::newEntries() const
 {
     SafeSqlQuery query;
-    query.prepare(QStringLiteral("select wher, what, who from audit where id > :last order by id"));
+    // The window's own entries, not the server's of the rights the suite changes.
+    query.prepare(QStringLiteral("select wher, what, who from audit where id > :last and wher <> 'permissions'"
+                                 " order by id"));
     query.bindValue(QStringLiteral(":last"), lastEntry);
     QList<Entry> entries;
     if (query.safeExec())

@@ -151,7 +151,10 @@ void TestInUseDeletions::refusedWhileInUse()
     if (!bindings.isEmpty())
         QVERIFY(count(bindings) > 0);
     const QString exists = QStringLiteral("select count(*) from %1 where id = %2").arg(table);
-    const int audited = count(QStringLiteral("select count(*) from audit where what like 'Удалено%'"));
+    // The window's own entries: the server journals a user's removal under its tables' names besides.
+    const QString removals = QStringLiteral("select count(*) from audit where what like 'Удалено%'"
+                                            " and wher not in ('users', 'user_org_mappings')");
+    const int audited = count(removals);
 
     MessageRecorder boxes;
     ModalDriver driver;
@@ -169,7 +172,7 @@ void TestInUseDeletions::refusedWhileInUse()
     QCOMPARE(count(exists.arg(free)), 0);
     if (!bindings.isEmpty())
         QCOMPARE(count(bindings), 0);
-    QCOMPARE(count(QStringLiteral("select count(*) from audit where what like 'Удалено%'")), audited + 1);
+    QCOMPARE(count(removals), audited + 1);
     QVERIFY(rowOf(view, used).isValid());
     QVERIFY(!rowOf(view, free).isValid());
 }

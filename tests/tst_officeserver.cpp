@@ -120,6 +120,7 @@ private slots:
     void serverElsewhereWithoutAuthorityIsNotContacted();
     void serverHereWithoutAuthorityIsReached();
     void preparingAgainKeepsTheData();
+    void recoveryBringsTheWorkstationsBack();
     void existingServerIsPrepared();
 
 private:
@@ -485,6 +486,78 @@ void TestOfficeServer::preparingAgainKeepsTheData()
     QVERIFY(authority.open(QIODevice::ReadOnly));
     QCOMPARE(office({"authority"}).output.toLatin1(), authority.readAll());
     QCOMPARE(office({"program-password"}).output.trimmed(), programPassword);
+
+    MessageRecorder boxes;
+    Workstation workstation(officeSettings(address, officePort, authorityFile));
+    QCOMPARE(start(workstation), 3);
+    QCOMPARE(boxes.count(), 0);
+}
+
+// What a client of the program's login can leave behind to stop the office (a snapshot held open,
+// defaults planted on the login, the shared lock table spent) db/office recover undoes in one
+// command, without losing anything stored; the workstations then log in again.
+void TestOfficeServer::recoveryBringsTheWorkstationsBack()
+{
+    const auto openAs = [this](const QString &name, const QString &user, const QString &password) {
+        QSqlDatabase connection = QSqlDatabase::addDatabase("QPSQL", name);
+        connection.setHostName(address);
+        connection.setPort(officePort);
+        connection.setDatabaseName("divivored");
+        connection.setUserName(user);
+        connection.setPassword(password);
+        connection.setConnectOptions(
+            QString("sslmode=verify-full;sslrootcert=%1;connect_timeout=5").arg(authorityFile));
+        connection.open();
+        return connection;
+    };
+    const auto planted = [this] {
+        return cluster({"psql", "-tAc",
+                        "select coalesce(string_agg(array_to_string(setconfig, ','), ';'), '') "
+                        "from pg_db_role_setting where setrole = 'divivored_app'::regrole"})
+            .output.trimmed();
+    };
+    const QString stored = dump();
+    {
+        QSqlDatabase hostile = openAs("hostile", "divivored_app", programPassword);
+        QVERIFY2(hostile.isOpen(), qPrintable(hostile.lastError().text()));
+        QSqlQuery query(hostile);
+        QVERIFY(query.exec("alter role current_user set random_page_cost = 1e9"));
+        QVERIFY(query.exec("alter role current_user set local_preload_libraries = 'divivored_planted'"));
+        QVERIFY(query.exec("begin isolation level repeatable read"));
+        QVERIFY(query.exec("select count(*) from ph_person"));
+        QVERIFY(planted().contains("random_page_cost"));
+
+        const Run recovered = office({"recover"});
+        QVERIFY2(recovered.code == 0, qPrintable(recovered.output));
+        QVERIFY2(recovered.output.contains("planted: random_page_cost=1e9"), qPrintable(recovered.output));
+        QVERIFY2(recovered.output.contains("ended the sessions") && !recovered.output.contains("restarting"),
+                 qPrintable(recovered.output));
+        QVERIFY(!query.exec("select 1"));
+    }
+    QSqlDatabase::removeDatabase("hostile");
+    QVERIFY(!planted().contains("random_page_cost"));
+    QVERIFY(!planted().contains("local_preload_libraries"));
+    QVERIFY(planted().contains("temp_file_limit"));
+
+    // The lock table spent (as the login could before its advisory locks were taken from it): nobody
+    // gets in, the superuser neither, until the server restarts.
+    const QString superuserPassword = cluster({"password"}).output.trimmed();
+    {
+        QSqlDatabase holder = openAs("holder", "postgres", superuserPassword);
+        QVERIFY2(holder.isOpen(), qPrintable(holder.lastError().text()));
+        QSqlQuery spend(holder);
+        QVERIFY2(spend.exec("do $$ begin for i in 1..10000000 loop perform pg_advisory_lock(i); end loop;"
+                            " exception when out_of_memory then null; end $$"),
+                 qPrintable(spend.lastError().text()));
+        QVERIFY(cluster({"psql", "-tAc", "select 1"}).code != 0);
+
+        const Run recovered = office({"recover"});
+        QVERIFY2(recovered.code == 0, qPrintable(recovered.output));
+        QVERIFY2(recovered.output.contains("restarting"), qPrintable(recovered.output));
+        QVERIFY(!spend.exec("select 1"));
+    }
+    QSqlDatabase::removeDatabase("holder");
+    QCOMPARE(dump(), stored);
 
     MessageRecorder boxes;
     Workstation workstation(officeSettings(address, officePort, authorityFile));

@@ -28,6 +28,7 @@ private slots:
     void ownsNothing();
     void everyTableAndSequenceIsGranted();
     void defaultsPlantedOnTheLoginChangeNothing();
+    void whateverIsPlantedIsUndone();
     void loginPasswordIsNotInTheActivityView();
     void limitsTheLoginCannotLift();
     void failedUserWriteLeavesNoPasswordInTheLog();
@@ -275,11 +276,52 @@ void TestProgramRole::defaultsPlantedOnTheLoginChangeNothing()
         QCOMPARE(settings.value(column).toString(), expected.at(column));
 }
 
+// Beyond the settings the program sets itself, whatever a client plants on the
+// login for later sessions is undone as the program connects: the program's
+// session has the server's own values, and a planted library keeps it out no
+// more than a planted cost slows it down.
+void TestProgramRole::whateverIsPlantedIsUndone()
+{
+    const QList<std::pair<QString, QString>> planted = {
+        {"random_page_cost", "1e9"},
+        {"cpu_index_tuple_cost", "1000"},
+        {"join_collapse_limit", "1"},
+        {"from_collapse_limit", "1"},
+        {"work_mem", "1GB"},
+        {"DateStyle", "SQL, DMY"},
+        {"local_preload_libraries", "divivored_planted"},
+    };
+    const QString database = QLatin1Char('"') + TestDatabase::databaseName() + QLatin1Char('"');
+    for (const auto &[name, value] : planted) {
+        QSqlQuery plant(SQLDriver::getDB());
+        QVERIFY2(plant.exec(QStringLiteral("alter role current_user in database %1 set %2 = '%3'")
+                                .arg(database, name, value)),
+                 qPrintable(plant.lastError().text()));
+    }
+    SQLDriver::reconnect();
+    const bool opened = SQLDriver::getDB().isOpen();
+    QStringList program;
+    QStringList server;
+    for (const auto &[name, value] : planted) {
+        Q_UNUSED(value)
+        const QString statement = QStringLiteral("select current_setting('%1')").arg(name);
+        program << TestDatabase::value(statement).toString();
+        server << TestDatabase::ownerValue(statement).toString();
+    }
+    QSqlQuery unplant(TestDatabase::ownerConnection());
+    QVERIFY(unplant.exec(QStringLiteral("alter role divivored_app in database %1 reset all").arg(database)));
+    QVERIFY(opened);
+    QCOMPARE(program, server);
+    QVERIFY(!server.contains(QStringLiteral("1GB")));
+}
+
 // What one session may write to the server's temporary files is bounded by a
 // setting of the login that only a superuser changes.
 void TestProgramRole::limitsTheLoginCannotLift()
 {
     QCOMPARE(TestDatabase::value("select current_setting('temp_file_limit')").toString(), QStringLiteral("1GB"));
+    // Nothing the login sends reaches the server's log but what ends a session.
+    QCOMPARE(TestDatabase::value("select current_setting('log_min_messages')").toString(), QStringLiteral("fatal"));
     for (const QString &lifting : {QStringLiteral("set temp_file_limit = -1"),
                                    QStringLiteral("alter role current_user set temp_file_limit = -1")}) {
         QSqlQuery query(SQLDriver::getDB());
@@ -309,8 +351,8 @@ void TestProgramRole::loginPasswordIsNotInTheActivityView()
     QVERIFY2(!watcher.seenQuery.contains(password), qPrintable(watcher.seenQuery));
 }
 
-// A failed write of a user is logged by the server without its statement,
-// which carries the typed password.
+// A failed write of a user leaves nothing of the login's in the server's log:
+// neither its statement, which carries the typed password, nor its error.
 void TestProgramRole::failedUserWriteLeavesNoPasswordInTheLog()
 {
     const QString log = QStringLiteral("current_setting('data_directory') || '/../log'");
@@ -336,9 +378,12 @@ void TestProgramRole::failedUserWriteLeavesNoPasswordInTheLog()
     QCOMPARE(boxes.count(), 1);
     QVERIFY(!boxes.lastText().contains(password));
 
+    // The log is written meanwhile (the owner's own message stands in it), but nothing of the login's.
+    QVERIFY(TestDatabase::runAsOwner("do $$ begin raise log 'owner marker of the log check'; end $$"));
     QVERIFY(owner.exec(QStringLiteral("select pg_read_file(%1, %2, 1000000)").arg(log).arg(logged)) && owner.next());
     const QString written = owner.value(0).toString();
-    QVERIFY2(written.contains(QStringLiteral("user refused by the log check")), qPrintable(written));
+    QVERIFY2(written.contains(QStringLiteral("owner marker of the log check")), qPrintable(written));
+    QVERIFY2(!written.contains(QStringLiteral("user refused by the log check")), qPrintable(written));
     QVERIFY2(!written.contains(password), qPrintable(written));
 }
 

@@ -48,11 +48,13 @@ const QStringList fixtureRows = {
     "insert into streams values (1, 'ОТ-1', '2024-03-01', '2024-03-20', 1, null),"
     " (2, 'ОТ-2', '2024-04-01', '2024-04-20', 1, null)",
     "insert into groups values (1, '1', 2)",
-    "insert into users values (1, 'Кассир', null, null, null, null, null), (2, 'Стажёр', null, null, null, null, null)",
+    "insert into users values (1, 'Кассир', null, null, null, null, null), (2, 'Стажёр', null, null, null, null, null),"
+    " (3, 'Практикант', null, null, null, null, null)",
     "select init_permissions_for_user(1)",
     "select init_permissions_for_user(2)",
+    "select init_permissions_for_user(3)",
     "select store_password(1, 'secret')",
-    "insert into user_org_mappings values (1, 1), (1, 2), (2, 2)",
+    "insert into user_org_mappings values (1, 1), (1, 2), (2, 2), (2, 3)",
     "insert into audit values (DEFAULT, now(), 2, 'Физ. лица', 'Стажёр добавил запись')",
     "insert into ph_person values (1, 'Иванов', 'Иван', 'Иванович', null, true, '000000', null, null, 1, 0, null,"
     " null, 1), (2, 'Петров', 'Пётр', null, null, true, '000000', null, null, null, 0, null, null, null)",
@@ -136,13 +138,12 @@ void TestSchemaConstraints::deletion_data()
     QTest::newRow("legal unit: its user bindings") << "delete from org_info where id = 2" << ""
                                                    << "select count(*) from user_org_mappings where org_id = 2" << 0;
     QTest::newRow("user: rights and bindings")
-        << "delete from users where id = 2" << ""
-        << "select (select count(*) from permissions where usr = 2) + (select count(*) from user_org_mappings"
-           " where user_id = 2)"
+        << "delete from users where id = 3" << ""
+        << "select (select count(*) from permissions where usr = 3) + (select count(*) from user_org_mappings"
+           " where user_id = 3)"
         << 0;
-    QTest::newRow("user: the journal keeps the entries") << "delete from users where id = 2" << ""
-                                                         << "select count(*) from audit where who is null and what = 'Стажёр добавил запись'"
-                                                         << 1;
+    // The journal keeps its authors.
+    QTest::newRow("user the journal names") << "delete from users where id = 2" << refused << "" << 0;
 }
 
 // Each delete runs inside a transaction that is rolled back.

@@ -410,7 +410,9 @@ void TestSelector::addThatFailsChangesNothing()
     PositionDialog dialog;
     positionPicker.setAddDialog(&dialog, QStringLiteral("positions"));
     const int storedBefore = TestDatabase::value("select count(*) from positions").toInt();
-    const int journalBefore = TestDatabase::value("select count(*) from audit").toInt();
+    // The picker's own entries, not the server's of the right the case withdraws.
+    const QString journal = QStringLiteral("select count(*) from audit where wher <> 'permissions'");
+    const int journalBefore = TestDatabase::value(journal).toInt();
 
     bool stillOpen = false;
     int rowsAfter = -1;
@@ -442,7 +444,7 @@ void TestSelector::addThatFailsChangesNothing()
     QCOMPARE(selectionAfter.size(), 1);
     QVERIFY(positionPicker.selected.isEmpty());
     QCOMPARE(TestDatabase::value("select count(*) from positions").toInt(), storedBefore);
-    QCOMPARE(TestDatabase::value("select count(*) from audit").toInt(), journalBefore);
+    QCOMPARE(TestDatabase::value(journal).toInt(), journalBefore);
     // The refused insert told the user in the query's own box.
     QCOMPARE(boxes->count(), failure == "refused" ? 1 : 0);
     boxes->clear();

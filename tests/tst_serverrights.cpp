@@ -181,7 +181,7 @@ QString TestServerRights::state()
         " (select string_agg(t::text, ',' order by t.id) from paid_education_receipts t),"
         " (select string_agg(t::text, ',' order by t.id) from transport_services_receipts t),"
         " (select string_agg(t::text, ',') from receipt_num t),"
-        " (select last_value from bill_num_seq),"
+        " (select count(*) from drawn_bill_numbers),"
         " (select count(*) from pg_largeobject_metadata),"
         " (select string_agg(t::text, ',' order by t.id) from rates t),"
         " (select string_agg(t::text, ',' order by t.id) from rooms t),"
@@ -419,6 +419,47 @@ void TestServerRights::refusedWithoutTheRight_data()
     QTest::newRow("a study group") << QStringList{"insert into groups (num) values ('1')"} << denied << clerk;
     QTest::newRow("lifting the limit of temporary files") << QStringList{"set temp_file_limit = -1"}
                                                           << QStringLiteral("temp_file_limit") << clerk;
+    // Numbers and returns that repeat.
+    QTest::newRow("a drawn bill number given to a second person")
+        << QStringList{"begin", "update ph_person set bill_num = get_new_bill_number() where id = %person",
+                       "update ph_person set bill_num = (select bill_num from ph_person where id = %person)"
+                       " where id = %other",
+                       "rollback"}
+        << QStringLiteral("Номер счёта выдаёт сервер") << clerk;
+    const QString returned = QStringLiteral("insert into receipts (ph, usl, num, cassir, amount, pay_type)"
+                                            " select ph, usl, num, %1, amount,"
+                                            " (select min(id) from pay_type where type = -1)"
+                                            " from receipts where id = %receipt");
+    const QString returnedTwice = QStringLiteral("Эта квитанция уже возвращена");
+    QTest::newRow("a receipt returned twice in its cashier's name")
+        << QStringList{"begin", returned.arg("cassir"), returned.arg("cassir"), "rollback"} << returnedTwice << clerk;
+    QTest::newRow("a receipt returned again in one's own name")
+        << QStringList{"begin", returned.arg("cassir"), returned.arg("%me"), "rollback"} << returnedTwice << clerk;
+    QTest::newRow("receipt numbers drawn over several logins")
+        << QStringList{"do $$ declare who integer; token text; begin for i in 1..3 loop"
+                       " call login('" + clerkPassword + "', who, token);"
+                       " perform get_new_receipt_number() from generate_series(1, 20); end loop; end $$"}
+        << QStringLiteral("номеров квитанций, которые ещё не получила ни одна квитанция") << clerk;
+    // The journal keeps its authors.
+    QTest::newRow("deleting a user the journal names")
+        << QStringList{"begin", "insert into audit (wher, what) values ('Физические лица', 'Запись')",
+                       "select delete_user(%me)", "rollback"}
+        << QStringLiteral("Пользователя нельзя удалить: его имя стоит в журнале аудита") << clerk;
+    // The password check's own steps and connection, past the server's functions.
+    const QString deniedFunction = QStringLiteral("нет доступа к функции");
+    QTest::newRow("a step of the password check called alone")
+        << QStringList{"select password_check_opened(pg_backend_pid(), 'login', null)"} << deniedFunction << nobody;
+    QTest::newRow("a check settled by hand") << QStringList{"call password_check_settled(1, false, 0, 0)"}
+                                             << QStringLiteral("нет доступа к процедуре") << nobody;
+    QTest::newRow("the checks' own connection") << QStringList{"select server_links.dblink_get_connections()"}
+                                                << QStringLiteral("нет доступа к схеме server_links") << nobody;
+    // The server's shared resources the program never spends.
+    QTest::newRow("an advisory lock") << QStringList{"select pg_advisory_lock(1)"} << deniedFunction << nobody;
+    QTest::newRow("a transaction id for nothing") << QStringList{"select txid_current()"} << deniedFunction
+                                                  << nobody;
+    QTest::newRow("a notification") << QStringList{"select pg_notify('divivored', 'x')"} << deniedFunction << nobody;
+    QTest::newRow("ending another workstation's session") << QStringList{"select pg_terminate_backend(0)"}
+                                                          << deniedFunction << nobody;
 }
 
 void TestServerRights::refusedWithoutTheRight()
@@ -641,7 +682,8 @@ void TestServerRights::doneWithTheRight()
                      .toInt(),
                  1);
     }
-    QCOMPARE(value("select count(*) from audit where id > :after and who is distinct from :who",
+    // But for the server's entries of the users the case makes as the suite's system user.
+    QCOMPARE(value("select count(*) from audit where id > :after and who is distinct from :who and who <> 0",
                    {{":after", mark}, {":who", clerk}})
                  .toInt(),
              0);
@@ -893,12 +935,17 @@ void TestServerRights::rowsNameTheSessionsUser()
         QCOMPARE(query.value(0).toInt(), expected.toInt());
 }
 
+enum class Check { Login, ReCheck, Uniqueness };
+Q_DECLARE_METATYPE(Check)
+
 void TestServerRights::failedChecksAreSlowedAndCounted_data()
 {
-    QTest::addColumn<bool>("reCheck");
+    QTest::addColumn<Check>("check");
     QTest::addColumn<QString>("entry");
-    QTest::newRow("login") << false << "Неудачный вход в систему";
-    QTest::newRow("re-check") << true << "Неверный пароль при повторной проверке";
+    QTest::newRow("login") << Check::Login << "Неудачный вход в систему";
+    QTest::newRow("re-check") << Check::ReCheck << "Неверный пароль при повторной проверке";
+    QTest::newRow("the users window's uniqueness answer")
+        << Check::Uniqueness << "Проверка, не занят ли пароль другим пользователем";
 }
 
 // Guessing is slowed down on the server: after five failures from one
@@ -907,8 +954,20 @@ void TestServerRights::failedChecksAreSlowedAndCounted_data()
 // password is guessed the same way and counted with the logins.
 void TestServerRights::failedChecksAreSlowedAndCounted()
 {
-    QFETCH(bool, reCheck);
+    QFETCH(Check, check);
     QFETCH(QString, entry);
+    // Whether the password is found: its holder's login or re-check, or another's answer.
+    const auto found = [check](const QString &password) {
+        switch (check) {
+        case Check::Login:
+            return LoginStateManager::instance()->login(password);
+        case Check::ReCheck:
+            return LoginStateManager::instance()->verify(password);
+        case Check::Uniqueness:
+            return Users::instance()->passwordInUse(password, -1);
+        }
+        return false;
+    };
     logIn(clerkPassword, clerk);
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures")));
     const int mark = lastJournalId();
@@ -917,8 +976,7 @@ void TestServerRights::failedChecksAreSlowedAndCounted()
     for (int attempt = 1; attempt <= 7; ++attempt) {
         const QString guess = QStringLiteral("guess-%1").arg(attempt);
         timer.start();
-        QVERIFY(reCheck ? !LoginStateManager::instance()->verify(guess)
-                        : !LoginStateManager::instance()->login(guess));
+        QVERIFY(!found(guess));
         waited << timer.elapsed();
     }
     // The sixth waits a second, the seventh two; a slip or five costs nothing more than the check.
@@ -938,8 +996,7 @@ void TestServerRights::failedChecksAreSlowedAndCounted()
     QVERIFY(!journal.value(0).toString().contains(QStringLiteral("guess")));
     // The right password is still taken, once the waiting is over.
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures")));
-    QVERIFY(reCheck ? LoginStateManager::instance()->verify(clerkPassword)
-                    : LoginStateManager::instance()->login(clerkPassword));
+    QVERIFY(found(check == Check::Uniqueness ? adminPassword : clerkPassword));
 }
 
 void TestServerRights::guessesCountWhateverTheCallerDoes_data()
@@ -948,31 +1005,25 @@ void TestServerRights::guessesCountWhateverTheCallerDoes_data()
     QTest::addColumn<QString>("refusal"); // empty: taken
     QTest::addColumn<int>("counted");     // failures counted and journalled
 
-    const QString onlyTheProcedure = QStringLiteral("Пароль проверяется только процедурой");
-    QTest::newRow("inside a transaction block")
-        << QStringList{"begin", "call login('guess-1', null, null)", "rollback"} << QString("завершение транзакции")
-        << 0;
+    QTest::newRow("inside a transaction rolled back")
+        << QStringList{"begin", "call login('guess-1', null, null)", "rollback"} << QString() << 1;
     QTest::newRow("before a failing statement of the same string")
-        << QStringList{"call login('guess-2', null, null); select 1 / 0"} << QString("завершение транзакции") << 0;
-    QTest::newRow("a step called alone") << QStringList{"select begin_password_check('login')"} << onlyTheProcedure
-                                         << 0;
-    QTest::newRow("a step in a block that names the procedure")
-        << QStringList{"do $$ begin perform begin_password_check('login') where 'PL/pgSQL login(text,integer,text) "
-                       "line 4' <> ''; end $$"}
-        << onlyTheProcedure << 0;
-    QTest::newRow("a step in a block whose text ends in the procedure's line")
-        << QStringList{"do $$ begin perform end_password_check('guess-3', 'login') where E'\n"
-                       "PL/pgSQL function login(text,integer,text) line 4 at PERFORM' <> ''; end $$"}
-        << onlyTheProcedure << 0;
+        << QStringList{"call login('guess-2', null, null); select 1 / 0"} << QString() << 1;
+    QTest::newRow("the re-check inside a transaction rolled back")
+        << QStringList{"call login('" + clerkPassword + "', null, null)", "begin",
+                       "call verify_password('guess-3', null)", "rollback"}
+        << QString() << 1;
+    QTest::newRow("the uniqueness of a password, rolled back")
+        << QStringList{"call login('" + clerkPassword + "', null, null)", "begin",
+                       "select password_in_use('guess-4', 0)", "rollback"}
+        << QString() << 1;
     QTest::newRow("the procedure, as the program calls it")
         << QStringList{"call login('guess-5', null, null)"} << QString() << 1;
 }
 
-// A password is checked in two steps the procedures commit one by one: the
-// check stands counted before the password is looked at, its failure is
-// journalled before it is told, and a check is looked at once only. No
-// caller's rollback undoes a guess: a check left pending counts as a failure
-// and the connection's next check journals it.
+// A password check stands counted before the password is looked at, and its
+// failure is journalled before it is told, through the server's own
+// connection: no caller's rollback undoes a guess.
 void TestServerRights::guessesCountWhateverTheCallerDoes()
 {
     QFETCH(QStringList, statements);
@@ -993,7 +1044,7 @@ void TestServerRights::guessesCountWhateverTheCallerDoes()
             QVERIFY2(error.isEmpty(), qPrintable(error));
         else
             QVERIFY2(error.contains(refusal), qPrintable(error));
-        // An empty password is no guess; its first step journals what the connection left pending.
+        // An empty password is no guess.
         QVERIFY2(query.exec(QStringLiteral("call login('', null, null)")), qPrintable(query.lastError().text()));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("guessing workstation"));
@@ -1010,8 +1061,8 @@ void TestServerRights::unfinishedChecksCountAsFailures()
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures")));
     const int mark = lastJournalId();
     QVERIFY(TestDatabase::runAsOwner(
-        QStringLiteral("insert into login_failures (moment, backend, pending, purpose, xact)"
-                       " values (now() - interval '2 minutes', 1, true, 'login', 1)")));
+        QStringLiteral("insert into login_failures (moment, backend, pending, purpose)"
+                       " values (now() - interval '2 minutes', 1, true, 'login')")));
     QVERIFY(LoginStateManager::instance()->login(clerkPassword));
     QCOMPARE(TestDatabase::ownerValue("select count(*) from login_failures where pending").toInt(), 0);
     QCOMPARE(TestDatabase::ownerValue("select count(*) from login_failures").toInt(), 1);
@@ -1025,8 +1076,8 @@ void TestServerRights::loginNeverWaitsForAnothersLocks()
 {
     QVERIFY(TestDatabase::runAsOwner(
         QStringLiteral("insert into login_failures (moment, backend) values (now() - interval '2 hours', 1);"
-                       "insert into login_failures (moment, backend, pending, purpose, xact)"
-                       " values (now() - interval '2 minutes', 1, true, 'login', 1);"
+                       "insert into login_failures (moment, backend, pending, purpose)"
+                       " values (now() - interval '2 minutes', 1, true, 'login');"
                        "insert into login_tokens (digest, user_id, issued, used) values"
                        " ('\\xdead', %1, now() - interval '13 hours', now() - interval '13 hours')")
             .arg(limited)));
@@ -1034,12 +1085,20 @@ void TestServerRights::loginNeverWaitsForAnothersLocks()
     QVERIFY(holder.exec(QStringLiteral("begin")));
     QVERIFY(holder.exec(QStringLiteral("select 1 from login_failures for update")));
     QVERIFY(holder.exec(QStringLiteral("select 1 from login_tokens where digest = '\\xdead' for update")));
+    // A workstation that left its transaction open after a failed login holds nothing another login needs.
+    QSqlDatabase other = QSqlDatabase::cloneDatabase(SQLDriver::getDB(), QStringLiteral("idle workstation"));
+    QVERIFY(other.open());
+    QSqlQuery idle(other);
+    QVERIFY(idle.exec(QStringLiteral("begin")));
+    QVERIFY(idle.exec(QStringLiteral("call login('wrong-password', null, null)")));
     MessageRecorder boxes;
     LoginStateManager::instance()->logout();
     logIn(adminPassword, admin);
     QVERIFY(LoginStateManager::instance()->verify(adminPassword));
     QCOMPARE(boxes.count(), 0);
     QVERIFY(holder.exec(QStringLiteral("rollback")));
+    idle.exec(QStringLiteral("rollback"));
+    other.close();
 }
 
 QTEST_MAIN(TestServerRights)

@@ -201,7 +201,8 @@ void TestWriteFaults::killedWriteStoresNothing()
 
     const QString table = heldAt.section(QLatin1Char(' '), 2);
     QVERIFY(TestDatabase::runAsOwner(
-        QStringLiteral("create function hold_here() returns trigger language plpgsql as "
+        // As its owner: the program's login takes no advisory locks.
+        QStringLiteral("create function hold_here() returns trigger language plpgsql security definer as "
                        "$$ begin perform pg_advisory_xact_lock(%1); return coalesce(new, old); end $$; "
                        "create trigger hold_here before %2 for each row execute function hold_here()")
             .arg(holdKey)

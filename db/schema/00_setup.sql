@@ -2,6 +2,13 @@
 create extension if not exists pgcrypto;
 -- Trigram indexes answer LIKE '%…%' searches without reading the whole table.
 create extension if not exists pg_trgm;
+-- A password check records its count and its failure through a connection of
+-- the server's own (55_sessions.sql), which no caller's transaction can undo or
+-- hold up. The extension lives in a schema nobody but the server reaches.
+create schema server_links;
+revoke all on schema server_links from public;
+create extension if not exists dblink schema server_links;
+revoke execute on all functions in schema server_links from public;
 
 -- Every workstation shares the program's login, so the login makes nothing of
 -- its own in the database: no schema, no temporary table, view or function that

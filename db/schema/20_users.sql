@@ -83,23 +83,21 @@ create table session_backends (
 create index session_backends_token_idx on session_backends (token);
 create index session_backends_user_idx on session_backends (user_id);
 
--- Password checks of the last hour (the login's and the re-check's), by which
--- the server slows guessing down: a check stands here, pending, from before
--- the password is looked at, and stays as a failure unless it found the
--- password's holder (55_sessions.sql). No typed password is kept.
+-- Password checks of the last hour (the login's, the re-check's and the
+-- users window's question whether a password is someone's), by which the
+-- server slows guessing down: a check stands here, pending, from before the
+-- password is looked at, and stays as a failure unless it found what it looked
+-- for (55_sessions.sql). Only the server's own connection for the checks writes
+-- here. No typed password is kept. `who` is the user of the workstation where
+-- it was typed, under whom a failure is journalled.
 create table login_failures (
+    id      bigint generated always as identity primary key,
     moment  timestamptz not null default now(),
     backend integer not null,
     pending boolean not null default false,
-    purpose text check (purpose in ('login', 'recheck')),
-    xact    bigint,
-    mark    bigint
+    purpose text check (purpose in ('login', 'recheck', 'uniqueness')),
+    who     integer
 );
--- Each pending check's mark: a sequence password_check_marks.c<mark>, which its
--- second step draws from once (55_sessions.sql). Only the server's functions
--- reach the schema.
-create sequence password_check_keys as bigint;
-create schema password_check_marks;
 create index login_failures_moment_idx on login_failures (moment);
 
 -- The institution's time zone, in which the server stamps the journal, whatever
@@ -110,14 +108,14 @@ create table institution_zone (
 );
 create unique index institution_zone_one_row on institution_zone ((true));
 
--- The journal outlives its users: who becomes NULL when the user goes.
--- Ids grow with time; the window and the export order by them. The server
+-- The journal keeps its authors: a user it names is never deleted
+-- (delete_user says so). Ids grow with time; the window and the export order by them. The server
 -- numbers every entry (audit_stamp, 75_rights.sql) from a sequence no client
 -- draws from, wide enough never to run out.
 create table audit (
     id   bigint primary key,
     date timestamp default now(),
-    who  integer references users on delete set null,
+    who  integer references users,
     wher text,
     what text
 );

@@ -22,7 +22,8 @@ create index ph_person_org_idx on ph_person (org_id);
 create index ph_person_adm_idx on ph_person (adm);
 create index ph_person_name_idx on ph_person (surname, name, fname);
 create index ph_person_foreign_idx on ph_person (foreign_id);
-create index ph_person_bill_num_idx on ph_person (bill_num) where bill_num <> 0;
+-- No two persons hold one bill number.
+create unique index ph_person_bill_num_idx on ph_person (bill_num) where bill_num <> 0;
 
 -- One row per person at most; the row goes with its person.
 create table ph_person_passport (

@@ -105,24 +105,33 @@ create table receipt_num (
 );
 create unique index receipt_num_one_row on receipt_num ((true));
 
--- The numbers each session drew (get_new_receipt_number), while the session
--- lasts: a receipt takes a number without the right to set numbers only when
--- its own session drew it for that person (the first receipt given it binds
--- it), or when it is the number of a receipt of the same person already
--- (75_rights.sql).
+-- The numbers each user drew (get_new_receipt_number), and in which session:
+-- a receipt takes a number without the right to set numbers only when its own
+-- session drew it for that person (the first receipt given it binds it), or
+-- when it is the number of a receipt of the same person already
+-- (75_rights.sql). A user may hold only so many drawn numbers that nothing has
+-- (require_few_unused_draws); rows of ended sessions go a day after the draw.
 create table drawn_receipt_numbers (
-    num    integer not null,
-    token  bytea not null references login_tokens on delete cascade,
-    person integer
+    num     integer not null,
+    token   bytea references login_tokens on delete set null,
+    person  integer,
+    user_id integer not null references users on delete cascade,
+    moment  timestamptz not null default now()
 );
 create index drawn_receipt_numbers_idx on drawn_receipt_numbers (token, num);
+create index drawn_receipt_numbers_user_idx on drawn_receipt_numbers (user_id, moment);
 
--- The bill numbers each session drew (get_new_bill_number), while it lasts.
+-- The bill numbers each user drew (get_new_bill_number), in which session, and
+-- the one person each went to (the first person given it binds it).
 create table drawn_bill_numbers (
-    num   integer not null,
-    token bytea not null references login_tokens on delete cascade
+    num     integer not null,
+    token   bytea references login_tokens on delete set null,
+    person  integer,
+    user_id integer not null references users on delete cascade,
+    moment  timestamptz not null default now()
 );
-create index drawn_bill_numbers_idx on drawn_bill_numbers (token);
+create index drawn_bill_numbers_idx on drawn_bill_numbers (token, num);
+create index drawn_bill_numbers_user_idx on drawn_bill_numbers (user_id, moment);
 
 -- The contract registry's forecast rate per day. Exactly one row.
 create table rate_filter_value (

@@ -30,11 +30,12 @@ begin
     perform check_write_right(array['ph_person']);
     perform require_few_unused_draws(
         (select count(*) from drawn_bill_numbers d
-         where d.token = session_token() and not exists (select 1 from ph_person p where p.bill_num = d.num)),
+         where d.user_id = logged_user_id() and d.moment > now() - interval '1 day'
+           and not exists (select 1 from ph_person p where p.bill_num = d.num)),
         'номеров счетов, которые ещё не получил никто');
     drawn := nextval('bill_num_seq')::integer;
-    insert into drawn_bill_numbers (num, token)
-    select drawn, t.token from (select session_token() as token) t where t.token is not null;
+    insert into drawn_bill_numbers (num, token, user_id)
+    select drawn, session_token(), logged_user_id() where logged_user_id() is not null;
     return drawn;
 end;
 $$;
@@ -52,7 +53,7 @@ begin
     perform check_write_right(array['ph_person']);
     perform require_few_unused_draws(
         (select count(*) from drawn_receipt_numbers d
-         where d.token = session_token()
+         where d.user_id = logged_user_id() and d.moment > now() - interval '1 day'
            and not exists (select 1 from receipts r where r.num = d.num)
            and not exists (select 1 from paid_education_receipts r where r.num = d.num)
            and not exists (select 1 from transport_services_receipts r where r.number = d.num)),
@@ -61,8 +62,8 @@ begin
     if drawn is null then
         raise exception 'Счётчик номеров квитанций (receipt_num) не заполнен';
     end if;
-    insert into drawn_receipt_numbers (num, token)
-    select drawn, t.token from (select session_token() as token) t where t.token is not null;
+    insert into drawn_receipt_numbers (num, token, user_id)
+    select drawn, session_token(), logged_user_id() where logged_user_id() is not null;
     return drawn;
 end;
 $$;
@@ -304,6 +305,13 @@ create function audit_text(a accommodation) returns text
 language sql stable as $$
     select format('(%s,%s(%s),%s,%s,%s,%s,%s,%s)', a.id, a.whom, person_full_name(a.whom),
                   a.room, a.dat_in, a.dat_out, a.rate, a.adm, a.summ);
+$$;
+
+-- A right names its user and node: "(<id>,<user id>(<name>),<node>,<read>,<write>)".
+create function audit_text(p permissions) returns text
+language sql stable as $$
+    select format('(%s,%s(%s),%s,%s,%s)', p.id, p.usr, (select u.fio from public.users u where u.id = p.usr),
+                  (select n.node from public.permission_nodes n where n.id = p.node), p.rd, p.wr);
 $$;
 
 -- Any other journalled row (a person's side rows, receipts) reads as its row.

@@ -64,9 +64,8 @@ begin
         return;
     end if;
     keyed := password_digest(password);
-    -- As dear as a password check, so the refusal below is no fast way to guess.
-    perform crypt(password, gen_salt('bf', 10));
-    if exists (select 1 from user_passwords p where p.digest = keyed and p.user_id <> target) then
+    -- The refusal below tells that someone holds the password: a guess, counted as one.
+    if checked_password_holder(password, 'uniqueness', target) is not null then
         raise exception using errcode = 'unique_violation',
                               message = 'Этот пароль уже используется, введите другой!';
     end if;
@@ -140,9 +139,10 @@ begin
 end;
 $$;
 
--- A session may hold only so many numbers it drew and gave to nothing yet: a
--- loop of draws would leave the numbering full of gaps. The program draws one
--- as it stores a receipt or a person's first stay. (The scripts that load data
+-- A user may hold only so many numbers drawn within a day and given to
+-- nothing yet, in however many sessions: a loop of draws would leave the
+-- numbering full of gaps and, unbounded, run it out. The program draws one as
+-- it stores a receipt or a person's first stay. (The scripts that load data
 -- and the reserved user's sessions of the tests draw as many as they need.)
 -- What names the numbers in the refusal.
 create function require_few_unused_draws(unused bigint, what text) returns void
@@ -152,7 +152,7 @@ declare
 begin
     if unused >= most and not writes_as_given() then
         raise exception using errcode = 'program_limit_exceeded',
-              message = format('В этом сеансе взято %s %s: новый номер не выдан', most, what);
+              message = format('За сутки взято %s %s: новый номер не выдан', most, what);
     end if;
 end;
 $$;
@@ -210,6 +210,13 @@ begin
     delete from login_tokens t
     where t.digest = any(array(select o.digest from login_tokens o
                                where o.issued < now() - interval '12 hours' for update skip locked));
+    -- Draws of ended sessions stop counting a day after they were drawn.
+    delete from drawn_receipt_numbers d
+    where d.ctid = any(array(select o.ctid from drawn_receipt_numbers o
+                             where o.token is null and o.moment < now() - interval '1 day' for update skip locked));
+    delete from drawn_bill_numbers d
+    where d.ctid = any(array(select o.ctid from drawn_bill_numbers o
+                             where o.token is null and o.moment < now() - interval '1 day' for update skip locked));
     insert into login_tokens (digest, user_id) values (digest(token, 'sha256'), target);
     perform bind_session(digest(token, 'sha256'), target);
     return token;
@@ -226,162 +233,173 @@ language sql immutable as $$
     from (select greatest(mine - 4, everyone - 19) as n) failures;
 $$;
 
--- A password is checked in two steps, each committed before the next by the
--- procedures login() and verify_password(): the check stands counted (pending)
--- before the password is looked at, and its failure is journalled before the
--- procedure tells it. The steps run only from the procedures, and a check is
--- looked at once only (its mark, a sequence of its own, counts the looks
--- whatever rolls back); a check left pending (cancelled, its connection gone)
--- counts as a failure and is journalled by the next.
+-- A password is checked by checked_password_holder() below. What a check
+-- leaves behind, its count (pending from before the password is looked at) and
+-- the journal entry of its failure, is written through a connection of the
+-- server's own to this database (dblink, as divivored_checks, on the server's
+-- socket, which only the server's processes may use: db/cluster, db/office).
+-- That connection commits each step at once, whatever the caller does with its
+-- own transaction, and waits for nothing the caller holds. The login reaches
+-- neither dblink nor the steps (90_privileges.sql); the password itself never
+-- leaves the caller's connection.
 
--- Refuses a step called but from the procedure: the outermost frame of the
--- call stack, its last line, which no text of a caller's can stand after, is
--- the procedure's own.
-create function require_check_procedure(procedure_signature text) returns void
-language plpgsql stable set search_path = public, pg_temp as $$
+-- A value of a client library connection string.
+create function conninfo_value(value text) returns text
+language sql immutable as $$
+    select '''' || replace(replace(value, '\', '\\'), '''', '\''') || '''';
+$$;
+
+-- Opens the checks' connection as this connection's only unnamed link.
+create function open_check_link() returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
 declare
-    stack text;
+    -- The first of the socket folders, a list whose entries may stand in double quotes.
+    socket text := btrim(substring(current_setting('unix_socket_directories') from '^\s*("(?:[^"]|"")*"|[^,]*)'));
 begin
-    get diagnostics stack = pg_context;
-    if regexp_replace(stack, '^.*\n', '') !~ ('^\S* ?PL/pgSQL (function )?'
-                                              || regexp_replace(procedure_signature, '([()])', '\\\1', 'g') || '[ ,]')
-    then
-        raise exception using errcode = 'insufficient_privilege',
-                              message = format('Пароль проверяется только процедурой %s', procedure_signature);
+    if socket like '"%"' then
+        socket := replace(substr(socket, 2, length(socket) - 2), '""', '"');
     end if;
+    if coalesce(socket, '') = '' then
+        raise exception 'Сервер не принимает подключений через сокет: пароль проверить нельзя';
+    end if;
+    perform server_links.dblink_connect(
+        format('host=%s port=%s dbname=%s user=divivored_checks application_name=divivored_checks '
+               'connect_timeout=5', conninfo_value(socket), conninfo_value(current_setting('port')),
+               conninfo_value(current_database())));
 end;
 $$;
 
-create function check_procedure(purpose text) returns text
-language sql immutable as $$
-    select case when purpose = 'login' then 'login(text,integer,text)' else 'verify_password(text,boolean)' end;
-$$;
-
--- A check left pending (its second step never committed: cancelled, rolled
--- back, or its connection gone) counts, and is journalled, as a failure.
--- Another connection's check is journalled under the system user 0, not
--- under the user of the connection that finds it left.
-create function journal_failed_check(purpose text, mine bigint, everyone bigint, others boolean default false)
-returns void
+-- A failed check's journal entry, under the user of the workstation where it
+-- was typed (or the system user 0 for another connection's check left
+-- pending).
+create function journal_failed_check(purpose text, who integer, mine bigint, everyone bigint) returns void
 language sql set search_path = public, pg_temp as $$
     insert into audit (date, who, wher, what)
-    values (journal_moment(), case when others then 0 end, 'login',
-            format(case when purpose = 'recheck'
-                        then 'Неверный пароль при повторной проверке (попыток за минуту: %s с этого подключения, %s всего)'
-                        else 'Неудачный вход в систему (попыток за минуту: %s с этого подключения, %s всего)'
-                   end, mine, everyone));
+    values (journal_moment(), who, 'login',
+            format(case purpose
+                       when 'recheck' then 'Неверный пароль при повторной проверке'
+                       when 'uniqueness' then 'Проверка, не занят ли пароль другим пользователем'
+                       else 'Неудачный вход в систему'
+                   end || ' (попыток за минуту: %s с этого подключения, %s всего)', mine, everyone));
 $$;
 
--- The first step: housekeeping, then this connection's check recorded as
--- pending, with its mark.
-create function begin_password_check(purpose text) returns void
+-- The first step, on the checks' connection: housekeeping, then the check
+-- recorded as pending, with the checks of the last minute from the caller's
+-- connection (backend) and from all. A check left pending (its connection
+-- gone, cancelled, or older than any check takes) counts, and is journalled
+-- now, as a failure. Nothing here waits for a row another connection holds.
+create function password_check_opened(backend integer, purpose text, who integer,
+                                      out id bigint, out mine bigint, out everyone bigint)
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     left_pending record;
-    mark record;
-    key bigint;
 begin
-    perform require_check_procedure(check_procedure(purpose));
-    key := nextval('password_check_keys');
-    -- Old failures go, and pending checks never finished become failures, but
-    -- never waiting for a connection that holds them (only the procedures,
-    -- which commit at once, hold them).
     delete from login_failures f
-    where f.ctid = any(array(select o.ctid from login_failures o
-                             where o.moment < now() - interval '1 hour' and not o.pending
-                             for update skip locked));
+    where f.id = any(array(select o.id from login_failures o
+                           where o.moment < now() - interval '1 hour' and not o.pending
+                           for update skip locked));
     for left_pending in
         update login_failures f set pending = false
-        where f.ctid = any(array(
-            select o.ctid from login_failures o
-            where o.pending and (o.backend = pg_backend_pid() or o.moment < now() - interval '1 minute'
-                                 or not exists (select 1 from pg_stat_get_activity(o.backend) a where a.pid = o.backend))
+        where f.id = any(array(
+            select o.id from login_failures o
+            where o.pending
+              and (o.backend = password_check_opened.backend or o.moment < now() - interval '1 minute'
+                   or not exists (select 1 from pg_stat_get_activity(o.backend) a where a.pid = o.backend))
             for update skip locked))
-        returning f.purpose, f.backend <> pg_backend_pid() as others
+        returning f.purpose, f.who, f.backend = password_check_opened.backend as own
     loop
-        perform journal_failed_check(left_pending.purpose, 1, 1, left_pending.others);
+        perform journal_failed_check(left_pending.purpose,
+                                     case when left_pending.own then left_pending.who else 0 end, 1, 1);
     end loop;
-    -- The marks of checks no longer pending.
-    for mark in
-        select c.relname from pg_class c join pg_namespace n on n.oid = c.relnamespace
-        where n.nspname = 'password_check_marks' and c.relkind = 'S'
-          and not exists (select 1 from login_failures f where f.pending and 'c' || f.mark = c.relname)
-    loop
-        execute format('drop sequence if exists password_check_marks.%I', mark.relname);
-    end loop;
-    execute format('create sequence password_check_marks.%I', 'c' || key);
-    insert into login_failures (backend, pending, purpose, xact, mark)
-    values (pg_backend_pid(), true, purpose, txid_current(), key);
+    insert into login_failures (backend, pending, purpose, who)
+    values (password_check_opened.backend, true, password_check_opened.purpose, password_check_opened.who)
+    returning login_failures.id into password_check_opened.id;
+    select count(*) filter (where f.backend = password_check_opened.backend), count(*) into mine, everyone
+    from login_failures f
+    where f.moment > now() - interval '1 minute' and f.id <> password_check_opened.id;
 end;
 $$;
 
--- The second step: waits while guessing goes on, compares, and settles the
--- check: a failure stays counted and is journalled, a found holder's check goes
--- and, for the login, the holder's session starts. The digest finds the login's
--- candidate, the logged user is the re-check's, and the bcrypt hash confirms
--- it; a password nobody holds costs the same bcrypt work.
-create function end_password_check(password text, purpose text)
-returns table (holder integer, token text)
+-- The second step, on the checks' connection: a failure stays counted and is
+-- journalled with the counts it was checked with; a check that found what it
+-- looked for goes.
+create procedure password_check_settled(check_id bigint, failed boolean, mine bigint, everyone bigint)
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
-    check_row tid;
-    check_mark bigint;
-    stored text;
-    mine bigint;
-    everyone bigint;
+    settled record;
 begin
-    perform require_check_procedure(check_procedure(purpose));
-    select f.ctid, f.mark into check_row, check_mark from login_failures f
-    where f.backend = pg_backend_pid() and f.pending and f.purpose = end_password_check.purpose
-      and f.xact <> txid_current();
-    if check_row is null
-       or nextval(format('password_check_marks.%I', 'c' || check_mark)::regclass) <> 1 then
-        raise exception using errcode = 'insufficient_privilege',
-                              message = 'Пароль проверяется только процедурой, которая учла проверку, и один раз';
-    end if;
-    select count(*) filter (where f.backend = pg_backend_pid()), count(*) into mine, everyone
-    from login_failures f
-    where f.moment > now() - interval '1 minute' and f.ctid <> check_row;
-    perform pg_sleep(login_delay(mine, everyone));
-    if coalesce(password, '') = '' then
-        -- An empty password is no guess: it goes uncounted and unjournalled.
-        delete from login_failures f where f.ctid = check_row;
+    if not failed then
+        delete from login_failures f where f.id = check_id and f.pending;
         return;
+    end if;
+    update login_failures f set pending = false where f.id = check_id and f.pending
+    returning f.purpose, f.who into settled;
+    if found then
+        perform journal_failed_check(settled.purpose, settled.who, mine, everyone);
+    end if;
+end;
+$$;
+
+-- Checks a password, counted and slowed down whatever the caller does: first
+-- the check stands counted, then it waits while guessing goes on, compares,
+-- and is settled before it answers. The user it names:
+--   'login':      the one user other than the reserved user 0 whose password it is;
+--   'recheck':    the logged user, when it is theirs;
+--   'uniqueness': a user other than except_user who holds it (the users window
+--                 asks before storing one); such a question always stays counted.
+-- An empty password is no guess: neither counted nor journalled. The bcrypt
+-- hash confirms the digest's candidate; a password nobody holds costs the same
+-- bcrypt work. The loading scripts and the tests' fixtures (writes_as_given)
+-- store users without being counted.
+create function checked_password_holder(password text, purpose text, except_user integer default null)
+returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    opened record;
+    holder integer;
+    stored text;
+    failed boolean;
+    counted boolean := not (purpose = 'uniqueness' and writes_as_given());
+begin
+    if coalesce(password, '') = '' then
+        return null;
+    end if;
+    if counted then
+        perform open_check_link();
+        select * into opened
+        from server_links.dblink(format('select * from public.password_check_opened(%s, %L, %s)', pg_backend_pid(),
+                                        purpose, coalesce(logged_user_id()::text, 'null')))
+             as c(id bigint, mine bigint, everyone bigint);
+        perform pg_sleep(login_delay(opened.mine, opened.everyone));
     end if;
     if purpose = 'login' then
         select p.user_id, p.hash into holder, stored
-        from user_passwords p
-        where p.digest = password_digest(password) and p.user_id <> 0;
-    else
+        from user_passwords p where p.digest = password_digest(password) and p.user_id <> 0;
+    elsif purpose = 'recheck' then
         select p.user_id, p.hash into holder, stored from user_passwords p where p.user_id = logged_user_id();
-    end if;
-    if crypt(password, coalesce(stored, gen_salt('bf', 10))) is distinct from stored then
-        update login_failures f set pending = false where f.ctid = check_row;
-        perform journal_failed_check(purpose, mine + 1, everyone + 1);
-        return;
-    end if;
-    delete from login_failures f where f.ctid = check_row;
-    if purpose = 'login' then
-        token := start_session(holder);
     else
-        perform note_session_use();
+        select p.user_id, p.hash into holder, stored
+        from user_passwords p where p.digest = password_digest(password) and p.user_id is distinct from except_user;
     end if;
-    return next;
+    failed := crypt(password, coalesce(stored, gen_salt('bf', 10))) is distinct from stored;
+    if counted then
+        perform server_links.dblink_exec(format('call public.password_check_settled(%s, %L, %s, %s)', opened.id,
+                                                failed or purpose = 'uniqueness', opened.mine + 1,
+                                                opened.everyone + 1));
+        perform server_links.dblink_disconnect();
+    end if;
+    return case when failed then null else holder end;
 end;
 $$;
 
 -- The login: the one user other than the reserved user 0 whose password this
 -- is, with the token that restores the session later; NULLs when nobody holds
--- it, and then this connection keeps the user it had. Called as a statement of
--- its own (CALL), outside any transaction block.
+-- it, and then this connection keeps the user it had.
 create procedure login(password text, inout user_id integer default null, inout token text default null)
-language plpgsql as $$
+language plpgsql security definer set search_path = public, pg_temp as $$
 begin
-    commit;
-    perform public.begin_password_check('login');
-    commit;
-    select c.holder, c.token into user_id, token from public.end_password_check(password, 'login') c;
-    commit;
+    user_id := checked_password_holder(password, 'login');
+    token := case when user_id is not null then start_session(user_id) end;
 end;
 $$;
 
@@ -416,20 +434,42 @@ begin
 end;
 $$;
 
--- The re-check: whether the password is the logged user's own. Called as a
--- statement of its own (CALL), outside any transaction block.
+-- The re-check: whether the password is the logged user's own.
 create procedure verify_password(password text, inout ok boolean default null)
-language plpgsql as $$
+language plpgsql security definer set search_path = public, pg_temp as $$
 declare
-    holder integer;
+    me integer := logged_user_id();
 begin
-    commit;
-    perform public.begin_password_check('recheck');
-    commit;
-    select c.holder into holder from public.end_password_check(password, 'recheck') c;
-    ok := holder is not null and holder = public.logged_user_id();
-    commit;
+    ok := me is not null and checked_password_holder(password, 'recheck') is not distinct from me;
+    if ok then
+        perform note_session_use();
+    end if;
 end;
+$$;
+
+-- Undoes, for this session, every setting planted on its login for later
+-- sessions (ALTER ROLE ... SET, which a login may do to itself): each setting a
+-- user may change whose value came from the login's defaults takes the value
+-- the session would have without them: the database's default, else the
+-- server's configuration, else the built-in one. The program runs it as it
+-- connects; the settings it relies on it sets itself afterwards. The names of
+-- the settings undone.
+create function undo_planted_settings() returns text[]
+language sql security definer set search_path = pg_catalog, pg_temp as $$
+    select coalesce(array_agg(undone.name order by undone.name), '{}')
+    from (
+        select s.name, set_config(s.name, coalesce(
+            (select substr(c, strpos(c, '=') + 1)
+             from pg_db_role_setting d cross join unnest(d.setconfig) c
+             where d.setrole = 0 and d.setdatabase = (select b.oid from pg_database b where b.datname = current_database())
+               and lower(split_part(c, '=', 1)) = lower(s.name)
+             limit 1),
+            (select f.setting from pg_file_settings f
+             where lower(f.name) = lower(s.name) and f.applied
+             order by f.seqno desc limit 1),
+            s.boot_val, ''), false)
+        from pg_settings s
+        where s.context = 'user' and s.source in ('user', 'database user')) undone;
 $$;
 
 -- Refuses a change unless the logged user may write one of the nodes, naming
@@ -498,10 +538,15 @@ begin
 end;
 $$;
 
+-- A user the journal names stays, so that no entry loses its author.
 create function delete_user(target integer) returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     perform check_write_right(array['users']);
+    if exists (select 1 from audit a where a.who = target) then
+        raise exception using errcode = 'foreign_key_violation',
+              message = 'Пользователя нельзя удалить: его имя стоит в журнале аудита';
+    end if;
     delete from users where id = target and id <> 0;
 end;
 $$;
@@ -511,11 +556,8 @@ create function password_in_use(password text, except_user integer) returns bool
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     perform check_write_right(array['users']);
-    -- As dear as a password check, so the answer is no fast way to guess.
-    perform crypt(coalesce(password, ''), gen_salt('bf', 10));
-    return coalesce(password, '') <> '' and exists (
-        select 1 from user_passwords p
-        where p.digest = password_digest(password) and p.user_id <> except_user);
+    -- The answer tells whether someone holds the password: a guess, counted as one.
+    return checked_password_holder(password, 'uniqueness', except_user) is not null;
 end;
 $$;
 

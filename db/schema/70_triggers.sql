@@ -268,3 +268,42 @@ $$;
 create trigger rate_terms_follow
     after insert or update of id, cost, cost_hour, formula on rates
     for each row execute function rate_terms_follow();
+
+-- Prices that money figures read (a service's rate and VAT, a rate's costs, a
+-- contract's price, an item's cost) are journalled by the server when they
+-- change, with the row before and after, whoever sends the change.
+create trigger extra_usl_price_audit
+    after update on extra_usl
+    for each row when ((old.rate, old.nds) is distinct from (new.rate, new.nds))
+    execute function audit_row_change();
+
+create trigger rates_price_audit
+    after update on rates
+    for each row when ((old.cost, old.cost_hour) is distinct from (new.cost, new.cost_hour))
+    execute function audit_row_change();
+
+create trigger pay_type_price_audit
+    after update on pay_type
+    for each row when (old.contract_cost is distinct from new.contract_cost)
+    execute function audit_row_change();
+
+create trigger property_price_audit
+    after update on property
+    for each row when (old.cost is distinct from new.cost)
+    execute function audit_row_change();
+
+-- Users, their rights and their legal units are journalled by the server too:
+-- a user made, changed or removed, a right changed, a legal unit bound or
+-- unbound, under the session's user.
+create trigger users_audit
+    after insert or update or delete on users
+    for each row execute function audit_row_change();
+
+create trigger permissions_audit
+    after update on permissions
+    for each row when ((old.rd, old.wr) is distinct from (new.rd, new.wr))
+    execute function audit_row_change();
+
+create trigger user_org_mappings_audit
+    after insert or delete on user_org_mappings
+    for each row execute function audit_row_change();

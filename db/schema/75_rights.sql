@@ -380,17 +380,79 @@ create trigger transport_services_receipts_cassir_kept
     before insert or update of cassir, pay_type on transport_services_receipts
     for each row execute function typed_receipt_cassir_kept('whom', 'external_id');
 
--- A person's bill number is one the session drew (get_new_bill_number), or the
--- one the person has; no statement sets another.
-create function drew_bill_number(number integer) returns boolean
-language sql stable security definer set search_path = public, pg_temp as $$
-    select exists (select 1 from drawn_bill_numbers d where d.token = session_token() and d.num = number);
+-- A receipt is returned at most once. A return (a receipt of the return pay
+-- type) of a stored receipt of the person is one equal to it but for its id,
+-- its pay type, its cashier and the columns a return does not copy; returns of
+-- a receipt are never more than the receipts so equal, whoever is their
+-- cashier. Two returns of one receipt wait for each other on its row. A return
+-- edited into something no stored receipt is takes the editor as its cashier:
+-- the return that repeats another cashier is only the return of that receipt.
+-- The arguments name the person column and the columns a return does not copy.
+create function returned_once() returns trigger
+language plpgsql set search_path = public, pg_temp as $$
+declare
+    ignored text[] := array['id', 'pay_type', 'cassir'] || tg_argv[1:];
+    line jsonb := to_jsonb(new) - ignored;
+    person integer := (to_jsonb(new) ->> tg_argv[0])::integer;
+    originals bigint;
+    returns bigint;
+begin
+    if not exists (select 1 from pay_type t where t.id = new.pay_type and t.type = -1) then
+        return new;
+    end if;
+    execute format('select count(*) from (select 1 from %s r where r.%I = $1 and r.id <> $2 and (to_jsonb(r) - $3) = $4'
+                   ' and not exists (select 1 from pay_type t where t.id = r.pay_type and t.type = -1)'
+                   ' for update of r) o', tg_relid::regclass, tg_argv[0])
+        into originals using person, new.id, ignored, line;
+    if originals = 0 then
+        if tg_op = 'UPDATE' and not writes_as_given() and line is distinct from (to_jsonb(old) - ignored) then
+            new.cassir := logged_user_id();
+        end if;
+        return new;
+    end if;
+    execute format('select count(*) from %s r where r.%I = $1 and r.id <> $2 and (to_jsonb(r) - $3) = $4'
+                   ' and exists (select 1 from pay_type t where t.id = r.pay_type and t.type = -1)',
+                   tg_relid::regclass, tg_argv[0])
+        into returns using person, new.id, ignored, line;
+    if returns >= originals then
+        raise exception using errcode = 'check_violation', message = 'Эта квитанция уже возвращена';
+    end if;
+    return new;
+end;
+$$;
+
+create trigger receipts_returned_once before insert or update on receipts
+    for each row execute function returned_once('ph', 'received', 'receiver', 'receive_date');
+create trigger paid_education_receipts_returned_once before insert or update on paid_education_receipts
+    for each row execute function returned_once('whom');
+create trigger transport_services_receipts_returned_once before insert or update on transport_services_receipts
+    for each row execute function returned_once('whom', 'external_id');
+
+-- A person's bill number is one the session drew (get_new_bill_number) for
+-- that person, or the one the person has; no statement sets another. A drawn
+-- number goes to the first person given it, and to no other.
+create function drew_bill_number(number integer, person integer) returns boolean
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    -- Only the persons' own trigger gives a number away.
+    if pg_trigger_depth() = 0 then
+        return false;
+    end if;
+    if exists (select 1 from drawn_bill_numbers d
+               where d.token = session_token() and d.num = number and d.person = drew_bill_number.person) then
+        return true;
+    end if;
+    update drawn_bill_numbers d set person = drew_bill_number.person
+    where d.ctid = (select x.ctid from drawn_bill_numbers x
+                    where x.token = session_token() and x.num = number and x.person is null limit 1);
+    return found;
+end;
 $$;
 
 create function bill_number_kept() returns trigger
 language plpgsql set search_path = public, pg_temp as $$
 begin
-    if writes_as_given() or new.bill_num = 0 or drew_bill_number(new.bill_num) then
+    if writes_as_given() or new.bill_num = 0 or drew_bill_number(new.bill_num, new.id) then
         return new;
     end if;
     raise exception using errcode = 'insufficient_privilege', message = 'Номер счёта выдаёт сервер';

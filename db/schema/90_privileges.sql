@@ -25,4 +25,29 @@ revoke execute on function lo_creat(integer), lo_create(oid), lo_from_bytea(oid,
 -- Functions that serve the ones above and would skip their checks if called alone.
 revoke execute on function password_digest(text), store_password(integer, text), bind_session(bytea, integer),
     unbind_session(), start_session(integer), init_permissions_for_user(integer), end_sessions_of(integer),
-    note_session_use(), session_token(), journal_failed_check(text, bigint, bigint, boolean) from public;
+    note_session_use(), session_token(), journal_failed_check(text, integer, bigint, bigint), open_check_link(),
+    checked_password_holder(text, text, integer), password_check_opened(integer, text, integer) from public;
+revoke execute on procedure password_check_settled(bigint, boolean, bigint, bigint) from public;
+-- The server's own connection for the password checks runs the checks' steps and nothing else.
+grant execute on function password_check_opened(integer, text, integer) to divivored_checks;
+grant execute on procedure password_check_settled(bigint, boolean, bigint, bigint) to divivored_checks;
+
+-- What spends the server's shared resources and neither the program nor the
+-- server's functions call: advisory locks (the shared lock table), drawing
+-- transaction ids for nothing (the program asks for its transaction's id only
+-- once it has one, txid_current_if_assigned), notifications (a queue shared by
+-- all), and ending or cancelling other sessions of the login.
+do $$
+declare
+    f regprocedure;
+begin
+    for f in
+        select p.oid::regprocedure from pg_catalog.pg_proc p
+        where p.pronamespace = 'pg_catalog'::regnamespace
+          and (p.proname like 'pg\_%advisory\_%' or p.proname in ('txid_current', 'pg_current_xact_id', 'pg_notify',
+                                                                  'pg_terminate_backend', 'pg_cancel_backend'))
+    loop
+        execute format('revoke execute on function %s from public', f);
+    end loop;
+end;
+$$;
