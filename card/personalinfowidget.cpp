@@ -133,7 +133,8 @@ void PersonalInfoWidget::refresh()
 Person PersonalInfoWidget::getPerson()
 {
     // A field of fewer than three words keeps the stored parts it lacks; an
-    // empty field keeps all three.
+    // empty field keeps all three. The words after the first name are the
+    // patronymic, of two words in "Гасан оглы" or "Рашид кызы".
     QStringList parts = nameParts(ui->fioLineEdit->text());
     parts.removeAll(QString());
     if (parts.size() > 0)
@@ -141,7 +142,7 @@ Person PersonalInfoWidget::getPerson()
     if (parts.size() > 1)
         person.setName(parts.at(1));
     if (parts.size() > 2)
-        person.setSecondaryName(parts.at(2));
+        person.setSecondaryName(parts.mid(2).join(QLatin1Char(' ')));
     person.setBirthDate(ui->birthDateEdit->date());
     person.setPhone(ui->phoneLineEdit->text());
     person.setComments(ui->commentsLineEdit->text());

@@ -2,15 +2,16 @@
 
 #include "data/curriculums.h"
 #include "data/sqldriver.h"
+#include "editors/curriculumsfilelines.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTextCodec>
 
 #include <optional>
 
@@ -20,17 +21,10 @@ constexpr int minimumFields = 5;
 // What the programme dialog's four-character volume field can hold.
 constexpr qint64 largestVolume = 9999;
 constexpr qint64 smallestVolume = -999;
+// Far above any programme's name: a longer field is no name but a damaged file.
+constexpr int longestField = 1000;
 // Milliseconds between the log's repaints.
 constexpr int showingInterval = 50;
-
-const QByteArray bom("\xEF\xBB\xBF");
-
-bool isUtf8(const QByteArray &line)
-{
-    QTextCodec::ConverterState state;
-    QTextCodec::codecForName("UTF-8")->toUnicode(line.constData(), line.size(), &state);
-    return state.invalidChars == 0 && state.remainingChars == 0;
-}
 
 QString tooLarge(qint64 size)
 {
@@ -39,11 +33,26 @@ QString tooLarge(qint64 size)
         .arg(russian.toString(size), russian.toString(CurriculumsImportDialog::largestFile));
 }
 
-// The programme a line describes, or none for a line the format refuses: too
-// few fields, no positive external id, a volume the dialog could not show.
-std::optional<Curriculum> programFrom(const QString &line)
+// The start of the warning that refuses a line for a field longer than a
+// programme's name can sensibly be; empty when every field is short enough.
+QString tooLongField(const QStringList &fields)
 {
-    const QStringList fields = line.split(QLatin1Char(';'));
+    for (int field = 0; field < fields.size(); ++field) {
+        if (fields.at(field).size() > longestField) {
+            const QLocale russian(QLocale::Russian);
+            return QStringLiteral("Слишком длинное поле %1 (знаков: %2, допустимо не больше %3), "
+                                  "строка не импортирована: ")
+                .arg(QString::number(field + 1), russian.toString(fields.at(field).size()),
+                     russian.toString(longestField));
+        }
+    }
+    return QString();
+}
+
+// The programme a line's fields describe, or none for a line the format refuses:
+// too few fields, no positive external id, a volume the dialog could not show.
+std::optional<Curriculum> programFrom(const QStringList &fields)
+{
     if (fields.size() < minimumFields)
         return std::nullopt;
     bool isNumber = false;
@@ -59,51 +68,6 @@ std::optional<Curriculum> programFrom(const QString &line)
 }
 
 } // namespace
-
-// The file's lines without their ends, decoded one at a time; a closing line end
-// starts no line. A BOM names UTF-8; without one, a file whose every line is
-// valid UTF-8 is read as such and anything else as the outside system's Windows-1251.
-class CurriculumsImportDialog::Lines
-{
-public:
-    explicit Lines(const QByteArray &bytes)
-        : bytes(bytes)
-        , first(bytes.startsWith(bom) ? bom.size() : 0)
-        , position(first)
-    {
-        bool utf8 = true;
-        while (!atEnd()) {
-            const QByteArray line = nextBytes();
-            ++lineCount;
-            utf8 = utf8 && (first > 0 || isUtf8(line));
-        }
-        codec = QTextCodec::codecForName(utf8 ? "UTF-8" : "Windows-1251");
-        position = first;
-    }
-
-    int count() const { return lineCount; }
-    bool atEnd() const { return position >= bytes.size(); }
-    QString next() { return codec->toUnicode(nextBytes()); }
-
-private:
-    QByteArray nextBytes()
-    {
-        int end = bytes.indexOf('\n', position);
-        if (end < 0)
-            end = bytes.size();
-        QByteArray line = QByteArray::fromRawData(bytes.constData() + position, end - position);
-        position = end + 1;
-        if (line.endsWith('\r'))
-            line.chop(1);
-        return line;
-    }
-
-    const QByteArray &bytes;
-    const int first;
-    int position;
-    int lineCount = 0;
-    QTextCodec *codec = nullptr;
-};
 
 CurriculumsImportDialog::CurriculumsImportDialog(QWidget *parent)
     : ImportStatusDialog(parent)
@@ -127,6 +91,14 @@ void CurriculumsImportDialog::import()
         FileDialogs::openFileName(this, QStringLiteral("Файл для импорта"), QString(), QStringLiteral("*.csv"));
     if (path.isEmpty())
         return;
+    // Opening a named pipe would wait for a writer, and a device need never end.
+    const QFileInfo chosen(path);
+    if (chosen.exists() && !chosen.isFile()) {
+        refuseFile(QStringLiteral("Не удалось открыть файл! Импорт читает только обычные файлы, а «%1» — "
+                                  "папка, канал или устройство.")
+                       .arg(chosen.fileName()));
+        return;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         Messages::critical(nullptr, QStringLiteral("Ошибка"), QStringLiteral("Не удалось открыть файл!"));
@@ -136,7 +108,11 @@ void CurriculumsImportDialog::import()
     if (!readWhole(file, bytes))
         return;
     file.close();
-    Lines lines(bytes);
+    CurriculumsFileLines lines(bytes);
+    if (!lines.problem().isEmpty()) {
+        refuseFile(lines.problem());
+        return;
+    }
 
     // Prepared on the first line and freed once the transaction has ended.
     Curriculums::ImportQueries queries;
@@ -190,12 +166,17 @@ bool CurriculumsImportDialog::readWhole(QFile &file, QByteArray &bytes)
         }
     }
     bytes.clear();
-    Messages::critical(nullptr, QStringLiteral("Ошибка"),
-                       QStringLiteral("Не удалось прочитать файл целиком: %1. Ничего не импортировано.").arg(reason));
+    refuseFile(QStringLiteral("Не удалось прочитать файл целиком: %1.").arg(reason));
     return false;
 }
 
-bool CurriculumsImportDialog::importLines(Lines &lines, Curriculums::ImportQueries &queries, Counts &counts)
+void CurriculumsImportDialog::refuseFile(const QString &sentence)
+{
+    Messages::critical(nullptr, QStringLiteral("Ошибка"), sentence + QStringLiteral(" Ничего не импортировано."));
+}
+
+bool CurriculumsImportDialog::importLines(CurriculumsFileLines &lines, Curriculums::ImportQueries &queries,
+                                          Counts &counts)
 {
     // The first line is the header.
     if (!lines.atEnd())
@@ -212,16 +193,19 @@ bool CurriculumsImportDialog::importLines(Lines &lines, Curriculums::ImportQueri
 
 bool CurriculumsImportDialog::importLine(const QString &line, Curriculums::ImportQueries &queries, Counts &counts)
 {
-    std::optional<Curriculum> program = programFrom(line);
+    const QString shown = CurriculumsFileLines::shown(line);
+    const QStringList fields = line.split(QLatin1Char(';'));
+    const QString tooLong = tooLongField(fields);
+    std::optional<Curriculum> program = tooLong.isEmpty() ? programFrom(fields) : std::nullopt;
     if (!program) {
-        addWarning(QStringLiteral("Некорректный формат: ") + line);
+        addWarning((tooLong.isEmpty() ? QStringLiteral("Некорректный формат: ") : tooLong) + shown);
         return true;
     }
     if (!execute(QStringLiteral("savepoint import_line")))
         return false;
     for (int turn = 0; !Curriculums::instance()->createOrUpdateByAIS(*program, queries); ++turn) {
         if (!queries.heldElsewhere) {
-            addError(QStringLiteral("Не удалось добавить программу: ") + line + QStringLiteral(" — ")
+            addError(QStringLiteral("Не удалось добавить программу: ") + shown + QStringLiteral(" — ")
                      + queries.failure.simplified());
             return execute(QStringLiteral("rollback to savepoint import_line"));
         }
@@ -234,7 +218,7 @@ bool CurriculumsImportDialog::importLine(const QString &line, Curriculums::Impor
     if (!execute(QStringLiteral("release savepoint import_line")))
         return false;
     ++counts.stored;
-    addInfo(QStringLiteral("Запись добавлена/обновлена: ") + program->toString());
+    addInfo(QStringLiteral("Запись добавлена/обновлена: ") + CurriculumsFileLines::shown(program->toString()));
     updateProgress(counts.stored);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "data/curriculums.h"
 #include "framework/importstatusdialog.h"
 
+class CurriculumsFileLines;
 class QFile;
 
 // Brings the programme list of the outside system, a ";"-separated file, into
@@ -27,8 +28,6 @@ public:
     static constexpr qint64 largestFile = qint64(1) << 29;
 
 private:
-    class Lines;
-
     // The lines after the header read and stored so far.
     struct Counts
     {
@@ -38,8 +37,10 @@ private:
 
     // Every byte of the file, or false after the box that says why not.
     static bool readWhole(QFile &file, QByteArray &bytes);
+    // The box that refuses the file before anything is imported; the sentence says why.
+    static void refuseFile(const QString &sentence);
     // Stores the lines after the header; false when the run cannot go on.
-    bool importLines(Lines &lines, Curriculums::ImportQueries &queries, Counts &counts);
+    bool importLines(CurriculumsFileLines &lines, Curriculums::ImportQueries &queries, Counts &counts);
     // One line under its own savepoint; false when even undoing it failed.
     bool importLine(const QString &line, Curriculums::ImportQueries &queries, Counts &counts);
     // Undoes a line that gave up waiting for another workstation's import, so that

@@ -116,7 +116,7 @@ private slots:
     void recasing_data();
     void recasing();
     void clearFillsDefaults();
-    void namePartsKeptOrCut();
+    void namePartsKeptOrJoined();
     void refreshOfDeletedPersonMakesItNew();
     void externalIdReading();
     void billNumberShown_data();
@@ -345,7 +345,7 @@ void TestCard::clearFillsDefaults()
     QVERIFY(!form.findChild<QLineEdit *>("passportTypeLineEdit")->isEnabled());
 }
 
-void TestCard::namePartsKeptOrCut()
+void TestCard::namePartsKeptOrJoined()
 {
     PersonalInfoWidget form;
     form.setPerson(*Persons::instance()->byId(161, true));
@@ -355,9 +355,11 @@ void TestCard::namePartsKeptOrCut()
     QCOMPARE(cut.getSurname(), QString("Петров"));
     QCOMPARE(cut.getName(), QString("Пётр"));
     QCOMPARE(cut.getSecondaryName(), QString("Иванович"));
+    // Words after the first name belong to the patronymic.
     fio->setText("А Б В Г");
     const Person longer = form.getPerson();
-    QCOMPARE(longer.getFio(), QString("А Б В"));
+    QCOMPARE(longer.getName(), QString("Б"));
+    QCOMPARE(longer.getSecondaryName(), QString("В Г"));
 }
 
 void TestCard::panelWriteKeepsStoredNameParts_data()
@@ -375,6 +377,8 @@ void TestCard::panelWriteKeepsStoredNameParts_data()
         {"one word", "Смирнова", "Смирнова Екатерина Сергеевна"},
         {"two words", " Смирнова  Анна ", "Смирнова Анна Сергеевна"},
         {"three words", "Смирнова Анна Павловна", "Смирнова Анна Павловна"},
+        {"patronymic with оглы", "Мамедов Эльдар Гасан оглы", "Мамедов Эльдар Гасан оглы"},
+        {"patronymic with кызы", " Алиева  Лейла Рашид   кызы ", "Алиева Лейла Рашид кызы"},
     };
     for (const auto &button : buttons) {
         for (const auto &content : contents)

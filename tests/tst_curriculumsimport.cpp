@@ -25,6 +25,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // The programme import from the outside system's file, against the real server.
 class TestCurriculumsImport : public QObject
 {
@@ -41,6 +45,8 @@ private slots:
     void noFileChosen();
     void unreadableFile_data();
     void unreadableFile();
+    void filesReadOrRefused_data();
+    void filesReadOrRefused();
     void failingLinesLogged_data();
     void failingLinesLogged();
     void failedLinesBetweenKnownAndNew();
@@ -281,8 +287,12 @@ void TestCurriculumsImport::unreadableFile_data()
     const QString tooLarge = QStringLiteral("^Не удалось прочитать файл целиком: файл слишком велик \\(%1 байт\\), "
                                             "импорт читает файлы не больше 536.870.912 байт\\. "
                                             "Ничего не импортировано\\.$");
+    const QString notRegular = QStringLiteral("^Не удалось открыть файл! Импорт читает только обычные файлы, а «.+» — "
+                                              "папка, канал или устройство\\. Ничего не импортировано\\.$");
     QTest::newRow("missing") << QStringLiteral("missing.csv") << QStringLiteral("^Не удалось открыть файл!$");
-    QTest::newRow("a folder") << QStringLiteral(".") << QStringLiteral("^Не удалось открыть файл!$");
+    QTest::newRow("a folder") << QStringLiteral(".") << notRegular;
+    // Nothing writes to it: opening it would wait for ever.
+    QTest::newRow("a named pipe") << QStringLiteral("fifo:programmes.fifo") << notRegular;
     // Sparse: the size costs no disk. The first was once read as empty and reported a success.
     QTest::newRow("2.2 GB") << QStringLiteral("sparse:2200000000") << tooLarge.arg(QStringLiteral("2.200.000.000"));
     QTest::newRow("one byte too many")
@@ -299,7 +309,23 @@ void TestCurriculumsImport::unreadableFile()
     QFETCH(QString, path);
     QFETCH(QString, text);
     QVERIFY(exec(QStringLiteral("insert into learning_progs (name, value, foreign_id) values ('Была', 1, 1)")));
-    if (path.startsWith(QLatin1String("sparse:"))) {
+    // Should the import open the pipe, this writer lets it through to an empty
+    // file, so that the test fails instead of waiting for ever.
+    std::unique_ptr<QThread> writer;
+    auto releaseWriter = qScopeGuard([&writer, &path] {
+        if (!writer)
+            return;
+        const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+        writer->wait();
+        ::close(reader);
+        QFile::remove(path);
+    });
+    if (path.startsWith(QLatin1String("fifo:"))) {
+        path = folder.filePath(path.mid(5));
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        writer.reset(QThread::create([path] { QFile(path).open(QIODevice::WriteOnly); }));
+        writer->start();
+    } else if (path.startsWith(QLatin1String("sparse:"))) {
         const qint64 size = path.mid(7).toLongLong();
         path = folder.filePath(QStringLiteral("sparse.csv"));
         QFile file(path);
@@ -331,6 +357,83 @@ void TestCurriculumsImport::unreadableFile()
     QSqlQuery query(SQLDriver::getDB());
     QVERIFY(query.exec(QStringLiteral("select now() = statement_timestamp()")) && query.next());
     QVERIFY(query.value(0).toBool());
+}
+
+// Two programmes are stored; a file the import cannot read as it was written
+// (UTF-8 damaged, another encoding) is refused whole and changes neither, a
+// field no name can be refuses its line alone, and both encodings the outside
+// system writes are still read.
+void TestCurriculumsImport::filesReadOrRefused_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("log"); // the start of each line
+
+    const QStringList before{"1|Охрана труда|8|unpaid|0", "2|Пожарная безопасность|12|unpaid|0"};
+    const QString good = QStringLiteral("ИД;Наименование;Вид;Объем;Форма\n1;Охрана труда для руководителей;о;16;ф\n"
+                                        "2;Пожарный минимум;о;14;ф\n3;Первая помощь;о;6;ф");
+    const QStringList imported{"1|Охрана труда для руководителей|16|unpaid|0", "2|Пожарный минимум|14|unpaid|0",
+                               "3|Первая помощь|6|unpaid|0"};
+    const QString stored = QStringLiteral("plain:Запись добавлена/обновлена: ");
+    const QStringList threeStored{stored, stored, stored};
+    const QString damaged =
+        QStringLiteral("Файл повреждён: в строке %1 неверная последовательность байтов UTF-8. Ничего не импортировано.");
+
+    QTest::newRow("utf-8") << good.toUtf8() << imported << "Успех" << "Импорт завершен. Сохранено строк: 3 из 3."
+                           << threeStored;
+    QTest::newRow("windows-1251") << cp1251(good) << imported << "Успех"
+                                  << "Импорт завершен. Сохранено строк: 3 из 3." << threeStored;
+    // Was read as Windows-1251: "РћС…СЂР°РЅР° С‚СЂСѓРґР° …" stored over the names.
+    QTest::newRow("utf-8, last byte cut") << good.toUtf8().chopped(1) << before << "Ошибка" << damaged.arg(4)
+                                          << QStringList();
+    QByteArray broken = good.toUtf8();
+    broken[broken.indexOf(QStringLiteral("Пожарный").toUtf8()) + 1] = ' ';
+    QTest::newRow("utf-8, one sequence broken") << broken << before << "Ошибка" << damaged.arg(3) << QStringList();
+    QTest::newRow("utf-8 with BOM, one sequence broken")
+        << QByteArray("\xEF\xBB\xBF") + broken << before << "Ошибка" << damaged.arg(3) << QStringList();
+    // Was stored as "пИТБОБ ФТХДБ …".
+    const QString koi8AsWindows1251 = QTextCodec::codecForName("Windows-1251")->toUnicode(
+        QTextCodec::codecForName("KOI8-R")->fromUnicode(QStringLiteral("Охрана труда для руководителей")));
+    QTest::newRow("koi8-r") << QTextCodec::codecForName("KOI8-R")->fromUnicode(good) << before << "Ошибка"
+                            << QStringLiteral("Файл не в UTF-8 и не в Windows-1251: наименование в строке 2 («%1») "
+                                              "не читается как русский текст. Ничего не импортировано.")
+                                   .arg(koi8AsWindows1251)
+                            << QStringList();
+    // Was stored, after minutes of a window that did not answer.
+    const QLocale russian(QLocale::Russian);
+    const QString longestName(1000, QChar(0x042F));
+    QTest::newRow("a name of a million letters")
+        << header + "1;" + QString(1000000, QChar(0x042F)).toUtf8() + ";о;8;ф\n3;" + longestName.toUtf8() + ";о;6;ф\n"
+        << QStringList{before.first(), before.last(), "3|" + longestName + "|6|unpaid|0"} << "Успех"
+        << "Импорт завершен. Сохранено строк: 1 из 2."
+        << QStringList{QStringLiteral("orange:Слишком длинное поле 2 (знаков: %1, допустимо не больше %2), строка не "
+                                      "импортирована: 1;ЯЯЯ")
+                           .arg(russian.toString(1000000), russian.toString(1000)),
+                       stored};
+}
+
+void TestCurriculumsImport::filesReadOrRefused()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, stored);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(QStringList, log);
+    QVERIFY(exec(QStringLiteral("insert into learning_progs (name, value, foreign_id) values "
+                                "('Охрана труда', 8, 1), ('Пожарная безопасность', 12, 2)")));
+    const QStringList shown = runImport(content);
+    QCOMPARE(programmes(), stored);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), title);
+    QCOMPARE(boxes.lastText(), text);
+    QCOMPARE(shown.size(), log.size());
+    for (int line = 0; line < log.size(); ++line) {
+        QVERIFY2(shown.at(line).startsWith(log.at(line)), qPrintable(shown.at(line).left(300)));
+        // A long text of the file is shown cut.
+        QVERIFY2(shown.at(line).size() < 500, qPrintable(shown.at(line).left(300)));
+    }
 }
 
 // A line the server refuses is a red log line with the server's words, never a
