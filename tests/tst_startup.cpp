@@ -126,7 +126,7 @@ private slots:
     void firstRunUsesDefaults();
     void damagedSettingsAreNeverTried_data();
     void damagedSettingsAreNeverTried();
-    void damagedSettingsAreMendedInTheDialog();
+    void acceptedSettingsAreStoredAndReconnect_data();
     void acceptedSettingsAreStoredAndReconnect();
     void refusedLoginEndsWithZero();
     void loginOpensMainWindow();
@@ -360,39 +360,22 @@ void TestStartup::damagedSettingsAreNeverTried()
     QVERIFY(db.password() != QStringLiteral("83920"));
 }
 
-// Settings typed over a damaged store connect, and the store reads whole again.
-void TestStartup::damagedSettingsAreMendedInTheDialog()
+void TestStartup::acceptedSettingsAreStoredAndReconnect_data()
 {
-    QVERIFY(writeStore(wholeStore(TestDatabase::address()).left(40)));
-    const Values typed = goodValues();
-    bool loginShown = false;
-    MessageRecorder recorder;
-    ModalScript script({[&typed](QWidget *modal) {
-                            fill(modal, typed);
-                            clickOk(modal);
-                        },
-                        [&loginShown](QWidget *modal) {
-                            loginShown = qobject_cast<LoginDialog *>(modal) != nullptr;
-                            reject(modal);
-                        }});
-    QCOMPARE(Startup::run(), 0);
-
-    QCOMPARE(script.unexpected, 0);
-    QVERIFY(loginShown);
-    QCOMPARE(recorder.count(), 1);
-    QVERIFY(SQLDriver::getDB().isOpen());
-    const auto settings = Settings::open(Settings::Store::Velm);
-    QCOMPARE(Settings::content(*settings), Settings::Content::Whole);
-    Values expected = typed;
-    expected.insert(QStringLiteral("updateUrl"), QString());
-    QCOMPARE(storedSettings(), expected);
+    QTest::addColumn<bool>("damaged"); // else a password the server refuses is stored
+    QTest::newRow("after a refused password") << false;
+    QTest::newRow("over a damaged store") << true;
 }
 
+// Either way the one box was said before the dialog, and the store reads whole afterwards.
 void TestStartup::acceptedSettingsAreStoredAndReconnect()
 {
+    QFETCH(bool, damaged);
     Values bad = goodValues();
     bad.insert(QStringLiteral("password"), QStringLiteral("wrong"));
     storeSettings(bad);
+    if (damaged)
+        QVERIFY(writeStore(wholeStore(TestDatabase::address()).left(40)));
 
     Values typed = goodValues();
     typed.insert(QStringLiteral("updateUrl"), QStringLiteral("https://updates.example.org/meta"));
@@ -413,6 +396,7 @@ void TestStartup::acceptedSettingsAreStoredAndReconnect()
     QCOMPARE(recorder.count(), 1);
     QCOMPARE(storedSettings(), typed);
     const auto settings = Settings::open(Settings::Store::Velm);
+    QCOMPARE(Settings::content(*settings), Settings::Content::Whole);
     QCOMPARE(std::filesystem::status(settings->fileName().toStdString()).permissions(),
              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
