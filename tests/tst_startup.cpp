@@ -98,6 +98,28 @@ bool writeStore(const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// What a start-up that ends in the settings dialog, closed, did.
+struct ClosedStart
+{
+    int code = -1;
+    int answered = 0;
+    int unexpected = 0;
+    QList<Values> shown; // by the dialog
+};
+
+ClosedStart closeTheSettingsAtStart()
+{
+    ClosedStart start;
+    ModalScript script({[&start](QWidget *modal) {
+        start.shown.append(shownValues(modal));
+        reject(modal);
+    }});
+    start.code = Startup::run();
+    start.answered = script.answered;
+    start.unexpected = script.unexpected;
+    return start;
+}
+
 Values storedSettings()
 {
     const auto settings = Settings::open(Settings::Store::Velm);
@@ -266,14 +288,10 @@ void TestStartup::firstRunUsesDefaults()
     QFETCH(bool, fileThere);
     if (!fileThere)
         QVERIFY(QFile::remove(Settings::open(Settings::Store::Velm)->fileName()));
-    QList<Values> shown;
     MessageRecorder recorder;
-    ModalScript script({[&shown](QWidget *modal) {
-        shown.append(shownValues(modal));
-        reject(modal);
-    }});
-    QCOMPARE(Startup::run(), 0);
-    QCOMPARE(script.unexpected, 0);
+    const ClosedStart start = closeTheSettingsAtStart();
+    QCOMPARE(start.code, 0);
+    QCOMPARE(start.unexpected, 0);
 
     const QSqlDatabase &db = SQLDriver::getDB();
     QCOMPARE(db.hostName(), QStringLiteral("127.0.0.1"));
@@ -286,7 +304,7 @@ void TestStartup::firstRunUsesDefaults()
     const Values empty{{QStringLiteral("address"), QString()}, {QStringLiteral("database"), QString()},
                        {QStringLiteral("user"), QString()}, {QStringLiteral("password"), QString()},
                        {QStringLiteral("updateUrl"), QString()}};
-    QCOMPARE(shown, QList<Values>{empty});
+    QCOMPARE(start.shown, QList<Values>{empty});
     QVERIFY(storedSettings().isEmpty());
 }
 
@@ -330,16 +348,11 @@ void TestStartup::damagedSettingsAreNeverTried()
     }
     QVERIFY(writeStore(bytes));
 
-    QList<Values> shown;
     MessageRecorder recorder;
-    ModalScript script({[&shown](QWidget *modal) {
-        shown.append(shownValues(modal));
-        reject(modal);
-    }});
-    QCOMPARE(Startup::run(), 0);
-
-    QCOMPARE(script.answered, 1);
-    QCOMPARE(script.unexpected, 0);
+    const ClosedStart start = closeTheSettingsAtStart();
+    QCOMPARE(start.code, 0);
+    QCOMPARE(start.answered, 1);
+    QCOMPARE(start.unexpected, 0);
     QCOMPARE(recorder.count(), 1);
     QCOMPARE(recorder.shown().first().kind, Messages::Kind::Critical);
     QCOMPARE(recorder.lastTitle(), QStringLiteral("Ошибка"));
@@ -350,7 +363,7 @@ void TestStartup::damagedSettingsAreNeverTried()
     const Values stored{{QStringLiteral("address"), address}, {QStringLiteral("database"), QStringLiteral("divivored")}};
     for (const QString &key : read)
         expected.insert(key, stored.value(key));
-    QCOMPARE(shown, QList<Values>{expected});
+    QCOMPARE(start.shown, QList<Values>{expected});
 
     QCOMPARE(server.connections(), 0);
     const QSqlDatabase &db = SQLDriver::currentDB();
