@@ -118,7 +118,7 @@ std::optional<double> PaymentsDialog::amount() const
     const QString text = ui->amountLineEdit->text();
     if (text.trimmed().isEmpty())
         return 0.0;
-    const std::optional<Money::Kopecks> typed = Money::parse(text);
+    const std::optional<Money::Kopecks> typed = AmountField::read(text);
     if (!typed || *typed < 0)
         return std::nullopt;
     return Money::toRoubles(*typed);

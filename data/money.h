@@ -13,6 +13,10 @@ namespace Money {
 
 using Kopecks = qint64;
 
+// The most a money column (numeric(12,2)) holds either way: ten digits of
+// roubles. No amount of the program is larger.
+constexpr Kopecks columnMaximum = 999999999999;
+
 // Rounded half away from zero; a value that is no finite number, or beyond what
 // 64 bits of kopecks hold, gives 0.
 Kopecks fromRoubles(double roubles);

@@ -88,15 +88,22 @@ QString startupOptions()
 bool SQLDriver::connect(const QString &address, const QString &database,
                         const QString &user, const QString &password)
 {
+    configure(address, database, user, password);
+    open(db);
+    return db.isOpen();
+}
+
+void SQLDriver::configure(const QString &address, const QString &database, const QString &user, const QString &password)
+{
     BackgroundRead::settleRunning();
     db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL7"),
                                    QLatin1String(QSqlDatabase::defaultConnection));
+    // Not opened with these settings yet: nothing opens it unasked.
+    forget(db);
     applyAddress(address);
     db.setDatabaseName(database);
     db.setUserName(user);
     db.setPassword(password);
-    open(db);
-    return db.isOpen();
 }
 
 void SQLDriver::reconnect()

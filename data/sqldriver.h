@@ -23,6 +23,9 @@ public:
 
     static bool connect(const QString &address, const QString &database,
                         const QString &user, const QString &password);
+    // Sets the program's one connection up as connect() does, without opening it.
+    static void configure(const QString &address, const QString &database, const QString &user,
+                          const QString &password);
     static void reconnect();
     // Why the calling thread's connection did not open: the reason a server was
     // refused before it was contacted, or the driver's text, explained when the

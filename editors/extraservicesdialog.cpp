@@ -52,6 +52,10 @@ QString ExtraServicesDialog::getValidationError() const
     }
     if (AmountField::value(ui->rateLineEdit) < 0)
         return QStringLiteral("Цена должна быть не меньше нуля!");
+    // A percentage of the price.
+    const double nds = AmountField::value(ui->ndsLineEdit);
+    if (hasNds() && (nds < 0 || nds > 100))
+        return QStringLiteral("НДС должен быть от 0 до 100!");
     return QString();
 }
 

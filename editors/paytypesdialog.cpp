@@ -50,7 +50,12 @@ QString PayTypesDialog::getValidationError() const
 {
     if (ui->nameLineEdit->text().isEmpty())
         return QStringLiteral("Имя не должно быть пустым!");
-    return AmountField::error(ui->contractPriceLineEdit, QStringLiteral("Цена контракта"));
+    const QString priceError = AmountField::error(ui->contractPriceLineEdit, QStringLiteral("Цена контракта"));
+    if (!priceError.isEmpty())
+        return priceError;
+    if (AmountField::value(ui->contractPriceLineEdit) < 0)
+        return QStringLiteral("Цена контракта должна быть не меньше нуля!");
+    return QString();
 }
 
 void PayTypesDialog::setPayer(const std::optional<int> &payerId)

@@ -1,7 +1,5 @@
 #include "framework/amountfield.h"
 
-#include "data/money.h"
-
 #include <QLineEdit>
 #include <QLocale>
 
@@ -22,12 +20,20 @@ QString text(double amount)
 
 double fromText(const QString &text)
 {
-    return Money::toRoubles(Money::parse(text).value_or(0));
+    return Money::toRoubles(read(text).value_or(0));
+}
+
+std::optional<Money::Kopecks> read(const QString &text)
+{
+    const std::optional<Money::Kopecks> typed = Money::parse(text);
+    if (!typed || *typed > Money::columnMaximum || *typed < -Money::columnMaximum)
+        return std::nullopt;
+    return typed;
 }
 
 bool isAmount(const QString &text)
 {
-    return Money::parse(text).has_value();
+    return read(text).has_value();
 }
 
 void set(QLineEdit *field, double amount)

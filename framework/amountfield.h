@@ -1,15 +1,20 @@
 #pragma once
 
+#include "data/money.h"
+
 #include <QString>
+
+#include <optional>
 
 class QLineEdit;
 class QWidget;
 
 // A line edit for an amount of money, read with Money::parse: "," or "." before
-// the kopecks, blanks between groups of three digits, no exponent. Amounts are
-// shown with a point and two decimals whatever the process locale. Nothing typed
-// is dropped: a text that is no amount stays as typed, the field shows it on a
-// red ground, and the dialog's check names the field.
+// the kopecks, blanks between groups of three digits, no exponent, no more than
+// a money column holds. Amounts are shown with a point and two decimals whatever
+// the process locale. Nothing typed is dropped: a text that is no amount stays
+// as typed, the field shows it on a red ground, and the dialog's check names the
+// field.
 namespace AmountField {
 
 // Makes the field show whether its text is an amount (negative amounts are).
@@ -20,6 +25,8 @@ double value(const QLineEdit *field);
 // An amount as the fields show it, and a typed text read back (0 when it is no amount).
 QString text(double amount);
 double fromText(const QString &text);
+// The typed amount, or none for a text that is no amount.
+std::optional<Money::Kopecks> read(const QString &text);
 // Whether the text is an amount; an empty text is none.
 bool isAmount(const QString &text);
 // The dialogs' check of an enabled field that holds text: the error that names

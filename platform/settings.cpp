@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTextCodec>
+
+#include <algorithm>
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
@@ -10,6 +13,20 @@
 #endif
 
 namespace {
+// Text as people and QSettings write it: UTF-8 without control characters but
+// tabs and line ends, its last line ended.
+bool isWholeText(const QByteArray &bytes)
+{
+    if (!bytes.endsWith('\n'))
+        return false;
+    QTextCodec::ConverterState state;
+    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+               return c.category() == QChar::Other_Control && c != QLatin1Char('\t') && c != QLatin1Char('\n')
+                   && c != QLatin1Char('\r');
+           });
+}
+
 QString storeName(Settings::Store store)
 {
     return store == Settings::Store::Velm ? QStringLiteral("Velm") : QStringLiteral("DiviVored");
@@ -61,4 +78,23 @@ void Settings::restrictToOwner(QSettings &settings)
     if (settings.format() == QSettings::IniFormat)
         makePrivateFile(settings.fileName());
 #endif
+}
+
+Settings::Content Settings::content(const QSettings &settings)
+{
+    if (settings.status() != QSettings::NoError)
+        return Content::Damaged;
+    if (settings.format() != QSettings::IniFormat)
+        return settings.allKeys().isEmpty() ? Content::Nothing : Content::Whole;
+    QFile file(settings.fileName());
+    if (!file.exists())
+        return Content::Nothing;
+    if (!file.open(QIODevice::ReadOnly))
+        return Content::Damaged;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Content::Damaged;
+    if (bytes.isEmpty())
+        return Content::Nothing;
+    return isWholeText(bytes) ? Content::Whole : Content::Damaged;
 }

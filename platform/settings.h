@@ -11,6 +11,9 @@ class Settings
 {
 public:
     enum class Store { Velm, DiviVored };
+    // What a store holds. open() makes an empty file for a new store, so an empty
+    // file holds nothing, as a missing one does.
+    enum class Content { Nothing, Whole, Damaged };
 
     Settings() = delete;
 
@@ -21,4 +24,9 @@ public:
 
     // Writes the store out now, readable by its owner only.
     static void restrictToOwner(QSettings &settings);
+
+    // Whether the store reads whole. A file that cannot be read, ends within a
+    // line (cut), holds bytes that are no text or that QSettings cannot parse is
+    // damaged; what QSettings could read of it stays readable.
+    static Content content(const QSettings &settings);
 };

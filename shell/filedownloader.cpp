@@ -72,9 +72,9 @@ void FileDownloader::downloadFinished(QNetworkReply *data)
     data->deleteLater();
     reply = nullptr;
     const bool cancelled = data->error() == QNetworkReply::OperationCanceledError;
-    const QUrl refused = UpdateSource::refusedRedirect(data);
-    if (!refused.isEmpty()) {
-        fail(UpdateSource::refusal(refused));
+    const QString givenUp = UpdateSource::givenUpFor(data);
+    if (!givenUp.isEmpty()) {
+        fail(givenUp);
         return;
     }
     if (cancelled) {

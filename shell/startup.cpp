@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include "platform/messages.h"
 #include "platform/settings.h"
 #include "data/connectionfailure.h"
 #include "data/session.h"
@@ -9,13 +10,16 @@
 #include "shell/mainwindow.h"
 
 #include <QApplication>
+#include <QDir>
+
+#include <algorithm>
 
 int Startup::run()
 {
-    connectWithStoredSettings();
+    const bool attempted = connectWithStoredSettings();
 
     ConnectionSettingsDialog settingsDialog;
-    if (!waitForConnection(settingsDialog))
+    if (!waitForConnection(settingsDialog, attempted))
         return 0;
 
     LoginDialog loginDialog;
@@ -30,22 +34,46 @@ int Startup::run()
     return code;
 }
 
-void Startup::connectWithStoredSettings()
+// The program writes the four keys together: a file without one of them was
+// cut at a line's end, and the first start's defaults log in as the server's
+// superuser.
+bool Startup::connectWithStoredSettings()
 {
     const auto settings = Settings::open(Settings::Store::Velm);
-    const QString password = settings->value(QStringLiteral("password"), QStringLiteral("83920")).toString();
-    const QString user = settings->value(QStringLiteral("user"), QStringLiteral("postgres")).toString();
-    const QString database = settings->value(QStringLiteral("database"), QStringLiteral("postgres")).toString();
-    const QString address = settings->value(QStringLiteral("address"), QStringLiteral("127.0.0.1")).toString();
-    SQLDriver::connect(address, database, user, password);
+    const Settings::Content content = Settings::content(*settings);
+    if (content == Settings::Content::Nothing) {
+        SQLDriver::connect(QStringLiteral("127.0.0.1"), QStringLiteral("postgres"), QStringLiteral("postgres"),
+                           QStringLiteral("83920"));
+        return true;
+    }
+    const QStringList keys{QStringLiteral("address"), QStringLiteral("database"), QStringLiteral("user"),
+                           QStringLiteral("password")};
+    QStringList values;
+    for (const QString &key : keys)
+        values << settings->value(key).toString();
+    const bool complete = std::all_of(keys.cbegin(), keys.cend(),
+                                      [&settings](const QString &key) { return settings->contains(key); });
+    if (content == Settings::Content::Whole && complete) {
+        SQLDriver::connect(values.at(0), values.at(1), values.at(2), values.at(3));
+        return true;
+    }
+    SQLDriver::configure(values.at(0), values.at(1), values.at(2), values.at(3));
+    Messages::critical(nullptr, QStringLiteral("Ошибка"),
+                       QStringLiteral("Файл настроек соединения «%1» повреждён: он обрезан, испорчен или в нём нет "
+                                      "адреса, базы данных, пользователя или пароля. Подключение по нему не "
+                                      "выполнялось. Проверьте настройки соединения: в них то, что удалось "
+                                      "прочитать.")
+                           .arg(QDir::toNativeSeparators(settings->fileName())));
+    return false;
 }
 
 // Settings that fail again say so themselves when they are applied.
-bool Startup::waitForConnection(ConnectionSettingsDialog &dialog)
+bool Startup::waitForConnection(ConnectionSettingsDialog &dialog, bool attempted)
 {
     if (SQLDriver::currentDB().isOpen())
         return true;
-    ConnectionFailure::report();
+    if (attempted)
+        ConnectionFailure::report();
     do {
         if (dialog.exec() == QDialog::Rejected)
             return false;

@@ -14,10 +14,13 @@ public:
     static int run();
 
 private:
-    // Connects with the stored settings (or their defaults).
-    static void connectWithStoredSettings();
+    // Connects with the stored settings, or with the first start's defaults when
+    // nothing is stored. Settings stored but not read whole are said to be
+    // damaged and nothing is tried with them: false then.
+    static bool connectWithStoredSettings();
 
-    // Until the database is open: reports the driver's reason, then runs the
-    // dialog, which stores new settings and reconnects. False on cancel.
-    static bool waitForConnection(ConnectionSettingsDialog &dialog);
+    // Until the database is open: reports the driver's reason of the attempt
+    // made, then runs the dialog, which stores new settings and reconnects.
+    // False on cancel.
+    static bool waitForConnection(ConnectionSettingsDialog &dialog, bool attempted);
 };

@@ -8,7 +8,7 @@
 #include <QUrl>
 
 namespace {
-const char *const refusedProperty = "refusedRedirect";
+const char *const reasonProperty = "givenUpFor";
 }
 
 namespace UpdateSource {
@@ -37,18 +37,24 @@ QString refusal(const QUrl &url)
 void guardRedirects(QNetworkReply *reply)
 {
     QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
-        if (NetworkHelper::isAllowed(target)) {
+        if (NetworkHelper::isAllowed(target))
             emit reply->redirectAllowed();
-            return;
-        }
-        reply->setProperty(refusedProperty, target);
-        reply->abort();
+        else
+            giveUp(reply, refusal(target));
     });
 }
 
-QUrl refusedRedirect(const QNetworkReply *reply)
+void giveUp(QNetworkReply *reply, const QString &reason)
 {
-    return reply->property(refusedProperty).toUrl();
+    if (reply->isFinished())
+        return;
+    reply->setProperty(reasonProperty, reason);
+    reply->abort();
+}
+
+QString givenUpFor(const QNetworkReply *reply)
+{
+    return reply->property(reasonProperty).toString();
 }
 
 } // namespace UpdateSource

@@ -21,9 +21,11 @@ QString address();
 QString refusal(const QUrl &url);
 
 // Follows a redirect of the reply only to an address NetworkHelper allows; any other one
-// aborts the reply and is kept for refusedRedirect().
+// gives the reply up with its refusal.
 void guardRedirects(QNetworkReply *reply);
-// The address a redirect of the reply was refused for, or an empty one.
-QUrl refusedRedirect(const QNetworkReply *reply);
+// Aborts an unfinished reply and keeps the Russian sentence that says why for givenUpFor().
+void giveUp(QNetworkReply *reply, const QString &reason);
+// Why the reply was given up, or an empty text.
+QString givenUpFor(const QNetworkReply *reply);
 
 } // namespace UpdateSource

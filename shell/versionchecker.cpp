@@ -8,19 +8,25 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QTimer>
 #include <QUrl>
+
+#include <optional>
 
 namespace {
 const QString ownVersion = QStringLiteral(DIVIVORED_VERSION);
 
-// The metadata is read up to its first NUL byte; text that is not a JSON
-// object reads as an empty object.
-QJsonObject metadata(QByteArray body)
+// The metadata is read up to its first NUL byte: a JSON object with a version
+// in a string, or none.
+std::optional<QJsonObject> metadata(QByteArray body)
 {
     const int end = body.indexOf('\0');
     if (end >= 0)
         body.truncate(end);
-    return QJsonDocument::fromJson(body).object();
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject() || document.object().value(QLatin1String("version")).toString().isEmpty())
+        return std::nullopt;
+    return document.object();
 }
 
 // The publisher must have signed the version and the file's checksum; the
@@ -56,6 +62,11 @@ VersionChecker::VersionChecker(QObject *parent)
     connect(&manager, &QNetworkAccessManager::finished, this, &VersionChecker::replyReceived);
 }
 
+void VersionChecker::setTimeout(std::chrono::milliseconds timeout)
+{
+    this->timeout = timeout;
+}
+
 bool VersionChecker::compareVersions(const QString &a, const QString &b)
 {
     const QStringList ours = a.split(QLatin1Char('.'));
@@ -80,15 +91,37 @@ void VersionChecker::check(const QString &updateUrl, bool emitNotFound)
         return;
     }
     request.setUrl(url);
-    UpdateSource::guardRedirects(manager.get(request));
+    QNetworkReply *reply = manager.get(request);
+    UpdateSource::guardRedirects(reply);
+    bound(reply);
+}
+
+void VersionChecker::bound(QNetworkReply *reply) const
+{
+    const qint64 seconds = (timeout.count() + 999) / 1000;
+    QTimer::singleShot(timeout, reply, [reply, seconds] {
+        UpdateSource::giveUp(reply, QStringLiteral("Сервер обновления недоступен: нет ответа за %1 с.").arg(seconds));
+    });
+    const auto limit = [reply](qint64 bytes) {
+        if (bytes > answerLimit)
+            UpdateSource::giveUp(reply,
+                                 QStringLiteral("Проверка обновлений не удалась: ответ сервера обновления больше "
+                                                "%1 КБ, это не описание обновления.")
+                                     .arg(answerLimit / 1024));
+    };
+    // A longer answer announced is not read at all. Qt reports the progress only every so
+    // often, and the bytes that arrived each time.
+    connect(reply, &QNetworkReply::metaDataChanged, reply,
+            [reply, limit] { limit(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()); });
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, limit] { limit(reply->bytesAvailable()); });
 }
 
 void VersionChecker::replyReceived(QNetworkReply *reply)
 {
     reply->deleteLater();
-    const QUrl refused = UpdateSource::refusedRedirect(reply);
-    if (!refused.isEmpty()) {
-        Messages::critical(nullptr, QStringLiteral("Error"), UpdateSource::refusal(refused));
+    const QString givenUp = UpdateSource::givenUpFor(reply);
+    if (!givenUp.isEmpty()) {
+        Messages::critical(nullptr, QStringLiteral("Error"), givenUp);
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
@@ -96,7 +129,14 @@ void VersionChecker::replyReceived(QNetworkReply *reply)
                            QStringLiteral("Сервер обновления недоступен: ") + reply->errorString());
         return;
     }
-    const QJsonObject answer = metadata(reply->readAll());
+    const std::optional<QJsonObject> read = metadata(reply->readAll());
+    if (!read) {
+        Messages::critical(nullptr, QStringLiteral("Error"),
+                           QStringLiteral("Проверка обновлений не удалась: ответ сервера обновления не описание "
+                                          "обновления (объект JSON с версией)."));
+        return;
+    }
+    const QJsonObject &answer = *read;
     const QString version = answer.value(QLatin1String("version")).toString();
     if (compareVersions(ownVersion, version)) {
         const QString refused = refusal(version, answer);

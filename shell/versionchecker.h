@@ -5,15 +5,27 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+
 class QNetworkReply;
 
-// Asks the update server for its newest version and compares it with ours.
+// Asks the update server for its newest version and compares it with ours. A
+// check reads at most answerLimit bytes and waits for them at most its timeout;
+// an answer that is not the metadata fails the check, as a server that cannot
+// be reached does.
 class VersionChecker : public QObject
 {
     Q_OBJECT
 
 public:
     explicit VersionChecker(QObject *parent = nullptr);
+
+    // The metadata takes a few hundred bytes.
+    static constexpr qint64 answerLimit = 64 * 1024;
+    static constexpr std::chrono::milliseconds defaultTimeout{30000};
+
+    // For the checks started from now on.
+    void setTimeout(std::chrono::milliseconds timeout);
 
     // Whether the server's version b counts as newer than the program's a: more
     // parts is newer, fewer is not; with as many parts, the first part that
@@ -31,9 +43,12 @@ signals:
     void newVersionNotFound();
 
 private:
+    // Gives the reply up when it outgrows the limit or outlasts the timeout.
+    void bound(QNetworkReply *reply) const;
     void replyReceived(QNetworkReply *reply);
 
     QNetworkAccessManager manager;
     QNetworkRequest request;
     bool emitNotFound = false;
+    std::chrono::milliseconds timeout = defaultTimeout;
 };

@@ -182,6 +182,6 @@ void HttpTestServer::send(QTcpSocket *socket, const Answer &answer)
         return;
     }
     socket->write(answer.body);
-    if (!answer.withLength)
+    if (!answer.withLength && !answer.endless)
         socket->disconnectFromHost();
 }

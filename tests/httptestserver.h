@@ -25,6 +25,8 @@ public:
         QByteArray body;
         // Without a length the body ends when the connection closes.
         bool withLength = true;
+        // Without a length: the connection stays open after the body, which so never ends.
+        bool endless = false;
         // Sends the head and half of the body, then drops the connection.
         bool closeMidway = false;
         // Holds the answer back for a while.

@@ -3,6 +3,7 @@
 #include "data/paytypes.h"
 #include "editors/curriculumswidget.h"
 #include "editors/extraserviceswidget.h"
+#include "editors/paytypeswidget.h"
 #include "editors/propertywidget.h"
 #include "editors/rateswidget.h"
 #include "editors/roomswidget.h"
@@ -34,14 +35,22 @@ namespace {
 
 enum Id { Unit = 701, Room = 901, Rate = 951, Cash = 61 };
 
-using Fields = QMap<QString, QString>; // line edit (or editable combo) name → typed text
+// Line edit (or editable combo) name → typed text; check box name → "checked" or not.
+using Fields = QMap<QString, QString>;
 
 // What a case opens: a window's add, a panel's button, or a dialog alone.
-enum class Opener { Rates, Rooms, Programmes, ExtraServices, Property, Numbering, Payment, Stay };
+enum class Opener { Rates, Rooms, Programmes, ExtraServices, Property, PayTypes, Numbering, Payment, Stay };
 
 int count(const QString &table)
 {
     return value(QStringLiteral("select count(*) from %1").arg(table)).toInt();
+}
+
+// The fields with one of them typed otherwise.
+Fields with(Fields fields, const QString &field, const QString &text)
+{
+    fields[field] = text;
+    return fields;
 }
 
 void type(QWidget *dialog, const Fields &fields)
@@ -49,6 +58,10 @@ void type(QWidget *dialog, const Fields &fields)
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
         if (auto *line = dialog->findChild<QLineEdit *>(it.key())) {
             line->setText(it.value());
+            continue;
+        }
+        if (auto *box = dialog->findChild<QCheckBox *>(it.key())) {
+            box->setChecked(it.value() == QLatin1String("checked"));
             continue;
         }
         auto *combo = dialog->findChild<QComboBox *>(it.key());
@@ -106,7 +119,7 @@ void TestBadInputs::initTestCase()
     user = std::make_unique<LoggedUser>();
     QVERIFY(user->isLoggedIn());
     for (const char *node : {"ph_person", "accm_payments", "rates", "rooms", "curriculums", "extra_usl",
-                             "property", "numeration"})
+                             "property", "pay_type", "numeration"})
         QVERIFY2(user->grant(QString::fromLatin1(node), true, true), node);
     LoginStateManager::instance()->setOrganizationInfo(*OrganizationInfos::instance()->byId(Unit, false));
     Clock::set(QDateTime(QDate(2024, 6, 3), QTime(10, 0)));
@@ -129,14 +142,22 @@ void TestBadInputs::refused_data()
                                                 << "payments" << "";
     QTest::newRow("stay: a listed room stored") << Opener::Stay << Fields{{"numberComboBox", "101"}}
                                                 << "accommodation" << "";
+    // The most a money column holds (numeric(12,2)), and a VAT of all the price, are stored.
+    QTest::newRow("payment: ten digits of roubles stored") << Opener::Payment
+                                                           << Fields{{"amountLineEdit", "9 999 999 999,99"}}
+                                                           << "payments" << "";
+    QTest::newRow("pay type: ten digits of roubles stored")
+        << Opener::PayTypes << Fields{{"nameLineEdit", "Контракт"}, {"contractPriceLineEdit", "9999999999"}}
+        << "pay_type" << "";
+    QTest::newRow("extra service: VAT of 100 stored")
+        << Opener::ExtraServices
+        << Fields{{"nameLineEdit", "Стирка"}, {"unitLineEdit", "кг"}, {"rateLineEdit", "9999999999.99"},
+                  {"baseLineEdit", "Приказ"}, {"noNdsCheckBox", ""}, {"ndsLineEdit", "100"}}
+        << "extra_usl" << "";
 
     const Fields rate{{"nameLineEdit", "Место"}, {"typeLineEdit", "Место"}, {"costLineEdit", "1500.00"},
                       {"hourCostLineEdit", "100.00"}, {"sizeLineEdit", "2"}, {"baseLineEdit", "Приказ"}};
-    auto withRate = [rate](const QString &field, const QString &text) {
-        Fields fields = rate;
-        fields[field] = text;
-        return fields;
-    };
+    auto withRate = [rate](const QString &field, const QString &text) { return with(rate, field, text); };
     QTest::newRow("rate: negative cost") << Opener::Rates << withRate("costLineEdit", "-100.00") << "rates"
                                          << "Стоимость должна быть не меньше нуля!";
     QTest::newRow("rate: a cost that is no amount") << Opener::Rates << withRate("costLineEdit", "1500р") << "rates"
@@ -145,6 +166,12 @@ void TestBadInputs::refused_data()
                                                           << "rates" << "Неверная сумма в поле «Стоимость (Час)»!";
     QTest::newRow("rate: negative hourly cost") << Opener::Rates << withRate("hourCostLineEdit", "-5.00") << "rates"
                                                 << "Стоимость часа должна быть не меньше нуля!";
+    QTest::newRow("rate: more roubles than the column holds")
+        << Opener::Rates << withRate("costLineEdit", "12345678901") << "rates"
+        << "Неверная сумма в поле «Стоимость»!";
+    QTest::newRow("rate: thirteen digits of hourly cost")
+        << Opener::Rates << withRate("hourCostLineEdit", "1234567890123") << "rates"
+        << "Неверная сумма в поле «Стоимость (Час)»!";
     QTest::newRow("rate: negative number of places") << Opener::Rates << withRate("sizeLineEdit", "-1") << "rates"
                                                      << "Количество мест должно быть не меньше нуля!";
     for (const char *places : {"0", "-2"})
@@ -157,6 +184,22 @@ void TestBadInputs::refused_data()
     QTest::newRow("programme: an external id another programme has")
         << Opener::Programmes << Fields{{"nameLineEdit", "Охрана труда"}, {"valueLineEdit", "16"}, {"externalIdLineEdit", "5"}}
         << "learning_progs" << "ID ЕИС должен быть уникальным!";
+    QTest::newRow("programme: more roubles than the column holds")
+        << Opener::Programmes
+        << Fields{{"nameLineEdit", "Охрана труда"}, {"valueLineEdit", "16"}, {"paidCheckBox", "checked"},
+                  {"costLineEdit", "12345678901"}}
+        << "learning_progs" << "Неверная сумма в поле «Цена»!";
+    const Fields service{{"nameLineEdit", "Стирка"}, {"unitLineEdit", "кг"}, {"rateLineEdit", "120.00"},
+                         {"baseLineEdit", "Приказ"}, {"noNdsCheckBox", ""}, {"ndsLineEdit", "20"}};
+    auto withService = [service](const QString &field, const QString &text) { return with(service, field, text); };
+    QTest::newRow("extra service: thirteen digits of price")
+        << Opener::ExtraServices << withService("rateLineEdit", "1234567890123") << "extra_usl"
+        << "Неверная сумма в поле «Тариф»!";
+    QTest::newRow("extra service: negative VAT") << Opener::ExtraServices << withService("ndsLineEdit", "-1")
+                                                 << "extra_usl" << "НДС должен быть от 0 до 100!";
+    QTest::newRow("extra service: VAT over all the price")
+        << Opener::ExtraServices << withService("ndsLineEdit", "100.01") << "extra_usl"
+        << "НДС должен быть от 0 до 100!";
     QTest::newRow("extra service: negative price")
         << Opener::ExtraServices
         << Fields{{"nameLineEdit", "Стирка"}, {"unitLineEdit", "кг"}, {"rateLineEdit", "-120.00"}, {"baseLineEdit", "Приказ"}}
@@ -171,6 +214,17 @@ void TestBadInputs::refused_data()
     QTest::newRow("property: three decimals")
         << Opener::Property << Fields{{"nameLineEdit", "Утюг"}, {"numberLineEdit", "17"}, {"costLineEdit", "12,345"}}
         << "property" << "Неверная сумма в поле «Стоимость»!";
+    QTest::newRow("property: thirteen digits of cost")
+        << Opener::Property
+        << Fields{{"nameLineEdit", "Утюг"}, {"numberLineEdit", "17"}, {"costLineEdit", "1234567890123"}}
+        << "property" << "Неверная сумма в поле «Стоимость»!";
+    QTest::newRow("pay type: negative contract price")
+        << Opener::PayTypes << Fields{{"nameLineEdit", "Контракт"}, {"contractPriceLineEdit", "-1"}} << "pay_type"
+        << "Цена контракта должна быть не меньше нуля!";
+    // The price is kept in a double column, but it is an amount as the payments against it are.
+    QTest::newRow("pay type: more roubles than a money column holds")
+        << Opener::PayTypes << Fields{{"nameLineEdit", "Контракт"}, {"contractPriceLineEdit", "12345678901"}}
+        << "pay_type" << "Неверная сумма в поле «Цена контракта»!";
     QTest::newRow("receipt numbering: start at 0") << Opener::Numbering << Fields{{"numberLineEdit", "0"}}
                                                    << "receipt_num" << "Номер должен быть больше нуля!";
     QTest::newRow("receipt numbering: start below 0") << Opener::Numbering << Fields{{"numberLineEdit", "-5"}}
@@ -179,6 +233,8 @@ void TestBadInputs::refused_data()
                                         << "Сумма оплаты должна быть заполнена!";
     QTest::newRow("payment: zero amount") << Opener::Payment << Fields{{"amountLineEdit", "0,00"}} << "payments"
                                           << "Сумма оплаты должна быть отлична от нуля!";
+    QTest::newRow("payment: more roubles than the column holds")
+        << Opener::Payment << Fields{{"amountLineEdit", "10000000000"}} << "payments" << "Сумма оплаты указана неверно!";
     QTest::newRow("payment: negative amount") << Opener::Payment << Fields{{"amountLineEdit", "-100"}} << "payments"
                                               << "Сумма оплаты указана неверно!";
     QTest::newRow("stay: a room number that is no room") << Opener::Stay << Fields{{"numberComboBox", "abc"}}
@@ -257,6 +313,13 @@ void TestBadInputs::open(Opener opener)
     }
     case Opener::Property: {
         PropertyWidget window;
+        window.handlePermissionUpdate();
+        window.handleUpdate();
+        window.handleAdd();
+        return;
+    }
+    case Opener::PayTypes: {
+        PayTypesWidget window;
         window.handlePermissionUpdate();
         window.handleUpdate();
         window.handleAdd();

@@ -457,13 +457,17 @@ void TestPayerDialogs::payTypePrice_data()
 {
     QTest::addColumn<QString>("typed"); // shown as typed, every character kept
     QTest::addColumn<double>("stored");
-    QTest::addColumn<bool>("refused"); // the dialog's check names the field
-    QTest::newRow("point") << QStringLiteral("1234.5") << 1234.5 << false;
-    QTest::newRow("comma") << QStringLiteral("12,5") << 12.5 << false;
-    QTest::newRow("third decimal refused") << QStringLiteral("1.999") << 0.0 << true;
-    QTest::newRow("no exponent") << QStringLiteral("1e5") << 0.0 << true;
-    QTest::newRow("negative") << QStringLiteral("-50") << -50.0 << false;
-    QTest::newRow("lone minus") << QStringLiteral("-") << 0.0 << true;
+    QTest::addColumn<QString>("refusal"); // the dialog's check, empty when it passes
+    const QString unreadable = QStringLiteral("Неверная сумма в поле «Цена контракта»!");
+    QTest::newRow("point") << QStringLiteral("1234.5") << 1234.5 << QString();
+    QTest::newRow("comma") << QStringLiteral("12,5") << 12.5 << QString();
+    QTest::newRow("third decimal refused") << QStringLiteral("1.999") << 0.0 << unreadable;
+    QTest::newRow("no exponent") << QStringLiteral("1e5") << 0.0 << unreadable;
+    QTest::newRow("negative") << QStringLiteral("-50") << -50.0
+                              << QStringLiteral("Цена контракта должна быть не меньше нуля!");
+    QTest::newRow("lone minus") << QStringLiteral("-") << 0.0 << unreadable;
+    QTest::newRow("ten digits") << QStringLiteral("9999999999") << 9999999999.0 << QString();
+    QTest::newRow("eleven digits") << QStringLiteral("10000000000") << 0.0 << unreadable;
 }
 
 // Under a Russian system locale the price still takes and shows a point.
@@ -471,7 +475,7 @@ void TestPayerDialogs::payTypePrice()
 {
     QFETCH(QString, typed);
     QFETCH(double, stored);
-    QFETCH(bool, refused);
+    QFETCH(QString, refusal);
     const QLocale system;
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     {
@@ -482,9 +486,8 @@ void TestPayerDialogs::payTypePrice()
         QTest::keyClicks(price, typed);
         QCOMPARE(price->text(), typed);
         QCOMPARE(dialog.toEntity().getContractCost(), stored);
-        QCOMPARE(dialog.validate(), !refused);
-        QCOMPARE(dialog.getValidationError(),
-                 refused ? QStringLiteral("Неверная сумма в поле «Цена контракта»!") : QString());
+        QCOMPARE(dialog.validate(), refusal.isEmpty());
+        QCOMPARE(dialog.getValidationError(), refusal);
         dialog.fromEntity(PayType(QStringLiteral("Ц"), 1, std::optional<int>(), QDate(), QDate(), 1500.25, 1));
         QCOMPARE(price->text(), QStringLiteral("1500.25"));
     }

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 Q_DECLARE_METATYPE(Settings::Store)
+Q_DECLARE_METATYPE(Settings::Content)
 
 namespace {
 // The permission bits of a file or folder in octal, as ls shows them; empty when it is missing.
@@ -39,6 +40,8 @@ private slots:
     void velmStoreIsOwnerOnly();
     void storesArePrivateFromTheFirstByte_data();
     void storesArePrivateFromTheFirstByte();
+    void storeContent_data();
+    void storeContent();
     void clockCanBePinned();
     void systemTimeZoneIsKept();
     void printPreviewHandsOverTheDocument();
@@ -141,6 +144,45 @@ void TestPlatform::storesArePrivateFromTheFirstByte()
     QCOMPARE(modeOf(file), QStringLiteral("600"));
     QCOMPARE(QSettings(file, QSettings::IniFormat).value(QStringLiteral("password")).toString(),
              QStringLiteral("s3cret"));
+}
+
+void TestPlatform::storeContent_data()
+{
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Settings::Content>("content");
+
+    const QByteArray whole = "[General]\naddress=127.0.0.1:5433\nuser=divivored_app\n";
+    QTest::newRow("no file") << false << QByteArray() << Settings::Content::Nothing;
+    QTest::newRow("empty file") << true << QByteArray() << Settings::Content::Nothing;
+    QTest::newRow("as written") << true << whole << Settings::Content::Whole;
+    QTest::newRow("line ends of Windows") << true << QByteArray(whole).replace("\n", "\r\n")
+                                          << Settings::Content::Whole;
+    QTest::newRow("typed in UTF-8") << true << QByteArray("[General]\nuser=бухгалтер\n") << Settings::Content::Whole;
+    QTest::newRow("cut within a line") << true << whole.left(whole.size() - 3) << Settings::Content::Damaged;
+    QTest::newRow("cut within a section's name") << true << whole.left(5) << Settings::Content::Damaged;
+    QTest::newRow("a NUL byte") << true << QByteArray(whole).replace("5433", QByteArray("54\0003", 4))
+                                << Settings::Content::Damaged;
+    QTest::newRow("not UTF-8") << true << QByteArray("[General]\nuser=\xff\xfe\n") << Settings::Content::Damaged;
+    QTest::newRow("a section never closed") << true << QByteArray("[General\nuser=x\n") << Settings::Content::Damaged;
+}
+
+// What the start-up asks before it trusts the connection settings.
+void TestPlatform::storeContent()
+{
+    QFETCH(bool, fileThere);
+    QFETCH(QByteArray, bytes);
+    QFETCH(Settings::Content, content);
+    const QString file = configFolder.filePath(QStringLiteral("Velm.ini"));
+    QFile::remove(file);
+    if (fileThere) {
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        QCOMPARE(written.write(bytes), qint64(bytes.size()));
+    }
+    const auto settings = Settings::open(Settings::Store::Velm);
+    QCOMPARE(settings->fileName(), file);
+    QCOMPARE(Settings::content(*settings), content);
 }
 
 void TestPlatform::clockCanBePinned()

@@ -4,6 +4,7 @@
 #include "data/sqldriver.h"
 #include "data/users.h"
 #include "editors/positionswidget.h"
+#include "fakepgserver.h"
 #include "messagerecorder.h"
 #include "modaldriver.h"
 #include "modalscript.h"
@@ -17,8 +18,10 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -88,6 +91,35 @@ void storeSettings(const Values &values)
     settings->sync();
 }
 
+// Puts these bytes in the Velm store's place.
+bool writeStore(const QByteArray &bytes)
+{
+    QFile file(Settings::open(Settings::Store::Velm)->fileName());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// What a start-up that ends in the settings dialog, closed, did.
+struct ClosedStart
+{
+    int code = -1;
+    int answered = 0;
+    int unexpected = 0;
+    QList<Values> shown; // by the dialog
+};
+
+ClosedStart closeTheSettingsAtStart()
+{
+    ClosedStart start;
+    ModalScript script({[&start](QWidget *modal) {
+        start.shown.append(shownValues(modal));
+        reject(modal);
+    }});
+    start.code = Startup::run();
+    start.answered = script.answered;
+    start.unexpected = script.unexpected;
+    return start;
+}
+
 Values storedSettings()
 {
     const auto settings = Settings::open(Settings::Store::Velm);
@@ -112,7 +144,11 @@ private slots:
     void validatesAddress();
     void failedConnectionAlternatesBoxAndDialog_data();
     void failedConnectionAlternatesBoxAndDialog();
+    void firstRunUsesDefaults_data();
     void firstRunUsesDefaults();
+    void damagedSettingsAreNeverTried_data();
+    void damagedSettingsAreNeverTried();
+    void acceptedSettingsAreStoredAndReconnect_data();
     void acceptedSettingsAreStoredAndReconnect();
     void refusedLoginEndsWithZero();
     void loginOpensMainWindow();
@@ -239,17 +275,23 @@ void TestStartup::failedConnectionAlternatesBoxAndDialog()
     QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), -1);
 }
 
+void TestStartup::firstRunUsesDefaults_data()
+{
+    QTest::addColumn<bool>("fileThere");
+    QTest::newRow("no file") << false;
+    QTest::newRow("an empty file") << true; // as the store makes it when it first opens
+}
+
 // With nothing stored the defaults are tried; the dialog then shows empty fields.
 void TestStartup::firstRunUsesDefaults()
 {
-    QList<Values> shown;
+    QFETCH(bool, fileThere);
+    if (!fileThere)
+        QVERIFY(QFile::remove(Settings::open(Settings::Store::Velm)->fileName()));
     MessageRecorder recorder;
-    ModalScript script({[&shown](QWidget *modal) {
-        shown.append(shownValues(modal));
-        reject(modal);
-    }});
-    QCOMPARE(Startup::run(), 0);
-    QCOMPARE(script.unexpected, 0);
+    const ClosedStart start = closeTheSettingsAtStart();
+    QCOMPARE(start.code, 0);
+    QCOMPARE(start.unexpected, 0);
 
     const QSqlDatabase &db = SQLDriver::getDB();
     QCOMPARE(db.hostName(), QStringLiteral("127.0.0.1"));
@@ -262,15 +304,91 @@ void TestStartup::firstRunUsesDefaults()
     const Values empty{{QStringLiteral("address"), QString()}, {QStringLiteral("database"), QString()},
                        {QStringLiteral("user"), QString()}, {QStringLiteral("password"), QString()},
                        {QStringLiteral("updateUrl"), QString()}};
-    QCOMPARE(shown, QList<Values>{empty});
+    QCOMPARE(start.shown, QList<Values>{empty});
     QVERIFY(storedSettings().isEmpty());
 }
 
+namespace {
+// The store as the program writes it, for a server at that address.
+QByteArray wholeStore(const QString &address)
+{
+    return "[General]\naddress=" + address.toUtf8()
+           + "\ndatabase=divivored\npassword=the-login's-secret\nupdateUrl=\nuser=divivored_app\n";
+}
+}
+
+void TestStartup::damagedSettingsAreNeverTried_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QStringList>("read"); // the keys the dialog shows with their stored values
+    QTest::newRow("cut after 40 bytes") << "cut" << QStringList{"address"};
+    QTest::newRow("cut at a line's end") << "line" << QStringList{"address", "database"};
+    QTest::newRow("random bytes") << "random" << QStringList();
+}
+
+// A store that cannot be read whole is said to be damaged, and the dialog shows
+// what could be read of it; no connection is tried, with the defaults (the
+// server's superuser) least of all.
+void TestStartup::damagedSettingsAreNeverTried()
+{
+    QFETCH(QString, damage);
+    QFETCH(QStringList, read);
+    FakePgServer server(QHostAddress::LocalHost, FakePgServer::Script());
+    QVERIFY(server.isListening());
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    QByteArray bytes = wholeStore(address);
+    if (damage == "cut")
+        bytes.truncate(40);
+    if (damage == "line")
+        bytes.truncate(bytes.indexOf("password="));
+    if (damage == "random") {
+        QRandomGenerator random(25453);
+        bytes = QByteArray(300, '\0');
+        random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    }
+    QVERIFY(writeStore(bytes));
+
+    MessageRecorder recorder;
+    const ClosedStart start = closeTheSettingsAtStart();
+    QCOMPARE(start.code, 0);
+    QCOMPARE(start.answered, 1);
+    QCOMPARE(start.unexpected, 0);
+    QCOMPARE(recorder.count(), 1);
+    QCOMPARE(recorder.shown().first().kind, Messages::Kind::Critical);
+    QCOMPARE(recorder.lastTitle(), QStringLiteral("Ошибка"));
+    QVERIFY2(recorder.lastText().contains(QStringLiteral("повреждён")), qPrintable(recorder.lastText()));
+    Values expected;
+    for (const auto &[name, key] : fieldKeys)
+        expected.insert(key, QString());
+    const Values stored{{QStringLiteral("address"), address}, {QStringLiteral("database"), QStringLiteral("divivored")}};
+    for (const QString &key : read)
+        expected.insert(key, stored.value(key));
+    QCOMPARE(start.shown, QList<Values>{expected});
+
+    QCOMPARE(server.connections(), 0);
+    const QSqlDatabase &db = SQLDriver::currentDB();
+    QVERIFY(!db.isOpen());
+    QCOMPARE(db.lastError().type(), QSqlError::NoError);
+    QVERIFY(db.userName() != QStringLiteral("postgres"));
+    QVERIFY(db.password() != QStringLiteral("83920"));
+}
+
+void TestStartup::acceptedSettingsAreStoredAndReconnect_data()
+{
+    QTest::addColumn<bool>("damaged"); // else a password the server refuses is stored
+    QTest::newRow("after a refused password") << false;
+    QTest::newRow("over a damaged store") << true;
+}
+
+// Either way the one box was said before the dialog, and the store reads whole afterwards.
 void TestStartup::acceptedSettingsAreStoredAndReconnect()
 {
+    QFETCH(bool, damaged);
     Values bad = goodValues();
     bad.insert(QStringLiteral("password"), QStringLiteral("wrong"));
     storeSettings(bad);
+    if (damaged)
+        QVERIFY(writeStore(wholeStore(TestDatabase::address()).left(40)));
 
     Values typed = goodValues();
     typed.insert(QStringLiteral("updateUrl"), QStringLiteral("https://updates.example.org/meta"));
@@ -291,6 +409,7 @@ void TestStartup::acceptedSettingsAreStoredAndReconnect()
     QCOMPARE(recorder.count(), 1);
     QCOMPARE(storedSettings(), typed);
     const auto settings = Settings::open(Settings::Store::Velm);
+    QCOMPARE(Settings::content(*settings), Settings::Content::Whole);
     QCOMPARE(std::filesystem::status(settings->fileName().toStdString()).permissions(),
              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 

@@ -58,6 +58,8 @@ private slots:
     void metadata();
     void failedCheckShowsError_data();
     void failedCheckShowsError();
+    void boundedCheckFails_data();
+    void boundedCheckFails();
     void disallowedCheckAddressMakesNoRequest();
     void buildWithoutKeyInstallsNothing();
     void signCommandChecksItsKey();
@@ -350,11 +352,18 @@ void TestUpdates::metadata_data()
                      QString(QByteArray(64, 'x').toBase64()))) << false << QStringList() << 0 << wrong;
     QTest::newRow("same, silent") << QByteArray(R"({"version":"1.0.6.0"})") << false << QStringList() << 0 << "";
     QTest::newRow("same, said") << QByteArray(R"({"version":"1.0.6.0"})") << true << QStringList() << 1 << "";
-    QTest::newRow("not json") << QByteArray("<html>1.0.7.0</html>") << true << QStringList() << 1 << "";
-    QTest::newRow("no version") << QByteArray(R"({"downloadUrl":"x"})") << true << QStringList() << 1 << "";
+    // Anything but the metadata fails the check, whichever check it is: it never passes for the latest version.
+    const QString notMetadata = "не описание обновления";
+    QTest::newRow("not json") << QByteArray("<html>1.0.7.0</html>") << true << QStringList() << 0 << notMetadata;
+    QTest::newRow("html page, silent") << QByteArray("<!DOCTYPE html>\n<html><body>Сайт</body></html>\n") << false
+                                       << QStringList() << 0 << notMetadata;
+    QTest::newRow("no version") << QByteArray(R"({"downloadUrl":"x"})") << true << QStringList() << 0
+                                << notMetadata;
+    QTest::newRow("version empty") << QByteArray(R"({"version":""})") << true << QStringList() << 0 << notMetadata;
     QTest::newRow("version a number") << QByteArray(R"({"version":2,"downloadUrl":"x"})") << true << QStringList()
-                                      << 1 << "";
-    QTest::newRow("array") << QByteArray(R"(["1.0.7.0"])") << true << QStringList() << 1 << "";
+                                      << 0 << notMetadata;
+    QTest::newRow("array") << QByteArray(R"(["1.0.7.0"])") << true << QStringList() << 0 << notMetadata;
+    QTest::newRow("empty") << QByteArray() << true << QStringList() << 0 << notMetadata;
     QTest::newRow("cut at NUL") << json(newer).append('\0').append("garbage") << false
                                 << QStringList{"1.0.7.0", "https://u.example/D", sha} << 0 << "";
 }
@@ -422,6 +431,51 @@ void TestUpdates::failedCheckShowsError()
     QCOMPARE(boxes.lastTitle(), QString("Error"));
     QVERIFY(boxes.lastText().startsWith("Сервер обновления недоступен: "));
     QCOMPARE(boxes.shown().first().kind, Messages::Kind::Critical);
+}
+
+void TestUpdates::boundedCheckFails_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("announced longer than the limit") << "announced" << "больше 64 КБ";
+    QTest::newRow("never ends") << "endless" << "больше 64 КБ";
+    QTest::newRow("never answers") << "silent" << "Сервер обновления недоступен: нет ответа за 1 с.";
+}
+
+// The hourly check reads no more than the metadata could take and waits for it no
+// longer than its timeout; then it says it failed. A check that read the whole
+// answer would wait for the endless one as long as for the silent one.
+void TestUpdates::boundedCheckFails()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, failure);
+    HttpTestServer::Answer answer;
+    if (kind == "announced")
+        answer.body = QByteArray(16 * VersionChecker::answerLimit, ' ');
+    if (kind == "endless") {
+        answer.body = QByteArray(4 * VersionChecker::answerLimit, ' ');
+        answer.withLength = false;
+        answer.endless = true;
+    }
+    if (kind == "silent")
+        answer.delayMs = 10 * 60 * 1000;
+    server->serve("/meta", answer);
+    setAddress("/meta");
+    auto *checker = window->findChild<VersionChecker *>();
+    QVERIFY(checker);
+    if (kind == "silent")
+        checker->setTimeout(std::chrono::milliseconds(300));
+
+    MessageRecorder boxes;
+    window->checkUpdates(false);
+    // Well within the default timeout, which the endless answer would otherwise reach.
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), 1, 15000);
+    QCOMPARE(boxes.shown().first().kind, Messages::Kind::Critical);
+    QCOMPARE(boxes.lastTitle(), QString("Error"));
+    QVERIFY2(boxes.lastText().contains(failure), qPrintable(boxes.lastText()));
+    QTest::qWait(100);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(server->requests().size(), 1);
 }
 
 void TestUpdates::disallowedCheckAddressMakesNoRequest()
