@@ -1,5 +1,6 @@
 #include "data/safesqlquery.h"
 
+#include "data/cancelledstatement.h"
 #include "data/connectionfailure.h"
 #include "data/lockwait.h"
 #include "data/sqldriver.h"
@@ -17,10 +18,18 @@ SafeSqlQuery::SafeSqlQuery()
 {
 }
 
+bool SafeSqlQuery::prepare(const QString &statement)
+{
+    unprepared = !QSqlQuery::prepare(statement);
+    return !unprepared;
+}
+
+// A statement whose preparation failed is not run: the preparation's error
+// stays the query's last, and the box reports it.
 bool SafeSqlQuery::safeExec()
 {
     const bool sendable = driver()->isOpen();
-    const bool ok = exec();
+    const bool ok = !unprepared && exec();
     if (!ok)
         reportUnsentOrError(sendable);
     return ok;
@@ -28,6 +37,7 @@ bool SafeSqlQuery::safeExec()
 
 bool SafeSqlQuery::safeExec(const QString &query)
 {
+    unprepared = false;
     const bool sendable = driver()->isOpen();
     const bool ok = exec(query);
     if (!ok)
@@ -121,6 +131,10 @@ void SafeSqlQuery::reportFailure(const QString &driverError, const QString &sqlS
 {
     if (LockWait::timedOut(sqlState)) {
         LockWait::report();
+        return;
+    }
+    if (CancelledStatement::cancelled(sqlState)) {
+        CancelledStatement::report();
         return;
     }
     const QString error = driverError.trimmed().isEmpty() ? QStringLiteral("нет соединения с сервером") : driverError;
