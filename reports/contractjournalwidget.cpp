@@ -61,6 +61,17 @@ void ContractJournalWidget::handleExit()
     saveRateValue(rateSpinBox->typedValue());
 }
 
+// The stored rate is read again with the rows, on the first show after
+// construction or a close: after a close another workstation may have stored
+// another meanwhile, or the connection moved to another database, where a
+// rate read from this one must never be written.
+void ContractJournalWidget::showEvent(QShowEvent *event)
+{
+    if (!shown)
+        rateSpinBox->setValue(storedRate());
+    JournalWidget::showEvent(event);
+}
+
 // The model computes with the year, filter and rate given here.
 void ContractJournalWidget::handleUpdate()
 {

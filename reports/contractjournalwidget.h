@@ -27,6 +27,9 @@ public slots:
     void saveRateValue(double v);
     void openEntry(const QModelIndex &index);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     double storedRate() const;
     void showProgress(int step);
