@@ -19,7 +19,8 @@ const JournalWidget::Description registry{QStringLiteral("Реестр конт�
                                           {Column::Start, Column::End},
                                           {},
                                           {Column::Cost, Column::Paid, Column::Deleted, Column::AwaitingPayment,
-                                           Column::AwaitingBill, Column::Forecast, Column::Remainder}};
+                                           Column::AwaitingBill, Column::Forecast, Column::Remainder},
+                                          QStringLiteral("Загрузка реестра…")};
 
 } // namespace
 
@@ -72,33 +73,34 @@ void ContractJournalWidget::showEvent(QShowEvent *event)
     JournalWidget::showEvent(event);
 }
 
-// The model computes with the year, filter and rate given here.
+// The model computes with the year, filter and rate given here. The rows are
+// there at once; their figures arrive while the program answers.
 void ContractJournalWidget::handleUpdate()
 {
     journalModel.setYearFilterEnabled(yearFilterEnabled());
     journalModel.setTargetYear(year());
     journalModel.setRate(rateSpinBox->typedValue());
-    showProgress(0);
     journalModel.refresh();
-    progress->hide();
+    showFiguresReading(journalModel.isReading());
     proxy.invalidate();
     ui->tableView->resizeColumnsToContents();
     ui->tableView->hideColumn(Column::Deleted);
 }
 
-// The statements take a moment on a large institution's data: each one done is
-// shown at once, before the next one runs.
+// Each statement done moves the progress on; after the last, the figures are in.
 void ContractJournalWidget::showProgress(int step)
 {
-    if (!isVisible())
-        return;
     progress->setValue(step);
-    if (step == 0) {
-        progress->show();
-        repaint();
-    } else {
-        progress->repaint();
-    }
+    if (step < ContractJournalTableModel::steps)
+        return;
+    showFiguresReading(false);
+    ui->tableView->resizeColumnsToContents();
+}
+
+void ContractJournalWidget::showFiguresReading(bool reading)
+{
+    showReading(reading);
+    progress->setVisible(reading);
 }
 
 // The year bounds the computations too, so they run again.

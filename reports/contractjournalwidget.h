@@ -20,6 +20,9 @@ public:
     // schema: its read, and its store with the value.
     static QVector<QPair<QString, QVariantMap>> statements(double rate);
 
+    // Whether the figures of the rows are being read.
+    bool isReading() const { return journalModel.isReading(); }
+
 public slots:
     void handleExit() override;
     void handleUpdate() override;
@@ -33,6 +36,7 @@ protected:
 private:
     double storedRate() const;
     void showProgress(int step);
+    void showFiguresReading(bool reading);
 
     AmountSpinBox *rateSpinBox = nullptr;
     QProgressBar *progress = nullptr;
