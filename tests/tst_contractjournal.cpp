@@ -2,6 +2,7 @@
 #include "modaldriver.h"
 #include "modelcheck.h"
 #include "platform/clock.h"
+#include "reports/contractentryinfodialog.h"
 #include "reports/contractentryinfotablemodel.h"
 #include "reports/contractjournaltablemodel.h"
 #include "reports/contractjournalwidget.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
@@ -135,6 +137,7 @@ private slots:
     void storedRate_data();
     void storedRate();
     void doubleClickOpensDetailsWithTheBoxRate();
+    void detailsShowTheWaitWhileTheyAreRead();
     void searchAndYearFilterOfTheWindow();
     void figuresArriveWhileTheWindowAnswers();
     void namedColumnsAreTheStatementsColumns_data();
@@ -424,6 +427,34 @@ void TestContractJournal::doubleClickOpensDetailsWithTheBoxRate()
     QVERIFY(driver.acted());
     QCOMPARE(rows, 5);
     QCOMPARE(forecast, 140.0);
+}
+
+// The details of a contract take a while on a large institution's data: the
+// pointer shows the wait while they are read, and no longer once they are up.
+// Its look is taken when a failing statement shows its box, midway.
+void TestContractJournal::detailsShowTheWaitWhileTheyAreRead()
+{
+    QList<bool> waiting;
+    Messages::setInterceptor([&waiting](const Messages::Shown &) {
+        const QCursor *cursor = QApplication::overrideCursor();
+        waiting << (cursor && cursor->shape() == Qt::WaitCursor);
+        return QMessageBox::Ok;
+    });
+    auto answerAgain = qScopeGuard([] { Messages::setInterceptor({}); });
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table streams rename to away")));
+    ContractEntryInfoDialog dialog;
+    dialog.setTargetContract(K1);
+    ModalDriver driver;
+    bool pointerShown = true;
+    driver.onNextModal([&pointerShown](QWidget *modal) {
+        pointerShown = QApplication::overrideCursor() != nullptr;
+        qobject_cast<QDialog *>(modal)->reject();
+    });
+    dialog.exec();
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table away rename to streams")));
+    QVERIFY(driver.acted());
+    QCOMPARE(waiting, QList<bool>{true});
+    QVERIFY(!pointerShown);
 }
 
 void TestContractJournal::searchAndYearFilterOfTheWindow()
