@@ -37,6 +37,9 @@ const Bench::Registrar builtAndFilled({QStringLiteral("contract registry: built 
         registry = std::make_unique<ContractJournalWidget>();
         registry->resize(1600, 1000);
         registry->show();
+        // The figures arrive while the events run.
+        while (registry->isReading())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QApplication::processEvents();
     },
     [](int) { return registryStatements(); }, true, {300, 0, 0}, {}, {},

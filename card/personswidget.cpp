@@ -145,7 +145,7 @@ void PersonsWidget::connectParts()
     connect(&updateTimer, &QTimer::timeout, this, &PersonsWidget::refresh);
     connect(infoWidget, &InfoWidget::infoEntriesAmountChanged, this, &PersonsWidget::updateInfoAmount);
     connect(infoButton, &QPushButton::clicked, this, &PersonsWidget::openInfoWidget);
-    connect(LoginStateManager::instance(), &LoginStateManager::orgChanged, this, &PersonsWidget::refresh);
+    connect(LoginStateManager::instance(), &LoginStateManager::orgChanged, this, &PersonsWidget::refreshForUnit);
     connect(personsModel, &PersonsTableModel::selected, this, [this] {
         fillingLabel->hide();
         showRows();
@@ -190,10 +190,16 @@ void PersonsWidget::showRows()
     fitColumns();
 }
 
+void PersonsWidget::handleOpen()
+{
+    refreshForUnit();
+}
+
 // Persons are listed by legal unit. Before the first one is announced, at
 // start-up, the unit lists nobody and has no info entries, and its announcement,
-// which comes next, reads the list: the list is read once, not twice.
-void PersonsWidget::handleOpen()
+// which comes next, reads the list: the list is read once, not twice. Nor is
+// anything read once nobody is logged in, which leaves no unit announced.
+void PersonsWidget::refreshForUnit()
 {
     if (LoginStateManager::instance()->getOrganizationInfo().getId() < 0) {
         updateInfoAmount(0);

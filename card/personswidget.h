@@ -54,6 +54,7 @@ private:
     void fillYears();
     void buildLegend();
     void connectParts();
+    void refreshForUnit();
     void showRows();
     // Loads the row's person and hands it to the card; id -1 makes it a copy.
     bool openCard(const QModelIndex &index, bool asCopy);

@@ -1,5 +1,6 @@
 #include "data/safesqlquery.h"
 
+#include "data/cancelledstatement.h"
 #include "data/connectionfailure.h"
 #include "data/lockwait.h"
 #include "data/sqldriver.h"
@@ -28,13 +29,22 @@ bool writesRows(const QString &statement)
 }
 }
 
+bool SafeSqlQuery::prepare(const QString &statement)
+{
+    unprepared = !QSqlQuery::prepare(statement);
+    return !unprepared;
+}
+
+// A statement whose preparation failed is not run: the preparation's error
+// stays the query's last, and the box reports it.
 bool SafeSqlQuery::safeExec()
 {
-    return inOwnTransaction(lastQuery(), [this] { return exec(); });
+    return inOwnTransaction(lastQuery(), [this] { return !unprepared && exec(); });
 }
 
 bool SafeSqlQuery::safeExec(const QString &query)
 {
+    unprepared = false;
     return inOwnTransaction(query, [this, &query] { return exec(query); });
 }
 
@@ -43,7 +53,7 @@ bool SafeSqlQuery::safeExec(const QString &query)
 // the server then says whether it was stored, so that no retry stores it twice.
 bool SafeSqlQuery::inOwnTransaction(const QString &statement, const std::function<bool()> &run)
 {
-    if (!writesRows(statement) || SQLDriver::inTransaction())
+    if (unprepared || !writesRows(statement) || SQLDriver::inTransaction())
         return reported(run);
     Transaction transaction;
     return transaction.isOpen() && reported(run) && transaction.commit();
@@ -144,6 +154,10 @@ void SafeSqlQuery::reportFailure(const QString &driverError, const QString &sqlS
 {
     if (LockWait::timedOut(sqlState)) {
         LockWait::report();
+        return;
+    }
+    if (CancelledStatement::cancelled(sqlState)) {
+        CancelledStatement::report();
         return;
     }
     const QString error = driverError.trimmed().isEmpty() ? QStringLiteral("нет соединения с сервером") : driverError;

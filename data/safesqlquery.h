@@ -13,6 +13,10 @@ class SafeSqlQuery : public QSqlQuery
 public:
     SafeSqlQuery();
 
+    // As QSqlQuery's. A statement that could not be prepared is not run: its
+    // safeExec reports why it was not prepared (another workstation's lock, a
+    // cancel), where the driver would run it without its name.
+    bool prepare(const QString &statement);
     bool safeExec();
     bool safeExec(const QString &query);
     // Binds each placeholder (":id") to its value and runs the prepared statement.
@@ -29,7 +33,8 @@ public:
     // The one box for a failed statement: the "SQL error" box for a statement
     // as withValues shows it, the values' secrets hidden in the driver's text
     // too; or, when the server's SQLSTATE says the statement gave up waiting
-    // for a row another workstation holds, the box that says so (LockWait).
+    // for a row another workstation holds, or was cancelled, the box that says
+    // so (LockWait, CancelledStatement).
     static void reportFailure(const QString &driverError, const QString &sqlState, const QString &shownStatement,
                               const QMap<QString, QVariant> &values);
     // The statement with each ":name" replaced by its value, secrets hidden.
@@ -40,4 +45,6 @@ private:
     // Runs the statement, its failure shown.
     bool reported(const std::function<bool()> &run);
     void reportUnsentOrError(bool sendable);
+
+    bool unprepared = false;
 };

@@ -25,9 +25,12 @@ void AccessManager::setUser(const User &newUser)
     refreshCache();
 }
 
+// Nobody logged in (a stored user's id is above 0) holds no right: nothing is
+// read for nobody, which also holds where the connection is not open.
 void AccessManager::refreshCache()
 {
-    const QList<Permission> permissions = Users::instance()->getPermissions(user);
+    const QList<Permission> permissions =
+        user.getId() > 0 ? Users::instance()->getPermissions(user) : QList<Permission>();
     cache.clear();
     for (const Permission &permission : permissions)
         cache.insert(permission.getNode(), permission); // a later row of the same node wins

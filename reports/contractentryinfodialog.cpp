@@ -3,6 +3,8 @@
 #include "framework/moneyformatdelegate.h"
 #include "ui_contractentryinfodialog.h"
 
+#include <QApplication>
+
 ContractEntryInfoDialog::ContractEntryInfoDialog(QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::ContractEntryInfoDialog>())
@@ -40,9 +42,13 @@ void ContractEntryInfoDialog::setRate(double rate)
     entryModel.setRate(rate);
 }
 
+// The contract's persons take a couple of seconds on a large institution's
+// data: meanwhile the pointer shows that the program works.
 int ContractEntryInfoDialog::exec()
 {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     entryModel.refresh();
+    QApplication::restoreOverrideCursor();
     ui->tableView->resizeColumnsToContents();
     return QDialog::exec();
 }

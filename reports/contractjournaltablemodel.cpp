@@ -1,6 +1,8 @@
 #include "reports/contractjournaltablemodel.h"
 
-#include "data/safesqlquery.h"
+#include "data/backgroundread.h"
+
+#include <iterator>
 
 namespace {
 
@@ -86,11 +88,10 @@ const QString forecast = QStringLiteral("with ") + workplaceContracts + QStringL
     "and (p.payer is null or p.payer != c.payer_id) ) "
     "group by c.payer_id");
 
-void bindBounds(SafeSqlQuery &query, const QPair<QDate, QDate> &bounds)
-{
-    query.bindValue(QStringLiteral(":s"), bounds.first);
-    query.bindValue(QStringLiteral(":e"), bounds.second);
-}
+// The amount of a contract each figure's statement gives, in the order they run.
+using Info = ContractJournalTableModel::entry_info;
+constexpr double Info::*figureAmounts[] = {&Info::awaitingPayment, &Info::awaitingBill, &Info::forecast};
+constexpr int figureCount = int(std::size(figureAmounts));
 
 } // namespace
 
@@ -98,6 +99,8 @@ ContractJournalTableModel::ContractJournalTableModel(QObject *parent)
     : ContractQueryModel(parent, Id)
 {
 }
+
+ContractJournalTableModel::~ContractJournalTableModel() = default;
 
 QPair<QString, QVariantMap> ContractJournalTableModel::statement() const
 {
@@ -109,6 +112,8 @@ QVariant ContractJournalTableModel::data(const QModelIndex &index, int role) con
     const int column = index.column();
     if (role != Qt::DisplayRole || column < AwaitingPayment || column > Remainder)
         return QSqlQueryModel::data(index, role);
+    if (reading)
+        return QVariant();
     const entry_info info = infoByContract.value(rowId(index));
     switch (column) {
     case AwaitingPayment:
@@ -136,6 +141,8 @@ void ContractJournalTableModel::reportProgress(int step) const
 
 void ContractJournalTableModel::clearFigures()
 {
+    dropFigureRead();
+    reading = false;
     infoByContract.clear();
 }
 
@@ -144,38 +151,48 @@ void ContractJournalTableModel::readFigures()
     for (int row = 0; row < rowCount(); ++row)
         infoByContract.insert(rowId(row), entry_info());
     reportProgress(1);
-    addStaysOfPairs(awaitingPayment, true, &entry_info::awaitingPayment);
-    reportProgress(2);
-    addStaysOfPairs(awaitingBill, false, &entry_info::awaitingBill);
-    reportProgress(3);
-    readForecast();
-    reportProgress(4);
+    reading = true;
+    readFigure(0);
 }
 
-// Each row is a contract and the sum of the stays of its (person, contract) pairs.
-void ContractJournalTableModel::addStaysOfPairs(const QString &statement, bool bounded, double entry_info::*amount)
+// The statements run as the refresh's statements() give them, after its rows.
+void ContractJournalTableModel::readFigure(int figure)
 {
-    SafeSqlQuery query;
-    query.setForwardOnly(true);
-    query.prepare(statement);
-    if (bounded)
-        bindBounds(query, yearBounds(yearFilterEnabled, targetYear));
-    if (!query.safeExec())
-        return;
-    while (query.next())
-        infoByContract[query.value(FigureContract).toInt()].*amount += query.value(FigureAmount).toDouble();
+    dropFigureRead();
+    figureRead = std::make_unique<BackgroundRead>();
+    connect(figureRead.get(), &BackgroundRead::finished, this, [this, figure](bool ok) { takeFigure(figure, ok); });
+    const QPair<QString, QVariantMap> statement = statements(yearFilterEnabled, targetYear, rate).at(figure + 1);
+    if (!figureRead->start(statement.first, statement.second))
+        takeFigure(figure, false);
 }
 
-void ContractJournalTableModel::readForecast()
+// Each row is a contract and its amount; a failed statement, whose box has
+// been shown, adds nothing, and the next one runs all the same.
+void ContractJournalTableModel::takeFigure(int figure, bool ok)
 {
-    SafeSqlQuery query;
-    query.setForwardOnly(true);
-    query.prepare(forecast);
-    query.bindValue(QStringLiteral(":rate"), rate);
-    if (!query.safeExec())
+    const ResultRows &rows = figureRead->rows();
+    for (int row = 0; ok && row < rows.size(); ++row)
+        infoByContract[rows.toInt(row, FigureContract)].*figureAmounts[figure]
+            += rows.toString(row, FigureAmount).toDouble();
+    const int next = figure + 1;
+    if (next == figureCount) {
+        reading = false;
+        if (rowCount() > 0)
+            emit dataChanged(index(0, AwaitingPayment), index(rowCount() - 1, Remainder), {Qt::DisplayRole});
+    }
+    reportProgress(next + 1);
+    if (next < figureCount)
+        readFigure(next);
+}
+
+// A read under way belongs to the refresh before: its rows are not taken. It
+// goes later, as this may run in its own signal.
+void ContractJournalTableModel::dropFigureRead()
+{
+    if (!figureRead)
         return;
-    while (query.next())
-        infoByContract[query.value(FigureContract).toInt()].forecast = query.value(FigureAmount).toDouble();
+    figureRead->disconnect(this);
+    figureRead.release()->deleteLater();
 }
 
 QVector<QPair<QString, QVariantMap>> ContractJournalTableModel::statements(bool filterEnabled, int year, double rate)

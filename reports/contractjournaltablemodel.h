@@ -6,9 +6,15 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
+
+class BackgroundRead;
 
 // The contract registry: one row per pay type with a payer organisation, with
 // what awaits payment, what awaits a bill, the forecast and the remainder.
+// The figures take seconds on a large institution's data: they are read in the
+// background, so that the program answers meanwhile, and show empty until all
+// of them are in.
 class ContractJournalTableModel : public ContractQueryModel
 {
 public:
@@ -36,12 +42,16 @@ public:
     };
 
     explicit ContractJournalTableModel(QObject *parent = nullptr);
+    ~ContractJournalTableModel() override;
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-    // Called during a refresh after each of its four statements, with 1 to 4.
+    // Called after each of a refresh's four statements, with 1 to 4: the rows
+    // during the refresh, the figures' three once each has its rows.
     void setProgress(std::function<void(int step)> report);
     static constexpr int steps = 4;
+    // Whether the figures of the rows are still being read.
+    bool isReading() const { return reading; }
 
     // The statements of a refresh with their values, in the order it runs them
     // (the registry, the pairs awaiting payment and a bill, and the forecast), so
@@ -54,10 +64,14 @@ protected:
     void readFigures() override;
 
 private:
-    void addStaysOfPairs(const QString &statement, bool bounded, double entry_info::*amount);
-    void readForecast();
+    // One statement at a time: the connection carries one.
+    void readFigure(int figure);
+    void takeFigure(int figure, bool ok);
+    void dropFigureRead();
     void reportProgress(int step) const;
 
     QMap<int, entry_info> infoByContract;
     std::function<void(int step)> progress;
+    std::unique_ptr<BackgroundRead> figureRead;
+    bool reading = false;
 };

@@ -19,7 +19,8 @@ const JournalWidget::Description registry{QStringLiteral("Реестр конт�
                                           {Column::Start, Column::End},
                                           {},
                                           {Column::Cost, Column::Paid, Column::Deleted, Column::AwaitingPayment,
-                                           Column::AwaitingBill, Column::Forecast, Column::Remainder}};
+                                           Column::AwaitingBill, Column::Forecast, Column::Remainder},
+                                          QStringLiteral("Загрузка реестра…")};
 
 } // namespace
 
@@ -61,33 +62,45 @@ void ContractJournalWidget::handleExit()
     saveRateValue(rateSpinBox->typedValue());
 }
 
-// The model computes with the year, filter and rate given here.
+// The stored rate is read again with the rows, on the first show after
+// construction or a close: after a close another workstation may have stored
+// another meanwhile, or the connection moved to another database, where a
+// rate read from this one must never be written.
+void ContractJournalWidget::showEvent(QShowEvent *event)
+{
+    if (!shown)
+        rateSpinBox->setValue(storedRate());
+    JournalWidget::showEvent(event);
+}
+
+// The model computes with the year, filter and rate given here. The rows are
+// there at once; their figures arrive while the program answers.
 void ContractJournalWidget::handleUpdate()
 {
     journalModel.setYearFilterEnabled(yearFilterEnabled());
     journalModel.setTargetYear(year());
     journalModel.setRate(rateSpinBox->typedValue());
-    showProgress(0);
     journalModel.refresh();
-    progress->hide();
+    showFiguresReading(journalModel.isReading());
     proxy.invalidate();
     ui->tableView->resizeColumnsToContents();
     ui->tableView->hideColumn(Column::Deleted);
 }
 
-// The statements take a moment on a large institution's data: each one done is
-// shown at once, before the next one runs.
+// Each statement done moves the progress on; after the last, the figures are in.
 void ContractJournalWidget::showProgress(int step)
 {
-    if (!isVisible())
-        return;
     progress->setValue(step);
-    if (step == 0) {
-        progress->show();
-        repaint();
-    } else {
-        progress->repaint();
-    }
+    if (step < ContractJournalTableModel::steps)
+        return;
+    showFiguresReading(false);
+    ui->tableView->resizeColumnsToContents();
+}
+
+void ContractJournalWidget::showFiguresReading(bool reading)
+{
+    showReading(reading);
+    progress->setVisible(reading);
 }
 
 // The year bounds the computations too, so they run again.

@@ -20,6 +20,9 @@ public:
     // schema: its read, and its store with the value.
     static QVector<QPair<QString, QVariantMap>> statements(double rate);
 
+    // Whether the figures of the rows are being read.
+    bool isReading() const { return journalModel.isReading(); }
+
 public slots:
     void handleExit() override;
     void handleUpdate() override;
@@ -27,9 +30,13 @@ public slots:
     void saveRateValue(double v);
     void openEntry(const QModelIndex &index);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     double storedRate() const;
     void showProgress(int step);
+    void showFiguresReading(bool reading);
 
     AmountSpinBox *rateSpinBox = nullptr;
     QProgressBar *progress = nullptr;

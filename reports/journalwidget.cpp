@@ -29,6 +29,10 @@ JournalWidget::JournalWidget(QWidget *parent, const Description &description)
     for (const int column : description.moneyColumns)
         ui->tableView->setItemDelegateForColumn(column, new MoneyFormatDelegate(this));
 
+    readingLabel = new QLabel(description.reading);
+    readingLabel->hide();
+    ui->statusbar->addWidget(readingLabel); // the status bar takes the label
+
     connect(yearCheckBox, &QCheckBox::stateChanged, this, [this] { refreshYearFilter(); });
     connect(yearCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { refreshYearFilter(); });
     applyYearFilter();
@@ -67,6 +71,15 @@ void JournalWidget::showEvent(QShowEvent *event)
         sortedOnce = true;
     }
     ReadOnlyTableWidget::showEvent(event);
+}
+
+void JournalWidget::showReading(bool reading)
+{
+    readingLabel->setVisible(reading);
+    if (reading)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 bool JournalWidget::yearFilterEnabled() const

@@ -9,6 +9,7 @@
 class QAbstractItemModel;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 
 // Base of the read-only journals: rows of a model of the subclass under the
 // search and a year filter, only "Обновить" on the toolbar, and the newest
@@ -27,6 +28,8 @@ public:
         QPair<int, int> yearColumns; // those of a row's first and last day
         QList<int> dateTimeColumns;
         QList<int> moneyColumns;
+        // What the status bar says while the rows, or their figures, are read.
+        QString reading = QStringLiteral("Загрузка журнала…");
     };
 
     static constexpr int firstYear = 2022;
@@ -48,6 +51,9 @@ protected:
     // The year typed or chosen; a text that is no number gives 0.
     int year() const;
     void applyYearFilter();
+    // While the rows are read in the background, the status bar says so and
+    // the window shows a busy cursor.
+    void showReading(bool reading);
 
     bool sortedOnce = false;
     QCheckBox *yearCheckBox = nullptr;
@@ -58,4 +64,6 @@ protected:
 
 private:
     void buildYearBar(const Description &description);
+
+    QLabel *readingLabel = nullptr;
 };

@@ -1,9 +1,5 @@
 #include "reports/statementjournalwidget.h"
 
-#include "ui_sqleditabletablewidget.h"
-
-#include <QLabel>
-
 StatementJournalWidget::StatementJournalWidget(QWidget *parent, const Description &description,
                                                const QString &statement)
     : JournalWidget(parent, description)
@@ -13,9 +9,6 @@ StatementJournalWidget::StatementJournalWidget(QWidget *parent, const Descriptio
     // The view shows the year filter's order; the search under it keeps the
     // statement's, which spares a sort of every row at each read.
     proxy.sort(-1);
-    readingLabel = new QLabel(QStringLiteral("Загрузка журнала…"));
-    readingLabel->hide();
-    ui->statusbar->addWidget(readingLabel); // the status bar takes the label
     connect(&queryModel, &StatementTableModel::selected, this, &StatementJournalWidget::showRows);
 }
 
@@ -39,13 +32,4 @@ void StatementJournalWidget::showRows()
     if (yearProxy.sortColumn() >= 0)
         yearProxy.sort(yearProxy.sortColumn(), yearProxy.sortOrder());
     fitColumns();
-}
-
-void StatementJournalWidget::showReading(bool reading)
-{
-    readingLabel->setVisible(reading);
-    if (reading)
-        setCursor(Qt::BusyCursor);
-    else
-        unsetCursor();
 }

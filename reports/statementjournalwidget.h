@@ -3,8 +3,6 @@
 #include "framework/statementtablemodel.h"
 #include "reports/journalwidget.h"
 
-class QLabel;
-
 // A journal of the rows of one fixed statement, read whole at every update;
 // the year filter and the search work on the rows in memory. The rows arrive
 // while the program answers; until they are in, the window says so and shows
@@ -27,9 +25,7 @@ protected:
 
 private:
     void showRows();
-    void showReading(bool reading);
 
     const QString statement;
     StatementTableModel queryModel;
-    QLabel *readingLabel = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "data/connectionfailure.h"
 #include "data/sqldriver.h"
 #include "login/loginstatemanager.h"
+#include "shell/mainwindow.h"
 #include "ui_connectionsettingsdialog.h"
 
 #include <QSignalBlocker>
@@ -88,12 +89,9 @@ QString ConnectionSettingsDialog::validationError() const
 void ConnectionSettingsDialog::writeChanges()
 {
     QSqlDatabase &db = SQLDriver::getDB();
-    // The logged user belongs to the database left behind: the session ends
-    // there, while the old connection is still open, before the new one opens.
     const Target connected{db.hostName(), db.port(), db.databaseName()};
-    LoginStateManager *login = LoginStateManager::instance();
-    if (typedTarget() != connected && login->isLoggedIn())
-        login->logout();
+    if (typedTarget() != connected)
+        leaveDatabase();
     db.close();
     SQLDriver::applyAddress(ui->addr->text());
     db.setDatabaseName(ui->db->text());
@@ -108,4 +106,16 @@ void ConnectionSettingsDialog::writeChanges()
     SQLDriver::reconnect();
     if (!SQLDriver::currentDB().isOpen())
         ConnectionFailure::report(parentWidget());
+}
+
+// What was read from the database left behind and the logged user belong to
+// it: the windows close and the session ends there while its connection still
+// stands, before the new one opens.
+void ConnectionSettingsDialog::leaveDatabase()
+{
+    if (MainWindow *window = MainWindow::instance())
+        window->leaveDatabase();
+    LoginStateManager *login = LoginStateManager::instance();
+    if (login->isLoggedIn())
+        login->logout();
 }

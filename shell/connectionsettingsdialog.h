@@ -9,8 +9,8 @@ class Ui_ConnectionSettingsDiag;
 // Edits the five connection settings of the Velm store; accepting stores them
 // and reopens the database connection at once. The stored password goes only
 // to the server, port and database it was stored for: changing any of them
-// empties the password field. Moving to another server or database ends the
-// logged user's session there.
+// empties the password field. Moving to another server or database closes
+// every window and ends the logged user's session there.
 class ConnectionSettingsDialog : public DialogWithValidation
 {
     Q_OBJECT
@@ -42,6 +42,7 @@ private:
 
     Target typedTarget() const;
     void forgetPasswordForOtherTarget();
+    void leaveDatabase();
 
     std::unique_ptr<Ui_ConnectionSettingsDiag> ui;
     Target storedTarget;

@@ -193,17 +193,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(LoginStateManager::instance(), &LoginStateManager::loggedOut, this, &MainWindow::logInAgain,
             Qt::QueuedConnection);
 
-    applyGates();
-    auto *persons = qobject_cast<PersonsWidget *>(objectOf(ui->fl_subaction));
-    if (persons && ui->fl_subaction->isEnabled())
-        openChild(persons)->showMaximized();
-    // Announces the first legal unit to the windows built above. The persons
-    // list fills in the background, so that the window is on screen at once.
-    if (persons)
-        persons->setReadingInBackground(true);
-    refillOrganizations();
-    if (persons)
-        persons->setReadingInBackground(false);
+    applyRights(true);
     startUpdateChecks();
 }
 
@@ -342,10 +332,34 @@ void MainWindow::applyGates()
 
 void MainWindow::handlePermsUpdate()
 {
+    applyRights(false);
+}
+
+// The gates go first: the persons list opens only where they let it.
+void MainWindow::applyRights(bool asAtStart)
+{
     applyGates();
-    refillOrganizations();
+    if (asAtStart)
+        openAsAtStart();
+    else
+        refillOrganizations();
     if (auto *audit = qobject_cast<AuditWidget *>(objectOf(ui->audit_subaction)))
         audit->handlePermsUpdate();
+}
+
+// The persons list on top, where the user may read it; then the first legal
+// unit is announced to the windows, and the list fills in the background, so
+// that the window is on screen at once.
+void MainWindow::openAsAtStart()
+{
+    auto *persons = qobject_cast<PersonsWidget *>(objectOf(ui->fl_subaction));
+    if (persons && ui->fl_subaction->isEnabled())
+        openChild(persons)->showMaximized();
+    if (persons)
+        persons->setReadingInBackground(true);
+    refillOrganizations();
+    if (persons)
+        persons->setReadingInBackground(false);
 }
 
 void MainWindow::refreshPermissions()
@@ -354,11 +368,15 @@ void MainWindow::refreshPermissions()
     handlePermsUpdate();
 }
 
-// The permission cache has already taken the new user's rights.
+// The permission cache has already taken the new user's rights. The first
+// login after a move to another database opens the program as at start.
 void MainWindow::setUser(const User &u)
 {
     userLabel->setText(u.getFio());
-    handlePermsUpdate();
+    const bool asAtStart = startingOver && LoginStateManager::instance()->isLoggedIn();
+    if (asAtStart)
+        startingOver = false;
+    applyRights(asAtStart);
     closeUnreadableTabs();
 }
 
@@ -402,10 +420,24 @@ void MainWindow::logInAgain()
     dialog.exec();
 }
 
+// Each window closes while the connection still stands, as its user would
+// close it, so that what a window stores on closing goes to the database it
+// was read from.
+void MainWindow::leaveDatabase()
+{
+    const QList<QMdiSubWindow *> subWindows = ui->mdiArea->subWindowList();
+    for (QMdiSubWindow *subWindow : subWindows)
+        closeChild(subWindow->widget());
+    startingOver = true;
+}
+
+// Nobody logged in works in no legal unit: nothing is read for nobody, which
+// also holds where the connection is not open.
 void MainWindow::refillOrganizations()
 {
+    const LoginStateManager *login = LoginStateManager::instance();
     const QList<OrganizationInfo> units =
-        Users::instance()->getAffiliatedOrgs(LoginStateManager::instance()->getLoggedUser());
+        login->isLoggedIn() ? Users::instance()->getAffiliatedOrgs(login->getLoggedUser()) : QList<OrganizationInfo>();
     organizationSelector->clear();
     for (const OrganizationInfo &unit : units)
         organizationSelector->addItem(unit.getUslName(), unit.getId());

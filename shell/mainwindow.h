@@ -50,6 +50,10 @@ public slots:
     void changeUser();
     // After the session ended (another server or database): the login again.
     void logInAgain();
+    // Before the connection moves to another server or database: no window
+    // keeps what it read from this one, and the next login opens the program
+    // as at start.
+    void leaveDatabase();
     void handlePermsUpdate();
     void setUser(const User &u);
     void updateSelectedOrganization();
@@ -70,6 +74,8 @@ private:
     void refreshPermsForWidget(ListWindow *widget, QAction *action);
     void applyGates();
     void applyGate(const MenuEntry &entry);
+    void applyRights(bool asAtStart);
+    void openAsAtStart();
     void refreshPermissions();
     void refillOrganizations();
     void closeUnreadableTabs();
@@ -94,6 +100,8 @@ private:
     QTimer *updateTimer = nullptr;
     // One update at a time: a question or a download is open.
     bool updating = false;
+    // Left for another database; the next login opens the program as at start.
+    bool startingOver = false;
     // Who owned each window before it became a tab: closing the tab gives it back.
     QHash<QWidget *, QPointer<QWidget>> owners;
 };

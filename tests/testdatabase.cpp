@@ -127,6 +127,37 @@ void useTemporarySettings()
     Settings::open(Settings::Store::DiviVored)->setValue(QStringLiteral("updateUrl"), QString());
 }
 
+// Makes the database anew from the template, with the system user prepared,
+// and opens the owner's connection to it under the connection name.
+bool makeDatabase(const QString &database, const QString &connectionName)
+{
+    const QString quoted = QLatin1Char('"') + database + QLatin1Char('"');
+    if (QSqlDatabase::contains(connectionName)) {
+        QSqlDatabase::database(connectionName, false).close();
+        QSqlDatabase::removeDatabase(connectionName);
+    }
+    if (!administerOk(QStringLiteral("drop database if exists %1 with (force)").arg(quoted)))
+        return false;
+    // Suites start side by side; the template is briefly busy while another copies it.
+    bool created = false;
+    for (int attempt = 0; attempt < 20 && !created; ++attempt) {
+        created = administerOk(QStringLiteral("create database %1 template divivored_template").arg(quoted));
+        if (!created)
+            QTest::qWait(250);
+    }
+    if (!created)
+        return false;
+    QSqlDatabase owner = openAsOwner(connectionName, database);
+    if (!owner.isOpen())
+        return false;
+    QSqlQuery prepared(owner);
+    if (!prepared.exec(systemUser)) {
+        qWarning() << "cannot prepare the system user of" << database << prepared.lastError().text();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace TestDatabase {
@@ -177,31 +208,19 @@ bool open(const QString &name)
 {
     useTemporarySettings();
     currentDatabase = (name.isEmpty() ? QCoreApplication::applicationName() : name).toLower();
-    const QString quoted = QLatin1Char('"') + currentDatabase + QLatin1Char('"');
-    if (QSqlDatabase::contains(ownerConnectionName)) {
-        QSqlDatabase::database(ownerConnectionName, false).close();
-        QSqlDatabase::removeDatabase(ownerConnectionName);
-    }
-    if (!administerOk(QStringLiteral("drop database if exists %1 with (force)").arg(quoted)))
+    if (!makeDatabase(currentDatabase, ownerConnectionName))
         return false;
-    // Suites start side by side; the template is briefly busy while another copies it.
-    bool created = false;
-    for (int attempt = 0; attempt < 20 && !created; ++attempt) {
-        created = administerOk(QStringLiteral("create database %1 template divivored_template").arg(quoted));
-        if (!created)
-            QTest::qWait(250);
-    }
-    if (!created || !openAsOwner(ownerConnectionName, currentDatabase).isOpen())
-        return false;
-    if (!runAsOwner(systemUser)) {
-        qWarning() << "cannot prepare the system user of the suite";
-        return false;
-    }
     if (!SQLDriver::connect(address(), currentDatabase, user(), password())) {
         qWarning() << "cannot open the test database:" << SQLDriver::getDB().lastError().text();
         return false;
     }
     return actAsSystem();
+}
+
+QSqlDatabase openOther(const QString &name)
+{
+    const QString database = name.toLower();
+    return makeDatabase(database, database) ? QSqlDatabase::database(database, false) : QSqlDatabase();
 }
 
 bool actAsSystem()

@@ -24,6 +24,12 @@ namespace TestDatabase {
 // in; the server knows the connection as the system user (actAsSystem).
 bool open(const QString &name = QString());
 
+// Another database beside the suite's, made from the template as the suite's
+// is (anew, when a run before left one) and prepared alike; the program stays
+// on the suite's. The owner's connection to it, named as the database, for the
+// rows a suite puts there; an invalid one when it could not be made.
+QSqlDatabase openOther(const QString &name);
+
 // Has the server take the program's connection (and every connection opened
 // later) for the reserved user 0, holding every right, so that a suite's own
 // rows can be written whatever the program checks: until a suite logs a user

@@ -159,6 +159,7 @@ private slots:
     void cardRefusesAndReloads();
     void cardPanels_data();
     void cardPanels();
+    void lockedRowHoldsTheCardForAWhile_data();
     void lockedRowHoldsTheCardForAWhile();
     void lockWaitEndsOnEveryPath_data();
     void lockWaitEndsOnEveryPath();
@@ -491,20 +492,33 @@ void TestConcurrentEdits::cardPanels()
     QCOMPARE(stored(table, column, id), changed);
 }
 
-// Another workstation keeps the person's row locked in a transaction it left
-// open: the card's write gives up after the program's bounded wait with the
+void TestConcurrentEdits::lockedRowHoldsTheCardForAWhile_data()
+{
+    QTest::addColumn<QString>("held"); // by the other workstation, in a transaction it keeps open
+    QTest::addColumn<QString>("typed");
+
+    QTest::newRow("the person's row") << "select 1 from ph_person where id = 163 for update" << "Пока занято";
+    // Met while the study row's statement is prepared, before it runs.
+    QTest::newRow("the study rows' table") << "lock table ph_person_learn in access exclusive mode"
+                                           << "Пока занята таблица";
+}
+
+// Another workstation keeps the person's row, or the table of the study rows,
+// locked in a transaction it left open: the card's write gives up after the program's bounded wait with the
 // box that says so, stores nothing and keeps the card open with its input;
 // once the other transaction has ended, the same write goes through.
 void TestConcurrentEdits::lockedRowHoldsTheCardForAWhile()
 {
+    QFETCH(QString, held);
+    QFETCH(QString, typed);
     PersonRegistrationCardWindow card;
     card.setPerson(*Persons::instance()->byId(Sidorov, true));
     auto *comments = card.findChild<QLineEdit *>(QStringLiteral("commentsLineEdit"));
     const QString before = stored("ph_person", "comments", Sidorov);
 
     QVERIFY(elsewhere("begin"));
-    QVERIFY(elsewhere("select 1 from ph_person where id = 163 for update"));
-    comments->setText("Пока занято");
+    QVERIFY(elsewhere(held));
+    comments->setText(typed);
     const bool written = card.write();
     const QString meanwhile = stored("ph_person", "comments", Sidorov);
     QVERIFY(elsewhere("rollback"));
@@ -514,11 +528,11 @@ void TestConcurrentEdits::lockedRowHoldsTheCardForAWhile()
     QCOMPARE(boxes.lastTitle(), LockWait::title);
     QCOMPARE(boxes.lastText(), LockWait::explanation);
     QCOMPARE(meanwhile, before);
-    QCOMPARE(comments->text(), QString("Пока занято"));
+    QCOMPARE(comments->text(), typed);
 
     QVERIFY(card.write());
     QCOMPARE(boxes.count(), 1);
-    QCOMPARE(stored("ph_person", "comments", Sidorov), QString("Пока занято"));
+    QCOMPARE(stored("ph_person", "comments", Sidorov), typed);
 }
 
 void TestConcurrentEdits::lockWaitEndsOnEveryPath_data()
@@ -529,6 +543,9 @@ void TestConcurrentEdits::lockWaitEndsOnEveryPath_data()
     const QString table = QStringLiteral("lock table regions in access exclusive mode");
     QTest::newRow("repository write") << "select 1 from regions where id = 21 for update"
                                       << Attempt([] { return renameRegion("Занятая область"); });
+    // The table's lock is met while the statements are prepared.
+    QTest::newRow("repository write on a locked table")
+        << table << Attempt([] { return renameRegion("Занятая область"); });
     QTest::newRow("whole read") << table << Attempt([] {
         ResultRows rows;
         return rows.exec(QStringLiteral("select count(*) from regions"));

@@ -94,6 +94,9 @@ Figures figuresOf(const Settings &settings)
     model.setTargetYear(settings.year);
     model.setRate(settings.rate);
     model.refresh();
+    // The figures arrive in the background.
+    if (!QTest::qWaitFor([&model] { return !model.isReading(); }))
+        return {};
     Figures figures;
     for (const int contract : contracts) {
         int row = 0;
@@ -216,6 +219,8 @@ void TestContractFigures::progressAfterEachStatement()
     model.setYearFilterEnabled(true);
     model.setTargetYear(2024);
     model.refresh();
+    QCOMPARE(steps, QList<int>{1}); // the rows; the figures follow
+    QVERIFY(QTest::qWaitFor([&model] { return !model.isReading(); }));
     QCOMPARE(steps, (QList<int>{1, 2, 3, 4}));
     QCOMPARE(ContractJournalTableModel::steps, 4);
 }

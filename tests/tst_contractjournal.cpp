@@ -2,6 +2,7 @@
 #include "modaldriver.h"
 #include "modelcheck.h"
 #include "platform/clock.h"
+#include "reports/contractentryinfodialog.h"
 #include "reports/contractentryinfotablemodel.h"
 #include "reports/contractjournaltablemodel.h"
 #include "reports/contractjournalwidget.h"
@@ -16,8 +17,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -79,6 +85,27 @@ int rowOf(const QAbstractItemModel &model, int contract)
 
 using Amounts = QList<double>; // columns 6 and 8 to 11
 
+// The registry's figures arrive in the background: refreshed once they are in.
+bool refreshed(ContractJournalTableModel &model)
+{
+    model.refresh();
+    return QTest::qWaitFor([&model] { return !model.isReading(); });
+}
+
+bool figuresIn(const ContractJournalWidget &window)
+{
+    return QTest::qWaitFor([&window] { return !window.isReading(); });
+}
+
+// The status bar says that the figures are being read.
+bool readingShown(const ContractJournalWidget &window)
+{
+    const QList<QLabel *> labels = window.findChildren<QLabel *>();
+    return std::any_of(labels.cbegin(), labels.cend(), [](const QLabel *label) {
+        return label->text() == QStringLiteral("Загрузка реестра…") && label->isVisible();
+    });
+}
+
 Amounts amountsOf(const QAbstractItemModel &model, int contract)
 {
     Amounts amounts;
@@ -110,7 +137,9 @@ private slots:
     void storedRate_data();
     void storedRate();
     void doubleClickOpensDetailsWithTheBoxRate();
+    void detailsShowTheWaitWhileTheyAreRead();
     void searchAndYearFilterOfTheWindow();
+    void figuresArriveWhileTheWindowAnswers();
     void namedColumnsAreTheStatementsColumns_data();
     void namedColumnsAreTheStatementsColumns();
 };
@@ -163,7 +192,7 @@ void TestContractJournal::computedColumns()
     model.setYearFilterEnabled(filter);
     model.setTargetYear(year);
     model.setRate(rate);
-    model.refresh();
+    QVERIFY(refreshed(model));
     QCOMPARE(model.rowCount(), 4);
     QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Плательщик"));
     QCOMPARE(model.headerData(11, Qt::Horizontal).toString(), QStringLiteral("Остаток"));
@@ -201,7 +230,7 @@ void TestContractJournal::failingStatements()
     model.setYearFilterEnabled(true);
     model.setTargetYear(2024);
     model.setRate(100);
-    model.refresh();
+    QVERIFY(refreshed(model));
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table away rename to %1").arg(table)));
     QCOMPARE(model.rowCount(), rows);
     QCOMPARE(amountsOf(model, K1), amounts);
@@ -266,6 +295,7 @@ void TestContractJournal::windowYearListAndRate()
     window.show();
     QCOMPARE(view->model()->rowCount(), 3); // those of 2024
     QVERIFY(view->isColumnHidden(7));
+    QVERIFY(figuresIn(window));
     QVERIFY(window.findChild<QProgressBar *>(QStringLiteral("progress"))->isHidden());
     QStringList labels;
     for (const QLabel *label : window.findChildren<QLabel *>())
@@ -285,6 +315,7 @@ void TestContractJournal::newRateWaitsForRefreshAndIsStored()
 {
     ContractJournalWidget window;
     window.show();
+    QVERIFY(figuresIn(window));
     auto *view = window.findChild<QTableView *>(QStringLiteral("tableView"));
     auto *rate = window.findChild<QDoubleSpinBox *>(QStringLiteral("rateSpinBox"));
     QCOMPARE(amountsOf(*view->model(), K1).at(3), 1400.0);
@@ -295,6 +326,7 @@ void TestContractJournal::newRateWaitsForRefreshAndIsStored()
     QCOMPARE(TestDatabase::value(QStringLiteral("select value from rate_filter_value")).toDouble(), 200.0);
     QCOMPARE(amountsOf(*view->model(), K1).at(3), 1400.0);
     window.findChild<QAction *>(QStringLiteral("Update"))->trigger();
+    QVERIFY(figuresIn(window));
     QCOMPARE(amountsOf(*view->model(), K1).at(3), 2800.0);
 
     rate->setValue(50);
@@ -397,6 +429,34 @@ void TestContractJournal::doubleClickOpensDetailsWithTheBoxRate()
     QCOMPARE(forecast, 140.0);
 }
 
+// The details of a contract take a while on a large institution's data: the
+// pointer shows the wait while they are read, and no longer once they are up.
+// Its look is taken when a failing statement shows its box, midway.
+void TestContractJournal::detailsShowTheWaitWhileTheyAreRead()
+{
+    QList<bool> waiting;
+    Messages::setInterceptor([&waiting](const Messages::Shown &) {
+        const QCursor *cursor = QApplication::overrideCursor();
+        waiting << (cursor && cursor->shape() == Qt::WaitCursor);
+        return QMessageBox::Ok;
+    });
+    auto answerAgain = qScopeGuard([] { Messages::setInterceptor({}); });
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table streams rename to away")));
+    ContractEntryInfoDialog dialog;
+    dialog.setTargetContract(K1);
+    ModalDriver driver;
+    bool pointerShown = true;
+    driver.onNextModal([&pointerShown](QWidget *modal) {
+        pointerShown = QApplication::overrideCursor() != nullptr;
+        qobject_cast<QDialog *>(modal)->reject();
+    });
+    dialog.exec();
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table away rename to streams")));
+    QVERIFY(driver.acted());
+    QCOMPARE(waiting, QList<bool>{true});
+    QVERIFY(!pointerShown);
+}
+
 void TestContractJournal::searchAndYearFilterOfTheWindow()
 {
     ContractJournalWidget window;
@@ -421,6 +481,40 @@ void TestContractJournal::searchAndYearFilterOfTheWindow()
     window.findChild<QCheckBox *>(QStringLiteral("yearCheckBox"))->setChecked(true);
     QCOMPARE(view->model()->rowCount(), 1);
     QCOMPARE(view->model()->index(0, 0).data().toInt(), int(K2));
+}
+
+// The figures take a while on a large institution's data; here another
+// workstation holds the stays' table meanwhile. The window is up with its rows
+// at once, its figures empty, saying that they are being read, with a busy
+// cursor and the progress; once they are in, it shows them and nothing else.
+void TestContractJournal::figuresArriveWhileTheWindowAnswers()
+{
+    QVERIFY(TestDatabase::openSecondConnection(QStringLiteral("elsewhere")));
+    QSqlQuery elsewhere(QSqlDatabase::database(QStringLiteral("elsewhere")));
+    QVERIFY(elsewhere.exec(QStringLiteral("begin")));
+    QVERIFY(elsewhere.exec(QStringLiteral("lock table accommodation in access exclusive mode")));
+    MessageRecorder boxes;
+    ContractJournalWidget window;
+    window.show();
+    auto *view = window.findChild<QTableView *>(QStringLiteral("tableView"));
+    auto *progress = window.findChild<QProgressBar *>(QStringLiteral("progress"));
+    QCOMPARE(view->model()->rowCount(), 3);
+    const QPersistentModelIndex remainder =
+        view->model()->index(rowOf(*view->model(), K1), ContractJournalTableModel::Remainder);
+    QTest::qWait(100);
+    QVERIFY(window.isReading());
+    QVERIFY(readingShown(window));
+    QCOMPARE(window.cursor().shape(), Qt::BusyCursor);
+    QVERIFY(progress->isVisible());
+    QVERIFY(!remainder.data().isValid());
+
+    QVERIFY(elsewhere.exec(QStringLiteral("rollback")));
+    QVERIFY(figuresIn(window));
+    QCOMPARE(remainder.data().toDouble(), 93550.0);
+    QVERIFY(!readingShown(window));
+    QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(progress->isHidden());
+    QCOMPARE(boxes.count(), 0);
 }
 
 // The windows and the figures name the statements' columns: each name heads
@@ -469,6 +563,7 @@ void TestContractJournal::namedColumnsAreTheStatementsColumns()
     model.setTargetYear(2024);
     model.setRate(100);
     model.refresh();
+    QVERIFY(QTest::qWaitFor([&registry] { return !registry.isReading(); }));
     QVERIFY(model.rowCount() > 0);
     QCOMPARE(model.headerData(column, Qt::Horizontal).toString(), header);
     const int last = persons ? int(ContractEntryInfoTableModel::Forecast) : int(ContractJournalTableModel::Remainder);

@@ -1,9 +1,11 @@
 #include "data/organizationinfos.h"
+#include "data/sqldriver.h"
 #include "data/users.h"
 #include "framework/editabletablewidget.h"
 #include "framework/sqleditabletablewidget.h"
 #include "messagerecorder.h"
 #include "modaldriver.h"
+#include "modalscript.h"
 #include "login/loginstatemanager.h"
 #include "shell/mainwindow.h"
 #include "card/personregistrationcardwindow.h"
@@ -25,6 +27,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -127,6 +130,8 @@ private slots:
     void journalEntriesOpenUngated_data();
     void journalEntriesOpenUngated();
     void registryStoresItsRateWhenItsTabCloses();
+    void movingToAnotherDatabaseLeavesNothingOfTheFirst();
+    void failedThenGoodMoveShowsOneBoxAndOpensAsAtStart();
     void exportEntryOpensItsOwnModalWindow();
     void toolBarsOfferNoHidingMenu();
     void defaultSizeShowsThePersonsListWhole();
@@ -138,6 +143,10 @@ private:
     QAction *action(const QString &objectName) const;
     void logIn(const Account &account);
     PersonsWidget *openAtDefaultSize();
+    // Answers the connection settings with the suite's server and login, the
+    // database and the password given.
+    ModalDriver::Action connectTo(const QString &database, const QString &password) const;
+    void openTheSuitesDatabaseAgain();
     static bool grants(const Account &account, const QString &gate);
 
     Account first{QStringLiteral("Иванов Иван Иванович"), QStringLiteral("first-pass"),
@@ -148,6 +157,9 @@ private:
                    {QStringLiteral("r:rates"), QStringLiteral("r:curriculums"), QStringLiteral("w:curriculums"),
                     QStringLiteral("r:numeration"), QStringLiteral("w:cass_report")}};
     QList<int> firstUnits;
+    // Another database, with a user of its own who reads the persons list.
+    const QString otherDatabase = QStringLiteral("tst_mainwindow_other");
+    const QString otherPassword = QStringLiteral("other-pass");
     std::unique_ptr<MainWindow> window;
 };
 
@@ -207,6 +219,18 @@ void TestMainWindow::initTestCase()
         QVERIFY(OrganizationInfos::instance()->bindUser(id, first.id));
         firstUnits.append(id);
     }
+    QSqlQuery other(TestDatabase::openOther(otherDatabase));
+    QVERIFY(other.exec(QStringLiteral("select create_user('Сергеев Сергей Сергеевич', '%1', 'Администратор',"
+                                      " null, null, null)").arg(otherPassword)));
+    QVERIFY(other.next());
+    const int otherUser = other.value(0).toInt();
+    QVERIFY(other.exec(QStringLiteral("update permissions set rd = true where usr = %1 and node ="
+                                      " (select id from permission_nodes where node = 'ph_person')").arg(otherUser)));
+    QCOMPARE(other.numRowsAffected(), 1);
+    QVERIFY(other.exec(QStringLiteral("with unit as (insert into org_info (usl_name) values ('Филиал') returning id)"
+                                      " insert into user_org_mappings (org_id, user_id) select id, %1 from unit")
+                           .arg(otherUser)));
+    QVERIFY(other.exec(QStringLiteral("update rate_filter_value set value = 12.5")));
 }
 
 void TestMainWindow::init()
@@ -950,6 +974,93 @@ void TestMainWindow::registryStoresItsRateWhenItsTabCloses()
     registry->findChild<QDoubleSpinBox *>(QStringLiteral("rateSpinBox"))->setValue(321.5);
     window->closeChild(registry);
     QCOMPARE(TestDatabase::value(QStringLiteral("select value from rate_filter_value")).toDouble(), 321.5);
+}
+
+ModalDriver::Action TestMainWindow::connectTo(const QString &database, const QString &password) const
+{
+    return [database, password](QWidget *modal) {
+        const QList<QPair<const char *, QString>> values{{"addr", TestDatabase::address()},
+                                                         {"db", database},
+                                                         {"user", TestDatabase::user()},
+                                                         {"passw", password}};
+        for (const auto &[field, value] : values)
+            modal->findChild<QLineEdit *>(QLatin1String(field))->setText(value);
+        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    };
+}
+
+// Back where the other tests work, whatever a test left.
+void TestMainWindow::openTheSuitesDatabaseAgain()
+{
+    QVERIFY(SQLDriver::connect(TestDatabase::address(), TestDatabase::databaseName(), TestDatabase::user(),
+                               TestDatabase::password()));
+    QVERIFY(TestDatabase::actAsSystem());
+}
+
+// The journals, the rental journal and the registry are open on the first
+// database, a forecast rate typed into the registry and not yet stored, when the
+// connection moves to another database and its user logs in: the program opens
+// as at start, with none of them left showing the first database, and the rate
+// typed there goes into no other.
+void TestMainWindow::movingToAnotherDatabaseLeavesNothingOfTheFirst()
+{
+    auto backHome = qScopeGuard([this] { openTheSuitesDatabaseAgain(); });
+    for (const char *entry : {"receipt_journal_subaction", "rent_subaction", "contract_registry_subaction"})
+        action(QLatin1String(entry))->trigger();
+    QCOMPARE(area()->subWindowList().size(), 3);
+    auto *rate = area()->activeSubWindow()->widget()->findChild<QDoubleSpinBox *>(QStringLiteral("rateSpinBox"));
+    rate->selectAll();
+    QTest::keyClicks(rate, QStringLiteral("5 500,50"));
+
+    ModalScript script({connectTo(otherDatabase, TestDatabase::password()),
+                        [this](QWidget *modal) { logInThroughDialog(modal, otherPassword); }});
+    MessageRecorder boxes;
+    action(QStringLiteral("connection_subaction"))->trigger();
+    QTRY_COMPARE(script.answered, 2);
+    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(SQLDriver::getDB().databaseName(), otherDatabase);
+
+    const QList<QMdiSubWindow *> tabs = area()->subWindowList();
+    QCOMPARE(tabs.size(), 1);
+    QVERIFY(qobject_cast<PersonsWidget *>(tabs.first()->widget()));
+    action(QStringLiteral("contract_registry_subaction"))->trigger();
+    rate = area()->activeSubWindow()->widget()->findChild<QDoubleSpinBox *>(QStringLiteral("rateSpinBox"));
+    QCOMPARE(rate->value(), 12.5);
+    QFocusEvent focusLeaves(QEvent::FocusOut, Qt::MouseFocusReason); // a click into the table
+    QApplication::sendEvent(rate, &focusLeaves);
+    QCOMPARE(TestDatabase::value(QStringLiteral("select value from rate_filter_value")).toDouble(), 12.5);
+    // Where it was typed, its tab's close stored it.
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select value from rate_filter_value")).toDouble(), 5500.5);
+    QCOMPARE(boxes.count(), 0);
+}
+
+// Settings whose password the server refuses leave the connection closed and
+// say so once. Moving from there to another database says nothing more, and the
+// login there opens the program as at start: the persons list on top.
+void TestMainWindow::failedThenGoodMoveShowsOneBoxAndOpensAsAtStart()
+{
+    auto backHome = qScopeGuard([this] { openTheSuitesDatabaseAgain(); });
+    MessageRecorder boxes;
+    {
+        ModalScript refused({connectTo(TestDatabase::databaseName(), QStringLiteral("not-the-password"))});
+        action(QStringLiteral("connection_subaction"))->trigger();
+        QTRY_COMPARE(refused.answered, 1);
+    }
+    QVERIFY(!SQLDriver::currentDB().isOpen());
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
+
+    ModalScript moved({connectTo(otherDatabase, TestDatabase::password()),
+                       [this](QWidget *modal) { logInThroughDialog(modal, otherPassword); }});
+    action(QStringLiteral("connection_subaction"))->trigger();
+    QTRY_COMPARE(moved.answered, 2);
+    QCOMPARE(moved.unexpected, 0);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(LoginStateManager::instance()->getLoggedUser().getFio(), QStringLiteral("Сергеев Сергей Сергеевич"));
+    const QList<QMdiSubWindow *> tabs = area()->subWindowList();
+    QCOMPARE(tabs.size(), 1);
+    QVERIFY(qobject_cast<PersonsWidget *>(tabs.first()->widget()));
+    QVERIFY(tabs.first()->isMaximized());
 }
 
 void TestMainWindow::exportEntryOpensItsOwnModalWindow()

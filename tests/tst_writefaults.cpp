@@ -1,3 +1,4 @@
+#include "data/cancelledstatement.h"
 #include "data/rates.h"
 #include "data/sqldriver.h"
 #include "data/users.h"
@@ -23,23 +24,26 @@ namespace {
 
 constexpr int holdKey = 4711;
 
-// A session of the owner's that holds an advisory lock; once the program's
-// backend waits on it, it ends that backend from the server side and lets go.
-class BackendKiller : public QThread
+// A session of the owner's that holds a lock in a transaction; once the
+// program's backend waits on it, it ends or cancels that backend from the
+// server side (the function given, called with the backend's pid) and lets go.
+class BackendInterrupter : public QThread
 {
 public:
-    explicit BackendKiller(int pid)
+    BackendInterrupter(int pid, const QString &held, const QString &interruption)
         : pid(pid)
+        , held(held)
+        , interruption(interruption)
     {
     }
 
     bool waitUntilHolding() { return holding.tryAcquire(1, 10000); }
-    bool hasKilled() const { return killed; }
+    bool hasInterrupted() const { return interrupted; }
 
 protected:
     void run() override
     {
-        const QString name = QStringLiteral("backend-killer");
+        const QString name = QStringLiteral("backend-interrupter");
         {
             QSqlDatabase owner = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
             const SQLDriver::Address address = SQLDriver::parseAddress(TestDatabase::address());
@@ -49,7 +53,7 @@ protected:
             owner.setUserName(TestDatabase::ownerUser());
             owner.setPassword(TestDatabase::ownerPassword());
             if (owner.open())
-                holdAndKill(owner);
+                holdAndInterrupt(owner);
             else
                 holding.release();
             owner.close();
@@ -58,33 +62,39 @@ protected:
     }
 
 private:
-    void holdAndKill(const QSqlDatabase &owner)
+    void holdAndInterrupt(const QSqlDatabase &owner)
     {
         QSqlQuery query(owner);
-        query.exec(QStringLiteral("select pg_advisory_lock(%1)").arg(holdKey));
+        query.exec(QStringLiteral("begin"));
+        query.exec(held);
         holding.release();
+        if (waitForWaiting(query, true)) {
+            query.exec(QStringLiteral("select %1(%2)").arg(interruption).arg(pid));
+            // Let go only once the backend has stopped waiting, so that it never gets the lock instead.
+            interrupted = query.next() && query.value(0).toBool() && waitForWaiting(query, false);
+        }
+        query.exec(QStringLiteral("rollback"));
+    }
+
+    // Whether the program's backend came to wait for a lock (or to wait no longer) within ten seconds.
+    bool waitForWaiting(QSqlQuery &query, bool waiting) const
+    {
         QElapsedTimer waited;
         waited.start();
-        bool waiting = false;
-        while (!waiting && waited.elapsed() < 10000) {
-            query.exec(QStringLiteral("select count(*) from pg_locks where locktype = 'advisory' and objid = %1 "
-                                      "and not granted and pid = %2")
-                           .arg(holdKey)
-                           .arg(pid));
-            waiting = query.next() && query.value(0).toInt() > 0;
-            if (!waiting)
-                msleep(10);
+        while (waited.elapsed() < 10000) {
+            query.exec(QStringLiteral("select count(*) from pg_locks where not granted and pid = %1").arg(pid));
+            if (query.next() && (query.value(0).toInt() > 0) == waiting)
+                return true;
+            msleep(10);
         }
-        if (waiting) {
-            query.exec(QStringLiteral("select pg_terminate_backend(%1, 5000)").arg(pid));
-            killed = query.next() && query.value(0).toBool();
-        }
-        query.exec(QStringLiteral("select pg_advisory_unlock(%1)").arg(holdKey));
+        return false;
     }
 
     const int pid;
+    const QString held;
+    const QString interruption;
     QSemaphore holding;
-    bool killed = false;
+    bool interrupted = false;
 };
 
 // Every row of the tables as text, to compare before and after.
@@ -114,6 +124,8 @@ private slots:
     void initTestCase();
     void killedWriteStoresNothing_data();
     void killedWriteStoresNothing();
+    void cancelledWriteSaysSo_data();
+    void cancelledWriteSaysSo();
 
 private:
     bool write(const QString &kind, int attempt);
@@ -216,13 +228,14 @@ void TestWriteFaults::killedWriteStoresNothing()
     const int pid = TestDatabase::value("select pg_backend_pid()").toInt();
     QVERIFY(pid > 0);
     MessageRecorder boxes;
-    BackendKiller killer(pid);
+    BackendInterrupter killer(pid, QStringLiteral("select pg_advisory_xact_lock(%1)").arg(holdKey),
+                              QStringLiteral("pg_terminate_backend"));
     killer.start();
     QVERIFY(killer.waitUntilHolding());
     const bool stored = write(kind, 1);
     QVERIFY(killer.wait(15000));
 
-    QVERIFY(killer.hasKilled());
+    QVERIFY(killer.hasInterrupted());
     QVERIFY(!stored);
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
@@ -236,6 +249,51 @@ void TestWriteFaults::killedWriteStoresNothing()
     QVERIFY(write(kind, 2));
     QCOMPARE(boxes.count(), 1);
     QVERIFY(snapshot(tables) != before);
+}
+
+void TestWriteFaults::cancelledWriteSaysSo_data()
+{
+    QTest::addColumn<QString>("held"); // by another session, while the person's write waits for it
+
+    QTest::newRow("met at execution") << "select 1 from ph_person where id = 163 for update";
+    // Met while the study row's statement is prepared, before it runs.
+    QTest::newRow("met at preparation") << "lock table ph_person_learn in access exclusive mode";
+}
+
+// An administrator cancels the statement of a person's write that waits for
+// another session: the box says so in plain words, once, nothing is stored,
+// and the same write goes through afterwards on the same session.
+void TestWriteFaults::cancelledWriteSaysSo()
+{
+    QFETCH(QString, held);
+    std::optional<Person> person = Persons::instance()->byId(Sidorov, true);
+    QVERIFY(person);
+    person->setComments(QStringLiteral("Отменённая правка"));
+    const QStringList tables{"ph_person", "ph_person_learn", "ph_person_work"};
+    const QString before = snapshot(tables);
+    const int pid = TestDatabase::value("select pg_backend_pid()").toInt();
+    QVERIFY(pid > 0);
+
+    MessageRecorder boxes;
+    BackendInterrupter canceller(pid, held, QStringLiteral("pg_cancel_backend"));
+    canceller.start();
+    QVERIFY(canceller.waitUntilHolding());
+    const bool stored = Persons::instance()->update(*person);
+    QVERIFY(canceller.wait(15000));
+
+    QVERIFY(canceller.hasInterrupted());
+    QVERIFY(!stored);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), CancelledStatement::title);
+    QCOMPARE(boxes.lastText(), CancelledStatement::explanation);
+    QCOMPARE(snapshot(tables), before);
+    QCOMPARE(TestDatabase::value("select pg_backend_pid()").toInt(), pid);
+
+    QVERIFY(Persons::instance()->update(*person));
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(TestDatabase::value("select comments from ph_person where id = 163").toString(),
+             QStringLiteral("Отменённая правка"));
+    QVERIFY(TestDatabase::run("update ph_person set comments = null where id = 163").isActive());
 }
 
 QTEST_MAIN(TestWriteFaults)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// A statement the server cancelled on request (an administrator's
+// pg_cancel_backend, say) failed for that alone: it stored nothing, the
+// connection stays, and the same work may be tried again. The user is told so
+// in plain words instead of the server's.
+class CancelledStatement
+{
+public:
+    CancelledStatement() = delete;
+
+    // Whether a statement failed for that: the server's SQLSTATE.
+    static bool cancelled(const QString &sqlState);
+    // The box that says so.
+    static void report();
+
+    static const QString title;
+    static const QString explanation;
+};
