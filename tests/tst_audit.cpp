@@ -168,7 +168,8 @@ void TestAudit::readsKeepDeletedUsers()
                                                                             QStringLiteral("y"));
     QVERIFY(LoginStateManager::instance()->login(QStringLiteral("author-pass")));
     QVERIFY(written);
-    QVERIFY(Users::instance()->remove(leaving));
+    // An entry whose user is gone, as a database from before the journal kept its authors holds one.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update audit set who = null where id = %1").arg(written->getId())));
 
     for (const bool joined : {true, false}) {
         const std::optional<AuditEntry> kept = Audit::instance()->byId(written->getId(), joined);

@@ -72,6 +72,12 @@ int count(const QString &statement, const QVariantMap &bindings = {})
     return TestDatabase::value(statement, bindings).toInt();
 }
 
+// The window's own journal entries; the server journals the users' rows and the
+// password checks besides, under locations of its own.
+const QString windowEntries = QStringLiteral("select count(*) from audit where wher = 'Пользователи'");
+const QString lastWindowEntry =
+    QStringLiteral("select what from audit where wher = 'Пользователи' order by id desc limit 1");
+
 } // namespace
 
 // The users window, its dialog and its rights pane on the real server.
@@ -123,6 +129,10 @@ void TestUsersWidget::initTestCase()
 
 void TestUsersWidget::init()
 {
+    // Each case starts with no password checks counted: every question whether a
+    // password is free counts as a guess, and the slowing down of guesses is the
+    // server rights suite's.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures")));
     boxes.reset();
     boxes = std::make_unique<MessageRecorder>();
     QVERIFY(user->grant(QStringLiteral("users"), true, true));
@@ -234,7 +244,7 @@ void TestUsersWidget::dialogStartsEmptyWithHiddenPassword()
 
 void TestUsersWidget::newUserGetsARightsRowPerNode()
 {
-    const int audited = count(QStringLiteral("select count(*) from audit"));
+    const int audited = count(windowEntries);
     QVERIFY(runDialog([this] { return window->handleAdd(); },
                       {QStringLiteral("Новиков Пётр"), QStringLiteral("fresh-secret"), QStringLiteral("Кассир")}));
     const int id = count(QStringLiteral("select id from users where fio = 'Новиков Пётр'"));
@@ -245,8 +255,11 @@ void TestUsersWidget::newUserGetsARightsRowPerNode()
     QVERIFY(TestUsers::holdsPassword(id, QStringLiteral("fresh-secret")));
 
     // The journal names the new user and hides the password.
-    QCOMPARE(count(QStringLiteral("select count(*) from audit")), audited + 1);
-    const QString text = TestDatabase::value(QStringLiteral("select what from audit order by id desc limit 1")).toString();
+    QCOMPARE(count(windowEntries), audited + 1);
+    const QString text = TestDatabase::value(lastWindowEntry).toString();
+    QCOMPARE(count(QStringLiteral("select count(*) from audit where wher = 'users' and what like :made"),
+                   {{":made", QStringLiteral("Добавлено: (%Новиков Пётр%")}}),
+             1);
     QVERIFY(text.contains(QStringLiteral("Новиков Пётр")));
     QVERIFY(text.contains(QStringLiteral("Пароль = ***")));
     QVERIFY(!text.contains(QStringLiteral("fresh-secret")));
@@ -295,7 +308,7 @@ void TestUsersWidget::passwordCases()
     const QString typedPassword = password.isEmpty() ? QString(QLatin1String("")) : actual(password);
     const QString fio = QStringLiteral("Записанный ") + tag;
     const int users = count(QStringLiteral("select count(*) from users"));
-    const int audited = count(QStringLiteral("select count(*) from audit"));
+    const int audited = count(windowEntries);
 
     bool stayedOpen = false;
     const QModelIndex index = cell(edited.getId(), 1);
@@ -308,7 +321,7 @@ void TestUsersWidget::passwordCases()
 
     QCOMPARE(stayedOpen, !stored);
     QCOMPARE(boxes->lastText(), error);
-    QCOMPARE(count(QStringLiteral("select count(*) from audit")), audited + (stored ? 1 : 0));
+    QCOMPARE(count(windowEntries), audited + (stored ? 1 : 0));
     const int storedId = operation == QLatin1String("edit")
         ? edited.getId()
         : count(QStringLiteral("select coalesce(max(id), -1) from users where fio = :fio"), {{":fio", fio}});
@@ -375,7 +388,7 @@ void TestUsersWidget::numbersKeptOnEditAbsentOnCopy()
              QStringLiteral("Администратор"));
     QCOMPARE(count(QStringLiteral("select count(*) from permissions where usr = :id"), {{":id", copy}}),
              count(QStringLiteral("select count(*) from permission_nodes")));
-    QCOMPARE(TestDatabase::value(QStringLiteral("select what from audit order by id desc limit 1"))
+    QCOMPARE(TestDatabase::value(lastWindowEntry)
                  .toString()
                  .left(10),
              QStringLiteral("Дубликат: "));
@@ -413,7 +426,7 @@ void TestUsersWidget::typedNumbers()
     window->handlePermissionUpdate();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    const int audited = count(QStringLiteral("select count(*) from audit"));
+    const int audited = count(windowEntries);
     QTableView *view = window->view();
     view->setFocus();
     view->setCurrentIndex(cell(typedOn.getId(), column));
@@ -446,7 +459,7 @@ void TestUsersWidget::typedNumbers()
         QVERIFY(!shown.isValid());
     }
     // No journal entry for typed values.
-    QCOMPARE(count(QStringLiteral("select count(*) from audit")), audited);
+    QCOMPARE(count(windowEntries), audited);
     QCOMPARE(boxes->count(), 0);
 }
 
