@@ -204,8 +204,9 @@ void TestAudit::forUser()
 
 void TestAudit::rotateKeepsTheMoment()
 {
-    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from audit")));
+    // The right first: the server journals its change.
     QVERIFY(TestUsers::grant(author.getId(), QStringLiteral("audit"), true, true));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from audit")));
     const QList<QDateTime> stamps{QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59)),
                                   QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
                                   QDateTime(QDate(2026, 1, 1), QTime(0, 0, 1))};

@@ -498,9 +498,10 @@ void TestOfficeServer::preparingAgainKeepsTheData()
 // command, without losing anything stored; the workstations then log in again.
 void TestOfficeServer::recoveryBringsTheWorkstationsBack()
 {
+    // The workstations reach the server at its address; its superuser only on this machine.
     const auto openAs = [this](const QString &name, const QString &user, const QString &password) {
         QSqlDatabase connection = QSqlDatabase::addDatabase("QPSQL", name);
-        connection.setHostName(address);
+        connection.setHostName(user == "postgres" ? QStringLiteral("127.0.0.1") : address);
         connection.setPort(officePort);
         connection.setDatabaseName("divivored");
         connection.setUserName(user);
@@ -529,7 +530,7 @@ void TestOfficeServer::recoveryBringsTheWorkstationsBack()
 
         const Run recovered = office({"recover"});
         QVERIFY2(recovered.code == 0, qPrintable(recovered.output));
-        QVERIFY2(recovered.output.contains("planted: random_page_cost=1e9"), qPrintable(recovered.output));
+        QVERIFY2(recovered.output.contains("planted on the login: random_page_cost=1e9"), qPrintable(recovered.output));
         QVERIFY2(recovered.output.contains("ended the sessions") && !recovered.output.contains("restarting"),
                  qPrintable(recovered.output));
         QVERIFY(!query.exec("select 1"));

@@ -36,7 +36,8 @@ grant execute on procedure password_check_settled(bigint, boolean, bigint, bigin
 -- server's functions call: advisory locks (the shared lock table), drawing
 -- transaction ids for nothing (the program asks for its transaction's id only
 -- once it has one, txid_current_if_assigned), notifications (a queue shared by
--- all), and ending or cancelling other sessions of the login.
+-- all), messages written into the server's write-ahead log, and ending or
+-- cancelling other sessions of the login.
 do $$
 declare
     f regprocedure;
@@ -44,8 +45,9 @@ begin
     for f in
         select p.oid::regprocedure from pg_catalog.pg_proc p
         where p.pronamespace = 'pg_catalog'::regnamespace
-          and (p.proname like 'pg\_%advisory\_%' or p.proname in ('txid_current', 'pg_current_xact_id', 'pg_notify',
-                                                                  'pg_terminate_backend', 'pg_cancel_backend'))
+          and (p.proname like 'pg\_%advisory\_%'
+               or p.proname in ('txid_current', 'pg_current_xact_id', 'pg_notify', 'pg_logical_emit_message',
+                                'pg_terminate_backend', 'pg_cancel_backend'))
     loop
         execute format('revoke execute on function %s from public', f);
     end loop;
