@@ -36,6 +36,29 @@ private slots:
 
 namespace {
 
+// Plants defaults on the login for later sessions, as any client of it can, for
+// this suite's database alone so that other suites go on.
+bool plant(const QList<std::pair<QString, QString>> &settings)
+{
+    const QString database = QLatin1Char('"') + TestDatabase::databaseName() + QLatin1Char('"');
+    for (const auto &[name, value] : settings) {
+        QSqlQuery query(SQLDriver::getDB());
+        if (!query.exec(QStringLiteral("alter role current_user in database %1 set %2 = '%3'")
+                            .arg(database, name, value))) {
+            qWarning() << query.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool unplant()
+{
+    QSqlQuery query(TestDatabase::ownerConnection());
+    return query.exec(QStringLiteral("alter role divivored_app in database \"%1\" reset all")
+                            .arg(TestDatabase::databaseName()));
+}
+
 QSqlDatabase openConnection(const QString &name, const QString &user, const QString &password)
 {
     QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
@@ -239,14 +262,7 @@ void TestProgramRole::defaultsPlantedOnTheLoginChangeNothing()
         {"enable_indexscan", "off"},
         {"gin_fuzzy_search_limit", "1"},
     };
-    const QString database = QLatin1Char('"') + TestDatabase::databaseName() + QLatin1Char('"');
-    for (const auto &[name, value] : planted) {
-        // As any client of the login can, for this database alone so that other suites go on.
-        QSqlQuery plant(SQLDriver::getDB());
-        QVERIFY2(plant.exec(QStringLiteral("alter role current_user in database %1 set %2 = '%3'")
-                                .arg(database, name, value)),
-                 qPrintable(plant.lastError().text()));
-    }
+    QVERIFY(plant(planted));
     SQLDriver::reconnect();
     const bool opened = SQLDriver::getDB().isOpen();
     QSqlQuery settings(SQLDriver::getDB());
@@ -264,8 +280,7 @@ void TestProgramRole::defaultsPlantedOnTheLoginChangeNothing()
                        " current_setting('jit'), current_setting('exit_on_error'), pg_backend_pid(),"
                        " current_setting('enable_indexscan'), current_setting('gin_fuzzy_search_limit'),"
                        " pg_sleep(0.05)::text"));
-    QSqlQuery unplant(TestDatabase::ownerConnection());
-    QVERIFY(unplant.exec(QStringLiteral("alter role divivored_app in database %1 reset all").arg(database)));
+    QVERIFY(unplant());
     QVERIFY(opened);
     QVERIFY(failed);
     QVERIFY2(read && settings.next(), qPrintable(settings.lastError().text()));
@@ -291,13 +306,7 @@ void TestProgramRole::whateverIsPlantedIsUndone()
         {"DateStyle", "SQL, DMY"},
         {"local_preload_libraries", "divivored_planted"},
     };
-    const QString database = QLatin1Char('"') + TestDatabase::databaseName() + QLatin1Char('"');
-    for (const auto &[name, value] : planted) {
-        QSqlQuery plant(SQLDriver::getDB());
-        QVERIFY2(plant.exec(QStringLiteral("alter role current_user in database %1 set %2 = '%3'")
-                                .arg(database, name, value)),
-                 qPrintable(plant.lastError().text()));
-    }
+    QVERIFY(plant(planted));
     SQLDriver::reconnect();
     const bool opened = SQLDriver::getDB().isOpen();
     QStringList program;
@@ -308,8 +317,7 @@ void TestProgramRole::whateverIsPlantedIsUndone()
         program << TestDatabase::value(statement).toString();
         server << TestDatabase::ownerValue(statement).toString();
     }
-    QSqlQuery unplant(TestDatabase::ownerConnection());
-    QVERIFY(unplant.exec(QStringLiteral("alter role divivored_app in database %1 reset all").arg(database)));
+    QVERIFY(unplant());
     QVERIFY(opened);
     QCOMPARE(program, server);
     QVERIFY(!server.contains(QStringLiteral("1GB")));

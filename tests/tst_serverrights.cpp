@@ -397,7 +397,8 @@ void TestServerRights::refusedWithoutTheRight_data()
         << QStringList{"select get_new_receipt_number() from generate_series(1, 60)"}
         << QStringLiteral("номеров квитанций, которые ещё не получила ни одна квитанция") << clerk;
     QTest::newRow("receipt numbers drawn and given to a person with no receipt")
-        << QStringList{"select drawn_for(get_new_receipt_number(), %person) from generate_series(1, 60)"}
+        << QStringList{"select drawn_for('drawn_receipt_numbers', get_new_receipt_number(), %person)"
+                       " from generate_series(1, 60)"}
         << QStringLiteral("номеров квитанций, которые ещё не получила ни одна квитанция") << clerk;
     QTest::newRow("a bill number nobody drew")
         << QStringList{"update ph_person set bill_num = 999999 where id = %person"}

@@ -118,24 +118,29 @@ begin
 end;
 $$;
 
--- Whether this connection's session drew the receipt number for the person: a
--- number drawn goes to the first person a receipt gives it to, and stays theirs.
-create function drawn_for(number integer, person integer) returns boolean
+-- Whether this connection's session drew the number for the person: a number
+-- drawn goes to the first person it is given to, and stays theirs. The table
+-- of the draws names the kind of number (drawn_receipt_numbers,
+-- drawn_bill_numbers).
+create function drawn_for(draws regclass, number integer, person integer) returns boolean
 language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    given boolean;
 begin
-    -- Only a receipt's own trigger gives a number away: a client calling this
-    -- alone would free its draws of the bound on those given to nothing.
+    -- Only the trigger of a receipt or a person gives a number away: a client
+    -- calling this alone would free its draws of the bound on those given to nothing.
     if pg_trigger_depth() = 0 then
         return false;
     end if;
-    if exists (select 1 from drawn_receipt_numbers d
-               where d.token = session_token() and d.num = number and d.person = drawn_for.person) then
+    execute format('select exists (select 1 from %s d where d.token = $1 and d.num = $2 and d.person = $3)', draws)
+        into given using session_token(), number, person;
+    if given then
         return true;
     end if;
-    update drawn_receipt_numbers d set person = drawn_for.person
-    where d.ctid = (select x.ctid from drawn_receipt_numbers x
-                    where x.token = session_token() and x.num = number and x.person is null limit 1);
-    return found;
+    execute format('update %1$s d set person = $3 where d.ctid = (select x.ctid from %1$s x'
+                   ' where x.token = $1 and x.num = $2 and x.person is null limit 1) returning true', draws)
+        into given using session_token(), number, person;
+    return coalesce(given, false);
 end;
 $$;
 

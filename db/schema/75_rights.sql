@@ -124,7 +124,8 @@ begin
                        tg_table_name, tg_argv[0], tg_argv[1])
             into taken using number, person;
     end if;
-    if taken or (coalesce((to_jsonb(old) ->> tg_argv[0])::integer, 0) = 0 and drawn_for(number, person)) then
+    if taken or (coalesce((to_jsonb(old) ->> tg_argv[0])::integer, 0) = 0
+                 and drawn_for('public.drawn_receipt_numbers', number, person)) then
         return new;
     end if;
     perform check_write_right(array['receipt_num']);
@@ -431,28 +432,10 @@ create trigger transport_services_receipts_returned_once before insert or update
 -- A person's bill number is one the session drew (get_new_bill_number) for
 -- that person, or the one the person has; no statement sets another. A drawn
 -- number goes to the first person given it, and to no other.
-create function drew_bill_number(number integer, person integer) returns boolean
-language plpgsql security definer set search_path = public, pg_temp as $$
-begin
-    -- Only the persons' own trigger gives a number away.
-    if pg_trigger_depth() = 0 then
-        return false;
-    end if;
-    if exists (select 1 from drawn_bill_numbers d
-               where d.token = session_token() and d.num = number and d.person = drew_bill_number.person) then
-        return true;
-    end if;
-    update drawn_bill_numbers d set person = drew_bill_number.person
-    where d.ctid = (select x.ctid from drawn_bill_numbers x
-                    where x.token = session_token() and x.num = number and x.person is null limit 1);
-    return found;
-end;
-$$;
-
 create function bill_number_kept() returns trigger
 language plpgsql set search_path = public, pg_temp as $$
 begin
-    if writes_as_given() or new.bill_num = 0 or drew_bill_number(new.bill_num, new.id) then
+    if writes_as_given() or new.bill_num = 0 or drawn_for('public.drawn_bill_numbers', new.bill_num, new.id) then
         return new;
     end if;
     raise exception using errcode = 'insufficient_privilege', message = 'Номер счёта выдаёт сервер';
