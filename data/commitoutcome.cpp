@@ -8,46 +8,78 @@
 #include <QThread>
 #include <QVariant>
 
+#include <optional>
+
 namespace {
 constexpr int pollMilliseconds = 100;
 
-// The server's word on the transaction, or an empty text when it gave none.
-QString status(qint64 transactionId)
+// The open transaction as the server knows it: its id, and the server's last
+// checkpoint. A server that fails and recovers writes a checkpoint as it comes
+// back, and may give the id of a transaction it lost to another.
+struct Asked
+{
+    qint64 transaction = 0;
+    QString checkpoint;
+};
+
+const QString checkpoint = QStringLiteral("(pg_control_checkpoint()).checkpoint_lsn::text");
+
+// None when the transaction has written nothing (it has no id, and nothing to
+// lose either) or the server did not answer (then the COMMIT cannot succeed).
+std::optional<Asked> current()
+{
+    QSqlQuery query(SQLDriver::currentDB());
+    if (!query.exec(QStringLiteral("select txid_current_if_assigned(), %1").arg(checkpoint)) || !query.next()
+        || query.isNull(0))
+        return std::nullopt;
+    return Asked{query.value(0).toLongLong(), query.value(1).toString()};
+}
+
+// The server's word on the transaction; an empty text when it gave none, or
+// when a checkpoint came meanwhile (the server may have failed, and then its
+// word may be about another transaction of the same id).
+QString status(const Asked &asked)
 {
     // Opens the lost connection again, with the session restored.
     QSqlQuery query(SQLDriver::getDB());
-    query.prepare(QStringLiteral("select txid_status(:id)"));
-    query.bindValue(QStringLiteral(":id"), transactionId);
-    if (!query.exec() || !query.next())
+    query.prepare(QStringLiteral("select txid_status(:id), %1").arg(checkpoint));
+    query.bindValue(QStringLiteral(":id"), asked.transaction);
+    if (!query.exec() || !query.next() || query.value(1).toString() != asked.checkpoint)
         return QString();
     return query.value(0).toString();
 }
-}
 
-std::optional<qint64> CommitOutcome::currentTransactionId()
-{
-    QSqlQuery query(SQLDriver::currentDB());
-    // A transaction that wrote nothing has no id, and nothing to lose either.
-    if (!query.exec(QStringLiteral("select txid_current_if_assigned()")) || !query.next() || query.isNull(0))
-        return std::nullopt;
-    return query.value(0).toLongLong();
-}
-
-CommitOutcome::State CommitOutcome::ask(qint64 transactionId)
+CommitOutcome::State ask(const Asked &asked)
 {
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        const QString answer = status(transactionId);
+        const QString answer = status(asked);
         if (answer == QLatin1String("committed"))
-            return State::Committed;
+            return CommitOutcome::State::Committed;
         if (answer == QLatin1String("aborted"))
-            return State::RolledBack;
+            return CommitOutcome::State::RolledBack;
         // "in progress" (its session has not ended yet), no answer, or an id too old to tell.
-        if (answer != QLatin1String("in progress") || waited.elapsed() >= settleMilliseconds)
-            return State::Unknown;
+        if (answer != QLatin1String("in progress") || waited.elapsed() >= CommitOutcome::settleMilliseconds)
+            return CommitOutcome::State::Unknown;
         QThread::msleep(pollMilliseconds);
     }
+}
+}
+
+CommitOutcome::State CommitOutcome::commit(QSqlError &error)
+{
+    // Taken before the COMMIT goes out: should the connection be lost on the way,
+    // the server is asked afterwards whether it stored the transaction.
+    const std::optional<Asked> asked = current();
+    // The driver reports the commit of a transaction that a failed statement
+    // aborted as a failure: the server has rolled it back.
+    if (SQLDriver::commitTransaction())
+        return State::Committed;
+    error = SQLDriver::currentDB().lastError();
+    if (!asked || SQLDriver::currentDB().isOpen())
+        return State::RolledBack;
+    return ask(*asked);
 }
 
 void CommitOutcome::reportUnknown()

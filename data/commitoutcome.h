@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
-
-#include <optional>
+#include <QSqlError>
 
 // Whether a transaction whose COMMIT met a lost connection was stored. The
 // server alone knows: the transaction's id is taken before the COMMIT is sent,
@@ -14,15 +12,15 @@ public:
 
     CommitOutcome() = delete;
 
-    // The id of the open transaction on the calling thread's connection; none
-    // when it has written nothing yet, or when the server did not answer (then
-    // the COMMIT cannot succeed either).
-    static std::optional<qint64> currentTransactionId();
-
-    // Opens the connection again and asks the server. A transaction the server
-    // still shows running (its COMMIT may be under way) is asked about again for
-    // a few seconds; Unknown when the server cannot be reached or does not say.
-    static State ask(qint64 transactionId);
+    // Commits the open transaction of the calling thread's connection. A COMMIT
+    // whose answer is lost is asked about once the connection is open again; a
+    // transaction still running there (its COMMIT may be under way) is asked
+    // about again for a few seconds. Unknown when the server cannot be reached,
+    // does not say, or has written a checkpoint meanwhile (as it does when it
+    // recovers from a failure, after which it may have given the lost
+    // transaction's id to another). RolledBack leaves the COMMIT's error in
+    // `error`.
+    static State commit(QSqlError &error);
 
     // Tells the user that nobody can say whether the changes were stored.
     static void reportUnknown();

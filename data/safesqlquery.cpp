@@ -8,7 +8,9 @@
 #include "platform/messages.h"
 
 #include <QMap>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QStringList>
@@ -20,12 +22,36 @@ SafeSqlQuery::SafeSqlQuery()
 }
 
 namespace {
-// Whether the statement changes rows: the kinds whose lost answer could hide a stored change.
-bool writesRows(const QString &statement)
+// The server's functions that may change rows (the volatile ones of its
+// schema), read once the first time a connection answers.
+QSet<QString> changingFunctions(const QSqlDatabase &connection)
+{
+    static QMutex mutex;
+    static QSet<QString> names;
+    QMutexLocker locker(&mutex);
+    if (names.isEmpty()) {
+        QSqlQuery query(connection);
+        if (query.exec(QStringLiteral("select proname from pg_proc where pronamespace = 'public'::regnamespace "
+                                      "and provolatile = 'v'"))) {
+            while (query.next())
+                names.insert(query.value(0).toString());
+        }
+    }
+    return names;
+}
+
+// Whether the statement may change rows, so that its lost answer could hide a
+// stored change: an insert, update or delete, or a call of such a function.
+bool writesRows(const QString &statement, const QSqlDatabase &connection)
 {
     static const QRegularExpression write(QStringLiteral("^\\s*(insert|update|delete)\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
-    return write.match(statement).hasMatch();
+    static const QRegularExpression call(QStringLiteral("^\\s*select\\s+([a-z_][a-z0-9_]*)\\s*\\("),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (write.match(statement).hasMatch())
+        return true;
+    const QRegularExpressionMatch called = call.match(statement);
+    return called.hasMatch() && changingFunctions(connection).contains(called.captured(1).toLower());
 }
 }
 
@@ -53,7 +79,7 @@ bool SafeSqlQuery::safeExec(const QString &query)
 // the server then says whether it was stored, so that no retry stores it twice.
 bool SafeSqlQuery::inOwnTransaction(const QString &statement, const std::function<bool()> &run)
 {
-    if (unprepared || !writesRows(statement) || SQLDriver::inTransaction())
+    if (unprepared || SQLDriver::inTransaction() || !writesRows(statement, SQLDriver::currentDB()))
         return reported(run);
     Transaction transaction;
     return transaction.isOpen() && reported(run) && transaction.commit();

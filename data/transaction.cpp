@@ -43,24 +43,15 @@ bool Transaction::commit()
     if (!open)
         return false;
     open = false;
-    // Taken before the COMMIT goes out: should the connection be lost on the way,
-    // the server is asked afterwards whether it stored the transaction.
-    const std::optional<qint64> id = CommitOutcome::currentTransactionId();
-    // The driver reports the commit of a transaction that a failed statement
-    // aborted as a failure: the server has rolled it back.
-    if (SQLDriver::commitTransaction())
+    QSqlError error;
+    switch (CommitOutcome::commit(error)) {
+    case CommitOutcome::State::Committed:
         return true;
-    const QSqlError error = SQLDriver::currentDB().lastError();
-    if (id && !SQLDriver::currentDB().isOpen()) {
-        switch (CommitOutcome::ask(*id)) {
-        case CommitOutcome::State::Committed:
-            return true;
-        case CommitOutcome::State::Unknown:
-            CommitOutcome::reportUnknown();
-            return false;
-        case CommitOutcome::State::RolledBack:
-            break;
-        }
+    case CommitOutcome::State::Unknown:
+        CommitOutcome::reportUnknown();
+        return false;
+    case CommitOutcome::State::RolledBack:
+        break;
     }
     reportFailure(error, QStringLiteral("commit"));
     return false;

@@ -1,5 +1,6 @@
 #include "editors/curriculumsimportdialog.h"
 
+#include "data/commitoutcome.h"
 #include "data/curriculums.h"
 #include "data/sqldriver.h"
 #include "editors/curriculumsfilelines.h"
@@ -133,10 +134,20 @@ void CurriculumsImportDialog::import()
         SQLDriver::rollbackTransaction();
         Messages::information(this, QStringLiteral("Внимание"),
                               QStringLiteral("Импорт отменён, все изменения не сохранены."));
-    } else if (!SQLDriver::commitTransaction()) {
-        reportFailure(SQLDriver::currentDB().lastError().text());
     } else {
-        reportEnd(counts);
+        // A commit whose answer is lost is asked about, as every write's is.
+        QSqlError error;
+        switch (CommitOutcome::commit(error)) {
+        case CommitOutcome::State::Committed:
+            reportEnd(counts);
+            break;
+        case CommitOutcome::State::Unknown:
+            CommitOutcome::reportUnknown();
+            break;
+        case CommitOutcome::State::RolledBack:
+            reportFailure(error.text());
+            break;
+        }
     }
 }
 
