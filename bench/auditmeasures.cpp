@@ -31,7 +31,7 @@ std::unique_ptr<AuditWidget> newWindow()
 
 const AuditTableModel *modelOf(const AuditWidget &journal)
 {
-    const QTableView *view = journal.findChild<QTableView *>(QStringLiteral("tableView"));
+    const QTableView *view = Bench::part<QTableView>(&journal, QStringLiteral("tableView"));
     const auto *proxy = qobject_cast<const QSortFilterProxyModel *>(view->model());
     return proxy ? dynamic_cast<const AuditTableModel *>(proxy->sourceModel()) : nullptr;
 }
@@ -54,7 +54,7 @@ std::unique_ptr<AuditWidget> openedWindow()
 
 QLineEdit *searchField()
 {
-    return window->findChild<QLineEdit *>(QStringLiteral("searchField"));
+    return Bench::part<QLineEdit>(window.get(), QStringLiteral("searchField"));
 }
 
 void release()

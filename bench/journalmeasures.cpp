@@ -45,7 +45,7 @@ private:
 // Up to the rows painted, which arrive while the events run.
 void waitForRows(const StatementJournalWidget &journal)
 {
-    FirstPaint paint(journal, journal.findChild<QTableView *>(QStringLiteral("tableView"))->viewport());
+    FirstPaint paint(journal, Bench::part<QTableView>(&journal, QStringLiteral("tableView"))->viewport());
     while (!paint.painted)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

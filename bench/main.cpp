@@ -75,6 +75,46 @@ bool met(const Bench::Goal &goal, double program, double server)
            && (goal.programMs <= 0 || program < goal.programMs) && (goal.serverMs <= 0 || server < goal.serverMs);
 }
 
+// The medians of one measure's runs.
+struct Timed
+{
+    double program = 0;
+    double server = 0;
+};
+
+Timed timeRuns(const Bench::Measure &measure, int runs, const QStringList &psql)
+{
+    QList<double> programTimes;
+    QList<double> serverTimes;
+    // Run 0 warms both sides and is not counted.
+    for (int run = 0; run <= runs; ++run) {
+        if (measure.before)
+            measure.before(run);
+        QElapsedTimer timer;
+        timer.start();
+        measure.program(run);
+        const double whole = timer.nsecsElapsed() / 1e6;
+        const double program = measure.figure ? measure.figure(run) : whole;
+        if (measure.undo)
+            measure.undo(run);
+        const std::optional<double> server = measure.serverStatement
+            ? serverTime(psql, measure.serverStatement(run), measure.returnsRows)
+            : std::nullopt;
+        if (run == 0)
+            continue;
+        programTimes << program;
+        if (server)
+            serverTimes << *server;
+    }
+    return {median(programTimes), median(serverTimes)};
+}
+
+void failed(QTextStream &out, const QString &name, const Bench::Missing &missing)
+{
+    out << name << ": failed, " << QString::fromStdString(missing.what()) << '\n';
+    out.flush();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -116,36 +156,24 @@ int main(int argc, char *argv[])
     for (const Bench::Measure &measure : Bench::registry()) {
         if (!measure.name.contains(only))
             continue;
-        if (measure.prepare && !measure.prepare()) {
-            out << measure.name << ": skipped, its data is missing\n";
-            continue;
-        }
-        QList<double> programTimes;
-        QList<double> serverTimes;
-        // Run 0 warms both sides and is not counted.
-        for (int run = 0; run <= runs; ++run) {
-            if (measure.before)
-                measure.before(run);
-            QElapsedTimer timer;
-            timer.start();
-            measure.program(run);
-            const double whole = timer.nsecsElapsed() / 1e6;
-            const double program = measure.figure ? measure.figure(run) : whole;
-            if (measure.undo)
-                measure.undo(run);
-            const std::optional<double> server = measure.serverStatement
-                ? serverTime(psql, measure.serverStatement(run), measure.returnsRows)
-                : std::nullopt;
-            if (run == 0)
+        std::optional<Timed> timed;
+        try {
+            if (measure.prepare && !measure.prepare()) {
+                out << measure.name << ": skipped, its data is missing\n";
                 continue;
-            programTimes << program;
-            if (server)
-                serverTimes << *server;
+            }
+            timed = timeRuns(measure, runs, psql);
+        } catch (const Bench::Missing &missing) {
+            failed(out, measure.name, missing);
         }
         if (measure.finish)
             measure.finish();
-        const double program = median(programTimes);
-        const double server = median(serverTimes);
+        if (!timed) {
+            allMet = false;
+            continue;
+        }
+        const double program = timed->program;
+        const double server = timed->server;
         const bool ok = met(measure.goal, program, server);
         allMet = allMet && ok;
         const QString goal = goalText(measure.goal);
@@ -162,11 +190,18 @@ int main(int argc, char *argv[])
     for (const Bench::Reading &reading : Bench::readings()) {
         if (!reading.name.contains(only))
             continue;
-        if (reading.prepare && !reading.prepare()) {
-            out << reading.name << ": skipped, its data is missing\n";
+        double figure = 0;
+        try {
+            if (reading.prepare && !reading.prepare()) {
+                out << reading.name << ": skipped, its data is missing\n";
+                continue;
+            }
+            figure = reading.read();
+        } catch (const Bench::Missing &missing) {
+            failed(out, reading.name, missing);
+            allMet = false;
             continue;
         }
-        const double figure = reading.read();
         const bool ok = reading.below <= 0 || figure < reading.below;
         allMet = allMet && ok;
         out << QStringLiteral("%1 %2 %3 %4  < %5 %6 (%7)\n")

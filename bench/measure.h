@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QVariantMap>
 
 #include <functional>
+#include <stdexcept>
 
 class QLineEdit;
 
@@ -82,5 +84,28 @@ QString withValues(QString statement, const QVariantMap &values);
 
 // One key as a person types it into the field, up to the events it caused having been handled.
 void typeKey(QLineEdit *field, const QString &text);
+
+// Thrown by a measure's step that cannot find what it drives (a window's part
+// renamed or moved): that measure fails with the message and the others run.
+class Missing : public std::runtime_error
+{
+public:
+    explicit Missing(const QString &what)
+        : std::runtime_error(what.toStdString())
+    {
+    }
+};
+
+// The parent's child of the type and name (of any name when empty), or Missing.
+template<typename T>
+T *part(const QObject *parent, const QString &name = QString())
+{
+    T *found = parent ? parent->findChild<T *>(name) : nullptr;
+    if (!found)
+        throw Missing(QStringLiteral("no %1 \"%2\" in %3")
+                          .arg(QLatin1String(T::staticMetaObject.className()), name,
+                               QLatin1String(parent ? parent->metaObject()->className() : "no window")));
+    return found;
+}
 
 } // namespace Bench

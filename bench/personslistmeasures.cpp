@@ -9,12 +9,12 @@
 #include "login/loginstatemanager.h"
 #include "records/persons.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
-#include <QToolBar>
 
 #include <memory>
 
@@ -29,14 +29,9 @@ std::unique_ptr<PersonsWidget> &window()
     return instance;
 }
 
-QToolBar *toolBar(PersonsWidget *list)
-{
-    return list->findChild<QToolBar *>(QStringLiteral("toolBar"));
-}
-
 QLineEdit *searchEdit()
 {
-    return toolBar(window().get())->findChild<QLineEdit *>(QStringLiteral("searchEdit"));
+    return Bench::part<QLineEdit>(window().get(), QStringLiteral("searchEdit"));
 }
 
 // A new list window of the sample's legal unit, shown and not yet opened; the
@@ -47,10 +42,10 @@ std::unique_ptr<PersonsWidget> newList(bool yearFilter)
     auto list = std::make_unique<PersonsWidget>();
     list->resize(1600, 1000);
     list->show();
-    const QList<QCheckBox *> boxes = toolBar(list.get())->findChildren<QCheckBox *>();
-    // The year box is the strip's last; set as the window is made, it loads nothing yet.
-    const QSignalBlocker quiet(boxes.last());
-    boxes.last()->setChecked(yearFilter);
+    auto *year = Bench::part<QCheckBox>(list.get(), QStringLiteral("yearCheckBox"));
+    // Set as the window is made, it loads nothing yet.
+    const QSignalBlocker quiet(year);
+    year->setChecked(yearFilter);
     QApplication::processEvents();
     return list;
 }
@@ -107,11 +102,38 @@ const Bench::Registrar openAtStart(openMeasure(QStringLiteral("persons window: o
 
 const Bench::Registrar openUnfiltered(openMeasure(QStringLiteral("persons window: open, all"), false));
 
-// The open window loaded again (the hourly refresh, a filter, a unit changed):
-// the open's work and the freeing of the list it replaces. For information.
-const Bench::Registrar reopenUnfiltered({QStringLiteral("persons window: reopen, all"),
-    [] { return prepareList(false); }, [](int) { window()->handleOpen(); },
-    [](int) { return openStatements(false); }, true, {}, releaseList});
+// The open window loaded again by its "Обновить": the open's work and the
+// freeing of the list it replaces.
+const Bench::Registrar refreshUnfiltered({QStringLiteral("persons window: refresh, all"),
+    [] { return prepareList(false); },
+    [](int) {
+        Bench::part<QAction>(window().get(), QStringLiteral("actionUpdate"))->trigger();
+        QApplication::processEvents();
+    },
+    [](int) { return openStatements(false); }, true, openGoal, releaseList});
+
+QCheckBox *yearBox()
+{
+    return Bench::part<QCheckBox>(window().get(), QStringLiteral("yearCheckBox"));
+}
+
+// The year filter turned off over the open year's list: the unit's whole list
+// replaces it. The year's list comes back after each run, untimed.
+const Bench::Registrar yearFilterOff({QStringLiteral("persons window: year filter off, all"),
+    [] { return prepareList(true); },
+    [](int) {
+        yearBox()->setChecked(false);
+        QApplication::processEvents();
+    },
+    [](int) {
+        return Bench::withValues(Persons::listStatement(Persons::ListScope::Unit),
+                                 {{QStringLiteral(":id"), Sample::get().unit}});
+    },
+    true, openGoal, releaseList, {},
+    [](int) {
+        yearBox()->setChecked(true);
+        QApplication::processEvents();
+    }});
 
 // One key as a person types it, up to the view having taken the filtered rows.
 void typeKey(const QString &text)

@@ -27,26 +27,39 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
 using Bench::Sample;
 
-// Fills the dialog that is about to open and presses its OK.
-void answerNextDialog(const std::function<void(QWidget *)> &fill)
+// Runs `open`, which opens a dialog, and answers the dialog as soon as it
+// shows: `fill` sets its fields and its OK is pressed. A field it cannot find
+// closes the dialog unanswered, and the measure fails once `open` returns:
+// nothing may be thrown through the dialog's own event loop.
+void answerDialog(const std::function<void(QWidget *)> &fill, const std::function<void()> &open)
 {
-    QTimer::singleShot(0, [fill] {
+    const auto missing = std::make_shared<std::optional<Bench::Missing>>();
+    QTimer::singleShot(0, [fill, missing] {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal)
             return;
-        fill(modal);
-        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        try {
+            fill(modal);
+            Bench::part<QDialogButtonBox>(modal)->button(QDialogButtonBox::Ok)->click();
+        } catch (const Bench::Missing &fault) {
+            *missing = fault;
+            modal->close();
+        }
     });
+    open();
+    if (*missing)
+        throw **missing;
 }
 
 QModelIndex rowOf(const QWidget *window, int id)
 {
-    const QAbstractItemModel *rows = window->findChild<QTableView *>(QStringLiteral("primaryTableView"))->model();
+    const QAbstractItemModel *rows = Bench::part<QTableView>(window, QStringLiteral("primaryTableView"))->model();
     for (int row = 0; row < rows->rowCount(); ++row)
         if (rows->index(row, 0).data().toInt() == id)
             return rows->index(row, 1);
@@ -80,10 +93,9 @@ const Bench::Registrar rateCost({QStringLiteral("rates window: cost changed, re-
     },
     [](int run) {
         const QString cost = QString::number(originalCost + (run % 2 ? 0 : 0.01), 'f', 2);
-        answerNextDialog([cost](QWidget *dialog) {
-            dialog->findChild<QLineEdit *>(QStringLiteral("costLineEdit"))->setText(cost);
-        });
-        ratesWindow->invokeEdit(rowOf(ratesWindow.get(), Sample::get().rate));
+        answerDialog(
+            [cost](QWidget *dialog) { Bench::part<QLineEdit>(dialog, QStringLiteral("costLineEdit"))->setText(cost); },
+            [] { ratesWindow->invokeEdit(rowOf(ratesWindow.get(), Sample::get().rate)); });
     },
     [](int) {
         return Bench::withValues(QStringLiteral("update rates set cost = :cost where id = :id;\n"),
@@ -129,17 +141,18 @@ const Bench::Registrar periodAdded({QStringLiteral("formulas window: period adde
         formulasWindow->handlePermissionUpdate();
         formulasWindow->handleUpdate();
         const QModelIndex row = rowOf(formulasWindow.get(), Sample::get().formula);
-        formulasWindow->findChild<QTableView *>(QStringLiteral("primaryTableView"))->selectRow(row.row());
+        Bench::part<QTableView>(formulasWindow.get(), QStringLiteral("primaryTableView"))->selectRow(row.row());
         periodsBefore = lastPeriod();
         return formulasUser->isLoggedIn() && formulasWindow->getSelectedFormulaId() == Sample::get().formula;
     },
     [](int) {
-        answerNextDialog([](QWidget *dialog) {
-            dialog->findChild<QComboBox *>(QStringLiteral("typeComboBox"))->setCurrentIndex(1);
-            dialog->findChild<QTimeEdit *>(QStringLiteral("periodStartTimeEdit"))->setTime(QTime(22, 0));
-            dialog->findChild<QTimeEdit *>(QStringLiteral("periodEndTimeEdit"))->setTime(QTime(23, 0));
-        });
-        formulasWindow->handleAssign();
+        answerDialog(
+            [](QWidget *dialog) {
+                Bench::part<QComboBox>(dialog, QStringLiteral("typeComboBox"))->setCurrentIndex(1);
+                Bench::part<QTimeEdit>(dialog, QStringLiteral("periodStartTimeEdit"))->setTime(QTime(22, 0));
+                Bench::part<QTimeEdit>(dialog, QStringLiteral("periodEndTimeEdit"))->setTime(QTime(23, 0));
+            },
+            [] { formulasWindow->handleAssign(); });
     },
     [](int) { return repricing(StayPrices::Scope::Formula, Sample::get().formula); }, false, {2000, 0, 1.5},
     [] {

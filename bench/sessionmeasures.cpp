@@ -73,7 +73,7 @@ const Bench::Registrar cardWrite({QStringLiteral("card: one person's write (OK)"
         if (!shown)
             return;
         card->setPerson(*shown);
-        auto *phone = card->findChild<QLineEdit *>(QStringLiteral("phoneLineEdit"));
+        auto *phone = Bench::part<QLineEdit>(card.get(), QStringLiteral("phoneLineEdit"));
         phone->setText(phone->text() + QStringLiteral(" доб. 1"));
     },
     [](int) {

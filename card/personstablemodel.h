@@ -41,9 +41,13 @@ signals:
 private:
     Persons::ListScope scope() const;
     void takeRows(bool ok);
+    void replaceRows(QList<PersonViewEntry> rows);
 
     bool yearFilterEnabled = false;
     bool dateFilterEnabled = false;
     QDate targetDate;
+    // The rows of the background read, taken as they arrive; declared before
+    // the read, which may still hand rows over as it goes.
+    QList<PersonViewEntry> arriving;
     std::unique_ptr<BackgroundRead> background;
 };

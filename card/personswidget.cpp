@@ -75,6 +75,9 @@ void PersonsWidget::buildFilterStrip()
     yearCheckBox = new QCheckBox;
     yearCheckBox->setChecked(true);
     yearComboBox = new QComboBox;
+    // Named as the base names its parts, so that they can be found from outside.
+    dateCheckBox->setObjectName(QStringLiteral("dateCheckBox"));
+    yearCheckBox->setObjectName(QStringLiteral("yearCheckBox"));
 
     auto *strip = new QWidget;
     auto *layout = new QHBoxLayout(strip);

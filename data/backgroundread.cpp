@@ -25,11 +25,11 @@ BackgroundRead::~BackgroundRead()
         settle();
 }
 
-bool BackgroundRead::start(const QString &statement, const QVariantMap &bindings)
+bool BackgroundRead::start(const QString &statement, const QVariantMap &bindings, const ResultRows::RowTaker &take)
 {
     settleRunning();
     succeeded = false;
-    if (!result.send(statement, bindings)) {
+    if (!result.send(statement, bindings, take)) {
         result.reportFailure();
         return false;
     }

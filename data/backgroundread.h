@@ -21,9 +21,10 @@ public:
     // A read still running is waited for and its rows dropped.
     ~BackgroundRead() override;
 
-    // Sends the statement with its ":name" values; false, after the "SQL error"
-    // box, when it could not be sent.
-    bool start(const QString &statement, const QVariantMap &bindings = {});
+    // Sends the statement with its ":name" values, its rows handed to `take`
+    // one by one as they arrive when one is given (see ResultRows); false,
+    // after the "SQL error" box, when it could not be sent.
+    bool start(const QString &statement, const QVariantMap &bindings = {}, const ResultRows::RowTaker &take = {});
     bool isRunning() const;
     // The rows once finished() has come; none after a failure.
     const ResultRows &rows() const { return result; }

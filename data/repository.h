@@ -1,6 +1,5 @@
 #pragma once
 
-#include "data/resultrows.h"
 #include "data/safesqlquery.h"
 #include "data/transaction.h"
 #include "data/utils.h"
@@ -240,29 +239,6 @@ protected:
             return result;
         while (query.next())
             result.append(reader(query));
-        return result;
-    }
-
-    // Every row of a long list, fetched whole and read by the reader from the
-    // result (see ResultRows).
-    template<typename Row>
-    static QList<Row> selectAllRows(const QString &statement, const QVariantMap &bindings,
-                                    const std::function<Row(const ResultRows &, int row)> &reader)
-    {
-        ResultRows rows;
-        if (!rows.exec(statement, bindings))
-            return {};
-        return readAll(rows, reader);
-    }
-
-    // Every row of a fetched result, read by the reader.
-    template<typename Row>
-    static QList<Row> readAll(const ResultRows &rows, const std::function<Row(const ResultRows &, int row)> &reader)
-    {
-        QList<Row> result;
-        result.reserve(rows.size());
-        for (int row = 0; row < rows.size(); ++row)
-            result.append(reader(rows, row));
         return result;
     }
 

@@ -229,12 +229,14 @@ private:
 
 // Forgets the last statement and keeps the new one for the box; null (with
 // the failure) when there is no connection to run it on.
-PGconn *ResultRows::begin(const QString &statement, const QVariantMap &bindings)
+PGconn *ResultRows::begin(const QString &statement, const QVariantMap &bindings, const RowTaker &take)
 {
     repeated.clear();
     result.reset();
     rows = 0;
     sentOn = nullptr;
+    taker = take;
+    passed = 0;
     lastStatement = statement;
     lastBindings = bindings;
     PGconn *connection = connectionHandle();
@@ -244,9 +246,9 @@ PGconn *ResultRows::begin(const QString &statement, const QVariantMap &bindings)
     return connection;
 }
 
-bool ResultRows::exec(const QString &statement, const QVariantMap &bindings)
+bool ResultRows::exec(const QString &statement, const QVariantMap &bindings, const RowTaker &take)
 {
-    PGconn *connection = begin(statement, bindings);
+    PGconn *connection = begin(statement, bindings, take);
     if (connection && run(connection))
         return true;
     reportFailure();
@@ -256,6 +258,13 @@ bool ResultRows::exec(const QString &statement, const QVariantMap &bindings)
 // Runs the statement kept by begin(), waiting for its result.
 bool ResultRows::run(PGconn *connection)
 {
+    if (taker) {
+        result.reset();
+        passed = 0;
+        if (sendOn(connection))
+            passRows(connection, true);
+        return take(connection);
+    }
     const Numbered query = numbered(lastStatement);
     const Values values(query.names, lastBindings);
     result.reset(PQexecParams(connection, query.statement.constData(), values.count(), values.typeIds(),
@@ -263,20 +272,53 @@ bool ResultRows::run(PGconn *connection)
     return take(connection);
 }
 
-bool ResultRows::send(const QString &statement, const QVariantMap &bindings)
+bool ResultRows::send(const QString &statement, const QVariantMap &bindings, const RowTaker &take)
 {
-    PGconn *connection = begin(statement, bindings);
-    if (!connection)
-        return false;
-    const Numbered query = numbered(statement);
-    const Values values(query.names, bindings);
-    if (!PQsendQueryParams(connection, query.statement.constData(), values.count(), values.typeIds(),
-                           values.values(), nullptr, nullptr, 0)) {
-        failure = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+    PGconn *connection = begin(statement, bindings, take);
+    if (!connection || !sendOn(connection)) {
+        if (connection)
+            failure = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
         return false;
     }
     sentOn = connection;
     return true;
+}
+
+// Sends the statement kept by begin() without waiting, its rows to come one by
+// one when they have a taker.
+bool ResultRows::sendOn(PGconn *connection)
+{
+    const Numbered query = numbered(lastStatement);
+    const Values values(query.names, lastBindings);
+    return PQsendQueryParams(connection, query.statement.constData(), values.count(), values.typeIds(), values.values(),
+                             nullptr, nullptr, 0)
+        && (!taker || PQsetSingleRowMode(connection));
+}
+
+// Hands each row that has arrived to the taker and keeps the statement's own
+// result after them; with `wait`, up to that result. True once it is in.
+bool ResultRows::passRows(PGconn *connection, bool wait)
+{
+    while (wait || !PQisBusy(connection)) {
+        PGresult *next = PQgetResult(connection);
+        if (!next)
+            return true;
+        // One statement gives one result: anything after it is dropped.
+        if (result && PQresultStatus(result.get()) != PGRES_SINGLE_TUPLE) {
+            PQclear(next);
+            continue;
+        }
+        result.reset(next);
+        if (PQresultStatus(next) == PGRES_SINGLE_TUPLE) {
+            // Sized before the first row: a column's strings keep their
+            // places, which the keys copied from gone rows point into.
+            if (passed == 0)
+                repeated.resize(std::size_t(PQnfields(next)));
+            rows = 1;
+            taker(*this, passed++);
+        }
+    }
+    return false;
 }
 
 int ResultRows::socket() const
@@ -287,7 +329,9 @@ int ResultRows::socket() const
 // A connection that fails while reading has its failure as the result to take.
 bool ResultRows::readArrived()
 {
-    return !sentOn || !PQconsumeInput(sentOn) || !PQisBusy(sentOn);
+    if (!sentOn || !PQconsumeInput(sentOn))
+        return true;
+    return taker ? passRows(sentOn, false) : !PQisBusy(sentOn);
 }
 
 // One statement gives one result; anything after it is read and dropped, so
@@ -298,11 +342,15 @@ bool ResultRows::receive()
     if (!connection)
         return false;
     sentOn = nullptr;
-    result.reset(PQgetResult(connection));
+    if (taker)
+        passRows(connection, true);
+    else
+        result.reset(PQgetResult(connection));
     // A statement run on the connection meanwhile past SQLDriver (a Qt SQL
     // model on its own copy of the connection) has the client library drop
     // the result it was not asked for: the statement runs again.
-    if (!result && PQstatus(connection) == CONNECTION_OK)
+    const bool dropped = !result || (taker && PQresultStatus(result.get()) == PGRES_SINGLE_TUPLE);
+    if (dropped && PQstatus(connection) == CONNECTION_OK)
         return run(connection);
     while (PGresult *more = PQgetResult(connection))
         PQclear(more);
@@ -316,6 +364,7 @@ bool ResultRows::take(PGconn *connection)
                       .trimmed();
         failureState = result ? QString::fromLatin1(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE)) : QString();
         result.reset();
+        rows = 0;
         return false;
     }
     rows = PQntuples(result.get());
@@ -450,12 +499,14 @@ QString ResultRows::toRepeatedString(int row, int column) const
         return QString();
     if (repeated.size() <= std::size_t(column))
         repeated.resize(column + 1);
-    const std::string_view key(text(row, column), PQgetlength(result.get(), row, column));
-    auto &strings = repeated[column];
-    const auto found = strings.find(key);
-    if (found != strings.end())
+    std::string_view key(text(row, column), PQgetlength(result.get(), row, column));
+    Repeated &known = repeated[column];
+    const auto found = known.strings.find(key);
+    if (found != known.strings.end())
         return found->second;
-    return strings.emplace(key, toString(row, column)).first->second;
+    if (taker)
+        key = known.texts.emplace_back(key);
+    return known.strings.emplace(key, toString(row, column)).first->second;
 }
 
 QDate ResultRows::toDate(int row, int column) const

@@ -6,8 +6,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -28,9 +31,17 @@ public:
     ResultRows(const ResultRows &) = delete;
     ResultRows &operator=(const ResultRows &) = delete;
 
-    // Runs the statement with its ":name" values. A failure shows the one
-    // "SQL error" box, leaves no rows and returns false.
-    bool exec(const QString &statement, const QVariantMap &bindings = {});
+    // Takes the rows one by one as they arrive (the client library's
+    // single-row mode), so that they are read while the server still sends the
+    // rest: each is handed over as this object's one row (row 0), with its
+    // place among the statement's rows, which counts from 0 again when the
+    // statement has to run again. The object keeps no rows.
+    using RowTaker = std::function<void(const ResultRows &row, int place)>;
+
+    // Runs the statement with its ":name" values, its rows handed to `take`
+    // when one is given. A failure shows the one "SQL error" box, leaves no
+    // rows and returns false.
+    bool exec(const QString &statement, const QVariantMap &bindings = {}, const RowTaker &take = {});
 
     // The same in steps, for rows taken while the program goes on (see
     // BackgroundRead): the statement sent without waiting, what has arrived
@@ -38,7 +49,7 @@ public:
     // the connection again. A step that fails leaves no rows and shows
     // nothing: reportFailure() shows the box (the connection's own box, with
     // the reason, for a statement that found no connection to be sent on).
-    bool send(const QString &statement, const QVariantMap &bindings = {});
+    bool send(const QString &statement, const QVariantMap &bindings = {}, const RowTaker &take = {});
     // The socket the result arrives on, while a statement sent is unfinished.
     int socket() const;
     // Reads what has arrived without waiting; true once the result is whole.
@@ -87,8 +98,10 @@ private:
     Number integer(int row, int column) const;
     int length(int row, int column) const;
     QVariant value(int row, int column, int type) const;
-    pg_conn *begin(const QString &statement, const QVariantMap &bindings);
+    pg_conn *begin(const QString &statement, const QVariantMap &bindings, const RowTaker &take);
+    bool sendOn(pg_conn *connection);
     bool run(pg_conn *connection);
+    bool passRows(pg_conn *connection, bool wait);
     // Keeps the result of the statement run on the connection, or its failure.
     bool take(pg_conn *connection);
 
@@ -108,7 +121,18 @@ private:
     QString failureState;
     // The statement found no connection to be sent on.
     bool unsent = false;
-    // The strings of toRepeatedString by column, keyed by the texts in the
-    // result; declared after it, so they go first.
-    mutable std::vector<std::unordered_map<std::string_view, QString>> repeated;
+    // Given, the rows are taken one by one; the count handed over so far.
+    RowTaker taker;
+    int passed = 0;
+    // The strings of toRepeatedString of a column, keyed by the texts in the
+    // result, or by copies of them when the rows are taken one by one and
+    // each row's result goes once it is taken. Sized to the columns before
+    // the first row is read, so that no column's copies move.
+    struct Repeated
+    {
+        std::deque<std::string> texts;
+        std::unordered_map<std::string_view, QString> strings;
+    };
+    // Declared after the result, so they go first.
+    mutable std::vector<Repeated> repeated;
 };

@@ -26,7 +26,7 @@ public:
 
     int columnCount(const QModelIndex &parent = QModelIndex()) const override
     {
-        return parent.isValid() || entries.isEmpty() ? 0 : entries.first().getFieldCount();
+        return parent.isValid() ? 0 : fieldCount();
     }
 
     // Qt's own look-up asks both counts through virtual calls for every index;
@@ -34,8 +34,7 @@ public:
     // that keeps its rows elsewhere answers index() by its own counts too.
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override
     {
-        if (parent.isValid() || row < 0 || column < 0 || row >= entries.size()
-            || column >= entries.first().getFieldCount())
+        if (parent.isValid() || row < 0 || column < 0 || row >= entries.size() || column >= fieldCount())
             return QModelIndex();
         return createIndex(row, column);
     }
@@ -81,4 +80,18 @@ public:
     using QAbstractTableModel::endResetModel;
 
     QList<T> entries;
+
+private:
+    // Every entity of a kind has the same fields: the count is asked of the
+    // first one once, not at each of the millions of indexes a sort makes.
+    int fieldCount() const
+    {
+        if (entries.isEmpty())
+            return 0;
+        if (fields < 0)
+            fields = entries.first().getFieldCount();
+        return fields;
+    }
+
+    mutable int fields = -1;
 };

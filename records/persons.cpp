@@ -288,16 +288,25 @@ PersonInfoEntry Persons::infoEntryFromQuery(QSqlQuery &query, int start) const
     return entry;
 }
 
-// The list can hold every person of a legal unit: read whole, without a row object per row.
+// The list can hold every person of a legal unit: its rows are read while the
+// server still sends the rest, without a row object per row.
 QList<PersonViewEntry> Persons::fetchView(ListScope scope, const OrganizationInfo &org, QDate date) const
 {
-    return selectAllRows<PersonViewEntry>(listStatement(scope), listValues(scope, org, date),
-                                          &Persons::viewEntryFromRow);
+    QList<PersonViewEntry> entries;
+    ResultRows rows;
+    if (!rows.exec(listStatement(scope), listValues(scope, org, date), viewEntryTaker(entries)))
+        return {};
+    return entries;
 }
 
-QList<PersonViewEntry> Persons::viewEntries(const ResultRows &rows)
+ResultRows::RowTaker Persons::viewEntryTaker(QList<PersonViewEntry> &entries)
 {
-    return readAll<PersonViewEntry>(rows, &Persons::viewEntryFromRow);
+    return [&entries](const ResultRows &row, int place) {
+        // A statement run again hands its rows over again from the first.
+        if (place == 0)
+            entries.clear();
+        entries.append(viewEntryFromRow(row, 0));
+    };
 }
 
 QVariantMap Persons::listValues(ListScope scope, const OrganizationInfo &org, QDate date)

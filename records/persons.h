@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/repository.h"
+#include "data/resultrows.h"
 #include "records/person.h"
 #include "records/personinfoentry.h"
 #include "records/personviewentry.h"
@@ -47,9 +48,9 @@ public:
     // The list of the scope: the legal unit's, the date's or the date's year's.
     QList<PersonViewEntry> fetchView(ListScope scope, const OrganizationInfo &org, QDate date) const;
     // A list read in steps (BackgroundRead): the values of the scope's
-    // statement, and the entries of its rows.
+    // statement, and what takes its rows into the entries as they arrive.
     static QVariantMap listValues(ListScope scope, const OrganizationInfo &org, QDate date);
-    static QList<PersonViewEntry> viewEntries(const ResultRows &rows);
+    static ResultRows::RowTaker viewEntryTaker(QList<PersonViewEntry> &entries);
 
 private:
     static QVariantMap personBindings(const Person &person);

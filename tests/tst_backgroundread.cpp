@@ -52,6 +52,8 @@ private slots:
     void rowsArriveWhileTheProgramAnswers();
     void nextStatementWaitsForTheRows();
     void statementPastTheHolderStillLeavesTheRows();
+    void rowsTakenOneByOneWhileTheyArrive_data();
+    void rowsTakenOneByOneWhileTheyArrive();
     void secondReadWaitsForTheFirst();
     void droppedReadFreesTheConnection();
     void badStatementShowsTheOneBoxWhenRowsWouldCome();
@@ -131,6 +133,70 @@ void TestBackgroundRead::statementPastTheHolderStillLeavesTheRows()
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.first().first().toBool(), true);
     QVERIFY(holdsCount(read, 2000));
+    QCOMPARE(boxes->count(), 0);
+}
+
+namespace {
+// Rows that the server sends a few at a time, wide enough to leave it at once.
+const QString trickle = QStringLiteral(
+    "select n, repeat('x', 2000) from generate_series(1, :count) n, lateral (select pg_sleep(0.002 + 0 * n)) pause");
+
+// Takes the rows one by one as a list does: from the first again when they come again.
+struct TakenRows
+{
+    QList<int> numbers;
+    int handed = 0;
+    ResultRows::RowTaker taker()
+    {
+        return [this](const ResultRows &row, int place) {
+            if (place == 0)
+                numbers.clear();
+            numbers << row.toInt(0, 0);
+            ++handed;
+        };
+    }
+    bool holdsCount(int count) const
+    {
+        QList<int> expected;
+        for (int n = 1; n <= count; ++n)
+            expected << n;
+        return numbers == expected;
+    }
+};
+} // namespace
+
+void TestBackgroundRead::rowsTakenOneByOneWhileTheyArrive_data()
+{
+    QTest::addColumn<bool>("statementPast");
+    QTest::newRow("alone") << false;
+    // The client library drops the rows on their way for a statement run past
+    // the holder: the statement runs again and its rows come from the first.
+    QTest::newRow("a statement past the holder") << true;
+}
+
+// The rows are handed over as they arrive, before the read has finished, and
+// the owner ends with each of them once.
+void TestBackgroundRead::rowsTakenOneByOneWhileTheyArrive()
+{
+    QFETCH(bool, statementPast);
+    TakenRows taken;
+    BackgroundRead read;
+    QSignalSpy finished(&read, &BackgroundRead::finished);
+    QVERIFY(read.start(trickle, {{QStringLiteral(":count"), 300}}, taken.taker()));
+    QTRY_VERIFY(taken.handed > 0);
+    QCOMPARE(finished.count(), 0);
+    if (statementPast) {
+        QSqlQuery direct(QSqlDatabase::database());
+        QVERIFY(direct.exec(QStringLiteral("select 3")));
+        QVERIFY(direct.next());
+        QCOMPARE(direct.value(0).toInt(), 3);
+    }
+
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.first().first().toBool(), true);
+    QVERIFY(taken.holdsCount(300));
+    QCOMPARE(taken.handed > 300, statementPast);
+    QCOMPARE(read.rows().size(), 0);
     QCOMPARE(boxes->count(), 0);
 }
 

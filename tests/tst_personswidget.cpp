@@ -75,6 +75,7 @@ private slots:
     void listReloads_data();
     void listReloads();
     void reloadWhileFillingKeepsTheNewerRows();
+    void everyReadListsTheRowsOfTheStartUpRead();
     void timerRunsHourly();
     void doubleClickNeedsTheRight();
     void newestIdsShowWholeAtStartUp();
@@ -87,6 +88,7 @@ private:
     // The filters, after the toolbar's actions.
     QToolBar *strip() const { return widget->findChild<QToolBar *>(QStringLiteral("tailBar")); }
     QModelIndex rowOf(int personId) const;
+    QList<int> listedIds() const;
     void select(const QList<int> &personIds);
 
     MessageRecorder messages;
@@ -169,6 +171,16 @@ QModelIndex TestPersonsWidget::rowOf(int personId) const
             return model->index(row, 0);
     }
     return {};
+}
+
+// The ids of the rows the list shows, in its order.
+QList<int> TestPersonsWidget::listedIds() const
+{
+    QList<int> ids;
+    const QAbstractItemModel *model = view()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        ids.append(model->index(row, PersonViewEntry::Id).data().toInt());
+    return ids;
 }
 
 void TestPersonsWidget::select(const QList<int> &personIds)
@@ -546,6 +558,47 @@ void TestPersonsWidget::reloadWhileFillingKeepsTheNewerRows()
     TestDatabase::run(QStringLiteral("delete from ph_person where id = :id"), {{":id", newcomer}});
     QVERIFY(row.isValid());
     QVERIFY(!filling());
+    QCOMPARE(messages.count(), 0);
+}
+
+// The start-up reads the list in the background; a filter changed and back,
+// and "Обновить", read it while the window waits: each lists the same persons,
+// each once, newest first, whatever order the server keeps them in.
+void TestPersonsWidget::everyReadListsTheRowsOfTheStartUpRead()
+{
+    {
+        const TestDatabase::SystemScope fixtures;
+        TestDatabase::run(QStringLiteral("insert into ph_person (id, surname, org_id) select 700000 + n, "
+                                         "'Перемешанный ' || n, :u from generate_series(1, 300) n order by random()"),
+                          {{":u", unit}});
+    }
+    QList<int> stored;
+    QSqlQuery ids = TestDatabase::run(
+        QStringLiteral("select id from ph_person where org_id = :u or org_id is null order by id desc"),
+        {{":u", unit}});
+    while (ids.next())
+        stored.append(ids.value(0).toInt());
+    QVERIFY(stored.size() > 300);
+    widget->setReadingInBackground(true);
+    widget->handleUpdate();
+    widget->setReadingInBackground(false);
+    QTRY_COMPARE(listedIds(), stored);
+
+    const QList<QCheckBox *> boxes = strip()->findChildren<QCheckBox *>();
+    QCheckBox *yearBox = boxes.at(boxes.size() - 1);
+    yearBox->setChecked(false);
+    const QList<int> unfiltered = listedIds();
+    yearBox->setChecked(true);
+    const QList<int> filteredAgain = listedIds();
+    widget->findChild<QAction *>(QStringLiteral("actionUpdate"))->trigger();
+    const QList<int> refreshed = listedIds();
+    {
+        const TestDatabase::SystemScope fixtures;
+        TestDatabase::run(QStringLiteral("delete from ph_person where id > 700000"));
+    }
+    QCOMPARE(unfiltered, stored);
+    QCOMPARE(filteredAgain, stored);
+    QCOMPARE(refreshed, stored);
     QCOMPARE(messages.count(), 0);
 }
 

@@ -29,6 +29,9 @@ private slots:
     void bindsValuesAsTheDriver();
     void repeatedPlaceholderTakesOneValue();
     void repeatedTextsShareOneString();
+    void rowsTakenOneByOneReadAsWhole();
+    void rowsTakenOneByOneShareRepeatedTexts();
+    void failureAfterRowsTakenShowsTheOneBox();
     void failureShowsTheOneBox();
     void lostConnectionFailsOnceThenReopens();
 
@@ -268,6 +271,85 @@ void TestResultRows::repeatedTextsShareOneString()
     // The next result's texts, though they stand where the last one's did.
     QVERIFY(rows.exec(QStringLiteral("select 1, 'Комната 3'")));
     QCOMPARE(rows.toRepeatedString(0, 1), QStringLiteral("Комната 3"));
+}
+
+namespace {
+// Rows of every kind the lists read, texts among them repeating.
+const QString everyKind = QStringLiteral(
+    "select n, 'Иванов ' || n, 'Комната ' || n % 7, date '2024-01-01' + n, timestamp '2024-03-31 01:00' + n * "
+    "interval '17 minutes', nullif(n % 5, 0), case when n % 3 = 0 then null else 'Поток ' || n % 11 end "
+    "from generate_series(1, :count) n order by n");
+
+// A row's values as text, every column read as the lists read it.
+QString rowText(const ResultRows &rows, int row)
+{
+    const std::optional<int> every = rows.toOptionalInt(row, 5);
+    return QStringList{QString::number(rows.toInt(row, 0)), rows.toString(row, 1), rows.toRepeatedString(row, 2),
+                       rows.toDate(row, 3).toString(Qt::ISODate), rows.toDateTime(row, 4).toString(Qt::ISODateWithMs),
+                       every ? QString::number(*every) : QStringLiteral("null"), rows.toRepeatedString(row, 6)}
+        .join(QLatin1Char('|'));
+}
+} // namespace
+
+// Each row handed over as it arrives reads as the same row of the whole
+// result, though the rows before it are gone; the object keeps none.
+void TestResultRows::rowsTakenOneByOneReadAsWhole()
+{
+    const QVariantMap count{{QStringLiteral(":count"), 3000}};
+    ResultRows whole;
+    QVERIFY(whole.exec(everyKind, count));
+    QCOMPARE(whole.size(), 3000);
+
+    QStringList taken;
+    QList<int> places;
+    ResultRows rows;
+    QVERIFY(rows.exec(everyKind, count, [&](const ResultRows &row, int place) {
+        QCOMPARE(row.size(), 1);
+        taken << rowText(row, 0);
+        places << place;
+    }));
+    QCOMPARE(rows.size(), 0);
+    QCOMPARE(taken.size(), 3000);
+    for (int row = 0; row < whole.size(); ++row) {
+        QCOMPARE(places.at(row), row);
+        QCOMPARE(taken.at(row), rowText(whole, row));
+    }
+    QCOMPARE(boxes->count(), 0);
+}
+
+// The texts of a column repeat across rows whose results are gone: still one string each.
+void TestResultRows::rowsTakenOneByOneShareRepeatedTexts()
+{
+    QStringList rooms;
+    ResultRows rows;
+    QVERIFY(rows.exec(everyKind, {{QStringLiteral(":count"), 2000}},
+                      [&rooms](const ResultRows &row, int) { rooms << row.toRepeatedString(0, 2); }));
+    QCOMPARE(rooms.size(), 2000);
+    for (int row = 0; row < rooms.size(); ++row) {
+        QCOMPARE(rooms.at(row), QStringLiteral("Комната %1").arg((row + 1) % 7));
+        if (row >= 7)
+            QVERIFY(rooms.at(row).isSharedWith(rooms.at(row - 7)));
+    }
+    QVERIFY(!rooms.at(0).isSharedWith(rooms.at(1)));
+}
+
+// Rows handed over before the statement fails: the failure is told in the one
+// box and the object holds nothing, so that the rows taken can be dropped.
+void TestResultRows::failureAfterRowsTakenShowsTheOneBox()
+{
+    int taken = 0;
+    ResultRows rows;
+    QVERIFY(!rows.exec(QStringLiteral("select n, repeat('x', 1000), 1 / (n - :last) from generate_series(1, :last) n"),
+                       {{QStringLiteral(":last"), 500}}, [&taken](const ResultRows &, int) { ++taken; }));
+    QVERIFY(taken > 0);
+    QVERIFY(taken < 500);
+    QCOMPARE(rows.size(), 0);
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->lastTitle(), QStringLiteral("SQL error"));
+    QVERIFY2(boxes->lastText().contains(QStringLiteral("деление на ноль")), qPrintable(boxes->lastText()));
+
+    QVERIFY(rows.exec(QStringLiteral("select 2")));
+    QCOMPARE(rows.toInt(0, 0), 2);
 }
 
 void TestResultRows::failureShowsTheOneBox()
