@@ -43,13 +43,20 @@ BenchUser::BenchUser(const QStringList &nodes, int unit)
     loggedIn = LoginStateManager::instance()->login(secret);
 }
 
-// The journal keeps the user's entries, without the user. The session ends
-// first: the benchmark's own login removes the user, not the user itself.
+// The session ends first: the benchmark's own login removes the user, not the
+// user itself. The server refuses to remove a user whom the journal names, so
+// the benchmark, which connects as the superuser, first drops the entries its
+// measures wrote: they record no office's work.
 BenchUser::~BenchUser()
 {
     if (loggedIn)
         LoginStateManager::instance()->logout();
-    if (id > 0)
-        Users::instance()->removeById(id);
+    if (id > 0) {
+        SafeSqlQuery entries;
+        entries.prepare(QStringLiteral("delete from audit where who = :who"));
+        entries.bindValue(QStringLiteral(":who"), id);
+        if (entries.safeExec())
+            Users::instance()->removeById(id);
+    }
     Messages::setInterceptor({});
 }
