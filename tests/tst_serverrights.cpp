@@ -83,6 +83,7 @@ private:
     int limited = 0;
     int clerk = 0;
     QList<int> spareReceipts; // for the deletions
+    int returnable = -1;      // for a return edited into a payment
 };
 
 using Work = std::function<bool(TestServerRights &)>;
@@ -163,6 +164,11 @@ void TestServerRights::initTestCase()
                                {{":person", person}, {":service", service}, {":admin", admin}})
                              .toInt();
     QVERIFY(!spareReceipts.contains(0));
+    returnable = value("insert into receipts (ph, usl, cassir, amount) values (:person, :service, :admin, 3)"
+                       " returning id",
+                       {{":person", person}, {":service", service}, {":admin", admin}})
+                     .toInt();
+    QVERIFY(returnable > 0);
 }
 
 QString TestServerRights::state()
@@ -446,6 +452,13 @@ void TestServerRights::refusedWithoutTheRight_data()
         << QStringList{"begin", "insert into audit (wher, what) values ('Физические лица', 'Запись')",
                        "select delete_user(%me)", "rollback"}
         << QStringLiteral("Пользователя нельзя удалить: его имя стоит в журнале аудита") << clerk;
+    // Named nowhere yet (else the division fails first), so only the removal's own entry would name the user.
+    QTest::newRow("deleting oneself, named by the removal's own entry")
+        << QStringList{"select 1 / (select count(*) = 0 from audit where who = %me)::int", "select delete_user(%me)"}
+        << QStringLiteral("Пользователя нельзя удалить: его имя стоит в журнале аудита") << clerk;
+    // A view is only read: locked, it would lock the users table under it.
+    QTest::newRow("locking the tables under a view")
+        << QStringList{"begin", "lock table person_view in access exclusive mode", "rollback"} << denied << nobody;
     // The password check's own steps and connection, past the server's functions.
     const QString deniedFunction = QStringLiteral("нет доступа к функции");
     QTest::newRow("a step of the password check called alone")
@@ -908,6 +921,25 @@ void TestServerRights::rowsNameTheSessionsUser_data()
         << QStringList{"insert into paid_education_receipts (learning_program, pay_type, cassir, whom)"
                        " values (%programme, %payType, %admin, %person) returning cassir"}
         << "me";
+    const QString returnType = QStringLiteral("(select min(id) from pay_type where type = -1)");
+    QTest::newRow("a return edited into a receipt that takes money")
+        << QStringList{"insert into receipts (ph, usl, num, cassir, amount, pay_type) select ph, usl, num, cassir,"
+                       " amount, " + returnType + " from receipts where id = %returnable",
+                       "update receipts set pay_type = %payType where ph = %person and amount = 3 and pay_type = "
+                           + returnType + " returning cassir"}
+        << "me";
+    QTest::newRow("a paid-education return edited into a receipt that takes money")
+        << QStringList{"insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom)"
+                       " select num, learning_program, pay_date, " + returnType + ", cassir, whom"
+                       " from paid_education_receipts where id = %education",
+                       "update paid_education_receipts set pay_type = %payType where pay_type = " + returnType
+                           + " returning cassir"}
+        << "me";
+    QTest::newRow("a paid-education receipt paid by an edit")
+        << QStringList{"insert into paid_education_receipts (learning_program, whom) values (%programme, %person)",
+                       "update paid_education_receipts set pay_type = %payType where pay_type is null"
+                       " returning cassir"}
+        << "me";
     QTest::newRow("an unpaid transport receipt in another's name")
         << QStringList{"insert into transport_services_receipts (route, cassir, whom) values (%service, %admin,"
                        " %person) returning cassir"}
@@ -923,7 +955,7 @@ void TestServerRights::rowsNameTheSessionsUser()
     logIn(clerkPassword, clerk);
     const QMap<QString, int> ids{{"person", person}, {"payType", payType}, {"admin", admin}, {"me", clerk},
                                  {"room", room}, {"rate", rate}, {"receipt", receipt}, {"programme", programme},
-                                 {"service", service}};
+                                 {"service", service}, {"returnable", returnable}, {"education", education}};
     QSqlQuery query(SQLDriver::getDB());
     for (const QString &statement : qAsConst(statements))
         QVERIFY2(query.exec(withIds(statement, ids)), qPrintable(query.lastError().text()));

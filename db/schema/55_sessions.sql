@@ -543,12 +543,13 @@ begin
 end;
 $$;
 
--- A user the journal names stays, so that no entry loses its author.
+-- A user the journal names stays, so that no entry loses its author; so does
+-- the session's own user, whom the removal's own entry would name.
 create function delete_user(target integer) returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     perform check_write_right(array['users']);
-    if exists (select 1 from audit a where a.who = target) then
+    if target = logged_user_id() or exists (select 1 from audit a where a.who = target) then
         raise exception using errcode = 'foreign_key_violation',
               message = 'Пользователя нельзя удалить: его имя стоит в журнале аудита';
     end if;

@@ -297,6 +297,12 @@ $$;
 create trigger ph_person_adm_kept before insert or update of adm on ph_person
     for each row execute function ph_person_adm_kept();
 
+-- Whether the pay type is the return's, which takes money back.
+create function is_return(pay_type integer) returns boolean
+language sql stable set search_path = public, pg_temp as $$
+    select exists (select 1 from pay_type t where t.id = is_return.pay_type and t.type = -1);
+$$;
+
 -- Whether a new receipt is the return of a stored one whose cashier it repeats:
 -- a receipt of the return pay type that copies a stored receipt of the person
 -- whole, but for its id, its pay type and the columns a return does not copy.
@@ -306,7 +312,7 @@ language plpgsql stable set search_path = public, pg_temp as $$
 declare
     found boolean;
 begin
-    if not exists (select 1 from pay_type t where t.id = (receipt ->> 'pay_type')::integer and t.type = -1) then
+    if not is_return((receipt ->> 'pay_type')::integer) then
         return false;
     end if;
     execute format('select exists (select 1 from %s r where r.%I = $1 and (to_jsonb(r) - $2) = ($3 - $2))',
@@ -362,14 +368,19 @@ declare
     me integer := logged_user_id();
     line jsonb := to_jsonb(new);
     expected integer := case when new.pay_type is null then null else me end;
+    -- An edit keeps the cashier of a receipt that was paid; one paid by the
+    -- edit, or a return edited into another kind, is the editor's (or nobody's
+    -- when unpaid).
+    kept boolean := tg_op = 'UPDATE' and (old.pay_type is not null or new.pay_type is null)
+                    and not (is_return(old.pay_type) and not is_return(new.pay_type));
 begin
     if writes_as_given() or new.cassir is not distinct from expected
-       or (tg_op = 'UPDATE' and new.cassir is not distinct from old.cassir)
+       or (kept and new.cassir is not distinct from old.cassir)
        or (tg_op = 'INSERT'
            and returned_cashier(line, tg_relid::regclass, tg_argv[0], tg_argv[1:])) then
         return new;
     end if;
-    new.cassir := case when tg_op = 'UPDATE' then old.cassir else expected end;
+    new.cassir := case when kept then old.cassir else expected end;
     return new;
 end;
 $$;
@@ -398,7 +409,11 @@ declare
     originals bigint;
     returns bigint;
 begin
-    if not exists (select 1 from pay_type t where t.id = new.pay_type and t.type = -1) then
+    if not is_return(new.pay_type) then
+        -- A return edited into a receipt that takes money is the editor's.
+        if tg_op = 'UPDATE' and not writes_as_given() and new.pay_type is not null and is_return(old.pay_type) then
+            new.cassir := logged_user_id();
+        end if;
         return new;
     end if;
     execute format('select count(*) from (select 1 from %s r where r.%I = $1 and r.id <> $2 and (to_jsonb(r) - $3) = $4'

@@ -13,6 +13,20 @@ revoke update, delete on audit from divivored_app;
 revoke insert, update, delete on receipt_num, person_figures, checkout_terms, rate_terms, institution_zone,
     journal_locations from divivored_app;
 revoke all on login_failures, drawn_receipt_numbers, drawn_bill_numbers from divivored_app;
+-- Views are only read. Written or locked through a view, the tables under it
+-- are locked with its owner's rights: the users table under the persons list's
+-- view, which every login and every journal entry waits on.
+do $$
+declare
+    v regclass;
+begin
+    for v in select c.oid::regclass from pg_catalog.pg_class c
+             where c.relnamespace = 'public'::regnamespace and c.relkind in ('v', 'm')
+    loop
+        execute format('revoke insert, update, delete, truncate on %s from divivored_app', v);
+    end loop;
+end;
+$$;
 -- Study groups come from outside the program, which only reads them.
 revoke insert, update, delete on groups from divivored_app;
 -- No sequence is drawn from directly: ids come from the columns' identity, the
