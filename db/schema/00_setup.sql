@@ -28,7 +28,8 @@ select secure_database();
 revoke create on schema public from public;
 
 -- The program logs in as divivored_app (db/cluster makes it): it reads and writes
--- the rows of every table and view the files below make, runs the functions
+-- the rows of every table the files below make (their views it only reads:
+-- 90_privileges.sql), runs the functions
 -- (open to everyone) and owns nothing. It draws from no sequence: an identity
 -- column fills itself without the right to draw from its sequence.
 alter default privileges in schema public grant select, insert, update, delete on tables to divivored_app;
