@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 #include <stdexcept>
 
 using TestDatabase::value;
@@ -224,8 +226,12 @@ void TestAudit::rotateKeepsTheMoment()
     QCOMPARE(left.size(), 3);
     for (const AuditEntry &entry : left)
         QVERIFY(entry.getDateTime() >= stamps.at(1));
-    QCOMPARE(left.last().getLocation(), QStringLiteral("audit"));
-    QCOMPARE(left.last().getUser().getId(), author.getId());
+    // The clean-up's entry is the newest; the list comes in no order of its own.
+    const auto newest = std::max_element(left.cbegin(), left.cend(), [](const AuditEntry &a, const AuditEntry &b) {
+        return a.getId() < b.getId();
+    });
+    QCOMPARE(newest->getLocation(), QStringLiteral("audit"));
+    QCOMPARE(newest->getUser().getId(), author.getId());
 }
 
 void TestAudit::neverEdited()
