@@ -1,5 +1,8 @@
 #include "tcpproxy.h"
 
+#include "data/sqldriver.h"
+#include "testdatabase.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -13,9 +16,9 @@ class TcpRelay : public QObject
     Q_OBJECT
 
 public:
-    TcpRelay(const QString &host, int port)
-        : host(host)
-        , port(port)
+    explicit TcpRelay(const SQLDriver::Address &server)
+        : host(server.host)
+        , port(server.port)
     {
     }
 
@@ -32,7 +35,9 @@ public:
             pair.held = true;
     }
 
-    // Whatever was held back is dropped with the connections.
+    Q_INVOKABLE void freeze() { frozen = true; }
+
+    // Whatever was held back is dropped with the connections; a frozen relay thaws.
     Q_INVOKABLE void cut()
     {
         const QList<Pair> open = pairs;
@@ -47,6 +52,7 @@ public:
                 pair.server->deleteLater();
             }
         }
+        frozen = false;
     }
 
     Q_INVOKABLE void setRefusing(bool value) { refusing = value; }
@@ -79,19 +85,25 @@ private:
             pairs.append(Pair{client, upstream, false});
             const QPointer<QTcpSocket> to(upstream);
             const QPointer<QTcpSocket> back(client);
-            connect(client, &QTcpSocket::readyRead, this, [to, back] {
-                if (to && back)
+            connect(client, &QTcpSocket::readyRead, this, [this, to, back] {
+                if (to && back && !frozen)
                     to->write(back->readAll());
             });
             connect(upstream, &QTcpSocket::readyRead, this, [this, to, back] {
-                if (!to)
+                if (!to || frozen)
                     return;
                 const QByteArray bytes = to->readAll();
                 if (back && !isHeld(to))
                     back->write(bytes);
             });
-            connect(client, &QTcpSocket::disconnected, upstream, &QTcpSocket::disconnectFromHost);
-            connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+            connect(client, &QTcpSocket::disconnected, this, [this, to] {
+                if (to && !frozen)
+                    to->disconnectFromHost();
+            });
+            connect(upstream, &QTcpSocket::disconnected, this, [this, back] {
+                if (back && !frozen)
+                    back->disconnectFromHost();
+            });
             // Bytes that came with the connection itself.
             if (client->bytesAvailable() > 0)
                 upstream->write(client->readAll());
@@ -111,10 +123,11 @@ private:
     QTcpServer *server = nullptr;
     QList<Pair> pairs;
     bool refusing = false;
+    bool frozen = false;
 };
 
-TcpProxy::TcpProxy(const QString &host, int port)
-    : relay(new TcpRelay(host, port))
+TcpProxy::TcpProxy()
+    : relay(new TcpRelay(SQLDriver::parseAddress(TestDatabase::address())))
 {
     relay->moveToThread(&thread);
     connect(&thread, &QThread::finished, relay, &QObject::deleteLater);
@@ -134,9 +147,19 @@ QString TcpProxy::address() const
     return QStringLiteral("127.0.0.1:%1").arg(listening);
 }
 
+bool TcpProxy::connectProgram() const
+{
+    return SQLDriver::connect(address(), TestDatabase::databaseName(), TestDatabase::user(), TestDatabase::password());
+}
+
 void TcpProxy::holdReplies()
 {
     QMetaObject::invokeMethod(relay, "holdReplies", Qt::BlockingQueuedConnection);
+}
+
+void TcpProxy::freeze()
+{
+    QMetaObject::invokeMethod(relay, "freeze", Qt::BlockingQueuedConnection);
 }
 
 void TcpProxy::cut()

@@ -11,19 +11,26 @@ class TcpRelay;
 // program's thread waits inside the client library while a statement runs. It
 // can hold back what the server sends on the connections open now, cut those
 // connections, and refuse new ones, as a network failing at the worst moment.
+// Frozen, it passes nothing either way and keeps from the program that the
+// server dropped the connection, until it is cut: a network that fails
+// together with the server's machine and comes back after it.
 class TcpProxy : public QObject
 {
     Q_OBJECT
 
 public:
-    TcpProxy(const QString &host, int port);
+    // A relay to the test cluster.
+    TcpProxy();
     ~TcpProxy() override;
 
     // The address the program connects to instead of the server's.
     QString address() const;
+    // Opens the program's connection to the suite's database anew, through the relay.
+    bool connectProgram() const;
 
     // Callable from any thread.
     void holdReplies();
+    void freeze();
     void cut();
     void setRefusing(bool refusing);
 

@@ -71,8 +71,8 @@ $$;
 grant execute on all functions in schema test_support to divivored_app;
 )");
 
-// Opens a connection of the owner's login to a database of the test cluster.
-QSqlDatabase openAsOwner(const QString &connectionName, const QString &database)
+// A connection of the owner's login to a database of the test cluster, not yet opened.
+QSqlDatabase addAsOwner(const QString &connectionName, const QString &database)
 {
     QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     const SQLDriver::Address parsed = SQLDriver::parseAddress(TestDatabase::address());
@@ -81,6 +81,13 @@ QSqlDatabase openAsOwner(const QString &connectionName, const QString &database)
     connection.setDatabaseName(database);
     connection.setUserName(TestDatabase::ownerUser());
     connection.setPassword(TestDatabase::ownerPassword());
+    return connection;
+}
+
+// Opens a connection of the owner's login to a database of the test cluster.
+QSqlDatabase openAsOwner(const QString &connectionName, const QString &database)
+{
+    QSqlDatabase connection = addAsOwner(connectionName, database);
     if (!connection.open())
         qWarning() << "cannot reach the test cluster:" << connection.lastError().text();
     return connection;
@@ -315,6 +322,11 @@ SystemScope::SystemScope()
 SystemScope::~SystemScope()
 {
     QSqlQuery(SQLDriver::getDB()).exec(QStringLiteral("select test_support.act_as_before()"));
+}
+
+QSqlDatabase addOwnerConnection(const QString &connectionName)
+{
+    return addAsOwner(connectionName, currentDatabase);
 }
 
 QSqlDatabase ownerConnection()

@@ -95,6 +95,11 @@ public:
 // values or read rows.
 QSqlDatabase ownerConnection();
 
+// Another connection of the owner's login to the suite's database, under the
+// given name, not yet opened: for a thread of the suite's own, which cannot
+// share the one above.
+QSqlDatabase addOwnerConnection(const QString &connectionName);
+
 // The first column of the statement's first row, or an invalid value.
 QVariant value(const QString &statement, const QVariantMap &bindings = {});
 

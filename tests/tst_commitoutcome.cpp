@@ -1,4 +1,5 @@
 #include "card/personregistrationcardwindow.h"
+#include "commitbreaker.h"
 #include "data/sqldriver.h"
 #include "finance/paideducationreceipts.h"
 #include "finance/payments.h"
@@ -10,144 +11,18 @@
 #include "tcpproxy.h"
 #include "testdatabase.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
-#include <QSemaphore>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QThread>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
 
-constexpr int holdKey = 4713;
-
-// How the connection breaks while the program's COMMIT is on the server.
-enum class Cut {
-    AfterCommit,  // the server stored the transaction; its answer never arrives
-    BackendEnded, // the server ends the session before the transaction is stored
-    ServerGone,   // as AfterCommit, and the server cannot be reached again
-};
-
-// A session of the owner's that holds the lock the program's COMMIT waits on
-// (the deferred trigger hold_commit), and breaks the program's connection there
-// as the case asks.
-class CommitBreaker : public QThread
-{
-public:
-    CommitBreaker(Cut cut, TcpProxy *proxy)
-        : cut(cut)
-        , proxy(proxy)
-    {
-    }
-
-    bool waitUntilHolding() { return holding.tryAcquire(1, 10000); }
-    bool hasBroken() const { return broken; }
-
-protected:
-    void run() override
-    {
-        const QString name = QStringLiteral("commit-breaker");
-        {
-            QSqlDatabase owner = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            const SQLDriver::Address address = SQLDriver::parseAddress(TestDatabase::address());
-            owner.setHostName(address.host);
-            owner.setPort(address.port);
-            owner.setDatabaseName(TestDatabase::databaseName());
-            owner.setUserName(TestDatabase::ownerUser());
-            owner.setPassword(TestDatabase::ownerPassword());
-            if (owner.open())
-                holdAndBreak(owner);
-            else
-                holding.release();
-            owner.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-
-private:
-    int firstValue(QSqlQuery &query, const QString &statement)
-    {
-        return query.exec(statement) && query.next() ? query.value(0).toInt() : 0;
-    }
-
-    // Polls until the statement's first value is as wanted; false after ten seconds.
-    bool waitFor(QSqlQuery &query, const QString &statement, bool nonZero)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 10000) {
-            if ((firstValue(query, statement) != 0) == nonZero)
-                return true;
-            msleep(10);
-        }
-        return false;
-    }
-
-    void holdAndBreak(const QSqlDatabase &owner)
-    {
-        QSqlQuery query(owner);
-        query.exec(QStringLiteral("select pg_advisory_lock(%1)").arg(holdKey));
-        holding.release();
-        const QString waiter = QStringLiteral("select coalesce(max(pid), 0) from pg_locks where locktype = "
-                                              "'advisory' and objid = %1 and not granted")
-                                   .arg(holdKey);
-        if (!waitFor(query, waiter, true)) {
-            query.exec(QStringLiteral("select pg_advisory_unlock(%1)").arg(holdKey));
-            return;
-        }
-        const int pid = firstValue(query, waiter);
-        if (cut == Cut::BackendEnded) {
-            broken = firstValue(query, QStringLiteral("select pg_terminate_backend(%1, 5000)::int").arg(pid)) == 1;
-            query.exec(QStringLiteral("select pg_advisory_unlock(%1)").arg(holdKey));
-            return;
-        }
-        // The answer to the COMMIT is kept from the program, the commit goes on,
-        // and once the transaction is over the connection is cut.
-        proxy->holdReplies();
-        if (cut == Cut::ServerGone)
-            proxy->setRefusing(true);
-        query.exec(QStringLiteral("select pg_advisory_unlock(%1)").arg(holdKey));
-        broken = waitFor(query,
-                         QStringLiteral("select count(*) from pg_locks where pid = %1 and locktype = "
-                                        "'transactionid'")
-                             .arg(pid),
-                         false);
-        proxy->cut();
-    }
-
-    const Cut cut;
-    TcpProxy *const proxy;
-    QSemaphore holding;
-    bool broken = false;
-};
+using Cut = CommitBreaker::Cut;
 
 int count(const QString &surname)
 {
     return TestDatabase::value("select count(*) from ph_person where surname = :s", {{":s", surname}}).toInt();
-}
-
-// Makes the COMMIT of a transaction that inserts into the table wait on the
-// breaker's lock; the hold goes when the returned guard does.
-bool holdCommitsOn(const QString &table)
-{
-    // Runs as its owner: the program's login takes no advisory locks.
-    return TestDatabase::runAsOwner(
-        QStringLiteral("create function hold_commit() returns trigger language plpgsql security definer as "
-                       "$$ begin perform pg_advisory_xact_lock_shared(%1); return null; end $$; "
-                       "create constraint trigger hold_commit after insert on %2 deferrable initially "
-                       "deferred for each row execute function hold_commit()")
-            .arg(holdKey)
-            .arg(table));
-}
-
-void releaseCommitsOn(const QString &table)
-{
-    TestDatabase::runAsOwner(QStringLiteral("drop trigger if exists hold_commit on %1; "
-                                            "drop function if exists hold_commit()")
-                                 .arg(table));
 }
 
 // The writes that carry money, each one statement of the program's.
@@ -228,7 +103,7 @@ int storedRows(MoneyWrite write)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Cut)
+Q_DECLARE_METATYPE(CommitBreaker::Cut)
 Q_DECLARE_METATYPE(MoneyWrite)
 
 // A connection lost while the server runs the COMMIT: the program asks the
@@ -254,11 +129,9 @@ void TestCommitOutcome::initTestCase()
 {
     Q_INIT_RESOURCE(icons);
     QVERIFY(TestDatabase::open());
-    const SQLDriver::Address address = SQLDriver::parseAddress(TestDatabase::address());
-    proxy = std::make_unique<TcpProxy>(address.host, address.port);
+    proxy = std::make_unique<TcpProxy>();
     // The program reaches the server through the proxy from here on.
-    QVERIFY(SQLDriver::connect(proxy->address(), TestDatabase::databaseName(), TestDatabase::user(),
-                               TestDatabase::password()));
+    QVERIFY(proxy->connectProgram());
     QVERIFY(FinanceFixture::load());
     user = std::make_unique<LoggedUser>();
     QVERIFY(user->isLoggedIn());
@@ -296,9 +169,9 @@ void TestCommitOutcome::cutCommit()
     QFETCH(QString, boxTitle);
 
     // The COMMIT of a new person waits on the breaker's lock.
-    QVERIFY(holdCommitsOn("ph_person"));
+    QVERIFY(CommitHolder::holdCommitsOn("ph_person", "insert"));
     auto dropHold = qScopeGuard([this] {
-        releaseCommitsOn("ph_person");
+        CommitHolder::releaseCommitsOn("ph_person");
         proxy->setRefusing(false);
     });
 
@@ -325,7 +198,7 @@ void TestCommitOutcome::cutCommit()
     // Written again once the server is reached: a stored person is updated, one
     // not stored is stored once.
     dropHold.dismiss();
-    releaseCommitsOn("ph_person");
+    CommitHolder::releaseCommitsOn("ph_person");
     if (cut == Cut::ServerGone)
         return; // the user was told to look before entering it again
     card.findChild<QLineEdit *>("fioLineEdit")->setText(surname + " Пётр Павлович");
@@ -365,9 +238,9 @@ void TestCommitOutcome::cutMoneyWrite()
 
     const QString table = tableOf(write);
     TestDatabase::run(QStringLiteral("delete from %1").arg(table));
-    QVERIFY(holdCommitsOn(table));
+    QVERIFY(CommitHolder::holdCommitsOn(table, "insert"));
     auto dropHold = qScopeGuard([this, table] {
-        releaseCommitsOn(table);
+        CommitHolder::releaseCommitsOn(table);
         proxy->setRefusing(false);
     });
 
@@ -391,7 +264,7 @@ void TestCommitOutcome::cutMoneyWrite()
 
     if (!reportedStored) {
         dropHold.dismiss();
-        releaseCommitsOn(table);
+        CommitHolder::releaseCommitsOn(table);
         QVERIFY(store(write, user->id()) > 0);
         QCOMPARE(storedRows(write), 1);
     }

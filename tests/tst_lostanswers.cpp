@@ -1,3 +1,4 @@
+#include "commitbreaker.h"
 #include "data/sqldriver.h"
 #include "data/users.h"
 #include "editors/curriculumsimportdialog.h"
@@ -9,12 +10,8 @@
 #include "tcpproxy.h"
 #include "testdatabase.h"
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QSemaphore>
-#include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 #include <functional>
@@ -22,111 +19,7 @@
 
 namespace {
 
-constexpr int holdKey = 4721;
-
 const QString cannotTell = QStringLiteral("Нет связи с сервером");
-
-// A session of the owner's that holds the lock the program's COMMIT waits on
-// (the deferred trigger hold_commit); once the COMMIT waits, the server's
-// answers are held back by the proxy, the COMMIT goes on and stores the
-// transaction, and then the connection is cut: the answer never arrives.
-class AnswerLoser : public QThread {
-public:
-    explicit AnswerLoser(TcpProxy *proxy)
-        : proxy(proxy)
-    {
-    }
-
-    bool waitUntilHolding() { return holding.tryAcquire(1, 10000); }
-    bool hasBroken() const { return broken; }
-
-protected:
-    void run() override
-    {
-        const QString name = QStringLiteral("answer-loser");
-        {
-            QSqlDatabase owner = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            const SQLDriver::Address address = SQLDriver::parseAddress(TestDatabase::address());
-            owner.setHostName(address.host);
-            owner.setPort(address.port);
-            owner.setDatabaseName(TestDatabase::databaseName());
-            owner.setUserName(TestDatabase::ownerUser());
-            owner.setPassword(TestDatabase::ownerPassword());
-            if (owner.open())
-                holdAndLose(owner);
-            else
-                holding.release();
-            owner.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-
-private:
-    static int firstValue(QSqlQuery &query, const QString &statement)
-    {
-        return query.exec(statement) && query.next() ? query.value(0).toInt() : 0;
-    }
-
-    // Polls until the statement's first value is as wanted; false after ten seconds.
-    static bool waitFor(QSqlQuery &query, const QString &statement, bool nonZero)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 10000) {
-            if ((firstValue(query, statement) != 0) == nonZero)
-                return true;
-            msleep(10);
-        }
-        return false;
-    }
-
-    void holdAndLose(const QSqlDatabase &owner)
-    {
-        QSqlQuery query(owner);
-        query.exec(QStringLiteral("select pg_advisory_lock(%1)").arg(holdKey));
-        holding.release();
-        const QString waiter = QStringLiteral("select coalesce(max(pid), 0) from pg_locks where locktype = "
-                                              "'advisory' and objid = %1 and not granted")
-                                   .arg(holdKey);
-        if (!waitFor(query, waiter, true)) {
-            query.exec(QStringLiteral("select pg_advisory_unlock(%1)").arg(holdKey));
-            return;
-        }
-        const int pid = firstValue(query, waiter);
-        proxy->holdReplies();
-        query.exec(QStringLiteral("select pg_advisory_unlock(%1)").arg(holdKey));
-        broken = waitFor(query,
-                         QStringLiteral("select count(*) from pg_locks where pid = %1 and locktype = "
-                                        "'transactionid'")
-                             .arg(pid),
-                         false);
-        proxy->cut();
-    }
-
-    TcpProxy *const proxy;
-    QSemaphore holding;
-    bool broken = false;
-};
-
-// Makes the COMMIT of a transaction that changes the table (as the events say)
-// wait on the loser's lock.
-bool holdCommitsOn(const QString &table, const QString &events)
-{
-    // Runs as its owner: the program's login takes no advisory locks.
-    return TestDatabase::runAsOwner(
-        QStringLiteral("create function hold_commit() returns trigger language plpgsql security definer as "
-                       "$$ begin perform pg_advisory_xact_lock_shared(%1); return null; end $$; "
-                       "create constraint trigger hold_commit after %2 on %3 deferrable initially "
-                       "deferred for each row execute function hold_commit()")
-            .arg(holdKey)
-            .arg(events, table));
-}
-
-void releaseCommitsOn(const QString &table)
-{
-    TestDatabase::runAsOwner(
-        QStringLiteral("drop trigger if exists hold_commit on %1; drop function if exists hold_commit()").arg(table));
-}
 
 } // namespace
 
@@ -158,11 +51,9 @@ private:
 void TestLostAnswers::initTestCase()
 {
     QVERIFY(TestDatabase::open());
-    const SQLDriver::Address address = SQLDriver::parseAddress(TestDatabase::address());
-    proxy = std::make_unique<TcpProxy>(address.host, address.port);
+    proxy = std::make_unique<TcpProxy>();
     // The program reaches the server through the proxy from here on.
-    QVERIFY(SQLDriver::connect(proxy->address(), TestDatabase::databaseName(), TestDatabase::user(),
-                               TestDatabase::password()));
+    QVERIFY(proxy->connectProgram());
     user = std::make_unique<LoggedUser>();
     QVERIFY(user->isLoggedIn());
     QVERIFY(user->grant("users", true, true));
@@ -178,10 +69,12 @@ void TestLostAnswers::cleanupTestCase()
 
 bool TestLostAnswers::withAnswerLost(const QString &table, const QString &events, const std::function<void()> &write)
 {
-    if (!holdCommitsOn(table, events))
+    if (!CommitHolder::holdCommitsOn(table, events))
         return false;
-    auto dropHold = qScopeGuard([table] { releaseCommitsOn(table); });
-    AnswerLoser loser(proxy.get());
+    auto dropHold = qScopeGuard([table] { CommitHolder::releaseCommitsOn(table); });
+    // The server's answers are held back once the COMMIT waits, the COMMIT goes
+    // on and stores the transaction, and then the connection is cut.
+    CommitBreaker loser(CommitBreaker::Cut::AfterCommit, proxy.get());
     loser.start();
     if (!loser.waitUntilHolding())
         return false;

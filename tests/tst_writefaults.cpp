@@ -1,19 +1,15 @@
 #include "data/cancelledstatement.h"
 #include "data/rates.h"
-#include "data/sqldriver.h"
 #include "data/users.h"
 #include "finance/receipts.h"
 #include "financefixture.h"
 #include "messagerecorder.h"
+#include "ownersession.h"
 #include "records/accommodation.h"
 #include "records/persons.h"
 #include "testdatabase.h"
 
-#include <QElapsedTimer>
-#include <QSemaphore>
-#include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
 #include <QtTest>
 
 #include <functional>
@@ -27,7 +23,7 @@ constexpr int holdKey = 4711;
 // A session of the owner's that holds a lock in a transaction; once the
 // program's backend waits on it, it ends or cancels that backend from the
 // server side (the function given, called with the backend's pid) and lets go.
-class BackendInterrupter : public QThread
+class BackendInterrupter : public OwnerSession
 {
 public:
     BackendInterrupter(int pid, const QString &held, const QString &interruption)
@@ -37,63 +33,27 @@ public:
     {
     }
 
-    bool waitUntilHolding() { return holding.tryAcquire(1, 10000); }
     bool hasInterrupted() const { return interrupted; }
 
 protected:
-    void run() override
+    void work(QSqlQuery &query) override
     {
-        const QString name = QStringLiteral("backend-interrupter");
-        {
-            QSqlDatabase owner = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            const SQLDriver::Address address = SQLDriver::parseAddress(TestDatabase::address());
-            owner.setHostName(address.host);
-            owner.setPort(address.port);
-            owner.setDatabaseName(TestDatabase::databaseName());
-            owner.setUserName(TestDatabase::ownerUser());
-            owner.setPassword(TestDatabase::ownerPassword());
-            if (owner.open())
-                holdAndInterrupt(owner);
-            else
-                holding.release();
-            owner.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-
-private:
-    void holdAndInterrupt(const QSqlDatabase &owner)
-    {
-        QSqlQuery query(owner);
         query.exec(QStringLiteral("begin"));
         query.exec(held);
-        holding.release();
-        if (waitForWaiting(query, true)) {
+        holdingNow();
+        const QString waiting = QStringLiteral("select count(*) from pg_locks where not granted and pid = %1").arg(pid);
+        if (waitFor(query, waiting, true)) {
             query.exec(QStringLiteral("select %1(%2)").arg(interruption).arg(pid));
             // Let go only once the backend has stopped waiting, so that it never gets the lock instead.
-            interrupted = query.next() && query.value(0).toBool() && waitForWaiting(query, false);
+            interrupted = query.next() && query.value(0).toBool() && waitFor(query, waiting, false);
         }
         query.exec(QStringLiteral("rollback"));
     }
 
-    // Whether the program's backend came to wait for a lock (or to wait no longer) within ten seconds.
-    bool waitForWaiting(QSqlQuery &query, bool waiting) const
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 10000) {
-            query.exec(QStringLiteral("select count(*) from pg_locks where not granted and pid = %1").arg(pid));
-            if (query.next() && (query.value(0).toInt() > 0) == waiting)
-                return true;
-            msleep(10);
-        }
-        return false;
-    }
-
+private:
     const int pid;
     const QString held;
     const QString interruption;
-    QSemaphore holding;
     bool interrupted = false;
 };
 

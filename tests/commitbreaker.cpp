@@ -1,0 +1,35 @@
+#include "commitbreaker.h"
+
+#include "tcpproxy.h"
+
+#include <QSqlQuery>
+
+CommitBreaker::CommitBreaker(Cut cut, TcpProxy *proxy)
+    : cut(cut)
+    , proxy(proxy)
+{
+}
+
+bool CommitBreaker::hasBroken() const
+{
+    return broken;
+}
+
+void CommitBreaker::whileCommitWaits(QSqlQuery &query, int pid)
+{
+    if (cut == Cut::BackendEnded) {
+        broken = firstValue(query, QStringLiteral("select pg_terminate_backend(%1, 5000)::int").arg(pid)) == 1;
+        letCommitGo(query);
+        return;
+    }
+    // The answer to the COMMIT is kept from the program, the commit goes on,
+    // and once the transaction is over the connection is cut.
+    proxy->holdReplies();
+    if (cut == Cut::ServerGone)
+        proxy->setRefusing(true);
+    letCommitGo(query);
+    broken = waitFor(
+        query, QStringLiteral("select count(*) from pg_locks where pid = %1 and locktype = 'transactionid'").arg(pid),
+        false);
+    proxy->cut();
+}

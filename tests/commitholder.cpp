@@ -1,0 +1,51 @@
+#include "commitholder.h"
+
+#include "testdatabase.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+// Advisory locks are the database's own, and the waiter is looked for in the
+// suite's database only: suites running side by side share the key.
+constexpr int holdKey = 4713;
+
+} // namespace
+
+bool CommitHolder::holdCommitsOn(const QString &table, const QString &events)
+{
+    // Runs as its owner: the program's login takes no advisory locks.
+    return TestDatabase::runAsOwner(
+        QStringLiteral("create function hold_commit() returns trigger language plpgsql security definer as "
+                       "$$ begin perform pg_advisory_xact_lock_shared(%1); return null; end $$; "
+                       "create constraint trigger hold_commit after %2 on %3 deferrable initially "
+                       "deferred for each row execute function hold_commit()")
+            .arg(holdKey)
+            .arg(events, table));
+}
+
+void CommitHolder::releaseCommitsOn(const QString &table)
+{
+    TestDatabase::runAsOwner(
+        QStringLiteral("drop trigger if exists hold_commit on %1; drop function if exists hold_commit()").arg(table));
+}
+
+void CommitHolder::letCommitGo(QSqlQuery &query)
+{
+    query.exec(QStringLiteral("select pg_advisory_unlock(%1)").arg(holdKey));
+}
+
+void CommitHolder::work(QSqlQuery &query)
+{
+    query.exec(QStringLiteral("select pg_advisory_lock(%1)").arg(holdKey));
+    holdingNow();
+    const QString waiter = QStringLiteral("select coalesce(max(pid), 0) from pg_locks where locktype = 'advisory' "
+                                          "and objid = %1 and not granted and database = "
+                                          "(select oid from pg_database where datname = current_database())")
+                               .arg(holdKey);
+    if (!waitFor(query, waiter, true)) {
+        letCommitGo(query);
+        return;
+    }
+    whileCommitWaits(query, firstValue(query, waiter));
+}
