@@ -214,10 +214,13 @@ void TestProgramRole::everyTableAndSequenceIsGranted()
     const QString secret =
         QStringLiteral("drawn_bill_numbers, drawn_receipt_numbers, login_failures, login_tokens, password_digest_key, "
                        "session_backends, user_passwords");
-    // Study groups come from outside the program.
-    const QString readOnly = QStringLiteral("checkout_terms, groups, institution_zone, journal_locations, "
-                                            "permission_nodes, permissions, person_figures, rate_terms, receipt_num, "
-                                            "user_org_mappings, users");
+    // Study groups come from outside the program; the views are only read (a
+    // lock through one would lock the tables under it).
+    const QString readOnly = QStringLiteral("accommodation_view, checkout_terms, groups, info_view, institution_zone, "
+                                            "journal_locations, paid_education_receipts_view, payments_view, "
+                                            "permission_nodes, permissions, person_figures, person_view, rate_terms, "
+                                            "receipt_num, receipt_property_view, receipts_view, "
+                                            "transport_receipts_view, user_org_mappings, users");
     QCOMPARE(tablesWhere("not has_table_privilege(c.oid, 'select')"), secret);
     QCOMPARE(tablesWhere("has_table_privilege(c.oid, 'select') and not (has_table_privilege(c.oid, 'insert')"
                          " or has_table_privilege(c.oid, 'update') or has_table_privilege(c.oid, 'delete'))"),

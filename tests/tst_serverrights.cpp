@@ -56,6 +56,7 @@ private slots:
     void guessesCountWhateverTheCallerDoes_data();
     void guessesCountWhateverTheCallerDoes();
     void unfinishedChecksCountAsFailures();
+    void cancelledCheckLeavesNoLink();
     void loginNeverWaitsForAnothersLocks();
 
 private:
@@ -247,6 +248,7 @@ void TestServerRights::refusedWithoutTheRight_data()
     const QString nobody = QStringLiteral("nobody");
     const QString usersRight = QStringLiteral("Нет права на запись «Пользователи и права» (users)");
     const QString denied = QStringLiteral("нет доступа к");
+    const QString deniedFunction = QStringLiteral("нет доступа к функции");
     const QString payment = QStringLiteral("insert into payments values (DEFAULT, %person, -5000, now(), %payType, "
                                            "%admin, null)");
     QTest::newRow("granting rights") << QStringList{"update permissions set rd = true, wr = true where usr = %me"}
@@ -456,11 +458,17 @@ void TestServerRights::refusedWithoutTheRight_data()
     QTest::newRow("deleting oneself, named by the removal's own entry")
         << QStringList{"select 1 / (select count(*) = 0 from audit where who = %me)::int", "select delete_user(%me)"}
         << QStringLiteral("Пользователя нельзя удалить: его имя стоит в журнале аудита") << clerk;
+    QTest::newRow("renumbering a stay") << QStringList{"update accommodation set id = id + 100000 where id = %stay"}
+                                        << QStringLiteral("Номер проживания не меняется") << clerk;
+    QTest::newRow("the persons list's figures kept in one's own transaction")
+        << QStringList{"begin", "select refresh_person_figures(array[%person])", "rollback"} << deniedFunction
+        << nobody;
+    QTest::newRow("the rates' terms kept in one's own transaction")
+        << QStringList{"begin", "select refresh_rate_terms(null)", "rollback"} << deniedFunction << nobody;
     // A view is only read: locked, it would lock the users table under it.
     QTest::newRow("locking the tables under a view")
         << QStringList{"begin", "lock table person_view in access exclusive mode", "rollback"} << denied << nobody;
     // The password check's own steps and connection, past the server's functions.
-    const QString deniedFunction = QStringLiteral("нет доступа к функции");
     QTest::newRow("a step of the password check called alone")
         << QStringList{"select password_check_opened(pg_backend_pid(), 'login', null)"} << deniedFunction << nobody;
     QTest::newRow("a check settled by hand") << QStringList{"call password_check_settled(1, false, 0, 0)"}
@@ -1102,6 +1110,32 @@ void TestServerRights::unfinishedChecksCountAsFailures()
     QCOMPARE(value("select string_agg(what, '|') from audit where id > :mark and wher = 'login'", {{":mark", mark}})
                  .toString(),
              QStringLiteral("Неудачный вход в систему (попыток за минуту: 1 с этого подключения, 1 всего)"));
+}
+
+// A check cancelled while it waits out its delay holds no connection of the
+// server's own: the login's connections stay all it has.
+void TestServerRights::cancelledCheckLeavesNoLink()
+{
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures")));
+    const QString links = QStringLiteral("select count(*) from pg_stat_activity where usename = 'divivored_checks'"
+                                         " and datname = current_database()");
+    {
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(SQLDriver::getDB(), QStringLiteral("cancelling workstation"));
+        QVERIFY(other.open());
+        QSqlQuery query(other);
+        QVERIFY(query.exec(QStringLiteral("select pg_backend_pid()")) && query.next());
+        // Enough failures from this connection for the next check to wait.
+        QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into login_failures (moment, backend)"
+                                                        " select now(), %1 from generate_series(1, 8)")
+                                             .arg(query.value(0).toInt())));
+        QVERIFY(query.exec(QStringLiteral("set statement_timeout = 1000")));
+        QVERIFY(!query.exec(QStringLiteral("call login('guess-6', null, null)")));
+        QCOMPARE(query.lastError().nativeErrorCode(), QStringLiteral("57014"));
+        QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::ownerValue(links).toInt(), 0, 5000);
+        // Still counted: the next check journals it.
+        QCOMPARE(TestDatabase::ownerValue("select count(*) from login_failures where pending").toInt(), 1);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("cancelling workstation"));
 }
 
 // The login's housekeeping never waits for a row another connection holds.

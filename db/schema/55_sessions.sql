@@ -365,16 +365,22 @@ declare
     stored text;
     failed boolean;
     counted boolean := not (purpose = 'uniqueness' and writes_as_given());
+    linked boolean := false;
 begin
     if coalesce(password, '') = '' then
         return null;
     end if;
     if counted then
+        -- The link is open only for each step, and a cancelled step closes it:
+        -- no check leaves a connection of the server's own behind.
         perform open_check_link();
+        linked := true;
         select * into opened
         from server_links.dblink(format('select * from public.password_check_opened(%s, %L, %s)', pg_backend_pid(),
                                         purpose, coalesce(logged_user_id()::text, 'null')))
              as c(id bigint, mine bigint, everyone bigint);
+        perform server_links.dblink_disconnect();
+        linked := false;
         perform pg_sleep(login_delay(opened.mine, opened.everyone));
     end if;
     if purpose = 'login' then
@@ -388,12 +394,19 @@ begin
     end if;
     failed := crypt(password, coalesce(stored, gen_salt('bf', 10))) is distinct from stored;
     if counted then
+        perform open_check_link();
+        linked := true;
         perform server_links.dblink_exec(format('call public.password_check_settled(%s, %L, %s, %s)', opened.id,
                                                 failed or purpose = 'uniqueness', opened.mine + 1,
                                                 opened.everyone + 1));
         perform server_links.dblink_disconnect();
     end if;
     return case when failed then null else holder end;
+exception when query_canceled then
+    if linked then
+        perform server_links.dblink_disconnect();
+    end if;
+    raise;
 end;
 $$;
 

@@ -131,7 +131,7 @@ create trigger accommodation_summ_kept
 -- The persons list's figures follow every change of stays and payments (both
 -- have their person in whom); a re-pricing that leaves a sum as it was changes none.
 create function person_figures_follow() returns trigger
-language plpgsql set search_path = public, pg_temp as $$
+language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     if tg_op = 'INSERT' then
         perform refresh_person_figures(array(select distinct n.whom from new_rows n));
@@ -258,7 +258,7 @@ create trigger checkout_terms_follow
 -- A rate's costs and formula reach its row of rate_terms (a deleted rate's row
 -- goes with it).
 create function rate_terms_follow() returns trigger
-language plpgsql set search_path = public, pg_temp as $$
+language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     perform refresh_rate_terms(array[new.id]);
     return null;

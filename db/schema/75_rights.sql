@@ -87,6 +87,18 @@ begin
 end;
 $$;
 
+-- A stay keeps its number: the journal and the persons list's figures name it
+-- by it, and no statement of the program renumbers one.
+create function stay_number_kept() returns trigger
+language plpgsql set search_path = public, pg_temp as $$
+begin
+    raise exception using errcode = 'insufficient_privilege', message = 'Номер проживания не меняется';
+end;
+$$;
+
+create trigger accommodation_number_kept before update of id on accommodation
+    for each row when (new.id is distinct from old.id) execute function stay_number_kept();
+
 create trigger receipts_person_kept before update of ph on receipts
     for each row when (new.ph is distinct from old.ph) execute function receipt_person_kept();
 create trigger paid_education_receipts_person_kept before update of whom on paid_education_receipts

@@ -36,11 +36,13 @@ revoke all on all sequences in schema public from divivored_app;
 revoke execute on function lo_creat(integer), lo_create(oid), lo_from_bytea(oid, bytea), lo_import(text),
     lo_import(text, oid) from public;
 
--- Functions that serve the ones above and would skip their checks if called alone.
+-- Functions that serve the ones above or the triggers, and would skip their
+-- checks, or lock the server's own tables in a caller's transaction, if called alone.
 revoke execute on function password_digest(text), store_password(integer, text), bind_session(bytea, integer),
     unbind_session(), start_session(integer), init_permissions_for_user(integer), end_sessions_of(integer),
     note_session_use(), session_token(), journal_failed_check(text, integer, bigint, bigint), open_check_link(),
-    checked_password_holder(text, text, integer), password_check_opened(integer, text, integer) from public;
+    checked_password_holder(text, text, integer), password_check_opened(integer, text, integer),
+    refresh_person_figures(integer[]), refresh_rate_terms(integer[]) from public;
 revoke execute on procedure password_check_settled(bigint, boolean, bigint, bigint) from public;
 -- The server's own connection for the password checks runs the checks' steps and nothing else.
 grant execute on function password_check_opened(integer, text, integer) to divivored_checks;
