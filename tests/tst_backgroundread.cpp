@@ -117,6 +117,15 @@ void TestBackgroundRead::nextStatementWaitsForTheRows()
     QCOMPARE(boxes->count(), 0);
 }
 
+namespace {
+// A statement run on the connection past the read's holder, as a Qt SQL model runs one.
+bool statementPastTheHolderAnswers()
+{
+    QSqlQuery direct(QSqlDatabase::database());
+    return direct.exec(QStringLiteral("select 3")) && direct.next() && direct.value(0).toInt() == 3;
+}
+} // namespace
+
 // A Qt SQL model keeps its own copy of the connection and runs its statements
 // on it directly; the client library then drops the read's result for them.
 void TestBackgroundRead::statementPastTheHolderStillLeavesTheRows()
@@ -125,10 +134,7 @@ void TestBackgroundRead::statementPastTheHolderStillLeavesTheRows()
     QSignalSpy finished(&read, &BackgroundRead::finished);
     QVERIFY(read.start(slowRows, slowValues(2000)));
 
-    QSqlQuery direct(QSqlDatabase::database());
-    QVERIFY(direct.exec(QStringLiteral("select 3")));
-    QVERIFY(direct.next());
-    QCOMPARE(direct.value(0).toInt(), 3);
+    QVERIFY(statementPastTheHolderAnswers());
 
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.first().first().toBool(), true);
@@ -186,10 +192,7 @@ void TestBackgroundRead::rowsTakenOneByOneWhileTheyArrive()
     QTRY_VERIFY(taken.handed > 0);
     QCOMPARE(finished.count(), 0);
     if (statementPast) {
-        QSqlQuery direct(QSqlDatabase::database());
-        QVERIFY(direct.exec(QStringLiteral("select 3")));
-        QVERIFY(direct.next());
-        QCOMPARE(direct.value(0).toInt(), 3);
+        QVERIFY(statementPastTheHolderAnswers());
     }
 
     QVERIFY(finished.wait(10000));
