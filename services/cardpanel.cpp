@@ -8,6 +8,9 @@
 #include "framework/suredialog.h"
 #include "platform/messages.h"
 
+#include <algorithm>
+#include <functional>
+
 CardPanel::CardPanel(QWidget *parent)
     : QWidget(parent)
 {
@@ -49,8 +52,14 @@ bool CardPanel::removeRows(const QModelIndexList &indexes, const std::function<b
 {
     if (!SureDialog::ask(this, indexes.size()))
         return false;
-    for (const QModelIndex &index : indexes) {
-        const int id = rowId(index);
+    // Newest first: a return goes before the receipt it returns, which the
+    // server keeps while a return of it stands.
+    QVector<int> ids;
+    ids.reserve(indexes.size());
+    for (const QModelIndex &index : indexes)
+        ids.append(rowId(index));
+    std::sort(ids.begin(), ids.end(), std::greater<int>());
+    for (const int id : qAsConst(ids)) {
         if (removeById(id) && !location.isEmpty())
             Audit::instance()->writeEntry(location, entry.arg(id));
     }

@@ -85,6 +85,7 @@ private:
     int clerk = 0;
     QList<int> spareReceipts; // for the deletions
     int returnable = -1;      // for a return edited into a payment
+    int unpaid = -1;          // a line that took no money: nothing to return
 };
 
 using Work = std::function<bool(TestServerRights &)>;
@@ -132,9 +133,9 @@ void TestServerRights::initTestCase()
     admin = created("Администраторова Анна", adminPassword);
     limited = created("Безправов Борис", limitedPassword);
     clerk = created("Регистраторова Вера", clerkPassword);
-    receipt = value("insert into receipts (ph, usl, cassir, amount) values (:person, :service, :admin, 1)"
-                    " returning id",
-                    {{":person", person}, {":service", service}, {":admin", admin}})
+    receipt = value("insert into receipts (ph, usl, cassir, amount, pay_type)"
+                    " values (:person, :service, :admin, 1, :payType) returning id",
+                    {{":person", person}, {":service", service}, {":admin", admin}, {":payType", payType}})
                   .toInt();
     programme = value("insert into learning_progs (name, paid) values ('Охрана труда', true) returning id").toInt();
     education = value("insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom)"
@@ -165,11 +166,15 @@ void TestServerRights::initTestCase()
                                {{":person", person}, {":service", service}, {":admin", admin}})
                              .toInt();
     QVERIFY(!spareReceipts.contains(0));
-    returnable = value("insert into receipts (ph, usl, cassir, amount) values (:person, :service, :admin, 3)"
-                       " returning id",
-                       {{":person", person}, {":service", service}, {":admin", admin}})
+    returnable = value("insert into receipts (ph, usl, cassir, amount, pay_type)"
+                       " values (:person, :service, :admin, 3, :payType) returning id",
+                       {{":person", person}, {":service", service}, {":admin", admin}, {":payType", payType}})
                      .toInt();
-    QVERIFY(returnable > 0);
+    unpaid = value("insert into receipts (ph, usl, cassir, amount) values (:person, :service, :admin, 4)"
+                   " returning id",
+                   {{":person", person}, {":service", service}, {":admin", admin}})
+                 .toInt();
+    QVERIFY(returnable > 0 && unpaid > 0);
 }
 
 QString TestServerRights::state()
@@ -444,6 +449,13 @@ void TestServerRights::refusedWithoutTheRight_data()
         << QStringList{"begin", returned.arg("cassir"), returned.arg("cassir"), "rollback"} << returnedTwice << clerk;
     QTest::newRow("a receipt returned again in one's own name")
         << QStringList{"begin", returned.arg("cassir"), returned.arg("%me"), "rollback"} << returnedTwice << clerk;
+    QTest::newRow("a returned receipt deleted, its return left")
+        << QStringList{"begin", returned.arg("cassir"), "delete from receipts where id = %receipt", "rollback"}
+        << returnedTwice << clerk;
+    QTest::newRow("a returned receipt changed away from its return")
+        << QStringList{"begin", returned.arg("cassir"), "update receipts set amount = 7 where id = %receipt",
+                       "rollback"}
+        << returnedTwice << clerk;
     QTest::newRow("receipt numbers drawn over several logins")
         << QStringList{"do $$ declare who integer; token text; begin for i in 1..3 loop"
                        " call login('" + clerkPassword + "', who, token);"
@@ -462,6 +474,9 @@ void TestServerRights::refusedWithoutTheRight_data()
                                         << QStringLiteral("Номер проживания не меняется") << clerk;
     QTest::newRow("the persons list's figures kept in one's own transaction")
         << QStringList{"begin", "select refresh_person_figures(array[%person])", "rollback"} << deniedFunction
+        << nobody;
+    QTest::newRow("the persons list's links kept in one's own transaction")
+        << QStringList{"begin", "select refresh_person_links(array[%person])", "rollback"} << deniedFunction
         << nobody;
     QTest::newRow("the rates' terms kept in one's own transaction")
         << QStringList{"begin", "select refresh_rate_terms(null)", "rollback"} << deniedFunction << nobody;
@@ -930,6 +945,10 @@ void TestServerRights::rowsNameTheSessionsUser_data()
                        " values (%programme, %payType, %admin, %person) returning cassir"}
         << "me";
     const QString returnType = QStringLiteral("(select min(id) from pay_type where type = -1)");
+    QTest::newRow("a return of a line that took no money, in its cashier's name")
+        << QStringList{"insert into receipts (ph, usl, num, cassir, amount, pay_type) select ph, usl, num, cassir,"
+                       " amount, " + returnType + " from receipts where id = %unpaid returning cassir"}
+        << "me";
     QTest::newRow("a return edited into a receipt that takes money")
         << QStringList{"insert into receipts (ph, usl, num, cassir, amount, pay_type) select ph, usl, num, cassir,"
                        " amount, " + returnType + " from receipts where id = %returnable",
@@ -963,7 +982,8 @@ void TestServerRights::rowsNameTheSessionsUser()
     logIn(clerkPassword, clerk);
     const QMap<QString, int> ids{{"person", person}, {"payType", payType}, {"admin", admin}, {"me", clerk},
                                  {"room", room}, {"rate", rate}, {"receipt", receipt}, {"programme", programme},
-                                 {"service", service}, {"returnable", returnable}, {"education", education}};
+                                 {"service", service}, {"returnable", returnable}, {"education", education},
+                                 {"unpaid", unpaid}};
     QSqlQuery query(SQLDriver::getDB());
     for (const QString &statement : qAsConst(statements))
         QVERIFY2(query.exec(withIds(statement, ids)), qPrintable(query.lastError().text()));

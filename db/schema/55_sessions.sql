@@ -254,7 +254,8 @@ language sql immutable as $$
     select '''' || replace(replace(value, '\', '\\'), '''', '\''') || '''';
 $$;
 
--- Opens the checks' connection as this connection's only unnamed link.
+-- Opens the checks' connection as this connection's link "password_check"
+-- (closing one a cancel may have left).
 create function open_check_link() returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
@@ -267,10 +268,21 @@ begin
     if coalesce(socket, '') = '' then
         raise exception 'Сервер не принимает подключений через сокет: пароль проверить нельзя';
     end if;
-    perform server_links.dblink_connect(
+    perform close_check_link();
+    perform server_links.dblink_connect('password_check',
         format('host=%s port=%s dbname=%s user=divivored_checks application_name=divivored_checks '
                'connect_timeout=5', conninfo_value(socket), conninfo_value(current_setting('port')),
                conninfo_value(current_database())));
+end;
+$$;
+
+-- Closes the checks' connection if it is open.
+create function close_check_link() returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    if 'password_check' = any(server_links.dblink_get_connections()) then
+        perform server_links.dblink_disconnect('password_check');
+    end if;
 end;
 $$;
 
@@ -365,7 +377,6 @@ declare
     stored text;
     failed boolean;
     counted boolean := not (purpose = 'uniqueness' and writes_as_given());
-    linked boolean := false;
 begin
     if coalesce(password, '') = '' then
         return null;
@@ -374,13 +385,12 @@ begin
         -- The link is open only for each step, and a cancelled step closes it:
         -- no check leaves a connection of the server's own behind.
         perform open_check_link();
-        linked := true;
         select * into opened
-        from server_links.dblink(format('select * from public.password_check_opened(%s, %L, %s)', pg_backend_pid(),
+        from server_links.dblink('password_check',
+                                 format('select * from public.password_check_opened(%s, %L, %s)', pg_backend_pid(),
                                         purpose, coalesce(logged_user_id()::text, 'null')))
              as c(id bigint, mine bigint, everyone bigint);
-        perform server_links.dblink_disconnect();
-        linked := false;
+        perform close_check_link();
         perform pg_sleep(login_delay(opened.mine, opened.everyone));
     end if;
     if purpose = 'login' then
@@ -395,17 +405,15 @@ begin
     failed := crypt(password, coalesce(stored, gen_salt('bf', 10))) is distinct from stored;
     if counted then
         perform open_check_link();
-        linked := true;
-        perform server_links.dblink_exec(format('call public.password_check_settled(%s, %L, %s, %s)', opened.id,
+        perform server_links.dblink_exec('password_check',
+                                         format('call public.password_check_settled(%s, %L, %s, %s)', opened.id,
                                                 failed or purpose = 'uniqueness', opened.mine + 1,
                                                 opened.everyone + 1));
-        perform server_links.dblink_disconnect();
+        perform close_check_link();
     end if;
     return case when failed then null else holder end;
 exception when query_canceled then
-    if linked then
-        perform server_links.dblink_disconnect();
-    end if;
+    perform close_check_link();
     raise;
 end;
 $$;

@@ -197,7 +197,7 @@ create trigger ph_person_figures_insert
 -- The stream and region kept in the figures follow the study and work rows
 -- (both keyed by their person in id) ...
 create function person_links_follow() returns trigger
-language plpgsql set search_path = public, pg_temp as $$
+language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     if tg_op = 'INSERT' then
         perform refresh_person_links(array(select distinct n.id from new_rows n));
@@ -237,7 +237,7 @@ create trigger ph_person_work_links_delete
 -- ... and an organisation's region reaches everyone working there (a column
 -- list cannot go with transition tables, so every update of orgs comes here).
 create function person_links_follow_orgs() returns trigger
-language plpgsql set search_path = public, pg_temp as $$
+language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     perform refresh_person_links(array(
         select w.id from ph_person_work w

@@ -317,7 +317,8 @@ $$;
 
 -- Whether a new receipt is the return of a stored one whose cashier it repeats:
 -- a receipt of the return pay type that copies a stored receipt of the person
--- whole, but for its id, its pay type and the columns a return does not copy.
+-- that took money whole, but for its id, its pay type and the columns a return
+-- does not copy.
 create function returned_cashier(receipt jsonb, kind regclass, person text, not_copied text[])
 returns boolean
 language plpgsql stable set search_path = public, pg_temp as $$
@@ -327,7 +328,9 @@ begin
     if not is_return((receipt ->> 'pay_type')::integer) then
         return false;
     end if;
-    execute format('select exists (select 1 from %s r where r.%I = $1 and (to_jsonb(r) - $2) = ($3 - $2))',
+    execute format('select exists (select 1 from %s r where r.%I = $1 and (to_jsonb(r) - $2) = ($3 - $2)'
+                   ' and r.pay_type is not null'
+                   ' and not exists (select 1 from pay_type t where t.id = r.pay_type and t.type = -1))',
                    kind, person)
         into found
         using (receipt ->> person)::integer, array['id', 'pay_type'] || not_copied, receipt;
@@ -405,21 +408,20 @@ create trigger transport_services_receipts_cassir_kept
     for each row execute function typed_receipt_cassir_kept('whom', 'external_id');
 
 -- A receipt is returned at most once. A return (a receipt of the return pay
--- type) of a stored receipt of the person is one equal to it but for its id,
--- its pay type, its cashier and the columns a return does not copy; returns of
--- a receipt are never more than the receipts so equal, whoever is their
--- cashier. Two returns of one receipt wait for each other on its row. A return
--- edited into something no stored receipt is takes the editor as its cashier:
--- the return that repeats another cashier is only the return of that receipt.
--- The arguments name the person column and the columns a return does not copy.
+-- type) of a stored receipt of the person that took money is one equal to it
+-- but for its id, its pay type, its cashier and the columns a return does not
+-- copy; returns of a receipt are never more than the receipts so equal,
+-- whoever is their cashier, neither when a return is stored nor when such a
+-- receipt is deleted or changed (returns_still_covered). Two returns of one
+-- receipt wait for each other on its row. A return edited into something no stored receipt is takes
+-- the editor as its cashier: the return that repeats another cashier is only
+-- the return of that receipt. The arguments name the person column and the
+-- columns a return does not copy.
 create function returned_once() returns trigger
 language plpgsql set search_path = public, pg_temp as $$
 declare
     ignored text[] := array['id', 'pay_type', 'cassir'] || tg_argv[1:];
-    line jsonb := to_jsonb(new) - ignored;
-    person integer := (to_jsonb(new) ->> tg_argv[0])::integer;
-    originals bigint;
-    returns bigint;
+    line jsonb;
 begin
     if not is_return(new.pay_type) then
         -- A return edited into a receipt that takes money is the editor's.
@@ -428,24 +430,44 @@ begin
         end if;
         return new;
     end if;
+    line := to_jsonb(new) - ignored;
+    if returns_covered(tg_relid, tg_argv[0], ignored, to_jsonb(new), new.id) = 0
+       and tg_op = 'UPDATE' and not writes_as_given() and line is distinct from (to_jsonb(old) - ignored) then
+        new.cassir := logged_user_id();
+    end if;
+    return new;
+end;
+$$;
+
+-- The receipts of the person equal to the one given (but for the ignored
+-- columns) that took money, other than the given row, locked; refuses when
+-- they would not cover the stored returns so equal with the one added. None
+-- refuses nothing: the return is of what nobody took.
+create function returns_covered(kind regclass, person_column text, ignored text[], receipt jsonb, except_id integer)
+returns bigint
+language plpgsql set search_path = public, pg_temp as $$
+declare
+    person integer := (receipt ->> person_column)::integer;
+    line jsonb := receipt - ignored;
+    originals bigint;
+    returns bigint;
+begin
     execute format('select count(*) from (select 1 from %s r where r.%I = $1 and r.id <> $2 and (to_jsonb(r) - $3) = $4'
+                   ' and r.pay_type is not null'
                    ' and not exists (select 1 from pay_type t where t.id = r.pay_type and t.type = -1)'
-                   ' for update of r) o', tg_relid::regclass, tg_argv[0])
-        into originals using person, new.id, ignored, line;
+                   ' for update of r) o', kind, person_column)
+        into originals using person, except_id, ignored, line;
     if originals = 0 then
-        if tg_op = 'UPDATE' and not writes_as_given() and line is distinct from (to_jsonb(old) - ignored) then
-            new.cassir := logged_user_id();
-        end if;
-        return new;
+        return 0;
     end if;
     execute format('select count(*) from %s r where r.%I = $1 and r.id <> $2 and (to_jsonb(r) - $3) = $4'
                    ' and exists (select 1 from pay_type t where t.id = r.pay_type and t.type = -1)',
-                   tg_relid::regclass, tg_argv[0])
-        into returns using person, new.id, ignored, line;
+                   kind, person_column)
+        into returns using person, except_id, ignored, line;
     if returns >= originals then
         raise exception using errcode = 'check_violation', message = 'Эта квитанция уже возвращена';
     end if;
-    return new;
+    return originals;
 end;
 $$;
 
@@ -455,6 +477,58 @@ create trigger paid_education_receipts_returned_once before insert or update on 
     for each row execute function returned_once('whom');
 create trigger transport_services_receipts_returned_once before insert or update on transport_services_receipts
     for each row execute function returned_once('whom', 'external_id');
+
+-- A receipt that took money is deleted, or changed into another, only while
+-- the receipts equal to it still cover its returns; checked once the statement
+-- is done, so that one statement may take a receipt and its return away
+-- together. The arguments are returned_once's.
+create function returns_still_covered() returns trigger
+language plpgsql set search_path = public, pg_temp as $$
+declare
+    ignored text[] := array['id', 'pay_type', 'cassir'] || tg_argv[1:];
+    uncovered boolean;
+begin
+    execute format(
+        'select exists (select 1 from (select distinct (to_jsonb(o) ->> %1$L)::integer as person, to_jsonb(o) - $1 as line'
+        '    from old_rows o where o.pay_type is not null'
+        '    and not exists (select 1 from pay_type t where t.id = o.pay_type and t.type = -1) %3$s) c'
+        '  where (select count(*) from %2$s r where r.%1$I = c.person and (to_jsonb(r) - $1) = c.line'
+        '         and exists (select 1 from pay_type t where t.id = r.pay_type and t.type = -1))'
+        '      > (select count(*) from %2$s r where r.%1$I = c.person and (to_jsonb(r) - $1) = c.line'
+        '         and r.pay_type is not null'
+        '         and not exists (select 1 from pay_type t where t.id = r.pay_type and t.type = -1)))',
+        tg_argv[0], tg_relid::regclass,
+        -- An edit that leaves a receipt as it was, but for what a return does not copy, takes nothing away.
+        case when tg_op = 'UPDATE' then
+            'and not exists (select 1 from new_rows n where n.id = o.id and (to_jsonb(n) - $1) = (to_jsonb(o) - $1)'
+            ' and n.pay_type is not null'
+            ' and not exists (select 1 from pay_type t where t.id = n.pay_type and t.type = -1))'
+        else '' end)
+        into uncovered using ignored;
+    if uncovered then
+        raise exception using errcode = 'check_violation', message = 'Эта квитанция уже возвращена';
+    end if;
+    return null;
+end;
+$$;
+
+create trigger receipts_returns_covered_delete after delete on receipts referencing old table as old_rows
+    for each statement execute function returns_still_covered('ph', 'received', 'receiver', 'receive_date');
+create trigger receipts_returns_covered_update after update on receipts
+    referencing old table as old_rows new table as new_rows
+    for each statement execute function returns_still_covered('ph', 'received', 'receiver', 'receive_date');
+create trigger paid_education_receipts_returns_covered_delete after delete on paid_education_receipts
+    referencing old table as old_rows
+    for each statement execute function returns_still_covered('whom');
+create trigger paid_education_receipts_returns_covered_update after update on paid_education_receipts
+    referencing old table as old_rows new table as new_rows
+    for each statement execute function returns_still_covered('whom');
+create trigger transport_services_receipts_returns_covered_delete after delete on transport_services_receipts
+    referencing old table as old_rows
+    for each statement execute function returns_still_covered('whom', 'external_id');
+create trigger transport_services_receipts_returns_covered_update after update on transport_services_receipts
+    referencing old table as old_rows new table as new_rows
+    for each statement execute function returns_still_covered('whom', 'external_id');
 
 -- A person's bill number is one the session drew (get_new_bill_number) for
 -- that person, or the one the person has; no statement sets another. A drawn

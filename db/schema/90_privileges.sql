@@ -41,8 +41,8 @@ revoke execute on function lo_creat(integer), lo_create(oid), lo_from_bytea(oid,
 revoke execute on function password_digest(text), store_password(integer, text), bind_session(bytea, integer),
     unbind_session(), start_session(integer), init_permissions_for_user(integer), end_sessions_of(integer),
     note_session_use(), session_token(), journal_failed_check(text, integer, bigint, bigint), open_check_link(),
-    checked_password_holder(text, text, integer), password_check_opened(integer, text, integer),
-    refresh_person_figures(integer[]), refresh_rate_terms(integer[]) from public;
+    close_check_link(), checked_password_holder(text, text, integer), password_check_opened(integer, text, integer),
+    refresh_person_figures(integer[]), refresh_person_links(integer[]), refresh_rate_terms(integer[]) from public;
 revoke execute on procedure password_check_settled(bigint, boolean, bigint, bigint) from public;
 -- The server's own connection for the password checks runs the checks' steps and nothing else.
 grant execute on function password_check_opened(integer, text, integer) to divivored_checks;
