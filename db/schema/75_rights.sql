@@ -413,10 +413,10 @@ create trigger transport_services_receipts_cassir_kept
 -- copy; returns of a receipt are never more than the receipts so equal,
 -- whoever is their cashier, neither when a return is stored nor when such a
 -- receipt is deleted or changed (returns_still_covered). Two returns of one
--- receipt wait for each other on its row. A return edited into something no stored receipt is takes
--- the editor as its cashier: the return that repeats another cashier is only
--- the return of that receipt. The arguments name the person column and the
--- columns a return does not copy.
+-- receipt wait for each other on its row. A return edited into something no
+-- stored receipt is takes the editor as its cashier: the return that repeats
+-- another cashier is only the return of that receipt. The arguments name the
+-- person column and the columns a return does not copy.
 create function returned_once() returns trigger
 language plpgsql set search_path = public, pg_temp as $$
 declare
