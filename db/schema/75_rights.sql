@@ -431,7 +431,7 @@ begin
         return new;
     end if;
     line := to_jsonb(new) - ignored;
-    if returns_covered(tg_relid, tg_argv[0], ignored, to_jsonb(new), new.id) = 0
+    if returns_covered(tg_relid, tg_argv[0], ignored, to_jsonb(new), new.id, 1) = 0
        and tg_op = 'UPDATE' and not writes_as_given() and line is distinct from (to_jsonb(old) - ignored) then
         new.cassir := logged_user_id();
     end if;
@@ -441,10 +441,10 @@ $$;
 
 -- The receipts of the person equal to the one given (but for the ignored
 -- columns) that took money, other than the given row, locked; refuses when
--- they would not cover the stored returns so equal with the one added. None
--- refuses nothing: the return is of what nobody took.
-create function returns_covered(kind regclass, person_column text, ignored text[], receipt jsonb, except_id integer)
-returns bigint
+-- they would not cover the stored returns so equal with `adding` more. None
+-- refuses no return added: it is of what nobody took.
+create function returns_covered(kind regclass, person_column text, ignored text[], receipt jsonb, except_id integer,
+                                adding integer) returns bigint
 language plpgsql set search_path = public, pg_temp as $$
 declare
     person integer := (receipt ->> person_column)::integer;
@@ -452,19 +452,19 @@ declare
     originals bigint;
     returns bigint;
 begin
-    execute format('select count(*) from (select 1 from %s r where r.%I = $1 and r.id <> $2 and (to_jsonb(r) - $3) = $4'
-                   ' and r.pay_type is not null'
+    execute format('select count(*) from (select 1 from %s r where r.%I = $1 and r.id is distinct from $2'
+                   ' and (to_jsonb(r) - $3) = $4 and r.pay_type is not null'
                    ' and not exists (select 1 from pay_type t where t.id = r.pay_type and t.type = -1)'
                    ' for update of r) o', kind, person_column)
         into originals using person, except_id, ignored, line;
-    if originals = 0 then
+    if originals = 0 and adding > 0 then
         return 0;
     end if;
-    execute format('select count(*) from %s r where r.%I = $1 and r.id <> $2 and (to_jsonb(r) - $3) = $4'
+    execute format('select count(*) from %s r where r.%I = $1 and r.id is distinct from $2 and (to_jsonb(r) - $3) = $4'
                    ' and exists (select 1 from pay_type t where t.id = r.pay_type and t.type = -1)',
                    kind, person_column)
         into returns using person, except_id, ignored, line;
-    if returns >= originals then
+    if returns + adding > originals then
         raise exception using errcode = 'check_violation', message = 'Эта квитанция уже возвращена';
     end if;
     return originals;
@@ -486,28 +486,21 @@ create function returns_still_covered() returns trigger
 language plpgsql set search_path = public, pg_temp as $$
 declare
     ignored text[] := array['id', 'pay_type', 'cassir'] || tg_argv[1:];
-    uncovered boolean;
+    taken jsonb;
 begin
-    execute format(
-        'select exists (select 1 from (select distinct (to_jsonb(o) ->> %1$L)::integer as person, to_jsonb(o) - $1 as line'
-        '    from old_rows o where o.pay_type is not null'
-        '    and not exists (select 1 from pay_type t where t.id = o.pay_type and t.type = -1) %3$s) c'
-        '  where (select count(*) from %2$s r where r.%1$I = c.person and (to_jsonb(r) - $1) = c.line'
-        '         and exists (select 1 from pay_type t where t.id = r.pay_type and t.type = -1))'
-        '      > (select count(*) from %2$s r where r.%1$I = c.person and (to_jsonb(r) - $1) = c.line'
-        '         and r.pay_type is not null'
-        '         and not exists (select 1 from pay_type t where t.id = r.pay_type and t.type = -1)))',
-        tg_argv[0], tg_relid::regclass,
+    for taken in execute format(
+        'select distinct to_jsonb(o) - $1 from old_rows o where o.pay_type is not null'
+        ' and not exists (select 1 from pay_type t where t.id = o.pay_type and t.type = -1) %s',
         -- An edit that leaves a receipt as it was, but for what a return does not copy, takes nothing away.
         case when tg_op = 'UPDATE' then
             'and not exists (select 1 from new_rows n where n.id = o.id and (to_jsonb(n) - $1) = (to_jsonb(o) - $1)'
             ' and n.pay_type is not null'
             ' and not exists (select 1 from pay_type t where t.id = n.pay_type and t.type = -1))'
         else '' end)
-        into uncovered using ignored;
-    if uncovered then
-        raise exception using errcode = 'check_violation', message = 'Эта квитанция уже возвращена';
-    end if;
+        using ignored
+    loop
+        perform returns_covered(tg_relid, tg_argv[0], ignored, taken, null, 0);
+    end loop;
     return null;
 end;
 $$;
