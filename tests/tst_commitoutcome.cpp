@@ -181,6 +181,8 @@ private slots:
     void cutStay();
     void cutPaymentEdit_data();
     void cutPaymentEdit();
+    void cutBeforeWrite_data();
+    void cutBeforeWrite();
 
 private:
     int room = -1;
@@ -589,6 +591,32 @@ void TestCommitOutcome::cutPaymentEdit()
         QVERIFY(Payments::instance()->update(*payment));
         QCOMPARE(summ(), 3000.0);
     }
+}
+
+void TestCommitOutcome::cutBeforeWrite_data()
+{
+    QTest::addColumn<MoneyWrite>("write");
+    QTest::newRow("payment") << MoneyWrite::Payment;
+    QTest::newRow("service receipt") << MoneyWrite::ExtraServiceReceipt;
+    QTest::newRow("education receipt") << MoneyWrite::PaidEducationReceipt;
+    QTest::newRow("transport receipt") << MoneyWrite::TransportReceipt;
+}
+
+// The connection is cut while the program is idle, before the write is sent:
+// what the program reports is what is stored, and the write entered again
+// (when reported failed) stores it once.
+void TestCommitOutcome::cutBeforeWrite()
+{
+    QFETCH(MoneyWrite, write);
+    TestDatabase::run(QStringLiteral("delete from %1").arg(tableOf(write)));
+    proxy->cut();
+    MessageRecorder boxes;
+    const int id = store(write, user->id());
+    QCOMPARE(storedRows(write), id > 0 ? 1 : 0);
+    QCOMPARE(boxes.count(), id > 0 ? 0 : 1);
+    if (id <= 0)
+        QVERIFY(store(write, user->id()) > 0);
+    QCOMPARE(storedRows(write), 1);
 }
 
 QTEST_MAIN(TestCommitOutcome)
