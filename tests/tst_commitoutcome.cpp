@@ -8,6 +8,7 @@
 #include "financefixture.h"
 #include "loggeduser.h"
 #include "messagerecorder.h"
+#include "records/accommodation.h"
 #include "tcpproxy.h"
 #include "testdatabase.h"
 
@@ -101,6 +102,59 @@ int storedRows(MoneyWrite write)
         .toInt();
 }
 
+// The pay type of returns, as the card's panels take it.
+constexpr int ReturnType = 65;
+
+// Stores a return of the stored receipt as the card's panels do: the receipt
+// again, with the return pay type; true when reported stored.
+template<typename Repository>
+bool storeReturnOf(int id)
+{
+    auto receipt = Repository::instance()->byId(id, false);
+    if (!receipt)
+        return false;
+    receipt->setPayType(PayType(ReturnType));
+    return Repository::instance()->create(*receipt);
+}
+
+bool storeReturn(MoneyWrite write, int id)
+{
+    switch (write) {
+    case MoneyWrite::Payment:
+        return false;
+    case MoneyWrite::ExtraServiceReceipt:
+        return storeReturnOf<Receipts>(id);
+    case MoneyWrite::PaidEducationReceipt:
+        return storeReturnOf<PaidEducationReceipts>(id);
+    case MoneyWrite::TransportReceipt:
+        return storeReturnOf<TransportServiceReceipts>(id);
+    }
+    return false;
+}
+
+bool remove(MoneyWrite write, int id)
+{
+    switch (write) {
+    case MoneyWrite::Payment:
+        return Payments::instance()->removeById(id);
+    case MoneyWrite::ExtraServiceReceipt:
+        return Receipts::instance()->removeById(id);
+    case MoneyWrite::PaidEducationReceipt:
+        return PaidEducationReceipts::instance()->removeById(id);
+    case MoneyWrite::TransportReceipt:
+        return TransportServiceReceipts::instance()->removeById(id);
+    }
+    return false;
+}
+
+int returnsStored(MoneyWrite write)
+{
+    return TestDatabase::value(QStringLiteral("select count(*) from %1 where pay_type = %2")
+                                   .arg(tableOf(write))
+                                   .arg(ReturnType))
+        .toInt();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(CommitBreaker::Cut)
@@ -119,8 +173,20 @@ private slots:
     void cutCommit();
     void cutMoneyWrite_data();
     void cutMoneyWrite();
+    void cutReturn_data();
+    void cutReturn();
+    void cutDeletion_data();
+    void cutDeletion();
+    void cutStay_data();
+    void cutStay();
+    void cutPaymentEdit_data();
+    void cutPaymentEdit();
+    void cutBeforeWrite_data();
+    void cutBeforeWrite();
 
 private:
+    int room = -1;
+    int rate = -1;
     std::unique_ptr<TcpProxy> proxy;
     std::unique_ptr<LoggedUser> user;
 };
@@ -137,6 +203,12 @@ void TestCommitOutcome::initTestCase()
     QVERIFY(user->isLoggedIn());
     QVERIFY(user->grant("ph_person", true, true));
     QVERIFY(user->grant("accm_payments", true, true));
+    QVERIFY(TestDatabase::run("insert into pay_type values (65, 'Возврат', -1, null, null, null, null)").isActive());
+    room = TestDatabase::value("insert into rooms values(DEFAULT, '301', 3, 2, null, null, null) returning id").toInt();
+    rate = TestDatabase::value("insert into rates values(DEFAULT, 'Стандарт', 'Место', 1000, 100, null, null, 2, true,"
+                               " null, null, null, (select min(id) from checkout_formulas)) returning id")
+               .toInt();
+    QVERIFY(room > 0 && rate > 0);
 }
 
 void TestCommitOutcome::cleanupTestCase()
@@ -224,6 +296,20 @@ void TestCommitOutcome::cutMoneyWrite_data()
                                                     << QString();
     QTest::newRow("transport receipt, answer lost") << MoneyWrite::TransportReceipt << Cut::AfterCommit << true
                                                     << QString();
+    QTest::newRow("service receipt, session ended first")
+        << MoneyWrite::ExtraServiceReceipt << Cut::BackendEnded << false << "SQL error";
+    QTest::newRow("education receipt, session ended first")
+        << MoneyWrite::PaidEducationReceipt << Cut::BackendEnded << false << "SQL error";
+    QTest::newRow("transport receipt, session ended first")
+        << MoneyWrite::TransportReceipt << Cut::BackendEnded << false << "SQL error";
+    QTest::newRow("payment, server out of reach")
+        << MoneyWrite::Payment << Cut::ServerGone << false << "Нет связи с сервером";
+    QTest::newRow("service receipt, server out of reach")
+        << MoneyWrite::ExtraServiceReceipt << Cut::ServerGone << false << "Нет связи с сервером";
+    QTest::newRow("education receipt, server out of reach")
+        << MoneyWrite::PaidEducationReceipt << Cut::ServerGone << false << "Нет связи с сервером";
+    QTest::newRow("transport receipt, server out of reach")
+        << MoneyWrite::TransportReceipt << Cut::ServerGone << false << "Нет связи с сервером";
 }
 
 // A write of money sent alone, whose answer is lost, is asked about as a
@@ -254,7 +340,8 @@ void TestCommitOutcome::cutMoneyWrite()
     proxy->setRefusing(false);
 
     QCOMPARE(id > 0, reportedStored);
-    QCOMPARE(storedRows(write), reportedStored ? 1 : 0);
+    // Out of reach, the server stored it and the program says it cannot tell.
+    QCOMPARE(storedRows(write), reportedStored || cut == Cut::ServerGone ? 1 : 0);
     if (reportedStored)
         QCOMPARE(TestDatabase::value(QStringLiteral("select count(*) from %1 where id = %2").arg(table).arg(id))
                      .toInt(),
@@ -262,12 +349,274 @@ void TestCommitOutcome::cutMoneyWrite()
     QCOMPARE(boxes.count(), boxTitle.isEmpty() ? 0 : 1);
     QCOMPARE(boxes.lastTitle(), boxTitle);
 
-    if (!reportedStored) {
+    if (!reportedStored && cut != Cut::ServerGone) {
         dropHold.dismiss();
         CommitHolder::releaseCommitsOn(table);
         QVERIFY(store(write, user->id()) > 0);
         QCOMPARE(storedRows(write), 1);
     }
+}
+
+namespace {
+
+// The three ways a cut ends, as the rows of the cases below name them: whether
+// the program reports the write stored, whether the server stored it, and the
+// box shown (empty for none).
+struct Expected
+{
+    bool reported;
+    bool stored;
+    QString box;
+};
+
+Expected expectedFor(Cut cut)
+{
+    switch (cut) {
+    case Cut::AfterCommit:
+        return {true, true, QString()};
+    case Cut::BackendEnded:
+        return {false, false, QStringLiteral("SQL error")};
+    case Cut::ServerGone:
+        return {false, true, QStringLiteral("Нет связи с сервером")};
+    }
+    return {};
+}
+
+void addCutRows(const QList<MoneyWrite> &writes)
+{
+    QTest::addColumn<MoneyWrite>("write");
+    QTest::addColumn<Cut>("cut");
+    const QMap<MoneyWrite, QString> names{{MoneyWrite::Payment, "payment"},
+                                          {MoneyWrite::ExtraServiceReceipt, "service receipt"},
+                                          {MoneyWrite::PaidEducationReceipt, "education receipt"},
+                                          {MoneyWrite::TransportReceipt, "transport receipt"}};
+    for (const MoneyWrite write : writes) {
+        QTest::newRow(qPrintable(names.value(write) + ", answer lost")) << write << Cut::AfterCommit;
+        QTest::newRow(qPrintable(names.value(write) + ", session ended first")) << write << Cut::BackendEnded;
+        QTest::newRow(qPrintable(names.value(write) + ", server out of reach")) << write << Cut::ServerGone;
+    }
+}
+
+} // namespace
+
+void TestCommitOutcome::cutReturn_data()
+{
+    addCutRows({MoneyWrite::ExtraServiceReceipt, MoneyWrite::PaidEducationReceipt, MoneyWrite::TransportReceipt});
+}
+
+// A return of a paid receipt whose COMMIT meets a cut: reported as stored, and
+// the return made again afterwards (as the cashier would press "return" once
+// more) never stores a second return of the one receipt.
+void TestCommitOutcome::cutReturn()
+{
+    QFETCH(MoneyWrite, write);
+    QFETCH(Cut, cut);
+    const Expected expected = expectedFor(cut);
+    const QString table = tableOf(write);
+    TestDatabase::run(QStringLiteral("delete from %1").arg(table));
+    const int paid = store(write, user->id());
+    QVERIFY(paid > 0);
+
+    QVERIFY(CommitHolder::holdCommitsOn(table, "insert"));
+    auto dropHold = qScopeGuard([this, table] {
+        CommitHolder::releaseCommitsOn(table);
+        proxy->setRefusing(false);
+    });
+    MessageRecorder boxes;
+    CommitBreaker breaker(cut, proxy.get());
+    breaker.start();
+    QVERIFY(breaker.waitUntilHolding());
+    const bool reported = storeReturn(write, paid);
+    QVERIFY(breaker.wait(20000));
+    QVERIFY(breaker.hasBroken());
+    proxy->setRefusing(false);
+
+    QCOMPARE(reported, expected.reported);
+    QCOMPARE(returnsStored(write), expected.stored ? 1 : 0);
+    QCOMPARE(boxes.count(), expected.box.isEmpty() ? 0 : 1);
+    QCOMPARE(boxes.lastTitle(), expected.box);
+
+    dropHold.dismiss();
+    CommitHolder::releaseCommitsOn(table);
+    storeReturn(write, paid);
+    QCOMPARE(returnsStored(write), 1);
+    QCOMPARE(storedRows(write), 2);
+}
+
+void TestCommitOutcome::cutDeletion_data()
+{
+    addCutRows({MoneyWrite::Payment, MoneyWrite::ExtraServiceReceipt, MoneyWrite::PaidEducationReceipt,
+                MoneyWrite::TransportReceipt});
+}
+
+// A deletion of a payment or receipt (the card's panels delete row by row)
+// whose COMMIT meets a cut.
+void TestCommitOutcome::cutDeletion()
+{
+    QFETCH(MoneyWrite, write);
+    QFETCH(Cut, cut);
+    const Expected expected = expectedFor(cut);
+    const QString table = tableOf(write);
+    TestDatabase::run(QStringLiteral("delete from %1").arg(table));
+    const int id = store(write, user->id());
+    QVERIFY(id > 0);
+
+    QVERIFY(CommitHolder::holdCommitsOn(table, "delete"));
+    auto dropHold = qScopeGuard([this, table] {
+        CommitHolder::releaseCommitsOn(table);
+        proxy->setRefusing(false);
+    });
+    MessageRecorder boxes;
+    CommitBreaker breaker(cut, proxy.get());
+    breaker.start();
+    QVERIFY(breaker.waitUntilHolding());
+    const bool reported = remove(write, id);
+    QVERIFY(breaker.wait(20000));
+    QVERIFY(breaker.hasBroken());
+    proxy->setRefusing(false);
+
+    QCOMPARE(reported, expected.reported);
+    QCOMPARE(storedRows(write), expected.stored ? 0 : 1);
+    QCOMPARE(boxes.count(), expected.box.isEmpty() ? 0 : 1);
+    QCOMPARE(boxes.lastTitle(), expected.box);
+
+    dropHold.dismiss();
+    CommitHolder::releaseCommitsOn(table);
+    QVERIFY(remove(write, id));
+    QCOMPARE(storedRows(write), 0);
+}
+
+void TestCommitOutcome::cutStay_data()
+{
+    QTest::addColumn<Cut>("cut");
+    QTest::newRow("answer lost") << Cut::AfterCommit;
+    QTest::newRow("session ended first") << Cut::BackendEnded;
+    QTest::newRow("server out of reach") << Cut::ServerGone;
+}
+
+// A new stay, stored with its sum in one transaction, whose COMMIT meets a cut;
+// entered again when reported failed, it is stored once.
+void TestCommitOutcome::cutStay()
+{
+    QFETCH(Cut, cut);
+    const Expected expected = expectedFor(cut);
+    TestDatabase::run("delete from accommodation");
+    QVERIFY(CommitHolder::holdCommitsOn("accommodation", "insert"));
+    auto dropHold = qScopeGuard([this] {
+        CommitHolder::releaseCommitsOn("accommodation");
+        proxy->setRefusing(false);
+    });
+    const auto stays = [] {
+        return TestDatabase::value(QStringLiteral("select count(*) from accommodation where whom = %1")
+                                       .arg(FinanceFixture::Petrov))
+            .toInt();
+    };
+    AccommodationEntry entry(-1, Person(FinanceFixture::Petrov), QDateTime(QDate(2024, 3, 1), QTime(14, 0)),
+                             QDateTime(QDate(2024, 3, 4), QTime(12, 0)), Room(room), Rate(rate), std::nullopt, 0);
+    MessageRecorder boxes;
+    CommitBreaker breaker(cut, proxy.get());
+    breaker.start();
+    QVERIFY(breaker.waitUntilHolding());
+    const bool reported = Accommodation::instance()->create(entry);
+    QVERIFY(breaker.wait(20000));
+    QVERIFY(breaker.hasBroken());
+    proxy->setRefusing(false);
+
+    QCOMPARE(reported, expected.reported);
+    QCOMPARE(entry.getId() > 0, expected.reported);
+    QCOMPARE(stays(), expected.stored ? 1 : 0);
+    QCOMPARE(boxes.count(), expected.box.isEmpty() ? 0 : 1);
+    QCOMPARE(boxes.lastTitle(), expected.box);
+    if (reported)
+        QCOMPARE(entry.getSumm(),
+                 TestDatabase::value(QStringLiteral("select summ from accommodation where id = %1").arg(entry.getId()))
+                     .toDouble());
+
+    dropHold.dismiss();
+    CommitHolder::releaseCommitsOn("accommodation");
+    if (cut == Cut::BackendEnded) {
+        QVERIFY(Accommodation::instance()->create(entry));
+        QCOMPARE(stays(), 1);
+    }
+}
+
+void TestCommitOutcome::cutPaymentEdit_data()
+{
+    QTest::addColumn<Cut>("cut");
+    QTest::newRow("answer lost") << Cut::AfterCommit;
+    QTest::newRow("session ended first") << Cut::BackendEnded;
+    QTest::newRow("server out of reach") << Cut::ServerGone;
+}
+
+// A payment's sum changed in the card, the COMMIT cut: the sum stored is the
+// one the program reports, and a payment reported stored is edited again
+// without a "changed elsewhere" refusal.
+void TestCommitOutcome::cutPaymentEdit()
+{
+    QFETCH(Cut, cut);
+    const Expected expected = expectedFor(cut);
+    TestDatabase::run("delete from payments");
+    const int id = store(MoneyWrite::Payment, user->id());
+    QVERIFY(id > 0);
+    std::optional<Payment> payment = Payments::instance()->byId(id, true);
+    QVERIFY(payment);
+    payment->setSumm(2500);
+
+    QVERIFY(CommitHolder::holdCommitsOn("payments", "update"));
+    auto dropHold = qScopeGuard([this] {
+        CommitHolder::releaseCommitsOn("payments");
+        proxy->setRefusing(false);
+    });
+    MessageRecorder boxes;
+    CommitBreaker breaker(cut, proxy.get());
+    breaker.start();
+    QVERIFY(breaker.waitUntilHolding());
+    const bool reported = Payments::instance()->update(*payment);
+    QVERIFY(breaker.wait(20000));
+    QVERIFY(breaker.hasBroken());
+    proxy->setRefusing(false);
+
+    const auto summ = [id] {
+        return TestDatabase::value(QStringLiteral("select summ from payments where id = %1").arg(id)).toDouble();
+    };
+    QCOMPARE(reported, expected.reported);
+    QCOMPARE(summ(), expected.stored ? 2500.0 : 1500.0);
+    QCOMPARE(boxes.count(), expected.box.isEmpty() ? 0 : 1);
+    QCOMPARE(boxes.lastTitle(), expected.box);
+
+    dropHold.dismiss();
+    CommitHolder::releaseCommitsOn("payments");
+    if (reported) {
+        payment->setSumm(3000);
+        QVERIFY(Payments::instance()->update(*payment));
+        QCOMPARE(summ(), 3000.0);
+    }
+}
+
+void TestCommitOutcome::cutBeforeWrite_data()
+{
+    QTest::addColumn<MoneyWrite>("write");
+    QTest::newRow("payment") << MoneyWrite::Payment;
+    QTest::newRow("service receipt") << MoneyWrite::ExtraServiceReceipt;
+    QTest::newRow("education receipt") << MoneyWrite::PaidEducationReceipt;
+    QTest::newRow("transport receipt") << MoneyWrite::TransportReceipt;
+}
+
+// The connection is cut while the program is idle, before the write is sent:
+// what the program reports is what is stored, and the write entered again
+// (when reported failed) stores it once.
+void TestCommitOutcome::cutBeforeWrite()
+{
+    QFETCH(MoneyWrite, write);
+    TestDatabase::run(QStringLiteral("delete from %1").arg(tableOf(write)));
+    proxy->cut();
+    MessageRecorder boxes;
+    const int id = store(write, user->id());
+    QCOMPARE(storedRows(write), id > 0 ? 1 : 0);
+    QCOMPARE(boxes.count(), id > 0 ? 0 : 1);
+    if (id <= 0)
+        QVERIFY(store(write, user->id()) > 0);
+    QCOMPARE(storedRows(write), 1);
 }
 
 QTEST_MAIN(TestCommitOutcome)
