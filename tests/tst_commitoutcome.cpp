@@ -382,6 +382,15 @@ Expected expectedFor(Cut cut)
     return {};
 }
 
+// Each of the three cuts, as a row of its own.
+void addCutRows()
+{
+    QTest::addColumn<Cut>("cut");
+    QTest::newRow("answer lost") << Cut::AfterCommit;
+    QTest::newRow("session ended first") << Cut::BackendEnded;
+    QTest::newRow("server out of reach") << Cut::ServerGone;
+}
+
 void addCutRows(const QList<MoneyWrite> &writes)
 {
     QTest::addColumn<MoneyWrite>("write");
@@ -488,10 +497,7 @@ void TestCommitOutcome::cutDeletion()
 
 void TestCommitOutcome::cutStay_data()
 {
-    QTest::addColumn<Cut>("cut");
-    QTest::newRow("answer lost") << Cut::AfterCommit;
-    QTest::newRow("session ended first") << Cut::BackendEnded;
-    QTest::newRow("server out of reach") << Cut::ServerGone;
+    addCutRows();
 }
 
 // A new stay, stored with its sum in one transaction, whose COMMIT meets a cut;
@@ -542,10 +548,7 @@ void TestCommitOutcome::cutStay()
 
 void TestCommitOutcome::cutPaymentEdit_data()
 {
-    QTest::addColumn<Cut>("cut");
-    QTest::newRow("answer lost") << Cut::AfterCommit;
-    QTest::newRow("session ended first") << Cut::BackendEnded;
-    QTest::newRow("server out of reach") << Cut::ServerGone;
+    addCutRows();
 }
 
 // A payment's sum changed in the card, the COMMIT cut: the sum stored is the
