@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include <functional>
+
 #include <memory>
 
 namespace {
@@ -185,6 +187,8 @@ private slots:
     void cutBeforeWrite();
 
 private:
+    bool cutDuring(Cut cut, const QString &table, const QString &events, const std::function<bool()> &write);
+
     int room = -1;
     int rate = -1;
     std::unique_ptr<TcpProxy> proxy;
@@ -217,6 +221,30 @@ void TestCommitOutcome::cleanupTestCase()
                        TestDatabase::password());
 }
 
+// Runs the write while its COMMIT of the change (events) to the table waits on
+// a hold, which the cut then breaks; what the program reported. Afterwards the
+// hold is gone and the proxy takes connections again; a failed set-up fails
+// the case.
+bool TestCommitOutcome::cutDuring(Cut cut, const QString &table, const QString &events,
+                                  const std::function<bool()> &write)
+{
+    bool reported = false;
+    [&] {
+        QVERIFY(CommitHolder::holdCommitsOn(table, events));
+        const auto dropHold = qScopeGuard([this, &table] {
+            CommitHolder::releaseCommitsOn(table);
+            proxy->setRefusing(false);
+        });
+        CommitBreaker breaker(cut, proxy.get());
+        breaker.start();
+        QVERIFY(breaker.waitUntilHolding());
+        reported = write();
+        QVERIFY(breaker.wait(20000));
+        QVERIFY(breaker.hasBroken());
+    }();
+    return reported;
+}
+
 void TestCommitOutcome::cutCommit_data()
 {
     QTest::addColumn<Cut>("cut");
@@ -240,24 +268,13 @@ void TestCommitOutcome::cutCommit()
     QFETCH(int, storedRows);
     QFETCH(QString, boxTitle);
 
-    // The COMMIT of a new person waits on the breaker's lock.
-    QVERIFY(CommitHolder::holdCommitsOn("ph_person", "insert"));
-    auto dropHold = qScopeGuard([this] {
-        CommitHolder::releaseCommitsOn("ph_person");
-        proxy->setRefusing(false);
-    });
-
     PersonRegistrationCardWindow card;
     card.clear();
     card.findChild<QLineEdit *>("fioLineEdit")->setText(surname + " Пётр Петрович");
     MessageRecorder boxes;
-    CommitBreaker breaker(cut, proxy.get());
-    breaker.start();
-    QVERIFY(breaker.waitUntilHolding());
-    const bool written = card.write();
-    QVERIFY(breaker.wait(20000));
-    QVERIFY(breaker.hasBroken());
-    proxy->setRefusing(false);
+    const bool written = cutDuring(cut, "ph_person", "insert", [&card] { return card.write(); });
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(written, reportedStored);
     QCOMPARE(card.getPerson().getId() > 0, reportedStored);
@@ -269,8 +286,6 @@ void TestCommitOutcome::cutCommit()
 
     // Written again once the server is reached: a stored person is updated, one
     // not stored is stored once.
-    dropHold.dismiss();
-    CommitHolder::releaseCommitsOn("ph_person");
     if (cut == Cut::ServerGone)
         return; // the user was told to look before entering it again
     card.findChild<QLineEdit *>("fioLineEdit")->setText(surname + " Пётр Павлович");
@@ -324,20 +339,14 @@ void TestCommitOutcome::cutMoneyWrite()
 
     const QString table = tableOf(write);
     TestDatabase::run(QStringLiteral("delete from %1").arg(table));
-    QVERIFY(CommitHolder::holdCommitsOn(table, "insert"));
-    auto dropHold = qScopeGuard([this, table] {
-        CommitHolder::releaseCommitsOn(table);
-        proxy->setRefusing(false);
-    });
-
     MessageRecorder boxes;
-    CommitBreaker breaker(cut, proxy.get());
-    breaker.start();
-    QVERIFY(breaker.waitUntilHolding());
-    const int id = store(write, user->id());
-    QVERIFY(breaker.wait(20000));
-    QVERIFY(breaker.hasBroken());
-    proxy->setRefusing(false);
+    int id = 0;
+    cutDuring(cut, table, "insert", [&] {
+        id = store(write, user->id());
+        return id > 0;
+    });
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(id > 0, reportedStored);
     // Out of reach, the server stored it and the program says it cannot tell.
@@ -350,8 +359,6 @@ void TestCommitOutcome::cutMoneyWrite()
     QCOMPARE(boxes.lastTitle(), boxTitle);
 
     if (!reportedStored && cut != Cut::ServerGone) {
-        dropHold.dismiss();
-        CommitHolder::releaseCommitsOn(table);
         QVERIFY(store(write, user->id()) > 0);
         QCOMPARE(storedRows(write), 1);
     }
@@ -426,27 +433,16 @@ void TestCommitOutcome::cutReturn()
     const int paid = store(write, user->id());
     QVERIFY(paid > 0);
 
-    QVERIFY(CommitHolder::holdCommitsOn(table, "insert"));
-    auto dropHold = qScopeGuard([this, table] {
-        CommitHolder::releaseCommitsOn(table);
-        proxy->setRefusing(false);
-    });
     MessageRecorder boxes;
-    CommitBreaker breaker(cut, proxy.get());
-    breaker.start();
-    QVERIFY(breaker.waitUntilHolding());
-    const bool reported = storeReturn(write, paid);
-    QVERIFY(breaker.wait(20000));
-    QVERIFY(breaker.hasBroken());
-    proxy->setRefusing(false);
+    const bool reported = cutDuring(cut, table, "insert", [write, paid] { return storeReturn(write, paid); });
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(reported, expected.reported);
     QCOMPARE(returnsStored(write), expected.stored ? 1 : 0);
     QCOMPARE(boxes.count(), expected.box.isEmpty() ? 0 : 1);
     QCOMPARE(boxes.lastTitle(), expected.box);
 
-    dropHold.dismiss();
-    CommitHolder::releaseCommitsOn(table);
     storeReturn(write, paid);
     QCOMPARE(returnsStored(write), 1);
     QCOMPARE(storedRows(write), 2);
@@ -470,27 +466,16 @@ void TestCommitOutcome::cutDeletion()
     const int id = store(write, user->id());
     QVERIFY(id > 0);
 
-    QVERIFY(CommitHolder::holdCommitsOn(table, "delete"));
-    auto dropHold = qScopeGuard([this, table] {
-        CommitHolder::releaseCommitsOn(table);
-        proxy->setRefusing(false);
-    });
     MessageRecorder boxes;
-    CommitBreaker breaker(cut, proxy.get());
-    breaker.start();
-    QVERIFY(breaker.waitUntilHolding());
-    const bool reported = remove(write, id);
-    QVERIFY(breaker.wait(20000));
-    QVERIFY(breaker.hasBroken());
-    proxy->setRefusing(false);
+    const bool reported = cutDuring(cut, table, "delete", [write, id] { return remove(write, id); });
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(reported, expected.reported);
     QCOMPARE(storedRows(write), expected.stored ? 0 : 1);
     QCOMPARE(boxes.count(), expected.box.isEmpty() ? 0 : 1);
     QCOMPARE(boxes.lastTitle(), expected.box);
 
-    dropHold.dismiss();
-    CommitHolder::releaseCommitsOn(table);
     QVERIFY(remove(write, id));
     QCOMPARE(storedRows(write), 0);
 }
@@ -507,11 +492,6 @@ void TestCommitOutcome::cutStay()
     QFETCH(Cut, cut);
     const Expected expected = expectedFor(cut);
     TestDatabase::run("delete from accommodation");
-    QVERIFY(CommitHolder::holdCommitsOn("accommodation", "insert"));
-    auto dropHold = qScopeGuard([this] {
-        CommitHolder::releaseCommitsOn("accommodation");
-        proxy->setRefusing(false);
-    });
     const auto stays = [] {
         return TestDatabase::value(QStringLiteral("select count(*) from accommodation where whom = %1")
                                        .arg(FinanceFixture::Petrov))
@@ -520,13 +500,10 @@ void TestCommitOutcome::cutStay()
     AccommodationEntry entry(-1, Person(FinanceFixture::Petrov), QDateTime(QDate(2024, 3, 1), QTime(14, 0)),
                              QDateTime(QDate(2024, 3, 4), QTime(12, 0)), Room(room), Rate(rate), std::nullopt, 0);
     MessageRecorder boxes;
-    CommitBreaker breaker(cut, proxy.get());
-    breaker.start();
-    QVERIFY(breaker.waitUntilHolding());
-    const bool reported = Accommodation::instance()->create(entry);
-    QVERIFY(breaker.wait(20000));
-    QVERIFY(breaker.hasBroken());
-    proxy->setRefusing(false);
+    const bool reported =
+        cutDuring(cut, "accommodation", "insert", [&entry] { return Accommodation::instance()->create(entry); });
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(reported, expected.reported);
     QCOMPARE(entry.getId() > 0, expected.reported);
@@ -538,8 +515,6 @@ void TestCommitOutcome::cutStay()
                  TestDatabase::value(QStringLiteral("select summ from accommodation where id = %1").arg(entry.getId()))
                      .toDouble());
 
-    dropHold.dismiss();
-    CommitHolder::releaseCommitsOn("accommodation");
     if (cut == Cut::BackendEnded) {
         QVERIFY(Accommodation::instance()->create(entry));
         QCOMPARE(stays(), 1);
@@ -565,19 +540,11 @@ void TestCommitOutcome::cutPaymentEdit()
     QVERIFY(payment);
     payment->setSumm(2500);
 
-    QVERIFY(CommitHolder::holdCommitsOn("payments", "update"));
-    auto dropHold = qScopeGuard([this] {
-        CommitHolder::releaseCommitsOn("payments");
-        proxy->setRefusing(false);
-    });
     MessageRecorder boxes;
-    CommitBreaker breaker(cut, proxy.get());
-    breaker.start();
-    QVERIFY(breaker.waitUntilHolding());
-    const bool reported = Payments::instance()->update(*payment);
-    QVERIFY(breaker.wait(20000));
-    QVERIFY(breaker.hasBroken());
-    proxy->setRefusing(false);
+    const bool reported =
+        cutDuring(cut, "payments", "update", [&payment] { return Payments::instance()->update(*payment); });
+    if (QTest::currentTestFailed())
+        return;
 
     const auto summ = [id] {
         return TestDatabase::value(QStringLiteral("select summ from payments where id = %1").arg(id)).toDouble();
@@ -587,8 +554,6 @@ void TestCommitOutcome::cutPaymentEdit()
     QCOMPARE(boxes.count(), expected.box.isEmpty() ? 0 : 1);
     QCOMPARE(boxes.lastTitle(), expected.box);
 
-    dropHold.dismiss();
-    CommitHolder::releaseCommitsOn("payments");
     if (reported) {
         payment->setSumm(3000);
         QVERIFY(Payments::instance()->update(*payment));
