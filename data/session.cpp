@@ -51,7 +51,7 @@ void Session::logOut()
     QSqlDatabase &connection = SQLDriver::currentDB();
     if (connection.isOpen()) {
         QSqlQuery query(connection);
-        query.exec(QStringLiteral("select end_session()"));
+        query.exec(QStringLiteral("call end_session()"));
     }
     SQLDriver::setSessionToken(QString());
     user = User();

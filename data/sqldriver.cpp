@@ -5,11 +5,14 @@
 #include "data/lockwait.h"
 
 #include <QMutexLocker>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTimeZone>
 #include <QVariant>
+
+#include <libpq-fe.h>
 
 #include <utility>
 
@@ -263,10 +266,15 @@ void SQLDriver::resumeServerSession(QSqlDatabase &connection)
     }
     if (token.isEmpty())
         return;
-    QSqlQuery query(connection);
-    query.prepare(QStringLiteral("select resume_session(:token)"));
-    query.bindValue(QStringLiteral(":token"), token);
-    query.exec();
+    // A procedure, which the driver cannot prepare: the server changes a
+    // session only between statements, never from inside one.
+    const QVariant handle = connection.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return;
+    const QByteArray value = token.toUtf8();
+    const char *values[] = {value.constData()};
+    PQclear(PQexecParams(*static_cast<PGconn *const *>(handle.constData()), "call resume_session($1, null)", 1,
+                         nullptr, values, nullptr, nullptr, 0));
 }
 
 bool SQLDriver::applySessionSetting(QSqlDatabase &connection, const QString &name, const QString &value)

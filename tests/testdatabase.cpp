@@ -237,8 +237,9 @@ bool actAsSystem()
                     {{QStringLiteral(":token"), token}}))
         return false;
     SQLDriver::setSessionToken(token);
-    QSqlQuery resumed = runAsLoggedUser(QStringLiteral("select resume_session(:token)"),
-                                        {{QStringLiteral(":token"), token}});
+    // A procedure, which the driver cannot prepare; the token is the suite's own hex.
+    QSqlQuery resumed(SQLDriver::getDB());
+    resumed.exec(QStringLiteral("call resume_session('%1', null)").arg(token));
     return resumed.next() && !resumed.isNull(0) && resumed.value(0).toInt() == 0;
 }
 

@@ -1,3 +1,4 @@
+#include "data/sqldriver.h"
 #include "login/loginstatemanager.h"
 #include "shell/auditexport.h"
 #include "testdatabase.h"
@@ -24,6 +25,10 @@ private slots:
     void authorIsTheLoggedUser_data();
     void authorIsTheLoggedUser();
     void entriesKeepTheirAuthor();
+    void everyWrittenTableIsJournalled();
+    void moneyFiguresChangesAreJournalled_data();
+    void moneyFiguresChangesAreJournalled();
+    void clientEntriesCannotPassForTheServers();
 
 private:
     int addPerson(const QString &surname, const QString &name, const QString &patronymic, int id = 0);
@@ -344,6 +349,153 @@ void TestAuditTriggers::entriesKeepTheirAuthor()
     const QList<Entry> entries = exportBlock(QStringLiteral("payments"), person, exportName(person));
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.first().user, QStringLiteral("Временный"));
+}
+
+// The catalogue: every table the program's login may write, but the journal
+// itself, has the server's journal trigger for each kind of change, on whole
+// rows, under a location no client entry may take; so a table added later
+// cannot be left out.
+void TestAuditTriggers::everyWrittenTableIsJournalled()
+{
+    QSqlQuery query(TestDatabase::ownerConnection());
+    QVERIFY(query.exec(QStringLiteral(R"(
+with written as (
+    select c.oid, c.relname from pg_class c
+    where c.relnamespace = 'public'::regnamespace and c.relkind in ('r', 'p') and c.relname <> 'audit'
+      and (has_table_privilege('divivored_app', c.oid, 'insert') or has_table_privilege('divivored_app', c.oid, 'update')
+           or has_table_privilege('divivored_app', c.oid, 'delete'))),
+journal as (
+    select t.tgrelid, t.tgtype, pg_get_triggerdef(t.oid) as definition from pg_trigger t
+    where t.tgfoid = 'audit_row_change'::regproc
+      and t.tgtype & 1 = 1 and t.tgtype & (2 | 64) = 0    -- for each row, after the change
+      and (t.tgqual is null or pg_get_triggerdef(t.oid) like '%WHEN ((old.* IS DISTINCT FROM new.*))%'))
+select (select count(*) from written),
+       coalesce((select string_agg(w.relname, ', ' order by w.relname) from written w
+                 where not exists (select 1 from journal j where j.tgrelid = w.oid and j.tgtype & 4 <> 0)
+                    or not exists (select 1 from journal j where j.tgrelid = w.oid and j.tgtype & 8 <> 0)
+                    or not exists (select 1 from journal j where j.tgrelid = w.oid and j.tgtype & 16 <> 0)), ''),
+       coalesce((select string_agg(distinct l.wher, ', ') from journal j join journal_locations l
+                 on j.definition like '%audit_row_change(''' || l.wher || ''')'), ''))")));
+    QVERIFY(query.next());
+    QVERIFY2(query.value(0).toInt() >= 25, "the login writes the reference data, the persons and the money");
+    QCOMPARE(query.value(1).toString(), QString());
+    QCOMPARE(query.value(2).toString(), QString());
+}
+
+void TestAuditTriggers::moneyFiguresChangesAreJournalled_data()
+{
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QStringList>("locations"); // of the entries the changes add, in order
+
+    const QString period = QStringLiteral("update checkout_formulas_periods set start = '%1', \"end\" = '%1'"
+                                          " where formula = (select min(id) from checkout_formulas)"
+                                          " and type = 'checkout'");
+    QTest::newRow("a stay's sum re-run under a period changed for a while")
+        << QStringList{period.arg(QStringLiteral("10:00")),
+                       QStringLiteral("update accommodation set summ = summ + 1 where id = :stay"),
+                       period.arg(QStringLiteral("12:00"))}
+        << QStringList{"checkout_formulas_periods", "accommodation", "checkout_formulas_periods"};
+    QTest::newRow("a rate's formula")
+        << QStringList{"update rates set formula = formula where id = :rate",
+                       "update rates set formula = :formula where id = :rate"}
+        << QStringList{"rates (сервер)"};
+    QTest::newRow("a programme's cost")
+        << QStringList{"update learning_progs set cost = 7800 where id = :programme"}
+        << QStringList{"learning_progs"};
+    QTest::newRow("a pay type's kind")
+        << QStringList{"update pay_type set type = -1 where id = :payType"} << QStringList{"pay_type (сервер)"};
+    QTest::newRow("the forecast rate")
+        << QStringList{"update rate_filter_value set value = value + 1"} << QStringList{"rate_filter_value"};
+}
+
+// What money figures are made of changes on the journal, with the row before
+// and after, whoever sends it and whatever right it takes.
+void TestAuditTriggers::moneyFiguresChangesAreJournalled()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(QStringList, locations);
+    const int person = addPerson(QStringLiteral("Смирнов"), QStringLiteral("Олег"), QStringLiteral("Ильич"));
+    const int stay = addStay(person);
+    // Made by the system user: the cashier may change none of them.
+    const int programme = TestDatabase::value(QStringLiteral("insert into learning_progs (name, paid, cost) values"
+                                                             " ('Охрана труда', true, 1000) returning id"))
+                              .toInt();
+    const int kind = TestDatabase::value(QStringLiteral("insert into pay_type values(DEFAULT, 'Карта', 1, null, null,"
+                                                        " null, null) returning id"))
+                         .toInt();
+    const int formula = TestDatabase::value(QStringLiteral("insert into checkout_formulas (name) values"
+                                                           " ('Сутки с 14:00') returning id"))
+                            .toInt();
+    QVERIFY(programme > 0 && kind > 0 && formula > 0);
+    int accountant = 0;
+    const QString password = QStringLiteral("accountant-%1").arg(person);
+    {
+        const TestDatabase::SystemScope system;
+        accountant = TestUsers::create(QStringLiteral("Бухгалтерова Нина Петровна"), password).getId();
+    }
+    QVERIFY(TestDatabase::runAsOwner(
+        QStringLiteral("update permissions set rd = true, wr = true where usr = %1").arg(accountant)));
+    logIn(password);
+    const int since = firstValue(QStringLiteral("select coalesce(max(id), 0) from audit"));
+
+    const QVariantMap ids{{QStringLiteral(":rate"), rate}, {QStringLiteral(":programme"), programme},
+                          {QStringLiteral(":payType"), kind}, {QStringLiteral(":formula"), formula},
+                          {QStringLiteral(":stay"), stay}};
+    for (const QString &change : changes) {
+        QVariantMap binds;
+        for (auto id = ids.cbegin(); id != ids.cend(); ++id) {
+            if (change.contains(id.key()))
+                binds.insert(id.key(), id.value());
+        }
+        QVERIFY2(run(change, binds).isActive(), qPrintable(change));
+    }
+    QSqlQuery entries = run(QStringLiteral("select wher, what, who from audit where id > :since order by id"),
+                            {{QStringLiteral(":since"), since}});
+    QStringList found;
+    while (entries.next()) {
+        const QString what = entries.value(1).toString();
+        found << entries.value(0).toString();
+        QVERIFY2(what.startsWith(QStringLiteral("Изменено: (")) && what.contains(QLatin1String(") -> (")),
+                 qPrintable(what));
+        QCOMPARE(entries.value(2).toInt(), accountant);
+    }
+    QCOMPARE(found, locations);
+}
+
+// An entry a client writes never stands under the server's locations: those of
+// its journal of every table, its logins' and the clean-up's. The window over
+// one table keeps journalling under the table's name.
+void TestAuditTriggers::clientEntriesCannotPassForTheServers()
+{
+    int keeper = 0;
+    {
+        const TestDatabase::SystemScope system;
+        keeper = TestUsers::create(QStringLiteral("Хранителева Ольга"), QStringLiteral("keeper-pass")).getId();
+    }
+    QVERIFY(TestDatabase::runAsOwner(
+        QStringLiteral("update permissions set rd = true, wr = true where usr = %1").arg(keeper)));
+    logIn(QStringLiteral("keeper-pass"));
+
+    QSqlQuery places(TestDatabase::ownerConnection());
+    QVERIFY(places.exec(QStringLiteral(
+        "select distinct coalesce(substring(pg_get_triggerdef(t.oid) from 'audit_row_change\\(''(.*)''\\)$'),"
+        " t.tgrelid::regclass::text) from pg_trigger t where t.tgfoid = 'audit_row_change'::regproc"
+        " union select unnest(array['login', 'audit'])")));
+    QStringList locations;
+    while (places.next())
+        locations << places.value(0).toString();
+    QVERIFY(locations.contains(QStringLiteral("rates (сервер)")) && locations.contains(QStringLiteral("payments"))
+            && locations.contains(QStringLiteral("users")));
+    for (const QString &location : qAsConst(locations)) {
+        QSqlQuery imitation(SQLDriver::getDB());
+        imitation.prepare(QStringLiteral("insert into audit (wher, what) values (:wher, 'Изменено: (1,x) -> (1,y)')"));
+        imitation.bindValue(QStringLiteral(":wher"), location);
+        QVERIFY2(!imitation.exec(), qPrintable(location));
+        QVERIFY2(imitation.lastError().databaseText().contains(QStringLiteral("пишет только сервер")),
+                 qPrintable(imitation.lastError().databaseText()));
+    }
+    QVERIFY(run(QStringLiteral("insert into audit (wher, what) values ('rates', 'Изменено: (1,x) -> (1,y)')"))
+                .isActive());
 }
 
 QTEST_MAIN(TestAuditTriggers)

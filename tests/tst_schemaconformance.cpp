@@ -367,9 +367,8 @@ void TestSchemaConformance::addUsersAndAudit()
     addCase("users: delete", "select delete_user(:id)", {{":id", SpareUser}});
     addRead("users: password in use", "select password_in_use(:password, :id)",
             {{":password", "secret"}, {":id", SpareUser}}, 1);
-    // The login and the re-check are procedures that commit as they go, outside
-    // any transaction: their suite is the server's rights.
-    addRead("users: end of the session", "select end_session()", {}, 1);
+    // The login, the re-check and the end of a session are procedures, which the
+    // program calls unprepared: their suite is the server's rights.
     addRead("users: by id", "select * from users where id = :id", {{":id", Cashier}}, 7, {{0, Cashier}});
     addRead("users: all", "select * from users", {}, 7);
     addRead("users: all but the reserved", "select * from users where id > 0", {}, 7);

@@ -86,6 +86,7 @@ private:
     QList<int> spareReceipts; // for the deletions
     int returnable = -1;      // for a return edited into a payment
     int unpaid = -1;          // a line that took no money: nothing to return
+    int onContract = -1;      // a paid-education receipt on a contract: it took no money either
 };
 
 using Work = std::function<bool(TestServerRights &)>;
@@ -121,6 +122,8 @@ void TestServerRights::initTestCase()
                  " null, null, (select min(id) from checkout_formulas)) returning id")
                .toInt();
     payType = value("insert into pay_type values (DEFAULT, 'Наличные', 1, null, null, null, null) returning id").toInt();
+    QVERIFY(value("insert into pay_type values (DEFAULT, 'Договор', 0, null, null, null, 7800) returning id").toInt()
+            > 0);
     service = value("insert into extra_usl (name, rate, param) values ('Прокат', 150, 2) returning id").toInt();
     person = value("insert into ph_person (surname, name, fname, gender) values ('Иванов', 'Иван', 'Иванович', true)"
                    " returning id")
@@ -175,6 +178,12 @@ void TestServerRights::initTestCase()
                    {{":person", person}, {":service", service}, {":admin", admin}})
                  .toInt();
     QVERIFY(returnable > 0 && unpaid > 0);
+    onContract = value("insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom)"
+                       " values (43, :programme, '2024-03-04',"
+                       " (select id from pay_type where type = 0 and name = 'Договор'), :admin, :person) returning id",
+                       {{":programme", programme}, {":admin", admin}, {":person", person}})
+                     .toInt();
+    QVERIFY(onContract > 0);
 }
 
 QString TestServerRights::state()
@@ -192,8 +201,13 @@ QString TestServerRights::state()
         " (select string_agg(t::text, ',' order by t.id) from receipts t),"
         " (select string_agg(t::text, ',' order by t.id) from paid_education_receipts t),"
         " (select string_agg(t::text, ',' order by t.id) from transport_services_receipts t),"
-        " (select string_agg(t::text, ',') from receipt_num t),"
-        " (select count(*) from drawn_bill_numbers),"
+        // A draw stands whatever the statement does, recorded for its user: the
+        // counters move by the recorded draws alone, and no number is bound.
+        " (select max(t.num) - (select count(*) from drawn_receipt_numbers) from receipt_num t),"
+        " (select case when t.is_called then t.last_value else t.last_value - 1 end"
+        "  - (select count(*) from drawn_bill_numbers) from bill_num_seq t),"
+        " (select count(*) from drawn_receipt_numbers where person is not null),"
+        " (select count(*) from drawn_bill_numbers where person is not null),"
         " (select count(*) from pg_largeobject_metadata),"
         " (select string_agg(t::text, ',' order by t.id) from rates t),"
         " (select string_agg(t::text, ',' order by t.id) from rooms t),"
@@ -428,6 +442,35 @@ void TestServerRights::refusedWithoutTheRight_data()
                        " values (%person, %service, get_new_receipt_number(), %me, 1) returning id into line;"
                        " delete from receipts where id = line; end loop; end $$"}
         << QStringLiteral("номеров квитанций, которые ещё не получила ни одна квитанция") << clerk;
+    // A statement writes for the user its rights were checked for, from its start
+    // to its end: the session changes only between statements, and a row that
+    // finds nobody is refused.
+    const QString noSession = QStringLiteral("Вход в систему не выполнен");
+    const QString dropped = QStringLiteral("with dropped as materialized"
+                                           " (select set_config('divivored.session', 'x', false)) ");
+    QTest::newRow("a payment with the session dropped by its own query")
+        << QStringList{dropped + "insert into payments (whom, summ, pay_date, pay_type, cassir)"
+                                 " select %person, 123.45, now(), %payType, null from dropped"}
+        << noSession << clerk;
+    QTest::newRow("payments deleted with the session dropped in a subquery")
+        << QStringList{"delete from payments where whom = %person"
+                       " and (select set_config('divivored.session', 'x', false)) is not null"}
+        << noSession << clerk;
+    QTest::newRow("a paid-education receipt paid with the session dropped")
+        << QStringList{dropped + "update paid_education_receipts set pay_type = %payType, cassir = null"
+                                 " where id = %education and exists (select from dropped)"}
+        << noSession << clerk;
+    QTest::newRow("a receipt line deleted with the session dropped")
+        << QStringList{dropped + "delete from receipts where id = %receipt and exists (select from dropped)"}
+        << noSession << clerk;
+    QTest::newRow("a session resumed inside a query")
+        << QStringList{"with resumed as materialized (select resume_session('x'))"
+                       " insert into payments (whom, summ, pay_date, pay_type, cassir)"
+                       " select %person, 123.45, now(), %payType, null from resumed"}
+        << QStringLiteral("— процедура") << clerk;
+    QTest::newRow("a session ended inside a query")
+        << QStringList{"delete from payments where whom = %person and (select end_session()) is null"}
+        << QStringLiteral("— процедура") << clerk;
     QTest::newRow("the forecast rate with nobody logged in")
         << QStringList{"update rate_filter_value set value = 1"} << notLoggedIn << nobody;
     QTest::newRow("a study group") << QStringList{"insert into groups (num) values ('1')"} << denied << clerk;
@@ -533,6 +576,8 @@ void TestServerRights::refusedWithoutTheRight()
         QCOMPARE(loggedOnServer().toInt(), me);
     else
         QVERIFY(loggedOnServer().isNull());
+    // The draws stand and count against their user for a day: the next row starts with none.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from drawn_receipt_numbers; delete from drawn_bill_numbers")));
 }
 
 // Were the login given temporary objects again, its own trigger would be
@@ -851,7 +896,7 @@ void TestServerRights::passwordChangeEndsTheOtherSessions()
 
     QVERIFY(elsewhere.exec(QStringLiteral("select logged_user_id()")) && elsewhere.next());
     QVERIFY(elsewhere.isNull(0));
-    QVERIFY(elsewhere.exec(QStringLiteral("select resume_session('%1')").arg(token)) && elsewhere.next());
+    QVERIFY(elsewhere.exec(QStringLiteral("call resume_session('%1', null)").arg(token)) && elsewhere.next());
     QVERIFY(elsewhere.isNull(0));
     QCOMPARE(loggedOnServer().toInt(), user.getId());
     QVERIFY(killConnection());
@@ -884,9 +929,12 @@ void TestServerRights::sessionsRunOut()
     QFETCH(bool, resumes);
     LoginStateManager::instance()->logout();
     logIn(clerkPassword, clerk);
+    // A token moved back in time: the ends of the clerk's sessions since (a
+    // password changed) came after its login and do not reach it.
     QVERIFY(TestDatabase::runAsOwner(
         QStringLiteral("update login_tokens set issued = now() - interval '%1 hours',"
-                       " used = now() - interval '%2 hours' where user_id = %3")
+                       " used = now() - interval '%2 hours' where user_id = %3;"
+                       " delete from session_revocations where user_id = %3")
             .arg(issuedHoursAgo)
             .arg(usedHoursAgo)
             .arg(clerk)));
@@ -949,6 +997,11 @@ void TestServerRights::rowsNameTheSessionsUser_data()
         << QStringList{"insert into receipts (ph, usl, num, cassir, amount, pay_type) select ph, usl, num, cassir,"
                        " amount, " + returnType + " from receipts where id = %unpaid returning cassir"}
         << "me";
+    QTest::newRow("a return of a paid-education receipt on a contract, in its cashier's name")
+        << QStringList{"insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom)"
+                       " select num, learning_program, pay_date, " + returnType + ", cassir, whom"
+                       " from paid_education_receipts where id = %contract returning cassir"}
+        << "me";
     QTest::newRow("a return edited into a receipt that takes money")
         << QStringList{"insert into receipts (ph, usl, num, cassir, amount, pay_type) select ph, usl, num, cassir,"
                        " amount, " + returnType + " from receipts where id = %returnable",
@@ -983,7 +1036,7 @@ void TestServerRights::rowsNameTheSessionsUser()
     const QMap<QString, int> ids{{"person", person}, {"payType", payType}, {"admin", admin}, {"me", clerk},
                                  {"room", room}, {"rate", rate}, {"receipt", receipt}, {"programme", programme},
                                  {"service", service}, {"returnable", returnable}, {"education", education},
-                                 {"unpaid", unpaid}};
+                                 {"unpaid", unpaid}, {"contract", onContract}};
     QSqlQuery query(SQLDriver::getDB());
     for (const QString &statement : qAsConst(statements))
         QVERIFY2(query.exec(withIds(statement, ids)), qPrintable(query.lastError().text()));

@@ -59,29 +59,46 @@ create unique index password_digest_key_one_row on password_digest_key ((true));
 
 -- Logged-in sessions. A login issues a random token, kept here only as its
 -- SHA-256 digest; the program presents the token again to restore the session
--- on a connection it opens later. A user's tokens go with the user, and end
--- when the user's password changes; a token lasts a working day from its login
--- at most, and less when its connections leave it unused (55_sessions.sql).
+-- on a connection it opens later. A token lasts a working day from its login
+-- at most, and less when its connections leave it unused, or when its user's
+-- sessions are ended (session_revocations; 55_sessions.sql).
+-- The server's bookkeeping of sessions refers to no other row by a foreign key:
+-- a key's check or cascade would lock rows a client's open transaction may hold
+-- (its own connection's row, a number it drew), and ending a session, or the
+-- clean-up a login makes, would wait for that transaction.
 create table login_tokens (
     digest  bytea primary key,
-    user_id integer not null references users on delete cascade,
-    issued  timestamptz not null default now(),
-    used    timestamptz not null default now()
+    user_id integer not null,
+    issued  timestamptz not null default clock_timestamp(),
+    used    timestamptz not null default clock_timestamp()
 );
 create index login_tokens_user_idx on login_tokens (user_id);
+create index login_tokens_issued_idx on login_tokens (issued);
 
 -- The server's own record of who works on each connection (backend): the user
 -- of the token it presented. A row counts only for the backend of that pid
 -- that also holds the row's random nonce in its setting divivored.session, so
--- a later backend that happens to get the same pid finds nobody.
+-- a later backend that happens to get the same pid finds nobody; and only while
+-- its token stands.
 create table session_backends (
     pid     integer primary key,
     nonce   text not null,
-    token   bytea not null references login_tokens on delete cascade,
-    user_id integer not null references users on delete cascade
+    token   bytea not null,
+    user_id integer not null
 );
 create index session_backends_token_idx on session_backends (token);
-create index session_backends_user_idx on session_backends (user_id);
+
+-- Sessions ended without touching their tokens' rows, so that ending them
+-- waits for nothing a client holds: every token of the user issued before the
+-- moment ends, but the spared one (the session that changed the password).
+-- A user's password changed or removed, or the user deleted, adds one. Moot,
+-- and removed, once older than the longest session.
+create table session_revocations (
+    user_id integer not null,
+    moment  timestamptz not null default clock_timestamp(),
+    spared  bytea
+);
+create index session_revocations_user_idx on session_revocations (user_id, moment);
 
 -- Password checks of the last hour (the login's, the re-check's and the
 -- users window's question whether a password is someone's), by which the

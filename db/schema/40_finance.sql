@@ -110,13 +110,16 @@ create unique index receipt_num_one_row on receipt_num ((true));
 -- session drew it for that person (the first receipt given it binds it), or
 -- when it is the number of a receipt of the same person already
 -- (75_rights.sql). A user may hold only so many drawn numbers that nothing has
--- (require_few_unused_draws); rows of ended sessions go a day after the draw.
+-- (require_few_unused_draws). A draw is written by the server's own connection
+-- and stands whatever the drawing transaction does; rows of ended sessions go
+-- a day after the draw. No foreign keys, as with the sessions (20_users.sql):
+-- ending a session or deleting a user never waits on a row a client has bound.
 create table drawn_receipt_numbers (
     num     integer not null,
-    token   bytea references login_tokens on delete set null,
+    token   bytea,
     person  integer,
-    user_id integer not null references users on delete cascade,
-    moment  timestamptz not null default now()
+    user_id integer not null,
+    moment  timestamptz not null default clock_timestamp()
 );
 create index drawn_receipt_numbers_idx on drawn_receipt_numbers (token, num);
 create index drawn_receipt_numbers_user_idx on drawn_receipt_numbers (user_id, moment);
@@ -125,10 +128,10 @@ create index drawn_receipt_numbers_user_idx on drawn_receipt_numbers (user_id, m
 -- the one person each went to (the first person given it binds it).
 create table drawn_bill_numbers (
     num     integer not null,
-    token   bytea references login_tokens on delete set null,
+    token   bytea,
     person  integer,
-    user_id integer not null references users on delete cascade,
-    moment  timestamptz not null default now()
+    user_id integer not null,
+    moment  timestamptz not null default clock_timestamp()
 );
 create index drawn_bill_numbers_idx on drawn_bill_numbers (token, num);
 create index drawn_bill_numbers_user_idx on drawn_bill_numbers (user_id, moment);

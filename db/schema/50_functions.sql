@@ -20,62 +20,127 @@ language sql set search_path = public, pg_temp as $$
 $$;
 
 -- Numbers are drawn in a logged-in session only (55_sessions.sql), by a user
--- who writes persons (the bill number is a person's), and only a few that no
--- person has yet (require_few_unused_draws).
-create function get_new_bill_number() returns integer
-language plpgsql security definer set search_path = public, pg_temp as $$
-declare
-    drawn integer;
-begin
-    perform check_write_right(array['ph_person']);
-    perform require_few_unused_draws(
-        (select count(*) from drawn_bill_numbers d
-         where d.user_id = logged_user_id() and d.moment > now() - interval '1 day'
-           and not exists (select 1 from ph_person p where p.bill_num = d.num)),
-        'номеров счетов, которые ещё не получил никто');
-    drawn := nextval('bill_num_seq')::integer;
-    insert into drawn_bill_numbers (num, token, user_id)
-    select drawn, session_token(), logged_user_id() where logged_user_id() is not null;
-    return drawn;
-end;
-$$;
+-- who writes persons (a bill number is a person's, a receipt is written with
+-- them), and only a few that nothing has yet (require_few_unused_draws). The
+-- draw and its record are written by the server's own connection (server_step)
+-- and stand at once, whatever the drawing transaction does: no workstation's
+-- open transaction holds the counter for the others, and a draw taken back is
+-- counted all the same, so no loop of draws runs a numbering out. A number
+-- drawn for a receipt or person that is then not stored is not given again.
+-- The loading scripts (a superuser's connection where nobody logged in) draw
+-- on their own connection.
 
--- One atomic update on the counter row: its row lock serialises concurrent
--- draws, so two workstations never get the same number. The counter holds the
--- number the next receipt gets; the program's login changes it only here and
--- in set_receipt_number_start.
-create function get_new_receipt_number() returns integer
+-- The steps, on the server's own connection: the counter's next number (its one
+-- row, whose lock serialises the draws) or the bill sequence's, recorded for
+-- the user and session; `bounded` when the user's unused draws count.
+create function next_receipt_number() returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     drawn integer;
 begin
-    -- Only a user who writes receipts draws their numbers.
-    perform check_write_right(array['ph_person']);
-    perform require_few_unused_draws(
-        (select count(*) from drawn_receipt_numbers d
-         where d.user_id = logged_user_id() and d.moment > now() - interval '1 day'
-           and not exists (select 1 from receipts r where r.num = d.num)
-           and not exists (select 1 from paid_education_receipts r where r.num = d.num)
-           and not exists (select 1 from transport_services_receipts r where r.number = d.num)),
-        'номеров квитанций, которые ещё не получила ни одна квитанция');
     update receipt_num set num = num + 1 returning num - 1 into drawn;
     if drawn is null then
         raise exception 'Счётчик номеров квитанций (receipt_num) не заполнен';
     end if;
-    insert into drawn_receipt_numbers (num, token, user_id)
-    select drawn, session_token(), logged_user_id() where logged_user_id() is not null;
     return drawn;
+end;
+$$;
+
+create function receipt_number_drawn(who integer, token bytea, bounded boolean) returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    drawn integer := next_receipt_number();
+begin
+    if bounded then
+        perform require_few_unused_draws(unused_receipt_draws(who),
+                                         'номеров квитанций, которые ещё не получила ни одна квитанция');
+    end if;
+    insert into drawn_receipt_numbers (num, token, user_id) values (drawn, token, who);
+    return drawn;
+end;
+$$;
+
+create function bill_number_drawn(who integer, token bytea, bounded boolean) returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    drawn integer;
+begin
+    if bounded then
+        -- One user's draws take turns, so that their count is exact.
+        perform pg_advisory_xact_lock(7403000, who);
+        perform require_few_unused_draws(unused_bill_draws(who), 'номеров счетов, которые ещё не получил никто');
+    end if;
+    drawn := nextval('bill_num_seq')::integer;
+    insert into drawn_bill_numbers (num, token, user_id) values (drawn, token, who);
+    return drawn;
+end;
+$$;
+
+-- The user's numbers drawn within a day that nothing has yet.
+create function unused_receipt_draws(who integer) returns bigint
+language sql stable set search_path = public, pg_temp as $$
+    select count(*) from drawn_receipt_numbers d
+    where d.user_id = who and d.moment > clock_timestamp() - interval '1 day'
+      and not exists (select 1 from receipts r where r.num = d.num)
+      and not exists (select 1 from paid_education_receipts r where r.num = d.num)
+      and not exists (select 1 from transport_services_receipts r where r.number = d.num);
+$$;
+
+create function unused_bill_draws(who integer) returns bigint
+language sql stable set search_path = public, pg_temp as $$
+    select count(*) from drawn_bill_numbers d
+    where d.user_id = who and d.moment > clock_timestamp() - interval '1 day'
+      and not exists (select 1 from ph_person p where p.bill_num = d.num);
+$$;
+
+-- A draw: the right and the bound checked here first (a draw refused costs no
+-- connection), then the step. The step's kind of number.
+create function drawn_number(step text, unused bigint, what text) returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    me integer;
+begin
+    perform check_write_right(array['ph_person']);
+    me := logged_user_id();
+    perform require_few_unused_draws(unused, what);
+    return server_step('count', format('select public.%I(%s, %L, %L)::text', step, me, session_token(),
+                                       not writes_as_given()))::integer;
+end;
+$$;
+
+create function get_new_bill_number() returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    if logged_user_id() is null and superuser_session() then
+        return nextval('bill_num_seq')::integer;
+    end if;
+    return drawn_number('bill_number_drawn', unused_bill_draws(logged_user_id()),
+                        'номеров счетов, которые ещё не получил никто');
+end;
+$$;
+
+-- The counter holds the number the next receipt gets; the program's login
+-- changes it only here and in set_receipt_number_start.
+create function get_new_receipt_number() returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    if logged_user_id() is null and superuser_session() then
+        return next_receipt_number();
+    end if;
+    return drawn_number('receipt_number_drawn', unused_receipt_draws(logged_user_id()),
+                        'номеров квитанций, которые ещё не получила ни одна квитанция');
 end;
 $$;
 
 -- Sets the number the next receipt gets, but only while the counter still
 -- holds the number the user was shown: false when a receipt was drawn or the
 -- start set on another workstation meanwhile. The start may be set back, since
--- numbers repeat from year to year. Needs write on "numeration".
-create function set_receipt_number_start(new_start integer, shown integer) returns boolean
+-- numbers repeat from year to year. Needs write on "numeration". Set by the
+-- server's own connection, as the draws are, so that no open transaction holds
+-- the counter.
+create function receipt_number_start_set(new_start integer, shown integer) returns boolean
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
-    perform check_write_right(array['numeration']);
     update receipt_num set num = new_start where num = shown;
     if found then
         return true;
@@ -84,6 +149,18 @@ begin
         raise exception 'Счётчик номеров квитанций (receipt_num) не заполнен';
     end if;
     return false;
+end;
+$$;
+
+create function set_receipt_number_start(new_start integer, shown integer) returns boolean
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform check_write_right(array['numeration']);
+    if logged_user_id() is null and superuser_session() then
+        return receipt_number_start_set(new_start, shown);
+    end if;
+    return server_step('count', format('select public.receipt_number_start_set(%s, %s)::text',
+                                       coalesce(new_start::text, 'null'), coalesce(shown::text, 'null')))::boolean;
 end;
 $$;
 

@@ -29,10 +29,13 @@ $$;
 
 -- How long a session lasts: a working day from its login at most, and while no
 -- connection of it is alive, two hours from its last use (a login, a connection
--- opened again, a write).
+-- opened again, a write); and no longer than until its user's sessions are
+-- ended (session_revocations).
 create function session_ended(t login_tokens) returns boolean
 language sql stable set search_path = public, pg_temp as $$
     select t.issued < clock_timestamp() - interval '12 hours'
+           or exists (select 1 from session_revocations r
+                      where r.user_id = t.user_id and r.moment > t.issued and r.spared is distinct from t.digest)
            or (t.used < clock_timestamp() - interval '2 hours'
                and not exists (select 1 from session_backends b
                                where b.token = t.digest and b.pid <> pg_backend_pid()
@@ -77,20 +80,25 @@ begin
 end;
 $$;
 
--- Ends the user's sessions but the one of this connection.
+-- Ends the user's sessions but the one of this connection. Their tokens' rows
+-- stay as they are (a connection of theirs may hold one in an open transaction):
+-- a revocation ends them, and waits for nobody.
 create function end_sessions_of(target integer) returns void
 language sql security definer set search_path = public, pg_temp as $$
-    delete from login_tokens t where t.user_id = target and t.digest is distinct from session_token();
+    insert into session_revocations (user_id, spared) values (target, session_token());
 $$;
 
 -- The user of this connection, as the last login or restored session on it
--- recorded; NULL when nobody is logged in here, or when the session is older
--- than a working day (by the clock, not by when a transaction began).
+-- recorded; NULL when nobody is logged in here, when the session is older than
+-- a working day (by the clock, not by when a transaction began), or when its
+-- user's sessions were ended.
 create function logged_user_id() returns integer
 language sql stable security definer set search_path = public, pg_temp as $$
     select b.user_id from session_backends b join login_tokens t on t.digest = b.token
     where b.pid = pg_backend_pid() and b.nonce = current_setting('divivored.session', true)
-      and t.issued >= clock_timestamp() - interval '12 hours';
+      and t.issued >= clock_timestamp() - interval '12 hours'
+      and not exists (select 1 from session_revocations r
+                      where r.user_id = t.user_id and r.moment > t.issued and r.spared is distinct from t.digest);
 $$;
 
 -- A change is checked against the rights and sessions as they stand now: in a
@@ -203,25 +211,46 @@ begin
 end;
 $$;
 
+-- Ends the session of this connection: its token no longer restores it, and no
+-- connection of it has a user any more. (end_session, below, is how a client
+-- asks for it.)
+create function close_session() returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    delete from login_tokens t
+    using session_backends b
+    where b.pid = pg_backend_pid() and b.nonce = current_setting('divivored.session', true)
+      and t.digest = b.token;
+    perform unbind_session();
+end;
+$$;
+
 -- Issues a token for the user and logs this connection in with it. The session
 -- this connection had before ends with all its connections, and so do sessions
--- that have run out.
+-- that have run out. The clean-up passes over rows another connection holds.
 create function start_session(target integer) returns text
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     token text := encode(gen_random_bytes(32), 'hex');
 begin
-    perform end_session();
+    perform close_session();
     delete from login_tokens t
     where t.digest = any(array(select o.digest from login_tokens o
-                               where o.issued < now() - interval '12 hours' for update skip locked));
+                               where o.issued < clock_timestamp() - interval '12 hours' for update skip locked));
+    delete from session_revocations r
+    where r.ctid = any(array(select o.ctid from session_revocations o
+                             where o.moment < clock_timestamp() - interval '12 hours' for update skip locked));
     -- Draws of ended sessions stop counting a day after they were drawn.
     delete from drawn_receipt_numbers d
     where d.ctid = any(array(select o.ctid from drawn_receipt_numbers o
-                             where o.token is null and o.moment < now() - interval '1 day' for update skip locked));
+                             where o.moment < clock_timestamp() - interval '1 day'
+                               and not exists (select 1 from login_tokens t where t.digest = o.token)
+                             for update skip locked));
     delete from drawn_bill_numbers d
     where d.ctid = any(array(select o.ctid from drawn_bill_numbers o
-                             where o.token is null and o.moment < now() - interval '1 day' for update skip locked));
+                             where o.moment < clock_timestamp() - interval '1 day'
+                               and not exists (select 1 from login_tokens t where t.digest = o.token)
+                             for update skip locked));
     insert into login_tokens (digest, user_id) values (digest(token, 'sha256'), target);
     perform bind_session(digest(token, 'sha256'), target);
     return token;
@@ -244,9 +273,10 @@ $$;
 -- server's own to this database (dblink, as divivored_checks, on the server's
 -- socket, which only the server's processes may use: db/cluster, db/office).
 -- That connection commits each step at once, whatever the caller does with its
--- own transaction, and waits for nothing the caller holds. The login reaches
--- neither dblink nor the steps (90_privileges.sql); the password itself never
--- leaves the caller's connection.
+-- own transaction, and waits for nothing the caller holds. The draws of numbers
+-- go the same way (50_functions.sql). The login reaches neither dblink nor the
+-- steps (90_privileges.sql); the password itself never leaves the caller's
+-- connection.
 
 -- A value of a client library connection string.
 create function conninfo_value(value text) returns text
@@ -254,35 +284,83 @@ language sql immutable as $$
     select '''' || replace(replace(value, '\', '\\'), '''', '\''') || '''';
 $$;
 
--- Opens the checks' connection as this connection's link "password_check"
--- (closing one a cancel may have left).
-create function open_check_link() returns void
-language plpgsql security definer set search_path = public, pg_temp as $$
+-- The server's own connections are few at a time, in turns: each kind of step
+-- ('check': a password check's; 'count': a number's) has a few slots, and a
+-- step takes a free one or waits in line for one (at most lock_timeout, below),
+-- so that a flood of guesses neither opens connections without bound nor keeps
+-- a number or a right password waiting longer than its turn. The slots are
+-- advisory locks, which only the server's functions take (the login may not),
+-- each held for one step. The lock's key taken.
+create function open_server_link(kind text) returns bigint
+language plpgsql security definer set search_path = public, pg_temp set lock_timeout = '30s' as $$
 declare
-    -- The first of the socket folders, a list whose entries may stand in double quotes.
+    slots constant integer := 4;
+    -- The socket folder: the first of a list whose entries may stand in double quotes.
     socket text := btrim(substring(current_setting('unix_socket_directories') from '^\s*("(?:[^"]|"")*"|[^,]*)'));
+    first bigint := case kind when 'check' then 7401000 else 7402000 end;
+    held bigint;
 begin
     if socket like '"%"' then
         socket := replace(substr(socket, 2, length(socket) - 2), '""', '"');
     end if;
     if coalesce(socket, '') = '' then
-        raise exception 'Сервер не принимает подключений через сокет: пароль проверить нельзя';
+        raise exception 'Сервер не принимает подключений через сокет: пароль проверить и номер выдать нельзя';
     end if;
-    perform close_check_link();
-    perform server_links.dblink_connect('password_check',
-        format('host=%s port=%s dbname=%s user=divivored_checks application_name=divivored_checks '
-               'connect_timeout=5', conninfo_value(socket), conninfo_value(current_setting('port')),
-               conninfo_value(current_database())));
+    for slot in 0 .. slots - 1 loop
+        if pg_try_advisory_lock(first + slot) then
+            held := first + slot;
+            exit;
+        end if;
+    end loop;
+    if held is null then
+        held := first + pg_backend_pid() % slots;
+        perform pg_advisory_lock(held);
+    end if;
+    begin
+        if 'server_link' = any(server_links.dblink_get_connections()) then
+            perform server_links.dblink_disconnect('server_link');
+        end if;
+        perform server_links.dblink_connect('server_link',
+            format('host=%s port=%s dbname=%s user=divivored_checks application_name=divivored_checks '
+                   'connect_timeout=10', conninfo_value(socket), conninfo_value(current_setting('port')),
+                   conninfo_value(current_database())));
+    exception when others then
+        perform pg_advisory_unlock(held);
+        raise;
+    end;
+    return held;
 end;
 $$;
 
--- Closes the checks' connection if it is open.
-create function close_check_link() returns void
+-- Closes the server's own connection and frees its slot.
+create function close_server_link(held bigint) returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
-    if 'password_check' = any(server_links.dblink_get_connections()) then
-        perform server_links.dblink_disconnect('password_check');
+    if 'server_link' = any(server_links.dblink_get_connections()) then
+        perform server_links.dblink_disconnect('server_link');
     end if;
+    perform pg_advisory_unlock(held);
+end;
+$$;
+
+-- Runs one statement of the server's own on its own connection, committed at
+-- once, and gives the first column of its one row (a command's status). The
+-- connection is open for the step only, and a step cancelled or failed at any
+-- point closes it.
+create function server_step(kind text, statement text) returns text
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    held bigint := open_server_link(kind);
+    answer text;
+begin
+    begin
+        select r.value into answer from server_links.dblink('server_link', statement) as r(value text);
+    exception when others then
+        perform close_server_link(held);
+        raise;
+    end;
+    perform close_server_link(held);
+    return answer;
 end;
 $$;
 
@@ -372,7 +450,7 @@ create function checked_password_holder(password text, purpose text, except_user
 returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
-    opened record;
+    opened jsonb;
     holder integer;
     stored text;
     failed boolean;
@@ -382,16 +460,9 @@ begin
         return null;
     end if;
     if counted then
-        -- The link is open only for each step, and a cancelled step closes it:
-        -- no check leaves a connection of the server's own behind.
-        perform open_check_link();
-        select * into opened
-        from server_links.dblink('password_check',
-                                 format('select * from public.password_check_opened(%s, %L, %s)', pg_backend_pid(),
-                                        purpose, coalesce(logged_user_id()::text, 'null')))
-             as c(id bigint, mine bigint, everyone bigint);
-        perform close_check_link();
-        perform pg_sleep(login_delay(opened.mine, opened.everyone));
+        opened := server_step('check', format('select to_jsonb(o)::text from public.password_check_opened(%s, %L, %s) o',
+                                              pg_backend_pid(), purpose, coalesce(logged_user_id()::text, 'null')));
+        perform pg_sleep(login_delay((opened ->> 'mine')::bigint, (opened ->> 'everyone')::bigint));
     end if;
     if purpose = 'login' then
         select p.user_id, p.hash into holder, stored
@@ -404,17 +475,11 @@ begin
     end if;
     failed := crypt(password, coalesce(stored, gen_salt('bf', 10))) is distinct from stored;
     if counted then
-        perform open_check_link();
-        perform server_links.dblink_exec('password_check',
-                                         format('call public.password_check_settled(%s, %L, %s, %s)', opened.id,
-                                                failed or purpose = 'uniqueness', opened.mine + 1,
-                                                opened.everyone + 1));
-        perform close_check_link();
+        perform server_step('check', format('call public.password_check_settled(%s, %L, %s, %s)', opened ->> 'id',
+                                            failed or purpose = 'uniqueness', (opened ->> 'mine')::bigint + 1,
+                                            (opened ->> 'everyone')::bigint + 1));
     end if;
     return case when failed then null else holder end;
-exception when query_canceled then
-    perform close_check_link();
-    raise;
 end;
 $$;
 
@@ -429,34 +494,32 @@ begin
 end;
 $$;
 
+-- The session of a connection changes only between statements: by the
+-- procedures here (login, resume_session, end_session), which no query can
+-- call, so a statement writes for one user from its start to its end, and a row
+-- that finds nobody is refused (row_writer, 75_rights.sql).
+
 -- Logs this connection in again with a token an earlier login issued: the
 -- token's user, or NULL (and nobody) when the token is unknown or has ended.
-create function resume_session(token text) returns integer
+create procedure resume_session(token text, inout user_id integer default null)
 language plpgsql security definer set search_path = public, pg_temp as $$
-declare
-    found_user integer;
 begin
-    select t.user_id into found_user from login_tokens t
-    where t.digest = digest(token, 'sha256') and not session_ended(t);
-    if found_user is null then
+    select t.user_id into resume_session.user_id from login_tokens t
+    where t.digest = digest(resume_session.token, 'sha256') and not session_ended(t);
+    if resume_session.user_id is null then
         perform unbind_session();
-        return null;
+        return;
     end if;
-    perform bind_session(digest(token, 'sha256'), found_user);
-    return found_user;
+    perform bind_session(digest(resume_session.token, 'sha256'), resume_session.user_id);
 end;
 $$;
 
 -- Ends the session of this connection: its token no longer restores it, and no
 -- connection of it has a user any more.
-create function end_session() returns void
+create procedure end_session()
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
-    delete from login_tokens t
-    using session_backends b
-    where b.pid = pg_backend_pid() and b.nonce = current_setting('divivored.session', true)
-      and t.digest = b.token;
-    perform unbind_session();
+    perform close_session();
 end;
 $$;
 
@@ -575,6 +638,10 @@ begin
               message = 'Пользователя нельзя удалить: его имя стоит в журнале аудита';
     end if;
     delete from users where id = target and id <> 0;
+    -- Its sessions end with it.
+    if found then
+        insert into session_revocations (user_id) values (target);
+    end if;
 end;
 $$;
 

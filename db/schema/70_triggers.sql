@@ -1,8 +1,12 @@
--- Audit triggers: every change of persons (with their side rows), stays,
--- payments and the three kinds of receipts is journalled here on the server,
--- whichever client made it, once, under the table's name and the user the
--- server knows for the connection (logged_user_id). The audit-trail export
--- selects the rows under 'ph_person', 'payments' and 'accommodation'.
+-- The server's journal of changes: every change of every table the program's
+-- login writes is journalled here, whichever client made it, once, with the row
+-- before and after, under the user the server knows for the statement
+-- (row_writer, 75_rights.sql: a row that finds nobody is refused). The triggers
+-- are made for every such table at the end of the schema (95_journal.sql), so
+-- that a new table cannot be left out. The location is the table's name, or
+-- the one given where the program itself journals under that name, so that no
+-- entry of a client's reads as the server's. The audit-trail export selects
+-- the rows under 'ph_person', 'payments' and 'accommodation'.
 
 create function audit_row_change() returns trigger
 language plpgsql set search_path = public, pg_temp as $$
@@ -17,83 +21,10 @@ begin
         description := 'Удалено: ' || audit_text(old);
     end if;
     insert into audit (date, who, wher, what)
-    values (now(), logged_user_id(), tg_table_name, description);
+    values (now(), row_writer(), coalesce(tg_argv[0], tg_table_name), description);
     return null;
 end;
 $$;
-
-create trigger ph_person_audit
-    after insert or delete on ph_person
-    for each row execute function audit_row_change();
-
-create trigger ph_person_audit_update
-    after update on ph_person
-    for each row when (old.* is distinct from new.*) execute function audit_row_change();
-
-create trigger ph_person_passport_audit
-    after insert or delete on ph_person_passport
-    for each row execute function audit_row_change();
-
-create trigger ph_person_passport_audit_update
-    after update on ph_person_passport
-    for each row when (old.* is distinct from new.*) execute function audit_row_change();
-
-create trigger ph_person_learn_audit
-    after insert or delete on ph_person_learn
-    for each row execute function audit_row_change();
-
-create trigger ph_person_learn_audit_update
-    after update on ph_person_learn
-    for each row when (old.* is distinct from new.*) execute function audit_row_change();
-
-create trigger ph_person_work_audit
-    after insert or delete on ph_person_work
-    for each row execute function audit_row_change();
-
-create trigger ph_person_work_audit_update
-    after update on ph_person_work
-    for each row when (old.* is distinct from new.*) execute function audit_row_change();
-
-create trigger payments_audit
-    after insert or update or delete on payments
-    for each row execute function audit_row_change();
-
-create trigger receipts_audit
-    after insert or delete on receipts
-    for each row execute function audit_row_change();
-
-create trigger receipts_audit_update
-    after update on receipts
-    for each row when (old.* is distinct from new.*) execute function audit_row_change();
-
-create trigger paid_education_receipts_audit
-    after insert or delete on paid_education_receipts
-    for each row execute function audit_row_change();
-
-create trigger paid_education_receipts_audit_update
-    after update on paid_education_receipts
-    for each row when (old.* is distinct from new.*) execute function audit_row_change();
-
-create trigger transport_services_receipts_audit
-    after insert or delete on transport_services_receipts
-    for each row execute function audit_row_change();
-
-create trigger transport_services_receipts_audit_update
-    after update on transport_services_receipts
-    for each row when (old.* is distinct from new.*) execute function audit_row_change();
-
-create trigger accommodation_audit
-    after insert or delete on accommodation
-    for each row execute function audit_row_change();
-
--- Recomputing a stored sum is not a change of the stay: the rate or formula
--- change that caused it is journalled by the program.
-create trigger accommodation_audit_update
-    after update on accommodation
-    for each row
-    when ((old.whom, old.room, old.dat_in, old.dat_out, old.rate, old.adm)
-          is distinct from (new.whom, new.room, new.dat_in, new.dat_out, new.rate, new.adm))
-    execute function audit_row_change();
 
 -- A stay's own statement stores its sum, so its journal row carries it.
 create function accommodation_price() returns trigger
@@ -268,29 +199,6 @@ $$;
 create trigger rate_terms_follow
     after insert or update of id, cost, cost_hour, formula on rates
     for each row execute function rate_terms_follow();
-
--- Prices that money figures read (a service's rate and VAT, a rate's costs, a
--- contract's price, an item's cost) are journalled by the server when they
--- change, with the row before and after, whoever sends the change.
-create trigger extra_usl_price_audit
-    after update on extra_usl
-    for each row when ((old.rate, old.nds) is distinct from (new.rate, new.nds))
-    execute function audit_row_change();
-
-create trigger rates_price_audit
-    after update on rates
-    for each row when ((old.cost, old.cost_hour) is distinct from (new.cost, new.cost_hour))
-    execute function audit_row_change();
-
-create trigger pay_type_price_audit
-    after update on pay_type
-    for each row when (old.contract_cost is distinct from new.contract_cost)
-    execute function audit_row_change();
-
-create trigger property_price_audit
-    after update on property
-    for each row when (old.cost is distinct from new.cost)
-    execute function audit_row_change();
 
 -- Users, their rights and their legal units are journalled by the server too:
 -- a user made, changed or removed, a right changed, a legal unit bound or

@@ -256,12 +256,30 @@ language sql stable set search_path = public, pg_temp as $$
     select coalesce(logged_user_id() = 0, superuser_session());
 $$;
 
+-- The user a row is written as: the session's. A session changes only between
+-- statements (55_sessions.sql), so a statement writes for the user its rights
+-- were checked for from its start to its end; a row that finds nobody (the
+-- session ended meanwhile, or its setting changed under it) is refused. A
+-- superuser's connection where nobody logged in (loading data) writes as nobody.
+create function row_writer() returns integer
+language plpgsql stable set search_path = public, pg_temp as $$
+declare
+    me integer := logged_user_id();
+begin
+    if me is null and not superuser_session() then
+        raise exception using errcode = 'insufficient_privilege',
+                              message = 'Вход в систему не выполнен: изменение пишется только от имени пользователя';
+    end if;
+    return me;
+end;
+$$;
+
 -- A new row names the session's user, an edit keeps the stored user or takes
 -- the session's. The argument names the column.
 create function row_user_kept() returns trigger
 language plpgsql set search_path = public, pg_temp as $$
 declare
-    me integer := logged_user_id();
+    me integer := row_writer();
     given integer := (to_jsonb(new) ->> tg_argv[0])::integer;
     stored integer := case when tg_op = 'UPDATE' then (to_jsonb(old) ->> tg_argv[0])::integer end;
 begin
@@ -283,7 +301,7 @@ create trigger accommodation_adm_kept before insert or update of adm on accommod
 create function ph_person_adm_kept() returns trigger
 language plpgsql set search_path = public, pg_temp as $$
 declare
-    me integer := logged_user_id();
+    me integer := row_writer();
 begin
     if writes_as_given() or new.adm is not distinct from me then
         return new;
@@ -315,6 +333,10 @@ language sql stable set search_path = public, pg_temp as $$
     select exists (select 1 from pay_type t where t.id = is_return.pay_type and t.type = -1);
 $$;
 
+-- A receipt took money when its pay type takes money in (type 1): neither one
+-- awaiting payment or on a contract (0), nor a return. Only such a receipt is
+-- returned: a return repeats its cashier and is counted against it.
+
 -- Whether a new receipt is the return of a stored one whose cashier it repeats:
 -- a receipt of the return pay type that copies a stored receipt of the person
 -- that took money whole, but for its id, its pay type and the columns a return
@@ -329,8 +351,7 @@ begin
         return false;
     end if;
     execute format('select exists (select 1 from %s r where r.%I = $1 and (to_jsonb(r) - $2) = ($3 - $2)'
-                   ' and r.pay_type is not null'
-                   ' and not exists (select 1 from pay_type t where t.id = r.pay_type and t.type = -1))',
+                   ' and exists (select 1 from pay_type t where t.id = r.pay_type and t.type = 1))',
                    kind, person)
         into found
         using (receipt ->> person)::integer, array['id', 'pay_type'] || not_copied, receipt;
@@ -344,7 +365,7 @@ $$;
 create function receipts_users_kept() returns trigger
 language plpgsql set search_path = public, pg_temp as $$
 declare
-    me integer := logged_user_id();
+    me integer := row_writer();
 begin
     if writes_as_given() then
         return new;
@@ -380,7 +401,7 @@ create trigger receipts_users_kept before insert or update of cassir, receiver, 
 create function typed_receipt_cassir_kept() returns trigger
 language plpgsql set search_path = public, pg_temp as $$
 declare
-    me integer := logged_user_id();
+    me integer := row_writer();
     line jsonb := to_jsonb(new);
     expected integer := case when new.pay_type is null then null else me end;
     -- An edit keeps the cashier of a receipt that was paid; one paid by the
@@ -426,14 +447,14 @@ begin
     if not is_return(new.pay_type) then
         -- A return edited into a receipt that takes money is the editor's.
         if tg_op = 'UPDATE' and not writes_as_given() and new.pay_type is not null and is_return(old.pay_type) then
-            new.cassir := logged_user_id();
+            new.cassir := row_writer();
         end if;
         return new;
     end if;
     line := to_jsonb(new) - ignored;
     if returns_covered(tg_relid, tg_argv[0], ignored, to_jsonb(new), new.id, 1) = 0
        and tg_op = 'UPDATE' and not writes_as_given() and line is distinct from (to_jsonb(old) - ignored) then
-        new.cassir := logged_user_id();
+        new.cassir := row_writer();
     end if;
     return new;
 end;
@@ -453,8 +474,8 @@ declare
     returns bigint;
 begin
     execute format('select count(*) from (select 1 from %s r where r.%I = $1 and r.id is distinct from $2'
-                   ' and (to_jsonb(r) - $3) = $4 and r.pay_type is not null'
-                   ' and not exists (select 1 from pay_type t where t.id = r.pay_type and t.type = -1)'
+                   ' and (to_jsonb(r) - $3) = $4'
+                   ' and exists (select 1 from pay_type t where t.id = r.pay_type and t.type = 1)'
                    ' for update of r) o', kind, person_column)
         into originals using person, except_id, ignored, line;
     if originals = 0 and adding > 0 then
@@ -489,13 +510,12 @@ declare
     taken jsonb;
 begin
     for taken in execute format(
-        'select distinct to_jsonb(o) - $1 from old_rows o where o.pay_type is not null'
-        ' and not exists (select 1 from pay_type t where t.id = o.pay_type and t.type = -1) %s',
+        'select distinct to_jsonb(o) - $1 from old_rows o'
+        ' where exists (select 1 from pay_type t where t.id = o.pay_type and t.type = 1) %s',
         -- An edit that leaves a receipt as it was, but for what a return does not copy, takes nothing away.
         case when tg_op = 'UPDATE' then
             'and not exists (select 1 from new_rows n where n.id = o.id and (to_jsonb(n) - $1) = (to_jsonb(o) - $1)'
-            ' and n.pay_type is not null'
-            ' and not exists (select 1 from pay_type t where t.id = n.pay_type and t.type = -1))'
+            ' and exists (select 1 from pay_type t where t.id = n.pay_type and t.type = 1))'
         else '' end)
         using ignored
     loop

@@ -12,7 +12,7 @@ revoke update, delete on audit from divivored_app;
 -- Counters and tables the server keeps from others.
 revoke insert, update, delete on receipt_num, person_figures, checkout_terms, rate_terms, institution_zone,
     journal_locations from divivored_app;
-revoke all on login_failures, drawn_receipt_numbers, drawn_bill_numbers from divivored_app;
+revoke all on login_failures, drawn_receipt_numbers, drawn_bill_numbers, session_revocations from divivored_app;
 -- Views are only read. Written or locked through a view, the tables under it
 -- are locked with its owner's rights: the users table under the persons list's
 -- view, which every login and every journal entry waits on.
@@ -37,15 +37,21 @@ revoke execute on function lo_creat(integer), lo_create(oid), lo_from_bytea(oid,
     lo_import(text, oid) from public;
 
 -- Functions that serve the ones above or the triggers, and would skip their
--- checks, or lock the server's own tables in a caller's transaction, if called alone.
+-- checks, or lock the server's own tables in a caller's transaction, if called
+-- alone; above all the server's own connection (server_step), which runs what
+-- it is given as the checks' role.
 revoke execute on function password_digest(text), store_password(integer, text), bind_session(bytea, integer),
-    unbind_session(), start_session(integer), init_permissions_for_user(integer), end_sessions_of(integer),
-    note_session_use(), session_token(), journal_failed_check(text, integer, bigint, bigint), open_check_link(),
-    close_check_link(), checked_password_holder(text, text, integer), password_check_opened(integer, text, integer),
+    unbind_session(), close_session(), start_session(integer), init_permissions_for_user(integer),
+    end_sessions_of(integer), note_session_use(), session_token(), journal_failed_check(text, integer, bigint, bigint),
+    open_server_link(text), close_server_link(bigint), server_step(text, text),
+    checked_password_holder(text, text, integer), password_check_opened(integer, text, integer),
+    next_receipt_number(), receipt_number_drawn(integer, bytea, boolean), bill_number_drawn(integer, bytea, boolean),
+    receipt_number_start_set(integer, integer), drawn_number(text, bigint, text),
     refresh_person_figures(integer[]), refresh_person_links(integer[]), refresh_rate_terms(integer[]) from public;
 revoke execute on procedure password_check_settled(bigint, boolean, bigint, bigint) from public;
--- The server's own connection for the password checks runs the checks' steps and nothing else.
-grant execute on function password_check_opened(integer, text, integer) to divivored_checks;
+-- The server's own connection runs the steps of the checks and the draws, and nothing else.
+grant execute on function password_check_opened(integer, text, integer), receipt_number_drawn(integer, bytea, boolean),
+    bill_number_drawn(integer, bytea, boolean), receipt_number_start_set(integer, integer) to divivored_checks;
 grant execute on procedure password_check_settled(bigint, boolean, bigint, bigint) to divivored_checks;
 
 -- What spends the server's shared resources and neither the program nor the

@@ -1,0 +1,292 @@
+#include "data/sqldriver.h"
+#include "login/loginstatemanager.h"
+#include "shortlockwait.h"
+#include "testdatabase.h"
+#include "testusers.h"
+
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+// The server's bookkeeping (sessions, drawn numbers, the receipt counter) waits
+// for no client: what another workstation holds in a transaction left open
+// holds up its own work only. The program's statements here wait a fifth of a
+// second at most for a lock, so that any wait fails them.
+class TestServerWaits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loginPassesOverAnEndedSessionsHeldNumber();
+    void passwordChangeEndsASessionHeldOpen();
+    void drawPassesAnOpenTransaction_data();
+    void drawPassesAnOpenTransaction();
+    void drawsTakenBackStillCount();
+    void rightLoginUnderAFloodOfWrongOnes();
+
+private:
+    // Another workstation of the program's login, logged in with the password; its token.
+    QString logInElsewhere(const QString &password);
+    static int drawHere();
+
+    std::unique_ptr<QSqlDatabase> elsewhere;
+    int admin = 0;
+    int clerk = 0;
+    int person = 0;
+    int service = 0;
+};
+
+namespace {
+
+const QString adminPassword = QStringLiteral("admin-secret");
+const QString clerkPassword = QStringLiteral("clerk-secret");
+const QString elsewhereName = QStringLiteral("elsewhere");
+
+QVariant value(QSqlQuery &query, const QString &statement)
+{
+    if (!query.exec(statement) || !query.next()) {
+        qWarning() << statement << query.lastError().text();
+        return {};
+    }
+    return query.value(0);
+}
+
+} // namespace
+
+void TestServerWaits::initTestCase()
+{
+    QVERIFY(TestDatabase::open());
+    admin = TestUsers::create(QStringLiteral("Администраторова Анна Сергеевна"), adminPassword).getId();
+    clerk = TestUsers::create(QStringLiteral("Регистраторова Вера Ивановна"), clerkPassword).getId();
+    QVERIFY(admin > 0 && clerk > 0);
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update permissions set rd = true, wr = true where usr = %1")
+                                         .arg(admin)));
+    for (const char *node : {"ph_person", "numeration"})
+        QVERIFY(TestUsers::grant(clerk, QLatin1String(node), true, true));
+    person = TestDatabase::value(QStringLiteral("insert into ph_person (surname, name) values ('Петров', 'Пётр')"
+                                                " returning id"))
+                 .toInt();
+    service = TestDatabase::value(QStringLiteral("insert into extra_usl (name, rate) values ('Стирка', 100)"
+                                                 " returning id"))
+                  .toInt();
+    QVERIFY(person > 0 && service > 0);
+}
+
+void TestServerWaits::init()
+{
+    if (LoginStateManager::instance()->getLoggedUser().getId() != admin)
+        QVERIFY(LoginStateManager::instance()->login(adminPassword));
+    elsewhere = std::make_unique<QSqlDatabase>(QSqlDatabase::cloneDatabase(SQLDriver::getDB(), elsewhereName));
+    QVERIFY(elsewhere->open());
+}
+
+void TestServerWaits::cleanup()
+{
+    elsewhere->close();
+    elsewhere.reset();
+    QSqlDatabase::removeDatabase(elsewhereName);
+    // Draws stand and count against their user for a day: the next case starts with none.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from drawn_receipt_numbers; delete from drawn_bill_numbers;"
+                                                    " delete from session_revocations")));
+}
+
+QString TestServerWaits::logInElsewhere(const QString &password)
+{
+    QSqlQuery query(*elsewhere);
+    if (!query.exec(QStringLiteral("call login('%1', null, null)").arg(password)) || !query.next()) {
+        qWarning() << query.lastError().text();
+        return {};
+    }
+    return query.value(1).toString();
+}
+
+int TestServerWaits::drawHere()
+{
+    QSqlQuery query(SQLDriver::getDB());
+    const QVariant drawn = value(query, QStringLiteral("select get_new_receipt_number()"));
+    return drawn.isValid() ? drawn.toInt() : -1;
+}
+
+// A registrar gives a drawn number to a receipt in a transaction left open past
+// the working day: the logins' clean-up of ended sessions passes over the
+// number it holds, and the administrator logs in.
+void TestServerWaits::loginPassesOverAnEndedSessionsHeldNumber()
+{
+    QVERIFY(!logInElsewhere(clerkPassword).isEmpty());
+    QSqlQuery held(*elsewhere);
+    const int number = value(held, QStringLiteral("select get_new_receipt_number()")).toInt();
+    QVERIFY(number > 0);
+    QVERIFY(held.exec(QStringLiteral("begin")));
+    QVERIFY2(held.exec(QStringLiteral("insert into receipts (ph, usl, num, cassir, amount) values (%1, %2, %3, %4, 1)")
+                           .arg(person)
+                           .arg(service)
+                           .arg(number)
+                           .arg(clerk)),
+             qPrintable(held.lastError().text()));
+    QVERIFY(TestDatabase::runAsOwner(
+        QStringLiteral("update login_tokens set issued = now() - interval '13 hours' where user_id = %1").arg(clerk)));
+
+    LoginStateManager::instance()->logout();
+    const ShortLockWait shortWait;
+    QVERIFY(LoginStateManager::instance()->login(adminPassword));
+    QSqlQuery logged = TestDatabase::runAsLoggedUser(QStringLiteral("select logged_user_id()"));
+    QVERIFY(logged.next());
+    QCOMPARE(logged.value(0).toInt(), admin);
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from login_tokens where user_id = %1").arg(clerk))
+                 .toInt(),
+             0);
+    QVERIFY(held.exec(QStringLiteral("rollback")));
+}
+
+// A user holds its own session's rows in a transaction left open: the
+// administrator's change of that user's password goes through at once, and
+// the session ends even inside that transaction.
+void TestServerWaits::passwordChangeEndsASessionHeldOpen()
+{
+    const QString token = logInElsewhere(clerkPassword);
+    QVERIFY(!token.isEmpty());
+    QSqlQuery held(*elsewhere);
+    QVERIFY(held.exec(QStringLiteral("begin")));
+    QVERIFY(held.exec(QStringLiteral("call resume_session('%1', null)").arg(token)));
+    QVERIFY(held.exec(QStringLiteral("select 1 from ph_person where id = %1").arg(person)));
+    QCOMPARE(value(held, QStringLiteral("select logged_user_id()")).toInt(), clerk);
+
+    {
+        const ShortLockWait shortWait;
+        QSqlQuery change(SQLDriver::getDB());
+        QVERIFY2(change.exec(QStringLiteral("select update_user(%1, 'Регистраторова Вера Ивановна', 'clerk-changed',"
+                                            " null, null, null, null)")
+                                 .arg(clerk)),
+                 qPrintable(change.lastError().text()));
+    }
+    QVERIFY(value(held, QStringLiteral("select logged_user_id() is null")).toBool());
+    QVERIFY(held.exec(QStringLiteral("rollback")));
+    QVERIFY(held.exec(QStringLiteral("call resume_session('%1', null)").arg(token)) && held.next());
+    QVERIFY(held.isNull(0));
+    QVERIFY(TestDatabase::run(QStringLiteral("select update_user(%1, 'Регистраторова Вера Ивановна', '%2', null, null,"
+                                             " null, null)")
+                                  .arg(clerk)
+                                  .arg(clerkPassword))
+                .isActive());
+}
+
+void TestServerWaits::drawPassesAnOpenTransaction_data()
+{
+    QTest::addColumn<QString>("heldOpen"); // what the other workstation leaves open
+    QTest::addColumn<int>("counterMoves"); // by the other's statement, which stands
+
+    QTest::newRow("a number drawn") << QStringLiteral("select get_new_receipt_number()") << 1;
+    QTest::newRow("the counter set")
+        << QStringLiteral("select set_receipt_number_start(num, num) from receipt_num") << 0;
+}
+
+// Another workstation draws a number, or sets the counter, in a transaction it
+// leaves open: the counter is the server's own, and this workstation's draw
+// takes the next number at once.
+void TestServerWaits::drawPassesAnOpenTransaction()
+{
+    QFETCH(QString, heldOpen);
+    QFETCH(int, counterMoves);
+    QVERIFY(!logInElsewhere(clerkPassword).isEmpty());
+    const int before = TestDatabase::value(QStringLiteral("select num from receipt_num")).toInt();
+    QSqlQuery held(*elsewhere);
+    QVERIFY(held.exec(QStringLiteral("begin")));
+    QVERIFY2(held.exec(heldOpen) && held.next(), qPrintable(held.lastError().text()));
+
+    int drawn = -1;
+    {
+        const ShortLockWait shortWait;
+        drawn = drawHere();
+    }
+    QCOMPARE(drawn, before + counterMoves);
+    QVERIFY(held.exec(QStringLiteral("rollback")));
+    QCOMPARE(TestDatabase::value(QStringLiteral("select num from receipt_num")).toInt(), before + counterMoves + 1);
+}
+
+// A draw taken back (its transaction or subtransaction rolled back) counts
+// against its user all the same: no loop of draws runs the numbering out.
+void TestServerWaits::drawsTakenBackStillCount()
+{
+    QVERIFY(!logInElsewhere(clerkPassword).isEmpty());
+    const int before = TestDatabase::value(QStringLiteral("select num from receipt_num")).toInt();
+    QSqlQuery loop(*elsewhere);
+    QVERIFY2(loop.exec(QStringLiteral("do $$ begin for i in 1..60 loop begin perform get_new_receipt_number();"
+                                      " raise exception 'taken back'; exception when others then null; end; end loop;"
+                                      " end $$")),
+             qPrintable(loop.lastError().text()));
+    QVERIFY(!loop.exec(QStringLiteral("select get_new_receipt_number()")));
+    QVERIFY2(loop.lastError().databaseText().contains(QStringLiteral("За сутки взято 50")),
+             qPrintable(loop.lastError().databaseText()));
+    QCOMPARE(TestDatabase::value(QStringLiteral("select num from receipt_num")).toInt(), before + 50);
+}
+
+// Guessing from many connections at once, with the server's own connections
+// all taken for two seconds: the checks wait their turn, a right password still
+// logs in, and every wrong one is journalled.
+void TestServerWaits::rightLoginUnderAFloodOfWrongOnes()
+{
+    constexpr int guessers = 24;
+    LoginStateManager::instance()->logout();
+    const qint64 journalled =
+        TestDatabase::ownerValue(QStringLiteral("select coalesce(max(id), 0) from audit")).toLongLong();
+
+    // The owner takes every slot of the checks, and gives them back two seconds later.
+    QSemaphore taken;
+    std::unique_ptr<QThread> holder(QThread::create([&taken] {
+        {
+            QSqlDatabase owner = TestDatabase::addOwnerConnection(QStringLiteral("slots"));
+            if (owner.open()) {
+                QSqlQuery hold(owner);
+                if (hold.exec(QStringLiteral("select pg_advisory_lock(7401000 + i) from generate_series(0, 3) i")))
+                    taken.release();
+                QThread::msleep(2000);
+                hold.exec(QStringLiteral("select pg_advisory_unlock_all()"));
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("slots"));
+    }));
+    holder->start();
+    QVERIFY(taken.tryAcquire(1, 30000));
+    QElapsedTimer waited;
+    waited.start();
+
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int i = 0; i < guessers; ++i) {
+        const QString name = QStringLiteral("guesser-%1").arg(i);
+        threads.emplace_back(QThread::create([name, i] {
+            {
+                QSqlDatabase db = QSqlDatabase::cloneDatabase(elsewhereName, name);
+                if (db.open())
+                    QSqlQuery(db).exec(QStringLiteral("call login('wrong-%1', null, null)").arg(i));
+            }
+            QSqlDatabase::removeDatabase(name);
+        }));
+        threads.back()->start();
+    }
+    QVERIFY(LoginStateManager::instance()->login(adminPassword));
+    // It waited in line for the slots, neither failing nor passing them by.
+    QVERIFY(waited.elapsed() >= 1500);
+    for (const auto &thread : threads)
+        QVERIFY(thread->wait(120000));
+    QVERIFY(holder->wait(30000));
+
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from audit where id > %1 and wher = 'login'"
+                                                     " and what like 'Неудачный вход в систему%'")
+                                          .arg(journalled))
+                 .toInt(),
+             guessers);
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures where pending")).toInt(), 0);
+}
+
+QTEST_MAIN(TestServerWaits)
+#include "tst_serverwaits.moc"
