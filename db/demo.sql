@@ -262,6 +262,6 @@ begin
            (get_new_receipt_number(), lavra_tour, today + 3 + time '08:30', 1, 0, card, today - 1, admin, smirnov),
            (null, lavra_tour, today + 3 + time '08:30', 1, 0, null, null, null, novikov);
 
-    perform end_session();
+    perform close_session();
 end
 $$;

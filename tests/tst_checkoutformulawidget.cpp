@@ -44,8 +44,9 @@ int lastAuditId()
 QList<Entry> entriesAfter(int id)
 {
     QSqlQuery query;
-    // The window's own entries, not the server's of the rights the suite changes.
-    query.prepare("select wher, what from audit where id > :id and wher <> 'permissions' order by id");
+    // The window's own entries, not the server's of every row it stores and of the rights the suite changes.
+    query.prepare("select wher, what from audit where id > :id and wher in (select l.wher from journal_locations l)"
+                  " order by id");
     query.bindValue(":id", id);
     QList<Entry> entries;
     if (query.exec())

@@ -210,9 +210,9 @@ QStringList TestEntityWidget::positionNames() const
 QList<Entry> TestEntityWidget::newEntries() const
 {
     SafeSqlQuery query;
-    // The window's own entries, not the server's of the rights the suite changes.
-    query.prepare(QStringLiteral("select wher, what, who from audit where id > :last and wher <> 'permissions'"
-                                 " order by id"));
+    // The window's own entries, not the server's of every row it stores and of the rights the suite changes.
+    query.prepare(QStringLiteral("select wher, what, who from audit where id > :last"
+                                 " and wher in (select l.wher from journal_locations l) order by id"));
     query.bindValue(QStringLiteral(":last"), lastEntry);
     QList<Entry> entries;
     if (query.safeExec())

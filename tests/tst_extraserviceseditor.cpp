@@ -140,9 +140,10 @@ QPushButton *button(QWidget *window, const QString &text)
     return nullptr;
 }
 
+// The program's own entries: the server journals every row it stores besides.
 int auditRows()
 {
-    QSqlQuery query(QStringLiteral("select count(*) from audit"));
+    QSqlQuery query(QStringLiteral("select count(*) from audit where wher in (select l.wher from journal_locations l)"));
     return query.next() ? query.value(0).toInt() : -1;
 }
 

@@ -151,9 +151,9 @@ void TestInUseDeletions::refusedWhileInUse()
     if (!bindings.isEmpty())
         QVERIFY(count(bindings) > 0);
     const QString exists = QStringLiteral("select count(*) from %1 where id = %2").arg(table);
-    // The window's own entries: the server journals a user's removal under its tables' names besides.
+    // The window's own entries: the server journals every removal under its tables' names besides.
     const QString removals = QStringLiteral("select count(*) from audit where what like 'Удалено%'"
-                                            " and wher not in ('users', 'user_org_mappings')");
+                                            " and wher in (select l.wher from journal_locations l)");
     const int audited = count(removals);
 
     MessageRecorder boxes;

@@ -213,7 +213,7 @@ void TestProgramRole::everyTableAndSequenceIsGranted()
     };
     const QString secret =
         QStringLiteral("drawn_bill_numbers, drawn_receipt_numbers, login_failures, login_tokens, password_digest_key, "
-                       "session_backends, session_revocations, user_passwords");
+                       "receipt_number_starts, session_backends, session_revocations, user_passwords");
     // Study groups come from outside the program; the views are only read (a
     // lock through one would lock the tables under it).
     const QString readOnly = QStringLiteral("accommodation_view, checkout_terms, groups, info_view, institution_zone, "

@@ -33,10 +33,14 @@ public:
     RatesDialog *editor() const { return static_cast<RatesDialog *>(dialog); }
 };
 
+// The program's own entries: the server journals every row it stores besides.
 int auditRows()
 {
     QSqlQuery query;
-    return query.exec("select count(*) from audit") && query.next() ? query.value(0).toInt() : -1;
+    return query.exec("select count(*) from audit where wher in (select l.wher from journal_locations l)")
+                   && query.next()
+               ? query.value(0).toInt()
+               : -1;
 }
 
 QString field(QWidget *dialog, const char *name)

@@ -820,7 +820,8 @@ void TestServicePanels::extraAppendReturnDelete()
     child<QPushButton>(&panel, "deleteButton")->click();
     QCOMPARE(count("select count(*) from receipts"), 0);
     QCOMPARE(view->model()->rowCount(), 0);
-    QCOMPARE(count("select count(*) from audit where wher not like '%receipts'"), 0);
+    // No entry of the panel's own: the server's of the receipts and of the suite's pay types only.
+    QCOMPARE(count("select count(*) from audit where wher in (select wher from journal_locations)"), 0);
 }
 
 void TestServicePanels::extraHandBackAndActs()
@@ -1075,7 +1076,8 @@ void TestServicePanels::paidEducationReturnDeletePrint()
     QCOMPARE(count("select count(*) from paid_education_receipts p join pay_type pt on pt.id = p.pay_type "
                    "where pt.type = -1 and p.num = 42 and p.cassir = 151 and p.pay_date = '2024-02-02'"),
              1);
-    QCOMPARE(count("select count(*) from audit where wher not like '%receipts'"), 0);
+    // No entry of the panel's own: the server's of the receipts and of the suite's pay types only.
+    QCOMPARE(count("select count(*) from audit where wher in (select wher from journal_locations)"), 0);
 
     QList<int> all;
     for (int row = 0; row < table(&panel)->model()->rowCount(); ++row)
@@ -1307,7 +1309,8 @@ void TestServicePanels::failedStoreChangesNothing()
     QVERIFY(driver.acted());
     QCOMPARE(boxes->lastTitle(), QString("SQL error"));
     QCOMPARE(TestDatabase::value("select string_agg(r::text, ';') from " + receipts + " r").toString(), before);
-    QCOMPARE(count("select count(*) from audit where wher not like '%receipts'"), 0);
+    // No entry of the panel's own: the server's of the receipts and of the suite's pay types only.
+    QCOMPARE(count("select count(*) from audit where wher in (select wher from journal_locations)"), 0);
     QCOMPARE(table(panel.get())->model()->rowCount(), 1);
     QTest::qWait(100);
     QCOMPARE(server->requests().size(), requests);

@@ -420,7 +420,9 @@ void TestSqlEditableTableWidget::noTableGivesAnEmptyWindow()
     QCOMPARE(empty.tableModel()->columnCount(), 0);
     QCOMPARE(empty.view()->model()->rowCount(), 0);
     QVERIFY(!menu.isEnabled());
-    QCOMPARE(TestDatabase::value("select count(*) from audit").toInt(), 0);
+    // Nothing of the window's own (the server journalled the suite's rows).
+    QCOMPARE(TestDatabase::value("select count(*) from audit where wher in (select wher from journal_locations)").toInt(),
+             0);
     QCOMPARE(TestDatabase::value("select count(*) from districts").toInt(), 5);
     bool printed = false;
     PrintPreview::setRunner([&](QTextDocument &, QWidget *) { printed = true; });

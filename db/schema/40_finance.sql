@@ -105,6 +105,13 @@ create table receipt_num (
 );
 create unique index receipt_num_one_row on receipt_num ((true));
 
+-- Changes of the counter asked for in the receipt numbering dialog and not yet
+-- made: each is made as its transaction commits (set_receipt_number_start).
+create table receipt_number_starts (
+    new_start integer,
+    shown     integer
+);
+
 -- The numbers each user drew (get_new_receipt_number), and in which session:
 -- a receipt takes a number without the right to set numbers only when its own
 -- session drew it for that person (the first receipt given it binds it), or

@@ -135,9 +135,31 @@ $$;
 -- Sets the number the next receipt gets, but only while the counter still
 -- holds the number the user was shown: false when a receipt was drawn or the
 -- start set on another workstation meanwhile. The start may be set back, since
--- numbers repeat from year to year. Needs write on "numeration". Set by the
--- server's own connection, as the draws are, so that no open transaction holds
--- the counter.
+-- numbers repeat from year to year. Needs write on "numeration". The change is
+-- asked for here and made by the server's own connection as the asking
+-- transaction commits (receipt_number_starts): no open transaction holds the
+-- counter for the draws, and the change stands exactly when that transaction
+-- does, so that a COMMIT whose answer is lost is asked about as any other.
+create function set_receipt_number_start(new_start integer, shown integer) returns boolean
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform check_write_right(array['numeration']);
+    if logged_user_id() is null and superuser_session() then
+        return receipt_number_start_set(new_start, shown);
+    end if;
+    if not exists (select 1 from receipt_num) then
+        raise exception 'Счётчик номеров квитанций (receipt_num) не заполнен';
+    end if;
+    if not exists (select 1 from receipt_num n where n.num = shown) then
+        return false;
+    end if;
+    insert into receipt_number_starts (new_start, shown) values (new_start, shown);
+    return true;
+end;
+$$;
+
+-- The step, on the server's own connection: the counter set when it still
+-- holds the number shown.
 create function receipt_number_start_set(new_start integer, shown integer) returns boolean
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
@@ -152,15 +174,18 @@ begin
 end;
 $$;
 
-create function set_receipt_number_start(new_start integer, shown integer) returns boolean
+-- As the asking transaction commits: a receipt drawn meanwhile (a moment before
+-- the COMMIT) fails it, and nothing is stored.
+create function receipt_number_start_applied() returns trigger
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
-    perform check_write_right(array['numeration']);
-    if logged_user_id() is null and superuser_session() then
-        return receipt_number_start_set(new_start, shown);
+    if not server_step('count', format('select public.receipt_number_start_set(%s, %s)::text',
+                                       coalesce(new.new_start::text, 'null'), coalesce(new.shown::text, 'null')))::boolean then
+        raise exception using errcode = 'serialization_failure',
+              message = 'Номер следующей квитанции изменён на другом рабочем месте: ничего не сохранено';
     end if;
-    return server_step('count', format('select public.receipt_number_start_set(%s, %s)::text',
-                                       coalesce(new_start::text, 'null'), coalesce(shown::text, 'null')))::boolean;
+    delete from receipt_number_starts r where r.ctid = new.ctid;
+    return null;
 end;
 $$;
 

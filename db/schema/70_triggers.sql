@@ -215,3 +215,9 @@ create trigger permissions_audit
 create trigger user_org_mappings_audit
     after insert or delete on user_org_mappings
     for each row execute function audit_row_change();
+
+-- The receipt numbering dialog's change of the counter is made as its
+-- transaction commits (set_receipt_number_start, 50_functions.sql).
+create constraint trigger receipt_number_starts_applied
+    after insert on receipt_number_starts deferrable initially deferred
+    for each row execute function receipt_number_start_applied();

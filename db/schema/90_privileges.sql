@@ -12,7 +12,8 @@ revoke update, delete on audit from divivored_app;
 -- Counters and tables the server keeps from others.
 revoke insert, update, delete on receipt_num, person_figures, checkout_terms, rate_terms, institution_zone,
     journal_locations from divivored_app;
-revoke all on login_failures, drawn_receipt_numbers, drawn_bill_numbers, session_revocations from divivored_app;
+revoke all on login_failures, drawn_receipt_numbers, drawn_bill_numbers, session_revocations,
+    receipt_number_starts from divivored_app;
 -- Views are only read. Written or locked through a view, the tables under it
 -- are locked with its owner's rights: the users table under the persons list's
 -- view, which every login and every journal entry waits on.
