@@ -13,18 +13,17 @@ do $$ begin perform setseed(0.2024); end $$;
 begin;
 
 -- The journal rows of stays and payments are made in bulk at the end, with
--- their real dates; persons and receipts come without journal rows.
-alter table payments disable trigger payments_audit;
-alter table accommodation disable trigger accommodation_audit;
-alter table accommodation disable trigger accommodation_audit_update;
-alter table ph_person disable trigger ph_person_audit;
-alter table ph_person_passport disable trigger ph_person_passport_audit;
-alter table ph_person_learn disable trigger ph_person_learn_audit;
-alter table ph_person_work disable trigger ph_person_work_audit;
-alter table receipts disable trigger receipts_audit;
-alter table receipts disable trigger receipts_audit_update;
-alter table paid_education_receipts disable trigger paid_education_receipts_audit;
-alter table transport_services_receipts disable trigger transport_services_receipts_audit;
+-- their real dates; the other rows come without journal rows.
+do $$
+declare
+    journal record;
+begin
+    for journal in select t.tgrelid::regclass as target, t.tgname from pg_trigger t
+                   where t.tgfoid = 'audit_row_change'::regproc loop
+        execute format('alter table %s disable trigger %I', journal.target, journal.tgname);
+    end loop;
+end;
+$$;
 
 -- Rows above these ids are the ones this run makes.
 create temp table base on commit drop as
@@ -483,17 +482,16 @@ select p.pay_date, p.cassir, 'payments', 'Добавлено: ' || audit_text(p)
 from payments p where p.id > (select payments from base)
 order by 1;
 
-alter table payments enable trigger payments_audit;
-alter table accommodation enable trigger accommodation_audit;
-alter table accommodation enable trigger accommodation_audit_update;
-alter table ph_person enable trigger ph_person_audit;
-alter table ph_person_passport enable trigger ph_person_passport_audit;
-alter table ph_person_learn enable trigger ph_person_learn_audit;
-alter table ph_person_work enable trigger ph_person_work_audit;
-alter table receipts enable trigger receipts_audit;
-alter table receipts enable trigger receipts_audit_update;
-alter table paid_education_receipts enable trigger paid_education_receipts_audit;
-alter table transport_services_receipts enable trigger transport_services_receipts_audit;
+do $$
+declare
+    journal record;
+begin
+    for journal in select t.tgrelid::regclass as target, t.tgname from pg_trigger t
+                   where t.tgfoid = 'audit_row_change'::regproc loop
+        execute format('alter table %s enable trigger %I', journal.target, journal.tgname);
+    end loop;
+end;
+$$;
 
 commit;
 
