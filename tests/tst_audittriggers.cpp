@@ -352,18 +352,25 @@ void TestAuditTriggers::entriesKeepTheirAuthor()
 }
 
 // The catalogue: every table the program's login may write, but the journal
-// itself, has the server's journal trigger for each kind of change, on whole
-// rows, under a location no client entry may take; so a table added later
-// cannot be left out.
+// itself, and every table a cascade from one changes, has the server's journal
+// trigger for each kind of change, on whole rows, under a location no client
+// entry may take; so a table added later cannot be left out.
 void TestAuditTriggers::everyWrittenTableIsJournalled()
 {
     QSqlQuery query(TestDatabase::ownerConnection());
     QVERIFY(query.exec(QStringLiteral(R"(
-with written as (
+with direct as (
     select c.oid, c.relname from pg_class c
     where c.relnamespace = 'public'::regnamespace and c.relkind in ('r', 'p') and c.relname <> 'audit'
       and (has_table_privilege('divivored_app', c.oid, 'insert') or has_table_privilege('divivored_app', c.oid, 'update')
            or has_table_privilege('divivored_app', c.oid, 'delete'))),
+written as (    -- and the tables a foreign key's cascade from those changes, but the server's derived figures
+    select d.oid, d.relname from direct d
+    union
+    select c.oid, c.relname from pg_class c join pg_constraint k on k.conrelid = c.oid and k.contype = 'f'
+    where (k.confdeltype in ('c', 'n', 'd') or k.confupdtype in ('c', 'n', 'd'))
+      and k.confrelid in (select d.oid from direct d)
+      and c.relname not in ('person_figures', 'checkout_terms', 'rate_terms')),
 journal as (
     select t.tgrelid, t.tgtype, pg_get_triggerdef(t.oid) as definition from pg_trigger t
     where t.tgfoid = 'audit_row_change'::regproc

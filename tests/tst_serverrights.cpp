@@ -975,10 +975,15 @@ void TestServerRights::rowsNameTheSessionsUser_data()
         << QStringList{"insert into receipts (ph, usl, cassir, amount) values (%person, %service, %admin, 1)"
                        " returning cassir"}
         << "me";
+    QTest::newRow("a line marked received, its receiver left out")
+        << QStringList{"update receipts set received = false, receiver = null where id = %receipt",
+                       "update receipts set received = true, receive_date = now() where id = %receipt"
+                       " returning receiver"}
+        << "me";
     QTest::newRow("a line received in another's name")
         << QStringList{"update receipts set received = true, receiver = %admin, receive_date = now()"
                        " where id = %receipt returning receiver"}
-        << "nobody";
+        << "me";
     QTest::newRow("a refund of an amount nobody took, in another's name")
         << QStringList{"insert into receipts (ph, usl, num, cassir, amount, pay_type) values (%person, %service, 0,"
                        " %admin, 500, (select min(id) from pay_type where type = -1)) returning cassir"}
@@ -1019,6 +1024,20 @@ void TestServerRights::rowsNameTheSessionsUser_data()
         << QStringList{"insert into paid_education_receipts (learning_program, whom) values (%programme, %person)",
                        "update paid_education_receipts set pay_type = %payType where pay_type is null"
                        " returning cassir"}
+        << "me";
+    // A receipt an edit makes take money names the editor, whatever the steps between.
+    QTest::newRow("a return edited through no pay type into a receipt that takes money")
+        << QStringList{"insert into receipts (ph, usl, num, cassir, amount, pay_type) select ph, usl, num, cassir,"
+                       " amount, " + returnType + " from receipts where id = %returnable",
+                       "update receipts set pay_type = null where ph = %person and amount = 3 and pay_type = "
+                           + returnType,
+                       "update receipts set pay_type = %payType, amount = 50 where ph = %person and amount = 3"
+                       " and pay_type is null returning cassir"}
+        << "me";
+    QTest::newRow("a line awaiting payment paid by an edit")
+        << QStringList{"update receipts set pay_type = %payType where id = %unpaid returning cassir"} << "me";
+    QTest::newRow("a paid-education receipt on a contract edited into one that takes money")
+        << QStringList{"update paid_education_receipts set pay_type = %payType where id = %contract returning cassir"}
         << "me";
     QTest::newRow("an unpaid transport receipt in another's name")
         << QStringList{"insert into transport_services_receipts (route, cassir, whom) values (%service, %admin,"

@@ -5,7 +5,7 @@
 #include "testusers.h"
 
 #include <QElapsedTimer>
-#include <QSemaphore>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -33,6 +33,9 @@ private slots:
     void drawPassesAnOpenTransaction();
     void drawsTakenBackStillCount();
     void rightLoginUnderAFloodOfWrongOnes();
+    void cancelledChecksLeaveNothingHeld();
+    void earlierTransactionLogsNobodyOut_data();
+    void earlierTransactionLogsNobodyOut();
 
 private:
     // Another workstation of the program's login, logged in with the password; its token.
@@ -231,7 +234,7 @@ void TestServerWaits::drawsTakenBackStillCount()
 }
 
 // Guessing from many connections at once, with the server's own connections
-// all taken for two seconds: the checks wait their turn, a right password still
+// refused for two seconds: the checks wait their turn, a right password still
 // logs in, and every wrong one is journalled.
 void TestServerWaits::rightLoginUnderAFloodOfWrongOnes()
 {
@@ -239,24 +242,25 @@ void TestServerWaits::rightLoginUnderAFloodOfWrongOnes()
     LoginStateManager::instance()->logout();
     const qint64 journalled =
         TestDatabase::ownerValue(QStringLiteral("select coalesce(max(id), 0) from audit")).toLongLong();
+    const int limit =
+        TestDatabase::ownerValue(QStringLiteral("select rolconnlimit from pg_roles where rolname = 'divivored_checks'"))
+            .toInt();
+    QVERIFY(limit > 0);
+    const QString admitting = QStringLiteral("alter role divivored_checks connection limit %1");
+    auto restore = qScopeGuard([&] { TestDatabase::runAsOwner(admitting.arg(limit)); });
 
-    // The owner takes every slot of the checks, and gives them back two seconds later.
-    QSemaphore taken;
-    std::unique_ptr<QThread> holder(QThread::create([&taken] {
+    // The owner lets the checks' role in again two seconds later.
+    QVERIFY(TestDatabase::runAsOwner(admitting.arg(0)));
+    std::unique_ptr<QThread> opener(QThread::create([admitting, limit] {
+        QThread::msleep(2000);
         {
-            QSqlDatabase owner = TestDatabase::addOwnerConnection(QStringLiteral("slots"));
-            if (owner.open()) {
-                QSqlQuery hold(owner);
-                if (hold.exec(QStringLiteral("select pg_advisory_lock(7401000 + i) from generate_series(0, 3) i")))
-                    taken.release();
-                QThread::msleep(2000);
-                hold.exec(QStringLiteral("select pg_advisory_unlock_all()"));
-            }
+            QSqlDatabase owner = TestDatabase::addOwnerConnection(QStringLiteral("opener"));
+            if (owner.open())
+                QSqlQuery(owner).exec(admitting.arg(limit));
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("slots"));
+        QSqlDatabase::removeDatabase(QStringLiteral("opener"));
     }));
-    holder->start();
-    QVERIFY(taken.tryAcquire(1, 30000));
+    opener->start();
     QElapsedTimer waited;
     waited.start();
 
@@ -274,11 +278,11 @@ void TestServerWaits::rightLoginUnderAFloodOfWrongOnes()
         threads.back()->start();
     }
     QVERIFY(LoginStateManager::instance()->login(adminPassword));
-    // It waited in line for the slots, neither failing nor passing them by.
+    // It waited for the server's own connection, neither failing nor passing it by.
     QVERIFY(waited.elapsed() >= 1500);
     for (const auto &thread : threads)
         QVERIFY(thread->wait(120000));
-    QVERIFY(holder->wait(30000));
+    QVERIFY(opener->wait(30000));
 
     QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from audit where id > %1 and wher = 'login'"
                                                      " and what like 'Неудачный вход в систему%'")
@@ -286,6 +290,78 @@ void TestServerWaits::rightLoginUnderAFloodOfWrongOnes()
                  .toInt(),
              guessers);
     QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures where pending")).toInt(), 0);
+}
+
+// Checks cut short by the client's own statement timeouts, at whatever step,
+// on more connections than the server has of its own, keep nothing: the
+// server's connections are closed, and a right password logs in at once.
+void TestServerWaits::cancelledChecksLeaveNothingHeld()
+{
+    std::vector<std::unique_ptr<QSqlDatabase>> cut;
+    for (int i = 0; i < 12; ++i) {
+        const QString name = QStringLiteral("cut-%1").arg(i);
+        cut.push_back(std::make_unique<QSqlDatabase>(QSqlDatabase::cloneDatabase(SQLDriver::getDB(), name)));
+        QVERIFY(cut.back()->open());
+        QSqlQuery query(*cut.back());
+        QVERIFY(query.exec(QStringLiteral("set statement_timeout = '%1ms'").arg(1 + i * 7)));
+        // Cancelled at one step or another (or, on a fast machine, refused whole).
+        query.exec(QStringLiteral("call login('wrong-cut-%1', null, null)").arg(i));
+        QVERIFY(query.exec(QStringLiteral("reset statement_timeout")));
+    }
+    // Closed by the checks themselves, well before the server would end them as idle.
+    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::ownerValue(QStringLiteral("select count(*) from pg_stat_activity"
+                                                                      " where usename = 'divivored_checks'"
+                                                                      " and datname = current_database()"))
+                                  .toInt(),
+                              0, 5000);
+    LoginStateManager::instance()->logout();
+    {
+        const ShortLockWait shortWait;
+        QVERIFY(LoginStateManager::instance()->login(adminPassword));
+    }
+    for (const auto &connection : cut) {
+        const QString name = connection->connectionName();
+        connection->close();
+        QSqlDatabase::removeDatabase(name);
+    }
+    cut.clear();
+}
+
+// A transaction open since before a workstation connected takes that
+// workstation for gone nowhere: its session stands, and its end waits for nothing.
+void TestServerWaits::earlierTransactionLogsNobodyOut_data()
+{
+    QTest::addColumn<bool>("committed"); // the earlier transaction ends before the other's session does
+    QTest::newRow("held open") << false;
+    QTest::newRow("committed") << true;
+}
+
+void TestServerWaits::earlierTransactionLogsNobodyOut()
+{
+    QFETCH(bool, committed);
+    QSqlQuery earlier(*elsewhere);
+    QVERIFY(earlier.exec(QStringLiteral("begin")));
+    QVERIFY(earlier.exec(QStringLiteral("call login('%1', null, null)").arg(clerkPassword)) && earlier.next());
+    const QString token = earlier.value(1).toString();
+
+    const QString laterName = QStringLiteral("later");
+    {
+        QSqlDatabase later = QSqlDatabase::cloneDatabase(SQLDriver::getDB(), laterName);
+        QVERIFY(later.open());
+        QSqlQuery work(later);
+        QCOMPARE(TestUsers::logInOnServer(later, adminPassword), admin);
+        QVERIFY(earlier.exec(QStringLiteral("call resume_session('%1', null)").arg(token)));
+        if (committed)
+            QVERIFY(earlier.exec(QStringLiteral("commit")));
+        QCOMPARE(value(work, QStringLiteral("select logged_user_id()")).toInt(), admin);
+        QVERIFY(work.exec(QStringLiteral("set lock_timeout = '200ms'")));
+        QVERIFY2(work.exec(QStringLiteral("call end_session()")), qPrintable(work.lastError().text()));
+        QVERIFY(value(work, QStringLiteral("select logged_user_id() is null")).toBool());
+        later.close();
+    }
+    QSqlDatabase::removeDatabase(laterName);
+    if (!committed)
+        QVERIFY(earlier.exec(QStringLiteral("rollback")));
 }
 
 QTEST_MAIN(TestServerWaits)

@@ -75,16 +75,26 @@ create table login_tokens (
 create index login_tokens_user_idx on login_tokens (user_id);
 create index login_tokens_issued_idx on login_tokens (issued);
 
+-- When a server process (backend) started: with its pid, what tells it from
+-- a later one that happens to get the same pid.
+create function backend_started(backend integer) returns timestamptz
+language sql stable as $$
+    select a.backend_start from pg_catalog.pg_stat_get_activity(backend) a where a.pid = backend;
+$$;
+
 -- The server's own record of who works on each connection (backend): the user
 -- of the token it presented. A row counts only for the backend of that pid
 -- that also holds the row's random nonce in its setting divivored.session, so
 -- a later backend that happens to get the same pid finds nobody; and only while
--- its token stands.
+-- its token stands. A row stays when its backend ends, until a later backend of
+-- that pid takes its place: no connection removes another's row, which would
+-- hold it in the remover's transaction.
 create table session_backends (
     pid     integer primary key,
     nonce   text not null,
     token   bytea not null,
-    user_id integer not null
+    user_id integer not null,
+    started timestamptz not null default backend_started(pg_backend_pid())
 );
 create index session_backends_token_idx on session_backends (token);
 

@@ -103,7 +103,7 @@ begin
     perform check_write_right(array['ph_person']);
     me := logged_user_id();
     perform require_few_unused_draws(unused, what);
-    return server_step('count', format('select public.%I(%s, %L, %L)::text', step, me, session_token(),
+    return server_step(format('select public.%I(%s, %L, %L)::text', step, me, session_token(),
                                        not writes_as_given()))::integer;
 end;
 $$;
@@ -179,7 +179,7 @@ $$;
 create function receipt_number_start_applied() returns trigger
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
-    if not server_step('count', format('select public.receipt_number_start_set(%s, %s)::text',
+    if not server_step(format('select public.receipt_number_start_set(%s, %s)::text',
                                        coalesce(new.new_start::text, 'null'), coalesce(new.shown::text, 'null')))::boolean then
         raise exception using errcode = 'serialization_failure',
               message = 'Номер следующей квитанции изменён на другом рабочем месте: ничего не сохранено';

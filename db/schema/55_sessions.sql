@@ -27,20 +27,34 @@ language sql stable as $$
     select current_setting('is_superuser') = 'on';
 $$;
 
+-- Whether the backend of that pid that started then still runs. The server's
+-- reading of its processes is taken anew: within one transaction it would
+-- otherwise stay as it was at its first use, and a connection opened since
+-- would look gone.
+create function backend_alive(backend integer, started timestamptz) returns boolean
+language plpgsql volatile set search_path = public, pg_temp as $$
+begin
+    perform pg_catalog.pg_stat_clear_snapshot();
+    return exists (select 1 from pg_catalog.pg_stat_get_activity(backend) a
+                   where a.pid = backend and a.backend_start = started);
+end;
+$$;
+
 -- How long a session lasts: a working day from its login at most, and while no
 -- connection of it is alive, two hours from its last use (a login, a connection
 -- opened again, a write); and no longer than until its user's sessions are
 -- ended (session_revocations).
 create function session_ended(t login_tokens) returns boolean
-language sql stable set search_path = public, pg_temp as $$
+language sql set search_path = public, pg_temp as $$
     select t.issued < clock_timestamp() - interval '12 hours'
            or exists (select 1 from session_revocations r
                       where r.user_id = t.user_id and r.moment > t.issued and r.spared is distinct from t.digest)
            or (t.used < clock_timestamp() - interval '2 hours'
                and not exists (select 1 from session_backends b
                                where b.token = t.digest and b.pid <> pg_backend_pid()
-                                 and exists (select 1 from pg_stat_get_activity(b.pid) a where a.pid = b.pid)));
+                                 and backend_alive(b.pid, b.started)));
 $$;
+
 
 -- The token of this connection's session, as the last login or restored
 -- session on it recorded.
@@ -180,22 +194,17 @@ language sql security definer set search_path = public, pg_temp as $$
                       for update skip locked);
 $$;
 
--- Records that this connection works for the token's user. Rows of connections
--- that have ended go at the same time.
+-- Records that this connection works for the token's user, in the row of its
+-- pid (a row an ended backend of that pid left is taken over).
 create function bind_session(token_digest bytea, target integer) returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     nonce text := encode(gen_random_bytes(16), 'hex');
 begin
-    -- Housekeeping never waits for a connection that holds a row.
-    delete from session_backends b
-    where b.pid = any(array(select o.pid from session_backends o
-                            where o.pid <> pg_backend_pid()
-                              and not exists (select 1 from pg_stat_get_activity(o.pid) a where a.pid = o.pid)
-                            for update skip locked));
     insert into session_backends (pid, nonce, token, user_id)
     values (pg_backend_pid(), nonce, token_digest, target)
-    on conflict (pid) do update set nonce = excluded.nonce, token = excluded.token, user_id = excluded.user_id;
+    on conflict (pid) do update set nonce = excluded.nonce, token = excluded.token, user_id = excluded.user_id,
+                                    started = excluded.started;
     update login_tokens t set used = now()
     where t.digest = (select l.digest from login_tokens l where l.digest = token_digest for update skip locked);
     perform set_config('divivored.session', nonce, false);
@@ -284,21 +293,19 @@ language sql immutable as $$
     select '''' || replace(replace(value, '\', '\\'), '''', '\''') || '''';
 $$;
 
--- The server's own connections are few at a time, in turns: each kind of step
--- ('check': a password check's; 'count': a number's) has a few slots, and a
--- step takes a free one or waits in line for one (at most lock_timeout, below),
--- so that a flood of guesses neither opens connections without bound nor keeps
--- a number or a right password waiting longer than its turn. The slots are
--- advisory locks, which only the server's functions take (the login may not),
--- each held for one step. The lock's key taken.
-create function open_server_link(kind text) returns bigint
-language plpgsql security definer set search_path = public, pg_temp set lock_timeout = '30s' as $$
+-- The server's own connections are few at a time: its role admits only so many
+-- (db/cluster), and a step that finds them all taken tries again a few times a
+-- second, 30 seconds at most, so that a flood of guesses neither opens
+-- connections without bound nor keeps a number or a right password out.
+-- Nothing is held for a step that the step's caller could keep: a connection a
+-- cancel left open is closed by the next step of its caller, and the server
+-- ends it by itself once it has stood idle (the role's idle_session_timeout).
+create function open_server_link() returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
 declare
-    slots constant integer := 4;
     -- The socket folder: the first of a list whose entries may stand in double quotes.
     socket text := btrim(substring(current_setting('unix_socket_directories') from '^\s*("(?:[^"]|"")*"|[^,]*)'));
-    first bigint := case kind when 'check' then 7401000 else 7402000 end;
-    held bigint;
+    deadline timestamptz := clock_timestamp() + interval '30 seconds';
 begin
     if socket like '"%"' then
         socket := replace(substr(socket, 2, length(socket) - 2), '""', '"');
@@ -306,40 +313,31 @@ begin
     if coalesce(socket, '') = '' then
         raise exception 'Сервер не принимает подключений через сокет: пароль проверить и номер выдать нельзя';
     end if;
-    for slot in 0 .. slots - 1 loop
-        if pg_try_advisory_lock(first + slot) then
-            held := first + slot;
-            exit;
-        end if;
+    perform close_server_link();
+    loop
+        begin
+            perform server_links.dblink_connect('server_link',
+                format('host=%s port=%s dbname=%s user=divivored_checks application_name=divivored_checks '
+                       'connect_timeout=10', conninfo_value(socket), conninfo_value(current_setting('port')),
+                       conninfo_value(current_database())));
+            return;
+        exception when sqlclient_unable_to_establish_sqlconnection then
+            if clock_timestamp() > deadline then
+                raise;
+            end if;
+        end;
+        perform pg_sleep(0.02 + random() * 0.08);
     end loop;
-    if held is null then
-        held := first + pg_backend_pid() % slots;
-        perform pg_advisory_lock(held);
-    end if;
-    begin
-        if 'server_link' = any(server_links.dblink_get_connections()) then
-            perform server_links.dblink_disconnect('server_link');
-        end if;
-        perform server_links.dblink_connect('server_link',
-            format('host=%s port=%s dbname=%s user=divivored_checks application_name=divivored_checks '
-                   'connect_timeout=10', conninfo_value(socket), conninfo_value(current_setting('port')),
-                   conninfo_value(current_database())));
-    exception when others then
-        perform pg_advisory_unlock(held);
-        raise;
-    end;
-    return held;
 end;
 $$;
 
--- Closes the server's own connection and frees its slot.
-create function close_server_link(held bigint) returns void
+-- Closes the server's own connection if it is open.
+create function close_server_link() returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     if 'server_link' = any(server_links.dblink_get_connections()) then
         perform server_links.dblink_disconnect('server_link');
     end if;
-    perform pg_advisory_unlock(held);
 end;
 $$;
 
@@ -347,19 +345,19 @@ $$;
 -- once, and gives the first column of its one row (a command's status). The
 -- connection is open for the step only, and a step cancelled or failed at any
 -- point closes it.
-create function server_step(kind text, statement text) returns text
+create function server_step(statement text) returns text
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
-    held bigint := open_server_link(kind);
     answer text;
 begin
     begin
+        perform open_server_link();
         select r.value into answer from server_links.dblink('server_link', statement) as r(value text);
-    exception when others then
-        perform close_server_link(held);
+        perform close_server_link();
+    exception when others or query_canceled then
+        perform close_server_link();
         raise;
     end;
-    perform close_server_link(held);
     return answer;
 end;
 $$;
@@ -460,7 +458,7 @@ begin
         return null;
     end if;
     if counted then
-        opened := server_step('check', format('select to_jsonb(o)::text from public.password_check_opened(%s, %L, %s) o',
+        opened := server_step(format('select to_jsonb(o)::text from public.password_check_opened(%s, %L, %s) o',
                                               pg_backend_pid(), purpose, coalesce(logged_user_id()::text, 'null')));
         perform pg_sleep(login_delay((opened ->> 'mine')::bigint, (opened ->> 'everyone')::bigint));
     end if;
@@ -475,7 +473,7 @@ begin
     end if;
     failed := crypt(password, coalesce(stored, gen_salt('bf', 10))) is distinct from stored;
     if counted then
-        perform server_step('check', format('call public.password_check_settled(%s, %L, %s, %s)', opened ->> 'id',
+        perform server_step(format('call public.password_check_settled(%s, %L, %s, %s)', opened ->> 'id',
                                             failed or purpose = 'uniqueness', (opened ->> 'mine')::bigint + 1,
                                             (opened ->> 'everyone')::bigint + 1));
     end if;

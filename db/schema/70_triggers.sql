@@ -216,6 +216,10 @@ create trigger user_org_mappings_audit
     after insert or delete on user_org_mappings
     for each row execute function audit_row_change();
 
+create trigger user_org_mappings_audit_update
+    after update on user_org_mappings
+    for each row when (old.* is distinct from new.*) execute function audit_row_change();
+
 -- The receipt numbering dialog's change of the counter is made as its
 -- transaction commits (set_receipt_number_start, 50_functions.sql).
 create constraint trigger receipt_number_starts_applied

@@ -336,6 +336,10 @@ $$;
 -- A receipt took money when its pay type takes money in (type 1): neither one
 -- awaiting payment or on a contract (0), nor a return. Only such a receipt is
 -- returned: a return repeats its cashier and is counted against it.
+create function takes_money(pay_type integer) returns boolean
+language sql stable set search_path = public, pg_temp as $$
+    select exists (select 1 from pay_type t where t.id = takes_money.pay_type and t.type = 1);
+$$;
 
 -- Whether a new receipt is the return of a stored one whose cashier it repeats:
 -- a receipt of the return pay type that copies a stored receipt of the person
@@ -382,7 +386,10 @@ begin
     if new.cassir is distinct from old.cassir and new.cassir is distinct from me then
         new.cassir := old.cassir;
     end if;
-    if new.receiver is distinct from old.receiver
+    if new.received and old.received is not true then
+        -- Received now, by whoever marks it so.
+        new.receiver := me;
+    elsif new.receiver is distinct from old.receiver
        and not (new.received and new.receiver is not distinct from me)
        and not (not new.received and new.receiver is null) then
         new.receiver := old.receiver;
@@ -445,8 +452,10 @@ declare
     line jsonb;
 begin
     if not is_return(new.pay_type) then
-        -- A return edited into a receipt that takes money is the editor's.
-        if tg_op = 'UPDATE' and not writes_as_given() and new.pay_type is not null and is_return(old.pay_type) then
+        -- A receipt an edit makes take money (from a return, awaiting payment,
+        -- on a contract, whatever the steps between) names the editor, who took it.
+        if tg_op = 'UPDATE' and not writes_as_given() and takes_money(new.pay_type)
+           and not takes_money(old.pay_type) then
             new.cassir := row_writer();
         end if;
         return new;
