@@ -301,7 +301,8 @@ bool CurriculumsImportDialog::execute(const QString &statement)
     return false;
 }
 
-// A run that stored nothing is no success, whatever the file held.
+// The closing box says how the run ended. A run that stored nothing is no
+// success, whatever the file held.
 void CurriculumsImportDialog::reportEnd(Outcome outcome, const Counts &counts)
 {
     switch (outcome) {
