@@ -44,9 +44,12 @@ bool writeFile()
         return false;
     QTextStream out(&file);
     out.setCodec("UTF-8");
-    out << "ID;Наименование;Вид;Объём;Форма\r\n";
+    // Texts, not bytes: the stream would take bytes for Latin-1 and write the
+    // Cyrillic fields garbled, with control characters the import refuses.
+    out << QStringLiteral("ID;Наименование;Вид;Объём;Форма\r\n");
     for (int line = 0; line < lines; ++line)
-        out << firstExternalId + line << ';' << nameOf(line) << ";ДПО;" << volumeOf(line) << ";очная\r\n";
+        out << firstExternalId + line << ';' << nameOf(line) << QStringLiteral(";ДПО;") << volumeOf(line)
+            << QStringLiteral(";очная\r\n");
     return out.status() == QTextStream::Ok;
 }
 

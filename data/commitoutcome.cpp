@@ -26,9 +26,9 @@ const QString checkpoint = QStringLiteral("(pg_control_checkpoint()).checkpoint_
 
 // None when the transaction has written nothing (it has no id, and nothing to
 // lose either) or the server did not answer (then the COMMIT cannot succeed).
-std::optional<Asked> current()
+std::optional<Asked> current(const QSqlDatabase &connection)
 {
-    QSqlQuery query(SQLDriver::currentDB());
+    QSqlQuery query(connection);
     if (!query.exec(QStringLiteral("select txid_current_if_assigned(), %1").arg(checkpoint)) || !query.next()
         || query.isNull(0))
         return std::nullopt;
@@ -40,7 +40,7 @@ std::optional<Asked> current()
 // word may be about another transaction of the same id).
 QString status(const Asked &asked)
 {
-    // Opens the lost connection again, with the session restored.
+    // On the calling thread's connection, opened again when lost, with the session restored.
     QSqlQuery query(SQLDriver::getDB());
     query.prepare(QStringLiteral("select txid_status(:id), %1").arg(checkpoint));
     query.bindValue(QStringLiteral(":id"), asked.transaction);
@@ -69,15 +69,20 @@ CommitOutcome::State ask(const Asked &asked)
 
 CommitOutcome::State CommitOutcome::commit(QSqlError &error)
 {
+    return commit(SQLDriver::currentDB(), error);
+}
+
+CommitOutcome::State CommitOutcome::commit(QSqlDatabase &connection, QSqlError &error)
+{
     // Taken before the COMMIT goes out: should the connection be lost on the way,
     // the server is asked afterwards whether it stored the transaction.
-    const std::optional<Asked> asked = current();
+    const std::optional<Asked> asked = current(connection);
     // The driver reports the commit of a transaction that a failed statement
     // aborted as a failure: the server has rolled it back.
-    if (SQLDriver::commitTransaction())
+    if (SQLDriver::commitTransaction(connection))
         return State::Committed;
-    error = SQLDriver::currentDB().lastError();
-    if (!asked || SQLDriver::currentDB().isOpen())
+    error = connection.lastError();
+    if (!asked || connection.isOpen())
         return State::RolledBack;
     return ask(*asked);
 }

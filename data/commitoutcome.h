@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QSqlError>
 
 // Whether a transaction whose COMMIT met a lost connection was stored. The
@@ -21,6 +22,9 @@ public:
     // transaction's id to another). RolledBack leaves the COMMIT's error in
     // `error`.
     static State commit(QSqlError &error);
+    // The same on a connection given, an OwnConnection's; asked about on the
+    // calling thread's connection when its answer is lost.
+    static State commit(QSqlDatabase &connection, QSqlError &error);
 
     // Tells the user that nobody can say whether the changes were stored.
     static void reportUnknown();

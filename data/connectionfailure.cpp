@@ -7,8 +7,12 @@ namespace ConnectionFailure {
 
 void report(QWidget *parent)
 {
-    Messages::critical(parent, QStringLiteral("Ошибка"),
-                       QStringLiteral("Не удалось подключиться к БД: ") + SQLDriver::failure());
+    report(SQLDriver::failure(), parent);
+}
+
+void report(const QString &reason, QWidget *parent)
+{
+    Messages::critical(parent, QStringLiteral("Ошибка"), QStringLiteral("Не удалось подключиться к БД: ") + reason);
 }
 
 bool connected(QWidget *parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 // The box that says the database cannot be reached, with the reason
@@ -8,6 +9,8 @@ class QWidget;
 namespace ConnectionFailure {
 
 void report(QWidget *parent = nullptr);
+// The same box for another connection's reason (OwnConnection::failure).
+void report(const QString &reason, QWidget *parent);
 // Whether the calling thread's connection is open, a lost one opened anew
 // first; when it cannot be, the box says why. Asked before a read whose rows
 // replace those shown, so that no connection leaves them as they are.

@@ -27,7 +27,13 @@ public:
     // statement gave up waiting for another workstation's open import (LockWait).
     struct ImportQueries
     {
-        QSqlQuery store{QString(), SQLDriver::getDB()};
+        // On the connection the import's transaction is open on.
+        explicit ImportQueries(const QSqlDatabase &connection = SQLDriver::getDB())
+            : store(QString(), connection)
+        {
+        }
+
+        QSqlQuery store;
         QString failure;
         bool heldElsewhere = false;
     };

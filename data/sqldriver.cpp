@@ -150,7 +150,11 @@ bool SQLDriver::secure(QSqlDatabase &connection)
 
 QString SQLDriver::failure()
 {
-    const QSqlDatabase &connection = currentDB();
+    return failure(currentDB());
+}
+
+QString SQLDriver::failure(const QSqlDatabase &connection)
+{
     {
         QMutexLocker locker(&mutex);
         const auto refusal = refusals.constFind(connection.connectionName());
@@ -290,23 +294,35 @@ bool SQLDriver::beginTransaction()
 {
     if (inTransaction())
         return false;
-    QSqlDatabase &connection = getDB();
+    return beginTransaction(getDB());
+}
+
+bool SQLDriver::commitTransaction()
+{
+    return commitTransaction(currentDB());
+}
+
+bool SQLDriver::rollbackTransaction()
+{
+    return rollbackTransaction(currentDB());
+}
+
+bool SQLDriver::beginTransaction(QSqlDatabase &connection)
+{
     if (!connection.transaction())
         return false;
     setTransactionOpen(connection, true);
     return true;
 }
 
-bool SQLDriver::commitTransaction()
+bool SQLDriver::commitTransaction(QSqlDatabase &connection)
 {
-    QSqlDatabase &connection = currentDB();
     setTransactionOpen(connection, false);
     return connection.commit();
 }
 
-bool SQLDriver::rollbackTransaction()
+bool SQLDriver::rollbackTransaction(QSqlDatabase &connection)
 {
-    QSqlDatabase &connection = currentDB();
     setTransactionOpen(connection, false);
     return connection.rollback();
 }

@@ -8,7 +8,8 @@
 
 // Holder of the program's one database connection. Every QSqlQuery and Qt SQL
 // model created without a connection name runs on it. A thread other than the
-// GUI thread works on a connection of its own (ThreadConnection). While a
+// GUI thread works on a connection of its own (ThreadConnection); a long write
+// may keep its transaction on another (OwnConnection). While a
 // read runs on it in the background (BackgroundRead), taking the connection
 // here waits for that read's rows first.
 //
@@ -31,6 +32,7 @@ public:
     // refused before it was contacted, or the driver's text, explained when the
     // server failed the checks of its identity (ConnectionSecurity).
     static QString failure();
+    static QString failure(const QSqlDatabase &connection);
     // The connection of the calling thread: its own while a ThreadConnection is
     // open on it, else the program's one; opened anew first when it was lost.
     static QSqlDatabase &getDB();
@@ -62,12 +64,17 @@ public:
     static bool commitTransaction();
     static bool rollbackTransaction();
     static bool inTransaction();
+    // The same on a connection given, an OwnConnection's.
+    static bool beginTransaction(QSqlDatabase &connection);
+    static bool commitTransaction(QSqlDatabase &connection);
+    static bool rollbackTransaction(QSqlDatabase &connection);
 
     static constexpr int defaultPort = 5432;
     // Seconds a dead or unreachable server may keep a connection attempt waiting.
     static constexpr int connectTimeout = 5;
 
 private:
+    friend class OwnConnection;
     friend class ThreadConnection;
 
     // The time zone and the session settings, applied to an opened connection.

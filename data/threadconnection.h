@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QSqlDatabase>
-#include <QString>
+#include "data/ownconnection.h"
 
 // A database connection of the calling thread's own, open while this object
 // lives: it has the program's connection parameters and the session settings
@@ -22,6 +21,5 @@ public:
     bool isOpen() const;
 
 private:
-    QString name;
-    QSqlDatabase connection;
+    OwnConnection connection;
 };

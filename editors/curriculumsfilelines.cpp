@@ -2,10 +2,15 @@
 
 #include <QLocale>
 #include <QTextCodec>
+#include <QtEndian>
+
+#include <algorithm>
 
 namespace {
 
 const QByteArray bom("\xEF\xBB\xBF");
+const QByteArray utf16LittleEndian("\xFF\xFE");
+const QByteArray utf16BigEndian("\xFE\xFF");
 // The field of a line that holds the programme's name.
 constexpr int nameField = 1;
 // Characters of a file's text the log shows.
@@ -37,36 +42,6 @@ int sequenceLength(const uchar *at, const uchar *end)
             return 0;
     }
     return length;
-}
-
-// A line's characters of more than one byte and its bytes that are no part of
-// valid UTF-8.
-struct Utf8Count
-{
-    int multiByte = 0;
-    int broken = 0;
-};
-
-Utf8Count countUtf8(const QByteArray &line)
-{
-    Utf8Count count;
-    const auto *at = reinterpret_cast<const uchar *>(line.constData());
-    const uchar *const end = at + line.size();
-    while (at < end) {
-        if (*at < 0x80) {
-            ++at;
-            continue;
-        }
-        const int length = sequenceLength(at, end);
-        if (length > 0) {
-            ++count.multiByte;
-            at += length;
-        } else {
-            ++count.broken;
-            ++at;
-        }
-    }
-    return count;
 }
 
 bool isCyrillicLetter(QChar character)
@@ -106,7 +81,45 @@ CurriculumsFileLines::CurriculumsFileLines(const QByteArray &bytes)
     , first(bytes.startsWith(bom) ? bom.size() : 0)
     , position(first)
 {
+    if (bytes.startsWith(utf16LittleEndian) || bytes.startsWith(utf16BigEndian)) {
+        readUtf16(bytes.startsWith(utf16BigEndian));
+        return;
+    }
     Utf8Count total;
+    const int firstBroken = countLines(total);
+    const bool utf8 = first > 0 || total.broken == 0 || total.multiByte > total.broken;
+    codec = QTextCodec::codecForName(utf8 ? "UTF-8" : "Windows-1251");
+    if (utf8 && firstBroken > 0)
+        refusal = QStringLiteral("Файл повреждён: в строке %1 неверная последовательность байтов UTF-8.")
+                      .arg(russianNumber(firstBroken));
+    else if (!utf8)
+        checkNames();
+}
+
+CurriculumsFileLines::Utf8Count CurriculumsFileLines::countUtf8(const QByteArray &line)
+{
+    Utf8Count count;
+    const auto *at = reinterpret_cast<const uchar *>(line.constData());
+    const uchar *const end = at + line.size();
+    while (at < end) {
+        if (*at < 0x80) {
+            ++at;
+            continue;
+        }
+        const int length = sequenceLength(at, end);
+        if (length > 0) {
+            ++count.multiByte;
+            at += length;
+        } else {
+            ++count.broken;
+            ++at;
+        }
+    }
+    return count;
+}
+
+int CurriculumsFileLines::countLines(Utf8Count &total)
+{
     int firstBroken = 0;
     while (!atEnd()) {
         const Utf8Count count = countUtf8(nextBytes());
@@ -117,13 +130,45 @@ CurriculumsFileLines::CurriculumsFileLines(const QByteArray &bytes)
             firstBroken = lineCount;
     }
     rewind();
-    const bool utf8 = first > 0 || total.broken == 0 || total.multiByte > total.broken;
-    codec = QTextCodec::codecForName(utf8 ? "UTF-8" : "Windows-1251");
-    if (utf8 && firstBroken > 0)
-        refusal = QStringLiteral("Файл повреждён: в строке %1 неверная последовательность байтов UTF-8.")
-                      .arg(russianNumber(firstBroken));
-    else if (!utf8)
-        checkNames();
+    return firstBroken;
+}
+
+void CurriculumsFileLines::readUtf16(bool bigEndian)
+{
+    const auto *units = reinterpret_cast<const uchar *>(bytes.constData()) + utf16LittleEndian.size();
+    const int count = (bytes.size() - utf16LittleEndian.size()) / 2;
+    const auto unit = [units, bigEndian](int index) {
+        const uchar *at = units + 2 * index;
+        return QChar(bigEndian ? qFromBigEndian<quint16>(at) : qFromLittleEndian<quint16>(at));
+    };
+    // A file cut within a character ends in half of one.
+    bool broken = bytes.size() % 2 != 0;
+    QString text;
+    text.reserve(count);
+    for (int index = 0; index < count; ++index) {
+        const QChar character = unit(index);
+        if (character.isHighSurrogate() && index + 1 < count && unit(index + 1).isLowSurrogate()) {
+            text += character;
+            text += unit(++index);
+        } else if (character.isSurrogate()) {
+            broken = true;
+            break;
+        } else {
+            text += character;
+        }
+    }
+    bytes = text.toUtf8();
+    first = 0;
+    position = 0;
+    codec = QTextCodec::codecForName("UTF-8");
+    Utf8Count total;
+    countLines(total);
+    if (!broken)
+        return;
+    // The text read ends where the damage begins: in its last line, or in the next.
+    const bool lineEnded = bytes.isEmpty() || bytes.endsWith('\n') || bytes.endsWith('\r');
+    refusal = QStringLiteral("Файл повреждён: в строке %1 неверная последовательность UTF-16.")
+                  .arg(russianNumber(lineCount + (lineEnded ? 1 : 0)));
 }
 
 QString CurriculumsFileLines::next()
@@ -140,14 +185,13 @@ QString CurriculumsFileLines::shown(const QString &text)
 
 QByteArray CurriculumsFileLines::nextBytes()
 {
-    int end = bytes.indexOf('\n', position);
-    if (end < 0)
-        end = bytes.size();
-    QByteArray line = QByteArray::fromRawData(bytes.constData() + position, end - position);
-    position = end + 1;
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return line;
+    const char *const start = bytes.constData() + position;
+    const char *const end = bytes.constData() + bytes.size();
+    const char *const lineEnd = std::find_if(start, end, [](char byte) { return byte == '\n' || byte == '\r'; });
+    position += int(lineEnd - start) + 1;
+    if (lineEnd != end && *lineEnd == '\r' && lineEnd + 1 != end && lineEnd[1] == '\n')
+        ++position;
+    return QByteArray::fromRawData(start, int(lineEnd - start));
 }
 
 // The header's names are no programme's.

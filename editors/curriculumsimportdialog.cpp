@@ -1,6 +1,7 @@
 #include "editors/curriculumsimportdialog.h"
 
 #include "data/commitoutcome.h"
+#include "data/connectionfailure.h"
 #include "data/curriculums.h"
 #include "data/sqldriver.h"
 #include "editors/curriculumsfilelines.h"
@@ -14,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -48,6 +50,31 @@ QString tooLongField(const QStringList &fields)
         }
     }
     return QString();
+}
+
+// The start of the warning that refuses a line for a control character (a
+// bell, an escape, a vertical tab…), which no name holds and which would show
+// nowhere; empty when the line has none.
+QString controlCharacter(const QStringList &fields)
+{
+    for (int field = 0; field < fields.size(); ++field) {
+        const QString &text = fields.at(field);
+        const auto found = std::find_if(text.cbegin(), text.cend(),
+                                        [](QChar character) { return character.category() == QChar::Other_Control; });
+        if (found != text.cend()) {
+            return QStringLiteral("Управляющий символ (код %1) в поле %2, строка не импортирована: ")
+                .arg(QString::number(found->unicode()), QString::number(field + 1));
+        }
+    }
+    return QString();
+}
+
+// The start of the warning that refuses a line for what one of its fields
+// holds; empty when the fields can be read.
+QString refusedField(const QStringList &fields)
+{
+    const QString tooLong = tooLongField(fields);
+    return tooLong.isEmpty() ? controlCharacter(fields) : tooLong;
 }
 
 // The programme a line's fields describe, or none for a line the format refuses:
@@ -86,6 +113,14 @@ void CurriculumsImportDialog::cancel()
     cancelled = true;
 }
 
+void CurriculumsImportDialog::reject()
+{
+    if (connection)
+        cancel();
+    else
+        ImportStatusDialog::reject();
+}
+
 void CurriculumsImportDialog::import()
 {
     const QString path =
@@ -115,40 +150,50 @@ void CurriculumsImportDialog::import()
         return;
     }
 
-    // Prepared on the first line and freed once the transaction has ended.
-    Curriculums::ImportQueries queries;
-    if (!SQLDriver::beginTransaction()) {
-        reportFailure(SQLDriver::currentDB().lastError().text());
+    // Its own connection, closed as soon as the run's transaction has ended.
+    connection.emplace();
+    if (!connection->isOpen()) {
+        const QString reason = connection->failure();
+        connection.reset();
+        ConnectionFailure::report(reason, this);
         return;
     }
+    Counts counts;
+    const Outcome outcome = importAll(lines, counts);
+    connection.reset();
+    reportEnd(outcome, counts);
+}
+
+CurriculumsImportDialog::Outcome CurriculumsImportDialog::importAll(CurriculumsFileLines &lines, Counts &counts)
+{
+    QSqlDatabase &database = connection->database();
+    if (!SQLDriver::beginTransaction(database)) {
+        failure = database.lastError().text();
+        return Outcome::Failed;
+    }
+    // Prepared on the first line and freed before the connection closes.
+    Curriculums::ImportQueries queries(database);
     setMaximumProgress(qMax(0, lines.count() - 1));
     show();
-    Counts counts;
     const bool finished = importLines(lines, queries, counts);
     // The whole log stands behind the closing box.
     showPending();
-    if (!finished) {
-        SQLDriver::rollbackTransaction();
-        reportFailure(failure);
-    } else if (cancelled) {
-        SQLDriver::rollbackTransaction();
-        Messages::information(this, QStringLiteral("Внимание"),
-                              QStringLiteral("Импорт отменён, все изменения не сохранены."));
-    } else {
-        // A commit whose answer is lost is asked about, as every write's is.
-        QSqlError error;
-        switch (CommitOutcome::commit(error)) {
-        case CommitOutcome::State::Committed:
-            reportEnd(counts);
-            break;
-        case CommitOutcome::State::Unknown:
-            CommitOutcome::reportUnknown();
-            break;
-        case CommitOutcome::State::RolledBack:
-            reportFailure(error.text());
-            break;
-        }
+    if (!finished || cancelled) {
+        SQLDriver::rollbackTransaction(database);
+        return finished ? Outcome::Cancelled : Outcome::Failed;
     }
+    // A commit whose answer is lost is asked about, as every write's is.
+    QSqlError error;
+    switch (CommitOutcome::commit(database, error)) {
+    case CommitOutcome::State::Committed:
+        return Outcome::Stored;
+    case CommitOutcome::State::Unknown:
+        return Outcome::Unknown;
+    case CommitOutcome::State::RolledBack:
+        break;
+    }
+    failure = error.text();
+    return Outcome::Failed;
 }
 
 // Reads to the end, whatever size the file reports: one that grows meanwhile or
@@ -206,10 +251,10 @@ bool CurriculumsImportDialog::importLine(const QString &line, Curriculums::Impor
 {
     const QString shown = CurriculumsFileLines::shown(line);
     const QStringList fields = line.split(QLatin1Char(';'));
-    const QString tooLong = tooLongField(fields);
-    std::optional<Curriculum> program = tooLong.isEmpty() ? programFrom(fields) : std::nullopt;
+    const QString refused = refusedField(fields);
+    std::optional<Curriculum> program = refused.isEmpty() ? programFrom(fields) : std::nullopt;
     if (!program) {
-        addWarning((tooLong.isEmpty() ? QStringLiteral("Некорректный формат: ") : tooLong) + shown);
+        addWarning((refused.isEmpty() ? QStringLiteral("Некорректный формат: ") : refused) + shown);
         return true;
     }
     if (!execute(QStringLiteral("savepoint import_line")))
@@ -249,22 +294,32 @@ bool CurriculumsImportDialog::waitForOtherImport(bool first)
 
 bool CurriculumsImportDialog::execute(const QString &statement)
 {
-    QSqlQuery query(SQLDriver::getDB());
+    QSqlQuery query(connection->database());
     if (query.exec(statement))
         return true;
     failure = query.lastError().text();
     return false;
 }
 
-// Nothing of the run is kept; the driver says why.
-void CurriculumsImportDialog::reportFailure(const QString &reason)
+// The closing box says how the run ended. A run that stored nothing is no
+// success, whatever the file held.
+void CurriculumsImportDialog::reportEnd(Outcome outcome, const Counts &counts)
 {
-    Messages::critical(this, QStringLiteral("Ошибка"), reason);
-}
-
-// A run that stored nothing is no success, whatever the file held.
-void CurriculumsImportDialog::reportEnd(const Counts &counts)
-{
+    switch (outcome) {
+    case Outcome::Failed:
+        // Nothing of the run is kept; the driver says why.
+        Messages::critical(this, QStringLiteral("Ошибка"), failure);
+        return;
+    case Outcome::Cancelled:
+        Messages::information(this, QStringLiteral("Внимание"),
+                              QStringLiteral("Импорт отменён, все изменения не сохранены."));
+        return;
+    case Outcome::Unknown:
+        CommitOutcome::reportUnknown();
+        return;
+    case Outcome::Stored:
+        break;
+    }
     const QString text = QStringLiteral("Импорт завершен. Сохранено строк: %1 из %2.")
                              .arg(QString::number(counts.stored), QString::number(counts.read));
     if (counts.stored > 0)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "data/curriculums.h"
+#include "data/ownconnection.h"
 #include "framework/importstatusdialog.h"
+
+#include <optional>
 
 class CurriculumsFileLines;
 class QFile;
@@ -12,7 +15,9 @@ class QFile;
 // refuses is undone under its own savepoint and logged; the others are stored
 // together at the end, or none of them when the run is cancelled or the commit
 // fails. A line another workstation's open import of the same programme holds
-// waits for it, visibly, until it ends or the run is cancelled. One dialog per run.
+// waits for it, visibly, until it ends or the run is cancelled. The transaction
+// is on a connection of the run's own: what other windows store meanwhile is
+// never part of it. One dialog per run.
 class CurriculumsImportDialog : public ImportStatusDialog
 {
     Q_OBJECT
@@ -22,6 +27,9 @@ public:
 
     void cancel() override;
     void import() override;
+    // Escape and the window's close button: while the run goes on, they cancel
+    // it, and the window stays until the run has ended and said so.
+    void reject() override;
 
     // The largest file the import reads: far above any programme list, and small
     // enough that its bytes and each of its lines fit in memory as one piece.
@@ -35,10 +43,15 @@ private:
         int stored = 0;
     };
 
+    // How the run's transaction ended.
+    enum class Outcome { Stored, Cancelled, Failed, Unknown };
+
     // Every byte of the file, or false after the box that says why not.
     static bool readWhole(QFile &file, QByteArray &bytes);
     // The box that refuses the file before anything is imported; the sentence says why.
     static void refuseFile(const QString &sentence);
+    // Runs the lines in one transaction on the run's connection and ends it.
+    Outcome importAll(CurriculumsFileLines &lines, Counts &counts);
     // Stores the lines after the header; false when the run cannot go on.
     bool importLines(CurriculumsFileLines &lines, Curriculums::ImportQueries &queries, Counts &counts);
     // One line under its own savepoint; false when even undoing it failed.
@@ -49,9 +62,10 @@ private:
     bool waitForOtherImport(bool first);
     // A savepoint statement; keeps the driver's text when it fails.
     bool execute(const QString &statement);
-    void reportFailure(const QString &reason);
-    void reportEnd(const Counts &counts);
+    void reportEnd(Outcome outcome, const Counts &counts);
 
     bool cancelled = false;
     QString failure;
+    // Open while the run goes on.
+    std::optional<OwnConnection> connection;
 };

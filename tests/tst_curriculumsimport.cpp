@@ -3,6 +3,8 @@
 #include "data/threadconnection.h"
 #include "editors/curriculumsimportdialog.h"
 #include "filedialogrecorder.h"
+#include "finance/payments.h"
+#include "financefixture.h"
 #include "loggeduser.h"
 #include "messagerecorder.h"
 #include "shell/mainwindow.h"
@@ -24,6 +26,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,6 +60,11 @@ private slots:
     void waitsForAnotherOpenImport();
     void cancelPartWay();
     void cancelAfterThirdLine();
+    void closedMidRun_data();
+    void closedMidRun();
+    void otherWindowsWriteOutside_data();
+    void otherWindowsWriteOutside();
+    void secondImportMeanwhile();
     void applicationModal();
     void entryNeedsWriteRight();
     void fuzz();
@@ -64,6 +73,10 @@ private:
     // Writes the file and runs one import over it; returns the log's lines.
     QStringList runImport(const QByteArray &content, int *progress = nullptr, int *maximum = nullptr);
     QString writeFile(const QString &name, const QByteArray &content);
+    // Runs one import over the file, calling `act` once as events get through
+    // after its third line; the log's lines.
+    QStringList importActingAfterThirdLine(const QString &path, CurriculumsImportDialog &dialog,
+                                           const std::function<void()> &act);
 
     QTemporaryDir folder;
     MessageRecorder boxes;
@@ -99,6 +112,19 @@ QByteArray cp1251(const QString &text)
 
 const QByteArray header = "ID;Наименование;Вид;Объем;Форма\n";
 
+// The text in UTF-16 after its byte-order mark, unit by unit as written, a
+// surrogate alone included.
+QByteArray utf16(const QString &text, QSysInfo::Endian order)
+{
+    QByteArray bytes = order == QSysInfo::BigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar unit : text) {
+        const char high = char(unit.unicode() >> 8);
+        const char low = char(unit.unicode() & 0xFF);
+        bytes.append(order == QSysInfo::BigEndian ? high : low).append(order == QSysInfo::BigEndian ? low : high);
+    }
+    return bytes;
+}
+
 // The colour of a log line: "red", "orange" or "plain".
 QString colourOf(const QTextBlock &block)
 {
@@ -119,6 +145,40 @@ QStringList logOf(const ImportStatusDialog &dialog)
         return lines;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
         lines << colourOf(block) + QLatin1Char(':') + block.text();
+    return lines;
+}
+
+// The sessions of the program's login on the suite's database, as the server
+// counts them, and those of them holding a write not yet ended.
+int sessions()
+{
+    return TestDatabase::ownerValue(QStringLiteral("select count(*) from pg_stat_activity where datname = "
+                                                   "current_database() and usename = :login"),
+                                    {{QStringLiteral(":login"), TestDatabase::user()}})
+        .toInt();
+}
+
+int openWrites()
+{
+    return TestDatabase::ownerValue(QStringLiteral("select count(*) from pg_stat_activity where datname = "
+                                                   "current_database() and usename = :login and backend_xid is not null"),
+                                    {{QStringLiteral(":login"), TestDatabase::user()}})
+        .toInt();
+}
+
+// Whether the program's connection is outside any transaction: a statement runs at its own moment.
+bool programConnectionFree()
+{
+    QSqlQuery query(SQLDriver::getDB());
+    return query.exec(QStringLiteral("select now() = statement_timestamp()")) && query.next()
+           && query.value(0).toBool();
+}
+
+QByteArray numberedLines(int from, int to)
+{
+    QByteArray lines = header;
+    for (int line = from; line <= to; ++line)
+        lines += QByteArray::number(line) + ";Новая;о;1;ф\n";
     return lines;
 }
 
@@ -143,6 +203,9 @@ void TestCurriculumsImport::initTestCase()
                                 "learning_progs deferrable initially deferred "
                                 "for each row execute function refuse_name()")));
     QVERIFY(TestDatabase::openSecondConnection(QStringLiteral("elsewhere")));
+    // A payment is what another window stores while an import runs.
+    QVERIFY(FinanceFixture::load());
+    QVERIFY(user->grant(QStringLiteral("accm_payments"), true, true));
 }
 
 void TestCurriculumsImport::init()
@@ -401,6 +464,85 @@ void TestCurriculumsImport::filesReadOrRefused_data()
                                               "не читается как русский текст. Ничего не импортировано.")
                                    .arg(koi8AsWindows1251)
                             << QStringList();
+    // Control characters were stored in names. A line holding one is refused
+    // alone, naming the character and the field; the other lines are stored.
+    const auto control = [](int code, int field, const QString &line) {
+        return QStringLiteral("orange:Управляющий символ (код %1) в поле %2, строка не импортирована: %3")
+            .arg(code)
+            .arg(field)
+            .arg(line);
+    };
+    QByteArray controls = header + "3;Звонок\a;о;1;ф\n4;\x1B[31mКрасная;о;1;ф\n5;Верти\vкаль;о;1;ф\n";
+    controls += "6;Таб\tуляция;о;1;ф\n7;Удалённая;о\x7F;1;ф\n8;Следующая\xC2\x85строка;о;1;ф\n9;Чистая;о;1;ф\n";
+    QTest::newRow("control characters")
+        << controls << QStringList{before.first(), before.last(), "9|Чистая|1|unpaid|0"} << "Успех"
+        << "Импорт завершен. Сохранено строк: 1 из 7."
+        << QStringList{control(7, 2, "3;Звонок\a;о;1;ф"), control(27, 2, "4;\x1B[31mКрасная;о;1;ф"),
+                       control(11, 2, "5;Верти\vкаль;о;1;ф"), control(9, 2, "6;Таб\tуляция;о;1;ф"),
+                       control(127, 3, "7;Удалённая;о\x7F;1;ф"),
+                       control(133, 2, QStringLiteral("8;Следующая") + QChar(0x85) + QStringLiteral("строка;о;1;ф")),
+                       stored};
+    // The file of an earlier fault: 300 lines, one holding a NUL byte.
+    QByteArray nul = header;
+    QStringList nulLog;
+    for (int line = 1; line <= 300; ++line) {
+        nul += QByteArray::number(100 + line);
+        nul += line == 150 ? QByteArray(";Ну") + '\0' + "ль;о;1;ф\n" : QByteArray(";Строка;о;1;ф\n");
+        nulLog << (line == 150 ? control(0, 2, QStringLiteral("250;Ну") + QChar(0) + QStringLiteral("ль;о;1;ф")) : stored);
+    }
+    QStringList nulStored = before;
+    for (int line = 1; line <= 300; ++line) {
+        if (line != 150)
+            nulStored << QStringLiteral("%1|Строка|1|unpaid|0").arg(100 + line);
+    }
+    nulStored.sort();
+    QTest::newRow("a NUL byte in one of 300 lines")
+        << nul << nulStored << "Успех" << "Импорт завершен. Сохранено строк: 299 из 300." << nulLog;
+    QByteArray nuls = header;
+    QStringList nulsLog;
+    for (int line = 1; line <= 5; ++line) {
+        nuls += QByteArray::number(500 + line) + (QByteArray(";") + '\0' + ";о;1;ф\n");
+        nulsLog << control(0, 2, QString::number(500 + line) + QStringLiteral(";") + QChar(0) + QStringLiteral(";о;1;ф"));
+    }
+    QTest::newRow("NUL bytes in every line")
+        << nuls << before << "Внимание" << "Импорт завершен. Сохранено строк: 0 из 5." << nulsLog;
+    // Line ends of every kind: CR alone once said "Сохранено строк: 0 из 0".
+    QString crOnly = good;
+    crOnly.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    QTest::newRow("CR line ends") << (crOnly + QLatin1Char('\r')).toUtf8() << imported << "Успех"
+                                  << "Импорт завершен. Сохранено строк: 3 из 3." << threeStored;
+    QString crLf = good;
+    crLf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    QTest::newRow("CR LF line ends") << (crLf + QLatin1String("\r\n")).toUtf8() << imported << "Успех"
+                                     << "Импорт завершен. Сохранено строк: 3 из 3." << threeStored;
+    QString mixed = good;
+    mixed.replace(mixed.indexOf(QLatin1Char('\n')), 1, QLatin1String("\r\n"));
+    mixed.replace(mixed.lastIndexOf(QLatin1Char('\n')), 1, QLatin1String("\r"));
+    QTest::newRow("LF, CR LF and CR in one file")
+        << cp1251(mixed) << imported << "Успех" << "Импорт завершен. Сохранено строк: 3 из 3." << threeStored;
+    QTest::newRow("CR line ends, a blank line")
+        << QByteArray("ID;N;V;O;F\r\r3;Первая помощь;о;6;ф\r") << QStringList{before.first(), before.last(), imported.last()}
+        << "Успех" << "Импорт завершен. Сохранено строк: 1 из 2."
+        << QStringList{"orange:Некорректный формат: ", stored};
+    // UTF-16 with its byte-order mark, either order, was read as garbage.
+    QTest::newRow("UTF-16 LE with BOM") << utf16(crLf + QLatin1String("\r\n"), QSysInfo::LittleEndian) << imported
+                                        << "Успех" << "Импорт завершен. Сохранено строк: 3 из 3." << threeStored;
+    QTest::newRow("UTF-16 BE with BOM") << utf16(good, QSysInfo::BigEndian) << imported << "Успех"
+                                        << "Импорт завершен. Сохранено строк: 3 из 3." << threeStored;
+    // Beyond the first 65 536 characters: a pair of units for one.
+    const QString clef = QStringLiteral("Нотная грамота ") + QChar(0xD834) + QChar(0xDD1E);
+    QTest::newRow("UTF-16 LE, a character of two units")
+        << utf16(QStringLiteral("ИД;Н;В;О;Ф\n4;%1;о;2;ф\n").arg(clef), QSysInfo::LittleEndian)
+        << QStringList{before.first(), before.last(), "4|" + clef + "|2|unpaid|0"} << "Успех"
+        << "Импорт завершен. Сохранено строк: 1 из 1." << QStringList{stored};
+    const QString utf16Damaged =
+        QStringLiteral("Файл повреждён: в строке %1 неверная последовательность UTF-16. Ничего не импортировано.");
+    QTest::newRow("UTF-16 LE, cut within a character")
+        << utf16(good, QSysInfo::LittleEndian).chopped(1) << before << "Ошибка" << utf16Damaged.arg(4) << QStringList();
+    QTest::newRow("UTF-16 BE, half a pair")
+        << utf16(QStringLiteral("ИД;Н;В;О;Ф\n4;Нотная ") + QChar(0xD834) + QStringLiteral(";о;2;ф\n"),
+                 QSysInfo::BigEndian)
+        << before << "Ошибка" << utf16Damaged.arg(2) << QStringList();
     // Was stored, after minutes of a window that did not answer.
     const QLocale russian(QLocale::Russian);
     const QString longestName(1000, QChar(0x042F));
@@ -448,21 +590,6 @@ void TestCurriculumsImport::failingLinesLogged_data()
     QTest::newRow("refused by the server")
         << header + "21;До;о;1;ф\n22;Запрещённая;о;1;ф\n23;После;о;1;ф\n" << 2
         << QStringList{"22;Запрещённая;о;1;ф"} << "refused Запрещённая";
-    // The file: 300 lines, one holding a NUL byte.
-    QByteArray nul = header;
-    for (int line = 1; line <= 300; ++line) {
-        nul += QByteArray::number(100 + line);
-        nul += line == 150 ? QByteArray(";Ну") + '\0' + "ль;о;1;ф\n" : QByteArray(";Строка;о;1;ф\n");
-    }
-    QTest::newRow("a NUL byte in one of 300 lines")
-        << nul << 299 << QStringList{QStringLiteral("250;Ну") + QChar(0) + QStringLiteral("ль;о;1;ф")} << "";
-    QByteArray nuls = header;
-    for (int line = 1; line <= 5; ++line)
-        nuls += QByteArray::number(500 + line) + (QByteArray(";") + '\0' + ";о;1;ф\n");
-    QStringList allFailed;
-    for (int line = 1; line <= 5; ++line)
-        allFailed << QString::number(500 + line) + QStringLiteral(";") + QChar(0) + QStringLiteral(";о;1;ф");
-    QTest::newRow("NUL bytes in every line") << nuls << 0 << allFailed << "";
 }
 
 void TestCurriculumsImport::failingLinesLogged()
@@ -528,7 +655,6 @@ void TestCurriculumsImport::twoImportsAtOnce()
 {
     const QByteArray content = header + "81;Первая;о;1;ф\n82;Вторая;о;2;ф\n83;Третья;о;3;ф\n";
     const QString path = writeFile(QStringLiteral("twice.csv"), content);
-    const int thisSession = TestDatabase::value(QStringLiteral("select pg_backend_pid()")).toInt();
     QSemaphore written;
     bool otherStored = true;
     bool sawWaiting = false;
@@ -542,12 +668,11 @@ void TestCurriculumsImport::twoImportsAtOnce()
             otherStored = otherStored && Curriculums::instance()->createOrUpdateByAIS(line, queries);
         }
         written.release();
-        // Ends once this workstation's import waits for it.
+        // Ends once this workstation's import, on a session of its own, waits for it.
         QElapsedTimer waited;
         waited.start();
         QSqlQuery locks(SQLDriver::getDB());
-        locks.prepare(QStringLiteral("select count(*) from pg_locks where not granted and pid = :pid"));
-        locks.bindValue(QStringLiteral(":pid"), thisSession);
+        locks.prepare(QStringLiteral("select count(*) from pg_locks where not granted and pid <> pg_backend_pid()"));
         while (!sawWaiting && waited.elapsed() < 10000) {
             sawWaiting = locks.exec() && locks.next() && locks.value(0).toInt() > 0;
             QThread::msleep(20);
@@ -690,6 +815,164 @@ void TestCurriculumsImport::cancelAfterThirdLine()
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Внимание"));
     QCOMPARE(boxes.lastText(), QStringLiteral("Импорт отменён, все изменения не сохранены."));
+}
+
+QStringList TestCurriculumsImport::importActingAfterThirdLine(const QString &path, CurriculumsImportDialog &dialog,
+                                                              const std::function<void()> &act)
+{
+    FileDialogRecorder files({path});
+    // Times out once at each pass of events: the third pass follows the third line.
+    QTimer passes;
+    passes.setInterval(0);
+    int pass = 0;
+    connect(&passes, &QTimer::timeout, &dialog, [&] {
+        if (++pass == 3)
+            act();
+    });
+    passes.start();
+    dialog.import();
+    passes.stop();
+    if (pass < 3)
+        qWarning("the import ended before its third line");
+    return logOf(dialog);
+}
+
+void TestCurriculumsImport::closedMidRun_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Escape") << "Escape";
+    QTest::newRow("the window's close button") << "close";
+    QTest::newRow("Отмена") << "Отмена";
+}
+
+// Escape and the window's close button cancel the run as "Отмена" does: the
+// line in progress ends, the window stays until the box says that nothing is
+// stored, and nothing is. The run's transaction was on a connection of its own,
+// which is gone afterwards with nothing left open on the server. Escape once
+// hid the window while the import went on and committed every line.
+void TestCurriculumsImport::closedMidRun()
+{
+    QFETCH(QString, how);
+    Curriculum known(QStringLiteral("Как было"), 3, 41, false, 0, false, QString(), -1);
+    QVERIFY(Curriculums::instance()->create(known));
+    const QString path = writeFile(QStringLiteral("closed.csv"), numberedLines(41, 70));
+    const int sessionsBefore = sessions();
+    QCOMPARE(openWrites(), 0);
+    CurriculumsImportDialog dialog;
+    QSignalSpy canceled(&dialog, &ImportStatusDialog::canceled);
+    int sessionsDuring = 0;
+    int writesDuring = 0;
+    bool programFree = false;
+    bool stillShown = false;
+    const QStringList log = importActingAfterThirdLine(path, dialog, [&] {
+        sessionsDuring = sessions();
+        writesDuring = openWrites();
+        programFree = programConnectionFree();
+        if (how == QStringLiteral("Escape"))
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else if (how == QStringLiteral("close"))
+            dialog.close();
+        else
+            dialog.findChild<QPushButton *>()->click();
+        stillShown = dialog.isVisible();
+    });
+    QVERIFY(stillShown);
+    QCOMPARE(canceled.count(), 1);
+    QCOMPARE(log.size(), 3);
+    QCOMPARE(programmes(), QStringList{"41|Как было|3|unpaid|0"});
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Внимание"));
+    QCOMPARE(boxes.lastText(), QStringLiteral("Импорт отменён, все изменения не сохранены."));
+    // Mid-run: the import's write on a session of its own, the program's connection free.
+    QCOMPARE(sessionsDuring, sessionsBefore + 1);
+    QCOMPARE(writesDuring, 1);
+    QVERIFY(programFree);
+    // The run's session ends as its connection closes.
+    QTRY_COMPARE(sessions(), sessionsBefore);
+    QCOMPARE(openWrites(), 0);
+    QVERIFY(programConnectionFree());
+}
+
+void TestCurriculumsImport::otherWindowsWriteOutside_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("import cancelled") << "cancelled" << "Внимание";
+    QTest::newRow("import's commit refused") << "refused" << "Ошибка";
+    QTest::newRow("import's connection cut") << "cut" << "Ошибка";
+}
+
+// A payment stored while an import runs (a timer, a window the modal import does
+// not cover) is stored at once on the program's connection, never inside the
+// import's transaction: it stays stored however the import ends. It was once
+// shown stored and then rolled back with an import that failed.
+void TestCurriculumsImport::otherWindowsWriteOutside()
+{
+    QFETCH(QString, end);
+    QFETCH(QString, title);
+    QByteArray content = numberedLines(101, 110);
+    if (end == QStringLiteral("refused"))
+        content += "111;Отложенная;о;1;ф\n";
+    const QString path = writeFile(QStringLiteral("meanwhile.csv"), content);
+    const int sessionsBefore = sessions();
+    CurriculumsImportDialog dialog;
+    int paid = 0;
+    bool seenElsewhere = false;
+    importActingAfterThirdLine(path, dialog, [&] {
+        Payment payment(-1, Person(FinanceFixture::Petrov), 1500, QDateTime(QDate(2024, 3, 1), QTime(15, 30)),
+                        PayType(FinanceFixture::Cash), User(user->id()), std::nullopt);
+        if (Payments::instance()->create(payment))
+            paid = payment.getId();
+        // Committed: another session sees it while the import still runs.
+        seenElsewhere = TestDatabase::ownerValue(QStringLiteral("select count(*) from payments where id = :id"),
+                                                 {{QStringLiteral(":id"), paid}})
+                            .toInt()
+                        == 1;
+        if (end == QStringLiteral("cancelled"))
+            dialog.findChild<QPushButton *>()->click();
+        else if (end == QStringLiteral("cut"))
+            TestDatabase::runAsOwner(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where "
+                                                    "datname = current_database() and usename = :login and "
+                                                    "backend_xid is not null"),
+                                     {{QStringLiteral(":login"), TestDatabase::user()}});
+    });
+    QVERIFY(paid > 0);
+    QVERIFY(seenElsewhere);
+    QVERIFY(programmes().isEmpty());
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), title);
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from payments where id = :id"),
+                                      {{QStringLiteral(":id"), paid}})
+                 .toInt(),
+             1);
+    QVERIFY(Payments::instance()->byId(paid, false));
+    QTRY_COMPARE(sessions(), sessionsBefore);
+    QCOMPARE(openWrites(), 0);
+}
+
+// A second import started while one runs has a connection and a transaction of
+// its own: each stores its own lines and says so in its own box. A second run
+// once found the first one's transaction open on the program's connection and
+// showed a stale, unrelated error.
+void TestCurriculumsImport::secondImportMeanwhile()
+{
+    const QString first = writeFile(QStringLiteral("first.csv"), numberedLines(121, 125));
+    const QString second = writeFile(QStringLiteral("second.csv"), numberedLines(131, 132));
+    CurriculumsImportDialog dialog;
+    QStringList secondLog;
+    importActingAfterThirdLine(first, dialog, [&] {
+        FileDialogRecorder files({second});
+        CurriculumsImportDialog meanwhile;
+        meanwhile.import();
+        secondLog = logOf(meanwhile);
+    });
+    QCOMPARE(secondLog.size(), 2);
+    QCOMPARE(programmes().size(), 7);
+    QCOMPARE(boxes.count(), 2);
+    QCOMPARE(boxes.shown().first().title, QStringLiteral("Успех"));
+    QCOMPARE(boxes.shown().first().text, QStringLiteral("Импорт завершен. Сохранено строк: 2 из 2."));
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Успех"));
+    QCOMPARE(boxes.lastText(), QStringLiteral("Импорт завершен. Сохранено строк: 5 из 5."));
 }
 
 void TestCurriculumsImport::applicationModal()
