@@ -57,8 +57,9 @@ public:
     std::optional<int> drawNumber() const;
     // Draws a number into the line; a failed draw leaves its number as it was.
     bool assignNumber(Receipt &receipt) const;
-    // The number the next receipt gets; 0 when it cannot be read.
-    int getAvailableNumber() const;
+    // The number the next receipt gets; none when it cannot be read, which a box
+    // has said why (the "SQL error" box, or the one of a counter that is not there).
+    std::optional<int> getAvailableNumber() const;
     // Sets the number the next receipt gets, as typed (negative numbers too),
     // only while the counter still holds `shown`, the number the user saw.
     NumberingStore setAvailableNumber(int number, int shown) const;
