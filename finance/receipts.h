@@ -3,6 +3,7 @@
 #include "data/repository.h"
 #include "finance/receipt.h"
 #include "finance/receiptpropertyviewentry.h"
+#include "finance/receiptreturns.h"
 #include "finance/receiptviewentry.h"
 #include "records/person.h"
 
@@ -30,6 +31,9 @@ public:
     bool removeById(int id) const override;
     std::optional<Receipt> byId(int id, bool loadRelations) const override;
     QList<Receipt> all(bool loadRelations) const override;
+
+    // Whether the card may offer to return the line (ReceiptReturns::possible).
+    bool returnPossible(int id) const { return returns.possible(id); }
 
     QList<ReceiptViewEntry> viewFor(int personId) const;
     QList<ReceiptViewEntry> viewFor(const Person &person) const;
@@ -66,6 +70,10 @@ public:
 
 private:
     static QVariantMap bindings(const Receipt &receipt);
+
+    const ReceiptReturns returns{QStringLiteral("receipts"), QStringLiteral("ph"),
+                                 {QStringLiteral("received"), QStringLiteral("receiver"),
+                                  QStringLiteral("receive_date")}};
     Receipt withRelations(QSqlQuery &query) const;
     QList<ReceiptPropertyViewEntry> selectProperty(const QString &statement, int id) const;
 };
