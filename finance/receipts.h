@@ -70,10 +70,11 @@ public:
 
 private:
     static QVariantMap bindings(const Receipt &receipt);
+    Receipt withRelations(QSqlQuery &query) const;
+    QList<ReceiptPropertyViewEntry> selectProperty(const QString &statement, int id) const;
 
+    // A return copies the line but for its hand-back.
     const ReceiptReturns returns{QStringLiteral("receipts"), QStringLiteral("ph"),
                                  {QStringLiteral("received"), QStringLiteral("receiver"),
                                   QStringLiteral("receive_date")}};
-    Receipt withRelations(QSqlQuery &query) const;
-    QList<ReceiptPropertyViewEntry> selectProperty(const QString &statement, int id) const;
 };
