@@ -183,6 +183,8 @@ QString AccommodationDialog::validationError() const
 {
     if (checkOut() < checkIn())
         return QStringLiteral("Дата заезда должна быть раньше даты выезда!");
+    if (checkOut() > checkIn().addYears(Rate::longestStayYears))
+        return QStringLiteral("Проживание не может быть длиннее %1 лет!").arg(Rate::longestStayYears);
     if (currentRoomId() <= 0)
         return QStringLiteral("Номер должен быть выбран!");
     if (ui->rateComboBox->currentData().toInt() <= 0)

@@ -2,6 +2,7 @@
 
 #include "data/checkoutformula.h"
 #include "data/columntable.h"
+#include "data/money.h"
 #include "data/object.h"
 #include "data/versionedrow.h"
 
@@ -29,6 +30,14 @@ public:
         ColumnCount
     };
     static const ColumnTable &columns();
+
+    // The longest stay the program prices.
+    static constexpr int longestStayYears = 100;
+    // The most a day's or an hour's cost may be, so that the sum of the longest
+    // stay at the rate fits a stay's money column: such a stay spans at most
+    // 36525 days, of which the server counts at most 36526 days and 24 hours (or
+    // 36527 days).
+    static constexpr Money::Kopecks costMaximum = Money::columnMaximum / (36526 + 24);
 
     Rate();
     explicit Rate(int id);

@@ -3,6 +3,7 @@
 #include "data/cancelledstatement.h"
 #include "data/connectionfailure.h"
 #include "data/lockwait.h"
+#include "data/serverrefusal.h"
 #include "data/sqldriver.h"
 #include "data/transaction.h"
 #include "platform/messages.h"
@@ -184,6 +185,11 @@ void SafeSqlQuery::reportFailure(const QString &driverError, const QString &sqlS
     }
     if (CancelledStatement::cancelled(sqlState)) {
         CancelledStatement::report();
+        return;
+    }
+    const QString refusal = ServerRefusal::sentence(sqlState, driverError);
+    if (!refusal.isEmpty()) {
+        ServerRefusal::report(refusal);
         return;
     }
     const QString error = driverError.trimmed().isEmpty() ? QStringLiteral("нет соединения с сервером") : driverError;

@@ -34,7 +34,8 @@ public:
     // as withValues shows it, the values' secrets hidden in the driver's text
     // too; or, when the server's SQLSTATE says the statement gave up waiting
     // for a row another workstation holds, or was cancelled, the box that says
-    // so (LockWait, CancelledStatement).
+    // so (LockWait, CancelledStatement); or, for a rule of the server's own that
+    // refused the write, its sentence alone (ServerRefusal).
     static void reportFailure(const QString &driverError, const QString &sqlState, const QString &shownStatement,
                               const QMap<QString, QVariant> &values);
     // The statement with each ":name" replaced by its value, secrets hidden.

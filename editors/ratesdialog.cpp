@@ -17,8 +17,9 @@ RatesDialog::RatesDialog(QWidget *parent)
     , ui(std::make_unique<Ui_RatesDialog>())
 {
     ui->setupUi(this);
-    AmountField::install(ui->costLineEdit);
-    AmountField::install(ui->hourCostLineEdit);
+    // A stay's sum is its days and hours times these.
+    AmountField::install(ui->costLineEdit, Rate::costMaximum);
+    AmountField::install(ui->hourCostLineEdit, Rate::costMaximum);
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &RatesDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &RatesDialog::reject);
 }

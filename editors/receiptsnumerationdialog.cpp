@@ -37,17 +37,24 @@ QString ReceiptsNumerationDialog::validationError() const
     return QString();
 }
 
+// A number that could not be read is never shown (nor offered to store over):
+// its box has said why, and the dialog does not open.
 int ReceiptsNumerationDialog::exec()
 {
-    showCurrentNumber();
+    if (!showCurrentNumber())
+        return QDialog::Rejected;
     ui->numberLineEdit->setEnabled(AccessManager::instance()->canWrite(node));
     return DialogWithValidation::exec();
 }
 
-void ReceiptsNumerationDialog::showCurrentNumber()
+bool ReceiptsNumerationDialog::showCurrentNumber()
 {
-    shown = Receipts::instance()->getAvailableNumber();
+    const std::optional<int> current = Receipts::instance()->getAvailableNumber();
+    if (!current)
+        return false;
+    shown = *current;
     ui->numberLineEdit->setText(QString::number(shown));
+    return true;
 }
 
 // Stores only a changed number, only with the right, and only while the counter
@@ -64,7 +71,10 @@ void ReceiptsNumerationDialog::accept()
         case Receipts::NumberingStore::Stored:
             break;
         case Receipts::NumberingStore::ChangedMeanwhile:
-            showCurrentNumber();
+            if (!showCurrentNumber()) {
+                reject();
+                return;
+            }
             Messages::warning(this, QStringLiteral("Ошибка"),
                               QStringLiteral("Номер квитанции изменился, пока окно было открыто. "
                                              "Сейчас он %1; проверьте номер и нажмите OK ещё раз.")

@@ -25,7 +25,8 @@ public slots:
     void accept() override;
 
 private:
-    void showCurrentNumber();
+    // False when the number could not be read (a box has said why).
+    bool showCurrentNumber();
 
     std::unique_ptr<Ui_ReceiptsNumerationDialog> ui;
     // The number the field was filled with, so that a change made meanwhile

@@ -31,7 +31,8 @@ PaidEducationReceipts::PaidEducationReceipts()
                                                       "where per.id = :id")),
                        QStringLiteral("select per.* from paid_education_receipts per"),
                        joinedStatement(QStringLiteral("left join learning_progs lp on lp.id = per.learning_program "
-                                                      "left join users u on u.id = per.cassir"))})
+                                                      "left join users u on u.id = per.cassir"))},
+                      {QStringLiteral("paid_education_receipts"), QStringLiteral("whom"), {}})
 {
 }
 

@@ -3,6 +3,7 @@
 #include "data/paytypes.h"
 #include "data/repository.h"
 #include "data/users.h"
+#include "finance/receiptreturns.h"
 #include "finance/receipts.h"
 #include "records/person.h"
 
@@ -56,6 +57,9 @@ public:
         return number.has_value();
     }
 
+    // Whether the card may offer to return the receipt (ReceiptReturns::possible).
+    bool returnPossible(int id) const { return returns.possible(id); }
+
     QList<ViewEntry> viewFor(int personId) const
     {
         return Base::template selectRows<ViewEntry>(Kind::viewStatement(), idBinding(personId),
@@ -79,8 +83,9 @@ protected:
         QString allJoined;
     };
 
-    explicit PayableReceipts(Statements kindStatements)
+    PayableReceipts(Statements kindStatements, ReceiptReturns kindReturns)
         : statements(std::move(kindStatements))
+        , returns(std::move(kindReturns))
     {
     }
 
@@ -120,4 +125,5 @@ private:
     }
 
     const Statements statements;
+    const ReceiptReturns returns;
 };

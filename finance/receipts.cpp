@@ -4,6 +4,7 @@
 #include "data/paytypes.h"
 #include "data/properties.h"
 #include "data/users.h"
+#include "platform/messages.h"
 
 namespace {
 // First columns of the blocks of the joined row, in the order the statement
@@ -223,11 +224,17 @@ bool Receipts::assignNumber(Receipt &receipt) const
     return number.has_value();
 }
 
-int Receipts::getAvailableNumber() const
+std::optional<int> Receipts::getAvailableNumber() const
 {
     SafeSqlQuery query;
     if (!query.safeExec(QStringLiteral("select max(num) from receipt_num")) || !query.next())
-        return 0;
+        return std::nullopt;
+    if (query.value(0).isNull()) {
+        Messages::critical(nullptr, QStringLiteral("Ошибка"),
+                           QStringLiteral("Номер квитанции не прочитан: в базе данных нет счётчика номеров "
+                                          "квитанций (таблица receipt_num пуста)."));
+        return std::nullopt;
+    }
     return query.value(0).toInt();
 }
 

@@ -3,6 +3,7 @@
 #include "data/repository.h"
 #include "finance/receipt.h"
 #include "finance/receiptpropertyviewentry.h"
+#include "finance/receiptreturns.h"
 #include "finance/receiptviewentry.h"
 #include "records/person.h"
 
@@ -31,6 +32,9 @@ public:
     std::optional<Receipt> byId(int id, bool loadRelations) const override;
     QList<Receipt> all(bool loadRelations) const override;
 
+    // Whether the card may offer to return the line (ReceiptReturns::possible).
+    bool returnPossible(int id) const { return returns.possible(id); }
+
     QList<ReceiptViewEntry> viewFor(int personId) const;
     QList<ReceiptViewEntry> viewFor(const Person &person) const;
     static ReceiptViewEntry receiptViewEntryFromQuery(QSqlQuery &query, int firstColumn);
@@ -57,8 +61,9 @@ public:
     std::optional<int> drawNumber() const;
     // Draws a number into the line; a failed draw leaves its number as it was.
     bool assignNumber(Receipt &receipt) const;
-    // The number the next receipt gets; 0 when it cannot be read.
-    int getAvailableNumber() const;
+    // The number the next receipt gets; none when it cannot be read, which a box
+    // has said why (the "SQL error" box, or the one of a counter that is not there).
+    std::optional<int> getAvailableNumber() const;
     // Sets the number the next receipt gets, as typed (negative numbers too),
     // only while the counter still holds `shown`, the number the user saw.
     NumberingStore setAvailableNumber(int number, int shown) const;
@@ -67,4 +72,9 @@ private:
     static QVariantMap bindings(const Receipt &receipt);
     Receipt withRelations(QSqlQuery &query) const;
     QList<ReceiptPropertyViewEntry> selectProperty(const QString &statement, int id) const;
+
+    // A return copies the line but for its hand-back.
+    const ReceiptReturns returns{QStringLiteral("receipts"), QStringLiteral("ph"),
+                                 {QStringLiteral("received"), QStringLiteral("receiver"),
+                                  QStringLiteral("receive_date")}};
 };

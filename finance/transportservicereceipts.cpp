@@ -28,7 +28,9 @@ TransportServiceReceipts::TransportServiceReceipts()
                        QStringLiteral("delete from transport_services_receipts where id = :id"),
                        QStringLiteral("select *, xmin from transport_services_receipts where id = :id"),
                        joinedStatement() + QStringLiteral(" where tsr.id = :id"),
-                       QStringLiteral("select * from transport_services_receipts"), joinedStatement()})
+                       QStringLiteral("select * from transport_services_receipts"), joinedStatement()},
+                      {QStringLiteral("transport_services_receipts"), QStringLiteral("whom"),
+                       {QStringLiteral("external_id")}})
 {
 }
 

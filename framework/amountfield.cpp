@@ -3,12 +3,30 @@
 #include <QLineEdit>
 #include <QLocale>
 
+namespace {
+const char *const maximumProperty = "amountMaximum";
+
+Money::Kopecks maximumOf(const QLineEdit *field)
+{
+    const QVariant maximum = field->property(maximumProperty);
+    return maximum.isValid() ? maximum.toLongLong() : Money::columnMaximum;
+}
+
+bool withinBound(const QLineEdit *field, Money::Kopecks amount)
+{
+    return amount <= maximumOf(field) && amount >= -maximumOf(field);
+}
+} // namespace
+
 namespace AmountField {
 
-void install(QLineEdit *field)
+void install(QLineEdit *field, Money::Kopecks maximum)
 {
-    QObject::connect(field, &QLineEdit::textChanged, field,
-                     [field](const QString &text) { showValidity(field, text.trimmed().isEmpty() || isAmount(text)); });
+    field->setProperty(maximumProperty, maximum);
+    QObject::connect(field, &QLineEdit::textChanged, field, [field](const QString &text) {
+        const std::optional<Money::Kopecks> typed = read(text);
+        showValidity(field, text.trimmed().isEmpty() || (typed && withinBound(field, *typed)));
+    });
 }
 
 QString text(double amount)
@@ -48,10 +66,17 @@ double value(const QLineEdit *field)
 
 QString error(const QLineEdit *field, const QString &name)
 {
-    const QString typed = field->text();
-    if (!field->isEnabled() || typed.trimmed().isEmpty() || isAmount(typed))
+    const QString text = field->text();
+    if (!field->isEnabled() || text.trimmed().isEmpty())
         return QString();
-    return QStringLiteral("Неверная сумма в поле «%1»!").arg(name);
+    const std::optional<Money::Kopecks> typed = read(text);
+    if (!typed)
+        return QStringLiteral("Неверная сумма в поле «%1»!").arg(name);
+    if (!withinBound(field, *typed))
+        return QStringLiteral("Сумма в поле «%1» больше %2: суммы, которые из неё считаются, не поместятся в базе "
+                              "данных!")
+            .arg(name, Money::format(maximumOf(field)));
+    return QString();
 }
 
 void showValidity(QWidget *field, bool valid)

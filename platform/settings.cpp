@@ -1,7 +1,9 @@
 #include "platform/settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QTextCodec>
 
 #include <algorithm>
@@ -45,16 +47,54 @@ bool makePrivateFolder(const QString &path)
 
 // The store's file exists and only its owner may read it before QSettings writes a byte:
 // QSettings then writes through a private temporary file that takes over these permissions.
+// A symbolic link in the file's place is left as it is, and the file it names too.
 void makePrivateFile(const QString &fileName)
 {
     if (!makePrivateFolder(QFileInfo(fileName).absolutePath()))
         return;
-    const int file = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_CLOEXEC,
+    const int file = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
                             S_IRUSR | S_IWUSR);
     if (file < 0)
         return;
     ::fchmod(file, S_IRUSR | S_IWUSR);
     ::close(file);
+}
+
+// Where the store's INI file is, found without a QSettings of that file: Qt keeps
+// what one QSettings read of a file for the next, its unwritten changes too, so a
+// mere look could stand in for the store's own reading, or write those changes.
+QString iniFile(Settings::Store store)
+{
+    const QSettings elsewhere(QSettings::IniFormat, QSettings::UserScope,
+                              QStringLiteral("folder of ") + storeName(store));
+    return QFileInfo(elsewhere.fileName()).absolutePath() + QLatin1Char('/') + storeName(store)
+           + QStringLiteral(".ini");
+}
+
+// An INI file read as QSettings reads its own, through a private copy.
+bool readIni(QIODevice &device, QSettings::SettingsMap &map)
+{
+    QTemporaryFile copy;
+    const QByteArray bytes = device.readAll();
+    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush())
+        return false;
+    const QSettings ini(copy.fileName(), QSettings::IniFormat);
+    for (const QString &key : ini.allKeys())
+        map.insert(key, ini.value(key));
+    return ini.status() == QSettings::NoError;
+}
+
+bool refuseWrite(QIODevice &, const QSettings::SettingsMap &)
+{
+    return false;
+}
+
+// The store read through a symbolic link: QSettings would write the file the link
+// names, so a change fails with QSettings::AccessError and nothing is written.
+QSettings::Format linkedIni()
+{
+    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("ini"), readIni, refuseWrite);
+    return format;
 }
 #endif
 }
@@ -65,10 +105,24 @@ std::unique_ptr<QSettings> Settings::open(Store store)
     return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\Software\\") + storeName(store),
                                        QSettings::NativeFormat);
 #else
-    auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, storeName(store));
-    makePrivateFile(settings->fileName());
-    return settings;
+    const QString fileName = iniFile(store);
+    if (QFileInfo(fileName).isSymLink())
+        return std::make_unique<QSettings>(fileName, linkedIni());
+    makePrivateFile(fileName);
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, storeName(store));
 #endif
+}
+
+QString Settings::writeFailure(const QSettings &settings)
+{
+    if (settings.status() == QSettings::NoError)
+        return QString();
+    const QString file = QDir::toNativeSeparators(settings.fileName());
+    if (settings.format() != QSettings::NativeFormat && QFileInfo(settings.fileName()).isSymLink())
+        return QStringLiteral("файл «%1» — символическая ссылка, а через ссылку программа настройки не "
+                              "записывает")
+            .arg(file);
+    return QStringLiteral("файл «%1» записать не удалось").arg(file);
 }
 
 void Settings::restrictToOwner(QSettings &settings)
@@ -84,11 +138,12 @@ Settings::Content Settings::content(const QSettings &settings)
 {
     if (settings.status() != QSettings::NoError)
         return Content::Damaged;
-    if (settings.format() != QSettings::IniFormat)
+    if (settings.format() == QSettings::NativeFormat)
         return settings.allKeys().isEmpty() ? Content::Nothing : Content::Whole;
-    QFile file(settings.fileName());
-    if (!file.exists())
+    // A link to no file holds nothing, as no file does.
+    if (!QFileInfo::exists(settings.fileName()))
         return Content::Nothing;
+    QFile file(settings.fileName());
     if (!file.open(QIODevice::ReadOnly))
         return Content::Damaged;
     const QByteArray bytes = file.readAll();

@@ -19,11 +19,16 @@ public:
 
     // An INI store's file, and the folders made for it, are readable by their
     // owner only before the first value is written (the Velm store holds the
-    // database password).
+    // database password). A store whose file is a symbolic link is read through
+    // it but never written, made or made private through it: the file it names
+    // is someone else's to keep.
     static std::unique_ptr<QSettings> open(Store store);
 
     // Writes the store out now, readable by its owner only.
     static void restrictToOwner(QSettings &settings);
+    // Why the store's changes were not written (after sync()), as the end of a
+    // Russian sentence; empty when they were.
+    static QString writeFailure(const QSettings &settings);
 
     // Whether the store reads whole. A file that cannot be read, ends within a
     // line (cut), holds bytes that are no text or that QSettings cannot parse is

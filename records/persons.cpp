@@ -6,6 +6,9 @@
 #include "data/positions.h"
 #include "data/streams.h"
 #include "data/utils.h"
+#include "platform/messages.h"
+
+#include <QStringList>
 
 namespace {
 // First columns of the blocks of the joined row (see joinedStatement); the
@@ -45,6 +48,28 @@ QVariantMap idBinding(int id)
 QVariantMap orgBinding(const OrganizationInfo &org)
 {
     return idBinding(org.getId());
+}
+
+// What keeps a person from being deleted: the rows of the tables that refer to
+// it and do not go with it, counted in the order of holderNames().
+QString holdersStatement()
+{
+    return QStringLiteral(
+        "select (select count(*) from accommodation a where a.whom = p.id), "
+        "(select count(*) from payments pm where pm.whom = p.id), "
+        "(select count(*) from receipts r where r.ph = p.id), "
+        "(select count(*) from paid_education_receipts per where per.whom = p.id), "
+        "(select count(*) from transport_services_receipts tsr where tsr.whom = p.id) "
+        "from ph_person p where p.id = :id for update of p");
+}
+
+const QStringList &holderNames()
+{
+    static const QStringList names{QStringLiteral("проживания"), QStringLiteral("оплаты проживания"),
+                                   QStringLiteral("квитанции на дополнительные услуги"),
+                                   QStringLiteral("квитанции на платные образовательные услуги"),
+                                   QStringLiteral("квитанции на транспортные услуги")};
+    return names;
 }
 }
 
@@ -227,9 +252,30 @@ bool Persons::update(Person &person) const
     return true;
 }
 
+// The person's row is locked first, so that nothing that would hold it is added
+// while it is counted.
 bool Persons::removeById(int id) const
 {
-    return execute(QStringLiteral("delete from ph_person where id = :id"), idBinding(id));
+    Transaction transaction;
+    SafeSqlQuery held;
+    if (!transaction.isOpen() || !execute(held, holdersStatement(), idBinding(id)))
+        return false;
+    if (held.next()) {
+        QStringList holders;
+        for (int i = 0; i < holderNames().size(); ++i) {
+            if (const int rows = held.value(i).toInt())
+                holders << QStringLiteral("%1 (%2)").arg(holderNames().at(i)).arg(rows);
+        }
+        if (!holders.isEmpty()) {
+            Messages::critical(nullptr, QStringLiteral("Ошибка"),
+                               QStringLiteral("Физическое лицо (id = %1) не удалено: за ним числятся %2. Сначала "
+                                              "удалите их на его регистрационной карточке.")
+                                   .arg(id)
+                                   .arg(holders.join(QStringLiteral(", "))));
+            return false;
+        }
+    }
+    return execute(QStringLiteral("delete from ph_person where id = :id"), idBinding(id)) && transaction.commit();
 }
 
 Persons::Lookup Persons::lookUp(int id, bool loadRelations) const

@@ -24,6 +24,8 @@ public:
     Person fromQuery(QSqlQuery &query, int start) const override;
     bool create(Person &person) const override;
     bool update(Person &person) const override;
+    // Refuses, in a box that says what still holds the person, a person with stays,
+    // payments or receipts; nothing is sent to delete then.
     bool removeById(int id) const override;
     std::optional<Person> byId(int id, bool loadRelations) const override;
     QList<Person> all(bool loadRelations) const override;

@@ -206,7 +206,9 @@ void PersonExtraServicesWidget::updateButtonStates()
     ui->addButton->setEnabled(addPossible());
     const bool receiptChosen = !selectedReceipts().isEmpty();
     ui->appendButton->setEnabled(receiptChosen);
-    ui->returnButton->setEnabled(receiptChosen);
+    // A line returned already, or a return, is returned no more.
+    ui->returnButton->setEnabled(receiptChosen
+                                 && Receipts::instance()->returnPossible(rowId(selectedReceipts().first())));
     ui->deleteButton->setEnabled(receiptChosen);
     ui->printButton->setEnabled(receiptChosen);
     const QModelIndexList property = selectedProperty();

@@ -95,7 +95,8 @@ void ReceiptsPanel::updateButtonStates()
 {
     const QModelIndexList rows = selectedRows();
     buttons.remove->setEnabled(!rows.isEmpty());
-    buttons.makeReturn->setEnabled(!rows.isEmpty());
+    // A receipt returned already, or a return, is returned no more.
+    buttons.makeReturn->setEnabled(!rows.isEmpty() && returnPossible(rows.first()));
     buttons.receipt->setEnabled(!rows.isEmpty() && !Cells::value(rows.first(), printableColumn).isNull());
     updateAddButton();
 }

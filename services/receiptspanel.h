@@ -44,6 +44,8 @@ protected:
     void connectTable(QTableView *table, QAbstractItemModel *model, const Buttons &buttons);
     void resizeColumns();
     virtual void clearRows() = 0;
+    // Whether the card may offer to return the row's receipt.
+    virtual bool returnPossible(const QModelIndex &index) const = 0;
 
     // Asks the card to store a new person; false when it is still not stored.
     // A stored person is not written again.

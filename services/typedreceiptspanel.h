@@ -85,6 +85,11 @@ private:
         receiptsModel->setEntries({});
     }
 
+    bool returnPossible(const QModelIndex &index) const override
+    {
+        return Repository::instance()->returnPossible(rowId(index));
+    }
+
     void stored(const Receipt &receipt, const QString &description)
     {
         audit(description.arg(receipt.toString()));

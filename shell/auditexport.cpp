@@ -19,35 +19,18 @@ QString selection(const QString &location)
         .arg(location);
 }
 
-// The columns of the person's name, in the order the statement reads them.
-enum NameColumn { Surname, Name, SecondaryName };
-
 // Where an entry's row starts: after its prefix ("Удалено: "); a change
 // names the row as it was first. Only the first field of the person's own row,
-// or the second of a payment or stay, names the person: the person's id
-// elsewhere in an entry (an address, another person's text, even one that
-// imitates a change's arrow) is not taken.
+// or the second of a payment or stay (its person's id, a number the server
+// writes), names the person: the person's id elsewhere in an entry (an
+// address, another person's text, even one that imitates a change's arrow) is
+// not taken.
 const QString rowStart = QStringLiteral("^[^(]*\\(");
 }
 
 AuditExport::AuditExport(int personId)
     : personId(personId)
 {
-}
-
-// The server's regular expressions take a backslash before a letter as an
-// escape of its own, so only the characters with a meaning are escaped.
-QString AuditExport::regexLiteral(const QString &text)
-{
-    static const QString special = QStringLiteral("\\^$.|?*+()[]{}");
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        if (special.contains(c))
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return escaped;
 }
 
 bool AuditExport::write(const QString &path)
@@ -71,34 +54,16 @@ QString AuditExport::outcome() const
 bool AuditExport::compose(QString &text)
 {
     const QString id = QString::number(personId);
-    QString name;
     if (!appendBlock(text, QStringLiteral("ph_person"), rowStart + id + QLatin1Char(',')))
         return false;
     text += lineEnd;
-    if (!personName(name))
-        return false;
-    // The journal names the person the way person_full_name() does on the server.
-    const QString pattern = rowStart + QStringLiteral("[0-9]+,") + id + QStringLiteral("\\(") + regexLiteral(name);
+    // A payment or stay carries its person as "<id>(<name>)", the name as it was then: every
+    // name the person has had, and none when the entry was made after the person's row was gone.
+    const QString pattern = rowStart + QStringLiteral("[0-9]+,") + id + QStringLiteral("\\(");
     if (!appendBlock(text, QStringLiteral("payments"), pattern))
         return false;
     text += lineEnd;
     return appendBlock(text, QStringLiteral("accommodation"), pattern);
-}
-
-// Surname, name and patronymic with runs of blanks reduced to one; empty for a
-// person without a row.
-bool AuditExport::personName(QString &name) const
-{
-    SafeSqlQuery query;
-    query.prepare(QStringLiteral("select surname,name,fname from ph_person where id = :id"));
-    query.bindValue(QStringLiteral(":id"), personId);
-    if (!query.safeExec())
-        return false;
-    if (query.next())
-        name = (query.value(Surname).toString() + QLatin1Char(' ') + query.value(Name).toString()
-                + QLatin1Char(' ') + query.value(SecondaryName).toString())
-                   .simplified();
-    return true;
 }
 
 bool AuditExport::appendBlock(QString &text, const QString &location, const QString &pattern)

@@ -9,8 +9,8 @@ class QByteArray;
 
 // One person's audit trail as a text file for the office: the journal lines
 // of the person's own row, then of the person's payments, then of the stays,
-// each block followed by an empty line but the last. The file is Windows-1251
-// with CR LF line ends.
+// under whatever name the person had, each block followed by an empty line but
+// the last. The file is Windows-1251 with CR LF line ends.
 class AuditExport
 {
 public:
@@ -26,12 +26,8 @@ public:
     // entries left out with why.
     QString outcome() const;
 
-    // The regular expression that finds the text literally.
-    static QString regexLiteral(const QString &text);
-
 private:
     bool compose(QString &text);
-    bool personName(QString &name) const;
     bool appendBlock(QString &text, const QString &location, const QString &pattern);
 
     int personId;

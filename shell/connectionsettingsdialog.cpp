@@ -1,5 +1,6 @@
 #include "shell/connectionsettingsdialog.h"
 
+#include "platform/messages.h"
 #include "platform/settings.h"
 #include "data/connectionfailure.h"
 #include "data/sqldriver.h"
@@ -102,6 +103,12 @@ void ConnectionSettingsDialog::writeChanges()
     for (const Field &field : fields)
         settings->setValue(QLatin1String(field.key), (ui.get()->*field.edit)->text());
     Settings::restrictToOwner(*settings);
+    const QString failure = Settings::writeFailure(*settings);
+    if (!failure.isEmpty())
+        Messages::warning(parentWidget(), QStringLiteral("Ошибка"),
+                          QStringLiteral("Настройки подключения не сохранены: %1. До закрытия программы подключение "
+                                         "идёт с введёнными.")
+                              .arg(failure));
 
     SQLDriver::reconnect();
     if (!SQLDriver::currentDB().isOpen())

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -27,6 +28,32 @@ std::optional<QJsonObject> metadata(QByteArray body)
     if (!document.isObject() || document.object().value(QLatin1String("version")).toString().isEmpty())
         return std::nullopt;
     return document.object();
+}
+
+// The parts of a version, each its decimal digits without leading zeros (zero is
+// empty, as a missing part is); none when a part is anything but digits.
+std::optional<QStringList> versionParts(const QString &version)
+{
+    QStringList parts;
+    for (const QString &part : version.split(QLatin1Char('.'))) {
+        if (part.isEmpty() || std::any_of(part.cbegin(), part.cend(), [](QChar c) {
+                return c < QLatin1Char('0') || c > QLatin1Char('9');
+            }))
+            return std::nullopt;
+        int zeros = 0;
+        while (zeros < part.size() && part.at(zeros) == QLatin1Char('0'))
+            ++zeros;
+        parts << part.mid(zeros);
+    }
+    return parts;
+}
+
+// Two such parts compared as numbers of any length: below 0, 0 or above 0.
+int compareNumbers(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b);
 }
 
 // The publisher must have signed the version and the file's checksum; the
@@ -59,6 +86,9 @@ VersionChecker::VersionChecker(QObject *parent)
     : QObject(parent)
 {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Qt unpacks a compressed answer it asked for itself, with no bound on what it unpacks to;
+    // asked for the answer as it is, it hands over only the bytes that arrive.
+    request.setRawHeader("Accept-Encoding", "identity");
     connect(&manager, &QNetworkAccessManager::finished, this, &VersionChecker::replyReceived);
 }
 
@@ -69,13 +99,14 @@ void VersionChecker::setTimeout(std::chrono::milliseconds timeout)
 
 bool VersionChecker::compareVersions(const QString &a, const QString &b)
 {
-    const QStringList ours = a.split(QLatin1Char('.'));
-    const QStringList theirs = b.split(QLatin1Char('.'));
-    if (ours.size() != theirs.size())
-        return theirs.size() > ours.size();
-    for (int i = 0; i < ours.size(); ++i) {
-        if (ours.at(i) != theirs.at(i))
-            return ours.at(i).toInt() < theirs.at(i).toInt();
+    const std::optional<QStringList> ours = versionParts(a);
+    const std::optional<QStringList> theirs = versionParts(b);
+    if (!ours || !theirs)
+        return false;
+    for (int i = 0; i < std::max(ours->size(), theirs->size()); ++i) {
+        const int order = compareNumbers(ours->value(i), theirs->value(i));
+        if (order != 0)
+            return order < 0;
     }
     return false;
 }
@@ -109,10 +140,17 @@ void VersionChecker::bound(QNetworkReply *reply) const
                                                 "%1 КБ, это не описание обновления.")
                                      .arg(answerLimit / 1024));
     };
-    // A longer answer announced is not read at all. Qt reports the progress only every so
-    // often, and the bytes that arrived each time.
-    connect(reply, &QNetworkReply::metaDataChanged, reply,
-            [reply, limit] { limit(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()); });
+    // A longer answer announced is not read at all, nor a compressed one, which the metadata
+    // never is. Qt reports the progress only every so often, and the bytes that arrived each time.
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit] {
+        const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+        if (!encoding.isEmpty() && encoding != "identity")
+            UpdateSource::giveUp(reply, QStringLiteral("Проверка обновлений не удалась: сервер обновления прислал "
+                                                       "ответ сжатым, а описание обновления принимается только "
+                                                       "несжатым."));
+        else
+            limit(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    });
     connect(reply, &QNetworkReply::readyRead, reply, [reply, limit] { limit(reply->bytesAvailable()); });
 }
 

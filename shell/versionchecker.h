@@ -27,9 +27,9 @@ public:
     // For the checks started from now on.
     void setTimeout(std::chrono::milliseconds timeout);
 
-    // Whether the server's version b counts as newer than the program's a: more
-    // parts is newer, fewer is not; with as many parts, the first part that
-    // differs as text decides, read as a number (not a number reads as 0).
+    // Whether the server's version b is newer than the program's a: the parts
+    // compared one by one as numbers, a missing part counting as 0 ("1.0.6.0.0"
+    // is 1.0.6.0). A version with a part that is no number is never newer.
     static bool compareVersions(const QString &a, const QString &b);
 
 public slots:

@@ -37,6 +37,96 @@ protected:
     }
 };
 
+namespace {
+// Deflate's bit stream: fields go in from their lowest bit, Huffman codes from their highest.
+class DeflateBits
+{
+public:
+    void field(quint32 value, int bits)
+    {
+        for (int i = 0; i < bits; ++i)
+            bit((value >> i) & 1);
+    }
+    void code(quint32 value, int bits)
+    {
+        for (int i = bits - 1; i >= 0; --i)
+            bit((value >> i) & 1);
+    }
+    void zeros(qint64 bits)
+    {
+        for (; bits > 0 && used > 0; --bits)
+            bit(0);
+        bytes.append(int(bits / 8), '\0');
+        for (bits %= 8; bits > 0; --bits)
+            bit(0);
+    }
+    QByteArray take()
+    {
+        if (used > 0)
+            flush();
+        return bytes;
+    }
+
+private:
+    void bit(quint32 value)
+    {
+        pending |= value << used;
+        if (++used == 8)
+            flush();
+    }
+    void flush()
+    {
+        bytes.append(char(pending));
+        pending = 0;
+        used = 0;
+    }
+
+    QByteArray bytes;
+    quint32 pending = 0;
+    int used = 0;
+};
+} // namespace
+
+// One block of codes of its own: the literal 0 is "10", the block's end "11", and
+// the length 258 (symbol 285) and the distance 1 are "0" each, so that each 258
+// zeros after the first take two zero bits.
+QByteArray HttpTestServer::gzipBomb(qint64 unpacked)
+{
+    DeflateBits bits;
+    bits.field(1, 1); // the last block
+    bits.field(2, 2); // with codes of its own
+    bits.field(286 - 257, 5);
+    bits.field(1 - 1, 5);
+    bits.field(18 - 4, 4);
+    // The code lengths' own code, in deflate's order of its symbols: "0" repeats
+    // a zero length (symbol 18), "10" is the length 1, "11" the length 2.
+    const int order[] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
+    for (const int symbol : order)
+        bits.field(symbol == 18 ? 1 : symbol == 1 || symbol == 2 ? 2 : 0, 3);
+    const auto zeroLengths = [&bits](int count) {
+        bits.code(0, 1);
+        bits.field(quint32(count - 11), 7);
+    };
+    bits.code(3, 2); // the literal 0: 2 bits
+    zeroLengths(138);
+    zeroLengths(117);
+    bits.code(3, 2); // the block's end: 2 bits
+    zeroLengths(28);
+    bits.code(2, 2); // the length 258: 1 bit
+    bits.code(2, 2); // the distance 1: 1 bit
+    bits.code(2, 2); // the literal 0
+    const qint64 matches = (unpacked - 1 + 257) / 258;
+    bits.zeros(2 * matches);
+    bits.code(3, 2);
+    const quint32 size = quint32(1 + matches * 258);
+    QByteArray body("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+    body += bits.take();
+    body.append("\x00\x00\x00\x00", 4);
+    for (int i = 0; i < 4; ++i)
+        body.append(char(size >> (8 * i)));
+    return body;
+}
+
 HttpTestServer::HttpTestServer(QObject *parent, const QHostAddress &address)
     : QObject(parent)
     , server(new Listener(this))

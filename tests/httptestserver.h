@@ -44,6 +44,11 @@ public:
     };
 
     explicit HttpTestServer(QObject *parent = nullptr, const QHostAddress &address = QHostAddress::LocalHost);
+
+    // A gzip body that unpacks to at least `unpacked` zero bytes from about a 1032nd of that
+    // (1 GB from 1 MB). Its checksum is left 0, which a client that unpacks it finds out only
+    // at the end.
+    static QByteArray gzipBomb(qint64 unpacked);
     ~HttpTestServer() override;
 
     // Connections accepted from now on speak TLS with this certificate.

@@ -1,4 +1,5 @@
 #include "data/checkoutformulas.h"
+#include "data/money.h"
 #include "data/rates.h"
 #include "records/accommodation.h"
 #include "records/persons.h"
@@ -38,6 +39,8 @@ private slots:
     void removeOfNewEntryDeletesNothing();
     void journalCarriesStoredSum();
     void bulkRepricing();
+    void longestStayAtTheHighestCostIsStored_data();
+    void longestStayAtTheHighestCostIsStored();
 
 private:
     AccommodationEntry stay(const QDateTime &in, const QDateTime &out, std::optional<User> admin = {}) const;
@@ -417,6 +420,36 @@ void TestAccommodation::bulkRepricing()
     run("update checkout_formulas_periods set \"end\" = '18:00' where formula = :f and type = 'hourly'",
         {{":f", formula}});
     QCOMPARE(boxes.count(), 0);
+}
+
+void TestAccommodation::longestStayAtTheHighestCostIsStored_data()
+{
+    QTest::addColumn<QTime>("at"); // of the check-in and the check-out
+    QTest::newRow("whole days") << QTime(0, 0);
+    QTest::newRow("days and the last hour") << QTime(0, 1);
+}
+
+// The bound of a rate's costs holds for the longest stay the program prices: at
+// the highest cost of a day and of an hour, its sum is stored.
+void TestAccommodation::longestStayAtTheHighestCostIsStored()
+{
+    QFETCH(QTime, at);
+    const int allDay = value("insert into checkout_formulas values(DEFAULT, 'Сутки с полуночи', null) returning id")
+                           .toInt();
+    run("insert into checkout_formulas_periods values(DEFAULT, :f, '00:00', '00:00', 'checkout'),"
+        " (DEFAULT, :f, '00:00', '23:59:59', 'hourly')", {{":f", allDay}});
+    const double highest = Money::toRoubles(Rate::costMaximum);
+    const int dear = value("insert into rates values(DEFAULT, 'Люкс', 'Дорогой', :cost, :cost, null, null, 1, false,"
+                           " null, null, null, :f) returning id", {{":cost", highest}, {":f", allDay}})
+                         .toInt();
+    QVERIFY(dear > 0);
+    const QDateTime in(QDate(2000, 1, 1), at);
+    AccommodationEntry longest(-1, Person(person), in, in.addYears(Rate::longestStayYears), Room(room), Rate(dear),
+                               std::nullopt, 0);
+    QVERIFY(Accommodation::instance()->create(longest));
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(Money::fromRoubles(storedSumm(longest.getId())), Rate::costMaximum * 36526);
+    QVERIFY(Rate::costMaximum * 36526 <= Money::columnMaximum);
 }
 
 QTEST_MAIN(TestAccommodation)

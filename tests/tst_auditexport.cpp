@@ -46,7 +46,7 @@ private slots:
     void fileMatchesTheJournal_data();
     void fileMatchesTheJournal();
     void otherPersonsRowsStayOut();
-    void regexLiteralEscapes();
+    void renamedPersonKeepsPaymentsAndStays();
     void idField_data();
     void idField();
     void dialogLoopProposesAndStoresTheFolder();
@@ -168,9 +168,8 @@ void TestAuditExport::initTestCase()
     // Stamps the tests can write down.
     QVERIFY(TestDatabase::runAsOwner("update audit set date = timestamp '2024-05-01 08:00' + id * interval '1 minute'"));
 
+    // The id's whole trail: the payments of its first person, named "Петров", come along as its row does.
     expected[7] = {{personCame, personGone, personBack}, {oldPayment, paymentGone, newPayment}, {newStay}};
-    // The old payments named "Петров": the export of the new name leaves them out.
-    expected[7][1] = {newPayment};
     expected[8] = {{quotedPerson}, {quotedPayment}, {quotedStay}};
     expected[404] = {{}, {}, {}};
 }
@@ -256,9 +255,39 @@ void TestAuditExport::otherPersonsRowsStayOut()
     QCOMPARE(file.readAll(), expectedFile({{first}, {}, {}}));
 }
 
-void TestAuditExport::regexLiteralEscapes()
+// A person's payments and stays carry the name the person had when they were
+// journalled: after one letter of the patronymic changes, the trail still holds
+// those under the old name beside those under the new, and leaves nothing out.
+void TestAuditExport::renamedPersonKeepsPaymentsAndStays()
 {
-    QCOMPARE(AuditExport::regexLiteral("a\\b%c_d'e.(ф)*"), QString("a\\\\b%c_d'e\\.\\(ф\\)\\*"));
+    actAs("cashier-pass");
+    QCOMPARE(addPerson(21, "Сидоров", "Сидор", "Сидорович"), 21);
+    const int came = lastAudit();
+    const int firstPayment = addPayment(21);
+    const int firstStay = addStay(21);
+    const QString path = folder.filePath("audit_ph_21.txt");
+    const auto exported = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    AuditExport before(21);
+    QVERIFY(before.write(path));
+    QCOMPARE(exported(), expectedFile({{came}, {firstPayment}, {firstStay}}));
+
+    run("update ph_person set fname = 'Сидоровичь' where id = 21");
+    const int renamed = lastAudit();
+    const int secondPayment = addPayment(21);
+    const int secondStay = addStay(21);
+    MessageRecorder boxes;
+    AuditExport after(21);
+    QVERIFY(after.write(path));
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(after.outcome(), QString("Данные успешно экспортированы!"));
+    const QByteArray file = exported();
+    QCOMPARE(file, expectedFile({{came, renamed}, {firstPayment, secondPayment}, {firstStay, secondStay}}));
+    const QTextCodec *codec = QTextCodec::codecForName("Windows-1251");
+    QCOMPARE(file.count(codec->fromUnicode(",21(Сидоров Сидор Сидорович)")), 2);
+    QCOMPARE(file.count(codec->fromUnicode(",21(Сидоров Сидор Сидоровичь)")), 2);
 }
 
 void TestAuditExport::idField_data()

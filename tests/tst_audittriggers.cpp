@@ -1,6 +1,5 @@
 #include "data/sqldriver.h"
 #include "login/loginstatemanager.h"
-#include "shell/auditexport.h"
 #include "testdatabase.h"
 #include "testusers.h"
 
@@ -81,8 +80,23 @@ QString exportName(int person)
         .simplified();
 }
 
-// One block of the export, selected as the export selects it: the person's id
-// at its place in the journalled row (and, for payments and stays, the name).
+// The server's regular expression that finds the text literally: a backslash
+// before a letter is an escape of its own there, so only the characters with a
+// meaning are escaped.
+QString regexLiteral(const QString &text)
+{
+    static const QString special = QStringLiteral("\\^$.|?*+()[]{}");
+    QString escaped;
+    for (const QChar c : text) {
+        if (special.contains(c))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return escaped;
+}
+
+// One block of the journal, selected by the person's id at its place in the
+// journalled row (and, for payments and stays, the name after it).
 QList<Entry> exportBlock(const QString &location, int person, const QString &name)
 {
     const QString statement = QStringLiteral("select date, users.fio, what, wher from audit left join users on"
@@ -92,7 +106,7 @@ QList<Entry> exportBlock(const QString &location, int person, const QString &nam
     const QString pattern = location == QLatin1String("ph_person")
                                 ? rowStart + QString::number(person) + QLatin1Char(',')
                                 : rowStart + QStringLiteral("[0-9]+,%1\\(").arg(person)
-                                      + AuditExport::regexLiteral(name);
+                                      + regexLiteral(name);
     QSqlQuery query = run(statement, {{QStringLiteral(":location"), location}, {QStringLiteral(":pattern"), pattern}});
     QList<Entry> entries;
     while (query.next())

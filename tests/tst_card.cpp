@@ -531,6 +531,15 @@ void TestCard::stayDialogRefusals()
     QCOMPARE(dialog.validationError(), QString("Номер должен быть выбран!"));
     dialog.findChild<QDateEdit *>("dateOut")->setDate(QDate(2024, 4, 1));
     QCOMPARE(dialog.validationError(), QString("Дата заезда должна быть раньше даты выезда!"));
+
+    // The longest stay the program prices: a hundred years to the minute.
+    dialog.findChild<QDateEdit *>("dateIn")->setDate(QDate(2024, 2, 29));
+    dialog.findChild<QTimeEdit *>("timeIn")->setTime(QTime(12, 0));
+    dialog.findChild<QDateEdit *>("dateOut")->setDate(QDate(2124, 2, 29));
+    dialog.findChild<QTimeEdit *>("timeOut")->setTime(QTime(12, 0));
+    QCOMPARE(dialog.validationError(), QString("Номер должен быть выбран!"));
+    dialog.findChild<QTimeEdit *>("timeOut")->setTime(QTime(12, 1));
+    QCOMPARE(dialog.validationError(), QString("Проживание не может быть длиннее 100 лет!"));
 }
 
 void TestCard::rateTextKeepsTypedPercent()

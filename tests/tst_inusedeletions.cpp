@@ -1,4 +1,5 @@
 #include "data/organizationinfos.h"
+#include "records/persons.h"
 #include "editors/checkoutformulawidget.h"
 #include "editors/extraserviceswidget.h"
 #include "editors/paytypeswidget.h"
@@ -76,6 +77,7 @@ private slots:
     void initTestCase();
     void refusedWhileInUse_data();
     void refusedWhileInUse();
+    void personHeldIsNotDeleted();
 
 private:
     std::unique_ptr<LoggedUser> user;
@@ -175,6 +177,47 @@ void TestInUseDeletions::refusedWhileInUse()
     QCOMPARE(count(removals), audited + 1);
     QVERIFY(rowOf(view, used).isValid());
     QVERIFY(!rowOf(view, free).isValid());
+}
+
+// A person whom stays, payments or receipts still name is not deleted: the box
+// says in Russian what holds the person, and nothing is sent to delete. A person
+// nothing holds goes.
+void TestInUseDeletions::personHeldIsNotDeleted()
+{
+    // Every table that refers to a person and does not go with it.
+    QCOMPARE(TestDatabase::value("select string_agg(conrelid::regclass::text, ',' order by conrelid::regclass::text)"
+                                 " from pg_constraint where confrelid = 'ph_person'::regclass and contype = 'f'"
+                                 " and confdeltype <> 'c'")
+                 .toString(),
+             QString("accommodation,paid_education_receipts,payments,receipts,transport_services_receipts"));
+    QVERIFY(TestDatabase::run("insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir,"
+                              " whom, date_start, date_end) values (5, 121, '2024-02-02', 61, 151, 161, '2024-02-01',"
+                              " '2024-06-01'), (6, 121, '2024-02-02', 61, 151, 161, '2024-02-01', '2024-06-01')")
+                  .isActive());
+    QVERIFY(TestDatabase::run("insert into transport_services_receipts (number, route, date, amount, cost, pay_type,"
+                              " pay_date, cassir, whom) values (7, 102, '2024-04-10 09:00', 3, 0, 61, '2024-03-01',"
+                              " 151, 161)")
+                  .isActive());
+    const int entries = count("select count(*) from audit");
+
+    MessageRecorder boxes;
+    QVERIFY(!Persons::instance()->removeById(161));
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
+    QCOMPARE(boxes.lastText(),
+             QStringLiteral("Физическое лицо (id = 161) не удалено: за ним числятся проживания (1), оплаты проживания "
+                            "(1), квитанции на дополнительные услуги (1), квитанции на платные образовательные услуги "
+                            "(2), квитанции на транспортные услуги (1). Сначала удалите их на его регистрационной "
+                            "карточке."));
+    QCOMPARE(count("select count(*) from ph_person where id = 161"), 1);
+    QCOMPARE(count("select count(*) from audit"), entries);
+
+    boxes.clear();
+    QVERIFY(user->grant(QStringLiteral("ph_person"), true, true));
+    QVERIFY(Persons::instance()->removeById(163));
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(count("select count(*) from ph_person where id = 163"), 0);
 }
 
 QTEST_MAIN(TestInUseDeletions)

@@ -151,7 +151,7 @@ void TestLostAnswers::userDeleted()
 // The number the next receipt gets, set in the numbering dialog.
 void TestLostAnswers::numberingStart()
 {
-    const int shown = Receipts::instance()->getAvailableNumber();
+    const int shown = Receipts::instance()->getAvailableNumber().value_or(-1);
     MessageRecorder boxes;
     Receipts::NumberingStore result = Receipts::NumberingStore::Failed;
     QVERIFY(withAnswerLost("receipt_num", "update",

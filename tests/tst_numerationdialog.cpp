@@ -31,6 +31,8 @@ private slots:
     void changeElsewhereIsReportedNotOverwritten();
     void emptyFieldKeepsTheDialogOpen();
     void numberIsReadAfreshAtEveryRun();
+    void unreadNumberIsNeverShown_data();
+    void unreadNumberIsNeverShown();
 
 private:
     // Runs the dialog; `act` gets the field, then OK is pressed; a second OK
@@ -142,7 +144,7 @@ void TestNumerationDialog::nothingWritten()
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(enabled, write);
     QCOMPARE(counterVersion(), before);
-    QCOMPARE(Receipts::instance()->getAvailableNumber(), 100);
+    QCOMPARE(Receipts::instance()->getAvailableNumber().value_or(-1), 100);
     QCOMPARE(boxes.count(), 0);
 }
 
@@ -160,12 +162,12 @@ void TestNumerationDialog::changeElsewhereIsReportedNotOverwritten()
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
     QVERIFY(boxes.lastText().contains(QStringLiteral("900")));
     QCOMPARE(shownAfterBox, QStringLiteral("900"));
-    QCOMPARE(Receipts::instance()->getAvailableNumber(), 900);
+    QCOMPARE(Receipts::instance()->getAvailableNumber().value_or(-1), 900);
 
     // OK again over the number now shown stores the user's new choice.
     const int second = run([](QLineEdit *field) { field->setText(QStringLiteral("950")); });
     QCOMPARE(second, int(QDialog::Accepted));
-    QCOMPARE(Receipts::instance()->getAvailableNumber(), 950);
+    QCOMPARE(Receipts::instance()->getAvailableNumber().value_or(-1), 950);
 }
 
 void TestNumerationDialog::emptyFieldKeepsTheDialogOpen()
@@ -178,7 +180,7 @@ void TestNumerationDialog::emptyFieldKeepsTheDialogOpen()
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
     QCOMPARE(boxes.lastText(), QStringLiteral("Номер должен быть заполнен!"));
-    QCOMPARE(Receipts::instance()->getAvailableNumber(), 100);
+    QCOMPARE(Receipts::instance()->getAvailableNumber().value_or(-1), 100);
 }
 
 void TestNumerationDialog::numberIsReadAfreshAtEveryRun()
@@ -190,6 +192,48 @@ void TestNumerationDialog::numberIsReadAfreshAtEveryRun()
     QString shown;
     run([&](QLineEdit *field) { shown = field->text(); });
     QCOMPARE(shown, QStringLiteral("2000"));
+}
+
+void TestNumerationDialog::unreadNumberIsNeverShown_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("repair");
+    QTest::newRow("no counter") << "delete from receipt_num" << "insert into receipt_num values (100)";
+    QTest::newRow("read refused") << "revoke select on receipt_num from divivored_app"
+                                  << "grant select on receipt_num to divivored_app";
+    QTest::newRow("connection ended, as by a restart") << "select pg_terminate_backend(%1, 5000)" << "";
+}
+
+// A number the dialog could not read is never shown as 0 nor stored over: a box
+// says why and the dialog does not open. (A connection the program opens again
+// at once shows the stored number instead.)
+void TestNumerationDialog::unreadNumberIsNeverShown()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, repair);
+    const QString session = TestDatabase::value(QStringLiteral("select pg_backend_pid()")).toString();
+    QVERIFY(TestDatabase::runAsOwner(fault.contains(QLatin1String("%1")) ? fault.arg(session) : fault));
+    bool opened = false;
+    QString shown;
+    const int result = run([&](QLineEdit *field) {
+        opened = true;
+        shown = field->text();
+        field->setText(QStringLiteral("555"));
+    });
+    if (!repair.isEmpty())
+        QVERIFY(TestDatabase::runAsOwner(repair));
+
+    if (opened) {
+        QVERIFY(repair.isEmpty());
+        QCOMPARE(shown, QStringLiteral("100"));
+        QCOMPARE(result, int(QDialog::Accepted));
+        return;
+    }
+    QCOMPARE(result, -1);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.shown().first().kind, Messages::Kind::Critical);
+    QVERIFY(!boxes.lastText().isEmpty());
+    QCOMPARE(Receipts::instance()->getAvailableNumber().value_or(-1), 100);
 }
 
 QTEST_MAIN(TestNumerationDialog)

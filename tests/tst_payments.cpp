@@ -502,22 +502,30 @@ void TestPayments::writeIsJournalledInTheSameStatement()
 void TestPayments::personWithMoneyIsNotDeleted_data()
 {
     QTest::addColumn<QString>("row");
-    QTest::newRow("payment") << "insert into payments values (DEFAULT, 163, 10, now(), 61, 151, null)";
+    QTest::addColumn<QString>("holder"); // as the box names it
+    QTest::newRow("payment") << "insert into payments values (DEFAULT, 163, 10, now(), 61, 151, null)"
+                             << "оплаты проживания (1)";
     QTest::newRow("extra-service receipt")
-        << "insert into receipts values (DEFAULT, 163, 101, 0, 151, now(), now(), 1, null, null, null)";
+        << "insert into receipts values (DEFAULT, 163, 101, 0, 151, now(), now(), 1, null, null, null)"
+        << "квитанции на дополнительные услуги (1)";
     QTest::newRow("paid-education receipt")
-        << "insert into paid_education_receipts values (DEFAULT, null, 121, null, null, null, 163, null, null)";
+        << "insert into paid_education_receipts values (DEFAULT, null, 121, null, null, null, 163, null, null)"
+        << "квитанции на платные образовательные услуги (1)";
     QTest::newRow("transport receipt")
-        << "insert into transport_services_receipts(route, date, amount, whom) values (102, now(), 1, 163)";
+        << "insert into transport_services_receipts(route, date, amount, whom) values (102, now(), 1, 163)"
+        << "квитанции на транспортные услуги (1)";
 }
 
 void TestPayments::personWithMoneyIsNotDeleted()
 {
     QFETCH(QString, row);
+    QFETCH(QString, holder);
     QVERIFY(TestDatabase::run(row).isActive());
     QVERIFY(!Persons::instance()->removeById(Sidorov));
     QCOMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.lastTitle(), QString("SQL error"));
+    QCOMPARE(boxes.lastTitle(), QString("Ошибка"));
+    QCOMPARE(boxes.lastText(), "Физическое лицо (id = 163) не удалено: за ним числятся " + holder
+                                   + ". Сначала удалите их на его регистрационной карточке.");
     QCOMPARE(count("select count(*) from ph_person where id = 163"), 1);
     for (const char *table : {"receipts", "paid_education_receipts", "transport_services_receipts"})
         TestDatabase::run(QString("delete from %1").arg(table));

@@ -381,7 +381,11 @@ void TestPersonsWidget::deletionKeepsPersonsWithStays()
     QVERIFY2(question.contains(QStringLiteral("Удалить запись (2) ?")), qPrintable(question));
     QVERIFY(rowOf(withStay).isValid());
     QVERIFY(!rowOf(other).isValid());
-    QCOMPARE(messages.lastTitle(), QStringLiteral("SQL error"));
+    // What holds the person is said in Russian, not the server's foreign key.
+    QCOMPARE(messages.lastTitle(), QStringLiteral("Ошибка"));
+    QVERIFY2(messages.lastText().startsWith(
+                 QStringLiteral("Физическое лицо (id = %1) не удалено: за ним числятся проживания (").arg(withStay)),
+             qPrintable(messages.lastText()));
     QCOMPARE(value(QStringLiteral("select count(*) from audit where wher = 'Физические лица' and what = :w"),
                    {{":w", QStringLiteral("Удалено: id = %1").arg(other)}}).toInt(), 1);
     QCOMPARE(value(QStringLiteral("select count(*) from audit where wher = 'Физические лица' and what = :w"),

@@ -42,6 +42,8 @@ private slots:
     void storesArePrivateFromTheFirstByte();
     void storeContent_data();
     void storeContent();
+    void storeThroughALinkIsNeverWritten_data();
+    void storeThroughALinkIsNeverWritten();
     void clockCanBePinned();
     void systemTimeZoneIsKept();
     void printPreviewHandsOverTheDocument();
@@ -183,6 +185,75 @@ void TestPlatform::storeContent()
     const auto settings = Settings::open(Settings::Store::Velm);
     QCOMPARE(settings->fileName(), file);
     QCOMPARE(Settings::content(*settings), content);
+}
+
+void TestPlatform::storeThroughALinkIsNeverWritten_data()
+{
+    QTest::addColumn<Settings::Store>("store");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("targetThere");
+    QTest::newRow("DiviVored.ini to a file") << Settings::Store::DiviVored << "DiviVored.ini" << true;
+    QTest::newRow("DiviVored.ini to no file") << Settings::Store::DiviVored << "DiviVored.ini" << false;
+    QTest::newRow("Velm.ini to a file") << Settings::Store::Velm << "Velm.ini" << true;
+    QTest::newRow("Velm.ini to no file") << Settings::Store::Velm << "Velm.ini" << false;
+}
+
+// A store whose file is a symbolic link is read through it, but the file it names
+// is neither made private, nor made, nor written; a change fails and says why.
+void TestPlatform::storeThroughALinkIsNeverWritten()
+{
+    QFETCH(Settings::Store, store);
+    QFETCH(QString, fileName);
+    QFETCH(bool, targetThere);
+
+    QTemporaryDir home;
+    const auto restore =
+        qScopeGuard([&] { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configFolder.path()); });
+    const QString config = home.filePath("config");
+    const QString target = home.filePath("elsewhere/shared.ini");
+    QVERIFY(QDir().mkpath(config) && QDir().mkpath(home.filePath("elsewhere")));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
+    const QByteArray contents = "[General]\nupdateUrl=https://updates.example/meta\n";
+    if (targetThere) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
+    }
+    QVERIFY(QFile::link(target, config + '/' + fileName));
+    const auto leftAlone = [&] {
+        QCOMPARE(QFileInfo(target).exists(), targetThere);
+        if (targetThere) {
+            QCOMPARE(modeOf(target), QStringLiteral("644"));
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), contents);
+        }
+        QVERIFY(QFileInfo(config + '/' + fileName).isSymLink());
+        QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{fileName});
+        QCOMPARE(QDir(home.filePath("elsewhere")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 targetThere ? QStringList{"shared.ini"} : QStringList());
+    };
+
+    {
+        const auto settings = Settings::open(store);
+        QCOMPARE(settings->value("updateUrl").toString(),
+                 targetThere ? QStringLiteral("https://updates.example/meta") : QString());
+        QCOMPARE(Settings::content(*settings), targetThere ? Settings::Content::Whole : Settings::Content::Nothing);
+        leftAlone();
+        settings->setValue("password", "s3cret");
+        Settings::restrictToOwner(*settings);
+        QCOMPARE(settings->status(), QSettings::AccessError);
+        QVERIFY2(Settings::writeFailure(*settings).contains("символическая ссылка"),
+                 qPrintable(Settings::writeFailure(*settings)));
+        leftAlone();
+    }
+    // Qt keeps the change it could not write for the next reader of the file: it is not written then either.
+    Settings::open(store)->value("updateUrl");
+    Settings::open(store)->sync();
+    leftAlone();
 }
 
 void TestPlatform::clockCanBePinned()

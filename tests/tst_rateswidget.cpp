@@ -73,6 +73,7 @@ private slots:
     void newRateStartsWithDefaults();
     void amountsReadWhatTheyShow_data();
     void amountsReadWhatTheyShow();
+    void hourCostIsBoundedToo();
     void editStoresTheNewCost_data();
     void editStoresTheNewCost();
 
@@ -280,6 +281,12 @@ void TestRatesWidget::amountsReadWhatTheyShow_data()
     QTest::newRow("exponent") << "1e3" << 0.0 << unreadable;
     QTest::newRow("three decimals") << "1,255" << 0.0 << unreadable;
     QTest::newRow("two separators") << "5.500,50" << 0.0 << unreadable;
+    // A stay's sum is its days times the cost: for the longest stay it must still fit a money column.
+    const QString tooDear = QStringLiteral("Сумма в поле «Стоимость» больше 273597.81: суммы, которые из неё "
+                                           "считаются, не поместятся в базе данных!");
+    QTest::newRow("the highest") << "273597,81" << 273597.81 << "";
+    QTest::newRow("a kopeck more") << "273597,82" << 273597.82 << tooDear;
+    QTest::newRow("the most a column holds") << "9999999999,99" << 9999999999.99 << tooDear;
 }
 
 // Typed key by key into the field: every character stays, and a text that is
@@ -299,11 +306,26 @@ void TestRatesWidget::amountsReadWhatTheyShow()
     QTest::keyClicks(field, typed);
 
     QCOMPARE(field->text(), typed);
-    const bool unreadable = error.startsWith(QStringLiteral("Неверная сумма"));
-    QCOMPARE(field->palette().color(QPalette::Base) != usual, unreadable);
+    const bool refused = error.startsWith(QStringLiteral("Неверная сумма")) || error.startsWith(QStringLiteral("Сумма"));
+    QCOMPARE(field->palette().color(QPalette::Base) != usual, refused);
     QCOMPARE(dialog->toEntity().getCost(), cost);
     QCOMPARE(dialog->getValidationError(), error);
     QCOMPARE(dialog->validate(), error.isEmpty());
+}
+
+// The hour's cost counts up to 24 times in a stay's last day: it has the same bound.
+void TestRatesWidget::hourCostIsBoundedToo()
+{
+    RatesDialog *dialog = window->editor();
+    dialog->fromEntity(Rate(QStringLiteral("Место"), QStringLiteral("Почасовой"), 1000, 100, QDate(2024, 1, 1),
+                            QDate(2030, 1, 1), 2, false, QStringLiteral("Приказ"), QString(), QString(), formula, -1));
+    auto *hour = dialog->findChild<QLineEdit *>(QStringLiteral("hourCostLineEdit"));
+    hour->setText(QStringLiteral("273597.81"));
+    QCOMPARE(dialog->getValidationError(), QString());
+    hour->setText(QStringLiteral("300000"));
+    QCOMPARE(dialog->getValidationError(),
+             QStringLiteral("Сумма в поле «Стоимость (Час)» больше 273597.81: суммы, которые из неё считаются, не "
+                            "поместятся в базе данных!"));
 }
 
 void TestRatesWidget::editStoresTheNewCost_data()

@@ -85,7 +85,7 @@ void TestReceiptNumbering::init()
 
 void TestReceiptNumbering::threeKindsDrawFromOneCounter()
 {
-    const int start = Receipts::instance()->getAvailableNumber();
+    const int start = Receipts::instance()->getAvailableNumber().value_or(-1);
     QVERIFY(start > 0);
     Receipt extra;
     PaidEducationReceipt education;
@@ -99,7 +99,7 @@ void TestReceiptNumbering::threeKindsDrawFromOneCounter()
     QCOMPARE(education.getNumber(), std::optional<int>(start + 1));
     QCOMPARE(transport.getNumber(), std::optional<int>(start + 2));
     QCOMPARE(further.getNumber(), start + 3); // the other kinds' draws leave a gap
-    QCOMPARE(Receipts::instance()->getAvailableNumber(), start + 4);
+    QCOMPARE(Receipts::instance()->getAvailableNumber().value_or(-1), start + 4);
     QCOMPARE(boxes.count(), 0);
 }
 
@@ -115,11 +115,11 @@ void TestReceiptNumbering::startSetIsTheNextNumberOfEveryKind()
 {
     QFETCH(int, start);
     for (int kind = 0; kind < 3; ++kind) {
-        const int shown = Receipts::instance()->getAvailableNumber();
+        const int shown = Receipts::instance()->getAvailableNumber().value_or(-1);
         QCOMPARE(Receipts::instance()->setAvailableNumber(start, shown), NumberingStore::Stored);
-        QCOMPARE(Receipts::instance()->getAvailableNumber(), start);
+        QCOMPARE(Receipts::instance()->getAvailableNumber().value_or(-1), start);
         QCOMPARE(drawOfKind(kind), std::optional<int>(start));
-        QCOMPARE(Receipts::instance()->getAvailableNumber(), start + 1);
+        QCOMPARE(Receipts::instance()->getAvailableNumber().value_or(-1), start + 1);
     }
     QCOMPARE(boxes.count(), 0);
 }
@@ -134,7 +134,7 @@ void TestReceiptNumbering::storeRefusedWhenAnotherWorkstationChangedTheCounter_d
 void TestReceiptNumbering::storeRefusedWhenAnotherWorkstationChangedTheCounter()
 {
     QFETCH(bool, drawn);
-    const int shown = Receipts::instance()->getAvailableNumber();
+    const int shown = Receipts::instance()->getAvailableNumber().value_or(-1);
     if (drawn)
         drawElsewhere();
     else
@@ -142,17 +142,17 @@ void TestReceiptNumbering::storeRefusedWhenAnotherWorkstationChangedTheCounter()
     const int current = drawn ? shown + 1 : shown + 100;
 
     QCOMPARE(Receipts::instance()->setAvailableNumber(900, shown), NumberingStore::ChangedMeanwhile);
-    QCOMPARE(Receipts::instance()->getAvailableNumber(), current);
+    QCOMPARE(Receipts::instance()->getAvailableNumber().value_or(-1), current);
     QCOMPARE(boxes.count(), 0);
     // Shown the number as it is now, the store goes through.
     QCOMPARE(Receipts::instance()->setAvailableNumber(900, current), NumberingStore::Stored);
-    QCOMPARE(Receipts::instance()->getAvailableNumber(), 900);
+    QCOMPARE(Receipts::instance()->getAvailableNumber().value_or(-1), 900);
 }
 
 // Without the counter row nothing is drawn or stored, and every failure is shown.
 void TestReceiptNumbering::missingCounterRowFailsVisibly()
 {
-    const int start = Receipts::instance()->getAvailableNumber();
+    const int start = Receipts::instance()->getAvailableNumber().value_or(-1);
     QVERIFY(TestDatabase::runAsOwner("delete from receipt_num"));
 
     Receipt extra;
@@ -170,9 +170,12 @@ void TestReceiptNumbering::missingCounterRowFailsVisibly()
     QCOMPARE(boxes.lastTitle(), QString("SQL error"));
     QVERIFY(boxes.lastText().contains("receipt_num"));
 
+    // No counter is no number: none is read, and a box says why.
     boxes.clear();
-    QCOMPARE(Receipts::instance()->getAvailableNumber(), 0);
-    QCOMPARE(boxes.count(), 0);
+    QVERIFY(!Receipts::instance()->getAvailableNumber());
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY(boxes.lastText().contains("нет счётчика номеров квитанций"));
+    boxes.clear();
     QCOMPARE(Receipts::instance()->setAvailableNumber(10, 0), NumberingStore::Failed);
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(TestDatabase::value("select count(*) from receipt_num").toInt(), 0);
@@ -186,7 +189,7 @@ void TestReceiptNumbering::concurrentDrawsRunOnWithoutRepeatOrHole()
 {
     constexpr int threadCount = 8;
     constexpr int drawsEach = 150;
-    const int start = Receipts::instance()->getAvailableNumber();
+    const int start = Receipts::instance()->getAvailableNumber().value_or(-1);
 
     std::vector<QList<std::optional<int>>> drawn(threadCount);
     std::vector<std::unique_ptr<QThread>> threads;
@@ -215,7 +218,7 @@ void TestReceiptNumbering::concurrentDrawsRunOnWithoutRepeatOrHole()
     QCOMPARE(std::adjacent_find(numbers.cbegin(), numbers.cend()), numbers.cend()); // none twice
     QCOMPARE(numbers.first(), start);
     QCOMPARE(numbers.last(), start + threadCount * drawsEach - 1); // and no hole
-    QCOMPARE(Receipts::instance()->getAvailableNumber(), start + threadCount * drawsEach);
+    QCOMPARE(Receipts::instance()->getAvailableNumber().value_or(-1), start + threadCount * drawsEach);
     QCoreApplication::processEvents();
     QCOMPARE(boxes.count(), 0);
 }

@@ -203,6 +203,8 @@ private slots:
     void actsFollowChosenRow_data();
     void actsFollowChosenRow();
     void staleRowsRunNoDialog();
+    void returnedLineIsReturnedNoMore_data();
+    void returnedLineIsReturnedNoMore();
 
     void paidEducationAddAndEdit();
     void paidEducationReturnDeletePrint();
@@ -942,6 +944,79 @@ void TestServicePanels::actsFollowChosenRow()
         QVERIFY2(printed(capture, act).contains(item), qPrintable(printed(capture, act)));
         QVERIFY(!printed(capture, act).contains(other));
     }
+}
+
+void TestServicePanels::returnedLineIsReturnedNoMore_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("returnedElsewhere"); // copies the row ":id" with the return pay type
+    QTest::newRow("extra services") << "extra services"
+                                    << "insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, "
+                                       "pay_date, pay_type, property) select ph, usl, num, cassir, dat_start, "
+                                       "dat_end, amount, pay_date, :rt, property from receipts where id = :id";
+    QTest::newRow("paid education")
+        << "paid education"
+        << "insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom, date_start, "
+           "date_end) select num, learning_program, pay_date, :rt, cassir, whom, date_start, date_end from "
+           "paid_education_receipts where id = :id";
+    QTest::newRow("transport") << "transport"
+                               << "insert into transport_services_receipts (number, route, date, amount, cost, "
+                                  "pay_type, pay_date, cassir, whom) select number, route, date, amount, cost, :rt, "
+                                  "pay_date, cassir, whom from transport_services_receipts where id = :id";
+}
+
+// "Возврат" is offered for a line that took money until it is returned, never for
+// a return; a line returned from another workstation meanwhile is refused by the
+// server with its plain sentence, and nothing more is stored.
+void TestServicePanels::returnedLineIsReturnedNoMore()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, returnedElsewhere);
+    const bool extra = kind == "extra services";
+    const auto line = [&kind, extra](int number, const QVariant &payType) {
+        if (extra)
+            return extraLine(Ivanov, number, "2024-03-01 10:00", payType);
+        return kind == "paid education" ? paidReceipt(number, payType) : tripReceipt(number, payType);
+    };
+    const int paid = line(41, int(Cash));
+    const int unpaid = line(42, QVariant());
+    const int other = line(43, int(Cash));
+    // As the program writes a trip: its sum comes from the route's rate.
+    TestDatabase::run("update transport_services_receipts set cost = 0");
+    std::unique_ptr<CardPanel> panel;
+    if (extra)
+        panel = std::make_unique<PersonExtraServicesWidget>();
+    else
+        panel = receiptsPanel(kind);
+    panel->setPerson(*Persons::instance()->byId(Ivanov, false));
+    QTableView *view = table(panel.get(), extra ? "extraServicesTableView" : "tableView");
+    auto *returnButton = child<QPushButton>(panel.get(), "returnButton");
+    const QString table = extra ? "receipts" : kind == "paid education" ? "paid_education_receipts"
+                                                                         : "transport_services_receipts";
+    const QString returns = "select count(*) from " + table + " r join pay_type t on t.id = r.pay_type where t.type = -1";
+    const auto offered = [&](int id) {
+        selectIds(view, {id});
+        return returnButton->isEnabled();
+    };
+
+    QVERIFY(offered(paid));
+    returnButton->click();
+    QCOMPARE(count(returns), 1);
+    QCOMPARE(boxes->count(), 0);
+    const int returned = TestDatabase::value("select max(id) from " + table).toInt();
+    QVERIFY(!offered(paid));
+    QVERIFY(!offered(returned));
+    QVERIFY(offered(unpaid)); // what took no money the server lets be returned
+
+    QVERIFY(offered(other));
+    QVERIFY(TestDatabase::runAsOwner(returnedElsewhere, {{":rt", returnPayType()}, {":id", other}}));
+    QCOMPARE(count(returns), 2);
+    returnButton->click();
+    QCOMPARE(count(returns), 2);
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->shown().first().kind, Messages::Kind::Critical);
+    QCOMPARE(boxes->lastTitle(), QString("Ошибка"));
+    QCOMPARE(boxes->lastText(), QString("Эта квитанция уже возвращена"));
 }
 
 // Edit, return and hand-back of a row gone from the database show the box,

@@ -23,6 +23,8 @@ private slots:
     void sessionTimeZoneFollowsWorkstation();
     void failedStatementShowsOneBox();
     void failedDirectStatementShowsTextUnchanged();
+    void serverRuleShowsItsSentence_data();
+    void serverRuleShowsItsSentence();
     void nullBindingLeavesPlaceholderEmpty();
     void passwordsAreMasked();
     void placeholdersReplacedInNameOrder();
@@ -122,6 +124,43 @@ void TestSqlDriver::sessionTimeZoneFollowsWorkstation()
     // Both sides agree on the wall clock, so a date bound as a moment means its own day.
     const QDateTime serverNow = query.value(1).toDateTime();
     QVERIFY(qAbs(serverNow.secsTo(QDateTime::currentDateTime())) < 120);
+}
+
+void TestSqlDriver::serverRuleShowsItsSentence_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text"); // all of it, or for "SQL error" a part
+    QTest::newRow("a rule of the server's") << "do $$ begin raise exception using errcode = 'check_violation', "
+                                               "message = 'Эта квитанция уже возвращена'; end $$"
+                                            << "Ошибка" << "Эта квитанция уже возвращена";
+    QTest::newRow("a table's check") << "insert into checked values (-1)" << "SQL error" << "checked_v_check";
+    QTest::newRow("another error of a rule") << "do $$ begin raise exception using errcode = 'insufficient_privilege', "
+                                                "message = 'Нет права'; end $$"
+                                             << "SQL error" << "Нет права";
+}
+
+// A rule of the server's own that refuses a write is told in its own sentence,
+// without the functions it passed through; any other failure keeps the "SQL
+// error" box with the server's whole text.
+void TestSqlDriver::serverRuleShowsItsSentence()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    SafeSqlQuery setup;
+    if (statement.contains(QLatin1String("checked")))
+        QVERIFY(setup.safeExec(QStringLiteral("create temp table checked(v int check (v > 0))")));
+    MessageRecorder boxes;
+    SafeSqlQuery query;
+    QVERIFY(!query.safeExec(statement));
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.shown().first().kind, Messages::Kind::Critical);
+    QCOMPARE(boxes.lastTitle(), title);
+    if (title == QLatin1String("SQL error"))
+        QVERIFY2(boxes.lastText().contains(text), qPrintable(boxes.lastText()));
+    else
+        QCOMPARE(boxes.lastText(), text);
 }
 
 void TestSqlDriver::failedStatementShowsOneBox()

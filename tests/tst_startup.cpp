@@ -19,13 +19,17 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <filesystem>
@@ -157,6 +161,7 @@ private slots:
     void storedPasswordStaysWithItsServer();
     void movingToAnotherDatabaseShowsTheLogin();
     void wrongPasswordSaidWhenApplied();
+    void settingsThroughALinkAreNotStored();
     void listKeepsItsRowsWithoutConnection();
 
 private:
@@ -634,6 +639,50 @@ void TestStartup::wrongPasswordSaidWhenApplied()
     QVERIFY2(text.contains(QStringLiteral("не прошёл проверку подлинности")), qPrintable(text));
     for (const char *english : {"connection", "failed", "Unable"})
         QVERIFY2(!text.contains(QLatin1String(english)), qPrintable(text));
+}
+
+// A Velm.ini that is a symbolic link is read, but what the dialog takes is not
+// written through it: the box says so, and the connection goes on with it.
+void TestStartup::settingsThroughALinkAreNotStored()
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("Velm.ini");
+    const QString own = Settings::open(Settings::Store::Velm)->fileName();
+    {
+        QSettings shared(target, QSettings::IniFormat);
+        const Values good = goodValues();
+        for (auto it = good.cbegin(); it != good.cend(); ++it)
+            shared.setValue(it.key(), *it);
+    }
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray contents = file.readAll();
+    QVERIFY(QFile::remove(own) && QFile::link(target, own));
+    const auto restore = qScopeGuard([&own] { QFile::remove(own); });
+
+    MessageRecorder recorder;
+    ConnectionSettingsDialog dialog;
+    ModalDriver driver;
+    Values shown;
+    driver.onNextModal([&shown](QWidget *modal) {
+        shown = shownValues(modal);
+        field(modal, QStringLiteral("updateUrl"))->setText(QStringLiteral("https://updates.example.org/meta"));
+        clickOk(modal);
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QVERIFY(driver.acted());
+    QCOMPARE(shown.value("address"), TestDatabase::address());
+
+    QCOMPARE(recorder.count(), 1);
+    QCOMPARE(recorder.lastTitle(), QStringLiteral("Ошибка"));
+    QVERIFY2(recorder.lastText().startsWith("Настройки подключения не сохранены: файл «" + own
+                                            + "» — символическая ссылка"),
+             qPrintable(recorder.lastText()));
+    QVERIFY(SQLDriver::currentDB().isOpen());
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), contents);
+    QVERIFY(QFileInfo(own).isSymLink());
 }
 
 // A refresh that cannot reach the server says why and leaves the rows shown;

@@ -60,6 +60,8 @@ private slots:
     void failedCheckShowsError();
     void boundedCheckFails_data();
     void boundedCheckFails();
+    void gzipBombIsNotUnpacked();
+    void settingsLinkIsLeftAlone();
     void disallowedCheckAddressMakesNoRequest();
     void buildWithoutKeyInstallsNothing();
     void signCommandChecksItsKey();
@@ -222,13 +224,23 @@ void TestUpdates::versionRule_data()
     QTest::newRow("numbers, not text") << "1.0.10.0" << true;
     QTest::newRow("same") << "1.0.6.0" << false;
     QTest::newRow("older") << "1.0.5.9" << false;
-    QTest::newRow("fewer parts") << "2.0" << false;
-    QTest::newRow("fewer parts again") << "1.1" << false;
-    QTest::newRow("more parts, low") << "0.0.0.0.1" << true;
-    QTest::newRow("more parts") << "1.0.6.0.1" << true;
-    QTest::newRow("leading zero stops") << "1.0.06.1" << false;
-    QTest::newRow("not a number") << "1.0.6.x" << false;
+    QTest::newRow("older, a higher later part") << "0.9.99.99" << false;
+    QTest::newRow("fewer parts, newer") << "2.0" << true;
+    QTest::newRow("fewer parts, newer again") << "1.1" << true;
+    QTest::newRow("fewer parts, same") << "1.0.6" << false;
+    QTest::newRow("fewer parts, older") << "1.0" << false;
+    QTest::newRow("more parts, same") << "1.0.6.0.0" << false;
+    QTest::newRow("more parts, older") << "0.0.0.0.1" << false;
+    QTest::newRow("more parts, newer") << "1.0.6.0.1" << true;
+    QTest::newRow("leading zero, same") << "01.00.006.0" << false;
+    QTest::newRow("leading zero, newer") << "1.0.06.1" << true;
+    QTest::newRow("beyond 64 bits") << "1.0.6.18446744073709551617" << true;
+    QTest::newRow("not a number") << "1.0.7.x" << false;
     QTest::newRow("not a number first") << "1.0.x.9" << false;
+    QTest::newRow("a sign") << "+2.0" << false;
+    QTest::newRow("a blank") << "2 .0" << false;
+    QTest::newRow("an empty part") << "2..0" << false;
+    QTest::newRow("other digits") << "٢.0" << false;
     QTest::newRow("empty") << "" << false;
 }
 
@@ -237,6 +249,9 @@ void TestUpdates::versionRule()
     QFETCH(QString, server);
     QFETCH(bool, newer);
     QCOMPARE(VersionChecker::compareVersions("1.0.6.0", server), newer);
+    // Never both ways: an equal version is not newer either way round.
+    if (newer)
+        QVERIFY(!VersionChecker::compareVersions(server, "1.0.6.0"));
 }
 
 void TestUpdates::addressRule_data()
@@ -476,6 +491,84 @@ void TestUpdates::boundedCheckFails()
     QTest::qWait(100);
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(server->requests().size(), 1);
+}
+
+namespace {
+// What the process holds in memory now, in KB.
+qint64 residentKb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+} // namespace
+
+// A compressed answer of 1 GB unpacked is refused as it is announced: the check asks for the
+// answer as it is, so nothing unpacks it, and the program's memory does not grow by it.
+void TestUpdates::gzipBombIsNotUnpacked()
+{
+    HttpTestServer::Answer bomb;
+    bomb.body = HttpTestServer::gzipBomb(qint64(1) << 30);
+    bomb.headers = {{"Content-Type", "application/json"}, {"Content-Encoding", "gzip"}};
+    bomb.withLength = false;
+    server->serve("/meta", bomb);
+    setAddress("/meta");
+    const qint64 before = residentKb();
+    QVERIFY(before > 0);
+
+    MessageRecorder boxes;
+    window->checkUpdates(false);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), 1, 15000);
+    QCOMPARE(boxes.lastTitle(), QString("Error"));
+    QVERIFY2(boxes.lastText().contains("ответ сжатым"), qPrintable(boxes.lastText()));
+    QCOMPARE(server->requests().size(), 1);
+    QCOMPARE(server->requests().first().headers.value("accept-encoding"), QByteArray("identity"));
+    QTest::qWait(200);
+    QVERIFY2(residentKb() - before < 32 * 1024, qPrintable(QString::number(residentKb() - before) + " KB more"));
+    QCOMPARE(boxes.count(), 1);
+}
+
+// The check reads DiviVored.ini through a symbolic link, but never makes the file it names
+// private, nor makes it when it is missing.
+void TestUpdates::settingsLinkIsLeftAlone()
+{
+    const QString own = Settings::open(Settings::Store::DiviVored)->fileName();
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("DiviVored.ini");
+    const QByteArray contents = "[General]\nupdateUrl=\n";
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(QFile::remove(own));
+    QVERIFY(QFile::link(target, own));
+    Settings::open(Settings::Store::Velm)->setValue("updateUrl", QString());
+    const auto restore = qScopeGuard([&] {
+        QFile::remove(own);
+        Settings::open(Settings::Store::Velm)->remove("updateUrl");
+    });
+
+    MessageRecorder boxes;
+    window->checkUpdates(true);
+    QCOMPARE(boxes.count(), 0); // the empty address the link leads to: no check
+    QCOMPARE(QFile::permissions(target) & (QFile::ReadGroup | QFile::ReadOther), QFile::ReadGroup | QFile::ReadOther);
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), contents);
+
+    QVERIFY(QFile::remove(target));
+    window->checkUpdates(true);
+    QCOMPARE(boxes.count(), 0);
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(QFileInfo(own).isSymLink());
+    QCOMPARE(server->requests().size(), 0);
 }
 
 void TestUpdates::disallowedCheckAddressMakesNoRequest()
