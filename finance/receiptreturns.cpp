@@ -17,6 +17,12 @@ QString isReturn(const QString &alias)
 {
     return QStringLiteral("exists (select 1 from pay_type t where t.id = %1.pay_type and t.type = -1)").arg(alias);
 }
+
+// Whether the row's pay type takes money in: only such a receipt counts against its returns.
+QString tookMoney(const QString &alias)
+{
+    return QStringLiteral("exists (select 1 from pay_type t where t.id = %1.pay_type and t.type = 1)").arg(alias);
+}
 } // namespace
 
 ReceiptReturns::ReceiptReturns(const QString &table, const QString &personColumn, const QStringList &uncopied)
@@ -26,11 +32,10 @@ ReceiptReturns::ReceiptReturns(const QString &table, const QString &personColumn
                                                   QStringLiteral("cassir")}
                                       + uncopied)
                                          .join(QStringLiteral("','")));
-    statement = QStringLiteral("select not %1 and (o.pay_type is null or (%2 and %3) < (%4 and r.pay_type is not "
-                               "null and not %5)) from %6 o where o.id = :id")
-                    .arg(isReturn(QStringLiteral("o")),
+    statement = QStringLiteral("select not %1 and (not %2 or (%3 and %4) < (%5 and %6)) from %7 o where o.id = :id")
+                    .arg(isReturn(QStringLiteral("o")), tookMoney(QStringLiteral("o")),
                          equalRows(QStringLiteral("r"), table, personColumn, ignored), isReturn(QStringLiteral("r")),
-                         equalRows(QStringLiteral("r"), table, personColumn, ignored), isReturn(QStringLiteral("r")),
+                         equalRows(QStringLiteral("r"), table, personColumn, ignored), tookMoney(QStringLiteral("r")),
                          table);
 }
 
