@@ -2,10 +2,13 @@
 
 #include "data/cancelledstatement.h"
 #include "data/connectionfailure.h"
+#include "data/connectionwatch.h"
 #include "data/lockwait.h"
+#include "data/session.h"
 #include "data/sqldriver.h"
 #include "data/transaction.h"
 #include "platform/messages.h"
+#include "platform/networkwait.h"
 
 #include <QMap>
 #include <QMutex>
@@ -19,6 +22,17 @@
 SafeSqlQuery::SafeSqlQuery()
     : QSqlQuery(QString(), SQLDriver::getDB())
 {
+}
+
+// The driver frees a prepared statement on the server as the query goes.
+SafeSqlQuery::~SafeSqlQuery()
+{
+    if (prepared) {
+        NetworkWait::run([this] {
+            clear();
+            return true;
+        });
+    }
 }
 
 namespace {
@@ -57,7 +71,8 @@ bool writesRows(const QString &statement, const QSqlDatabase &connection)
 
 bool SafeSqlQuery::prepare(const QString &statement)
 {
-    unprepared = !QSqlQuery::prepare(statement);
+    unprepared = !NetworkWait::run([this, &statement] { return QSqlQuery::prepare(statement); });
+    prepared = prepared || !unprepared;
     return !unprepared;
 }
 
@@ -88,7 +103,7 @@ bool SafeSqlQuery::inOwnTransaction(const QString &statement, const std::functio
 bool SafeSqlQuery::reported(const std::function<bool()> &run)
 {
     const bool sendable = driver()->isOpen();
-    const bool ok = run();
+    const bool ok = NetworkWait::run(run);
     if (!ok)
         reportUnsentOrError(sendable);
     return ok;
@@ -186,7 +201,15 @@ void SafeSqlQuery::reportFailure(const QString &driverError, const QString &sqlS
         CancelledStatement::report();
         return;
     }
-    const QString error = driverError.trimmed().isEmpty() ? QStringLiteral("нет соединения с сервером") : driverError;
+    if (Session::endedOnServer(sqlState, driverError)) {
+        Session::renewAfterEnd();
+        return;
+    }
+    QString error = driverError.trimmed().isEmpty() ? QStringLiteral("нет соединения с сервером") : driverError;
+    // The client library would say the server closed it; the watch did.
+    const QSqlDatabase &connection = SQLDriver::currentDB();
+    if (!connection.isOpen() && ConnectionWatch::gaveUp(connection.connectionName()))
+        error = ConnectionWatch::explanation();
     Messages::critical(nullptr, QStringLiteral("SQL error"),
                        errorText(withoutSecrets(error, values), shownStatement), QMessageBox::Ok,
                        QMessageBox::NoButton);
