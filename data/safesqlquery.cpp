@@ -110,10 +110,11 @@ bool SafeSqlQuery::reported(const std::function<bool()> &run)
 }
 
 // A statement that found no connection to be sent on has no error of its own
-// to show: the connection's box says why there is none.
+// to show: the connection's box says why there is none. One whose preparation
+// met the loss has its own.
 void SafeSqlQuery::reportUnsentOrError(bool sendable)
 {
-    if (sendable)
+    if (sendable || lastError().type() != QSqlError::NoError)
         handleError();
     else
         ConnectionFailure::report();

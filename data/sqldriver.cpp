@@ -155,6 +155,7 @@ void SQLDriver::reconnect()
         QMutexLocker locker(&mutex);
         transactions.remove(db.connectionName());
     }
+    ConnectionWatch::forget(db.connectionName());
     db.close();
     open(db);
 }
@@ -203,9 +204,10 @@ QString SQLDriver::failure()
     if (ConnectionWatch::gaveUp(connection.connectionName()))
         return ConnectionWatch::explanation();
     const QString text = connection.lastError().text().trimmed();
-    // A connection that opened and was lost later has no error of its own.
+    // A connection that opened and was lost later (inside a transaction, which
+    // is not opened again) has no error of its own.
     if (text.isEmpty())
-        return QStringLiteral("соединение с сервером БД потеряно, и открыть его снова не удалось");
+        return QStringLiteral("соединение с сервером БД потеряно");
     return ConnectionSecurity::describeFailure(text);
 }
 
@@ -243,6 +245,8 @@ void SQLDriver::restoreIfLost(QSqlDatabase &connection)
     }
     if (connection.isOpen() && !closedMeanwhile(handle(connection)))
         return;
+    // What the watch did to the lost connection no longer explains the next failure.
+    ConnectionWatch::forget(connection.connectionName());
     connection.close();
     open(connection);
 }

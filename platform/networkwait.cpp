@@ -90,6 +90,26 @@ Runner &runner()
     return instance;
 }
 
+// The window the user works in: the modal one, the active one, or (with no
+// window active, as where no window manager gives focus) the largest shown.
+QWidget *noticedWindow()
+{
+    QWidget *window = QApplication::activeModalWidget();
+    if (!window)
+        window = QApplication::activeWindow();
+    if (window && window->isVisible())
+        return window;
+    window = nullptr;
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *candidate : windows) {
+        const QSize size = candidate->size();
+        if (candidate->isVisible()
+            && (!window || size.width() * size.height() > window->width() * window->height()))
+            window = candidate;
+    }
+    return window;
+}
+
 // The notice on the window the user works in, and the busy pointer. No event
 // runs while it shows: it and the windows are painted directly.
 class Notice
@@ -99,16 +119,17 @@ public:
     {
         waited.start();
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        QWidget *window = QApplication::activeModalWidget();
+        QWidget *window = noticedWindow();
         if (!window)
-            window = QApplication::activeWindow();
-        if (!window || !window->isVisible())
             return;
+        // Drawn as a tooltip is, over the window's lower edge.
         label = new QLabel(window);
         label->setObjectName(QStringLiteral("networkWaitNotice"));
         label->setFrameShape(QFrame::Box);
         label->setAutoFillBackground(true);
-        label->setMargin(6);
+        label->setBackgroundRole(QPalette::ToolTipBase);
+        label->setForegroundRole(QPalette::ToolTipText);
+        label->setMargin(8);
         label->setAlignment(Qt::AlignCenter);
     }
 
@@ -130,14 +151,21 @@ public:
             label->setText(text);
             label->adjustSize();
             const QWidget *window = label->parentWidget();
-            label->move((window->width() - label->width()) / 2, window->height() - label->height() - 8);
+            label->move((window->width() - label->width()) / 2, window->height() - label->height() - 2);
             label->show();
             label->raise();
         }
+        // A window's repaint skips the children it takes for unchanged (the
+        // tabs of the main window among them), which a window above may have
+        // covered meanwhile: each is marked for painting first.
         const QList<QWidget *> windows = QApplication::topLevelWidgets();
         for (QWidget *window : windows) {
-            if (window->isVisible())
-                window->repaint();
+            if (!window->isVisible())
+                continue;
+            const QList<QWidget *> children = window->findChildren<QWidget *>();
+            for (QWidget *child : children)
+                child->update();
+            window->repaint();
         }
         if (observer())
             observer()(text);
