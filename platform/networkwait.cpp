@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +22,23 @@ NetworkWait::Observer &observer()
 {
     static NetworkWait::Observer instance;
     return instance;
+}
+
+// A statement on a working network answers within a millisecond or so, and
+// statements come in runs: each side watches for the other's step that long
+// before it sleeps, so that handing a call over costs no thread's wake-up.
+constexpr auto watchFor = std::chrono::microseconds(2000);
+
+// Whether the flag is set within the time, watched without sleeping.
+bool watched(const std::atomic<bool> &flag, std::chrono::microseconds time)
+{
+    const auto until = std::chrono::steady_clock::now() + time;
+    do {
+        if (flag.load(std::memory_order_acquire))
+            return true;
+        std::this_thread::yield();
+    } while (std::chrono::steady_clock::now() < until);
+    return flag.load(std::memory_order_acquire);
 }
 
 // The one thread the calls run on, one at a time; it ends with the program.
@@ -40,37 +58,45 @@ public:
 
     void start(const std::function<bool()> &call, bool &result)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!thread.joinable())
-            thread = std::thread(&Runner::loop, this);
-        job = &call;
-        answer = &result;
-        done = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!thread.joinable())
+                thread = std::thread(&Runner::loop, this);
+            job = &call;
+            answer = &result;
+            done.store(false, std::memory_order_relaxed);
+            pending.store(true, std::memory_order_release);
+        }
         changed.notify_all();
     }
 
     // Whether the call has returned within the time.
     bool finished(int milliseconds)
     {
+        if (watched(done, std::min<std::chrono::microseconds>(watchFor, std::chrono::milliseconds(milliseconds))))
+            return true;
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return done; });
+        return changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                [this] { return done.load(std::memory_order_acquire); });
     }
 
 private:
     void loop()
     {
-        std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            changed.wait(lock, [this] { return job || stopping; });
-            if (!job)
+            watched(pending, watchFor);
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [this] { return pending.load(std::memory_order_acquire) || stopping; });
+            if (!pending.load(std::memory_order_acquire))
                 return;
+            pending.store(false, std::memory_order_relaxed);
             const std::function<bool()> *call = job;
             bool *result = answer;
             lock.unlock();
             *result = (*call)();
             lock.lock();
-            job = nullptr;
-            done = true;
+            done.store(true, std::memory_order_release);
+            lock.unlock();
             changed.notify_all();
         }
     }
@@ -80,7 +106,8 @@ private:
     std::thread thread;
     const std::function<bool()> *job = nullptr;
     bool *answer = nullptr;
-    bool done = true;
+    std::atomic<bool> pending{false};
+    std::atomic<bool> done{true};
     bool stopping = false;
 };
 
