@@ -354,6 +354,16 @@ void TestSqlDriver::lostConnectionInsideTransactionStaysLost()
         QVERIFY(!third.safeExec(QStringLiteral("insert into districts (name) values ('Третий')")));
         QVERIFY(!transaction.commit());
     }
+    // The statements after the loss found no connection: its box names the cause all the same.
+    const QString unreachable = QStringLiteral("Не удалось подключиться к БД: ");
+    int unsent = 0;
+    for (const Messages::Shown &box : boxes.shown()) {
+        if (!box.text.startsWith(unreachable))
+            continue;
+        ++unsent;
+        QVERIFY2(!box.text.mid(unreachable.size()).trimmed().isEmpty(), qPrintable(box.text));
+    }
+    QVERIFY(unsent > 0);
     QCOMPARE(TestDatabase::value(QStringLiteral("select count(*) from districts")).toInt(), before);
     SafeSqlQuery after;
     QVERIFY(after.safeExec(QStringLiteral("select 1")));
