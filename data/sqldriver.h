@@ -19,7 +19,8 @@ struct pg_conn;
 // session settings and goes on; one lost under a statement (a broken network)
 // fails that statement, and the next one opens it anew. Not so inside a
 // transaction: its work is gone, and the rest of it fails too. Every wait on
-// the network is bounded (deadPeerSeconds, ConnectionWatch) and runs through
+// the network is bounded (deadPeerSeconds, ConnectionWatch); the connecting,
+// the transactions and the query wrapper's statements wait through
 // NetworkWait, which keeps the windows drawn.
 class SQLDriver
 {
