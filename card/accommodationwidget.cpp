@@ -176,9 +176,19 @@ void AccommodationWidget::addAccommodationEntry()
     accommodationDialog->clear();
     if (const std::optional<Stream> stream = person.getStream())
         accommodationDialog->setOutDate(stream->getEnd());
-    if (accommodationDialog->exec() != QDialog::Accepted)
+    AccommodationEntry stay;
+    if (!accommodationDialog->execWriting([this, &stay] { return storeNewStay(stay); }))
         return;
+    Audit::instance()->writeEntry(stayLocation(),
+                                  QStringLiteral("Добавлена запись о проживании: %1").arg(stay.toString()));
+    refresh();
+    emit dataChanged();
+}
 
+// The person is stored with its registration first: a stay needs it (a refusal
+// has been explained, and the dialog stays open).
+bool AccommodationWidget::storeNewStay(AccommodationEntry &stay)
+{
     const LoginStateManager *login = LoginStateManager::instance();
     const Person registered = person;
     if (!person.getAdmin())
@@ -188,21 +198,12 @@ void AccommodationWidget::addAccommodationEntry()
     // A bill number is drawn only by a user who may store it with the person.
     if (billNum == 0 && AccessManager::instance()->canWrite(QStringLiteral("ph_person")))
         Persons::instance()->assignBillNumber(person);
-
-    // A stay needs the person stored with its registration (the refusal has
-    // already been explained).
     if (!personStored(registered))
-        return;
-
-    AccommodationEntry stay = accommodationDialog->getEntity();
+        return false;
+    stay = accommodationDialog->getEntity();
     stay.setAdmin(login->getLoggedUser());
     stay.setPerson(person);
-    if (!Accommodation::instance()->create(stay))
-        return;
-    Audit::instance()->writeEntry(stayLocation(),
-                                  QStringLiteral("Добавлена запись о проживании: %1").arg(stay.toString()));
-    refresh();
-    emit dataChanged();
+    return Accommodation::instance()->create(stay);
 }
 
 void AccommodationWidget::editAccommodationEntry(const QModelIndex &index)
@@ -213,10 +214,12 @@ void AccommodationWidget::editAccommodationEntry(const QModelIndex &index)
         refresh();
         return;
     }
-    if (accommodationDialog->exec() != QDialog::Accepted)
-        return;
-    AccommodationEntry stay = accommodationDialog->getEntity();
-    if (!Accommodation::instance()->update(stay)) {
+    AccommodationEntry stay;
+    const bool stored = accommodationDialog->execWriting([this, &stay] {
+        stay = accommodationDialog->getEntity();
+        return Accommodation::instance()->update(stay) || accommodationDialog->writeFailed(stay);
+    });
+    if (!stored) {
         reloadIfChangedElsewhere(stay);
         return;
     }
@@ -277,12 +280,14 @@ void AccommodationWidget::addPayment()
     paymentsDialog->clear();
     paymentsDialog->setupFromPersonId(person.getId());
     paymentsDialog->setLeft(left, true);
-    if (paymentsDialog->exec() != QDialog::Accepted)
-        return;
-    Payment payment = paymentsDialog->getEntity();
-    payment.setPerson(person);
-    payment.setCassir(LoginStateManager::instance()->getLoggedUser());
-    if (!Payments::instance()->create(payment))
+    Payment payment;
+    const bool stored = paymentsDialog->execWriting([this, &payment] {
+        payment = paymentsDialog->getEntity();
+        payment.setPerson(person);
+        payment.setCassir(LoginStateManager::instance()->getLoggedUser());
+        return Payments::instance()->create(payment);
+    });
+    if (!stored)
         return;
     Audit::instance()->writeEntry(paymentLocation(),
                                   QStringLiteral("Добавлена запись об оплате: %1").arg(payment.toString()));
@@ -299,10 +304,12 @@ void AccommodationWidget::editPayment(const QModelIndex &index)
         return;
     }
     paymentsDialog->setLeft(left, false);
-    if (paymentsDialog->exec() != QDialog::Accepted)
-        return;
-    Payment payment = paymentsDialog->getEntity();
-    if (!Payments::instance()->update(payment)) {
+    Payment payment;
+    const bool stored = paymentsDialog->execWriting([this, &payment] {
+        payment = paymentsDialog->getEntity();
+        return Payments::instance()->update(payment) || paymentsDialog->writeFailed(payment);
+    });
+    if (!stored) {
         reloadIfChangedElsewhere(payment);
         return;
     }

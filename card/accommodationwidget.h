@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class AccommodationEntry;
+
 namespace Ui {
 class AccommodationWidget;
 }
@@ -55,6 +57,7 @@ private:
     void clearShown() override;
     void writePossibleChanged() override;
     bool personStored(const Person &before);
+    bool storeNewStay(AccommodationEntry &stay);
     bool paymentsOpen() const;
     bool canCancelRegistration() const;
 

@@ -2,7 +2,9 @@
 
 #include "data/sqldriver.h"
 #include "platform/messages.h"
+#include "platform/networkwait.h"
 
+#include <QAtomicInt>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QThread>
@@ -12,6 +14,8 @@
 
 namespace {
 constexpr int pollMilliseconds = 100;
+
+QAtomicInt unknownCommits;
 
 // The open transaction as the server knows it: its id, and the server's last
 // checkpoint. A server that fails and recovers writes a checkpoint as it comes
@@ -29,8 +33,10 @@ const QString checkpoint = QStringLiteral("(pg_control_checkpoint()).checkpoint_
 std::optional<Asked> current(const QSqlDatabase &connection)
 {
     QSqlQuery query(connection);
-    if (!query.exec(QStringLiteral("select txid_current_if_assigned(), %1").arg(checkpoint)) || !query.next()
-        || query.isNull(0))
+    if (!NetworkWait::run([&query] {
+            return query.exec(QStringLiteral("select txid_current_if_assigned(), %1").arg(checkpoint));
+        })
+        || !query.next() || query.isNull(0))
         return std::nullopt;
     return Asked{query.value(0).toLongLong(), query.value(1).toString()};
 }
@@ -42,9 +48,11 @@ QString status(const Asked &asked)
 {
     // On the calling thread's connection, opened again when lost, with the session restored.
     QSqlQuery query(SQLDriver::getDB());
-    query.prepare(QStringLiteral("select txid_status(:id), %1").arg(checkpoint));
-    query.bindValue(QStringLiteral(":id"), asked.transaction);
-    if (!query.exec() || !query.next() || query.value(1).toString() != asked.checkpoint)
+    // Not prepared: nothing is left on the server to free as the query goes.
+    if (!NetworkWait::run([&query, &asked] {
+            return query.exec(QStringLiteral("select txid_status(%1), %2").arg(asked.transaction).arg(checkpoint));
+        })
+        || !query.next() || query.value(1).toString() != asked.checkpoint)
         return QString();
     return query.value(0).toString();
 }
@@ -84,7 +92,15 @@ CommitOutcome::State CommitOutcome::commit(QSqlDatabase &connection, QSqlError &
     error = connection.lastError();
     if (!asked || connection.isOpen())
         return State::RolledBack;
-    return ask(*asked);
+    const State state = ask(*asked);
+    if (state == State::Unknown)
+        unknownCommits.ref();
+    return state;
+}
+
+int CommitOutcome::unknownSoFar()
+{
+    return unknownCommits.loadRelaxed();
 }
 
 void CommitOutcome::reportUnknown()

@@ -28,6 +28,9 @@ public:
 
     // Tells the user that nobody can say whether the changes were stored.
     static void reportUnknown();
+    // How many commits nobody could tell about so far: a window that sees the
+    // count grow under its write does not offer to write the same again.
+    static int unknownSoFar();
 
     // How long a transaction still running after the loss is waited for.
     static constexpr int settleMilliseconds = 5000;

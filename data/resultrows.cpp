@@ -3,6 +3,7 @@
 #include "data/connectionfailure.h"
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
+#include "platform/networkwait.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -18,14 +19,6 @@ namespace {
 // The server's type for date-times: Qt's driver sends them as UTC moments too,
 // so that a bound date-time means the same moment through either path.
 constexpr Oid timestampWithTimeZone = 1184;
-
-PGconn *connectionHandle()
-{
-    const QVariant handle = SQLDriver::getDB().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.constData());
-}
 
 struct Parameter
 {
@@ -239,7 +232,7 @@ PGconn *ResultRows::begin(const QString &statement, const QVariantMap &bindings,
     passed = 0;
     lastStatement = statement;
     lastBindings = bindings;
-    PGconn *connection = connectionHandle();
+    PGconn *connection = SQLDriver::handle(SQLDriver::getDB());
     unsent = !connection;
     failure = connection ? QString() : SQLDriver::currentDB().lastError().text();
     failureState.clear();
@@ -267,8 +260,11 @@ bool ResultRows::run(PGconn *connection)
     }
     const Numbered query = numbered(lastStatement);
     const Values values(query.names, lastBindings);
-    result.reset(PQexecParams(connection, query.statement.constData(), values.count(), values.typeIds(),
-                              values.values(), nullptr, nullptr, 0));
+    NetworkWait::run([&] {
+        result.reset(PQexecParams(connection, query.statement.constData(), values.count(), values.typeIds(),
+                                  values.values(), nullptr, nullptr, 0));
+        return true;
+    });
     return take(connection);
 }
 

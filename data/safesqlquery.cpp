@@ -2,11 +2,14 @@
 
 #include "data/cancelledstatement.h"
 #include "data/connectionfailure.h"
+#include "data/connectionwatch.h"
 #include "data/lockwait.h"
 #include "data/serverrefusal.h"
+#include "data/session.h"
 #include "data/sqldriver.h"
 #include "data/transaction.h"
 #include "platform/messages.h"
+#include "platform/networkwait.h"
 
 #include <QMap>
 #include <QMutex>
@@ -20,6 +23,17 @@
 SafeSqlQuery::SafeSqlQuery()
     : QSqlQuery(QString(), SQLDriver::getDB())
 {
+}
+
+// The driver frees a prepared statement on the server as the query goes.
+SafeSqlQuery::~SafeSqlQuery()
+{
+    if (prepared) {
+        NetworkWait::run([this] {
+            clear();
+            return true;
+        });
+    }
 }
 
 namespace {
@@ -58,7 +72,8 @@ bool writesRows(const QString &statement, const QSqlDatabase &connection)
 
 bool SafeSqlQuery::prepare(const QString &statement)
 {
-    unprepared = !QSqlQuery::prepare(statement);
+    unprepared = !NetworkWait::run([this, &statement] { return QSqlQuery::prepare(statement); });
+    prepared = prepared || !unprepared;
     return !unprepared;
 }
 
@@ -89,17 +104,18 @@ bool SafeSqlQuery::inOwnTransaction(const QString &statement, const std::functio
 bool SafeSqlQuery::reported(const std::function<bool()> &run)
 {
     const bool sendable = driver()->isOpen();
-    const bool ok = run();
+    const bool ok = NetworkWait::run(run);
     if (!ok)
         reportUnsentOrError(sendable);
     return ok;
 }
 
 // A statement that found no connection to be sent on has no error of its own
-// to show: the connection's box says why there is none.
+// to show: the connection's box says why there is none. One whose preparation
+// met the loss has its own.
 void SafeSqlQuery::reportUnsentOrError(bool sendable)
 {
-    if (sendable)
+    if (sendable || lastError().type() != QSqlError::NoError)
         handleError();
     else
         ConnectionFailure::report();
@@ -187,12 +203,20 @@ void SafeSqlQuery::reportFailure(const QString &driverError, const QString &sqlS
         CancelledStatement::report();
         return;
     }
+    if (Session::endedOnServer(sqlState, driverError)) {
+        Session::renewAfterEnd();
+        return;
+    }
     const QString refusal = ServerRefusal::sentence(sqlState, driverError);
     if (!refusal.isEmpty()) {
         ServerRefusal::report(refusal);
         return;
     }
-    const QString error = driverError.trimmed().isEmpty() ? QStringLiteral("нет соединения с сервером") : driverError;
+    QString error = driverError.trimmed().isEmpty() ? QStringLiteral("нет соединения с сервером") : driverError;
+    // The client library would say the server closed it; the watch did.
+    const QSqlDatabase &connection = SQLDriver::currentDB();
+    if (!connection.isOpen() && ConnectionWatch::gaveUp(connection.connectionName()))
+        error = ConnectionWatch::explanation();
     Messages::critical(nullptr, QStringLiteral("SQL error"),
                        errorText(withoutSecrets(error, values), shownStatement), QMessageBox::Ok,
                        QMessageBox::NoButton);

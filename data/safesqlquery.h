@@ -12,6 +12,9 @@ class SafeSqlQuery : public QSqlQuery
 {
 public:
     SafeSqlQuery();
+    ~SafeSqlQuery();
+    SafeSqlQuery(const SafeSqlQuery &) = delete;
+    SafeSqlQuery &operator=(const SafeSqlQuery &) = delete;
 
     // As QSqlQuery's. A statement that could not be prepared is not run: its
     // safeExec reports why it was not prepared (another workstation's lock, a
@@ -48,4 +51,5 @@ private:
     void reportUnsentOrError(bool sendable);
 
     bool unprepared = false;
+    bool prepared = false;
 };

@@ -3,11 +3,25 @@
 #include "data/resultrows.h"
 #include "data/sqldriver.h"
 #include "data/users.h"
+#include "platform/messages.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
 #include <QVariant>
 
 User Session::user;
+
+namespace {
+
+Session::Renewal &renewal()
+{
+    static Session::Renewal instance;
+    return instance;
+}
+
+bool renewalPending = false;
+
+} // namespace
 
 User Session::loggedUser()
 {
@@ -55,4 +69,36 @@ void Session::logOut()
     }
     SQLDriver::setSessionToken(QString());
     user = User();
+}
+
+// The server refuses what needs a session with "insufficient_privilege" and
+// these words (require_session, check_write_right, the journal's trigger).
+bool Session::endedOnServer(const QString &sqlState, const QString &serverText)
+{
+    return user.getId() > 0 && sqlState == QLatin1String("42501")
+           && serverText.contains(QStringLiteral("Вход в систему не выполнен"));
+}
+
+void Session::renewAfterEnd()
+{
+    if (renewalPending || !QCoreApplication::instance())
+        return;
+    renewalPending = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            renewalPending = false;
+            Messages::warning(nullptr, QStringLiteral("Сеанс завершён"),
+                              QStringLiteral("Сервер завершил сеанс работы: пароль пользователя изменён, рабочий "
+                                             "день истёк или администратор закрыл сеансы. Изменение не сохранено. "
+                                             "Введите пароль и повторите действие."));
+            if (renewal())
+                renewal()();
+        },
+        Qt::QueuedConnection);
+}
+
+void Session::setRenewal(Renewal newRenewal)
+{
+    renewal() = std::move(newRenewal);
 }

@@ -2,6 +2,7 @@
 
 #include "data/user.h"
 
+#include <functional>
 #include <optional>
 
 class ResultRows;
@@ -22,6 +23,19 @@ public:
     static bool verify(const QString &password);
     // Ends the session on the server and here: nobody is logged in afterwards.
     static void logOut();
+
+    // Whether a statement failed because the server no longer knows the session
+    // of the user logged in here (its token gone after a password change or a
+    // recovery of the server, or the working day over): the server's SQLSTATE
+    // and its words.
+    static bool endedOnServer(const QString &sqlState, const QString &serverText);
+    // Says so, and has the password asked for again (the renewal) once the
+    // action that met the end has given up, outside its transaction; the action
+    // can then be repeated. Once for all the failures of one action.
+    static void renewAfterEnd();
+    // The login the shell shows for the renewal; none: the box alone.
+    using Renewal = std::function<void()>;
+    static void setRenewal(Renewal renewal);
 
 private:
     static bool callChecking(ResultRows &called, const QString &statement, const QString &password);

@@ -2,7 +2,9 @@
 
 #include "data/backgroundread.h"
 #include "data/connectionsecurity.h"
+#include "data/connectionwatch.h"
 #include "data/lockwait.h"
+#include "platform/networkwait.h"
 
 #include <QMutexLocker>
 #include <QSqlDriver>
@@ -13,6 +15,7 @@
 #include <QVariant>
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <utility>
 
@@ -34,11 +37,11 @@ thread_local QSqlDatabase *threadConnection = nullptr;
 // them above any such default from the first statement on. No statement has a
 // time limit, but one that waits for a lock another client keeps (a row of a
 // transaction open elsewhere) gives up after LockWait::milliseconds: the
-// lock_timeout that startupOptions adds from that constant.
+// lock_timeout that startupOptions adds from that constant. A transaction left
+// idle is ended after SQLDriver::idleTransactionSeconds (startupOptions too).
 const std::pair<const char *, const char *> sessionDefaults[] = {
     {"search_path", "public"},
     {"statement_timeout", "0"},
-    {"idle_in_transaction_session_timeout", "0"},
     {"idle_session_timeout", "0"},
     {"default_transaction_isolation", "read committed"},
     {"default_transaction_read_only", "off"},
@@ -79,12 +82,48 @@ const std::pair<const char *, const char *> sessionDefaults[] = {
 // a value escaped for the server, and the whole quoted for the connection string.
 QString startupOptions()
 {
-    QStringList settings{QStringLiteral("-c lock_timeout=%1").arg(LockWait::milliseconds)};
+    QStringList settings{QStringLiteral("-c lock_timeout=%1").arg(LockWait::milliseconds),
+                         QStringLiteral("-c idle_in_transaction_session_timeout=%1")
+                             .arg(SQLDriver::idleTransactionSeconds * 1000)};
     for (const auto &[name, value] : sessionDefaults)
         settings << QStringLiteral("-c %1=%2")
                         .arg(QLatin1String(name),
                              QString::fromLatin1(value).replace(QLatin1Char(' '), QLatin1String("\\\\ ")));
     return QStringLiteral("options='%1'").arg(settings.join(QLatin1Char(' ')));
+}
+
+// The keepalives ask a peer that has been quiet for keepaliveIdle seconds, every
+// keepaliveInterval seconds after; with the user timeout, a peer that answers
+// none of it, or acknowledges nothing sent, is given up after deadPeerSeconds.
+// A connection to a local socket has none of it and needs none.
+QString keepaliveOptions()
+{
+    constexpr int keepaliveIdle = 4;
+    constexpr int keepaliveInterval = 2;
+    constexpr int keepaliveCount = (SQLDriver::deadPeerSeconds - keepaliveIdle) / keepaliveInterval;
+    return QStringLiteral("keepalives=1;keepalives_idle=%1;keepalives_interval=%2;keepalives_count=%3;"
+                          "tcp_user_timeout=%4;")
+        .arg(keepaliveIdle)
+        .arg(keepaliveInterval)
+        .arg(keepaliveCount)
+        .arg(SQLDriver::deadPeerSeconds * 1000);
+}
+
+// A connection the server ended while it was idle (a restart, an administrator
+// ending the sessions) has said so on its socket: read, so that the client
+// library knows it lost before a statement is sent on it.
+bool closedMeanwhile(PGconn *connection)
+{
+    if (!connection || PQstatus(connection) != CONNECTION_OK || PQtransactionStatus(connection) == PQTRANS_ACTIVE)
+        return false;
+    pollfd socket{PQsocket(connection), POLLIN, 0};
+    // The server's last words, then the end of the connection.
+    for (int reads = 0; reads < 2 && poll(&socket, 1, 0) == 1; ++reads) {
+        if (!PQconsumeInput(connection))
+            break;
+        PQisBusy(connection);
+    }
+    return PQstatus(connection) != CONNECTION_OK;
 }
 }
 
@@ -116,19 +155,24 @@ void SQLDriver::reconnect()
         QMutexLocker locker(&mutex);
         transactions.remove(db.connectionName());
     }
+    ConnectionWatch::forget(db.connectionName());
     db.close();
     open(db);
 }
 
 bool SQLDriver::open(QSqlDatabase &connection)
 {
-    if (!secure(connection) || !connection.open())
+    if (!secure(connection) || !NetworkWait::run([&connection] { return connection.open(); }))
         return false;
     {
         QMutexLocker locker(&mutex);
         established.insert(connection.connectionName());
     }
-    prepareSession(connection);
+    ConnectionWatch::watch(connection.connectionName(), handle(connection));
+    NetworkWait::run([&connection] {
+        prepareSession(connection);
+        return true;
+    });
     return true;
 }
 
@@ -136,7 +180,7 @@ bool SQLDriver::open(QSqlDatabase &connection)
 bool SQLDriver::secure(QSqlDatabase &connection)
 {
     const ConnectionSecurity::Plan plan = ConnectionSecurity::forHost(connection.hostName());
-    QString options = QStringLiteral("connect_timeout=%1;").arg(connectTimeout) + startupOptions();
+    QString options = QStringLiteral("connect_timeout=%1;").arg(connectTimeout) + keepaliveOptions() + startupOptions();
     if (!plan.options.isEmpty())
         options += QLatin1Char(';') + plan.options;
     connection.setConnectOptions(options);
@@ -161,7 +205,22 @@ QString SQLDriver::failure(const QSqlDatabase &connection)
         if (refusal != refusals.cend())
             return *refusal;
     }
-    return ConnectionSecurity::describeFailure(connection.lastError().text());
+    if (ConnectionWatch::gaveUp(connection.connectionName()))
+        return ConnectionWatch::explanation();
+    const QString text = connection.lastError().text().trimmed();
+    // A connection that opened and was lost later (inside a transaction, which
+    // is not opened again) has no error of its own.
+    if (text.isEmpty())
+        return QStringLiteral("соединение с сервером БД потеряно");
+    return ConnectionSecurity::describeFailure(text);
+}
+
+PGconn *SQLDriver::handle(const QSqlDatabase &connection)
+{
+    const QVariant handle = connection.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
 }
 
 QSqlDatabase &SQLDriver::getDB()
@@ -185,15 +244,20 @@ void SQLDriver::restoreIfLost(QSqlDatabase &connection)
         QMutexLocker locker(&mutex);
         // The driver asks the client library: a connection the server dropped is no longer open.
         const QString name = connection.connectionName();
-        if (connection.isOpen() || !established.contains(name) || transactions.contains(name))
+        if (!established.contains(name) || transactions.contains(name))
             return;
     }
+    if (connection.isOpen() && !closedMeanwhile(handle(connection)))
+        return;
+    // What the watch did to the lost connection no longer explains the next failure.
+    ConnectionWatch::forget(connection.connectionName());
     connection.close();
     open(connection);
 }
 
 void SQLDriver::forget(const QSqlDatabase &connection)
 {
+    ConnectionWatch::forget(connection.connectionName());
     QMutexLocker locker(&mutex);
     established.remove(connection.connectionName());
     transactions.remove(connection.connectionName());
@@ -309,7 +373,7 @@ bool SQLDriver::rollbackTransaction()
 
 bool SQLDriver::beginTransaction(QSqlDatabase &connection)
 {
-    if (!connection.transaction())
+    if (!NetworkWait::run([&connection] { return connection.transaction(); }))
         return false;
     setTransactionOpen(connection, true);
     return true;
@@ -318,13 +382,13 @@ bool SQLDriver::beginTransaction(QSqlDatabase &connection)
 bool SQLDriver::commitTransaction(QSqlDatabase &connection)
 {
     setTransactionOpen(connection, false);
-    return connection.commit();
+    return NetworkWait::run([&connection] { return connection.commit(); });
 }
 
 bool SQLDriver::rollbackTransaction(QSqlDatabase &connection)
 {
     setTransactionOpen(connection, false);
-    return connection.rollback();
+    return NetworkWait::run([&connection] { return connection.rollback(); });
 }
 
 bool SQLDriver::inTransaction()

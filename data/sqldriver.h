@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+struct pg_conn;
+
 // Holder of the program's one database connection. Every QSqlQuery and Qt SQL
 // model created without a connection name runs on it. A thread other than the
 // GUI thread works on a connection of its own (ThreadConnection); a long write
@@ -13,10 +15,14 @@
 // read runs on it in the background (BackgroundRead), taking the connection
 // here waits for that read's rows first.
 //
-// A connection the server dropped (a restart, a terminated session, a broken
-// network) fails the statement that meets the loss; the next statement opens it
-// anew with the session settings, unless a transaction was open on it: that
-// transaction's work is gone and the rest of it fails too.
+// A connection the server ended while it was idle (a restart, a terminated
+// session) is found so before the next statement, which opens it anew with the
+// session settings and goes on; one lost under a statement (a broken network)
+// fails that statement, and the next one opens it anew. Not so inside a
+// transaction: its work is gone, and the rest of it fails too. Every wait on
+// the network is bounded (deadPeerSeconds, ConnectionWatch); the connecting,
+// the transactions and the query wrapper's statements wait through
+// NetworkWait, which keeps the windows drawn.
 class SQLDriver
 {
 public:
@@ -38,6 +44,8 @@ public:
     static QSqlDatabase &getDB();
     // The same connection as it stands, without opening a lost one.
     static QSqlDatabase &currentDB();
+    // The client library's connection under it; null when there is none.
+    static pg_conn *handle(const QSqlDatabase &connection);
 
     // Host and port as the settings' address gives them: "host[:port[:ignored]]".
     struct Address
@@ -72,6 +80,16 @@ public:
     static constexpr int defaultPort = 5432;
     // Seconds a dead or unreachable server may keep a connection attempt waiting.
     static constexpr int connectTimeout = 5;
+    // Seconds after which a peer that answers nothing on an open connection
+    // (the network between gone dead) is given up: TCP keepalives and the
+    // user timeout on the connection. A silent one that still answers TCP is
+    // ConnectionWatch's.
+    static constexpr int deadPeerSeconds = 10;
+    // Seconds the server keeps a transaction of the program that waits for
+    // nothing (the program never waits for a person inside one) before it ends
+    // the session: the locks of a workstation gone silent mid-transaction are
+    // freed after that at most.
+    static constexpr int idleTransactionSeconds = 10;
 
 private:
     friend class OwnConnection;

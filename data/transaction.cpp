@@ -1,6 +1,7 @@
 #include "data/transaction.h"
 
 #include "data/commitoutcome.h"
+#include "data/connectionfailure.h"
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
 
@@ -28,8 +29,13 @@ Transaction::Transaction()
         return;
     }
     open = SQLDriver::beginTransaction();
-    if (!open)
+    if (open)
+        return;
+    // No connection to begin on: its own box says why.
+    if (SQLDriver::currentDB().isOpen())
         reportFailure(SQLDriver::currentDB().lastError(), QStringLiteral("begin"));
+    else
+        ConnectionFailure::report();
 }
 
 Transaction::~Transaction()

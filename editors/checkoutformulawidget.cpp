@@ -69,46 +69,59 @@ void CheckoutFormulaWidget::refreshPeriodsView()
     showPeriods(formula ? CheckoutFormulas::instance()->getPeriods(*formula) : QList<CheckoutFormulaPeriod>());
 }
 
+// The period is written from the dialog's OK: a write that fails leaves it
+// open, and the rights are checked again first, as for every pane change.
 void CheckoutFormulaWidget::handleAssign()
 {
-    const auto ask = [this](int) {
+    std::optional<CheckoutFormulaPeriod> period;
+    const auto ask = [this, &period](int formula) {
         periodDialog->clear();
-        return periodDialog->exec() == QDialog::Accepted;
+        return periodDialog->execWriting([this, &period, formula] {
+            if (!stillWritable())
+                return false;
+            period = periodDialog->toEntity();
+            period->setFormulaId(formula);
+            return CheckoutFormulas::instance()->addPeriod(*period);
+        });
     };
-    changeSelected(ask, [this](int formula) {
-        CheckoutFormulaPeriod period = periodDialog->toEntity();
-        period.setFormulaId(formula);
-        if (!CheckoutFormulas::instance()->addPeriod(period))
-            return;
+    changeSelected(ask, [this, &period](int) {
         refreshPeriodsView();
-        Audit::instance()->logCreate(periodsLocation, period);
+        Audit::instance()->logCreate(periodsLocation, *period);
     });
 }
 
+// Stored over the row the pane read, as edited in the dialog.
 void CheckoutFormulaWidget::editPeriod(const QModelIndex &index)
 {
-    const auto ask = [this, &index](int) {
+    const CheckoutFormulaPeriod read = periodsModel->entries.at(index.row());
+    std::optional<CheckoutFormulaPeriod> period;
+    const auto ask = [this, &index, &read, &period](int formula) {
         periodDialog->fromIndex(index);
-        return periodDialog->exec() == QDialog::Accepted;
+        return periodDialog->execWriting([this, &read, &period, formula] {
+            if (!stillWritable())
+                return false;
+            period = periodDialog->toEntity();
+            period->setId(read.getId());
+            period->setRowVersion(read.getRowVersion());
+            period->setFormulaId(formula);
+            return CheckoutFormulas::instance()->updatePeriod(*period) || periodDialog->writeFailed(*period);
+        });
     };
-    changeSelected(ask, [this, &index](int formula) { storePeriod(index, formula); });
+    changeSelected(ask, [this, &period](int) {
+        refreshPeriodsView();
+        Audit::instance()->logEdit(periodsLocation, *period);
+    });
+    if (period && period->isChangedElsewhere() && ChangedElsewhere::askReload(this))
+        refreshPeriodsView();
 }
 
-// Stores the period as edited in the dialog over the row the pane read.
-void CheckoutFormulaWidget::storePeriod(const QModelIndex &index, int formula)
+// A right lost while the dialog was open closes it unwritten.
+bool CheckoutFormulaWidget::stillWritable()
 {
-    CheckoutFormulaPeriod period = periodDialog->toEntity();
-    const CheckoutFormulaPeriod &read = periodsModel->entries.at(index.row());
-    period.setId(read.getId());
-    period.setRowVersion(read.getRowVersion());
-    period.setFormulaId(formula);
-    if (!CheckoutFormulas::instance()->updatePeriod(period)) {
-        if (period.isChangedElsewhere() && ChangedElsewhere::askReload(this))
-            refreshPeriodsView();
-        return;
-    }
-    refreshPeriodsView();
-    Audit::instance()->logEdit(periodsLocation, period);
+    if (canWrite())
+        return true;
+    periodDialog->reject();
+    return false;
 }
 
 // Ids are read before the first removal, since the pane is refilled after each.

@@ -32,5 +32,5 @@ protected:
 private:
     void showPeriodsOf(std::optional<int> formula);
     void showPeriods(const QList<CheckoutFormulaPeriod> &periods);
-    void storePeriod(const QModelIndex &index, int formula);
+    bool stillWritable();
 };

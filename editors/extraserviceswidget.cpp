@@ -110,12 +110,11 @@ void ExtraServicesWidget::handleUnassign()
 // neither for the copy nor for its bindings.
 bool ExtraServicesWidget::handleDuplicate(const QModelIndex &index)
 {
-    dialog->fetch();
-    dialog->fromIndex(index);
-    if (dialog->exec() != QDialog::Accepted)
-        return false;
-    ExtraService copy = dialog->toEntity();
-    if (!repository->create(copy))
+    ExtraService copy;
+    if (!runFilledFrom(index, [this, &copy] {
+            copy = dialog->toEntity();
+            return repository->create(copy);
+        }))
         return false;
     if (isCheckboxChecked()) {
         const int sourceId = index.siblingAtColumn(ExtraService::Id).data(Qt::DisplayRole).toInt();

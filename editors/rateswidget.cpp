@@ -22,10 +22,11 @@ RatesWidget::RatesWidget(QWidget *parent)
 // room of the source rate, of whatever legal unit, and a failed binding is passed over.
 bool RatesWidget::handleDuplicate(const QModelIndex &index)
 {
-    if (!runFilledFrom(index))
-        return false;
-    Rate copy = dialog->toEntity();
-    if (!repository->create(copy))
+    Rate copy;
+    if (!runFilledFrom(index, [this, &copy] {
+            copy = dialog->toEntity();
+            return repository->create(copy);
+        }))
         return false;
     if (isCheckboxChecked()) {
         const int source = index.siblingAtColumn(Rate::Id).data(Qt::DisplayRole).toInt();

@@ -1,10 +1,29 @@
 #include "framework/dialogwithvalidation.h"
 
+#include "data/commitoutcome.h"
+#include "data/versionedrow.h"
 #include "platform/messages.h"
+
+#include <utility>
 
 DialogWithValidation::DialogWithValidation(QWidget *parent)
     : QDialog(parent)
 {
+}
+
+bool DialogWithValidation::execWriting(const Write &write)
+{
+    Write outer = std::exchange(pendingWrite, write);
+    const bool stored = exec() == QDialog::Accepted;
+    pendingWrite = std::move(outer);
+    return stored;
+}
+
+bool DialogWithValidation::writeFailed(const VersionedRow &row)
+{
+    if (row.isChangedElsewhere())
+        reject();
+    return false;
 }
 
 void DialogWithValidation::accept()
@@ -12,6 +31,15 @@ void DialogWithValidation::accept()
     if (!validate()) {
         showError(validationError());
         return;
+    }
+    if (pendingWrite) {
+        const int untold = CommitOutcome::unknownSoFar();
+        if (!pendingWrite()) {
+            // Input that may be stored is not offered to be stored again.
+            if (CommitOutcome::unknownSoFar() != untold)
+                reject();
+            return;
+        }
     }
     QDialog::accept();
 }

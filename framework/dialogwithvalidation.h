@@ -2,8 +2,16 @@
 
 #include <QDialog>
 
+#include <functional>
+
+class VersionedRow;
+
 // A dialog whose OK closes it only when the input is valid; otherwise the
-// error is shown and everything typed stays in place.
+// error is shown and everything typed stays in place. Run with a write, OK
+// also closes it only once the write has stored the input: a write that fails
+// (its box has said why) leaves the dialog open as it was, so that the same OK
+// can be pressed again; but not after a commit nobody could tell about, whose
+// input may be stored (its box says to check first).
 class DialogWithValidation : public QDialog
 {
     Q_OBJECT
@@ -14,10 +22,22 @@ public:
     virtual bool validate() const = 0;
     virtual QString validationError() const = 0;
 
+    // Runs the dialog, OK writing through `write`; true once it has stored. A
+    // write that gives the input up (a row changed elsewhere, to be read anew)
+    // rejects the dialog itself.
+    using Write = std::function<bool()>;
+    bool execWriting(const Write &write);
+    // For a write that did not store the row: false, the dialog left open, or
+    // rejected when another workstation changed the row meanwhile.
+    bool writeFailed(const VersionedRow &row);
+
 public slots:
     void accept() override;
 
 protected:
     // The error box of every validating dialog.
     void showError(const QString &text);
+
+private:
+    Write pendingWrite;
 };

@@ -10,6 +10,7 @@
 
 #include <QTableView>
 
+#include <optional>
 #include <type_traits>
 
 // The list window of one kind of entity: adds, edits, deletes and duplicates
@@ -36,12 +37,14 @@ public:
     {
         dialog->clear();
         dialog->fetch();
-        if (dialog->exec() != QDialog::Accepted)
+        std::optional<T> entity;
+        const bool stored = dialog->execWriting([this, &entity] {
+            entity = dialog->toEntity();
+            return repository->create(*entity);
+        });
+        if (!stored)
             return false;
-        T entity = dialog->toEntity();
-        if (!repository->create(entity))
-            return false;
-        Audit::instance()->logCreate(repository->getName(), entity);
+        Audit::instance()->logCreate(repository->getName(), *entity);
         handleUpdate();
         return true;
     }
@@ -51,18 +54,26 @@ public:
     // another workstation is not written over.
     bool handleEdit(const QModelIndex &index) override
     {
-        if (!runFilledFrom(index))
+        const std::optional<T> listed = listedRow(index);
+        const int id = index.sibling(index.row(), 0).data(Qt::DisplayRole).toInt();
+        std::optional<T> entity;
+        const bool stored = runFilledFrom(index, [this, &listed, id, &entity] {
+            entity = dialog->toEntity();
+            entity->setId(id);
+            if (repository->update(withReadVersion(listed, *entity)))
+                return true;
+            if constexpr (std::is_base_of<VersionedRow, T>::value)
+                return dialog->writeFailed(*entity);
             return false;
-        T entity = dialog->toEntity();
-        entity.setId(index.sibling(index.row(), 0).data(Qt::DisplayRole).toInt());
-        if (!repository->update(withReadVersion(index, entity))) {
+        });
+        if (!stored) {
             if constexpr (std::is_base_of<VersionedRow, T>::value) {
-                if (entity.isChangedElsewhere() && ChangedElsewhere::askReload(this))
+                if (entity && entity->isChangedElsewhere() && ChangedElsewhere::askReload(this))
                     handleUpdate();
             }
             return false;
         }
-        Audit::instance()->logEdit(repository->getName(), entity);
+        Audit::instance()->logEdit(repository->getName(), *entity);
         handleUpdate();
         return true;
     }
@@ -99,12 +110,13 @@ public:
     // Stores the row, as edited in the dialog, as a new entity.
     bool handleDuplicate(const QModelIndex &index) override
     {
-        if (!runFilledFrom(index))
+        std::optional<T> entity;
+        if (!runFilledFrom(index, [this, &entity] {
+                entity = dialog->toEntity();
+                return repository->create(*entity);
+            }))
             return false;
-        T entity = dialog->toEntity();
-        if (!repository->create(entity))
-            return false;
-        Audit::instance()->writeEntry(repository->getName(), QStringLiteral("Дубликат: ") + entity.toString());
+        Audit::instance()->writeEntry(repository->getName(), QStringLiteral("Дубликат: ") + entity->toString());
         handleUpdate();
         return true;
     }
@@ -112,27 +124,33 @@ public:
 protected:
     RepositoryTableModel<T> *tableModel() const { return static_cast<RepositoryTableModel<T> *>(model); }
 
-    // Fills the dialog from the row and runs it; true on OK.
-    bool runFilledFrom(const QModelIndex &index)
+    // Fills the dialog from the row and runs it, OK writing through `write`;
+    // true once it has stored.
+    bool runFilledFrom(const QModelIndex &index, const DialogWithValidation::Write &write)
     {
         dialog->fetch();
         dialog->fromIndex(index);
-        return dialog->exec() == QDialog::Accepted;
+        return dialog->execWriting(write);
     }
 
     Repository<T> *repository; // a singleton, not owned
     EntityDialog<T> *dialog;
 
 private:
-    T &withReadVersion(const QModelIndex &index, T &entity) const
+    // The list's entity of the row, as it was read.
+    std::optional<T> listedRow(const QModelIndex &index) const
+    {
+        const QModelIndex source = proxy.mapToSource(index);
+        if (!source.isValid() || source.row() >= tableModel()->entries.size())
+            return std::nullopt;
+        return tableModel()->entries.at(source.row());
+    }
+
+    T &withReadVersion(const std::optional<T> &listed, T &entity) const
     {
         if constexpr (std::is_base_of<VersionedRow, T>::value) {
-            const QModelIndex source = proxy.mapToSource(index);
-            if (source.isValid() && source.row() < tableModel()->entries.size()) {
-                const T &read = tableModel()->entries.at(source.row());
-                if (read.getId() == entity.getId())
-                    entity.setRowVersion(read.getRowVersion());
-            }
+            if (listed && listed->getId() == entity.getId())
+                entity.setRowVersion(listed->getRowVersion());
         }
         return entity;
     }

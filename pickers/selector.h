@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include <memory>
+#include <optional>
 
 // The columns a picker's search looks at: the entity's first text column. A
 // property item's first column after its id is its archive flag, which has no
@@ -86,14 +87,20 @@ public:
         if (!mayAdd())
             return;
         addDialog->clear();
-        if (addDialog->exec() != QDialog::Accepted)
+        std::optional<T> entity;
+        const bool stored = addDialog->execWriting([this, &entity] {
+            // The rights may have changed while the dialog was open.
+            if (!mayAdd()) {
+                addDialog->reject();
+                return false;
+            }
+            entity = addDialog->toEntity();
+            return model->repository->create(*entity);
+        });
+        if (!stored)
             return;
-        T entity = addDialog->toEntity();
-        // The rights may have changed while the dialog was open.
-        if (!mayAdd() || !model->repository->create(entity))
-            return;
-        selected.append(entity);
-        Audit::instance()->logCreate(model->repository->getName(), entity);
+        selected.append(*entity);
+        Audit::instance()->logCreate(model->repository->getName(), *entity);
         // Not the virtual accept(): the rows selected in the table are no picks.
         QDialog::accept();
     }

@@ -3,14 +3,13 @@
 #include "finance/receipts.h"
 #include "pickers/propertyselector.h"
 #include "platform/clock.h"
-#include "platform/messages.h"
 #include "services/receiptfields.h"
 #include "ui_extraservicereceiptdialog.h"
 
 #include <QIntValidator>
 
 ExtraServiceReceiptDialog::ExtraServiceReceiptDialog(QWidget *parent)
-    : QDialog(parent)
+    : DialogWithValidation(parent)
     , ui(std::make_unique<Ui_ExtraServiceReceiptDialog>())
 {
     ui->setupUi(this);
@@ -165,12 +164,12 @@ void ExtraServiceReceiptDialog::refreshDates()
     ui->endTimeEdit->setTime(end.time());
 }
 
-// A line needs its service: without one the dialog stays open.
-void ExtraServiceReceiptDialog::accept()
+bool ExtraServiceReceiptDialog::validate() const
 {
-    if (!ui->serviceSelector->selected) {
-        Messages::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Услуга должна быть выбрана!"));
-        return;
-    }
-    QDialog::accept();
+    return ui->serviceSelector->selected.has_value();
+}
+
+QString ExtraServiceReceiptDialog::validationError() const
+{
+    return QStringLiteral("Услуга должна быть выбрана!");
 }

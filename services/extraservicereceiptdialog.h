@@ -1,9 +1,9 @@
 #pragma once
 
 #include "finance/receipt.h"
+#include "framework/dialogwithvalidation.h"
 
 #include <QDateTime>
-#include <QDialog>
 
 #include <memory>
 
@@ -12,7 +12,7 @@ class Ui_ExtraServiceReceiptDialog;
 // One extra-service receipt line: its number, service, rented item, quantity,
 // period and payment. The end of the period follows the start, the quantity
 // and the service's unit while the user edits them.
-class ExtraServiceReceiptDialog : public QDialog
+class ExtraServiceReceiptDialog : public DialogWithValidation
 {
     Q_OBJECT
 public:
@@ -32,6 +32,10 @@ public:
     // person's check-out; invalid for an unknown unit or a missing check-out.
     static QDateTime periodEnd(int param, const QDateTime &start, int amount, const QDateTime &outDate);
 
+    // A line needs its service.
+    bool validate() const override;
+    QString validationError() const override;
+
 public slots:
     void setNumberEditable(bool newNumberEditable);
     void toggleNumberEditable();
@@ -39,7 +43,6 @@ public slots:
     void refreshServiceInfo();
     void refreshPropertyInfo();
     void refreshDates();
-    void accept() override;
 
 private:
     std::unique_ptr<Ui_ExtraServiceReceiptDialog> ui;

@@ -100,27 +100,28 @@ void PersonExtraServicesWidget::writePossibleChanged()
     updateButtonStates();
 }
 
-bool PersonExtraServicesWidget::runReceiptDialog()
+bool PersonExtraServicesWidget::runReceiptDialog(const DialogWithValidation::Write &write)
 {
     receiptDialog->setOutDate(getOutDate());
-    return receiptDialog->exec() == QDialog::Accepted;
+    return receiptDialog->execWriting(write);
 }
 
 void PersonExtraServicesWidget::add()
 {
     receiptDialog->fetch();
     receiptDialog->clear();
-    if (!runReceiptDialog())
-        return;
-    // The person is written with every sale; a write the card refused stores no receipt.
-    if (!requestWrite())
-        return;
-    Receipt receipt = receiptDialog->getEntity();
-    if (receipt.getNumber() == 0 && !Receipts::instance()->assignNumber(receipt))
-        return;
-    receipt.setPerson(person);
-    receipt.setCassir(LoginStateManager::instance()->getLoggedUser());
-    if (Receipts::instance()->create(receipt))
+    const bool written = runReceiptDialog([this] {
+        // The person is written with every sale; a write the card refused stores no receipt.
+        if (!requestWrite())
+            return false;
+        Receipt receipt = receiptDialog->getEntity();
+        if (receipt.getNumber() == 0 && !Receipts::instance()->assignNumber(receipt))
+            return false;
+        receipt.setPerson(person);
+        receipt.setCassir(LoginStateManager::instance()->getLoggedUser());
+        return Receipts::instance()->create(receipt);
+    });
+    if (written)
         refresh();
 }
 
@@ -129,12 +130,13 @@ void PersonExtraServicesWidget::append(const QModelIndex &index)
     receiptDialog->fetch();
     receiptDialog->clear();
     receiptDialog->setNumber(rowId(index, ReceiptViewEntry::Number));
-    if (!runReceiptDialog())
-        return;
-    Receipt receipt = receiptDialog->getEntity();
-    receipt.setPerson(person);
-    receipt.setCassir(LoginStateManager::instance()->getLoggedUser());
-    if (Receipts::instance()->create(receipt))
+    const bool written = runReceiptDialog([this] {
+        Receipt receipt = receiptDialog->getEntity();
+        receipt.setPerson(person);
+        receipt.setCassir(LoginStateManager::instance()->getLoggedUser());
+        return Receipts::instance()->create(receipt);
+    });
+    if (written)
         refresh();
 }
 
@@ -153,10 +155,12 @@ void PersonExtraServicesWidget::edit(const QModelIndex &index)
         showInvalidReceipt();
         return;
     }
-    if (receiptDialog->exec() != QDialog::Accepted)
-        return;
-    Receipt receipt = receiptDialog->getEntity();
-    if (Receipts::instance()->update(receipt))
+    Receipt receipt;
+    const bool written = receiptDialog->execWriting([this, &receipt] {
+        receipt = receiptDialog->getEntity();
+        return Receipts::instance()->update(receipt) || receiptDialog->writeFailed(receipt);
+    });
+    if (written)
         refresh();
     else
         reloadIfChangedElsewhere(receipt);
@@ -174,11 +178,12 @@ void PersonExtraServicesWidget::receive(const QModelIndex &index)
         showInvalidReceipt();
         return;
     }
-    if (receiveDialog->exec() != QDialog::Accepted)
-        return;
-    if (Receipts::instance()->updateReceiveStatus(receiptId, receiveDialog->isReceived(),
-                                                  receiveDialog->getDateTime(),
-                                                  LoginStateManager::instance()->getLoggedUser()))
+    const bool written = receiveDialog->execWriting([this, receiptId] {
+        return Receipts::instance()->updateReceiveStatus(receiptId, receiveDialog->isReceived(),
+                                                         receiveDialog->getDateTime(),
+                                                         LoginStateManager::instance()->getLoggedUser());
+    });
+    if (written)
         refresh();
 }
 

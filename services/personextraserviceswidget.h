@@ -2,6 +2,7 @@
 
 #include "finance/receiptpropertyviewentry.h"
 #include "finance/receiptviewentry.h"
+#include "framework/dialogwithvalidation.h"
 #include "framework/entitytablemodel.h"
 #include "services/cardpanel.h"
 
@@ -47,8 +48,8 @@ private:
     void writePossibleChanged() override;
     QModelIndexList selectedReceipts() const;
     QModelIndexList selectedProperty() const;
-    // Runs the dialog prepared for a line; false when it was not accepted.
-    bool runReceiptDialog();
+    // Runs the dialog prepared for a line, OK writing it; false when nothing was stored.
+    bool runReceiptDialog(const DialogWithValidation::Write &write);
 
     std::unique_ptr<Ui_PersonExtraServicesWidget> ui;
     EntityTableModel<ReceiptViewEntry> *receiptsModel;

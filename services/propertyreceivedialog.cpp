@@ -5,7 +5,7 @@
 #include "ui_propertyreceivedialog.h"
 
 PropertyReceiveDialog::PropertyReceiveDialog(QWidget *parent)
-    : QDialog(parent)
+    : DialogWithValidation(parent)
     , ui(std::make_unique<Ui_PropertyReceiveDialog>())
 {
     ui->setupUi(this);

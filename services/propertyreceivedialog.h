@@ -1,14 +1,15 @@
 #pragma once
 
+#include "framework/dialogwithvalidation.h"
+
 #include <QDateTime>
-#include <QDialog>
 
 #include <memory>
 
 class Ui_PropertyReceiveDialog;
 
 // Whether and when a rented item came back; the panel stores the answer.
-class PropertyReceiveDialog : public QDialog
+class PropertyReceiveDialog : public DialogWithValidation
 {
     Q_OBJECT
 public:
@@ -19,6 +20,9 @@ public:
     bool setTarget(int receiptId);
     QDateTime getDateTime() const;
     bool isReceived() const;
+
+    bool validate() const override { return true; }
+    QString validationError() const override { return QString(); }
 
 private:
     std::unique_ptr<Ui_PropertyReceiveDialog> ui;

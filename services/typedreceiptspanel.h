@@ -25,12 +25,16 @@ public:
     {
         receiptDialog->fetch();
         receiptDialog->clear();
-        if (receiptDialog->exec() != QDialog::Accepted || !personStored())
-            return;
-        Receipt receipt = receiptDialog->getEntity();
-        receipt.setWhom(person);
-        const Repository &receipts = *Repository::instance();
-        if (applyNumberAndCashier(receipt, receipts) && receipts.create(receipt))
+        Receipt receipt;
+        const bool written = receiptDialog->execWriting([this, &receipt] {
+            if (!personStored())
+                return false;
+            receipt = receiptDialog->getEntity();
+            receipt.setWhom(person);
+            const Repository &receipts = *Repository::instance();
+            return applyNumberAndCashier(receipt, receipts) && receipts.create(receipt);
+        });
+        if (written)
             stored(receipt, QStringLiteral("Добавлена запись: %1"));
     }
 
@@ -42,13 +46,14 @@ public:
             showInvalidReceipt();
             return;
         }
-        if (receiptDialog->exec() != QDialog::Accepted)
-            return;
-        Receipt receipt = receiptDialog->getEntity();
-        const Repository &receipts = *Repository::instance();
-        if (!applyNumberAndCashier(receipt, receipts))
-            return;
-        if (receipts.update(receipt))
+        Receipt receipt;
+        const bool written = receiptDialog->execWriting([this, &receipt] {
+            receipt = receiptDialog->getEntity();
+            const Repository &receipts = *Repository::instance();
+            return applyNumberAndCashier(receipt, receipts)
+                   && (receipts.update(receipt) || receiptDialog->writeFailed(receipt));
+        });
+        if (written)
             stored(receipt, QStringLiteral("Отредактирована запись: %1"));
         else
             reloadIfChangedElsewhere(receipt);

@@ -192,6 +192,8 @@ MainWindow::MainWindow(QWidget *parent)
     // Once the dialog that ended the session has closed.
     connect(LoginStateManager::instance(), &LoginStateManager::loggedOut, this, &MainWindow::logInAgain,
             Qt::QueuedConnection);
+    // A session the server ended: the password again, as at a user switch.
+    Session::setRenewal([this] { changeUser(); });
 
     applyRights(true);
     startUpdateChecks();
@@ -199,6 +201,7 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    Session::setRenewal({});
     if (_instance == this)
         _instance = nullptr;
 }

@@ -10,8 +10,10 @@
 #include "loggeduser.h"
 #include "messagerecorder.h"
 #include "modaldriver.h"
+#include "ownersession.h"
 #include "previewcapture.h"
 #include "testdatabase.h"
+#include "testusers.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -19,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
@@ -104,6 +108,37 @@ bool shown(QWidget *dialog, const char *name)
     return dialog->findChild<QWidget *>(name)->isVisibleTo(dialog);
 }
 
+// Holds the person's row; once the program's write waits for it, ends the
+// program's session from the server's side and lets go.
+class SessionEnder : public OwnerSession
+{
+public:
+    SessionEnder(int pid, int person)
+        : pid(pid)
+        , person(person)
+    {
+    }
+
+    bool hasEnded() const { return ended; }
+
+protected:
+    void work(QSqlQuery &query) override
+    {
+        query.exec(QStringLiteral("begin"));
+        query.exec(QStringLiteral("select 1 from ph_person where id = %1 for update").arg(person));
+        holdingNow();
+        if (waitFor(query, QStringLiteral("select count(*) from pg_locks where not granted and pid = %1").arg(pid),
+                    true))
+            ended = firstValue(query, QStringLiteral("select pg_terminate_backend(%1, 5000)::int").arg(pid)) == 1;
+        query.exec(QStringLiteral("rollback"));
+    }
+
+private:
+    const int pid;
+    const int person;
+    bool ended = false;
+};
+
 } // namespace
 
 // The payment dialog and the payments half of the stays panel, on the real server.
@@ -135,6 +170,8 @@ private slots:
     void paymentSlotsRecheckTheRight_data();
     void paymentSlotsRecheckTheRight();
     void vanishedPaymentReported();
+    void failedPaymentKeepsItsDialog_data();
+    void failedPaymentKeepsItsDialog();
     void paymentDeletionAudited();
 
 private:
@@ -461,6 +498,76 @@ void TestCardPayments::prefilledPaymentStored()
              1);
     QCOMPARE(panel->findChild<QTableView *>("paymentsTableView")->model()->rowCount(), 2);
     QCOMPARE(panel->findChild<QLabel *>("leftLabel")->text(), QString("0.00"));
+}
+
+void TestCardPayments::failedPaymentKeepsItsDialog_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("the right withdrawn on the server") << "right";
+    QTest::newRow("a pay type the server no longer has") << "value";
+    QTest::newRow("the connection lost under the write") << "connection";
+}
+
+// A payment whose write fails leaves its dialog open with what was typed; once
+// the cause is gone, the same OK stores it, once.
+void TestCardPayments::failedPaymentKeepsItsDialog()
+{
+    QFETCH(QString, cause);
+    const int person = addPerson("Настойчивый");
+    addStay(person, 951);
+    AccommodationWidget *panel = panelFor(person);
+    // The server's rights alone: the panel still offers the payment.
+    auto grantBack = qScopeGuard([this] { TestUsers::grant(user->id(), "accm_payments", true, true); });
+    if (cause == "right")
+        QVERIFY(TestUsers::grant(user->id(), "accm_payments", true, false));
+    const int gone = 69;
+    if (cause == "value")
+        run("insert into pay_type values (69, 'Упразднённый', 1, null, '2020-01-01', '2099-12-31', null)");
+    std::unique_ptr<SessionEnder> ender;
+    if (cause == "connection") {
+        ender = std::make_unique<SessionEnder>(value("select pg_backend_pid()").toInt(), person);
+        ender->start();
+        QVERIFY(ender->waitUntilHolding());
+    }
+
+    bool keptOpen = false;
+    QString kept;
+    bool closedOnceStored = false;
+    ModalDriver driver;
+    driver.onNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        auto *amount = modal->findChild<QLineEdit *>("amountLineEdit");
+        QPushButton *ok = modal->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok);
+        pick(modal, cause == "value" ? gone : Cash);
+        amount->setText("700.00");
+        if (cause == "value")
+            run("delete from pay_type where id = 69");
+        ok->click();
+        keptOpen = dialog->isVisible();
+        kept = amount->text();
+        grantBack.dismiss();
+        TestUsers::grant(user->id(), "accm_payments", true, true);
+        if (cause == "value")
+            pick(modal, Cash);
+        ok->click();
+        closedOnceStored = !dialog->isVisible();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    panel->findChild<QPushButton *>("paymentAddButton")->click();
+    QVERIFY(driver.acted());
+    if (ender)
+        QVERIFY(ender->wait(10000) && ender->hasEnded());
+
+    QVERIFY(keptOpen);
+    QCOMPARE(kept, QString("700.00"));
+    QVERIFY(closedOnceStored);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QString("SQL error"));
+    QCOMPARE(count("select count(*) from payments where whom = :id and summ = 700 and pay_type = 61",
+                   {{":id", person}}),
+             1);
+    QCOMPARE(count("select count(*) from payments where whom = :id", {{":id", person}}), 1);
 }
 
 void TestCardPayments::editThenAddKeepsPeopleApart()

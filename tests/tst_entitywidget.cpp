@@ -107,15 +107,21 @@ struct Entry
 };
 
 // Fills the dialog that comes up and presses OK, or Cancel for an empty name.
-void answerDialog(ModalDriver &driver, const QString &name, QString *prefilled = nullptr)
+// A dialog whose write failed stays open with its input (keptOpen says so);
+// its user then cancels it.
+void answerDialog(ModalDriver &driver, const QString &name, QString *prefilled = nullptr, bool *keptOpen = nullptr)
 {
-    driver.onNextModal([name, prefilled](QWidget *modal) {
+    driver.onNextModal([name, prefilled, keptOpen](QWidget *modal) {
         auto *field = modal->findChild<QLineEdit *>(QStringLiteral("name"));
         if (prefilled)
             *prefilled = field->text();
         field->setText(name);
         auto *buttons = modal->findChild<QDialogButtonBox *>();
         buttons->button(name.isEmpty() ? QDialogButtonBox::Cancel : QDialogButtonBox::Ok)->click();
+        if (keptOpen)
+            *keptOpen = modal->isVisible() && field->text() == name;
+        if (modal->isVisible())
+            buttons->button(QDialogButtonBox::Cancel)->click();
     });
 }
 
@@ -279,7 +285,8 @@ void TestEntityWidget::failedStoreIsNeitherJournaledNorReloaded_data()
     QTest::newRow("duplicate") << "duplicate";
 }
 
-// With the table gone, every store fails after the one SQL error box.
+// With the table gone, every store fails after the one SQL error box, and its
+// dialog stays open with what was typed.
 void TestEntityWidget::failedStoreIsNeitherJournaledNorReloaded()
 {
     QFETCH(QString, operation);
@@ -290,7 +297,8 @@ void TestEntityWidget::failedStoreIsNeitherJournaledNorReloaded()
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table positions rename to positions_away")));
     MessageRecorder boxes;
     ModalDriver driver;
-    answerDialog(driver, QStringLiteral("Кассир"));
+    bool keptOpen = false;
+    answerDialog(driver, QStringLiteral("Кассир"), nullptr, &keptOpen);
 
     bool stored = true;
     if (operation == QLatin1String("add"))
@@ -302,6 +310,7 @@ void TestEntityWidget::failedStoreIsNeitherJournaledNorReloaded()
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table positions_away rename to positions")));
 
     QVERIFY(!stored);
+    QVERIFY(keptOpen);
     QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
     QVERIFY(newEntries().isEmpty());

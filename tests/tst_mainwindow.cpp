@@ -6,10 +6,13 @@
 #include "messagerecorder.h"
 #include "modaldriver.h"
 #include "modalscript.h"
+#include "login/accessmanager.h"
 #include "login/loginstatemanager.h"
 #include "shell/mainwindow.h"
 #include "card/personregistrationcardwindow.h"
 #include "card/personswidget.h"
+#include "editors/districtswidget.h"
+#include "shell/logindialog.h"
 #include "testdatabase.h"
 #include "testusers.h"
 
@@ -108,6 +111,7 @@ private slots:
     void gatesFollowRights_data();
     void gatesFollowRights();
     void userSwitchAppliesNewRightsAndClosesTabs();
+    void endedSessionAsksForPasswordAndKeepsTheDialog();
     void tableWindowsAnswerByTheirTablesOnUserSwitch();
     void refreshReappliesGatesButKeepsTabs();
     void personsListClosesWithItsCardOnUserSwitch();
@@ -481,6 +485,61 @@ void TestMainWindow::userSwitchAppliesNewRightsAndClosesTabs()
     QVERIFY(plain.isVisible());
     QVERIFY(!action(QStringLiteral("users_subaction"))->isEnabled());
     QVERIFY(action(QStringLiteral("numeration_subaction"))->isEnabled());
+}
+
+// The server ends the session (its token gone, as after a password change or a
+// recovery) while a dialog is open: its OK says so and asks for the password,
+// as at a user switch, with the dialog still open; OK again stores the input.
+void TestMainWindow::endedSessionAsksForPasswordAndKeepsTheDialog()
+{
+    QVERIFY(setRight(first.id, QStringLiteral("districts"), true, true));
+    auto keepRights = qScopeGuard([this] { setRight(first.id, QStringLiteral("districts"), false, false); });
+    AccessManager::instance()->refreshCache();
+    DistrictsWidget districts;
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_tokens")));
+
+    MessageRecorder boxes;
+    bool askedAsAtSwitch = false;
+    bool keptOpen = false;
+    QString kept;
+    bool closedOnceStored = false;
+    ModalDriver driver;
+    driver.onNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        auto *name = modal->findChild<QLineEdit *>(QStringLiteral("name"));
+        QPushButton *ok = modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+        name->setText(QStringLiteral("Заречный"));
+        ok->click();
+        // The password is asked for once the refused write has given up.
+        ModalDriver login;
+        login.onNextModal([&](QWidget *asked) {
+            askedAsAtSwitch = qobject_cast<LoginDialog *>(asked)
+                              && !asked->findChild<QPushButton *>(QStringLiteral("connectionSettingsButton"))
+                                      ->isVisible();
+            if (askedAsAtSwitch)
+                logInThroughDialog(asked, first.password);
+        });
+        QDeadlineTimer deadline(10000);
+        while (!login.acted() && !login.timedOut() && !deadline.hasExpired())
+            QTest::qWait(20);
+        keptOpen = dialog->isVisible();
+        kept = name->text();
+        ok->click();
+        closedOnceStored = !dialog->isVisible();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    districts.handleAdd();
+    QVERIFY(driver.acted());
+
+    QVERIFY(askedAsAtSwitch);
+    QVERIFY(keptOpen);
+    QCOMPARE(kept, QStringLiteral("Заречный"));
+    QVERIFY(closedOnceStored);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Сеанс завершён"));
+    QCOMPARE(TestDatabase::value(QStringLiteral("select count(*) from districts where name = 'Заречный'")).toInt(), 1);
+    QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), first.id);
 }
 
 // The registration card is no menu entry: it answers by the persons list that

@@ -287,8 +287,10 @@ void TestProgramRole::defaultsPlantedOnTheLoginChangeNothing()
     QVERIFY(opened);
     QVERIFY(failed);
     QVERIFY2(read && settings.next(), qPrintable(settings.lastError().text()));
-    // Waits for another client's lock are bounded (milliseconds), the rest not.
-    const QStringList expected{"0", QString::number(LockWait::milliseconds), "0", "0", "public", "read committed",
+    // Waits for another client's lock are bounded (milliseconds), and so is a transaction left idle; the rest not.
+    const QStringList expected{"0", QString::number(LockWait::milliseconds),
+                               QStringLiteral("%1s").arg(SQLDriver::idleTransactionSeconds), "0", "public",
+                               "read committed",
                                "off", "on", "off", "1", "off", "off", backend.toString(), "on", "0", ""};
     for (int column = 0; column < expected.size(); ++column)
         QCOMPARE(settings.value(column).toString(), expected.at(column));

@@ -33,7 +33,7 @@ private slots:
     void rowsTakenOneByOneShareRepeatedTexts();
     void failureAfterRowsTakenShowsTheOneBox();
     void failureShowsTheOneBox();
-    void lostConnectionFailsOnceThenReopens();
+    void endedSessionReopensBeforeNextRead();
 
 private:
     std::unique_ptr<MessageRecorder> boxes;
@@ -377,22 +377,20 @@ void TestResultRows::failureShowsTheOneBox()
     QCOMPARE(boxes->count(), 1);
 }
 
-void TestResultRows::lostConnectionFailsOnceThenReopens()
+// A session the server ended while the program was idle is found ended before
+// the next read, which runs on a fresh session without a box.
+void TestResultRows::endedSessionReopensBeforeNextRead()
 {
     const int before = TestDatabase::value(QStringLiteral("select pg_backend_pid()")).toInt();
     QVERIFY(before > 0);
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("select pg_terminate_backend(%1, 5000)").arg(before)));
 
     ResultRows rows;
-    QVERIFY(!rows.exec(QStringLiteral("select pg_backend_pid()")));
-    QCOMPARE(boxes->count(), 1);
-    QCOMPARE(boxes->lastTitle(), QStringLiteral("SQL error"));
-
     QVERIFY(rows.exec(QStringLiteral("select pg_backend_pid(), current_user")));
     QCOMPARE(rows.size(), 1);
     QVERIFY(rows.toInt(0, 0) != before);
     QCOMPARE(rows.toString(0, 1), TestDatabase::user());
-    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->count(), 0);
 }
 
 QTEST_MAIN(TestResultRows)

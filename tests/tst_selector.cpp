@@ -415,6 +415,7 @@ void TestSelector::addThatFailsChangesNothing()
     const int journalBefore = TestDatabase::value(journal).toInt();
 
     bool stillOpen = false;
+    bool keptOpen = false;
     int rowsAfter = -1;
     QModelIndexList selectionAfter;
     run(positionPicker, [&] {
@@ -430,6 +431,10 @@ void TestSelector::addThatFailsChangesNothing()
             if (failure == "withdrawn")
                 QVERIFY(user->grant(QStringLiteral("positions"), true, false));
             dialog.accept();
+            // A refused write leaves the dialog open with its input, for its user to cancel.
+            keptOpen = dialog.isVisible() && dialog.name->text() == QStringLiteral("Отказ");
+            if (dialog.isVisible())
+                dialog.reject();
         });
         positionPicker.add();
         QVERIFY(addDriver.acted());
@@ -440,6 +445,7 @@ void TestSelector::addThatFailsChangesNothing()
     });
     QVERIFY(alter("alter table positions drop constraint test_refused"));
     QVERIFY(stillOpen);
+    QCOMPARE(keptOpen, failure == "refused");
     QCOMPARE(rowsAfter, storedBefore);
     QCOMPARE(selectionAfter.size(), 1);
     QVERIFY(positionPicker.selected.isEmpty());

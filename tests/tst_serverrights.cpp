@@ -243,16 +243,16 @@ int TestServerRights::journalRows(const QString &location, int afterId, int who)
         .toInt();
 }
 
-// Ends the program's session from the server side; the next statement meets
-// the loss and fails, the one after it opens the connection again.
+// Ends the program's session from the server side; the next statement finds it
+// ended and runs on the connection opened again.
 bool TestServerRights::killConnection()
 {
     const int pid = value("select pg_backend_pid()").toInt();
     if (pid <= 0 || !TestDatabase::runAsOwner(QStringLiteral("select pg_terminate_backend(%1, 5000)").arg(pid)))
         return false;
     MessageRecorder boxes;
-    SafeSqlQuery meetsTheLoss;
-    return !meetsTheLoss.safeExec(QStringLiteral("select 1")) && boxes.count() == 1
+    SafeSqlQuery reopens;
+    return reopens.safeExec(QStringLiteral("select 1")) && boxes.count() == 0
            && value("select pg_backend_pid()").toInt() != pid;
 }
 

@@ -77,6 +77,18 @@ QTableView *table(QWidget *panel, const char *name = "tableView")
     return child<QTableView>(panel, name);
 }
 
+// OK on a dialog. One whose write failed stays open with its input, and its
+// user then cancels it: whether it stayed open.
+bool acceptOrCancel(QWidget *modal)
+{
+    auto *dialog = static_cast<QDialog *>(modal);
+    dialog->accept();
+    const bool keptOpen = dialog->isVisible();
+    if (keptOpen)
+        dialog->reject();
+    return keptOpen;
+}
+
 // Selects rows of a table by their receipt ids, in the given order.
 void selectIds(QTableView *view, const QList<int> &ids)
 {
@@ -481,7 +493,7 @@ void TestServicePanels::extraAddWritesPersonFirst()
     ModalDriver driver;
     driver.onNextModal([](QWidget *modal) {
         child<ExtraServiceSelectorEdit>(modal, "serviceSelector")->setSelected(service(Laundry));
-        static_cast<QDialog *>(modal)->accept();
+        acceptOrCancel(modal);
     });
     add->click();
     QVERIFY(driver.acted());
@@ -504,12 +516,14 @@ void TestServicePanels::extraAddStopsWithoutPerson()
     // The card's write fails: the person stays unsaved.
     connect(&panel, &PersonExtraServicesWidget::writeRequested, &panel, [] {}, Qt::DirectConnection);
     ModalDriver driver;
-    driver.onNextModal([](QWidget *modal) {
+    bool keptOpen = false;
+    driver.onNextModal([&keptOpen](QWidget *modal) {
         child<ExtraServiceSelectorEdit>(modal, "serviceSelector")->setSelected(service(Laundry));
-        static_cast<QDialog *>(modal)->accept();
+        keptOpen = acceptOrCancel(modal);
     });
     panel.add();
     QVERIFY(driver.acted());
+    QVERIFY(keptOpen);
     QCOMPARE(count("select count(*) from receipts"), 0);
 }
 
@@ -534,12 +548,14 @@ void TestServicePanels::cardWritesPersonBeforeReceipt()
     QVERIFY(child<QPushButton>(panel, "addButton")->isEnabled());
 
     ModalDriver driver;
-    driver.onNextModal([](QWidget *modal) {
+    bool keptOpen = false;
+    driver.onNextModal([&keptOpen](QWidget *modal) {
         child<ExtraServiceSelectorEdit>(modal, "serviceSelector")->setSelected(service(Laundry));
-        static_cast<QDialog *>(modal)->accept();
+        keptOpen = acceptOrCancel(modal);
     });
     child<QPushButton>(panel, "addButton")->click();
     QVERIFY(driver.acted());
+    QCOMPARE(keptOpen, !mayWrite);
     const int stored = count("select count(*) from receipts r join ph_person p on p.id = r.ph "
                              "where p.surname = 'Новиков' and r.num > 0 and r.cassir = :u",
                              {{":u", user->id()}});
@@ -582,7 +598,7 @@ void TestServicePanels::cardStoresPersonBeforeAnyReceipt()
         else
             child<ExtraServiceSelectorEdit>(modal, "routeSelector")->setSelected(service(Excursion));
         choosePayType(modal, Cash);
-        static_cast<QDialog *>(modal)->accept();
+        acceptOrCancel(modal);
     });
     child<QPushButton>(shown, "addButton")->click();
     QVERIFY(driver.acted());
@@ -631,7 +647,7 @@ void TestServicePanels::incompleteNameStoresNoPerson()
         else
             child<ExtraServiceSelectorEdit>(modal, "routeSelector")->setSelected(service(Excursion));
         choosePayType(modal, Cash);
-        static_cast<QDialog *>(modal)->accept();
+        acceptOrCancel(modal);
     });
     shown->add();
     QVERIFY(driver.acted());
@@ -713,7 +729,7 @@ void TestServicePanels::addKeepsUnsavedEditsOfStoredPerson()
         else
             child<ExtraServiceSelectorEdit>(modal, "routeSelector")->setSelected(service(Excursion));
         choosePayType(modal, Cash);
-        static_cast<QDialog *>(modal)->accept();
+        acceptOrCancel(modal);
     });
     child<QPushButton>(card.findChild<ReceiptsPanel *>(panel), "addButton")->click();
     QVERIFY(driver.acted());
@@ -733,7 +749,7 @@ void TestServicePanels::extraAddStopsWhenWriteRefused()
     ModalDriver driver;
     driver.onNextModal([](QWidget *modal) {
         child<ExtraServiceSelectorEdit>(modal, "serviceSelector")->setSelected(service(Laundry));
-        static_cast<QDialog *>(modal)->accept();
+        acceptOrCancel(modal);
     });
     child<QPushButton>(child<QWidget>(&card, "extraServicesInfoWidget"), "addButton")->click();
     QVERIFY(user->grant("ph_person", true, true));
@@ -757,7 +773,7 @@ void TestServicePanels::extraAddStopsOnFailedDraw()
     ModalDriver driver;
     driver.onNextModal([](QWidget *modal) {
         child<ExtraServiceSelectorEdit>(modal, "serviceSelector")->setSelected(service(Laundry));
-        static_cast<QDialog *>(modal)->accept();
+        acceptOrCancel(modal);
     });
     panel.add();
     QVERIFY(TestDatabase::runAsOwner("insert into receipt_num (num) values (:n)", {{":n", counter}}));
@@ -782,7 +798,7 @@ void TestServicePanels::extraAppendReturnDelete()
     ModalDriver driver;
     driver.onNextModal([](QWidget *modal) {
         child<ExtraServiceSelectorEdit>(modal, "serviceSelector")->setSelected(service(Laundry));
-        static_cast<QDialog *>(modal)->accept();
+        acceptOrCancel(modal);
     });
     child<QPushButton>(&panel, "appendButton")->click();
     QVERIFY(driver.acted());
@@ -817,7 +833,7 @@ void TestServicePanels::extraAppendReturnDelete()
     selectIds(view, all);
     driver.onNextModal([](QWidget *modal) {
         QVERIFY(modal->findChild<QLabel *>("label")->text().contains("(3)"));
-        static_cast<QDialog *>(modal)->accept();
+        acceptOrCancel(modal);
     });
     child<QPushButton>(&panel, "deleteButton")->click();
     QCOMPARE(count("select count(*) from receipts"), 0);
@@ -841,7 +857,7 @@ void TestServicePanels::extraHandBackAndActs()
     ModalDriver driver;
     driver.onNextModal([](QWidget *modal) {
         child<QCheckBox>(modal, "isReceived")->setChecked(true);
-        static_cast<QDialog *>(modal)->accept();
+        acceptOrCancel(modal);
     });
     panel.receive(property->model()->index(0, 3));
     QVERIFY(driver.acted());
@@ -861,7 +877,7 @@ void TestServicePanels::extraHandBackAndActs()
     driver.onNextModal([](QWidget *modal) {
         QVERIFY(child<QCheckBox>(modal, "isReceived")->isChecked());
         child<QCheckBox>(modal, "isReceived")->setChecked(false);
-        static_cast<QDialog *>(modal)->accept();
+        acceptOrCancel(modal);
     });
     panel.receive(property->model()->index(0, 3));
     QCOMPARE(count("select count(*) from receipts where not received and receiver is null "
@@ -1039,7 +1055,7 @@ void TestServicePanels::staleRowsRunNoDialog()
 
     // Each dialog first holds a receipt of its own, edited and accepted unchanged.
     ModalDriver driver;
-    const auto acceptAsIs = [](QWidget *modal) { static_cast<QDialog *>(modal)->accept(); };
+    const auto acceptAsIs = [](QWidget *modal) { acceptOrCancel(modal); };
     driver.onNextModal(acceptAsIs);
     extra.edit(rowOf(table(&extra, "extraServicesTableView"), kept));
     driver.onNextModal(acceptAsIs);
@@ -1095,7 +1111,7 @@ void TestServicePanels::paidEducationAddAndEdit()
     ModalDriver driver;
     driver.onNextModal([](QWidget *modal) {
         child<CurriculumSelectorEdit>(modal, "programSelector")->setSelected(*Curriculums::instance()->byId(Course, false));
-        static_cast<QDialog *>(modal)->accept();
+        acceptOrCancel(modal);
     });
     child<QPushButton>(&panel, "addButton")->click();
     QVERIFY(driver.acted());
@@ -1117,7 +1133,7 @@ void TestServicePanels::paidEducationAddAndEdit()
     driver.onNextModal([](QWidget *modal) {
         choosePayType(modal, Cash);
         child<QDateEdit>(modal, "payDateEdit")->setDate(QDate(2024, 3, 7));
-        static_cast<QDialog *>(modal)->accept();
+        acceptOrCancel(modal);
     });
     panel.edit(rowOf(table(&panel), id));
     QVERIFY(server->waitForRequests(before + 2));
@@ -1160,7 +1176,7 @@ void TestServicePanels::paidEducationReturnDeletePrint()
     QCOMPARE(all.size(), 3);
     selectIds(table(&panel), all);
     ModalDriver driver;
-    driver.onNextModal([](QWidget *modal) { static_cast<QDialog *>(modal)->accept(); });
+    driver.onNextModal([](QWidget *modal) { acceptOrCancel(modal); });
     child<QPushButton>(&panel, "removeButton")->click();
     QVERIFY(driver.acted());
     QCOMPARE(count("select count(*) from paid_education_receipts"), 0);
@@ -1196,7 +1212,7 @@ void TestServicePanels::transportConfirmsOnlyWithExternalId()
     driver.onNextModal([](QWidget *modal) {
         child<ExtraServiceSelectorEdit>(modal, "routeSelector")->setSelected(service(Excursion));
         choosePayType(modal, Cash);
-        static_cast<QDialog *>(modal)->accept();
+        acceptOrCancel(modal);
     });
     child<QPushButton>(&panel, "addButton")->click();
     QVERIFY(driver.acted());
@@ -1209,7 +1225,7 @@ void TestServicePanels::transportConfirmsOnlyWithExternalId()
     QCOMPARE(server->requests().size(), before);
 
     TestDatabase::run("update transport_services_receipts set external_id = 77 where id = :id", {{":id", id}});
-    driver.onNextModal([](QWidget *modal) { static_cast<QDialog *>(modal)->accept(); });
+    driver.onNextModal([](QWidget *modal) { acceptOrCancel(modal); });
     panel.edit(rowOf(table(&panel), id));
     QVERIFY(server->waitForRequests(before + 1));
     QCOMPARE(server->requests().at(before).path, QByteArray("//logbook/public/api/confirm_excursion"));
@@ -1324,7 +1340,7 @@ void TestServicePanels::deletionAuditsEachRow()
     driver.onNextModal([&questions](QWidget *modal) {
         ++questions;
         QVERIFY(modal->findChild<QLabel *>("label")->text().contains("(3)"));
-        static_cast<QDialog *>(modal)->accept();
+        acceptOrCancel(modal);
     });
     selectIds(table(panel.get()), ids);
     child<QPushButton>(panel.get(), "removeButton")->click();
@@ -1374,7 +1390,7 @@ void TestServicePanels::failedStoreChangesNothing()
         else
             child<ExtraServiceSelectorEdit>(modal, "routeSelector")->setSelected(service(Excursion));
         choosePayType(modal, Cash);
-        static_cast<QDialog *>(modal)->accept();
+        acceptOrCancel(modal);
     });
     if (edit)
         panel->edit(rowOf(table(panel.get()), stored));
@@ -1400,7 +1416,7 @@ void TestServicePanels::noAddressSendsNothing()
     ModalDriver driver;
     driver.onNextModal([](QWidget *modal) {
         child<CurriculumSelectorEdit>(modal, "programSelector")->setSelected(*Curriculums::instance()->byId(Course, false));
-        static_cast<QDialog *>(modal)->accept();
+        acceptOrCancel(modal);
     });
     panel.add();
     QVERIFY(driver.acted());
@@ -1423,7 +1439,7 @@ void TestServicePanels::serverDownChangesNothing()
     driver.onNextModal([](QWidget *modal) {
         child<CurriculumSelectorEdit>(modal, "programSelector")->setSelected(*Curriculums::instance()->byId(Course, false));
         choosePayType(modal, Cash);
-        static_cast<QDialog *>(modal)->accept();
+        acceptOrCancel(modal);
     });
     logged.clear();
     const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
@@ -1481,7 +1497,7 @@ void TestServicePanels::logbookOnlyOverCheckedTls()
     ModalDriver driver;
     driver.onNextModal([](QWidget *modal) {
         child<CurriculumSelectorEdit>(modal, "programSelector")->setSelected(*Curriculums::instance()->byId(Course, false));
-        static_cast<QDialog *>(modal)->accept();
+        acceptOrCancel(modal);
     });
     panel.add();
     QVERIFY(driver.acted());

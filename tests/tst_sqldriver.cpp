@@ -35,7 +35,7 @@ private slots:
     void secretLeavesNoGaps();
     void valuesAreNotSubstitutedAgain();
     void nestedTransactionIsRefused();
-    void lostConnectionFailsOnceThenReopens();
+    void endedSessionReopensBeforeNextStatement();
     void lostConnectionInsideTransactionStaysLost();
     void refusedSessionSettingIsNotKept();
     void connectAttemptsTimeOut();
@@ -353,9 +353,11 @@ void TestSqlDriver::nestedTransactionIsRefused()
     QVERIFY(next.commit());
 }
 
-// The statement that meets a dropped session fails with one box; the next one
-// runs on a fresh session with the time zone and the session settings again.
-void TestSqlDriver::lostConnectionFailsOnceThenReopens()
+// A session the server ended while the program was idle (a restart, an
+// administrator) has said so on the connection: the next statement finds it
+// ended, opens a fresh session with the time zone and the session settings
+// again and runs, without a box.
+void TestSqlDriver::endedSessionReopensBeforeNextStatement()
 {
     QVERIFY(SQLDriver::setSessionSetting(QStringLiteral("app.mark"), QStringLiteral("12")));
     const QString zone = TestDatabase::value(QStringLiteral("select current_setting('TimeZone')")).toString();
@@ -363,11 +365,6 @@ void TestSqlDriver::lostConnectionFailsOnceThenReopens()
     QVERIFY(killed > 0);
 
     MessageRecorder boxes;
-    SafeSqlQuery lost;
-    QVERIFY(!lost.safeExec(QStringLiteral("select 1")));
-    QCOMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
-
     SafeSqlQuery next;
     QVERIFY(next.safeExec(QStringLiteral("select pg_backend_pid(), current_setting('TimeZone'), "
                                          "current_setting('app.mark')")));
@@ -375,7 +372,7 @@ void TestSqlDriver::lostConnectionFailsOnceThenReopens()
     QVERIFY(next.value(0).toInt() != killed);
     QCOMPARE(next.value(1).toString(), zone);
     QCOMPARE(next.value(2).toString(), QStringLiteral("12"));
-    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.count(), 0);
 }
 
 // Work of a transaction whose session was lost is gone: the rest of it must
@@ -396,12 +393,22 @@ void TestSqlDriver::lostConnectionInsideTransactionStaysLost()
         QVERIFY(!third.safeExec(QStringLiteral("insert into districts (name) values ('Третий')")));
         QVERIFY(!transaction.commit());
     }
+    // The statements after the loss found no connection: its box names the cause all the same.
+    const QString unreachable = QStringLiteral("Не удалось подключиться к БД: ");
+    int unsent = 0;
+    for (const Messages::Shown &box : boxes.shown()) {
+        if (!box.text.startsWith(unreachable))
+            continue;
+        ++unsent;
+        QVERIFY2(!box.text.mid(unreachable.size()).trimmed().isEmpty(), qPrintable(box.text));
+    }
+    QVERIFY(unsent > 0);
     QCOMPARE(TestDatabase::value(QStringLiteral("select count(*) from districts")).toInt(), before);
     SafeSqlQuery after;
     QVERIFY(after.safeExec(QStringLiteral("select 1")));
 }
 
-// A setting the server did not take (here: the session was gone) is not
+// A setting the server did not take (here: inside a failed transaction) is not
 // re-applied on the next session, so the audit triggers keep naming the user
 // who is still logged in.
 void TestSqlDriver::refusedSessionSettingIsNotKept()
@@ -411,11 +418,16 @@ void TestSqlDriver::refusedSessionSettingIsNotKept()
     const User refused = TestUsers::create(QStringLiteral("Отвергнутый"), QStringLiteral("refused-pass"));
     QVERIFY(kept.getId() > 0 && refused.getId() > 0);
     QVERIFY(SQLDriver::setSessionSetting(QStringLiteral("app.mark"), QString::number(kept.getId())));
+    {
+        Transaction failed;
+        QVERIFY(failed.isOpen());
+        SafeSqlQuery failing;
+        QVERIFY(!failing.safeExec(QStringLiteral("select 1 / 0")));
+        QVERIFY(!SQLDriver::setSessionSetting(QStringLiteral("app.mark"), QString::number(refused.getId())));
+    }
+    QCOMPARE(boxes.count(), 1);
     QVERIFY(killProgramSession() > 0);
-
-    QVERIFY(!SQLDriver::setSessionSetting(QStringLiteral("app.mark"), QString::number(refused.getId())));
     QCOMPARE(TestDatabase::value(QStringLiteral("select current_setting('app.mark')")).toInt(), kept.getId());
-    QCOMPARE(boxes.count(), 0);
 }
 
 void TestSqlDriver::connectAttemptsTimeOut()

@@ -1,0 +1,196 @@
+#include "data/connectionwatch.h"
+
+#include "data/sqldriver.h"
+#include "platform/networkwait.h"
+
+#include <QMap>
+#include <QSqlDatabase>
+
+#include <libpq-fe.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Watched
+{
+    // The socket as the client library opened it: the number may be given to
+    // another file once the library closes it, the inode may not.
+    int socket = -1;
+    ino_t inode = 0;
+    // The connection's parameters but the password, to try the server anew.
+    std::vector<std::string> keywords;
+    std::vector<std::string> values;
+    Clock::time_point tried;
+    bool gaveUp = false;
+};
+
+bool isStill(const Watched &watched)
+{
+    struct stat status = {};
+    return fstat(watched.socket, &status) == 0 && S_ISSOCK(status.st_mode) && status.st_ino == watched.inode;
+}
+
+// Whether the connection waits for an answer and has had nothing back for long
+// enough. TCP tells that something was sent after the last answer came only to
+// the few milliseconds of its clock, and a statement usually follows the
+// answer before it within them: the program's own calls say that they wait
+// themselves (NetworkWait). A socket that is no TCP one (a local socket) is
+// never silent.
+bool isSilent(const QString &name, const Watched &watched)
+{
+    tcp_info info = {};
+    socklen_t length = sizeof info;
+    if (!isStill(watched) || getsockopt(watched.socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0
+        || info.tcpi_state != TCP_ESTABLISHED)
+        return false;
+    const unsigned silent = unsigned(ConnectionWatch::silentSeconds) * 1000;
+    const bool calling = name == QLatin1String(QSqlDatabase::defaultConnection) && NetworkWait::runningMs() >= silent;
+    return info.tcpi_last_data_recv >= silent && (calling || info.tcpi_last_data_recv > info.tcpi_last_data_sent);
+}
+
+// A server that asks for a password, or refuses with a reason, is there.
+bool answers(const Watched &watched)
+{
+    std::vector<const char *> keywords;
+    std::vector<const char *> values;
+    for (std::size_t i = 0; i < watched.keywords.size(); ++i) {
+        keywords.push_back(watched.keywords[i].c_str());
+        values.push_back(watched.values[i].c_str());
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    return PQpingParams(keywords.data(), values.data(), 0) != PQPING_NO_RESPONSE;
+}
+
+class Watch
+{
+public:
+    ~Watch()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void watch(const QString &name, const Watched &watched)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        entries.insert(name, watched);
+        if (!thread.joinable())
+            thread = std::thread(&Watch::loop, this);
+    }
+
+    void forget(const QString &name)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        entries.remove(name);
+    }
+
+    bool gaveUp(const QString &name)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto found = entries.constFind(name);
+        return found != entries.cend() && found->gaveUp;
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!changed.wait_for(lock, std::chrono::seconds(1), [this] { return stopping; })) {
+            const QMap<QString, Watched> now = entries;
+            lock.unlock();
+            for (auto it = now.cbegin(); it != now.cend(); ++it) {
+                if (!it->gaveUp && Clock::now() - it->tried >= std::chrono::seconds(ConnectionWatch::silentSeconds)
+                    && isSilent(it.key(), *it))
+                    check(it.key(), *it);
+            }
+            lock.lock();
+        }
+    }
+
+    // Tries the server anew (a slow step: the lock is not held), and shuts the
+    // connection when nothing answers, unless it has changed meanwhile.
+    void check(const QString &name, const Watched &watched)
+    {
+        const bool there = answers(watched);
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto entry = entries.find(name);
+        if (entry == entries.end() || entry->socket != watched.socket || entry->inode != watched.inode)
+            return;
+        entry->tried = Clock::now();
+        if (there || !isSilent(name, *entry))
+            return;
+        shutdown(entry->socket, SHUT_RDWR);
+        entry->gaveUp = true;
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread thread;
+    QMap<QString, Watched> entries;
+    bool stopping = false;
+};
+
+Watch &theWatch()
+{
+    static Watch instance;
+    return instance;
+}
+
+} // namespace
+
+void ConnectionWatch::watch(const QString &name, pg_conn *connection)
+{
+    Watched watched;
+    watched.socket = PQsocket(connection);
+    struct stat status = {};
+    if (watched.socket < 0 || fstat(watched.socket, &status) != 0) {
+        forget(name);
+        return;
+    }
+    watched.inode = status.st_ino;
+    PQconninfoOption *options = PQconninfo(connection);
+    for (const PQconninfoOption *option = options; option && option->keyword; ++option) {
+        if (option->val && qstrcmp(option->keyword, "password") != 0) {
+            watched.keywords.emplace_back(option->keyword);
+            watched.values.emplace_back(option->val);
+        }
+    }
+    PQconninfoFree(options);
+    theWatch().watch(name, watched);
+}
+
+void ConnectionWatch::forget(const QString &name)
+{
+    theWatch().forget(name);
+}
+
+bool ConnectionWatch::gaveUp(const QString &name)
+{
+    return theWatch().gaveUp(name);
+}
+
+QString ConnectionWatch::explanation()
+{
+    return QStringLiteral("сервер БД не отвечал %1 с, и новое подключение к нему за %2 с тоже не удалось: "
+                          "соединение закрыто")
+        .arg(silentSeconds)
+        .arg(SQLDriver::connectTimeout);
+}

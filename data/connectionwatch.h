@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+struct pg_conn;
+
+// The network can freeze in a way TCP does not see: a relay in the way that
+// holds everything while it still acknowledges, or a server machine that
+// hangs. Keepalives find a dead peer (SQLDriver); this watch finds a silent
+// one. A connection that has sent something and had no answer for
+// silentSeconds makes the watch try the server anew, as a new connection; when
+// that gets no answer within the connect timeout either, the watched
+// connection is shut, and what waits on it fails as on a lost connection (a
+// COMMIT is then asked about). A long statement of a server that answers new
+// connections goes on. The watch runs on a thread of its own and looks at
+// every watched connection once a second.
+class ConnectionWatch
+{
+public:
+    ConnectionWatch() = delete;
+
+    // Watches the connection of that name, opened now (its socket replaces the
+    // one watched under the name before).
+    static void watch(const QString &name, pg_conn *connection);
+    static void forget(const QString &name);
+    // Whether the watch has shut the connection of that name, as it stands now.
+    static bool gaveUp(const QString &name);
+    // What the user is told instead of the client library's words about a
+    // connection the watch shut.
+    static QString explanation();
+
+    static constexpr int silentSeconds = 5;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+// A call that may wait on the network (a statement, a connection being opened)
+// runs on a thread of its own while the GUI thread waits for it, so that the
+// windows stay drawn: after a moment the active window says that the program
+// waits for the server, with the seconds waited, until the call returns. The
+// GUI thread handles no event meanwhile (it repaints the windows), so nothing
+// can send another statement on the connection the call uses. Off the GUI
+// thread, or without windows, the call runs at once where it is made.
+class NetworkWait
+{
+public:
+    NetworkWait() = delete;
+
+    // The call's own result.
+    static bool run(const std::function<bool()> &call);
+
+    // Gets the notice's text each time it is drawn, and an empty text once it
+    // is gone; for the suites, which cannot look at the screen while it waits.
+    using Observer = std::function<void(const QString &notice)>;
+    static void setObserver(Observer observer);
+
+    // How long the call running now has run, in milliseconds; 0 when none runs.
+    // Callable from any thread.
+    static qint64 runningMs();
+
+    // How long a call runs before the notice shows.
+    static constexpr int noticeAfterMs = 300;
+};
