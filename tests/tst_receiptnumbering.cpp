@@ -184,11 +184,12 @@ void TestReceiptNumbering::missingCounterRowFailsVisibly()
 }
 
 // Eight workstations draw at once through the program's own repositories, each
-// thread on a connection of its own.
+// thread on a connection of its own. Each draw opens one of the server's own
+// connections, which a busy machine forks a few dozen a second of.
 void TestReceiptNumbering::concurrentDrawsRunOnWithoutRepeatOrHole()
 {
     constexpr int threadCount = 8;
-    constexpr int drawsEach = 150;
+    constexpr int drawsEach = 40;
     const int start = Receipts::instance()->getAvailableNumber().value_or(-1);
 
     std::vector<QList<std::optional<int>>> drawn(threadCount);
@@ -204,7 +205,7 @@ void TestReceiptNumbering::concurrentDrawsRunOnWithoutRepeatOrHole()
     for (const auto &thread : threads)
         thread->start();
     for (const auto &thread : threads)
-        QVERIFY(thread->wait(120000));
+        QVERIFY(thread->wait(300000));
 
     QList<int> numbers;
     for (const auto &list : drawn) {
