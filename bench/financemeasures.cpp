@@ -1,7 +1,8 @@
 // The financial records: a person's payments and receipts as the card and the
-// bills read them, and one receipt number drawn while eight other workstations
-// draw at once.
+// bills read them, one receipt number drawn while eight other workstations
+// draw at once, and one drawn at a logged-in workstation.
 
+#include "benchuser.h"
 #include "measure.h"
 #include "sample.h"
 
@@ -116,5 +117,21 @@ const Bench::Registrar drawAmongWorkstations({QStringLiteral("a receipt number, 
     },
     [](int) { return QStringLiteral("select get_new_receipt_number()"); }, true, {5, 0, 0},
     [] { crowd.stop(); }});
+
+// A logged-in user's draw goes through the server's own connection, which the
+// server starts for it: the start is most of its time. A few runs stay well
+// under the user's bound of unused draws.
+std::unique_ptr<BenchUser> drawer;
+
+const Bench::Registrar drawAtWorkstation({QStringLiteral("a receipt number drawn by a logged-in user"),
+    [] {
+        drawer = std::make_unique<BenchUser>(QStringList{QStringLiteral("ph_person")});
+        return drawer->isLoggedIn();
+    },
+    [](int) {
+        Receipt receipt;
+        Receipts::instance()->assignNumber(receipt);
+    },
+    {}, false, {100, 0, 0}, [] { drawer.reset(); }});
 
 } // namespace

@@ -340,6 +340,9 @@ void TestServerWaits::earlierTransactionLogsNobodyOut()
 {
     QFETCH(bool, committed);
     QSqlQuery earlier(*elsewhere);
+    // Held open as long as the other's login takes, which the earlier cases' failures slow: a client may
+    // lift the server's bound on idle transactions for itself.
+    QVERIFY(earlier.exec(QStringLiteral("set idle_in_transaction_session_timeout = 0")));
     QVERIFY(earlier.exec(QStringLiteral("begin")));
     QVERIFY(earlier.exec(QStringLiteral("call login('%1', null, null)").arg(clerkPassword)) && earlier.next());
     const QString token = earlier.value(1).toString();
@@ -350,7 +353,8 @@ void TestServerWaits::earlierTransactionLogsNobodyOut()
         QVERIFY(later.open());
         QSqlQuery work(later);
         QCOMPARE(TestUsers::logInOnServer(later, adminPassword), admin);
-        QVERIFY(earlier.exec(QStringLiteral("call resume_session('%1', null)").arg(token)));
+        QVERIFY2(earlier.exec(QStringLiteral("call resume_session('%1', null)").arg(token)),
+                 qPrintable(earlier.lastError().text()));
         if (committed)
             QVERIFY(earlier.exec(QStringLiteral("commit")));
         QCOMPARE(value(work, QStringLiteral("select logged_user_id()")).toInt(), admin);
@@ -362,6 +366,7 @@ void TestServerWaits::earlierTransactionLogsNobodyOut()
     QSqlDatabase::removeDatabase(laterName);
     if (!committed)
         QVERIFY(earlier.exec(QStringLiteral("rollback")));
+    QVERIFY(earlier.exec(QStringLiteral("reset idle_in_transaction_session_timeout")));
 }
 
 QTEST_MAIN(TestServerWaits)
