@@ -33,7 +33,7 @@ const QString checkpoint = QStringLiteral("(pg_control_checkpoint()).checkpoint_
 std::optional<Asked> current(const QSqlDatabase &connection)
 {
     QSqlQuery query(connection);
-    if (!NetworkWait::run([&query] {
+    if (!SQLDriver::runOn(connection, [&query] {
             return query.exec(QStringLiteral("select txid_current_if_assigned(), %1").arg(checkpoint));
         })
         || !query.next() || query.isNull(0))

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,11 +30,17 @@ struct Watched
     // another file once the library closes it, the inode may not.
     int socket = -1;
     ino_t inode = 0;
-    // The connection's parameters but the password, to try the server anew.
+    // The connection's parameters, to try the server anew and ask it about the
+    // connection's server process.
     std::vector<std::string> keywords;
     std::vector<std::string> values;
+    int backend = 0;
     Clock::time_point tried;
+    // Since when a call waits on the connection; none waits while it is unset.
+    std::optional<Clock::time_point> calling;
     bool gaveUp = false;
+    // Shut though the server answered: the way between them hangs.
+    bool serverAnswered = false;
 };
 
 bool isStill(const Watched &watched)
@@ -45,9 +52,9 @@ bool isStill(const Watched &watched)
 // Whether the connection waits for an answer and has had nothing back for long
 // enough. TCP tells that something was sent after the last answer came only to
 // the few milliseconds of its clock, and a statement usually follows the
-// answer before it within them: the program's own calls say that they wait
-// themselves (NetworkWait). A socket that is no TCP one (a local socket) is
-// never silent.
+// answer before it within them: the program's calls say that they wait
+// themselves (ConnectionWatch::Call, and NetworkWait's on the program's own
+// connection). A socket that is no TCP one (a local socket) is never silent.
 bool isSilent(const QString &name, const Watched &watched)
 {
     tcp_info info = {};
@@ -56,22 +63,57 @@ bool isSilent(const QString &name, const Watched &watched)
         || info.tcpi_state != TCP_ESTABLISHED)
         return false;
     const unsigned silent = unsigned(ConnectionWatch::silentSeconds) * 1000;
-    const bool calling = name == QLatin1String(QSqlDatabase::defaultConnection) && NetworkWait::runningMs() >= silent;
+    const bool calling = (watched.calling && Clock::now() - *watched.calling >= std::chrono::milliseconds(silent))
+                         || (name == QLatin1String(QSqlDatabase::defaultConnection)
+                             && NetworkWait::runningMs() >= silent);
     return info.tcpi_last_data_recv >= silent && (calling || info.tcpi_last_data_recv > info.tcpi_last_data_sent);
 }
+
+// The parameters as the client library takes them, ending with nulls.
+struct Parameters
+{
+    explicit Parameters(const Watched &watched)
+    {
+        for (std::size_t i = 0; i < watched.keywords.size(); ++i) {
+            keywords.push_back(watched.keywords[i].c_str());
+            values.push_back(watched.values[i].c_str());
+        }
+        keywords.push_back(nullptr);
+        values.push_back(nullptr);
+    }
+
+    std::vector<const char *> keywords;
+    std::vector<const char *> values;
+};
 
 // A server that asks for a password, or refuses with a reason, is there.
 bool answers(const Watched &watched)
 {
-    std::vector<const char *> keywords;
-    std::vector<const char *> values;
-    for (std::size_t i = 0; i < watched.keywords.size(); ++i) {
-        keywords.push_back(watched.keywords[i].c_str());
-        values.push_back(watched.values[i].c_str());
+    const Parameters parameters(watched);
+    return PQpingParams(parameters.keywords.data(), parameters.values.data(), 0) != PQPING_NO_RESPONSE;
+}
+
+// Whether the server says that the connection's process is gone, or waits on
+// the client: to read a statement that never came, or to send an answer that
+// is not taken. Not when the server cannot be asked.
+bool hangsBetween(const Watched &watched)
+{
+    const Parameters parameters(watched);
+    PGconn *asking = PQconnectdbParams(parameters.keywords.data(), parameters.values.data(), 0);
+    bool hangs = false;
+    if (PQstatus(asking) == CONNECTION_OK) {
+        const std::string backend = std::to_string(watched.backend);
+        const char *values[] = {backend.c_str()};
+        PGresult *result = PQexecParams(asking,
+                                        "select count(*) = 0 or bool_or(wait_event in ('ClientRead', 'ClientWrite'))"
+                                        " from pg_stat_activity where pid = $1::integer",
+                                        1, nullptr, values, nullptr, nullptr, 0);
+        hangs = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1
+                && qstrcmp(PQgetvalue(result, 0, 0), "t") == 0;
+        PQclear(result);
     }
-    keywords.push_back(nullptr);
-    values.push_back(nullptr);
-    return PQpingParams(keywords.data(), values.data(), 0) != PQPING_NO_RESPONSE;
+    PQfinish(asking);
+    return hangs;
 }
 
 class Watch
@@ -102,11 +144,26 @@ public:
         entries.remove(name);
     }
 
+    void setCalling(const QString &name, bool calling)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto found = entries.find(name);
+        if (found != entries.end())
+            found->calling = calling ? std::optional<Clock::time_point>(Clock::now()) : std::nullopt;
+    }
+
     bool gaveUp(const QString &name)
     {
         std::lock_guard<std::mutex> lock(mutex);
         const auto found = entries.constFind(name);
         return found != entries.cend() && found->gaveUp;
+    }
+
+    bool serverAnswered(const QString &name)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto found = entries.constFind(name);
+        return found != entries.cend() && found->serverAnswered;
     }
 
 private:
@@ -126,19 +183,22 @@ private:
     }
 
     // Tries the server anew (a slow step: the lock is not held), and shuts the
-    // connection when nothing answers, unless it has changed meanwhile.
+    // connection when nothing answers, or the server says the way to it hangs,
+    // unless it has changed meanwhile.
     void check(const QString &name, const Watched &watched)
     {
         const bool there = answers(watched);
+        const bool hangs = !there || hangsBetween(watched);
         std::lock_guard<std::mutex> lock(mutex);
         const auto entry = entries.find(name);
         if (entry == entries.end() || entry->socket != watched.socket || entry->inode != watched.inode)
             return;
         entry->tried = Clock::now();
-        if (there || !isSilent(name, *entry))
+        if (!hangs || !isSilent(name, *entry))
             return;
         shutdown(entry->socket, SHUT_RDWR);
         entry->gaveUp = true;
+        entry->serverAnswered = there;
     }
 
     std::mutex mutex;
@@ -166,9 +226,10 @@ void ConnectionWatch::watch(const QString &name, pg_conn *connection)
         return;
     }
     watched.inode = status.st_ino;
+    watched.backend = PQbackendPID(connection);
     PQconninfoOption *options = PQconninfo(connection);
     for (const PQconninfoOption *option = options; option && option->keyword; ++option) {
-        if (option->val && qstrcmp(option->keyword, "password") != 0) {
+        if (option->val) {
             watched.keywords.emplace_back(option->keyword);
             watched.values.emplace_back(option->val);
         }
@@ -182,13 +243,28 @@ void ConnectionWatch::forget(const QString &name)
     theWatch().forget(name);
 }
 
+ConnectionWatch::Call::Call(const QString &name)
+    : name(name)
+{
+    theWatch().setCalling(name, true);
+}
+
+ConnectionWatch::Call::~Call()
+{
+    theWatch().setCalling(name, false);
+}
+
 bool ConnectionWatch::gaveUp(const QString &name)
 {
     return theWatch().gaveUp(name);
 }
 
-QString ConnectionWatch::explanation()
+QString ConnectionWatch::explanation(const QString &name)
 {
+    if (theWatch().serverAnswered(name))
+        return QStringLiteral("сервер БД не отвечал %1 с по этому подключению, а новое подключение показало, что "
+                              "сервер не занят его запросом: связь прервана по пути, соединение закрыто")
+            .arg(silentSeconds);
     return QStringLiteral("сервер БД не отвечал %1 с, и новое подключение к нему за %2 с тоже не удалось: "
                           "соединение закрыто")
         .arg(silentSeconds)

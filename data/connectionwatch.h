@@ -11,13 +11,30 @@ struct pg_conn;
 // silentSeconds makes the watch try the server anew, as a new connection; when
 // that gets no answer within the connect timeout either, the watched
 // connection is shut, and what waits on it fails as on a lost connection (a
-// COMMIT is then asked about). A long statement of a server that answers new
-// connections goes on. The watch runs on a thread of its own and looks at
-// every watched connection once a second.
+// COMMIT is then asked about). When the server answers, the new connection asks
+// it what the watched connection's server process does: one that is gone, or
+// that waits for the client (its statement never came, or its answer never
+// arrived), means the way between them hangs, and the connection is shut the
+// same way; a long statement goes on. The watch runs on a thread of its own and
+// looks at every watched connection once a second.
 class ConnectionWatch
 {
 public:
     ConnectionWatch() = delete;
+
+    // Says, while it lives, that a call waits on the connection of that name
+    // for the server's answer.
+    class Call
+    {
+    public:
+        explicit Call(const QString &name);
+        ~Call();
+        Call(const Call &) = delete;
+        Call &operator=(const Call &) = delete;
+
+    private:
+        QString name;
+    };
 
     // Watches the connection of that name, opened now (its socket replaces the
     // one watched under the name before).
@@ -25,9 +42,9 @@ public:
     static void forget(const QString &name);
     // Whether the watch has shut the connection of that name, as it stands now.
     static bool gaveUp(const QString &name);
-    // What the user is told instead of the client library's words about a
-    // connection the watch shut.
-    static QString explanation();
+    // What the user is told instead of the client library's words about the
+    // connection of that name, which the watch shut.
+    static QString explanation(const QString &name);
 
     static constexpr int silentSeconds = 5;
 };

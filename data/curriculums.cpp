@@ -111,13 +111,15 @@ bool Curriculums::createOrUpdateByAIS(Curriculum &program, ImportQueries &querie
     QSqlQuery &query = queries.store;
     queries.heldElsewhere = false;
     // A statement that could not be prepared is prepared again on the next call.
-    if (query.lastQuery() != importStatement && !query.prepare(importStatement)) {
+    const QSqlDatabase connection = queries.connection;
+    if (query.lastQuery() != importStatement
+        && !SQLDriver::runOn(connection, [&query] { return query.prepare(importStatement); })) {
         queries.failure = serverText(query.lastError());
         query.clear();
         return false;
     }
     SafeSqlQuery::bind(query, bindings(program));
-    if (!query.exec() || !query.next()) {
+    if (!SQLDriver::runOn(connection, [&query] { return query.exec(); }) || !query.next()) {
         queries.failure = serverText(query.lastError());
         queries.heldElsewhere = LockWait::timedOut(query.lastError().nativeErrorCode());
         return false;

@@ -29,10 +29,12 @@ public:
     {
         // On the connection the import's transaction is open on.
         explicit ImportQueries(const QSqlDatabase &connection = SQLDriver::getDB())
-            : store(QString(), connection)
+            : connection(connection)
+            , store(QString(), connection)
         {
         }
 
+        QSqlDatabase connection;
         QSqlQuery store;
         QString failure;
         bool heldElsewhere = false;

@@ -216,7 +216,7 @@ void SafeSqlQuery::reportFailure(const QString &driverError, const QString &sqlS
     // The client library would say the server closed it; the watch did.
     const QSqlDatabase &connection = SQLDriver::currentDB();
     if (!connection.isOpen() && ConnectionWatch::gaveUp(connection.connectionName()))
-        error = ConnectionWatch::explanation();
+        error = ConnectionWatch::explanation(connection.connectionName());
     Messages::critical(nullptr, QStringLiteral("SQL error"),
                        errorText(withoutSecrets(error, values), shownStatement), QMessageBox::Ok,
                        QMessageBox::NoButton);

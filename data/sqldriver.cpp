@@ -169,7 +169,7 @@ bool SQLDriver::open(QSqlDatabase &connection)
         established.insert(connection.connectionName());
     }
     ConnectionWatch::watch(connection.connectionName(), handle(connection));
-    NetworkWait::run([&connection] {
+    runOn(connection, [&connection] {
         prepareSession(connection);
         return true;
     });
@@ -206,7 +206,7 @@ QString SQLDriver::failure(const QSqlDatabase &connection)
             return *refusal;
     }
     if (ConnectionWatch::gaveUp(connection.connectionName()))
-        return ConnectionWatch::explanation();
+        return ConnectionWatch::explanation(connection.connectionName());
     const QString text = connection.lastError().text().trimmed();
     // A connection that opened and was lost later (inside a transaction, which
     // is not opened again) has no error of its own.
@@ -371,9 +371,15 @@ bool SQLDriver::rollbackTransaction()
     return rollbackTransaction(currentDB());
 }
 
+bool SQLDriver::runOn(const QSqlDatabase &connection, const std::function<bool()> &call)
+{
+    const ConnectionWatch::Call waiting(connection.connectionName());
+    return NetworkWait::run(call);
+}
+
 bool SQLDriver::beginTransaction(QSqlDatabase &connection)
 {
-    if (!NetworkWait::run([&connection] { return connection.transaction(); }))
+    if (!runOn(connection, [&connection] { return connection.transaction(); }))
         return false;
     setTransactionOpen(connection, true);
     return true;
@@ -382,13 +388,13 @@ bool SQLDriver::beginTransaction(QSqlDatabase &connection)
 bool SQLDriver::commitTransaction(QSqlDatabase &connection)
 {
     setTransactionOpen(connection, false);
-    return NetworkWait::run([&connection] { return connection.commit(); });
+    return runOn(connection, [&connection] { return connection.commit(); });
 }
 
 bool SQLDriver::rollbackTransaction(QSqlDatabase &connection)
 {
     setTransactionOpen(connection, false);
-    return NetworkWait::run([&connection] { return connection.rollback(); });
+    return runOn(connection, [&connection] { return connection.rollback(); });
 }
 
 bool SQLDriver::inTransaction()

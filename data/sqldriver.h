@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 struct pg_conn;
 
 // Holder of the program's one database connection. Every QSqlQuery and Qt SQL
@@ -76,6 +78,10 @@ public:
     static bool beginTransaction(QSqlDatabase &connection);
     static bool commitTransaction(QSqlDatabase &connection);
     static bool rollbackTransaction(QSqlDatabase &connection);
+    // Runs a call that waits on that connection for the server, with the
+    // windows drawn meanwhile (NetworkWait) and the connection watched for a
+    // silence without end (ConnectionWatch). The call's own result.
+    static bool runOn(const QSqlDatabase &connection, const std::function<bool()> &call);
 
     static constexpr int defaultPort = 5432;
     // Seconds a dead or unreachable server may keep a connection attempt waiting.

@@ -3,6 +3,7 @@
 #include "data/commitoutcome.h"
 #include "data/connectionfailure.h"
 #include "data/curriculums.h"
+#include "data/connectionwatch.h"
 #include "data/sqldriver.h"
 #include "editors/curriculumsfilelines.h"
 #include "platform/filedialogs.h"
@@ -179,6 +180,9 @@ CurriculumsImportDialog::Outcome CurriculumsImportDialog::importAll(CurriculumsF
     // The whole log stands behind the closing box.
     showPending();
     if (!finished || cancelled) {
+        // A connection the watch shut says so rather than the client library's words.
+        if (ConnectionWatch::gaveUp(database.connectionName()))
+            failure = ConnectionWatch::explanation(database.connectionName());
         SQLDriver::rollbackTransaction(database);
         return finished ? Outcome::Cancelled : Outcome::Failed;
     }
@@ -295,7 +299,7 @@ bool CurriculumsImportDialog::waitForOtherImport(bool first)
 bool CurriculumsImportDialog::execute(const QString &statement)
 {
     QSqlQuery query(connection->database());
-    if (query.exec(statement))
+    if (SQLDriver::runOn(connection->database(), [&query, &statement] { return query.exec(statement); }))
         return true;
     failure = query.lastError().text();
     return false;
@@ -308,7 +312,8 @@ void CurriculumsImportDialog::reportEnd(Outcome outcome, const Counts &counts)
     switch (outcome) {
     case Outcome::Failed:
         // Nothing of the run is kept; the driver says why.
-        Messages::critical(this, QStringLiteral("Ошибка"), failure);
+        Messages::critical(this, QStringLiteral("Ошибка"),
+                           failure.trimmed() + QStringLiteral("\nНичего не импортировано."));
         return;
     case Outcome::Cancelled:
         Messages::information(this, QStringLiteral("Внимание"),

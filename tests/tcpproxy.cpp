@@ -37,6 +37,12 @@ public:
 
     Q_INVOKABLE void freeze() { frozen = true; }
 
+    Q_INVOKABLE void freezeOpen()
+    {
+        for (Pair &pair : pairs)
+            pair.frozen = true;
+    }
+
     // Whatever was held back is dropped with the connections; a frozen relay thaws.
     Q_INVOKABLE void cut()
     {
@@ -63,6 +69,7 @@ private:
         QPointer<QTcpSocket> client;
         QPointer<QTcpSocket> server;
         bool held = false;
+        bool frozen = false;
     };
 
     void accept()
@@ -82,32 +89,42 @@ private:
                 upstream->deleteLater();
                 continue;
             }
-            pairs.append(Pair{client, upstream, false});
+            pairs.append(Pair{client, upstream, false, false});
             const QPointer<QTcpSocket> to(upstream);
             const QPointer<QTcpSocket> back(client);
             connect(client, &QTcpSocket::readyRead, this, [this, to, back] {
-                if (to && back && !frozen)
+                if (to && back && !isFrozen(to))
                     to->write(back->readAll());
             });
             connect(upstream, &QTcpSocket::readyRead, this, [this, to, back] {
-                if (!to || frozen)
+                if (!to || isFrozen(to))
                     return;
                 const QByteArray bytes = to->readAll();
                 if (back && !isHeld(to))
                     back->write(bytes);
             });
             connect(client, &QTcpSocket::disconnected, this, [this, to] {
-                if (to && !frozen)
+                if (to && !isFrozen(to))
                     to->disconnectFromHost();
             });
-            connect(upstream, &QTcpSocket::disconnected, this, [this, back] {
-                if (back && !frozen)
+            connect(upstream, &QTcpSocket::disconnected, this, [this, to, back] {
+                if (back && !isFrozen(to))
                     back->disconnectFromHost();
             });
             // Bytes that came with the connection itself.
             if (client->bytesAvailable() > 0)
                 upstream->write(client->readAll());
         }
+    }
+
+    bool isFrozen(const QTcpSocket *upstream) const
+    {
+        if (frozen)
+            return true;
+        for (const Pair &pair : pairs)
+            if (pair.server == upstream)
+                return pair.frozen;
+        return false;
     }
 
     bool isHeld(const QTcpSocket *upstream) const
@@ -155,6 +172,11 @@ bool TcpProxy::connectProgram() const
 void TcpProxy::holdReplies()
 {
     QMetaObject::invokeMethod(relay, "holdReplies", Qt::BlockingQueuedConnection);
+}
+
+void TcpProxy::freezeOpen()
+{
+    QMetaObject::invokeMethod(relay, "freezeOpen", Qt::BlockingQueuedConnection);
 }
 
 void TcpProxy::freeze()

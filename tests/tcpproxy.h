@@ -31,6 +31,9 @@ public:
     // Callable from any thread.
     void holdReplies();
     void freeze();
+    // Freezes the connections open now only: new ones pass, as through a relay
+    // that hangs on one connection while the server answers others.
+    void freezeOpen();
     void cut();
     void setRefusing(bool refusing);
 

@@ -58,6 +58,8 @@ private slots:
     void unfinishedChecksCountAsFailures();
     void cancelledCheckLeavesNoLink();
     void loginNeverWaitsForAnothersLocks();
+    void returnsNameNoCashierBeyondWhatTheyTook_data();
+    void returnsNameNoCashierBeyondWhatTheyTook();
 
 private:
     // Everything the cases could change, as the owner reads it.
@@ -844,7 +846,7 @@ void TestServerRights::userSwitchEndsThePreviousSession()
     logIn(clerkPassword, clerk);
     logIn(adminPassword, admin);
     QSqlQuery tokens(TestDatabase::ownerConnection());
-    QVERIFY(tokens.exec(QStringLiteral("select count(*) from login_tokens where user_id = %1").arg(clerk)));
+    QVERIFY(tokens.exec(QStringLiteral("select count(*) from login_tokens t where t.user_id = %1 and not session_revoked(t)").arg(clerk)));
     QVERIFY(tokens.next());
     QCOMPARE(tokens.value(0).toInt(), 0);
     QVERIFY(killConnection());
@@ -979,6 +981,10 @@ void TestServerRights::rowsNameTheSessionsUser_data()
         << QStringList{"update receipts set received = false, receiver = null where id = %receipt",
                        "update receipts set received = true, receive_date = now() where id = %receipt"
                        " returning receiver"}
+        << "me";
+    QTest::newRow("a line stored as received, its receiver another")
+        << QStringList{"insert into receipts (ph, usl, cassir, amount, received, receiver, receive_date)"
+                       " values (%person, %service, %me, 1, true, %admin, now()) returning receiver"}
         << "me";
     QTest::newRow("a line received in another's name")
         << QStringList{"update receipts set received = true, receiver = %admin, receive_date = now()"
@@ -1258,6 +1264,70 @@ void TestServerRights::loginNeverWaitsForAnothersLocks()
     QVERIFY(holder.exec(QStringLiteral("rollback")));
     idle.exec(QStringLiteral("rollback"));
     other.close();
+}
+
+// The administrator took one line of money (and a return of it stands under
+// the administrator's name); the clerk, writing receipts, has an equal line of
+// its own. A return that names the administrator goes out only as many times as
+// the administrator took, and a line an edit makes a return gives its money back
+// for the editor: the administrator's figures move only by what the
+// administrator did.
+void TestServerRights::returnsNameNoCashierBeyondWhatTheyTook_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("copied"); // the columns a return copies, but the pay type and the cashier
+    QTest::addColumn<QString>("values"); // theirs on the administrator's line
+
+    QTest::newRow("extra services") << "receipts" << "ph, usl, num, amount" << "%person, %service, 901, 40";
+    QTest::newRow("paid education") << "paid_education_receipts" << "whom, learning_program, num, pay_date"
+                                    << "%person, %programme, 902, '2025-03-01'";
+    QTest::newRow("transport") << "transport_services_receipts" << "whom, route, number, pay_date"
+                               << "%person, %service, 903, '2025-03-01'";
+}
+
+void TestServerRights::returnsNameNoCashierBeyondWhatTheyTook()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, copied);
+    QFETCH(QString, values);
+    const QMap<QString, int> ids{{"person", person}, {"service", service}, {"programme", programme},
+                                 {"payType", payType}, {"admin", admin}};
+    const QString returnType = QStringLiteral("(select min(id) from pay_type where type = -1)");
+    const QString adminsLine = withIds(QStringLiteral("insert into %1 (%2, pay_type, cassir) values (%3, %payType,"
+                                                      " %admin) returning id")
+                                           .arg(table, copied, values),
+                                       ids);
+    const int taken = value(adminsLine).toInt();
+    QVERIFY(taken > 0);
+    const QString copy = QStringLiteral("insert into %1 (%2, pay_type, cassir) select %2, %3, %4 from %1 where id = %5"
+                                        " returning cassir");
+    const QString cashierOf = QStringLiteral("select count(*) from %1 where (%2) = (select %2 from %1 where id = %3)"
+                                             " and pay_type = %4 and cassir = %5");
+
+    logIn(clerkPassword, clerk);
+    QSqlQuery query(SQLDriver::getDB());
+    // The return of what the administrator took repeats the administrator.
+    QVERIFY2(query.exec(copy.arg(table, copied, returnType).arg(admin).arg(taken)) && query.next(),
+             qPrintable(query.lastError().text()));
+    QCOMPARE(query.value(0).toInt(), admin);
+    // The clerk's own equal line, then a second return in the administrator's name: the clerk's.
+    QVERIFY2(query.exec(copy.arg(table, copied).arg(payType).arg(clerk).arg(taken)) && query.next(),
+             qPrintable(query.lastError().text()));
+    QCOMPARE(query.value(0).toInt(), clerk);
+    QVERIFY2(query.exec(copy.arg(table, copied, returnType).arg(admin).arg(taken)) && query.next(),
+             qPrintable(query.lastError().text()));
+    QCOMPARE(query.value(0).toInt(), clerk);
+    QCOMPARE(value(cashierOf.arg(table, copied).arg(taken).arg(returnType).arg(admin)).toInt(), 1);
+
+    // Another line of the administrator's, covered by an equal one of the clerk's, edited into a return.
+    const int edited = value(adminsLine).toInt();
+    QVERIFY(query.exec(copy.arg(table, copied).arg(payType).arg(clerk).arg(edited)));
+    QVERIFY2(query.exec(QStringLiteral("update %1 set pay_type = %2 where id = %3 returning cassir")
+                            .arg(table, returnType)
+                            .arg(edited))
+                 && query.next(),
+             qPrintable(query.lastError().text()));
+    QCOMPARE(query.value(0).toInt(), clerk);
 }
 
 QTEST_MAIN(TestServerRights)

@@ -36,6 +36,11 @@ private slots:
     void cancelledChecksLeaveNothingHeld();
     void earlierTransactionLogsNobodyOut_data();
     void earlierTransactionLogsNobodyOut();
+    void sessionEndsPassHeldTokens_data();
+    void sessionEndsPassHeldTokens();
+    void sessionChangesOnlyBetweenStatements_data();
+    void sessionChangesOnlyBetweenStatements();
+    void counterChangedEarlyIsJournalled();
 
 private:
     // Another workstation of the program's login, logged in with the password; its token.
@@ -367,6 +372,112 @@ void TestServerWaits::earlierTransactionLogsNobodyOut()
     if (!committed)
         QVERIFY(earlier.exec(QStringLiteral("rollback")));
     QVERIFY(earlier.exec(QStringLiteral("reset idle_in_transaction_session_timeout")));
+}
+
+// Another connection holds rows of the sessions' bookkeeping in a transaction
+// left open: a login's clean-up of old sessions, or a connection of the very
+// session. A workstation whose session ran out logs in again, and ends its
+// session, all the same.
+void TestServerWaits::sessionEndsPassHeldTokens_data()
+{
+    QTest::addColumn<QStringList>("holding"); // on the other connection; %1 is the workstation's token
+    QTest::addColumn<bool>("sameSession");    // the holder works in the workstation's session
+
+    const QString unbounded = QStringLiteral("set idle_in_transaction_session_timeout = 0");
+    QTest::newRow("a login's clean-up") << QStringList{unbounded, "begin", "call login('admin-secret', null, null)"}
+                                        << false;
+    QTest::newRow("a connection of the session")
+        << QStringList{unbounded, "begin", "call resume_session('%1', null)"} << true;
+}
+
+void TestServerWaits::sessionEndsPassHeldTokens()
+{
+    QFETCH(QStringList, holding);
+    QFETCH(bool, sameSession);
+    const QString workstationName = QStringLiteral("workstation");
+    {
+        QSqlDatabase workstation = QSqlDatabase::cloneDatabase(SQLDriver::getDB(), workstationName);
+        QVERIFY(workstation.open());
+        QSqlQuery work(workstation);
+        QVERIFY(work.exec(QStringLiteral("call login('%1', null, null)").arg(clerkPassword)) && work.next());
+        const QString token = work.value(1).toString();
+        // The working day of the workstation's session is over.
+        QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update login_tokens set issued = now() - interval '13 hours'"
+                                                        " where digest = digest('%1', 'sha256')")
+                                             .arg(token)));
+        QSqlQuery held(*elsewhere);
+        for (const QString &statement : qAsConst(holding))
+            QVERIFY2(held.exec(statement.arg(token)), qPrintable(held.lastError().text()));
+
+        QVERIFY(work.exec(QStringLiteral("set lock_timeout = '200ms'")));
+        QVERIFY2(work.exec(QStringLiteral("call login('%1', null, null)").arg(clerkPassword)),
+                 qPrintable(work.lastError().text()));
+        QVERIFY2(work.exec(QStringLiteral("call end_session()")), qPrintable(work.lastError().text()));
+        QVERIFY(value(work, QStringLiteral("select logged_user_id() is null")).toBool());
+        if (sameSession)
+            QVERIFY(value(held, QStringLiteral("select logged_user_id() is null")).toBool());
+        QVERIFY(held.exec(QStringLiteral("rollback")));
+        QVERIFY(held.exec(QStringLiteral("reset idle_in_transaction_session_timeout")));
+        workstation.close();
+    }
+    QSqlDatabase::removeDatabase(workstationName);
+}
+
+// A statement half run by a cursor keeps the user it began with: the session
+// changes only once no cursor is open.
+void TestServerWaits::sessionChangesOnlyBetweenStatements_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a login") << QStringLiteral("call login('admin-secret', null, null)");
+    QTest::newRow("a session resumed") << QStringLiteral("call resume_session('%1', null)");
+    QTest::newRow("the session's end") << QStringLiteral("call end_session()");
+}
+
+void TestServerWaits::sessionChangesOnlyBetweenStatements()
+{
+    QFETCH(QString, change);
+    const QString token = logInElsewhere(clerkPassword);
+    QVERIFY(!token.isEmpty());
+    QSqlQuery query(*elsewhere);
+    QVERIFY(query.exec(QStringLiteral("begin")));
+    QVERIFY(query.exec(QStringLiteral("declare rows cursor for select logged_user_id(), get_new_bill_number()"
+                                      " from generate_series(1, 3)")));
+    QCOMPARE(value(query, QStringLiteral("fetch 1 from rows")).toInt(), clerk);
+    QVERIFY(!query.exec(change.arg(token)));
+    QVERIFY2(query.lastError().databaseText().contains(QStringLiteral("Сеанс меняется только между операторами")),
+             qPrintable(query.lastError().databaseText()));
+    QVERIFY(query.exec(QStringLiteral("rollback")));
+    // A cursor kept past its transaction holds the session as long.
+    QVERIFY(query.exec(QStringLiteral("declare kept cursor with hold for select logged_user_id()"
+                                      " from generate_series(1, 3)")));
+    QVERIFY(!query.exec(change.arg(token)));
+    QVERIFY(query.exec(QStringLiteral("close kept")));
+    QVERIFY2(query.exec(change.arg(token)), qPrintable(query.lastError().text()));
+}
+
+// A client that has the numbering dialog's change made at once (SET
+// CONSTRAINTS) and then rolls its transaction back has changed the counter: the
+// server's own entry in the journal names it.
+void TestServerWaits::counterChangedEarlyIsJournalled()
+{
+    QVERIFY(!logInElsewhere(clerkPassword).isEmpty());
+    const int shown = TestDatabase::ownerValue(QStringLiteral("select num from receipt_num")).toInt();
+    QSqlQuery query(*elsewhere);
+    QVERIFY(query.exec(QStringLiteral("begin")));
+    QVERIFY(query.exec(QStringLiteral("set constraints all immediate")));
+    QVERIFY2(query.exec(QStringLiteral("select set_receipt_number_start(%1, %2)").arg(shown + 100).arg(shown)),
+             qPrintable(query.lastError().text()));
+    QVERIFY(query.exec(QStringLiteral("rollback")));
+
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select num from receipt_num")).toInt(), shown + 100);
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from audit where wher = 'receipt_num (сервер)'"
+                                                     " and who = %1 and what = 'Изменено: (%2) -> (%3)'")
+                                          .arg(clerk)
+                                          .arg(shown)
+                                          .arg(shown + 100))
+                 .toInt(),
+             1);
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update receipt_num set num = %1").arg(shown)));
 }
 
 QTEST_MAIN(TestServerWaits)

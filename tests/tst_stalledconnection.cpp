@@ -2,6 +2,8 @@
 #include "data/connectionwatch.h"
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
+#include "editors/curriculumsimportdialog.h"
+#include "filedialogrecorder.h"
 #include "finance/payments.h"
 #include "financefixture.h"
 #include "loggeduser.h"
@@ -14,6 +16,8 @@
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -34,8 +38,9 @@ const QString cannotTell = QStringLiteral("Нет связи с сервером
 class FreezeUnderWrite : public OwnerSession
 {
 public:
-    explicit FreezeUnderWrite(TcpProxy *proxy)
+    FreezeUnderWrite(TcpProxy *proxy, bool openOnly)
         : proxy(proxy)
+        , openOnly(openOnly)
     {
     }
 
@@ -51,13 +56,16 @@ protected:
                          QStringLiteral("select count(*) from pg_locks l join pg_stat_activity a on a.pid = l.pid"
                                         " where not l.granted and a.datname = current_database()"),
                          true);
-        if (frozen)
+        if (frozen && openOnly)
+            proxy->freezeOpen();
+        else if (frozen)
             proxy->freeze();
         query.exec(QStringLiteral("rollback"));
     }
 
 private:
     TcpProxy *const proxy;
+    const bool openOnly;
     bool frozen = false;
 };
 
@@ -116,9 +124,11 @@ private slots:
     void cleanup();
     void cleanupTestCase();
     void deadPeersAreBounded();
+    void frozenStatementEndsAndFreesItsLocks_data();
     void frozenStatementEndsAndFreesItsLocks();
     void frozenCommitCannotBeTold();
     void longStatementOfAnswerableServerGoesOn();
+    void frozenImportEndsStoringNothing();
     void connectionBoxSaysWhy();
 
 private:
@@ -183,14 +193,28 @@ void TestStalledConnection::deadPeersAreBounded()
 // The payment's INSERT has run on the server when the network freezes: the
 // write ends as a lost connection (nothing stored), the program said it was
 // waiting, and another workstation's payment for the same person is stored
-// once the server has ended the frozen session.
+// once the server has ended the frozen session. So too when only that
+// connection hangs in a relay while the server answers new ones.
+void TestStalledConnection::frozenStatementEndsAndFreesItsLocks_data()
+{
+    QTest::addColumn<bool>("openOnly");
+    QTest::addColumn<QString>("said"); // what the box says of the cause
+    QTest::newRow("the network to the server") << false << QStringLiteral("новое подключение к нему за");
+    QTest::newRow("one connection in a relay") << true << QStringLiteral("сервер не занят его запросом");
+}
+
 void TestStalledConnection::frozenStatementEndsAndFreesItsLocks()
 {
-    FreezeUnderWrite freezer(proxy.get());
+    QFETCH(bool, openOnly);
+    QFETCH(QString, said);
+    // Sums of the row's own.
+    const double frozenSum = openOnly ? 112 : 111;
+    const double otherSum = openOnly ? 223 : 222;
+    FreezeUnderWrite freezer(proxy.get(), openOnly);
     freezer.start();
     QVERIFY(freezer.waitUntilHolding());
     MessageRecorder boxes;
-    Payment payment = cashPayment(111);
+    Payment payment = cashPayment(frozenSum);
     QElapsedTimer waited;
     waited.start();
     QVERIFY(!Payments::instance()->create(payment));
@@ -198,20 +222,21 @@ void TestStalledConnection::frozenStatementEndsAndFreesItsLocks()
     QVERIFY(freezer.wait(hangMs) && freezer.hasFrozen());
 
     QCOMPARE(boxes.count(), 1);
-    QVERIFY2(boxes.lastText().contains(ConnectionWatch::explanation()), qPrintable(boxes.lastText()));
+    QVERIFY2(boxes.lastText().contains(said), qPrintable(boxes.lastText()));
     QVERIFY(!notices.isEmpty());
     QVERIFY(notices.first().startsWith(QStringLiteral("Ожидание ответа сервера БД")));
     QVERIFY(notices.last().isEmpty());
 
     QVERIFY(TestDatabase::runAsOwner(
         QStringLiteral("set lock_timeout = '%1ms'; insert into payments (whom, summ, pay_date, pay_type, cassir)"
-                       " values (%2, 222, '2024-03-01', %3, %4); reset lock_timeout")
+                       " values (%2, %5, '2024-03-01', %3, %4); reset lock_timeout")
             .arg(hangMs)
             .arg(Petrov)
             .arg(Cash)
-            .arg(Cashier)));
-    QCOMPARE(storedPayments(222), 1);
-    QCOMPARE(storedPayments(111), 0);
+            .arg(Cashier)
+            .arg(otherSum)));
+    QCOMPARE(storedPayments(otherSum), 1);
+    QCOMPARE(storedPayments(frozenSum), 0);
 }
 
 // The COMMIT is stored but its answer is frozen: the program gives it up, cannot
@@ -244,6 +269,50 @@ void TestStalledConnection::longStatementOfAnswerableServerGoesOn()
     QVERIFY(slow.safeExec(QStringLiteral("select pg_sleep(%1)").arg(ConnectionWatch::silentSeconds + 2)));
     QCOMPARE(boxes.count(), 0);
     QVERIFY(!notices.isEmpty());
+}
+
+// The programme import's own connection hangs in a relay mid-run while the
+// server answers new connections: the run is given up within the bound as
+// every statement is, the box says why and that nothing is imported, and
+// nothing is.
+void TestStalledConnection::frozenImportEndsStoringNothing()
+{
+    QVERIFY(user->grant("curriculums", true, true));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile file(folder.filePath(QStringLiteral("programmes.csv")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("ID;Наименование;Вид;Объем;Форма\n");
+    for (int line = 1; line <= 2000; ++line)
+        file.write(QByteArray::number(50000 + line) + ";Прерванная;о;1;ф\n");
+    file.close();
+    const int before = TestDatabase::ownerValue(QStringLiteral("select count(*) from learning_progs")).toInt();
+
+    FileDialogRecorder files({file.fileName()});
+    MessageRecorder boxes;
+    CurriculumsImportDialog dialog;
+    // The run passes events between its lines: the relay hangs after a few.
+    QTimer passes;
+    passes.setInterval(0);
+    int pass = 0;
+    connect(&passes, &QTimer::timeout, &dialog, [&] {
+        if (++pass == 5)
+            proxy->freezeOpen();
+    });
+    passes.start();
+    QElapsedTimer waited;
+    waited.start();
+    dialog.import();
+    passes.stop();
+    QVERIFY(pass >= 5);
+    QVERIFY(waited.elapsed() < hangMs);
+
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("сервер не занят его запросом"))
+                 && boxes.lastText().endsWith(QStringLiteral("Ничего не импортировано.")),
+             qPrintable(boxes.lastText()));
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from learning_progs")).toInt(), before);
 }
 
 // The box that says the server cannot be reached names the cause, in Russian.

@@ -499,7 +499,7 @@ void TestStartup::loginOpensMainWindow()
     QCOMPARE(MainWindow::instance(), nullptr);
     QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), -1);
     QSqlQuery tokens(TestDatabase::ownerConnection());
-    QVERIFY(tokens.exec(QStringLiteral("select count(*) from login_tokens where user_id = %1").arg(userId)));
+    QVERIFY(tokens.exec(QStringLiteral("select count(*) from login_tokens t where t.user_id = %1 and not session_revoked(t)").arg(userId)));
     QVERIFY(tokens.next());
     QCOMPARE(tokens.value(0).toInt(), 0);
 }
@@ -587,7 +587,7 @@ void TestStartup::movingToAnotherDatabaseShowsTheLogin()
     QVERIFY(LoginStateManager::instance()->login(password));
     const auto tokens = [this] {
         QSqlQuery query(TestDatabase::ownerConnection());
-        query.exec(QStringLiteral("select count(*) from login_tokens where user_id = %1").arg(userId));
+        query.exec(QStringLiteral("select count(*) from login_tokens t where t.user_id = %1 and not session_revoked(t)").arg(userId));
         return query.next() ? query.value(0).toInt() : -1;
     };
     QCOMPARE(tokens(), 1);

@@ -99,16 +99,19 @@ create table session_backends (
 create index session_backends_token_idx on session_backends (token);
 
 -- Sessions ended without touching their tokens' rows, so that ending them
--- waits for nothing a client holds: every token of the user issued before the
--- moment ends, but the spared one (the session that changed the password).
--- A user's password changed or removed, or the user deleted, adds one. Moot,
--- and removed, once older than the longest session.
+-- waits for nothing a client holds: one naming a token ends that session (its
+-- end, or a login over it); one naming none ends every token of the user
+-- issued before the moment, but the spared one (the session that changed the
+-- password). A user's password changed or removed, or the user deleted, adds
+-- one of the latter. Moot, and removed, once older than the longest session.
 create table session_revocations (
     user_id integer not null,
     moment  timestamptz not null default clock_timestamp(),
-    spared  bytea
+    spared  bytea,
+    token   bytea
 );
 create index session_revocations_user_idx on session_revocations (user_id, moment);
+create index session_revocations_token_idx on session_revocations (token) where token is not null;
 
 -- Password checks of the last hour (the login's, the re-check's and the
 -- users window's question whether a password is someone's), by which the

@@ -139,13 +139,15 @@ $$;
 -- asked for here and made by the server's own connection as the asking
 -- transaction commits (receipt_number_starts): no open transaction holds the
 -- counter for the draws, and the change stands exactly when that transaction
--- does, so that a COMMIT whose answer is lost is asked about as any other.
+-- does, so that a COMMIT whose answer is lost is asked about as any other. (A
+-- client that has the check run early, SET CONSTRAINTS, changes the counter
+-- then; the server's own entry in the journal names it all the same.)
 create function set_receipt_number_start(new_start integer, shown integer) returns boolean
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     perform check_write_right(array['numeration']);
     if logged_user_id() is null and superuser_session() then
-        return receipt_number_start_set(new_start, shown);
+        return receipt_number_start_set(new_start, shown, null);
     end if;
     if not exists (select 1 from receipt_num) then
         raise exception 'Счётчик номеров квитанций (receipt_num) не заполнен';
@@ -159,12 +161,15 @@ end;
 $$;
 
 -- The step, on the server's own connection: the counter set when it still
--- holds the number shown.
-create function receipt_number_start_set(new_start integer, shown integer) returns boolean
+-- holds the number shown, journalled there for the user who set it, whatever
+-- the asking transaction then does.
+create function receipt_number_start_set(new_start integer, shown integer, who integer) returns boolean
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     update receipt_num set num = new_start where num = shown;
     if found then
+        insert into audit (date, who, wher, what)
+        values (journal_moment(), who, 'receipt_num (сервер)', format('Изменено: (%s) -> (%s)', shown, new_start));
         return true;
     end if;
     if not exists (select 1 from receipt_num) then
@@ -179,8 +184,9 @@ $$;
 create function receipt_number_start_applied() returns trigger
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
-    if not server_step(format('select public.receipt_number_start_set(%s, %s)::text',
-                                       coalesce(new.new_start::text, 'null'), coalesce(new.shown::text, 'null')))::boolean then
+    if not server_step(format('select public.receipt_number_start_set(%s, %s, %s)::text',
+                              coalesce(new.new_start::text, 'null'), coalesce(new.shown::text, 'null'),
+                              coalesce(row_writer()::text, 'null')))::boolean then
         raise exception using errcode = 'serialization_failure',
               message = 'Номер следующей квитанции изменён на другом рабочем месте: ничего не сохранено';
     end if;

@@ -40,15 +40,23 @@ begin
 end;
 $$;
 
+-- Whether the session of the token was ended: by itself, or with its user's
+-- sessions (session_revocations).
+create function session_revoked(t login_tokens) returns boolean
+language sql stable set search_path = public, pg_temp as $$
+    select exists (select 1 from session_revocations r where r.token = t.digest)
+           or exists (select 1 from session_revocations r
+                      where r.token is null and r.user_id = t.user_id and r.moment > t.issued
+                        and r.spared is distinct from t.digest);
+$$;
+
 -- How long a session lasts: a working day from its login at most, and while no
 -- connection of it is alive, two hours from its last use (a login, a connection
--- opened again, a write); and no longer than until its user's sessions are
--- ended (session_revocations).
+-- opened again, a write); and no longer than until it is ended.
 create function session_ended(t login_tokens) returns boolean
 language sql set search_path = public, pg_temp as $$
     select t.issued < clock_timestamp() - interval '12 hours'
-           or exists (select 1 from session_revocations r
-                      where r.user_id = t.user_id and r.moment > t.issued and r.spared is distinct from t.digest)
+           or session_revoked(t)
            or (t.used < clock_timestamp() - interval '2 hours'
                and not exists (select 1 from session_backends b
                                where b.token = t.digest and b.pid <> pg_backend_pid()
@@ -111,8 +119,7 @@ language sql stable security definer set search_path = public, pg_temp as $$
     select b.user_id from session_backends b join login_tokens t on t.digest = b.token
     where b.pid = pg_backend_pid() and b.nonce = current_setting('divivored.session', true)
       and t.issued >= clock_timestamp() - interval '12 hours'
-      and not exists (select 1 from session_revocations r
-                      where r.user_id = t.user_id and r.moment > t.issued and r.spared is distinct from t.digest);
+      and not session_revoked(t);
 $$;
 
 -- A change is checked against the rights and sessions as they stand now: in a
@@ -221,15 +228,15 @@ end;
 $$;
 
 -- Ends the session of this connection: its token no longer restores it, and no
--- connection of it has a user any more. (end_session, below, is how a client
--- asks for it.)
+-- connection of it has a user any more. Its token's row stays as it is (another
+-- connection of the session may hold it): a revocation ends it, and waits for
+-- nobody. (end_session, below, is how a client asks for it.)
 create function close_session() returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
-    delete from login_tokens t
-    using session_backends b
-    where b.pid = pg_backend_pid() and b.nonce = current_setting('divivored.session', true)
-      and t.digest = b.token;
+    insert into session_revocations (user_id, token)
+    select b.user_id, b.token from session_backends b
+    where b.pid = pg_backend_pid() and b.nonce = current_setting('divivored.session', true);
     perform unbind_session();
 end;
 $$;
@@ -243,23 +250,6 @@ declare
     token text := encode(gen_random_bytes(32), 'hex');
 begin
     perform close_session();
-    delete from login_tokens t
-    where t.digest = any(array(select o.digest from login_tokens o
-                               where o.issued < clock_timestamp() - interval '12 hours' for update skip locked));
-    delete from session_revocations r
-    where r.ctid = any(array(select o.ctid from session_revocations o
-                             where o.moment < clock_timestamp() - interval '12 hours' for update skip locked));
-    -- Draws of ended sessions stop counting a day after they were drawn.
-    delete from drawn_receipt_numbers d
-    where d.ctid = any(array(select o.ctid from drawn_receipt_numbers o
-                             where o.moment < clock_timestamp() - interval '1 day'
-                               and not exists (select 1 from login_tokens t where t.digest = o.token)
-                             for update skip locked));
-    delete from drawn_bill_numbers d
-    where d.ctid = any(array(select o.ctid from drawn_bill_numbers o
-                             where o.moment < clock_timestamp() - interval '1 day'
-                               and not exists (select 1 from login_tokens t where t.digest = o.token)
-                             for update skip locked));
     insert into login_tokens (digest, user_id) values (digest(token, 'sha256'), target);
     perform bind_session(digest(token, 'sha256'), target);
     return token;
@@ -376,6 +366,31 @@ language sql set search_path = public, pg_temp as $$
                    end || ' (попыток за минуту: %s с этого подключения, %s всего)', mine, everyone));
 $$;
 
+-- Removes what no session needs any more: tokens and revocations older than
+-- the longest session, and the draws of ended sessions a day after they were
+-- drawn. Run by the checks' first step, on the server's own connection, so
+-- that no caller's transaction keeps the rows it removes; it passes over rows
+-- another connection holds.
+create function sweep_sessions() returns void
+language sql security definer set search_path = public, pg_temp as $$
+    delete from login_tokens t
+    where t.digest = any(array(select o.digest from login_tokens o
+                               where o.issued < clock_timestamp() - interval '12 hours' for update skip locked));
+    delete from session_revocations r
+    where r.ctid = any(array(select o.ctid from session_revocations o
+                             where o.moment < clock_timestamp() - interval '12 hours' for update skip locked));
+    delete from drawn_receipt_numbers d
+    where d.ctid = any(array(select o.ctid from drawn_receipt_numbers o
+                             where o.moment < clock_timestamp() - interval '1 day'
+                               and not exists (select 1 from login_tokens t where t.digest = o.token)
+                             for update skip locked));
+    delete from drawn_bill_numbers d
+    where d.ctid = any(array(select o.ctid from drawn_bill_numbers o
+                             where o.moment < clock_timestamp() - interval '1 day'
+                               and not exists (select 1 from login_tokens t where t.digest = o.token)
+                             for update skip locked));
+$$;
+
 -- The first step, on the checks' connection: housekeeping, then the check
 -- recorded as pending, with the checks of the last minute from the caller's
 -- connection (backend) and from all. A check left pending (its connection
@@ -387,6 +402,7 @@ language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     left_pending record;
 begin
+    perform sweep_sessions();
     delete from login_failures f
     where f.id = any(array(select o.id from login_failures o
                            where o.moment < now() - interval '1 hour' and not o.pending
@@ -487,6 +503,7 @@ $$;
 create procedure login(password text, inout user_id integer default null, inout token text default null)
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
+    perform require_no_open_statement();
     user_id := checked_password_holder(password, 'login');
     token := case when user_id is not null then start_session(user_id) end;
 end;
@@ -494,14 +511,26 @@ $$;
 
 -- The session of a connection changes only between statements: by the
 -- procedures here (login, resume_session, end_session), which no query can
--- call, so a statement writes for one user from its start to its end, and a row
--- that finds nobody is refused (row_writer, 75_rights.sql).
+-- call, and not while a cursor of the connection holds a statement half run,
+-- so a statement writes for one user from its start to its end, and a row that
+-- finds nobody is refused (row_writer, 75_rights.sql). The unnamed portal is
+-- the call's own.
+create function require_no_open_statement() returns void
+language plpgsql stable set search_path = public, pg_temp as $$
+begin
+    if exists (select 1 from pg_catalog.pg_cursors c where c.name <> '') then
+        raise exception using errcode = 'invalid_cursor_state',
+              message = 'Сеанс меняется только между операторами: сначала закройте открытые курсоры';
+    end if;
+end;
+$$;
 
 -- Logs this connection in again with a token an earlier login issued: the
 -- token's user, or NULL (and nobody) when the token is unknown or has ended.
 create procedure resume_session(token text, inout user_id integer default null)
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
+    perform require_no_open_statement();
     select t.user_id into resume_session.user_id from login_tokens t
     where t.digest = digest(resume_session.token, 'sha256') and not session_ended(t);
     if resume_session.user_id is null then
@@ -517,6 +546,7 @@ $$;
 create procedure end_session()
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
+    perform require_no_open_statement();
     perform close_session();
 end;
 $$;

@@ -344,7 +344,9 @@ $$;
 -- Whether a new receipt is the return of a stored one whose cashier it repeats:
 -- a receipt of the return pay type that copies a stored receipt of the person
 -- that took money whole, but for its id, its pay type and the columns a return
--- does not copy.
+-- does not copy, while that cashier's receipts so equal outnumber the
+-- cashier's returns of them: a cashier's name goes out with no more returns
+-- than the cashier took.
 create function returned_cashier(receipt jsonb, kind regclass, person text, not_copied text[])
 returns boolean
 language plpgsql stable set search_path = public, pg_temp as $$
@@ -354,8 +356,9 @@ begin
     if not is_return((receipt ->> 'pay_type')::integer) then
         return false;
     end if;
-    execute format('select exists (select 1 from %s r where r.%I = $1 and (to_jsonb(r) - $2) = ($3 - $2)'
-                   ' and exists (select 1 from pay_type t where t.id = r.pay_type and t.type = 1))',
+    execute format('select count(*) filter (where t.type = 1) > count(*) filter (where t.type = -1)'
+                   ' from %s r join pay_type t on t.id = r.pay_type'
+                   ' where r.%I = $1 and (to_jsonb(r) - $2) = ($3 - $2)',
                    kind, person)
         into found
         using (receipt ->> person)::integer, array['id', 'pay_type'] || not_copied, receipt;
@@ -380,7 +383,8 @@ begin
                                     array['received', 'receiver', 'receive_date']) then
             new.cassir := me;
         end if;
-        new.receiver := null;
+        -- A line stored as received is received by whoever stores it.
+        new.receiver := case when new.received then me end;
         return new;
     end if;
     if new.cassir is distinct from old.cassir and new.cassir is distinct from me then
@@ -463,6 +467,10 @@ begin
     line := to_jsonb(new) - ignored;
     if returns_covered(tg_relid, tg_argv[0], ignored, to_jsonb(new), new.id, 1) = 0
        and tg_op = 'UPDATE' and not writes_as_given() and line is distinct from (to_jsonb(old) - ignored) then
+        new.cassir := row_writer();
+    end if;
+    -- A receipt an edit makes a return gives money back for the editor, who gives it.
+    if tg_op = 'UPDATE' and not writes_as_given() and not is_return(old.pay_type) then
         new.cassir := row_writer();
     end if;
     return new;
