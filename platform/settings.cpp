@@ -47,16 +47,19 @@ bool makePrivateFolder(const QString &path)
 
 // The store's file exists and only its owner may read it before QSettings writes a byte:
 // QSettings then writes through a private temporary file that takes over these permissions.
-// A symbolic link in the file's place is left as it is, and the file it names too.
+// A symbolic link in the file's place is left as it is, and the file it names too; so is
+// anything but a file (a pipe, which would wait for a reader, or a device).
 void makePrivateFile(const QString &fileName)
 {
     if (!makePrivateFolder(QFileInfo(fileName).absolutePath()))
         return;
-    const int file = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                            S_IRUSR | S_IWUSR);
+    const int file = ::open(QFile::encodeName(fileName).constData(),
+                            O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (file < 0)
         return;
-    ::fchmod(file, S_IRUSR | S_IWUSR);
+    struct stat status = {};
+    if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode))
+        ::fchmod(file, S_IRUSR | S_IWUSR);
     ::close(file);
 }
 
@@ -96,6 +99,19 @@ QSettings::Format linkedIni()
     static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("ini"), readIni, refuseWrite);
     return format;
 }
+
+// The property that names the store's file when something else than a file (a
+// named pipe, a device, a folder) stands in its place.
+const char *const notAFile = "divivoredNotAFile";
+
+// Such a store: QSettings would open a pipe and wait for a writer, or read a
+// device without end. It reads as damaged, from nothing, and writes nothing.
+std::unique_ptr<QSettings> notAFileStore(const QString &fileName)
+{
+    auto settings = std::make_unique<QSettings>(QStringLiteral("/dev/null"), linkedIni());
+    settings->setProperty(notAFile, fileName);
+    return settings;
+}
 #endif
 }
 
@@ -106,7 +122,10 @@ std::unique_ptr<QSettings> Settings::open(Store store)
                                        QSettings::NativeFormat);
 #else
     const QString fileName = iniFile(store);
-    if (QFileInfo(fileName).isSymLink())
+    const QFileInfo stored(fileName);
+    if (stored.exists() && !stored.isFile())
+        return notAFileStore(fileName);
+    if (stored.isSymLink())
         return std::make_unique<QSettings>(fileName, linkedIni());
     makePrivateFile(fileName);
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, storeName(store));
@@ -117,6 +136,13 @@ QString Settings::writeFailure(const QSettings &settings)
 {
     if (settings.status() == QSettings::NoError)
         return QString();
+#ifndef Q_OS_WIN
+    const QString standing = settings.property(notAFile).toString();
+    if (!standing.isEmpty())
+        return QStringLiteral("на месте файла «%1» не обычный файл (канал, устройство или папка), и программа "
+                              "настройки туда не записывает")
+            .arg(QDir::toNativeSeparators(standing));
+#endif
     const QString file = QDir::toNativeSeparators(settings.fileName());
     if (settings.format() != QSettings::NativeFormat && QFileInfo(settings.fileName()).isSymLink())
         return QStringLiteral("файл «%1» — символическая ссылка, а через ссылку программа настройки не "
@@ -129,7 +155,7 @@ void Settings::restrictToOwner(QSettings &settings)
 {
     settings.sync();
 #ifndef Q_OS_WIN
-    if (settings.format() == QSettings::IniFormat)
+    if (settings.format() == QSettings::IniFormat && !settings.property(notAFile).isValid())
         makePrivateFile(settings.fileName());
 #endif
 }
@@ -138,6 +164,10 @@ Settings::Content Settings::content(const QSettings &settings)
 {
     if (settings.status() != QSettings::NoError)
         return Content::Damaged;
+#ifndef Q_OS_WIN
+    if (settings.property(notAFile).isValid())
+        return Content::Damaged;
+#endif
     if (settings.format() == QSettings::NativeFormat)
         return settings.allKeys().isEmpty() ? Content::Nothing : Content::Whole;
     // A link to no file holds nothing, as no file does.

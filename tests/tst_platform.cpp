@@ -42,6 +42,8 @@ private slots:
     void storesArePrivateFromTheFirstByte();
     void storeContent_data();
     void storeContent();
+    void storeThatIsAPipeIsDamaged_data();
+    void storeThatIsAPipeIsDamaged();
     void storeThroughALinkIsNeverWritten_data();
     void storeThroughALinkIsNeverWritten();
     void clockCanBePinned();
@@ -185,6 +187,40 @@ void TestPlatform::storeContent()
     const auto settings = Settings::open(Settings::Store::Velm);
     QCOMPARE(settings->fileName(), file);
     QCOMPARE(Settings::content(*settings), content);
+}
+
+// A store whose file is a named pipe, in its place or behind a link, is
+// damaged: reading it never waits for a writer, nor does making it private.
+void TestPlatform::storeThatIsAPipeIsDamaged_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("in the file's place") << false;
+    QTest::newRow("behind a link") << true;
+}
+
+void TestPlatform::storeThatIsAPipeIsDamaged()
+{
+    QFETCH(bool, linked);
+    QTemporaryDir home;
+    const auto restore =
+        qScopeGuard([&] { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configFolder.path()); });
+    const QString config = home.filePath("config");
+    QVERIFY(QDir().mkpath(config));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
+    const QString pipe = linked ? home.filePath("pipe") : config + QStringLiteral("/DiviVored.ini");
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    if (linked)
+        QVERIFY(QFile::link(pipe, config + QStringLiteral("/DiviVored.ini")));
+
+    const auto settings = Settings::open(Settings::Store::DiviVored);
+    QCOMPARE(Settings::content(*settings), Settings::Content::Damaged);
+    QVERIFY(settings->value("updateUrl").toString().isEmpty());
+    settings->setValue("password", "s3cret");
+    Settings::restrictToOwner(*settings);
+    QVERIFY2(Settings::writeFailure(*settings).contains(QStringLiteral("не обычный файл")),
+             qPrintable(Settings::writeFailure(*settings)));
+    QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+    QCOMPARE(modeOf(QStringLiteral("/dev/null")), QStringLiteral("666"));
 }
 
 void TestPlatform::storeThroughALinkIsNeverWritten_data()
