@@ -41,11 +41,13 @@ end;
 $$;
 
 -- Whether the session of the token was ended: by itself, or with its user's
--- sessions (session_revocations).
-create function session_revoked(t login_tokens) returns boolean
-language sql stable set search_path = public, pg_temp as $$
-    select exists (select 1 from session_revocations r where r.token = t.digest)
-           or exists (select 1 from session_revocations r
+-- sessions (session_revocations). Read on every check of the session's user:
+-- its table named in full and no setting of its own, so that the server writes
+-- it into the callers' own statements.
+create function session_revoked(t public.login_tokens) returns boolean
+language sql stable as $$
+    select exists (select 1 from public.session_revocations r where r.token = t.digest)
+           or exists (select 1 from public.session_revocations r
                       where r.token is null and r.user_id = t.user_id and r.moment > t.issued
                         and r.spared is distinct from t.digest);
 $$;
