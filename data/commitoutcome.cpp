@@ -2,7 +2,6 @@
 
 #include "data/sqldriver.h"
 #include "platform/messages.h"
-#include "platform/networkwait.h"
 
 #include <QAtomicInt>
 #include <QElapsedTimer>
@@ -49,7 +48,7 @@ QString status(const Asked &asked)
     // On the calling thread's connection, opened again when lost, with the session restored.
     QSqlQuery query(SQLDriver::getDB());
     // Not prepared: nothing is left on the server to free as the query goes.
-    if (!NetworkWait::run([&query, &asked] {
+    if (!SQLDriver::runOn(SQLDriver::currentDB(), [&query, &asked] {
             return query.exec(QStringLiteral("select txid_status(%1), %2").arg(asked.transaction).arg(checkpoint));
         })
         || !query.next() || query.value(1).toString() != asked.checkpoint)

@@ -1,10 +1,8 @@
 #include "data/connectionwatch.h"
 
 #include "data/sqldriver.h"
-#include "platform/networkwait.h"
 
 #include <QMap>
-#include <QSqlDatabase>
 
 #include <libpq-fe.h>
 #include <netinet/in.h>
@@ -53,9 +51,9 @@ bool isStill(const Watched &watched)
 // enough. TCP tells that something was sent after the last answer came only to
 // the few milliseconds of its clock, and a statement usually follows the
 // answer before it within them: the program's calls say that they wait
-// themselves (ConnectionWatch::Call, and NetworkWait's on the program's own
-// connection). A socket that is no TCP one (a local socket) is never silent.
-bool isSilent(const QString &name, const Watched &watched)
+// themselves (ConnectionWatch::Call). A socket that is no TCP one (a local
+// socket) is never silent.
+bool isSilent(const Watched &watched)
 {
     tcp_info info = {};
     socklen_t length = sizeof info;
@@ -63,9 +61,7 @@ bool isSilent(const QString &name, const Watched &watched)
         || info.tcpi_state != TCP_ESTABLISHED)
         return false;
     const unsigned silent = unsigned(ConnectionWatch::silentSeconds) * 1000;
-    const bool calling = (watched.calling && Clock::now() - *watched.calling >= std::chrono::milliseconds(silent))
-                         || (name == QLatin1String(QSqlDatabase::defaultConnection)
-                             && NetworkWait::runningMs() >= silent);
+    const bool calling = watched.calling && Clock::now() - *watched.calling >= std::chrono::milliseconds(silent);
     return info.tcpi_last_data_recv >= silent && (calling || info.tcpi_last_data_recv > info.tcpi_last_data_sent);
 }
 
@@ -175,7 +171,7 @@ private:
             lock.unlock();
             for (auto it = now.cbegin(); it != now.cend(); ++it) {
                 if (!it->gaveUp && Clock::now() - it->tried >= std::chrono::seconds(ConnectionWatch::silentSeconds)
-                    && isSilent(it.key(), *it))
+                    && isSilent(*it))
                     check(it.key(), *it);
             }
             lock.lock();
@@ -194,7 +190,7 @@ private:
         if (entry == entries.end() || entry->socket != watched.socket || entry->inode != watched.inode)
             return;
         entry->tried = Clock::now();
-        if (!hangs || !isSilent(name, *entry))
+        if (!hangs || !isSilent(*entry))
             return;
         shutdown(entry->socket, SHUT_RDWR);
         entry->gaveUp = true;

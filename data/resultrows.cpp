@@ -3,7 +3,6 @@
 #include "data/connectionfailure.h"
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
-#include "platform/networkwait.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -260,7 +259,7 @@ bool ResultRows::run(PGconn *connection)
     }
     const Numbered query = numbered(lastStatement);
     const Values values(query.names, lastBindings);
-    NetworkWait::run([&] {
+    SQLDriver::runOn(SQLDriver::currentDB(), [&] {
         result.reset(PQexecParams(connection, query.statement.constData(), values.count(), values.typeIds(),
                                   values.values(), nullptr, nullptr, 0));
         return true;

@@ -9,7 +9,6 @@
 #include "data/sqldriver.h"
 #include "data/transaction.h"
 #include "platform/messages.h"
-#include "platform/networkwait.h"
 
 #include <QMap>
 #include <QMutex>
@@ -29,7 +28,7 @@ SafeSqlQuery::SafeSqlQuery()
 SafeSqlQuery::~SafeSqlQuery()
 {
     if (prepared) {
-        NetworkWait::run([this] {
+        SQLDriver::runOn(SQLDriver::currentDB(), [this] {
             clear();
             return true;
         });
@@ -72,7 +71,7 @@ bool writesRows(const QString &statement, const QSqlDatabase &connection)
 
 bool SafeSqlQuery::prepare(const QString &statement)
 {
-    unprepared = !NetworkWait::run([this, &statement] { return QSqlQuery::prepare(statement); });
+    unprepared = !SQLDriver::runOn(SQLDriver::currentDB(), [this, &statement] { return QSqlQuery::prepare(statement); });
     prepared = prepared || !unprepared;
     return !unprepared;
 }
@@ -104,7 +103,7 @@ bool SafeSqlQuery::inOwnTransaction(const QString &statement, const std::functio
 bool SafeSqlQuery::reported(const std::function<bool()> &run)
 {
     const bool sendable = driver()->isOpen();
-    const bool ok = NetworkWait::run(run);
+    const bool ok = SQLDriver::runOn(SQLDriver::currentDB(), run);
     if (!ok)
         reportUnsentOrError(sendable);
     return ok;

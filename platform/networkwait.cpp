@@ -205,15 +205,6 @@ private:
 
 bool waiting = false;
 
-// When the call running now began (steady clock, milliseconds); 0: none runs.
-std::atomic<qint64> runningSince{0};
-
-qint64 steadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 } // namespace
 
 bool NetworkWait::run(const std::function<bool()> &call)
@@ -229,7 +220,6 @@ bool NetworkWait::run(const std::function<bool()> &call)
         return call();
     }
     waiting = true;
-    runningSince = steadyMs();
     bool result = false;
     runner().start(call, result);
     if (!runner().finished(noticeAfterMs)) {
@@ -238,15 +228,8 @@ bool NetworkWait::run(const std::function<bool()> &call)
             notice.redraw();
         while (!runner().finished(redrawEveryMs));
     }
-    runningSince = 0;
     waiting = false;
     return result;
-}
-
-qint64 NetworkWait::runningMs()
-{
-    const qint64 since = runningSince;
-    return since ? steadyMs() - since : 0;
 }
 
 void NetworkWait::setObserver(Observer newObserver)

@@ -25,10 +25,6 @@ public:
     using Observer = std::function<void(const QString &notice)>;
     static void setObserver(Observer observer);
 
-    // How long the call running now has run, in milliseconds; 0 when none runs.
-    // Callable from any thread.
-    static qint64 runningMs();
-
     // How long a call runs before the notice shows.
     static constexpr int noticeAfterMs = 300;
 };
