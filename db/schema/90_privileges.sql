@@ -12,7 +12,7 @@ revoke update, delete on audit from divivored_app;
 -- Counters and tables the server keeps from others.
 revoke insert, update, delete on receipt_num, person_figures, checkout_terms, rate_terms, institution_zone,
     journal_locations from divivored_app;
-revoke all on login_failures, drawn_receipt_numbers, drawn_bill_numbers, session_revocations,
+revoke all on login_failures, drawn_receipt_numbers, drawn_bill_numbers, session_revocations, write_keys,
     receipt_number_starts from divivored_app;
 -- Views are only read. Written or locked through a view, the tables under it
 -- are locked with its owner's rights: the users table under the persons list's
