@@ -7,6 +7,7 @@
 #include "data/money.h"
 #include "documents/billprovider.h"
 #include "documents/billroomprovider.h"
+#include "finance/journalledwrite.h"
 #include "finance/payments.h"
 #include "framework/columndelegates.h"
 #include "login/accessmanager.h"
@@ -176,18 +177,18 @@ void AccommodationWidget::addAccommodationEntry()
     accommodationDialog->clear();
     if (const std::optional<Stream> stream = person.getStream())
         accommodationDialog->setOutDate(stream->getEnd());
+    const WriteKey key;
     AccommodationEntry stay;
-    if (!accommodationDialog->execWriting([this, &stay] { return storeNewStay(stay); }))
+    if (!accommodationDialog->execWriting([this, &stay, &key] { return storeNewStay(stay, key); }))
         return;
-    Audit::instance()->writeEntry(stayLocation(),
-                                  QStringLiteral("Добавлена запись о проживании: %1").arg(stay.toString()));
     refresh();
     emit dataChanged();
 }
 
 // The person is stored with its registration first: a stay needs it (a refusal
-// has been explained, and the dialog stays open).
-bool AccommodationWidget::storeNewStay(AccommodationEntry &stay)
+// has been explained, and the dialog stays open). The stay and its journal entry
+// are stored together under the dialog's key.
+bool AccommodationWidget::storeNewStay(AccommodationEntry &stay, const WriteKey &key)
 {
     const LoginStateManager *login = LoginStateManager::instance();
     const Person registered = person;
@@ -203,7 +204,9 @@ bool AccommodationWidget::storeNewStay(AccommodationEntry &stay)
     stay = accommodationDialog->getEntity();
     stay.setAdmin(login->getLoggedUser());
     stay.setPerson(person);
-    return Accommodation::instance()->create(stay);
+    return JournalledWrite::run(
+        key, [&stay, &key] { return Accommodation::instance()->create(stay, key); }, stayLocation(),
+        [&stay] { return QStringLiteral("Добавлена запись о проживании: %1").arg(stay.toString()); });
 }
 
 void AccommodationWidget::editAccommodationEntry(const QModelIndex &index)
@@ -214,17 +217,19 @@ void AccommodationWidget::editAccommodationEntry(const QModelIndex &index)
         refresh();
         return;
     }
+    const WriteKey key;
     AccommodationEntry stay;
-    const bool stored = accommodationDialog->execWriting([this, &stay] {
+    const bool stored = accommodationDialog->execWriting([this, &stay, &key] {
         stay = accommodationDialog->getEntity();
-        return Accommodation::instance()->update(stay) || accommodationDialog->writeFailed(stay);
+        return JournalledWrite::run(
+                   key, [&stay, &key] { return Accommodation::instance()->update(stay, key); }, stayLocation(),
+                   [&stay] { return QStringLiteral("Отредактирована запись о проживании: %1").arg(stay.toString()); })
+               || accommodationDialog->writeFailed(stay);
     });
     if (!stored) {
         reloadIfChangedElsewhere(stay);
         return;
     }
-    Audit::instance()->writeEntry(stayLocation(),
-                                  QStringLiteral("Отредактирована запись о проживании: %1").arg(stay.toString()));
     refresh();
     emit dataChanged();
 }
@@ -234,8 +239,8 @@ void AccommodationWidget::removeAccommodationEntry(const QModelIndexList &rows)
     // The button may be stale: a payment forbids deleting stays.
     if (!isStored() || paymentsModel->rowCount() > 0 || rows.isEmpty())
         return;
-    if (!removeRows(rows, [](int id) { return Accommodation::instance()->removeById(id); }, stayLocation(),
-                    QStringLiteral("Удалена запись о проживании: id = %1")))
+    if (!removeRows(rows, [](int id, const WriteKey &key) { return Accommodation::instance()->removeById(id, key); },
+                    stayLocation(), QStringLiteral("Удалена запись о проживании: id = %1")))
         return;
     if (accommodationModel->rowCount() == 0)
         person.setOrganizationInfo(std::nullopt);
@@ -280,18 +285,18 @@ void AccommodationWidget::addPayment()
     paymentsDialog->clear();
     paymentsDialog->setupFromPersonId(person.getId());
     paymentsDialog->setLeft(left, true);
+    const WriteKey key;
     Payment payment;
-    const bool stored = paymentsDialog->execWriting([this, &payment] {
+    const bool stored = paymentsDialog->execWriting([this, &payment, &key] {
         payment = paymentsDialog->getEntity();
         payment.setPerson(person);
         payment.setCassir(LoginStateManager::instance()->getLoggedUser());
-        return Payments::instance()->create(payment);
+        return JournalledWrite::run(
+            key, [&payment, &key] { return Payments::instance()->create(payment, key); }, paymentLocation(),
+            [&payment] { return QStringLiteral("Добавлена запись об оплате: %1").arg(payment.toString()); });
     });
-    if (!stored)
-        return;
-    Audit::instance()->writeEntry(paymentLocation(),
-                                  QStringLiteral("Добавлена запись об оплате: %1").arg(payment.toString()));
-    refresh();
+    if (stored)
+        refresh();
 }
 
 void AccommodationWidget::editPayment(const QModelIndex &index)
@@ -304,17 +309,19 @@ void AccommodationWidget::editPayment(const QModelIndex &index)
         return;
     }
     paymentsDialog->setLeft(left, false);
+    const WriteKey key;
     Payment payment;
-    const bool stored = paymentsDialog->execWriting([this, &payment] {
+    const bool stored = paymentsDialog->execWriting([this, &payment, &key] {
         payment = paymentsDialog->getEntity();
-        return Payments::instance()->update(payment) || paymentsDialog->writeFailed(payment);
+        return JournalledWrite::run(
+                   key, [&payment, &key] { return Payments::instance()->update(payment, key); }, paymentLocation(),
+                   [&payment] { return QStringLiteral("Отредактирована запись об оплате: %1").arg(payment.toString()); })
+               || paymentsDialog->writeFailed(payment);
     });
     if (!stored) {
         reloadIfChangedElsewhere(payment);
         return;
     }
-    Audit::instance()->writeEntry(paymentLocation(),
-                                  QStringLiteral("Отредактирована запись об оплате: %1").arg(payment.toString()));
     refresh();
 }
 
@@ -322,8 +329,8 @@ void AccommodationWidget::removePayment(const QModelIndexList &rows)
 {
     if (!paymentsOpen() || rows.isEmpty())
         return;
-    removeRows(rows, [](int id) { return Payments::instance()->removeById(id); }, paymentLocation(),
-               QStringLiteral("Удалена запись об оплате: id = %1"));
+    removeRows(rows, [](int id, const WriteKey &key) { return Payments::instance()->removeById(id, key); },
+               paymentLocation(), QStringLiteral("Удалена запись об оплате: id = %1"));
 }
 
 void AccommodationWidget::printBill()

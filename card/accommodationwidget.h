@@ -57,7 +57,7 @@ private:
     void clearShown() override;
     void writePossibleChanged() override;
     bool personStored(const Person &before);
-    bool storeNewStay(AccommodationEntry &stay);
+    bool storeNewStay(AccommodationEntry &stay, const WriteKey &key);
     bool paymentsOpen() const;
     bool canCancelRegistration() const;
 

@@ -89,7 +89,7 @@ bool CheckoutFormulas::addPeriod(CheckoutFormulaPeriod &period) const
         [&id, formulaId = period.getFormulaId()](QSqlQuery &written) {
             if (written.next())
                 id = written.value(0).toInt();
-            return std::optional<QVariantMap>{{{QStringLiteral(":id"), formulaId}}};
+            return std::optional<QVariantMap>(StayPrices::bindings(formulaId));
         });
     if (ok && id)
         period.setId(*id);
@@ -103,7 +103,7 @@ bool CheckoutFormulas::updatePeriod(CheckoutFormulaPeriod &period) const
     return updateWithConsequence(QStringLiteral("update checkout_formulas_periods set start = :start, "
                                                 "\"end\" = :end, type = :type where id = :id"),
                                  values, period, StayPrices::statement(StayPrices::Scope::Formula),
-                                 {{QStringLiteral(":id"), period.getFormulaId()}});
+                                 StayPrices::bindings(period.getFormulaId()));
 }
 
 bool CheckoutFormulas::removePeriod(int periodId) const
@@ -116,7 +116,7 @@ bool CheckoutFormulas::removePeriod(int periodId) const
             // A deletion that matched no row changes no sum.
             if (!deleted.next())
                 return std::nullopt;
-            return QVariantMap{{QStringLiteral(":id"), deleted.value(0).toInt()}};
+            return StayPrices::bindings(deleted.value(0).toInt());
         });
 }
 

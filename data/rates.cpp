@@ -62,7 +62,7 @@ bool Rates::update(Rate &rate) const
                                                 "start_date=:start,end_date=:end,size=:size,main=:main,base=:base,"
                                                 "comment=:comment,notes=:notes,formula=:formula where id=:id"),
                                  values, rate, StayPrices::statement(StayPrices::Scope::Rate),
-                                 {{QStringLiteral(":id"), rate.getId()}});
+                                 StayPrices::bindings(rate.getId()));
 }
 
 bool Rates::removeById(int id) const

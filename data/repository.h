@@ -4,6 +4,7 @@
 #include "data/transaction.h"
 #include "data/utils.h"
 #include "data/versionedrow.h"
+#include "data/writekey.h"
 
 #include <QList>
 #include <QVariantMap>
@@ -223,6 +224,57 @@ protected:
     {
         bindings.insert(QStringLiteral(":id"), entity.getId());
         return executeKept(query, statement, bindings);
+    }
+
+    // The shapes of a write made by one of the server's actions, each bound with the
+    // write's key as ":key" (a write sent again with it stores nothing).
+
+    // An action that makes the entity's row and answers its id.
+    static bool createByAction(const QString &statement, QVariantMap bindings, const WriteKey &key, T &entity)
+    {
+        bindings.insert(QStringLiteral(":key"), key.text());
+        SafeSqlQuery query;
+        if (!execute(query, statement, bindings) || !query.next() || query.isNull(0))
+            return false;
+        entity.setId(query.value(0).toInt());
+        return true;
+    }
+
+    // An action that changes the entity's row (":id") as it was read (":row_version",
+    // empty for an entity read without it) and answers the row's new version, or
+    // none when the row changed or went since: then nothing is stored and the
+    // entity is marked (VersionedRow).
+    template<typename E>
+    static bool editByAction(const QString &statement, QVariantMap bindings, const WriteKey &key, E &entity)
+    {
+        std::optional<quint32> read;
+        if constexpr (std::is_base_of<VersionedRow, E>::value)
+            read = entity.getRowVersion();
+        bindings.insert(QStringLiteral(":key"), key.text());
+        bindings.insert(QStringLiteral(":id"), entity.getId());
+        // Bound as text: the server reads it as the xid it compares with.
+        bindings.insert(QStringLiteral(":row_version"),
+                        read ? QVariant(QString::number(*read)) : QVariant(QVariant::String));
+        SafeSqlQuery query;
+        if (!execute(query, statement, bindings) || !query.next())
+            return false;
+        if (query.isNull(0)) {
+            if constexpr (std::is_base_of<VersionedRow, E>::value) {
+                if (read) {
+                    entity.setChangedElsewhere();
+                    return false;
+                }
+            }
+            return true;
+        }
+        keepVersion(entity, query.value(0).toUInt());
+        return true;
+    }
+
+    // An action on the row of the id (":id"), such as its deletion.
+    static bool actOnId(const QString &statement, int id, const WriteKey &key)
+    {
+        return execute(statement, {{QStringLiteral(":id"), id}, {QStringLiteral(":key"), key.text()}});
     }
 
     // Every row of a statement, each read by the reader (rows of any type). A

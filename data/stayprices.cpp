@@ -1,6 +1,7 @@
 #include "data/stayprices.h"
 
 #include "data/safesqlquery.h"
+#include "data/writekey.h"
 
 #include <QVariant>
 
@@ -8,19 +9,20 @@ QString StayPrices::statement(Scope scope)
 {
     switch (scope) {
     case Scope::Rate:
-        return QStringLiteral("update accommodation a    set summ = calc_accommodation_summ(a.*)     "
-                              "where a.rate = :id");
+        return QStringLiteral("select reprice_rate_stays(:key, :id)");
     case Scope::Formula:
         break;
     }
-    return QStringLiteral("update accommodation a set summ = calc_accommodation_summ(a.*) "
-                          "from rates r where a.rate = r.id and r.formula = :id ");
+    return QStringLiteral("select reprice_formula_stays(:key, :id)");
+}
+
+QVariantMap StayPrices::bindings(int id)
+{
+    return {{QStringLiteral(":id"), id}, {QStringLiteral(":key"), WriteKey().text()}};
 }
 
 bool StayPrices::update(Scope scope, int id)
 {
     SafeSqlQuery query;
-    query.prepare(statement(scope));
-    query.bindValue(QStringLiteral(":id"), id);
-    return query.safeExec();
+    return query.execute(statement(scope), bindings(id));
 }

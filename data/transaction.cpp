@@ -4,6 +4,7 @@
 #include "data/connectionfailure.h"
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
+#include "data/writekey.h"
 
 #include <QSqlError>
 
@@ -36,6 +37,30 @@ Transaction::Transaction()
         reportFailure(SQLDriver::currentDB().lastError(), QStringLiteral("begin"));
     else
         ConnectionFailure::report();
+}
+
+Transaction::Transaction(const WriteKey &key)
+    : Transaction()
+{
+    if (!open)
+        return;
+    SafeSqlQuery claim;
+    if (!claim.execute(QStringLiteral("select claim_write_key(:key)"), {{QStringLiteral(":key"), key.text()}})
+        || !claim.next()) {
+        SQLDriver::rollbackTransaction();
+        open = false;
+        return;
+    }
+    if (claim.value(0).toBool())
+        return;
+    // Stored by an earlier try: nothing is written again.
+    SQLDriver::rollbackTransaction();
+    open = false;
+    stored = true;
+    SafeSqlQuery asked;
+    if (asked.execute(QStringLiteral("select result from write_stored(:key)"), {{QStringLiteral(":key"), key.text()}})
+        && asked.next() && !asked.isNull(0))
+        result = asked.value(0).toInt();
 }
 
 Transaction::~Transaction()

@@ -428,8 +428,7 @@ select l.whom, gl.id,
        least(l.dat_out, l.dat_in + interval '2 hours' + make_interval(days => 1 + floor(l.r1 * 3)::integer)),
        1 + floor(l.r2 * 4)::integer,
        case when l.r2 < 0.9 then (l.dat_in + interval '2 hours')::date end,
-       case when l.r2 < 0.9 then case when l.n % 3 = 0 then gp.card else gp.cash end
-            when l.r2 < 0.92 then gp.refund end,
+       case when l.r2 < 0.9 then case when l.n % 3 = 0 then gp.card else gp.cash end end,
        pr.id,
        pr.id is not null and l.dat_out < now(),
        case when pr.id is not null and l.dat_out < now() then l.adm end,
@@ -439,6 +438,19 @@ join gen_lines gl on gl.n = l.service
 cross join gen_pay gp
 left join gen_property pr on l.service <= 3 and pr.kind = l.service and pr.n = 1 + l.n % 80
 order by l.n;
+
+-- A return of one paid line in fifty: a copy of the line with the return pay
+-- type, its cashier and pay date kept, linked to the line it gives back.
+create temp table gen_returns on commit drop as
+select r.id as receipt, nextval(pg_get_serial_sequence('receipts', 'id'))::integer as return_line
+from receipts r cross join gen_pay gp
+where r.id % 50 = 7 and r.pay_type in (gp.cash, gp.card);
+insert into receipts (id, ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, pay_type, property)
+select g.return_line, r.ph, r.usl, r.num, r.cassir, r.dat_start, r.dat_end, r.amount, r.pay_date, gp.refund,
+       r.property
+from gen_returns g join receipts r on r.id = g.receipt cross join gen_pay gp
+order by g.return_line;
+insert into receipt_returns (receipt, return_line) select receipt, return_line from gen_returns;
 
 insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom, date_start, date_end)
 select case when g % 10 <> 0 then (select receipt_num from base) + 150000 + g end,

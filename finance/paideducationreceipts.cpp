@@ -19,12 +19,11 @@ QString joinedStatement(const QString &joins)
 }
 
 PaidEducationReceipts::PaidEducationReceipts()
-    : PayableReceipts({QStringLiteral("insert into paid_education_receipts values(DEFAULT, :num, :lp, :pay_date, "
-                                      ":pay_type, :cassir, :whom, :start_date, :end_date) returning id"),
-                       QStringLiteral("update paid_education_receipts set num=:num, learning_program=:lp, "
-                                      "pay_date=:pay_date, pay_type=:pay_type, date_start=:start_date, "
-                                      "date_end=:end_date, cassir=:cassir where id=:id"),
-                       QStringLiteral("delete from paid_education_receipts where id = :id"),
+    : PayableReceipts({QStringLiteral("select education_receipt_store(:key, :whom, :num, :lp, :pay_date, :pay_type, "
+                                      ":start_date, :end_date)"),
+                       QStringLiteral("select education_receipt_edit(:key, :id, :row_version, :num, :lp, :pay_date, "
+                                      ":pay_type, :start_date, :end_date)"),
+                       QStringLiteral("select education_receipt_delete(:key, :id)"),
                        QStringLiteral("select per.*, per.xmin from paid_education_receipts per where id = :id"),
                        joinedStatement(QStringLiteral("left join users u on u.id = per.cassir "
                                                       "left join learning_progs lp on lp.id = per.learning_program "
@@ -32,7 +31,8 @@ PaidEducationReceipts::PaidEducationReceipts()
                        QStringLiteral("select per.* from paid_education_receipts per"),
                        joinedStatement(QStringLiteral("left join learning_progs lp on lp.id = per.learning_program "
                                                       "left join users u on u.id = per.cassir"))},
-                      {QStringLiteral("paid_education_receipts"), QStringLiteral("whom"), {}})
+                      {QStringLiteral("paid_education_receipts"), QStringLiteral("paid_education_receipt_returns"),
+                       QStringLiteral("education_receipt_return")})
 {
 }
 

@@ -11,28 +11,32 @@
 // PayableReceipt) and of its list rows. Every kind reads and writes alike and
 // differs in its statements, its values and its joined row; it gives its list
 // rows' statement and reader as `viewStatement()` and `viewEntryFromQuery`.
-// Every write is one statement.
+// Every write is one of the server's actions, made under the write's key.
 template<typename Kind, typename Receipt, typename ViewEntry>
 class PayableReceipts : public Repository<Receipt>
 {
     using Base = Repository<Receipt>;
 
 public:
-    // Inserts with the kind's values and the person.
-    bool create(Receipt &receipt) const override
+    // Stores the kind's values and the person. Without a key given, the write
+    // has one of its own.
+    bool create(Receipt &receipt) const override { return create(receipt, WriteKey()); }
+    bool create(Receipt &receipt, const WriteKey &key) const
     {
         QVariantMap values = bindings(receipt);
         values.insert(QStringLiteral(":whom"), receipt.getWhom().getId());
-        return Base::insertEntity(statements.insert, values, receipt);
+        return Base::createByAction(statements.insert, values, key, receipt);
     }
 
     // Writes the kind's values only: a receipt's person never changes once it is stored.
-    bool update(Receipt &receipt) const override
+    bool update(Receipt &receipt) const override { return update(receipt, WriteKey()); }
+    bool update(Receipt &receipt, const WriteKey &key) const
     {
-        return Base::updateEntity(statements.update, bindings(receipt), receipt);
+        return Base::editByAction(statements.update, bindings(receipt), key, receipt);
     }
 
-    bool removeById(int id) const override { return Base::execute(statements.remove, idBinding(id)); }
+    bool removeById(int id) const override { return removeById(id, WriteKey()); }
+    bool removeById(int id, const WriteKey &key) const { return Base::actOnId(statements.remove, id, key); }
 
     std::optional<Receipt> byId(int id, bool loadRelations) const override
     {
@@ -59,6 +63,8 @@ public:
 
     // Whether the card may offer to return the receipt (ReceiptReturns::possible).
     bool returnPossible(int id) const { return returns.possible(id); }
+    // Stores the return of the receipt (ReceiptReturns::store).
+    std::optional<int> storeReturn(int id, const WriteKey &key) const { return returns.store(id, key); }
 
     QList<ViewEntry> viewFor(int personId) const
     {
@@ -69,13 +75,14 @@ public:
     QList<ViewEntry> viewFor(const Person &person) const { return viewFor(person.getId()); }
 
 protected:
-    // The kind's statements, in the order of the operations that run them. A
-    // joined row holds the receipt's columns first and the blocks of what it
-    // refers to after them; the reads by id select the row's version as "xmin".
+    // The kind's statements, in the order of the operations that run them. The
+    // writes call the server's actions with the write's ":key". A joined row
+    // holds the receipt's columns first and the blocks of what it refers to
+    // after them; the reads by id select the row's version as "xmin".
     struct Statements
     {
-        QString insert;     // "… returning id", with the kind's values and ":whom"
-        QString update;     // ends with its where clause on ":id"
+        QString insert;     // the new receipt's id, from the kind's values and ":whom"
+        QString update;     // the row's new version, from ":id", ":row_version" and the kind's values
         QString remove;     // ":id"
         QString byId;       // ":id"
         QString byIdJoined; // ":id"
@@ -97,13 +104,13 @@ protected:
     static QVariantMap idBinding(int id) { return {{QStringLiteral(":id"), id}}; }
 
     // The values every kind writes: the number under the kind's placeholder,
-    // the pay type, the pay date and the cashier (NULL for what it lacks).
+    // the pay type and the pay date (NULL for what it lacks). The cashier is the
+    // server's.
     static QVariantMap paymentBindings(const Receipt &receipt, const QString &numberPlaceholder)
     {
         return {{numberPlaceholder, Utils::optionalToQVariant(receipt.getNumber())},
                 {QStringLiteral(":pay_type"), Utils::idOrNull(receipt.getPayType())},
-                {QStringLiteral(":pay_date"), Utils::optionalToQVariant(receipt.getPayDate())},
-                {QStringLiteral(":cassir"), Utils::idOrNull(receipt.getCassir())}};
+                {QStringLiteral(":pay_date"), Utils::optionalToQVariant(receipt.getPayDate())}};
     }
 
     // Only a receipt with a pay type takes the pay type and the cashier whole

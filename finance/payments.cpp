@@ -45,38 +45,33 @@ QVariantMap Payments::bindings(const Payment &payment)
             {QStringLiteral(":summ"), Money::toWholeKopecks(payment.getSumm())},
             {QStringLiteral(":pay_date"), payment.getPayDate()},
             {QStringLiteral(":pay_type"), payment.getPayType().getId()},
-            {QStringLiteral(":payer"), Utils::idOrNull(payer)},
-            {QStringLiteral(":uid"), payment.getCassir().getId()}};
+            {QStringLiteral(":payer"), Utils::idOrNull(payer)}};
 }
 
-bool Payments::create(Payment &payment) const
+// The server stores the sum in whole kopecks; so does the payment once written.
+// The cashier is the server's: whoever takes the payment.
+bool Payments::create(Payment &payment, const WriteKey &key) const
 {
-    return write(payment, false);
+    if (!createByAction(QStringLiteral("select payment_take(:key, :who, :summ, :pay_date, :pay_type, :payer)"),
+                        bindings(payment), key, payment))
+        return false;
+    payment.setSumm(Money::toWholeKopecks(payment.getSumm()));
+    return true;
 }
 
-bool Payments::update(Payment &payment) const
+bool Payments::update(Payment &payment, const WriteKey &key) const
 {
-    return write(payment, true);
+    if (!editByAction(QStringLiteral("select payment_edit(:key, :id, :row_version, :who, :summ, :pay_date, "
+                                     ":pay_type, :payer)"),
+                      bindings(payment), key, payment))
+        return false;
+    payment.setSumm(Money::toWholeKopecks(payment.getSumm()));
+    return true;
 }
 
-// The table holds the sum in whole kopecks; so does the payment once written.
-bool Payments::write(Payment &payment, bool stored) const
+bool Payments::removeById(int id, const WriteKey &key) const
 {
-    const bool written = stored
-        ? updateEntity(QStringLiteral("update payments set whom=:who,summ=:summ,pay_date=:pay_date,"
-                                      "pay_type=:pay_type,cassir=:uid,payer=:payer where id=:id"),
-                       bindings(payment), payment)
-        : insertEntity(QStringLiteral("insert into payments values(DEFAULT, :who, :summ, :pay_date, :pay_type, "
-                                      ":uid, :payer) returning id"),
-                       bindings(payment), payment);
-    if (written)
-        payment.setSumm(Money::toWholeKopecks(payment.getSumm()));
-    return written;
-}
-
-bool Payments::removeById(int id) const
-{
-    return execute(QStringLiteral("delete from payments where id = :id"), idBinding(id));
+    return actOnId(QStringLiteral("select payment_delete(:key, :id)"), id, key);
 }
 
 Payment Payments::withPayType(QSqlQuery &query) const

@@ -5,17 +5,22 @@
 #include "finance/paymentviewentry.h"
 #include "records/person.h"
 
-// The accommodation payments. Every write is one statement; its journal row is
-// written by the table's trigger inside it. Sums are stored in whole kopecks.
+// The accommodation payments. Every write is one of the server's actions, made
+// under the write's key; its journal row is written by the table's trigger inside
+// it. Sums are stored in whole kopecks.
 class Payments : public Repository<Payment>, public Singleton<Payments>
 {
 public:
     Payment fromQuery(QSqlQuery &query, int column) const override;
-    // On success the payment holds its new id and the sum as stored.
-    bool create(Payment &payment) const override;
+    // On success the payment holds its new id and the sum as stored. Without a
+    // key given, the write has one of its own.
+    bool create(Payment &payment) const override { return create(payment, WriteKey()); }
+    bool create(Payment &payment, const WriteKey &key) const;
     // On success the payment holds the sum as stored.
-    bool update(Payment &payment) const override;
-    bool removeById(int id) const override;
+    bool update(Payment &payment) const override { return update(payment, WriteKey()); }
+    bool update(Payment &payment, const WriteKey &key) const;
+    bool removeById(int id) const override { return removeById(id, WriteKey()); }
+    bool removeById(int id, const WriteKey &key) const;
     // With relations the pay type comes with its organisation and the payer
     // pay type always with one (the all-NULL block's when it has none).
     std::optional<Payment> byId(int id, bool loadRelations) const override;
@@ -34,7 +39,6 @@ public:
 
 private:
     static QVariantMap bindings(const Payment &payment);
-    bool write(Payment &payment, bool stored) const;
     Payment withRelations(QSqlQuery &query) const;
     Payment withPersonRelations(QSqlQuery &query) const;
     Payment withPayType(QSqlQuery &query) const;

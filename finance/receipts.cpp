@@ -67,7 +67,6 @@ QVariantMap Receipts::bindings(const Receipt &receipt)
 {
     return {{QStringLiteral(":usl"), receipt.getService().getId()},
             {QStringLiteral(":num"), receipt.getNumber()},
-            {QStringLiteral(":cassir"), receipt.getCassir().getId()},
             {QStringLiteral(":dat_start"), receipt.getStartDate()},
             {QStringLiteral(":dat_end"), receipt.getEndDate()},
             {QStringLiteral(":amount"), receipt.getAmount()},
@@ -76,26 +75,26 @@ QVariantMap Receipts::bindings(const Receipt &receipt)
             {QStringLiteral(":property"), Utils::idOrNull(receipt.getProperty())}};
 }
 
-bool Receipts::create(Receipt &receipt) const
+// The cashier is the server's: whoever stores the line.
+bool Receipts::create(Receipt &receipt, const WriteKey &key) const
 {
     QVariantMap values = bindings(receipt);
     values.insert(QStringLiteral(":pid"), receipt.getPerson().getId());
-    return insertEntity(QStringLiteral("insert into receipts values(DEFAULT, :pid, :usl, :num, :cassir, :dat_start, "
-                                       ":dat_end, :amount, :pay_date, :pay_type, :property) returning id"),
-                        values, receipt);
+    return createByAction(QStringLiteral("select receipt_store(:key, :pid, :usl, :num, :dat_start, :dat_end, "
+                                         ":amount, :pay_date, :pay_type, :property)"),
+                          values, key, receipt);
 }
 
-bool Receipts::update(Receipt &receipt) const
+bool Receipts::update(Receipt &receipt, const WriteKey &key) const
 {
-    return updateEntity(QStringLiteral("update receipts set usl=:usl, cassir=:cassir, dat_start=:dat_start, "
-                                       "dat_end=:dat_end, amount=:amount, pay_date=:pay_date, pay_type=:pay_type, "
-                                       "property=:property, num=:num where id = :id"),
-                        bindings(receipt), receipt);
+    return editByAction(QStringLiteral("select receipt_edit(:key, :id, :row_version, :usl, :num, :dat_start, "
+                                       ":dat_end, :amount, :pay_date, :pay_type, :property)"),
+                        bindings(receipt), key, receipt);
 }
 
-bool Receipts::removeById(int id) const
+bool Receipts::removeById(int id, const WriteKey &key) const
 {
-    return execute(QStringLiteral("delete from receipts where id = :id"), idBinding(id));
+    return actOnId(QStringLiteral("select receipt_delete(:key, :id)"), id, key);
 }
 
 std::optional<Receipt> Receipts::byId(int id, bool loadRelations) const
@@ -188,24 +187,13 @@ QString Receipts::personStatement(PersonRead read)
                           "where receipt_id in (select id from receipts where ph = :id)");
 }
 
-bool Receipts::updateReceiveStatus(int id, bool received, const QDateTime &receiveTime, const User &receiver) const
+bool Receipts::updateReceiveStatus(int id, bool received, const QDateTime &receiveTime, const WriteKey &key) const
 {
-    if (!received) {
-        return execute(QStringLiteral("update receipts set received = false, receiver = null, receive_date = null "
-                                      "where id = :id"),
-                       idBinding(id));
-    }
-    return execute(QStringLiteral("update receipts set received = true, receiver = :user, receive_date = :date "
-                                  "where id = :id"),
-                   {{QStringLiteral(":id"), id},
-                    {QStringLiteral(":user"), receiver.getId()},
-                    {QStringLiteral(":date"), receiveTime}});
-}
-
-bool Receipts::updateReceiveStatus(const Receipt &receipt, bool received, const QDateTime &receiveTime,
-                                   const User &receiver) const
-{
-    return updateReceiveStatus(receipt.getId(), received, receiveTime, receiver);
+    return execute(QStringLiteral("select receipt_mark_received(:key, :id, :received, :date)"),
+                   {{QStringLiteral(":key"), key.text()},
+                    {QStringLiteral(":id"), id},
+                    {QStringLiteral(":received"), received},
+                    {QStringLiteral(":date"), received ? QVariant(receiveTime) : QVariant(QVariant::DateTime)}});
 }
 
 std::optional<int> Receipts::drawNumber() const

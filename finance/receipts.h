@@ -11,8 +11,8 @@
 
 // The extra-service lines, the property rented with them and its hand-back,
 // and the receipt numbering that all three kinds of receipt share. Every write
-// is one statement. A return is a further line: `create` of a copy carrying
-// the return pay type.
+// is one of the server's actions, made under the write's key. A return is a
+// further line, the copy the server's return action makes of a paid one.
 class Receipts : public Repository<Receipt>, public Singleton<Receipts>
 {
 public:
@@ -25,15 +25,21 @@ public:
 
     Receipt fromQuery(QSqlQuery &query, int firstColumn) const override;
     // Never binds the line's id: a line read from a row is stored as a new row.
-    bool create(Receipt &receipt) const override;
+    // Without a key given, the write has one of its own.
+    bool create(Receipt &receipt) const override { return create(receipt, WriteKey()); }
+    bool create(Receipt &receipt, const WriteKey &key) const;
     // Leaves the line's person and its hand-back as they are stored.
-    bool update(Receipt &receipt) const override;
-    bool removeById(int id) const override;
+    bool update(Receipt &receipt) const override { return update(receipt, WriteKey()); }
+    bool update(Receipt &receipt, const WriteKey &key) const;
+    bool removeById(int id) const override { return removeById(id, WriteKey()); }
+    bool removeById(int id, const WriteKey &key) const;
     std::optional<Receipt> byId(int id, bool loadRelations) const override;
     QList<Receipt> all(bool loadRelations) const override;
 
     // Whether the card may offer to return the line (ReceiptReturns::possible).
     bool returnPossible(int id) const { return returns.possible(id); }
+    // Stores the return of the line (ReceiptReturns::store).
+    std::optional<int> storeReturn(int id, const WriteKey &key) const { return returns.store(id, key); }
 
     QList<ReceiptViewEntry> viewFor(int personId) const;
     QList<ReceiptViewEntry> viewFor(const Person &person) const;
@@ -51,10 +57,9 @@ public:
     static QString personStatement(PersonRead read);
 
     // Records (received) or cancels the hand-back of the line's item; the
-    // moment and the user count only when it is recorded.
-    bool updateReceiveStatus(int id, bool received, const QDateTime &receiveTime, const User &receiver) const;
-    bool updateReceiveStatus(const Receipt &receipt, bool received, const QDateTime &receiveTime,
-                             const User &receiver) const;
+    // moment counts only when it is recorded, and the receiver is whoever records it.
+    bool updateReceiveStatus(int id, bool received, const QDateTime &receiveTime,
+                             const WriteKey &key = WriteKey()) const;
 
     // The next number of the counter all receipts share; none after a failed
     // draw (the "SQL error" box has been shown).
@@ -73,8 +78,6 @@ private:
     Receipt withRelations(QSqlQuery &query) const;
     QList<ReceiptPropertyViewEntry> selectProperty(const QString &statement, int id) const;
 
-    // A return copies the line but for its hand-back.
-    const ReceiptReturns returns{QStringLiteral("receipts"), QStringLiteral("ph"),
-                                 {QStringLiteral("received"), QStringLiteral("receiver"),
-                                  QStringLiteral("receive_date")}};
+    const ReceiptReturns returns{QStringLiteral("receipts"), QStringLiteral("receipt_returns"),
+                                 QStringLiteral("receipt_return")};
 };

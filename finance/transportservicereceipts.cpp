@@ -19,18 +19,16 @@ QString joinedStatement()
 }
 
 TransportServiceReceipts::TransportServiceReceipts()
-    : PayableReceipts({QStringLiteral("insert into transport_services_receipts(number, route, date, amount, cost, "
-                                      "pay_type, pay_date, cassir, whom) values(:number, :route, :date, :amount, "
-                                      ":cost, :pay_type, :pay_date, :cassir, :whom) returning id"),
-                       QStringLiteral("update transport_services_receipts set number=:number, route=:route, "
-                                      "date=:date, amount=:amount, cost=:cost, pay_type=:pay_type, "
-                                      "pay_date=:pay_date, cassir=:cassir where id = :id"),
-                       QStringLiteral("delete from transport_services_receipts where id = :id"),
+    : PayableReceipts({QStringLiteral("select trip_receipt_store(:key, :whom, :number, :route, :date, :amount, "
+                                      ":pay_type, :pay_date)"),
+                       QStringLiteral("select trip_receipt_edit(:key, :id, :row_version, :number, :route, :date, "
+                                      ":amount, :pay_type, :pay_date)"),
+                       QStringLiteral("select trip_receipt_delete(:key, :id)"),
                        QStringLiteral("select *, xmin from transport_services_receipts where id = :id"),
                        joinedStatement() + QStringLiteral(" where tsr.id = :id"),
                        QStringLiteral("select * from transport_services_receipts"), joinedStatement()},
-                      {QStringLiteral("transport_services_receipts"), QStringLiteral("whom"),
-                       {QStringLiteral("external_id")}})
+                      {QStringLiteral("transport_services_receipts"), QStringLiteral("transport_service_receipt_returns"),
+                       QStringLiteral("trip_receipt_return")})
 {
 }
 
@@ -61,14 +59,13 @@ TransportServiceReceipt TransportServiceReceipts::withRelations(QSqlQuery &query
     return receipt;
 }
 
-// The cost is written as the integer 0 whatever the receipt holds.
+// The cost is the server's: 0 whatever the receipt holds.
 QVariantMap TransportServiceReceipts::bindings(const TransportServiceReceipt &receipt) const
 {
     QVariantMap values = paymentBindings(receipt, QStringLiteral(":number"));
     values.insert(QStringLiteral(":route"), receipt.getRoute().getId());
     values.insert(QStringLiteral(":date"), receipt.getDate());
     values.insert(QStringLiteral(":amount"), receipt.getAmount());
-    values.insert(QStringLiteral(":cost"), 0);
     return values;
 }
 

@@ -17,9 +17,6 @@ const int FormulaColumn = UserColumn + User::columns().width();
 const QString JoinedStatement = QStringLiteral(
     "select a.*, rm.*, rt.*, u.*, a.xmin from accommodation a join rooms rm on rm.id = a.room "
     "join rates rt on rt.id = a.rate left join users u on u.id = a.adm ");
-
-const QString SummStatement = QStringLiteral("update accommodation     set summ = calc_accommodation_summ("
-                                             "accommodation.*)     where id = :id     returning summ ");
 }
 
 QVariantMap Accommodation::idBinding(int id)
@@ -72,69 +69,39 @@ QVariantMap Accommodation::bindings(const AccommodationEntry &entry)
             {QStringLiteral(":rate"), entry.getRate().getId()}};
 }
 
-// The sum statement returns no row for a stay that is gone: its sum reads as 0.
-void Accommodation::takeSumm(QSqlQuery &query, AccommodationEntry &entry)
-{
-    entry.setSumm(query.next() ? query.value(0).toDouble() : 0);
-}
-
-// The stay's insert and its pricing in one transaction; the entry takes the new
-// id and the stored sum only when both are stored.
-bool Accommodation::insertWithSumm(const QString &statement, const QVariantMap &values,
-                                   AccommodationEntry &entry) const
-{
-    int id = entry.getId();
-    SafeSqlQuery write;
-    SafeSqlQuery summ;
-    const bool stored = executeWithConsequence(
-        write, statement, values, summ, SummStatement, [&id](QSqlQuery &written) {
-            if (written.next())
-                id = written.value(0).toInt();
-            return std::optional<QVariantMap>(idBinding(id));
-        });
-    if (!stored)
-        return false;
-    entry.setId(id);
-    takeSumm(summ, entry);
-    return true;
-}
-
-bool Accommodation::create(AccommodationEntry &entry) const
-{
-    QVariantMap values = bindings(entry);
-    const std::optional<User> admin = entry.getAdmin();
-    values.insert(QStringLiteral(":adm"), admin ? QVariant(admin->getId()) : QVariant(QVariant::Int));
-    return insertWithSumm(QStringLiteral("insert into accommodation values(DEFAULT, :id, :room, :sd, :ed, :rate, "
-                                         ":adm, DEFAULT) returning id"),
-                          values, entry);
-}
-
-bool Accommodation::update(AccommodationEntry &entry) const
-{
-    QVariantMap values = bindings(entry);
-    values.insert(QStringLiteral(":pid"), entry.getId());
-    SafeSqlQuery summ;
-    // The registering user stays as the insert stored it.
-    if (!updateWithConsequence(QStringLiteral("update accommodation set whom = :id, room = :room, dat_in = :sd, "
-                                              "dat_out = :ed, rate = :rate where id = :pid"),
-                               values, entry, summ, SummStatement, idBinding(entry.getId())))
-        return false;
-    takeSumm(summ, entry);
-    return true;
-}
-
-bool Accommodation::updateSummFor(AccommodationEntry &entry) const
+// A stay that is gone meanwhile has its sum read as 0.
+void Accommodation::takeSumm(AccommodationEntry &entry)
 {
     SafeSqlQuery query;
-    if (!execute(query, SummStatement, idBinding(entry.getId())))
+    const bool read = query.execute(QStringLiteral("select summ from accommodation where id = :id"),
+                                    idBinding(entry.getId()));
+    entry.setSumm(read && query.next() ? query.value(0).toDouble() : 0);
+}
+
+bool Accommodation::create(AccommodationEntry &entry, const WriteKey &key) const
+{
+    if (!createByAction(QStringLiteral("select stay_add(:key, :id, :room, :sd, :ed, :rate)"), bindings(entry), key,
+                        entry))
         return false;
-    takeSumm(query, entry);
+    takeSumm(entry);
     return true;
 }
 
-bool Accommodation::removeById(int id) const
+// The stay's person and registrar stay as stored.
+bool Accommodation::update(AccommodationEntry &entry, const WriteKey &key) const
 {
-    return execute(QStringLiteral("delete from accommodation where id = :id"), idBinding(id));
+    QVariantMap values = bindings(entry);
+    values.remove(QStringLiteral(":id"));
+    if (!editByAction(QStringLiteral("select stay_edit(:key, :id, :row_version, :room, :sd, :ed, :rate)"), values,
+                      key, entry))
+        return false;
+    takeSumm(entry);
+    return true;
+}
+
+bool Accommodation::removeById(int id, const WriteKey &key) const
+{
+    return actOnId(QStringLiteral("select stay_delete(:key, :id)"), id, key);
 }
 
 std::optional<AccommodationEntry> Accommodation::byId(int id, bool loadRelations) const

@@ -8,16 +8,21 @@
 
 class CheckoutFormula;
 
-// The stays. A stay's sum is computed by the server (calc_accommodation_summ)
-// and stored with the stay: a stay and its sum are written together or not at
-// all, and the entry then holds the stored sum.
+// The stays. Every write is one of the server's actions, made under the write's
+// key. A stay's sum is computed by the server (calc_accommodation_summ) and
+// stored with the stay; a written entry then holds the stored sum.
 class Accommodation : public Repository<AccommodationEntry>, public Singleton<Accommodation>
 {
 public:
     AccommodationEntry fromQuery(QSqlQuery &query, int firstColumn) const override;
-    bool create(AccommodationEntry &entry) const override;
-    bool update(AccommodationEntry &entry) const override;
-    bool removeById(int id) const override;
+    // Without a key given, the write has one of its own. The registrar is the
+    // server's: whoever adds the stay.
+    bool create(AccommodationEntry &entry) const override { return create(entry, WriteKey()); }
+    bool create(AccommodationEntry &entry, const WriteKey &key) const;
+    bool update(AccommodationEntry &entry) const override { return update(entry, WriteKey()); }
+    bool update(AccommodationEntry &entry, const WriteKey &key) const;
+    bool removeById(int id) const override { return removeById(id, WriteKey()); }
+    bool removeById(int id, const WriteKey &key) const;
     std::optional<AccommodationEntry> byId(int id, bool loadRelations) const override;
     QList<AccommodationEntry> all(bool loadRelations) const override;
 
@@ -34,14 +39,13 @@ public:
     QPair<int, int> getLifetime(int accommodationId) const;
     QPair<int, int> getLifetime(const AccommodationEntry &entry) const;
 
-    // Re-price every stay at the rate, or whose rate uses the formula. Single
-    // statements opening no transaction: rate and period changes run them in theirs.
+    // Re-price every stay at the rate, or whose rate uses the formula (the
+    // server's re-pricing action). Rate and period changes run them in their own
+    // transactions (StayPrices).
     bool updateSummsForRate(int rateId) const;
     bool updateSummsForRate(const Rate &rate) const;
     bool updateSummsForFormula(int formulaId) const;
     bool updateSummsForFormula(const CheckoutFormula &formula) const;
-    // Re-prices the entry's stay and puts the stored sum into the entry.
-    bool updateSummFor(AccommodationEntry &entry) const;
 
     // The statements of a person's stays (":id" the person), for comparing
     // them with the server's own time.
@@ -51,8 +55,8 @@ public:
 private:
     static QVariantMap bindings(const AccommodationEntry &entry);
     static QVariantMap idBinding(int id);
-    static void takeSumm(QSqlQuery &query, AccommodationEntry &entry);
-    bool insertWithSumm(const QString &statement, const QVariantMap &values, AccommodationEntry &entry) const;
+    // Puts the stored sum of the entry's stay into the entry.
+    static void takeSumm(AccommodationEntry &entry);
     AccommodationEntry withRelations(QSqlQuery &query) const;
     AccommodationEntry withFormula(QSqlQuery &query) const;
     AccommodationViewEntry viewEntryFromQuery(QSqlQuery &query, int firstColumn) const;

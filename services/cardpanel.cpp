@@ -1,6 +1,6 @@
 #include "services/cardpanel.h"
 
-#include "data/audit.h"
+#include "finance/journalledwrite.h"
 #include "data/paytypes.h"
 #include "data/versionedrow.h"
 #include "framework/cells.h"
@@ -47,8 +47,8 @@ int CardPanel::rowId(const QModelIndex &index, int column)
     return Cells::value(index, column).toInt();
 }
 
-bool CardPanel::removeRows(const QModelIndexList &indexes, const std::function<bool(int id)> &removeById,
-                           const QString &location, const QString &entry)
+bool CardPanel::removeRows(const QModelIndexList &indexes, const RemoveById &removeById, const QString &location,
+                           const QString &entry)
 {
     if (!SureDialog::ask(this, indexes.size()))
         return false;
@@ -59,9 +59,10 @@ bool CardPanel::removeRows(const QModelIndexList &indexes, const std::function<b
     for (const QModelIndex &index : indexes)
         ids.append(rowId(index));
     std::sort(ids.begin(), ids.end(), std::greater<int>());
+    // Each removal and its journal entry are stored together, under a key of their own.
     for (const int id : qAsConst(ids)) {
-        if (removeById(id) && !location.isEmpty())
-            Audit::instance()->writeEntry(location, entry.arg(id));
+        const WriteKey key;
+        JournalledWrite::run(key, [&] { return removeById(id, key); }, location, [&] { return entry.arg(id); });
     }
     refresh();
     return true;
@@ -76,13 +77,4 @@ void CardPanel::reloadIfChangedElsewhere(const VersionedRow &row)
 void CardPanel::showInvalidReceipt()
 {
     Messages::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Некорректная квитанция"));
-}
-
-std::optional<PayType> CardPanel::returnPayType()
-{
-    std::optional<PayType> returnType = PayTypes::instance()->getReturn();
-    if (!returnType)
-        Messages::critical(this, QStringLiteral("Ошибка"),
-                           QStringLiteral("Не задан способ оплаты с атрибутом \"Возврат\""));
-    return returnType;
 }

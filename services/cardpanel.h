@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/paytype.h"
+#include "data/writekey.h"
 #include "records/person.h"
 
 #include <QModelIndex>
@@ -56,39 +56,29 @@ protected:
 
     // The id in a column of the index's row (the row's own id in column 0).
     static int rowId(const QModelIndex &index, int column = 0);
-    // Asks once, removes each row by its id and reloads; false when the user kept
-    // the rows. Each removal is journalled under the location, as the entry with
-    // the id for %1; without a location, none is.
-    bool removeRows(const QModelIndexList &indexes, const std::function<bool(int id)> &removeById,
+    // Asks once, removes each row by its id (under the removal's key) and
+    // reloads; false when the user kept the rows. Each removal is journalled under
+    // the location, as the entry with the id for %1; without a location, none is.
+    using RemoveById = std::function<bool(int id, const WriteKey &key)>;
+    bool removeRows(const QModelIndexList &indexes, const RemoveById &removeById,
                     const QString &location = QString(), const QString &entry = QString());
     // A write refused for a change made elsewhere offers to load the rows as stored.
     void reloadIfChangedElsewhere(const VersionedRow &row);
     void showInvalidReceipt();
 
-    // Stores a further row of the index's receipt with the return pay type; the
-    // row's cashier and pay date stay. Nothing is asked, journalled or confirmed.
+    // Asks the server to return the index's receipt: a further row, its copy with
+    // the return pay type, the row's cashier and pay date kept. Nothing is asked,
+    // journalled or confirmed; a refusal has its box.
     template<typename Repository>
     void storeReturn(const QModelIndex &index)
     {
-        const std::optional<PayType> returnType = returnPayType();
-        if (!returnType)
-            return;
-        auto receipt = Repository::instance()->byId(rowId(index), false);
-        if (!receipt) {
-            showInvalidReceipt();
-            return;
-        }
-        receipt->setPayType(returnType);
-        if (Repository::instance()->create(*receipt))
+        if (Repository::instance()->storeReturn(rowId(index), WriteKey()))
             refresh();
     }
 
     Person person;
 
 private:
-    // The return pay type; the error box when there is none.
-    std::optional<PayType> returnPayType();
-
     // Persons handed over by the card; a write request that stored one raises it.
     int personsHanded = 0;
     bool writePossible = false;

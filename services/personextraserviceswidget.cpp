@@ -4,6 +4,7 @@
 #include "documents/actform2provider.h"
 #include "documents/receiptprovider.h"
 #include "finance/printedreceipt.h"
+#include "finance/journalledwrite.h"
 #include "finance/receipts.h"
 #include "framework/cells.h"
 #include "framework/columndelegates.h"
@@ -110,7 +111,8 @@ void PersonExtraServicesWidget::add()
 {
     receiptDialog->fetch();
     receiptDialog->clear();
-    const bool written = runReceiptDialog([this] {
+    const WriteKey key;
+    const bool written = runReceiptDialog([this, &key] {
         // The person is written with every sale; a write the card refused stores no receipt.
         if (!requestWrite())
             return false;
@@ -119,7 +121,7 @@ void PersonExtraServicesWidget::add()
             return false;
         receipt.setPerson(person);
         receipt.setCassir(LoginStateManager::instance()->getLoggedUser());
-        return Receipts::instance()->create(receipt);
+        return JournalledWrite::run(key, [&] { return Receipts::instance()->create(receipt, key); });
     });
     if (written)
         refresh();
@@ -130,11 +132,12 @@ void PersonExtraServicesWidget::append(const QModelIndex &index)
     receiptDialog->fetch();
     receiptDialog->clear();
     receiptDialog->setNumber(rowId(index, ReceiptViewEntry::Number));
-    const bool written = runReceiptDialog([this] {
+    const WriteKey key;
+    const bool written = runReceiptDialog([this, &key] {
         Receipt receipt = receiptDialog->getEntity();
         receipt.setPerson(person);
         receipt.setCassir(LoginStateManager::instance()->getLoggedUser());
-        return Receipts::instance()->create(receipt);
+        return JournalledWrite::run(key, [&] { return Receipts::instance()->create(receipt, key); });
     });
     if (written)
         refresh();
@@ -143,7 +146,7 @@ void PersonExtraServicesWidget::append(const QModelIndex &index)
 // Deletions are not journalled here, unlike on the other receipt panels.
 void PersonExtraServicesWidget::remove(const QModelIndexList &indexes)
 {
-    removeRows(indexes, [](int id) { return Receipts::instance()->removeById(id); });
+    removeRows(indexes, [](int id, const WriteKey &key) { return Receipts::instance()->removeById(id, key); });
 }
 
 void PersonExtraServicesWidget::edit(const QModelIndex &index)
@@ -155,10 +158,12 @@ void PersonExtraServicesWidget::edit(const QModelIndex &index)
         showInvalidReceipt();
         return;
     }
+    const WriteKey key;
     Receipt receipt;
-    const bool written = receiptDialog->execWriting([this, &receipt] {
+    const bool written = receiptDialog->execWriting([this, &receipt, &key] {
         receipt = receiptDialog->getEntity();
-        return Receipts::instance()->update(receipt) || receiptDialog->writeFailed(receipt);
+        return JournalledWrite::run(key, [&] { return Receipts::instance()->update(receipt, key); })
+               || receiptDialog->writeFailed(receipt);
     });
     if (written)
         refresh();
@@ -178,10 +183,12 @@ void PersonExtraServicesWidget::receive(const QModelIndex &index)
         showInvalidReceipt();
         return;
     }
-    const bool written = receiveDialog->execWriting([this, receiptId] {
-        return Receipts::instance()->updateReceiveStatus(receiptId, receiveDialog->isReceived(),
-                                                         receiveDialog->getDateTime(),
-                                                         LoginStateManager::instance()->getLoggedUser());
+    const WriteKey key;
+    const bool written = receiveDialog->execWriting([this, receiptId, &key] {
+        return JournalledWrite::run(key, [&] {
+            return Receipts::instance()->updateReceiveStatus(receiptId, receiveDialog->isReceived(),
+                                                             receiveDialog->getDateTime(), key);
+        });
     });
     if (written)
         refresh();

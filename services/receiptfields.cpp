@@ -3,6 +3,7 @@
 #include "data/paytypes.h"
 #include "framework/cells.h"
 #include "login/accessmanager.h"
+#include "platform/clock.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -34,13 +35,20 @@ bool mayEditNumber()
     return AccessManager::instance()->canWrite(QStringLiteral("receipt_num"));
 }
 
+// A new receipt takes a pay type in force today, and never the return's: a
+// return is made of a paid receipt by its own button (the server refuses others).
 void fillPayTypes(QComboBox *box)
 {
     box->clear();
     box->addItem(QStringLiteral("Ожидает оплаты"), 0);
+    const QDate today = Clock::today();
     const QList<PayType> payTypes = PayTypes::instance()->allWithoutPayers(false);
-    for (const PayType &payType : payTypes)
-        box->addItem(payType.getName(), payType.getId());
+    for (const PayType &payType : payTypes) {
+        const bool inForce = (payType.getStartDate().isNull() || payType.getStartDate() <= today)
+                             && (payType.getEndDate().isNull() || today <= payType.getEndDate());
+        if (payType.getType() != -1 && inForce)
+            box->addItem(payType.getName(), payType.getId());
+    }
 }
 
 void selectPayType(QComboBox *box, const std::optional<PayType> &payType)

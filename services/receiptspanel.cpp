@@ -75,12 +75,7 @@ bool ReceiptsPanel::personStored()
     return isStored() || requestWrite();
 }
 
-void ReceiptsPanel::audit(const QString &description) const
-{
-    Audit::instance()->writeEntry(location, description);
-}
-
-void ReceiptsPanel::removeReceipts(const QModelIndexList &indexes, const std::function<bool(int id)> &removeById)
+void ReceiptsPanel::removeReceipts(const QModelIndexList &indexes, const RemoveById &removeById)
 {
     removeRows(indexes, removeById, location, QStringLiteral("Удалена запись: id = %1"));
 }

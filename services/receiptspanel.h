@@ -50,11 +50,12 @@ protected:
     // Asks the card to store a new person; false when it is still not stored.
     // A stored person is not written again.
     bool personStored();
-    void audit(const QString &description) const;
     // Asks once, removes each row with removeById, audits each removal, reloads.
-    void removeReceipts(const QModelIndexList &indexes, const std::function<bool(int id)> &removeById);
+    void removeReceipts(const QModelIndexList &indexes, const RemoveById &removeById);
 
     Logbook *logbook;
+    // Where the panel's additions, changes and deletions are journalled.
+    const QString location;
 
 private:
     void showPerson() override;
@@ -63,7 +64,6 @@ private:
     QModelIndexList selectedRows() const;
     void updateAddButton();
 
-    const QString location;
     const int printableColumn;
     ReceiptProvider *receiptProvider;
     QTableView *table = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "finance/journalledwrite.h"
 #include "framework/entitytablemodel.h"
 #include "services/numberandcashier.h"
 #include "services/receiptspanel.h"
@@ -25,17 +26,22 @@ public:
     {
         receiptDialog->fetch();
         receiptDialog->clear();
+        const WriteKey key;
         Receipt receipt;
-        const bool written = receiptDialog->execWriting([this, &receipt] {
+        const bool written = receiptDialog->execWriting([this, &receipt, &key] {
             if (!personStored())
                 return false;
             receipt = receiptDialog->getEntity();
             receipt.setWhom(person);
             const Repository &receipts = *Repository::instance();
-            return applyNumberAndCashier(receipt, receipts) && receipts.create(receipt);
+            return applyNumberAndCashier(receipt, receipts)
+                   && JournalledWrite::run(
+                       key, [&] { return receipts.create(receipt, key); }, location,
+                       [&] { return QStringLiteral("Добавлена запись: %1").arg(receipt.toString()); },
+                       [&receipt](int made) { receipt.setId(made); });
         });
         if (written)
-            stored(receipt, QStringLiteral("Добавлена запись: %1"));
+            stored(receipt);
     }
 
     // A row gone meanwhile runs no dialog, so no other receipt is written over.
@@ -46,22 +52,27 @@ public:
             showInvalidReceipt();
             return;
         }
+        const WriteKey key;
         Receipt receipt;
-        const bool written = receiptDialog->execWriting([this, &receipt] {
+        const bool written = receiptDialog->execWriting([this, &receipt, &key] {
             receipt = receiptDialog->getEntity();
             const Repository &receipts = *Repository::instance();
             return applyNumberAndCashier(receipt, receipts)
-                   && (receipts.update(receipt) || receiptDialog->writeFailed(receipt));
+                   && (JournalledWrite::run(
+                           key, [&] { return receipts.update(receipt, key); }, location,
+                           [&] { return QStringLiteral("Отредактирована запись: %1").arg(receipt.toString()); })
+                       || receiptDialog->writeFailed(receipt));
         });
         if (written)
-            stored(receipt, QStringLiteral("Отредактирована запись: %1"));
+            stored(receipt);
         else
             reloadIfChangedElsewhere(receipt);
     }
 
     void remove(const QModelIndexList &indexes) override
     {
-        removeReceipts(indexes, [](int id) { return Repository::instance()->removeById(id); });
+        removeReceipts(indexes,
+                       [](int id, const WriteKey &key) { return Repository::instance()->removeById(id, key); });
     }
 
     void makeReturn(const QModelIndex &index) override
@@ -95,9 +106,9 @@ private:
         return Repository::instance()->returnPossible(rowId(index));
     }
 
-    void stored(const Receipt &receipt, const QString &description)
+    // The receipt and its journal entry are stored: it is confirmed and shown.
+    void stored(const Receipt &receipt)
     {
-        audit(description.arg(receipt.toString()));
         sendPaymentCallback(receipt);
         refresh();
     }

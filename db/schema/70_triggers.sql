@@ -38,26 +38,9 @@ $$;
 create trigger accommodation_price
     before insert or update of whom, room, dat_in, dat_out, rate on accommodation
     for each row execute function accommodation_price();
--- The sum is the server's: a statement that writes a different one stores the
--- sum the stay's rate and formula give. A superuser's connection where nobody
--- logged in (loading data) stores sums as given. (Neither function names a
--- table, and the functions they call are named with their schema, so they need
--- no search path of their own, which would cost every stay of a re-pricing.)
-create function accommodation_summ_kept() returns trigger
-language plpgsql as $$
-begin
-    if public.superuser_session() and public.logged_user_id() is null then
-        return new;
-    end if;
-    new.summ := public.calc_accommodation_summ(new);
-    return new;
-end;
-$$;
-
-create trigger accommodation_summ_kept
-    before update of summ on accommodation
-    for each row when (new.summ is distinct from old.summ)
-    execute function accommodation_summ_kept();
+-- Only the server's actions write stays (77_money.sql): a stay's own write and
+-- the re-pricing of a rate's or formula's stays store the sum its rate and
+-- formula give.
 
 -- The persons list's figures follow every change of stays and payments (both
 -- have their person in whom); a re-pricing that leaves a sum as it was changes none.

@@ -14,6 +14,11 @@ revoke insert, update, delete on receipt_num, person_figures, checkout_terms, ra
     journal_locations from divivored_app;
 revoke all on login_failures, drawn_receipt_numbers, drawn_bill_numbers, session_revocations, write_keys,
     receipt_number_starts from divivored_app;
+-- Money is written through the server's actions only (77_money.sql): the login
+-- reads payments, receipts with their returns, stays and their sums.
+revoke insert, update, delete, truncate on payments, receipts, paid_education_receipts,
+    transport_services_receipts, accommodation, receipt_returns, paid_education_receipt_returns,
+    transport_service_receipt_returns, receipt_num from divivored_app;
 -- Views are only read. Written or locked through a view, the tables under it
 -- are locked with its owner's rights: the users table under the persons list's
 -- view, which every login and every journal entry waits on.
@@ -48,7 +53,10 @@ revoke execute on function password_digest(text), store_password(integer, text),
     checked_password_holder(text, text, integer), password_check_opened(integer, text, integer),
     next_receipt_number(), receipt_number_drawn(integer, bytea, boolean), bill_number_drawn(integer, bytea, boolean),
     receipt_number_start_set(integer, integer, integer), drawn_number(text, bigint, text),
-    refresh_person_figures(integer[]), refresh_person_links(integer[]), refresh_rate_terms(integer[]) from public;
+    refresh_person_figures(integer[]), refresh_person_links(integer[]), refresh_rate_terms(integer[]),
+    versioned_row(regclass, integer, xid), receipt_return_of(regclass, integer, text[]),
+    receipt_deleted(regclass, integer), stays_repriced(integer[], text), write_key_fresh(uuid),
+    settle_write_key(uuid, integer) from public;
 revoke execute on procedure password_check_settled(bigint, boolean, bigint, bigint) from public;
 -- The server's own connection runs the steps of the checks and the draws, and nothing else.
 grant execute on function password_check_opened(integer, text, integer), receipt_number_drawn(integer, bytea, boolean),

@@ -20,11 +20,15 @@ begin
             where c.relnamespace = 'public'::regnamespace and c.relkind in ('r', 'p') and c.relname <> 'audit'
               and (has_table_privilege('divivored_app', c.oid, 'insert')
                    or has_table_privilege('divivored_app', c.oid, 'update')
-                   or has_table_privilege('divivored_app', c.oid, 'delete')))
+                   or has_table_privilege('divivored_app', c.oid, 'delete')
+                   -- and the money the server's actions write for it (77_money.sql)
+                   or c.relname in ('payments', 'receipts', 'paid_education_receipts',
+                                    'transport_services_receipts', 'accommodation')))
         select c.oid::regclass as name, c.relname
         from pg_catalog.pg_class c
         where c.oid in (select w.oid from written w)
-           or (c.relname not in ('person_figures', 'checkout_terms', 'rate_terms')
+           or (c.relname not in ('person_figures', 'checkout_terms', 'rate_terms', 'receipt_returns',
+                                 'paid_education_receipt_returns', 'transport_service_receipt_returns')
                and not exists (select 1 from pg_catalog.pg_trigger t
                                where t.tgrelid = c.oid and t.tgfoid = 'audit_row_change'::regproc)
                and exists (select 1 from pg_catalog.pg_constraint k
@@ -39,8 +43,13 @@ begin
         end if;
         execute format('create trigger %I after insert or delete on %s for each row '
                        'execute function audit_row_change(%L)', target.relname || '_journal', target.name, place);
-        execute format('create trigger %I after update on %s for each row when (old.* is distinct from new.*) '
+        -- A stay whose sum alone changes is re-priced: the re-pricing journals itself once.
+        execute format('create trigger %I after update on %s for each row when (%s) '
                        'execute function audit_row_change(%L)', target.relname || '_journal_update', target.name,
+                       case when target.relname = 'accommodation'
+                            then '(old.id, old.whom, old.room, old.dat_in, old.dat_out, old.rate, old.adm) is distinct '
+                                 'from (new.id, new.whom, new.room, new.dat_in, new.dat_out, new.rate, new.adm)'
+                            else 'old.* is distinct from new.*' end,
                        place);
     end loop;
 end;

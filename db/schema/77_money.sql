@@ -1,0 +1,829 @@
+-- Money is written through the server's actions only: the program's login
+-- reads payments, the three kinds of receipt, stays and their sums, and writes
+-- none of them (90_privileges.sql). Each action below is one thing a user does
+-- in the program (take, edit or delete a payment; store, edit, delete or
+-- return a receipt; mark a line received; add, edit or delete a stay; re-price
+-- a rate's or a formula's stays). It takes what the user chose and nothing the
+-- server derives, checks the right and the whole resulting state, stamps the
+-- cashier, receiver or registrar and the sums, and is journalled once: the
+-- row's journal entry of 95_journal.sql, or the re-pricing's own entry.
+--
+-- Every action carries the key of the write (57_write_keys.sql): sent again
+-- with a key whose write is stored, it stores nothing and answers what the
+-- first one made. Refusals are plain sentences (check_violation), which the
+-- program shows as they stand.
+
+-- Which receipt each return gives money back for: one return per receipt, and
+-- a return only of a stored one. A returned receipt is not deleted while its
+-- return stands; a deleted return frees its receipt.
+create table receipt_returns (
+    receipt     integer primary key references receipts,
+    return_line integer not null unique references receipts on delete cascade
+);
+create table paid_education_receipt_returns (
+    receipt        integer primary key references paid_education_receipts,
+    return_receipt integer not null unique references paid_education_receipts on delete cascade
+);
+create table transport_service_receipt_returns (
+    receipt        integer primary key references transport_services_receipts,
+    return_receipt integer not null unique references transport_services_receipts on delete cascade
+);
+
+-- What holds whatever writes it.
+alter table payments add constraint payments_summ_not_negative check (summ >= 0);
+alter table receipts add constraint receipts_amount_positive check (amount > 0 and amount <= 999999999);
+alter table transport_services_receipts
+    add constraint transport_services_receipts_amount_positive check (amount > 0 and amount <= 9999),
+    add constraint transport_services_receipts_cost_not_negative check (cost >= 0);
+
+-- A receipt of the return pay type is the return of one stored receipt: it
+-- stands only with its link, made by the return action in the same transaction.
+create function return_linked() returns trigger
+language plpgsql set search_path = public, pg_temp as $$
+declare
+    linked boolean;
+begin
+    if not exists (select 1 from pay_type t where t.id = new.pay_type and t.type = -1) then
+        return null;
+    end if;
+    execute format('select exists (select 1 from %s l where l.%I = $1)', tg_argv[0], tg_argv[1])
+        into linked using new.id;
+    if not linked then
+        raise exception using errcode = 'check_violation',
+                              message = 'Возврат оформляется только кнопкой «Возврат» на оплаченной квитанции';
+    end if;
+    return null;
+end;
+$$;
+
+create constraint trigger receipts_return_linked after insert or update of pay_type on receipts
+    deferrable initially deferred for each row execute function return_linked('receipt_returns', 'return_line');
+create constraint trigger paid_education_receipts_return_linked
+    after insert or update of pay_type on paid_education_receipts
+    deferrable initially deferred for each row
+    execute function return_linked('paid_education_receipt_returns', 'return_receipt');
+create constraint trigger transport_services_receipts_return_linked
+    after insert or update of pay_type on transport_services_receipts
+    deferrable initially deferred for each row
+    execute function return_linked('transport_service_receipt_returns', 'return_receipt');
+
+-- Refuses with a sentence for people.
+create function refuse(sentence text) returns void
+language plpgsql as $$
+begin
+    raise exception using errcode = 'check_violation', message = sentence;
+end;
+$$;
+
+-- Whether the action goes on under its key: the key is new, or this
+-- transaction claimed it already; false when an earlier write with it stands.
+create function write_key_fresh(key uuid) returns boolean
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    if claim_write_key(key) then
+        return true;
+    end if;
+    return exists (select 1 from write_keys w
+                   where w.key = write_key_fresh.key and w.xmin::text = pg_catalog.pg_current_xact_id()::xid::text);
+end;
+$$;
+
+-- What the stored write of the key made.
+create function write_key_result(key uuid) returns integer
+language sql stable security definer set search_path = public, pg_temp as $$
+    select w.result from write_keys w where w.key = write_key_result.key;
+$$;
+
+-- A pay type a new or changed row takes: one that exists, is no return (a
+-- return is made by the return action only) and is in force on one of the
+-- dates (valid from its start to its end, both included).
+create function require_pay_type(pay_type_id integer, dates date[], return_allowed boolean default false)
+returns pay_type
+language plpgsql stable set search_path = public, pg_temp as $$
+declare
+    chosen pay_type;
+begin
+    select * into chosen from pay_type t where t.id = pay_type_id;
+    if not found then
+        perform refuse('Способ оплаты не найден');
+    end if;
+    if chosen.type = -1 and not return_allowed then
+        perform refuse('Возврат оформляется только кнопкой «Возврат» на оплаченной квитанции');
+    end if;
+    if not exists (select 1 from unnest(dates) d(day)
+                   where d.day is not null
+                     and (chosen.date_start is null or chosen.date_start <= d.day)
+                     and (chosen.date_end is null or d.day <= chosen.date_end)) then
+        perform refuse(format('Способ оплаты «%s» не действует на дату оплаты', chosen.name));
+    end if;
+    return chosen;
+end;
+$$;
+
+-- The pay type the row will have, checked only when it is new to the row: an
+-- edit keeps a stored pay type that has since gone out of force.
+create function require_changed_pay_type(pay_type_id integer, stored integer, dates date[],
+                                         return_allowed boolean default false) returns void
+language plpgsql stable set search_path = public, pg_temp as $$
+begin
+    if pay_type_id is not null and pay_type_id is distinct from stored then
+        perform require_pay_type(pay_type_id, dates, return_allowed);
+    end if;
+end;
+$$;
+
+create function require_person(person_id integer) returns void
+language plpgsql stable set search_path = public, pg_temp as $$
+begin
+    if person_id is null or not exists (select 1 from ph_person p where p.id = person_id) then
+        perform refuse('Физическое лицо не найдено');
+    end if;
+end;
+$$;
+
+-- A row an edit or deletion names, locked; none when it is gone or was changed
+-- since the version the user saw (the program then offers to load it again).
+create function versioned_row(kind regclass, row_id integer, version xid) returns jsonb
+language plpgsql set search_path = public, pg_temp as $$
+declare
+    found_row jsonb;
+begin
+    execute format('select to_jsonb(r) || jsonb_build_object(''xmin'', r.xmin::text) from %s r where r.id = $1 '
+                   'and ($2 is null or r.xmin = $2) for update', kind)
+        into found_row using row_id, version;
+    return found_row;
+end;
+$$;
+
+-- The row's version now, for an edit sent again after it was stored.
+create function row_version(kind regclass, row_id integer) returns xid
+language plpgsql stable set search_path = public, pg_temp as $$
+declare
+    version xid;
+begin
+    execute format('select r.xmin from %s r where r.id = $1', kind) into version using row_id;
+    return version;
+end;
+$$;
+
+-- Payments -------------------------------------------------------------------
+
+-- A payment's sum: a positive one for money paid or given back, none for a
+-- contract's pay type (the contract pays).
+create function require_payment(person_id integer, summ numeric, pay_date timestamp, pay_type_id integer,
+                                payer_id integer, stored payments) returns void
+language plpgsql stable set search_path = public, pg_temp as $$
+declare
+    kind integer;
+begin
+    perform require_person(person_id);
+    if pay_date is null then
+        perform refuse('Дата оплаты должна быть указана');
+    end if;
+    if pay_type_id is null then
+        perform refuse('Способ оплаты должен быть выбран');
+    end if;
+    -- A payment may be booked on a pay type valid on the day, or on one of the person's stays.
+    perform require_changed_pay_type(pay_type_id, stored.pay_type,
+                                     array[pay_date::date, current_date]
+                                     || array(select d from accommodation a
+                                              cross join lateral (values (a.dat_in::date), (a.dat_out::date)) v(d)
+                                              where a.whom = person_id),
+                                     true);
+    if payer_id is not null and payer_id is distinct from stored.payer
+       and not exists (select 1 from pay_type t where t.id = payer_id) then
+        perform refuse('Договор плательщика не найден');
+    end if;
+    select t.type into kind from pay_type t where t.id = pay_type_id;
+    if summ is null or summ < 0 or summ > 9999999999.99 or summ <> round(summ, 2) then
+        perform refuse('Сумма оплаты указана неверно');
+    end if;
+    if kind = 0 and summ <> 0 then
+        perform refuse('Оплата по договору не содержит суммы: её вносит плательщик');
+    end if;
+    if kind <> 0 and summ = 0 then
+        perform refuse('Сумма оплаты должна быть больше нуля');
+    end if;
+end;
+$$;
+
+create function payment_take(key uuid, person_id integer, summ numeric, pay_date timestamp, pay_type_id integer,
+                             payer_id integer) returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    made integer;
+begin
+    perform check_write_right(array['accm_payments']);
+    if not write_key_fresh(key) then
+        return write_key_result(key);
+    end if;
+    perform require_payment(person_id, summ, pay_date, pay_type_id, payer_id, null);
+    insert into payments (whom, summ, pay_date, pay_type, cassir, payer)
+    values (person_id, summ, pay_date, pay_type_id, row_writer(), payer_id)
+    returning id into made;
+    perform settle_write_key(key, made);
+    return made;
+end;
+$$;
+
+-- The payment's new version; none when it changed or went since the user saw it.
+-- Its cashier stays.
+create function payment_edit(key uuid, payment_id integer, version xid, person_id integer, summ numeric,
+                             pay_date timestamp, pay_type_id integer, payer_id integer) returns xid
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    stored payments;
+    written xid;
+begin
+    perform check_write_right(array['accm_payments']);
+    if not write_key_fresh(key) then
+        return row_version('public.payments', payment_id);
+    end if;
+    stored := jsonb_populate_record(null::payments, versioned_row('public.payments', payment_id, version));
+    if stored.id is null then
+        return null;
+    end if;
+    perform require_payment(person_id, summ, pay_date, pay_type_id, payer_id, stored);
+    update payments p
+    set whom = person_id, summ = payment_edit.summ, pay_date = payment_edit.pay_date, pay_type = pay_type_id,
+        payer = payer_id
+    where p.id = payment_id
+    returning p.xmin into written;
+    return written;
+end;
+$$;
+
+create function payment_delete(key uuid, payment_id integer) returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform check_write_right(array['accm_payments']);
+    if write_key_fresh(key) then
+        delete from payments p where p.id = payment_id;
+    end if;
+end;
+$$;
+
+-- Receipts of the three kinds ------------------------------------------------
+
+-- The return pay type in force today (the seeds make one).
+create function return_pay_type() returns integer
+language plpgsql stable set search_path = public, pg_temp as $$
+declare
+    chosen integer;
+begin
+    select t.id into chosen from pay_type t
+    where t.type = -1 and (t.date_start is null or t.date_start <= current_date)
+      and (t.date_end is null or current_date <= t.date_end)
+    order by t.id limit 1;
+    if chosen is null then
+        perform refuse('Не задан способ оплаты с атрибутом "Возврат"');
+    end if;
+    return chosen;
+end;
+$$;
+
+-- Whether the stored receipt of the kind is a return, or has one.
+create function receipt_returned(kind regclass, receipt_id integer) returns boolean
+language plpgsql stable set search_path = public, pg_temp as $$
+declare
+    returned boolean;
+begin
+    execute format('select exists (select 1 from %s l where l.receipt = $1)', return_links(kind))
+        into returned using receipt_id;
+    return returned;
+end;
+$$;
+
+create function return_links(kind regclass) returns regclass
+language sql immutable as $$
+    select case kind::text
+               when 'receipts' then 'public.receipt_returns'
+               when 'paid_education_receipts' then 'public.paid_education_receipt_returns'
+               else 'public.transport_service_receipt_returns'
+           end::regclass;
+$$;
+
+-- Whether an edit changes any of the given columns of the stored row but the one kept.
+create function changes_besides(stored jsonb, changed jsonb, kept text) returns boolean
+language sql immutable as $$
+    select exists (select 1 from jsonb_each(changed) c where c.key <> kept and c.value is distinct from stored -> c.key);
+$$;
+
+-- An edit of a stored receipt: a return stays the return it is (only its number
+-- may change) and a returned receipt keeps what its return repeats; neither
+-- becomes the other but through the return action.
+create function require_receipt_edit(kind regclass, stored jsonb, changed jsonb) returns void
+language plpgsql stable set search_path = public, pg_temp as $$
+declare
+    number_column text := case kind::text when 'transport_services_receipts' then 'number' else 'num' end;
+begin
+    if is_return((stored ->> 'pay_type')::integer) then
+        if changes_besides(stored, changed, number_column) then
+            perform refuse('Возврат не изменяется: он повторяет возвращённую квитанцию');
+        end if;
+    elsif receipt_returned(kind, (stored ->> 'id')::integer) and changes_besides(stored, changed, number_column) then
+        perform refuse('Эта квитанция уже возвращена: изменить её можно, только удалив возврат');
+    end if;
+end;
+$$;
+
+-- The cashier of an edited receipt: who took the money. A receipt that an edit
+-- makes take money names the editor; one that took money keeps its cashier.
+create function edited_cashier(stored_pay_type integer, stored_cashier integer, pay_type_id integer) returns integer
+language sql stable set search_path = public, pg_temp as $$
+    select case when takes_money(pay_type_id) and not takes_money(stored_pay_type) then row_writer()
+                when pay_type_id is null and stored_pay_type is null then stored_cashier
+                when stored_pay_type is null then row_writer()
+                else stored_cashier end;
+$$;
+
+-- The return of a stored receipt: a copy of it with the return pay type, its
+-- cashier and pay date kept (the cashier gives back what they took), but the
+-- columns a return does not copy. Only a receipt that took money and was not
+-- returned is returned, once. The new return's id.
+create function receipt_return_of(kind regclass, receipt_id integer, uncopied text[]) returns integer
+language plpgsql set search_path = public, pg_temp as $$
+declare
+    original jsonb;
+    made integer;
+    copied text;
+begin
+    execute format('select to_jsonb(r) from %s r where r.id = $1 for update', kind) into original using receipt_id;
+    if original is null then
+        perform refuse('Квитанция не найдена');
+    end if;
+    if is_return((original ->> 'pay_type')::integer) then
+        perform refuse('Возврат не возвращается');
+    end if;
+    if not takes_money((original ->> 'pay_type')::integer) then
+        perform refuse('Вернуть можно только квитанцию, по которой приняты деньги');
+    end if;
+    if receipt_returned(kind, receipt_id) then
+        perform refuse('Эта квитанция уже возвращена');
+    end if;
+    select string_agg(quote_ident(a.attname), ', ' order by a.attnum) into copied
+    from pg_catalog.pg_attribute a
+    where a.attrelid = kind and a.attnum > 0 and not a.attisdropped
+      and a.attname <> all (array['id', 'pay_type'] || uncopied);
+    execute format('insert into %1$s (%2$s, pay_type) select %2$s, $2 from %1$s where id = $1 returning id',
+                   kind, copied)
+        into made using receipt_id, return_pay_type();
+    execute format('insert into %s values ($1, $2)', return_links(kind)) using receipt_id, made;
+    return made;
+end;
+$$;
+
+-- A receipt's deletion: a returned receipt stays while its return does.
+create function receipt_deleted(kind regclass, receipt_id integer) returns void
+language plpgsql set search_path = public, pg_temp as $$
+begin
+    if receipt_returned(kind, receipt_id) then
+        perform refuse('Квитанция возвращена: сначала удалите её возврат');
+    end if;
+    execute format('delete from %s r where r.id = $1', kind) using receipt_id;
+end;
+$$;
+
+-- Extra-service lines.
+
+create function require_receipt_line(service integer, amount integer, pay_date date, pay_type_id integer,
+                                     stored_pay_type integer) returns void
+language plpgsql stable set search_path = public, pg_temp as $$
+begin
+    if service is null or not exists (select 1 from extra_usl u where u.id = service) then
+        perform refuse('Услуга не найдена');
+    end if;
+    if amount is null or amount < 1 or amount > 999999999 then
+        perform refuse('Количество должно быть от 1 до 999999999');
+    end if;
+    perform require_changed_pay_type(pay_type_id, stored_pay_type, array[pay_date, current_date]);
+end;
+$$;
+
+create function receipt_store(key uuid, person_id integer, service integer, number integer, starts timestamp,
+                              ends timestamp, amount integer, pay_date date, pay_type_id integer,
+                              property_id integer) returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    made integer;
+begin
+    perform check_write_right(array['ph_person']);
+    if not write_key_fresh(key) then
+        return write_key_result(key);
+    end if;
+    perform require_person(person_id);
+    perform require_receipt_line(service, amount, pay_date, pay_type_id, null);
+    insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, pay_type, property)
+    values (person_id, service, coalesce(number, 0), row_writer(), starts, ends, amount, pay_date, pay_type_id,
+            property_id)
+    returning id into made;
+    perform settle_write_key(key, made);
+    return made;
+end;
+$$;
+
+create function receipt_edit(key uuid, receipt_id integer, version xid, service integer, number integer,
+                             starts timestamp, ends timestamp, amount integer, pay_date date, pay_type_id integer,
+                             property_id integer) returns xid
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    stored jsonb;
+    written xid;
+begin
+    perform check_write_right(array['ph_person']);
+    if not write_key_fresh(key) then
+        return row_version('public.receipts', receipt_id);
+    end if;
+    stored := versioned_row('public.receipts', receipt_id, version);
+    if stored is null then
+        return null;
+    end if;
+    perform require_receipt_edit('public.receipts', stored,
+                                 jsonb_build_object('usl', service, 'num', coalesce(number, 0),
+                                                    'dat_start', starts, 'dat_end', ends, 'amount', amount,
+                                                    'pay_date', pay_date, 'pay_type', pay_type_id,
+                                                    'property', property_id));
+    perform require_receipt_line(service, amount, pay_date, pay_type_id, (stored ->> 'pay_type')::integer);
+    update receipts r
+    set usl = service, num = coalesce(number, 0), dat_start = starts, dat_end = ends,
+        amount = receipt_edit.amount, pay_date = receipt_edit.pay_date, pay_type = pay_type_id,
+        property = property_id,
+        cassir = coalesce(edited_cashier((stored ->> 'pay_type')::integer, (stored ->> 'cassir')::integer,
+                                         pay_type_id), r.cassir)
+    where r.id = receipt_id
+    returning r.xmin into written;
+    return written;
+end;
+$$;
+
+create function receipt_delete(key uuid, receipt_id integer) returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform check_write_right(array['ph_person']);
+    if write_key_fresh(key) then
+        perform receipt_deleted('public.receipts', receipt_id);
+    end if;
+end;
+$$;
+
+create function receipt_return(key uuid, receipt_id integer) returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    made integer;
+begin
+    perform check_write_right(array['ph_person']);
+    if not write_key_fresh(key) then
+        return write_key_result(key);
+    end if;
+    made := receipt_return_of('public.receipts', receipt_id, array['received', 'receiver', 'receive_date']);
+    perform settle_write_key(key, made);
+    return made;
+end;
+$$;
+
+-- Marks a line received (by the session's user, at the moment chosen) or not.
+create function receipt_mark_received(key uuid, receipt_id integer, received boolean, moment timestamp)
+returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform check_write_right(array['ph_person']);
+    if not write_key_fresh(key) then
+        return;
+    end if;
+    if received and moment is null then
+        perform refuse('Дата получения должна быть указана');
+    end if;
+    update receipts r
+    set received = coalesce(receipt_mark_received.received, false),
+        receiver = case when receipt_mark_received.received then row_writer() end,
+        receive_date = case when receipt_mark_received.received then moment end
+    where r.id = receipt_id;
+end;
+$$;
+
+-- Paid-education receipts.
+
+create function require_education_receipt(program integer, pay_date date, pay_type_id integer,
+                                          stored_pay_type integer) returns void
+language plpgsql stable set search_path = public, pg_temp as $$
+begin
+    if program is null or not exists (select 1 from learning_progs l where l.id = program) then
+        perform refuse('Образовательная программа не найдена');
+    end if;
+    perform require_changed_pay_type(pay_type_id, stored_pay_type, array[pay_date, current_date]);
+end;
+$$;
+
+create function education_receipt_store(key uuid, person_id integer, number integer, program integer,
+                                        pay_date date, pay_type_id integer, starts date, ends date)
+returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    made integer;
+begin
+    perform check_write_right(array['ph_person']);
+    if not write_key_fresh(key) then
+        return write_key_result(key);
+    end if;
+    perform require_person(person_id);
+    perform require_education_receipt(program, pay_date, pay_type_id, null);
+    insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom, date_start,
+                                         date_end)
+    values (number, program, pay_date, pay_type_id, case when pay_type_id is not null then row_writer() end,
+            person_id, starts, ends)
+    returning id into made;
+    perform settle_write_key(key, made);
+    return made;
+end;
+$$;
+
+create function education_receipt_edit(key uuid, receipt_id integer, version xid, number integer,
+                                       program integer, pay_date date, pay_type_id integer, starts date,
+                                       ends date) returns xid
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    stored jsonb;
+    written xid;
+begin
+    perform check_write_right(array['ph_person']);
+    if not write_key_fresh(key) then
+        return row_version('public.paid_education_receipts', receipt_id);
+    end if;
+    stored := versioned_row('public.paid_education_receipts', receipt_id, version);
+    if stored is null then
+        return null;
+    end if;
+    perform require_receipt_edit('public.paid_education_receipts', stored,
+                                 jsonb_build_object('num', number, 'learning_program', program,
+                                                    'pay_date', pay_date, 'pay_type', pay_type_id,
+                                                    'date_start', starts, 'date_end', ends));
+    perform require_education_receipt(program, pay_date, pay_type_id, (stored ->> 'pay_type')::integer);
+    update paid_education_receipts r
+    set num = number, learning_program = program, pay_date = education_receipt_edit.pay_date,
+        pay_type = pay_type_id, date_start = starts, date_end = ends,
+        cassir = case when pay_type_id is null then null
+                      else edited_cashier((stored ->> 'pay_type')::integer, (stored ->> 'cassir')::integer,
+                                          pay_type_id) end
+    where r.id = receipt_id
+    returning r.xmin into written;
+    return written;
+end;
+$$;
+
+create function education_receipt_delete(key uuid, receipt_id integer) returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform check_write_right(array['ph_person']);
+    if write_key_fresh(key) then
+        perform receipt_deleted('public.paid_education_receipts', receipt_id);
+    end if;
+end;
+$$;
+
+create function education_receipt_return(key uuid, receipt_id integer) returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    made integer;
+begin
+    perform check_write_right(array['ph_person']);
+    if not write_key_fresh(key) then
+        return write_key_result(key);
+    end if;
+    made := receipt_return_of('public.paid_education_receipts', receipt_id, array[]::text[]);
+    perform settle_write_key(key, made);
+    return made;
+end;
+$$;
+
+-- Transport receipts: the cost is always 0 (the sum comes from the route's
+-- rate) and the outside logbook's id is never written here.
+
+create function require_trip_receipt(route integer, amount integer, pay_date date, pay_type_id integer,
+                                     stored_pay_type integer) returns void
+language plpgsql stable set search_path = public, pg_temp as $$
+begin
+    if route is null or not exists (select 1 from extra_usl u where u.id = route) then
+        perform refuse('Маршрут не найден');
+    end if;
+    if amount is null or amount < 1 or amount > 9999 then
+        perform refuse('Количество должно быть от 1 до 9999');
+    end if;
+    perform require_changed_pay_type(pay_type_id, stored_pay_type, array[pay_date, current_date]);
+end;
+$$;
+
+create function trip_receipt_store(key uuid, person_id integer, number integer, route integer, moment timestamp,
+                                   amount integer, pay_type_id integer, pay_date date) returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    made integer;
+begin
+    perform check_write_right(array['ph_person']);
+    if not write_key_fresh(key) then
+        return write_key_result(key);
+    end if;
+    perform require_person(person_id);
+    perform require_trip_receipt(route, amount, pay_date, pay_type_id, null);
+    insert into transport_services_receipts (number, route, date, amount, cost, pay_type, pay_date, cassir, whom)
+    values (trip_receipt_store.number, route, moment, amount, 0, pay_type_id, pay_date,
+            case when pay_type_id is not null then row_writer() end, person_id)
+    returning id into made;
+    perform settle_write_key(key, made);
+    return made;
+end;
+$$;
+
+create function trip_receipt_edit(key uuid, receipt_id integer, version xid, number integer, route integer,
+                                  moment timestamp, amount integer, pay_type_id integer, pay_date date)
+returns xid
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    stored jsonb;
+    written xid;
+begin
+    perform check_write_right(array['ph_person']);
+    if not write_key_fresh(key) then
+        return row_version('public.transport_services_receipts', receipt_id);
+    end if;
+    stored := versioned_row('public.transport_services_receipts', receipt_id, version);
+    if stored is null then
+        return null;
+    end if;
+    perform require_receipt_edit('public.transport_services_receipts', stored,
+                                 jsonb_build_object('number', number, 'route', route, 'date', moment,
+                                                    'amount', amount, 'pay_type', pay_type_id,
+                                                    'pay_date', pay_date));
+    perform require_trip_receipt(route, amount, pay_date, pay_type_id, (stored ->> 'pay_type')::integer);
+    update transport_services_receipts r
+    set number = trip_receipt_edit.number, route = trip_receipt_edit.route, date = moment,
+        amount = trip_receipt_edit.amount, cost = 0, pay_type = pay_type_id, pay_date = trip_receipt_edit.pay_date,
+        cassir = case when pay_type_id is null then null
+                      else edited_cashier((stored ->> 'pay_type')::integer, (stored ->> 'cassir')::integer,
+                                          pay_type_id) end
+    where r.id = receipt_id
+    returning r.xmin into written;
+    return written;
+end;
+$$;
+
+create function trip_receipt_delete(key uuid, receipt_id integer) returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform check_write_right(array['ph_person']);
+    if write_key_fresh(key) then
+        perform receipt_deleted('public.transport_services_receipts', receipt_id);
+    end if;
+end;
+$$;
+
+create function trip_receipt_return(key uuid, receipt_id integer) returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    made integer;
+begin
+    perform check_write_right(array['ph_person']);
+    if not write_key_fresh(key) then
+        return write_key_result(key);
+    end if;
+    made := receipt_return_of('public.transport_services_receipts', receipt_id, array['external_id']);
+    perform settle_write_key(key, made);
+    return made;
+end;
+$$;
+
+-- Stays -----------------------------------------------------------------------
+
+-- A stay names a room and a rate, and ends after it starts, within a hundred
+-- years (its sum is kept in ten digits of roubles). Its sum is the server's
+-- (accommodation_price, 70_triggers.sql).
+create function require_stay(room integer, rate integer, dat_in timestamp, dat_out timestamp) returns void
+language plpgsql stable set search_path = public, pg_temp as $$
+begin
+    if room is null or not exists (select 1 from rooms r where r.id = room) then
+        perform refuse('Номер должен быть выбран!');
+    end if;
+    if rate is null or not exists (select 1 from rates r where r.id = rate) then
+        perform refuse('Тариф должен быть выбран!');
+    end if;
+    if dat_in is null or dat_out is null or dat_out < dat_in then
+        perform refuse('Дата заезда должна быть раньше даты выезда!');
+    end if;
+    if dat_out > dat_in + interval '100 years' then
+        perform refuse('Проживание не может быть длиннее 100 лет!');
+    end if;
+end;
+$$;
+
+create function stay_add(key uuid, person_id integer, room integer, dat_in timestamp, dat_out timestamp,
+                         rate integer) returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    made integer;
+begin
+    perform check_write_right(array['ph_person']);
+    if not write_key_fresh(key) then
+        return write_key_result(key);
+    end if;
+    perform require_person(person_id);
+    perform require_stay(room, rate, dat_in, dat_out);
+    insert into accommodation (whom, room, dat_in, dat_out, rate, adm)
+    values (person_id, room, dat_in, dat_out, rate, row_writer())
+    returning id into made;
+    perform settle_write_key(key, made);
+    return made;
+end;
+$$;
+
+-- The stay's new version; none when it changed or went since the user saw it.
+-- Its person and registrar stay.
+create function stay_edit(key uuid, stay_id integer, version xid, room integer, dat_in timestamp,
+                          dat_out timestamp, rate integer) returns xid
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    written xid;
+begin
+    perform check_write_right(array['ph_person']);
+    if not write_key_fresh(key) then
+        return row_version('public.accommodation', stay_id);
+    end if;
+    if versioned_row('public.accommodation', stay_id, version) is null then
+        return null;
+    end if;
+    perform require_stay(room, rate, dat_in, dat_out);
+    update accommodation a
+    set room = stay_edit.room, dat_in = stay_edit.dat_in, dat_out = stay_edit.dat_out, rate = stay_edit.rate
+    where a.id = stay_id
+    returning a.xmin into written;
+    return written;
+end;
+$$;
+
+create function stay_delete(key uuid, stay_id integer) returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform check_write_right(array['ph_person']);
+    if write_key_fresh(key) then
+        delete from accommodation a where a.id = stay_id;
+    end if;
+end;
+$$;
+
+-- Re-pricing: the stays of a rate or of a formula's rates take the sums their
+-- rate and formula now give, after a change of the rate's costs or of the
+-- formula's periods (made in the same transaction). One journal entry tells
+-- which rate or formula, how many stays, and their total before and after;
+-- the stays' own entries are not repeated for a sum alone (95_journal.sql).
+create function stays_repriced(rate_ids integer[], subject text) returns integer
+language plpgsql set search_path = public, pg_temp as $$
+declare
+    counted integer;
+    changed integer;
+    before numeric;
+    after numeric;
+begin
+    with priced as (
+        select a.id, a.summ as before, calc_accommodation_summ(a.*) as after
+        from accommodation a where a.rate = any(rate_ids)
+    ), written as (
+        update accommodation a set summ = p.after
+        from priced p where a.id = p.id and a.summ is distinct from p.after
+        returning 1
+    )
+    select count(*), coalesce(sum(p.before), 0), coalesce(sum(p.after), 0), (select count(*) from written)
+      into counted, before, after, changed
+    from priced p;
+    if changed > 0 then
+        insert into audit (date, who, wher, what)
+        values (now(), row_writer(), 'accommodation',
+                format('Пересчитаны суммы проживаний (%s): проживаний %s, изменено %s; сумма до %s, после %s',
+                       subject, counted, changed, to_char(before, 'FM9999999999990.00'),
+                       to_char(after, 'FM9999999999990.00')));
+    end if;
+    return changed;
+end;
+$$;
+
+create function reprice_rate_stays(key uuid, rate_id integer) returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform check_write_right(array['rates']);
+    if not write_key_fresh(key) then
+        return 0;
+    end if;
+    return stays_repriced(array[rate_id],
+                          format('тариф %s «%s»', rate_id, (select r.name from rates r where r.id = rate_id)));
+end;
+$$;
+
+create function reprice_formula_stays(key uuid, formula_id integer) returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform check_write_right(array['count_hour']);
+    if not write_key_fresh(key) then
+        return 0;
+    end if;
+    return stays_repriced(array(select r.id from rates r where r.formula = formula_id),
+                          format('расчётная формула %s «%s»', formula_id,
+                                 (select f.name from checkout_formulas f where f.id = formula_id)));
+end;
+$$;
