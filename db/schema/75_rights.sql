@@ -347,9 +347,10 @@ $$;
 
 -- A person's bill number is one the session drew (get_new_bill_number) for
 -- that person, or the one the person has; no statement sets another. A drawn
--- number goes to the first person given it, and to no other.
+-- number goes to the first person given it, and to no other: the draws are the
+-- server's, bound here for the login's write of the person.
 create function bill_number_kept() returns trigger
-language plpgsql set search_path = public, pg_temp as $$
+language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     if writes_as_given() or new.bill_num = 0 or drawn_for('public.drawn_bill_numbers', new.bill_num, new.id) then
         return new;

@@ -1,0 +1,502 @@
+#include "data/sqldriver.h"
+#include "data/writekey.h"
+#include "login/loginstatemanager.h"
+#include "testdatabase.h"
+#include "testusers.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+using TestDatabase::ownerValue;
+
+// Money is written through the server's actions only: the program's login
+// holds no write on the money tables and reaches them through no function but
+// the actions; each action checks the right and the whole resulting state,
+// stamps the cashier, stores a write once under its key, and a re-pricing is
+// journalled once.
+class TestMoneyActions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void loginWritesNoMoneyTable();
+    void onlyTheActionsReachTheMoneyTables();
+    void violationsAreRefused_data();
+    void violationsAreRefused();
+    void rawStatementsAreRefused_data();
+    void rawStatementsAreRefused();
+    void writeSentAgainIsStoredOnce_data();
+    void writeSentAgainIsStoredOnce();
+    void returnNamesOnlyTheCashierItGivesBackFor();
+    void editThatTakesMoneyNamesTheEditor();
+    void repricingIsJournalledOnce();
+
+private:
+    // The outcome of one statement on the program's connection, run for the logged user.
+    struct Outcome
+    {
+        bool ok = false;
+        QVariant value;
+        QString error;
+        QString state;
+    };
+    static Outcome runAsLogged(const QString &statement);
+    void logIn(const QString &password, int id);
+    QString withIds(QString statement) const;
+    int stored(const QString &action);
+    static QString moneyState();
+
+    QMap<QString, int> ids;
+};
+
+namespace {
+const QString adminPassword = QStringLiteral("money-admin");
+const QString registrarPassword = QStringLiteral("money-registrar");
+const QString nobodyPassword = QStringLiteral("money-nobody");
+
+// The money tables, and the functions that write them for the program.
+const QStringList moneyTables = {"payments", "receipts", "paid_education_receipts", "transport_services_receipts",
+                                 "accommodation", "receipt_num", "receipt_returns",
+                                 "paid_education_receipt_returns", "transport_service_receipt_returns"};
+const QStringList actions = {"payment_take", "payment_edit", "payment_delete", "receipt_store", "receipt_edit",
+                             "receipt_delete", "receipt_return", "receipt_mark_received", "education_receipt_store",
+                             "education_receipt_edit", "education_receipt_delete", "education_receipt_return",
+                             "trip_receipt_store", "trip_receipt_edit", "trip_receipt_delete", "trip_receipt_return",
+                             "stay_add", "stay_edit", "stay_delete", "reprice_rate_stays", "reprice_formula_stays",
+                             // the counter's: a draw and the numbering dialog's change
+                             "get_new_receipt_number", "get_new_bill_number", "set_receipt_number_start"};
+}
+
+void TestMoneyActions::initTestCase()
+{
+    QVERIFY(TestDatabase::open());
+    ids["admin"] = TestUsers::create(QStringLiteral("Кассирова Анна"), adminPassword).getId();
+    ids["registrar"] = TestUsers::create(QStringLiteral("Регистраторова Вера"), registrarPassword).getId();
+    ids["nobody"] = TestUsers::create(QStringLiteral("Безправов Борис"), nobodyPassword).getId();
+    QVERIFY(ids["admin"] > 0 && ids["registrar"] > 0 && ids["nobody"] > 0);
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update permissions set rd = true, wr = true where usr = :admin"),
+                                     {{":admin", ids["admin"]}}));
+    QVERIFY(TestUsers::grant(ids["registrar"], QStringLiteral("ph_person"), true, true));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral(
+        "insert into org_info (id, name, usl_name) values (901, 'Головная', 'ГО');"
+        "insert into rooms values (911, '101', 1, 2, null, null, 901);"
+        "insert into rates values (921, 'Место', 'Стандарт', 1000, 100, null, null, 1, true, null, null, null,"
+        " (select min(id) from checkout_formulas));"
+        "insert into pay_type values (61, 'Наличные', 1, null, null, null, null),"
+        " (62, 'Договор', 0, null, null, null, 7800), (63, 'Старая карта', 1, null, '2000-01-01', '2001-01-01', null);"
+        "insert into extra_usl (id, name, rate, param) values (101, 'Прокат', 150, 2), (102, 'Экскурсия', 500, 0);"
+        "insert into learning_progs values (121, 'Охрана труда', 72, 3001, true, 15000, false, 'Договор');"
+        "insert into ph_person (id, surname, name) values (161, 'Иванов', 'Иван'), (162, 'Петров', 'Пётр');")));
+    ids["return"] = ownerValue(QStringLiteral("select min(id) from pay_type where type = -1")).toInt();
+
+    // The stored money the violations meet, written by the administrator through the actions.
+    logIn(adminPassword, ids["admin"]);
+    ids["stay"] = stored("stay_add(gen_random_uuid(), 161, 911, '2024-03-01 14:00', '2024-03-05 12:00', 921)");
+    ids["payment"] = stored("payment_take(gen_random_uuid(), 161, 500, '2024-03-01 15:00', 61, null)");
+    ids["paid"] = stored("receipt_store(gen_random_uuid(), 161, 101, 0, '2024-03-01 15:00', '2024-03-03 15:00', 2,"
+                         " '2024-03-01', 61, null)");
+    ids["unpaid"] = stored("receipt_store(gen_random_uuid(), 161, 101, 0, '2024-03-01 15:00', '2024-03-03 15:00', 1,"
+                           " null, null, null)");
+    ids["returned"] = stored("receipt_store(gen_random_uuid(), 161, 101, 0, '2024-03-02 15:00', '2024-03-03 15:00',"
+                             " 3, '2024-03-02', 61, null)");
+    ids["returnLine"] = stored("receipt_return(gen_random_uuid(), :returned)");
+    ids["education"] = stored("education_receipt_store(gen_random_uuid(), 161, null, 121, '2024-03-01', 61,"
+                              " '2024-03-01', '2024-03-10')");
+    ids["contract"] = stored("education_receipt_store(gen_random_uuid(), 161, null, 121, '2024-03-01', 62,"
+                             " '2024-03-01', '2024-03-10')");
+    ids["educationReturn"] = stored("education_receipt_return(gen_random_uuid(), :education)");
+    ids["trip"] = stored("trip_receipt_store(gen_random_uuid(), 161, null, 102, '2024-03-02 09:00', 2, 61,"
+                         " '2024-03-02')");
+    ids["tripReturn"] = stored("trip_receipt_return(gen_random_uuid(), :trip)");
+}
+
+TestMoneyActions::Outcome TestMoneyActions::runAsLogged(const QString &statement)
+{
+    Outcome outcome;
+    QSqlQuery query(SQLDriver::getDB());
+    outcome.ok = query.exec(statement);
+    if (!outcome.ok)
+        outcome.error = query.lastError().text() + QStringLiteral(" [") + query.lastError().nativeErrorCode()
+                        + QStringLiteral("]");
+    else if (query.next())
+        outcome.value = query.value(0);
+    return outcome;
+}
+
+void TestMoneyActions::logIn(const QString &password, int id)
+{
+    if (LoginStateManager::instance()->getLoggedUser().getId() != id)
+        QVERIFY(LoginStateManager::instance()->login(password));
+    QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), id);
+}
+
+QString TestMoneyActions::withIds(QString statement) const
+{
+    // Longest names first, so that no name replaces the start of a longer one.
+    QStringList names = ids.keys();
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &name : qAsConst(names))
+        statement.replace(QLatin1Char(':') + name, QString::number(ids.value(name)));
+    return statement;
+}
+
+int TestMoneyActions::stored(const QString &action)
+{
+    const Outcome outcome = runAsLogged(QStringLiteral("select ") + withIds(action));
+    if (!outcome.ok || outcome.value.toInt() <= 0)
+        qWarning() << action << outcome.error;
+    return outcome.value.toInt();
+}
+
+// Every money row and link, and the journal's size, as the owner reads them.
+QString TestMoneyActions::moneyState()
+{
+    QStringList parts;
+    for (const QString &table : moneyTables)
+        parts << QStringLiteral("(select coalesce(string_agg(t::text, ',' order by t::text), '') from %1 t)").arg(table);
+    return ownerValue(QStringLiteral("select md5(concat_ws('|', %1, (select count(*) from audit)))")
+                          .arg(parts.join(QStringLiteral(", "))))
+        .toString();
+}
+
+void TestMoneyActions::loginWritesNoMoneyTable()
+{
+    for (const QString &table : moneyTables) {
+        for (const char *privilege : {"insert", "update", "delete", "truncate", "references", "trigger"}) {
+            QVERIFY2(!ownerValue(QStringLiteral("select has_table_privilege('divivored_app', :table, :privilege)"),
+                                 {{":table", table}, {":privilege", QString::fromLatin1(privilege)}})
+                          .toBool(),
+                     qPrintable(table + QLatin1Char(' ') + QLatin1String(privilege)));
+        }
+        for (const char *privilege : {"insert", "update"}) {
+            QVERIFY2(!ownerValue(QStringLiteral("select has_any_column_privilege('divivored_app', :table, :privilege)"),
+                                 {{":table", table}, {":privilege", QString::fromLatin1(privilege)}})
+                          .toBool(),
+                     qPrintable(table + QStringLiteral(" columns ") + QLatin1String(privilege)));
+        }
+    }
+}
+
+// A function whose body writes a money table is an action, or one the login
+// cannot run (a step of an action), and no trigger of a table the login writes
+// runs one: the program reaches money through the actions alone.
+void TestMoneyActions::onlyTheActionsReachTheMoneyTables()
+{
+    const QString writes = QStringLiteral("(insert\\s+into|update|delete\\s+from|truncate)\\s+(only\\s+)?(public\\.)?(%1)\\M")
+                               .arg(moneyTables.join(QLatin1Char('|')));
+    QSqlQuery query(TestDatabase::ownerConnection());
+    query.prepare(QStringLiteral(
+        "select p.proname, has_function_privilege('divivored_app', p.oid, 'execute'), p.prosecdef,"
+        " exists (select 1 from pg_trigger t join pg_class c on c.oid = t.tgrelid where t.tgfoid = p.oid"
+        "         and (has_table_privilege('divivored_app', c.oid, 'insert')"
+        "              or has_table_privilege('divivored_app', c.oid, 'update')"
+        "              or has_table_privilege('divivored_app', c.oid, 'delete')))"
+        " from pg_proc p where p.pronamespace = 'public'::regnamespace"
+        " and (p.prosrc ~* :writes or p.prosrc ~* 'format\\(''(insert into|delete from|update) %1\\$?s')"));
+    query.bindValue(QStringLiteral(":writes"), writes);
+    QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+    int seen = 0;
+    while (query.next()) {
+        ++seen;
+        const QString name = query.value(0).toString();
+        const bool runnable = query.value(1).toBool();
+        QVERIFY2(!query.value(3).toBool(), qPrintable(name + QStringLiteral(": fired by the login's writes")));
+        QVERIFY2(!runnable || actions.contains(name) || !query.value(2).toBool(),
+                 qPrintable(name + QStringLiteral(": writes money for the login, and is no action")));
+    }
+    // The check saw the actions' own steps at least.
+    QVERIFY(seen >= 5);
+    for (const QString &action : actions) {
+        QVERIFY2(ownerValue(QStringLiteral("select bool_and(has_function_privilege('divivored_app', p.oid, 'execute')"
+                                           " and p.prosecdef) from pg_proc p where p.proname = :name"),
+                            {{":name", action}})
+                     .toBool(),
+                 qPrintable(action));
+    }
+}
+
+void TestMoneyActions::violationsAreRefused_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("refusal");
+
+    const QString admin = adminPassword;
+    const auto take = [](const QString &summ, const QString &payType) {
+        return QStringLiteral("payment_take(gen_random_uuid(), 161, %1, '2024-03-02 10:00', %2, null)")
+            .arg(summ, payType);
+    };
+    QTest::newRow("payment: negative") << admin << take("-1", "61") << "Сумма оплаты указана неверно";
+    QTest::newRow("payment: zero") << admin << take("0", "61") << "Сумма оплаты должна быть больше нуля";
+    QTest::newRow("payment: beyond bounds") << admin << take("10000000000", "61") << "Сумма оплаты указана неверно";
+    QTest::newRow("payment: part of a kopeck") << admin << take("10.005", "61") << "Сумма оплаты указана неверно";
+    QTest::newRow("payment: a sum on a contract") << admin << take("100", "62") << "Оплата по договору не содержит";
+    QTest::newRow("payment: pay type out of force") << admin << take("100", "63") << "не действует на дату";
+    QTest::newRow("payment: no such pay type") << admin << take("100", "6999") << "Способ оплаты не найден";
+    QTest::newRow("payment: no person") << admin
+                                        << "payment_take(gen_random_uuid(), 99999, 10, '2024-03-02 10:00', 61, null)"
+                                        << "Физическое лицо не найдено";
+    QTest::newRow("payment: the wrong right") << registrarPassword << take("100", "61") << "Нет права на запись";
+    QTest::newRow("payment: edited negative")
+        << admin << "payment_edit(gen_random_uuid(), :payment, null, 161, -1000, '2024-03-01 15:00', 61, null)"
+        << "Сумма оплаты указана неверно";
+    QTest::newRow("payment: deleted without the right")
+        << registrarPassword << "payment_delete(gen_random_uuid(), :payment)" << "Нет права на запись";
+
+    const auto line = [](const QString &amount, const QString &payType) {
+        return QStringLiteral("receipt_store(gen_random_uuid(), 161, 101, 0, '2024-03-01 15:00', '2024-03-02 15:00', "
+                              "%1, '2024-03-01', %2, null)")
+            .arg(amount, payType);
+    };
+    QTest::newRow("line: stored as a return") << admin << line("1", ":return") << "только кнопкой «Возврат»";
+    QTest::newRow("line: zero") << admin << line("0", "61") << "Количество должно быть";
+    QTest::newRow("line: negative") << admin << line("-1000", "61") << "Количество должно быть";
+    QTest::newRow("line: pay type out of force") << admin << line("1", "63") << "не действует на дату";
+    QTest::newRow("line: the wrong right") << nobodyPassword << line("1", "61") << "Нет права на запись";
+    QTest::newRow("line: edited negative")
+        << admin
+        << "receipt_edit(gen_random_uuid(), :paid, null, 101, 0, '2024-03-01 15:00', '2024-03-03 15:00', -1000, "
+           "'2024-03-01', 61, null)"
+        << "Количество должно быть";
+    QTest::newRow("line: edited into a return")
+        << admin
+        << "receipt_edit(gen_random_uuid(), :paid, null, 101, 0, '2024-03-01 15:00', '2024-03-03 15:00', 2, "
+           "'2024-03-01', :return, null)"
+        << "только кнопкой «Возврат»";
+    QTest::newRow("line: a return edited into a sale")
+        << registrarPassword
+        << "receipt_edit(gen_random_uuid(), :returnLine, null, 102, 0, '2024-03-02 15:00', '2024-03-03 15:00', 90, "
+           "'2024-03-02', 61, null)"
+        << "Возврат не изменяется";
+    QTest::newRow("line: a returned line edited")
+        << admin
+        << "receipt_edit(gen_random_uuid(), :returned, null, 101, 0, '2024-03-02 15:00', '2024-03-03 15:00', 30, "
+           "'2024-03-02', 61, null)"
+        << "уже возвращена";
+    QTest::newRow("line: a return of nothing paid") << admin << "receipt_return(gen_random_uuid(), :unpaid)"
+                                                    << "по которой приняты деньги";
+    QTest::newRow("line: returned twice") << admin << "receipt_return(gen_random_uuid(), :returned)"
+                                          << "Эта квитанция уже возвращена";
+    QTest::newRow("line: a return returned") << admin << "receipt_return(gen_random_uuid(), :returnLine)"
+                                             << "Возврат не возвращается";
+    QTest::newRow("line: a return of what is gone") << admin << "receipt_return(gen_random_uuid(), 999999)"
+                                                    << "Квитанция не найдена";
+    QTest::newRow("line: a returned line deleted") << admin << "receipt_delete(gen_random_uuid(), :returned)"
+                                                   << "сначала удалите её возврат";
+
+    QTest::newRow("education: stored as a return")
+        << admin
+        << "education_receipt_store(gen_random_uuid(), 161, null, 121, '2024-03-01', :return, '2024-03-01', "
+           "'2024-03-10')"
+        << "только кнопкой «Возврат»";
+    QTest::newRow("education: returned twice") << admin << "education_receipt_return(gen_random_uuid(), :education)"
+                                               << "Эта квитанция уже возвращена";
+    QTest::newRow("education: a return of a contract's")
+        << admin << "education_receipt_return(gen_random_uuid(), :contract)" << "по которой приняты деньги";
+    QTest::newRow("education: a return edited into a sale")
+        << registrarPassword
+        << "education_receipt_edit(gen_random_uuid(), :educationReturn, null, null, 121, '2024-03-01', 61, "
+           "'2024-03-01', '2024-03-10')"
+        << "Возврат не изменяется";
+
+    QTest::newRow("trip: negative")
+        << admin << "trip_receipt_store(gen_random_uuid(), 161, null, 102, '2024-03-02 09:00', -10, 61, '2024-03-02')"
+        << "Количество должно быть от 1 до 9999";
+    QTest::newRow("trip: returned twice") << admin << "trip_receipt_return(gen_random_uuid(), :trip)"
+                                          << "Эта квитанция уже возвращена";
+
+    QTest::newRow("stay: reversed")
+        << admin << "stay_add(gen_random_uuid(), 161, 911, '2024-03-05 14:00', '2024-03-01 12:00', 921)"
+        << "Дата заезда должна быть раньше даты выезда";
+    QTest::newRow("stay: beyond a hundred years")
+        << admin << "stay_add(gen_random_uuid(), 161, 911, '2024-03-01 14:00', '2124-03-02 12:00', 921)"
+        << "длиннее 100 лет";
+    QTest::newRow("stay: no rate") << admin
+                                   << "stay_add(gen_random_uuid(), 161, 911, '2024-03-01 14:00', '2024-03-02 12:00', null)"
+                                   << "Тариф должен быть выбран";
+    QTest::newRow("repricing: the wrong right") << registrarPassword << "reprice_rate_stays(gen_random_uuid(), 921)"
+                                                << "Нет права на запись";
+}
+
+void TestMoneyActions::violationsAreRefused()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, action);
+    QFETCH(QString, refusal);
+    const int id = password == adminPassword ? ids["admin"]
+                   : password == registrarPassword ? ids["registrar"]
+                                                   : ids["nobody"];
+    logIn(password, id);
+    const QString before = moneyState();
+    const Outcome outcome = runAsLogged(QStringLiteral("select ") + withIds(action));
+    QVERIFY2(!outcome.ok, qPrintable(action));
+    QVERIFY2(outcome.error.contains(refusal), qPrintable(outcome.error));
+    QCOMPARE(moneyState(), before);
+}
+
+void TestMoneyActions::rawStatementsAreRefused_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("a payment inserted") << "insert into payments values (DEFAULT, 161, 100, now(), 61, null, null)";
+    QTest::newRow("a refund hidden in a payment") << "update payments set summ = -1000 where id = :payment";
+    QTest::newRow("payments deleted") << "delete from payments";
+    QTest::newRow("payments truncated") << "truncate payments";
+    QTest::newRow("a line's amount made negative") << "update receipts set amount = -1000 where id = :paid";
+    QTest::newRow("a return edited into a sale") << "update receipts set usl = 102, amount = 90 where id = :returnLine";
+    QTest::newRow("a return of nothing")
+        << "insert into receipts (ph, usl, num, cassir, amount, pay_type) values (161, 101, 0, :admin, 1, :return)";
+    QTest::newRow("a programme changed under a return")
+        << "update paid_education_receipts set learning_program = 121, pay_type = 61 where id = :educationReturn";
+    QTest::newRow("a trip of minus ten")
+        << "insert into transport_services_receipts (route, amount, cost, whom) values (102, -10, 0, 161)";
+    QTest::newRow("a stay's sum") << "update accommodation set summ = 1 where id = :stay";
+    QTest::newRow("a stay deleted") << "delete from accommodation where id = :stay";
+    QTest::newRow("a return's link") << "delete from receipt_returns";
+    QTest::newRow("a link made") << "insert into receipt_returns values (:paid, :unpaid)";
+    QTest::newRow("the counter") << "update receipt_num set num = 1";
+    QTest::newRow("through a statement's own CTE")
+        << "with gone as (delete from payments returning id) select count(*) from gone";
+}
+
+// Even with every right the login's own statements write no money.
+void TestMoneyActions::rawStatementsAreRefused()
+{
+    QFETCH(QString, statement);
+    logIn(adminPassword, ids["admin"]);
+    const QString before = moneyState();
+    const Outcome outcome = runAsLogged(withIds(statement));
+    QVERIFY(!outcome.ok);
+    QVERIFY2(outcome.error.contains(QLatin1String("[42501]")), qPrintable(outcome.error));
+    QCOMPARE(moneyState(), before);
+}
+
+void TestMoneyActions::writeSentAgainIsStoredOnce_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("payment") << "payment_take(:key, 162, 250, '2024-03-02 10:00', 61, null)" << "payments";
+    QTest::newRow("line") << "receipt_store(:key, 162, 101, 0, '2024-03-01 15:00', '2024-03-02 15:00', 1, "
+                             "'2024-03-01', 61, null)"
+                          << "receipts";
+    QTest::newRow("education") << "education_receipt_store(:key, 162, null, 121, '2024-03-01', 61, '2024-03-01', "
+                                  "'2024-03-10')"
+                               << "paid_education_receipts";
+    QTest::newRow("trip") << "trip_receipt_store(:key, 162, null, 102, '2024-03-02 09:00', 1, 61, '2024-03-02')"
+                          << "transport_services_receipts";
+    QTest::newRow("stay") << "stay_add(:key, 162, 911, '2024-04-01 14:00', '2024-04-03 12:00', 921)"
+                          << "accommodation";
+}
+
+// The same write sent again with its key (its first answer lost) stores nothing
+// and answers what the first made, on another connection too.
+void TestMoneyActions::writeSentAgainIsStoredOnce()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, table);
+    logIn(adminPassword, ids["admin"]);
+    const QString key = WriteKey().text();
+    const QString statement = QStringLiteral("select ") + QString(action).replace(QLatin1String(":key"),
+                                                                                    QStringLiteral("'%1'").arg(key));
+    const QString person = table == QLatin1String("receipts") ? QStringLiteral("ph") : QStringLiteral("whom");
+    const auto rows = [&] {
+        return ownerValue(QStringLiteral("select count(*) from %1 where %2 = 162").arg(table, person)).toInt();
+    };
+    const int rowsBefore = rows();
+    const Outcome first = runAsLogged(statement);
+    QVERIFY2(first.ok, qPrintable(first.error));
+    const Outcome again = runAsLogged(statement);
+    QVERIFY2(again.ok, qPrintable(again.error));
+    QCOMPARE(again.value.toInt(), first.value.toInt());
+    QCOMPARE(rows(), rowsBefore + 1);
+    // Whoever asks by the key later learns that it stands, and what it made.
+    QCOMPARE(ownerValue(QStringLiteral("select result from write_stored(:key)"), {{":key", key}}).toInt(),
+             first.value.toInt());
+}
+
+// A registrar who returns the administrator's line gives back what the
+// administrator took, in the administrator's name, once; the return cannot then
+// be edited into a sale of the registrar's that still carries that name.
+void TestMoneyActions::returnNamesOnlyTheCashierItGivesBackFor()
+{
+    logIn(adminPassword, ids["admin"]);
+    ids["sold"] = stored("receipt_store(gen_random_uuid(), 162, 101, 0, '2024-05-01 10:00', '2024-05-02 10:00', 1,"
+                         " '2024-05-01', 61, null)");
+    logIn(registrarPassword, ids["registrar"]);
+    ids["given"] = stored("receipt_return(gen_random_uuid(), :sold)");
+    QCOMPARE(ownerValue(withIds("select cassir from receipts where id = :given")).toInt(), ids["admin"]);
+    QCOMPARE(ownerValue(withIds("select pay_type from receipts where id = :given")).toInt(), ids["return"]);
+    QCOMPARE(ownerValue(withIds("select return_line from receipt_returns where receipt = :sold")).toInt(),
+             ids["given"]);
+    const Outcome edited = runAsLogged(withIds(
+        "select receipt_edit(gen_random_uuid(), :given, null, 102, 0, '2024-05-01 10:00', '2024-05-02 10:00', 40,"
+        " '2024-05-01', 61, null)"));
+    QVERIFY(!edited.ok);
+    QVERIFY2(edited.error.contains(QStringLiteral("Возврат не изменяется")), qPrintable(edited.error));
+    // Only its number may change, and it stays the administrator's.
+    const Outcome renumbered = runAsLogged(withIds(
+        "select receipt_edit(gen_random_uuid(), :given, null, 101, 0, '2024-05-01 10:00', '2024-05-02 10:00', 1,"
+        " '2024-05-01', :return, null)"));
+    QVERIFY2(renumbered.ok, qPrintable(renumbered.error));
+    QCOMPARE(ownerValue(withIds("select cassir from receipts where id = :given")).toInt(), ids["admin"]);
+    // The return deleted, the line may be returned again, by whoever returns it.
+    QVERIFY(runAsLogged(withIds("select receipt_delete(gen_random_uuid(), :given)")).ok);
+    QVERIFY(stored("receipt_return(gen_random_uuid(), :sold)") > 0);
+}
+
+// A receipt awaiting payment that an edit makes paid is the editor's sale.
+void TestMoneyActions::editThatTakesMoneyNamesTheEditor()
+{
+    logIn(adminPassword, ids["admin"]);
+    ids["awaiting"] = stored("trip_receipt_store(gen_random_uuid(), 162, null, 102, '2024-05-03 09:00', 1, null, null)");
+    QVERIFY(ownerValue(withIds("select cassir from transport_services_receipts where id = :awaiting")).isNull());
+    logIn(registrarPassword, ids["registrar"]);
+    const Outcome paid = runAsLogged(withIds("select trip_receipt_edit(gen_random_uuid(), :awaiting, null, null, 102,"
+                                             " '2024-05-03 09:00', 1, 61, current_date)"));
+    QVERIFY2(paid.ok, qPrintable(paid.error));
+    QCOMPARE(ownerValue(withIds("select cassir from transport_services_receipts where id = :awaiting")).toInt(),
+             ids["registrar"]);
+    // An edit of the paid receipt by another keeps who took the money.
+    logIn(adminPassword, ids["admin"]);
+    QVERIFY(runAsLogged(withIds("select trip_receipt_edit(gen_random_uuid(), :awaiting, null, null, 102,"
+                                " '2024-05-03 10:00', 1, 61, current_date)"))
+                .ok);
+    QCOMPARE(ownerValue(withIds("select cassir from transport_services_receipts where id = :awaiting")).toInt(),
+             ids["registrar"]);
+}
+
+// A re-pricing writes one entry (which rate, how many stays, the totals before
+// and after) and none per stay, and stores the sums the rate now gives.
+void TestMoneyActions::repricingIsJournalledOnce()
+{
+    logIn(adminPassword, ids["admin"]);
+    for (const char *dates : {"'2024-06-01 14:00', '2024-06-03 12:00'", "'2024-06-05 14:00', '2024-06-06 12:00'"})
+        QVERIFY(stored(QStringLiteral("stay_add(gen_random_uuid(), 162, 911, %1, 921)").arg(QLatin1String(dates))) > 0);
+    const int stays = ownerValue("select count(*) from accommodation where rate = 921").toInt();
+    const QString before = ownerValue("select sum(summ)::text from accommodation where rate = 921").toString();
+    QVERIFY(TestDatabase::runAsOwner("update rates set cost = 1500 where id = 921"));
+    const int journalBefore = ownerValue("select max(id) from audit").toInt();
+    const Outcome repriced = runAsLogged("select reprice_rate_stays(gen_random_uuid(), 921)");
+    QVERIFY2(repriced.ok, qPrintable(repriced.error));
+    QCOMPARE(repriced.value.toInt(), stays);
+    QCOMPARE(ownerValue("select count(*) from accommodation a where a.rate = 921"
+                        " and a.summ <> calc_accommodation_summ(a)")
+                 .toInt(),
+             0);
+    QCOMPARE(ownerValue("select count(*) from audit where id > :after", {{":after", journalBefore}}).toInt(), 1);
+    const QString entry = ownerValue("select what from audit where id > :after and wher = 'accommodation'"
+                                     " and who = :who",
+                                     {{":after", journalBefore}, {":who", ids["admin"]}})
+                              .toString();
+    const QString after = ownerValue("select sum(summ)::text from accommodation where rate = 921").toString();
+    QVERIFY2(entry.contains(QStringLiteral("тариф 921 «Стандарт»")), qPrintable(entry));
+    QVERIFY2(entry.contains(QStringLiteral("проживаний %1, изменено %1").arg(stays)), qPrintable(entry));
+    QVERIFY2(entry.contains(QStringLiteral("сумма до %1, после %2").arg(before, after)), qPrintable(entry));
+    // Nothing left to change: nothing journalled.
+    QCOMPARE(runAsLogged("select reprice_rate_stays(gen_random_uuid(), 921)").value.toInt(), 0);
+    QCOMPARE(ownerValue("select count(*) from audit where id > :after", {{":after", journalBefore}}).toInt(), 1);
+}
+
+QTEST_MAIN(TestMoneyActions)
+#include "tst_moneyactions.moc"
