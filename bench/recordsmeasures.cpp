@@ -84,7 +84,8 @@ bool logRepricerIn()
 const Bench::Registrar repriceFormula({QStringLiteral("re-pricing: the most used formula"), logRepricerIn,
     [](int) { Accommodation::instance()->updateSummsForFormula(Sample::get().formula); },
     [](int) {
-        return Bench::withValues(StayPrices::statement(StayPrices::Scope::Formula),
+        return Bench::withValues(StayPrices::statement(StayPrices::Scope::Formula)
+                                     .replace(QLatin1String(":key"), QLatin1String("gen_random_uuid()")),
                                  {{QStringLiteral(":id"), Sample::get().formula}});
     },
     false, {1500, 0, 0}, [] { repricer.reset(); }});
@@ -92,7 +93,8 @@ const Bench::Registrar repriceFormula({QStringLiteral("re-pricing: the most used
 const Bench::Registrar repriceRate({QStringLiteral("re-pricing: the busiest rate"), logRepricerIn,
     [](int) { Accommodation::instance()->updateSummsForRate(Sample::get().rate); },
     [](int) {
-        return Bench::withValues(StayPrices::statement(StayPrices::Scope::Rate),
+        return Bench::withValues(StayPrices::statement(StayPrices::Scope::Rate)
+                                     .replace(QLatin1String(":key"), QLatin1String("gen_random_uuid()")),
                                  {{QStringLiteral(":id"), Sample::get().rate}});
     },
     false, {500, 0, 0}, [] { repricer.reset(); }});

@@ -66,9 +66,12 @@ QModelIndex rowOf(const QWidget *window, int id)
     return QModelIndex();
 }
 
+// The server's re-pricing with a key of each run's own: one sent again would store nothing.
 QString repricing(StayPrices::Scope scope, int id)
 {
-    return Bench::withValues(StayPrices::statement(scope), {{QStringLiteral(":id"), id}});
+    return Bench::withValues(StayPrices::statement(scope).replace(QLatin1String(":key"),
+                                                                  QLatin1String("gen_random_uuid()")),
+                             {{QStringLiteral(":id"), id}});
 }
 
 // The rates window: every run sets the busiest rate's cost one kopeck up or
