@@ -27,6 +27,8 @@ declare
     card integer;
     transfer integer;
     refund integer;
+    laundry_line integer;
+    laundry_return integer;
     contract integer;
     standard_formula integer;
     late_formula integer;
@@ -242,13 +244,17 @@ begin
             today - 2 + time '19:00', 2, today - 4, cash, iron, true, admin, today - 2 + time '19:05'),
         (DEFAULT, kuznetsova, parking, get_new_receipt_number(), admin, today - 5 + time '16:00',
             today + time '11:00', 5, null, null, null, false, null, null);
-    -- A line and its return share the receipt number.
+    -- A line and its return: a copy of it with the return pay type, linked to it.
     laundry_number := get_new_receipt_number();
     insert into receipts values
         (DEFAULT, popov, laundry, laundry_number, admin, today - 40 + time '09:00', today - 40 + time '18:00', 3,
-            today - 40, card, null, false, null, null),
-        (DEFAULT, popov, laundry, laundry_number, admin, today - 40 + time '09:00', today - 40 + time '18:00', 1,
-            today - 39, refund, null, false, null, null);
+            today - 40, card, null, false, null, null)
+        returning id into laundry_line;
+    insert into receipts values
+        (DEFAULT, popov, laundry, laundry_number, admin, today - 40 + time '09:00', today - 40 + time '18:00', 3,
+            today - 40, refund, null, false, null, null)
+        returning id into laundry_return;
+    insert into receipt_returns values (laundry_line, laundry_return);
     insert into receipts values (DEFAULT, mikhailova, iron_rental, get_new_receipt_number(), admin,
         today - 1 + time '20:00', today + 1 + time '20:00', 2, today - 1, cash, iron);
 

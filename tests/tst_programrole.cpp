@@ -213,14 +213,16 @@ void TestProgramRole::everyTableAndSequenceIsGranted()
     };
     const QString secret =
         QStringLiteral("drawn_bill_numbers, drawn_receipt_numbers, login_failures, login_tokens, password_digest_key, "
-                       "receipt_number_starts, session_backends, session_revocations, user_passwords");
+                       "receipt_number_starts, session_backends, session_revocations, user_passwords, write_keys");
     // Study groups come from outside the program; the views are only read (a
-    // lock through one would lock the tables under it).
-    const QString readOnly = QStringLiteral("accommodation_view, checkout_terms, groups, info_view, institution_zone, "
-                                            "journal_locations, paid_education_receipts_view, payments_view, "
-                                            "permission_nodes, permissions, person_figures, person_view, rate_terms, "
-                                            "receipt_num, receipt_property_view, receipts_view, "
-                                            "transport_receipts_view, user_org_mappings, users");
+    // lock through one would lock the tables under it); money is written
+    // through the server's actions only.
+    const QString readOnly = QStringLiteral(
+        "accommodation, accommodation_view, checkout_terms, groups, info_view, institution_zone, journal_locations, "
+        "paid_education_receipt_returns, paid_education_receipts, paid_education_receipts_view, payments, "
+        "payments_view, permission_nodes, permissions, person_figures, person_view, rate_terms, receipt_num, "
+        "receipt_property_view, receipt_returns, receipts, receipts_view, transport_receipts_view, "
+        "transport_service_receipt_returns, transport_services_receipts, user_org_mappings, users");
     QCOMPARE(tablesWhere("not has_table_privilege(c.oid, 'select')"), secret);
     QCOMPARE(tablesWhere("has_table_privilege(c.oid, 'select') and not (has_table_privilege(c.oid, 'insert')"
                          " or has_table_privilege(c.oid, 'update') or has_table_privilege(c.oid, 'delete'))"),
