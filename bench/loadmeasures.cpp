@@ -222,7 +222,7 @@ public:
     bool isLoggedIn() const { return loggedIn; }
     int userId() const { return user.userId(); }
     const std::array<qint64, KindCount> &writes() const { return written; }
-    qint64 failures() const { return failed; }
+    const std::array<qint64, KindCount> &failures() const { return failed; }
     const QList<int> &numbers() const { return drawn; }
     const QSet<int> &served() const { return touched; }
 
@@ -256,9 +256,18 @@ private:
             transport(person);
     }
 
+    // Counts a write stored, or one that failed.
     bool count(bool ok, Kind kind)
     {
-        ++(ok ? written[kind] : failed);
+        ++(ok ? written : failed)[kind];
+        return ok;
+    }
+
+    // Counts the write that a step before it (a number drawn, a receipt read) failed.
+    bool step(bool ok, Kind kind)
+    {
+        if (!ok)
+            ++failed[kind];
         return ok;
     }
 
@@ -315,7 +324,7 @@ private:
         line.setAmount(1 + random.bounded(3));
         line.setPayDate(office.today);
         line.setPayType(any(office.payTypes));
-        if (!drawInto(receipts, line) || !count(receipts.create(line), LineWrite))
+        if (!drawInto(receipts, line, LineWrite) || !count(receipts.create(line), LineWrite))
             return;
         if (oneIn(2)) {
             Receipt second = line;
@@ -361,7 +370,7 @@ private:
         receipt.setPayType(any(office.payTypes));
         receipt.setPayDate(office.today);
         receipt.setCassir(cashier);
-        if (!drawInto(repository, receipt) || !count(repository.create(receipt), kind))
+        if (!drawInto(repository, receipt, kind) || !count(repository.create(receipt), kind))
             return;
         if (oneIn(4))
             storeReturn(repository, receipt.getId());
@@ -372,14 +381,13 @@ private:
             count(repository.removeById(receipt.getId()), kind);
     }
 
-    // Receipt numbers are ints, and optional ones on the typed kinds.
+    // A failed draw fails the write it was for. Receipt numbers are ints, and
+    // optional ones on the typed kinds.
     template<typename Repository, typename Row>
-    bool drawInto(const Repository &repository, Row &receipt)
+    bool drawInto(const Repository &repository, Row &receipt, Kind kind)
     {
-        if (!repository.assignNumber(receipt)) {
-            ++failed;
+        if (!step(repository.assignNumber(receipt), kind))
             return false;
-        }
         drawn << std::optional<int>(receipt.getNumber()).value_or(0);
         return true;
     }
@@ -389,10 +397,8 @@ private:
     void storeReturn(const Repository &repository, int id)
     {
         auto receipt = repository.byId(id, false);
-        if (!receipt) {
-            ++failed;
+        if (!step(receipt.has_value(), ReturnWrite))
             return;
-        }
         receipt->setPayType(office.returnType);
         count(repository.create(*receipt), ReturnWrite);
     }
@@ -403,16 +409,18 @@ private:
     QRandomGenerator random;
     bool loggedIn = false;
     std::array<qint64, KindCount> written{};
-    qint64 failed = 0;
+    std::array<qint64, KindCount> failed{};
     QList<int> drawn;
     QSet<int> touched;
 };
 
-// What one load gave: writes per second in all and by kind, or why it failed.
+// What one load gave: writes per second in all and by kind, and the writes
+// that failed; or why the load or its check failed.
 struct Outcome
 {
     double total = 0;
     std::array<double, KindCount> byKind{};
+    double failed = 0;
     QString failure;
 };
 
@@ -499,9 +507,17 @@ QString checkFigures(const QSet<int> &served, const Office &office)
     return read == served.size() ? QString() : QStringLiteral("persons without figures");
 }
 
+// One statement of the clean-up, as the benchmark's superuser.
+void cleanUp(const QString &statement, const QVariantMap &values)
+{
+    QSqlQuery query;
+    if (!run(query, statement, values))
+        QTextStream(stderr) << "office load: not cleaned up: " << statement << ": " << query.lastError().text() << '\n';
+}
+
 // Deletes what the load wrote, as the benchmark's superuser: returns with what
-// they return, each table in one statement, the journal's entries from the
-// load on, the load's draws, and the counter as it stood.
+// they return, each table in one statement, the load's draws, and the counter
+// as it stood.
 void cleanUp(const Office &office, const QList<int> &users)
 {
     const QStringList statements{
@@ -510,17 +526,12 @@ void cleanUp(const Office &office, const QList<int> &users)
         QStringLiteral("delete from transport_services_receipts where id > :transport"),
         QStringLiteral("delete from payments where id > :payments"),
         QStringLiteral("delete from accommodation where id > :stays"),
-        QStringLiteral("delete from audit where id > :audit"),
         QStringLiteral("delete from drawn_receipt_numbers where user_id = any(:users::integer[])"),
         QStringLiteral("update receipt_num set num = :counter")};
     QVariantMap values = office.marks;
     values.insert(QStringLiteral(":users"), intArray(users));
-    for (const QString &statement : statements) {
-        QSqlQuery query;
-        if (!run(query, statement, values))
-            QTextStream(stderr) << "office load: not cleaned up: " << statement << ": " << query.lastError().text()
-                                << '\n';
-    }
+    for (const QString &statement : statements)
+        cleanUp(statement, values);
 }
 
 Outcome runLoad()
@@ -561,31 +572,33 @@ Outcome runLoad()
     const double seconds = timer.nsecsElapsed() / 1e9;
     QCoreApplication::processEvents();
 
-    qint64 all = 0;
-    qint64 failures = 0;
+    std::array<qint64, KindCount> writes{};
+    std::array<qint64, KindCount> failures{};
     QSet<int> served;
     QList<int> users;
     bool everyoneIn = true;
     for (const auto &station : stations) {
         everyoneIn = everyoneIn && station->isReady() && station->isLoggedIn();
         for (int kind = 0; kind < KindCount; ++kind) {
-            outcome.byKind[kind] += station->writes()[kind] / seconds;
-            all += station->writes()[kind];
+            writes[kind] += station->writes()[kind];
+            failures[kind] += station->failures()[kind];
         }
-        failures += station->failures();
         served.unite(station->served());
         users << station->userId();
     }
-    outcome.total = all / seconds;
-    QTextStream(stderr) << QStringLiteral("office load: %1 writes in %2 s by %3 workstations, %4 failed\n")
-                               .arg(all)
-                               .arg(seconds, 0, 'f', 1)
+    QStringList counts;
+    for (int kind = 0; kind < KindCount; ++kind) {
+        outcome.byKind[kind] = writes[kind] / seconds;
+        outcome.total += outcome.byKind[kind];
+        outcome.failed += failures[kind];
+        counts << QStringLiteral("%1 %2 (%3 failed)").arg(kindNames.at(kind)).arg(writes[kind]).arg(failures[kind]);
+    }
+    QTextStream(stderr) << QStringLiteral("office load: %1 workstations, %2 s: %3\n")
                                .arg(workstations)
-                               .arg(failures);
+                               .arg(seconds, 0, 'f', 1)
+                               .arg(counts.join(QStringLiteral(", ")));
     if (!everyoneIn)
         outcome.failure = QStringLiteral("a workstation's user was not made or did not log in");
-    else if (failures > 0)
-        outcome.failure = QStringLiteral("%1 writes failed").arg(failures);
     if (outcome.failure.isEmpty())
         outcome.failure = checkNumbers(stations, office);
     if (outcome.failure.isEmpty())
@@ -593,7 +606,9 @@ Outcome runLoad()
     if (outcome.failure.isEmpty())
         outcome.failure = checkFigures(served, office);
     cleanUp(office, users);
+    // The users go, and then the journal's entries from the load on, the server's of the users' removal among them.
     stations.clear();
+    cleanUp(QStringLiteral("delete from audit where id > :audit"), office.marks);
     Messages::setInterceptor({});
     return outcome;
 }
@@ -624,5 +639,10 @@ const Bench::ReadingRegistrar lines(kindReading(LineWrite));
 const Bench::ReadingRegistrar education(kindReading(EducationWrite));
 const Bench::ReadingRegistrar transport(kindReading(TransportWrite));
 const Bench::ReadingRegistrar returns(kindReading(ReturnWrite));
+
+// A write refused or cancelled under the load (its box written to stderr), such
+// as a number draw that waited out its bound.
+const Bench::ReadingRegistrar failed({QStringLiteral("office load: writes failed"), {},
+                                      [] { return outcome().failed; }, QStringLiteral("writes"), 1});
 
 } // namespace
