@@ -116,10 +116,11 @@ void removeLines()
 }
 
 // The extra-service panel's add: a number drawn, the line stored.
-const Bench::Registrar receiptStored({QStringLiteral("money write: a receipt stored (number drawn)"),
+// The draw is most of it: its own goal (financemeasures.cpp) and the write's.
+const Bench::Registrar receiptStored({QStringLiteral("money write: a receipt, a number drawn"),
     [] { return till.open(); },
     [](int run) { written = {storedLine(run)}; },
-    {}, false, writeGoal, [] { till.close(); }, [](int) { written.clear(); }, [](int) { removeLines(); }});
+    {}, false, {130, 0, 0}, [] { till.close(); }, [](int) { written.clear(); }, [](int) { removeLines(); }});
 
 // The card's return of the line stored before the run (CardPanel::storeReturn).
 const Bench::Registrar receiptReturned({QStringLiteral("money write: a receipt returned"), [] { return till.open(); },
