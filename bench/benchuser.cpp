@@ -1,11 +1,14 @@
 #include "benchuser.h"
 
 #include "data/organizationinfos.h"
+#include "data/resultrows.h"
 #include "data/safesqlquery.h"
+#include "data/sqldriver.h"
 #include "data/users.h"
 #include "login/loginstatemanager.h"
 #include "platform/messages.h"
 
+#include <QSqlQuery>
 #include <QTextStream>
 #include <QUuid>
 
@@ -23,13 +26,16 @@ bool grant(int userId, const QString &node)
 
 } // namespace
 
-BenchUser::BenchUser(const QStringList &nodes, int unit)
+BenchUser::BenchUser(const QStringList &nodes, int unit, Login login)
     : secret(QUuid::createUuid().toString())
+    , intercepting(login == Login::Program)
 {
-    Messages::setInterceptor([](const Messages::Shown &shown) {
-        QTextStream(stderr) << "box: " << shown.title << ": " << shown.text << '\n';
-        return QMessageBox::Ok;
-    });
+    if (intercepting) {
+        Messages::setInterceptor([](const Messages::Shown &shown) {
+            QTextStream(stderr) << "box: " << shown.title << ": " << shown.text << '\n';
+            return QMessageBox::Ok;
+        });
+    }
     User user(QStringLiteral("Замер"), secret, QString(), std::nullopt, std::nullopt, std::nullopt, -1);
     if (!Users::instance()->create(user))
         return;
@@ -40,7 +46,22 @@ BenchUser::BenchUser(const QStringList &nodes, int unit)
     }
     if (unit > 0 && !OrganizationInfos::instance()->bindUser(unit, id))
         return;
-    loggedIn = LoginStateManager::instance()->login(secret);
+    if (login == Login::Program)
+        loggedIn = LoginStateManager::instance()->login(secret);
+    ready = login == Login::OnThread || loggedIn;
+}
+
+bool BenchUser::logInOnThread() const
+{
+    ResultRows called;
+    return id > 0 && called.exec(QStringLiteral("call login(:password, null, null)"), {{QStringLiteral(":password"), secret}})
+           && called.size() == 1 && called.toInt(0, 0) == id;
+}
+
+void BenchUser::logOutOnThread() const
+{
+    QSqlQuery query(SQLDriver::getDB());
+    query.exec(QStringLiteral("call end_session()"));
 }
 
 // The session ends first: the benchmark's own login removes the user, not the
@@ -58,5 +79,6 @@ BenchUser::~BenchUser()
         if (entries.safeExec())
             Users::instance()->removeById(id);
     }
-    Messages::setInterceptor({});
+    if (intercepting)
+        Messages::setInterceptor({});
 }

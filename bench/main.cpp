@@ -109,10 +109,20 @@ Timed timeRuns(const Bench::Measure &measure, int runs, const QStringList &psql)
     return {median(programTimes), median(serverTimes)};
 }
 
-void failed(QTextStream &out, const QString &name, const Bench::Missing &missing)
+void failed(QTextStream &out, const QString &name, const Bench::Failed &failure)
 {
-    out << name << ": failed, " << QString::fromStdString(missing.what()) << '\n';
+    out << name << ": failed, " << QString::fromStdString(failure.what()) << '\n';
     out.flush();
+}
+
+QString readingGoalText(const Bench::Reading &reading)
+{
+    QStringList parts;
+    if (reading.below > 0)
+        parts << QStringLiteral("< %1 %2").arg(reading.below).arg(reading.unit);
+    if (reading.above > 0)
+        parts << QStringLiteral("> %1 %2").arg(reading.above).arg(reading.unit);
+    return parts.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -163,8 +173,8 @@ int main(int argc, char *argv[])
                 continue;
             }
             timed = timeRuns(measure, runs, psql);
-        } catch (const Bench::Missing &missing) {
-            failed(out, measure.name, missing);
+        } catch (const Bench::Failed &failure) {
+            failed(out, measure.name, failure);
         }
         if (measure.finish)
             measure.finish();
@@ -197,20 +207,22 @@ int main(int argc, char *argv[])
                 continue;
             }
             figure = reading.read();
-        } catch (const Bench::Missing &missing) {
-            failed(out, reading.name, missing);
+        } catch (const Bench::Failed &failure) {
+            failed(out, reading.name, failure);
             allMet = false;
             continue;
         }
-        const bool ok = reading.below <= 0 || figure < reading.below;
+        const bool ok = (reading.below <= 0 || figure < reading.below) && (reading.above <= 0 || figure > reading.above);
         allMet = allMet && ok;
-        out << QStringLiteral("%1 %2 %3 %4  < %5 %6 (%7)\n")
+        const QString goal = readingGoalText(reading);
+        out << QStringLiteral("%1 %2 %3 %4  %5 (%6)\n")
                    .arg(reading.name, -40)
                    .arg(QStringLiteral("%1 %2").arg(figure, 0, 'f', 1).arg(reading.unit), 11)
                    .arg(QStringLiteral("-"), 11)
                    .arg(QStringLiteral("-"), 6)
-                   .arg(reading.below)
-                   .arg(reading.unit, ok ? QStringLiteral("met") : QStringLiteral("missed"));
+                   .arg(goal.isEmpty() ? QStringLiteral("no goal") : goal,
+                        goal.isEmpty() ? QStringLiteral("for information") : ok ? QStringLiteral("met")
+                                                                                : QStringLiteral("missed"));
         out.flush();
     }
     out << (allMet ? "every goal met\n" : "some goals missed\n");

@@ -62,7 +62,8 @@ struct Reading
     std::function<bool()> prepare;
     std::function<double()> read;
     QString unit;
-    double below = 0; // the goal: the figure stays under this
+    double below = 0; // the goal: the figure stays under this; 0: none
+    double above = 0; // the goal: the figure stays over this (a rate of work); 0: none
 };
 
 QList<Reading> &readings();
@@ -85,13 +86,24 @@ QString withValues(QString statement, const QVariantMap &values);
 // One key as a person types it into the field, up to the events it caused having been handled.
 void typeKey(QLineEdit *field, const QString &text);
 
+// Thrown by a measure whose work or check of it went wrong: that measure fails
+// with the message and the others run.
+class Failed : public std::runtime_error
+{
+public:
+    explicit Failed(const QString &what)
+        : std::runtime_error(what.toStdString())
+    {
+    }
+};
+
 // Thrown by a measure's step that cannot find what it drives (a window's part
-// renamed or moved): that measure fails with the message and the others run.
-class Missing : public std::runtime_error
+// renamed or moved).
+class Missing : public Failed
 {
 public:
     explicit Missing(const QString &what)
-        : std::runtime_error(what.toStdString())
+        : Failed(what)
     {
     }
 };
