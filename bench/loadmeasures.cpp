@@ -396,11 +396,7 @@ private:
     template<typename Repository>
     void storeReturn(const Repository &repository, int id)
     {
-        auto receipt = repository.byId(id, false);
-        if (!step(receipt.has_value(), ReturnWrite))
-            return;
-        receipt->setPayType(office.returnType);
-        count(repository.create(*receipt), ReturnWrite);
+        count(repository.storeReturn(id, WriteKey()).has_value(), ReturnWrite);
     }
 
     const Office &office;

@@ -125,13 +125,10 @@ const Bench::Registrar receiptStored({QStringLiteral("money write: a receipt, a 
 // The card's return of the line stored before the run (CardPanel::storeReturn).
 const Bench::Registrar receiptReturned({QStringLiteral("money write: a receipt returned"), [] { return till.open(); },
     [](int) {
-        std::optional<Receipt> line = Receipts::instance()->byId(written.value(0), false);
-        if (!line)
-            throw Bench::Failed(QStringLiteral("the receipt to return is gone"));
-        line->setPayType(till.refund);
-        if (!Receipts::instance()->create(*line))
+        const std::optional<int> returned = Receipts::instance()->storeReturn(written.value(0), WriteKey());
+        if (!returned)
             throw Bench::Failed(QStringLiteral("the return was not stored"));
-        written << line->getId();
+        written << *returned;
     },
     {}, false, writeGoal, [] { till.close(); },
     [](int run) { written = {storedLine(run)}; },

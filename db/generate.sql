@@ -480,6 +480,9 @@ join gen_stays s on s.n = 1 + (g * 13) % 250000
 join gen_routes r on r.n = 1 + g % 4
 cross join gen_pay gp;
 
+-- The returns' links are checked now, before the journal's triggers come back on.
+set constraints all immediate;
+
 \echo counters
 update receipt_num set num = greatest(num, (select coalesce(max(num), 0) + 1 from receipts),
                                       (select coalesce(max(num), 0) + 1 from paid_education_receipts),
