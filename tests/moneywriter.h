@@ -14,7 +14,7 @@
 namespace MoneyWriter {
 
 // Logs the fixture user in with the given password, allowed to write the
-// persons and the payments.
+// persons, the payments and receipt numbers of their own.
 inline bool logIn(int userId, const QString &password)
 {
     const QVariantMap user{{QStringLiteral(":id"), userId}};
@@ -23,7 +23,7 @@ inline bool logIn(int userId, const QString &password)
                                      {{QStringLiteral(":id"), userId}, {QStringLiteral(":password"), password}})
         || !TestDatabase::runAsOwner(QStringLiteral("update permissions set rd = true, wr = true where usr = :id "
                                                     "and node in (select id from permission_nodes "
-                                                    "where node in ('ph_person', 'accm_payments'))"),
+                                                    "where node in ('ph_person', 'accm_payments', 'receipt_num'))"),
                                      user)
         || !LoginStateManager::instance()->login(password))
         return false;
