@@ -43,7 +43,10 @@ inline bool logOut()
 class Session
 {
 public:
-    Session(int userId, const QString &password) : loggedIn(logIn(userId, password)) {}
+    Session(int userId, const QString &password)
+        : loggedIn(logIn(userId, password))
+    {
+    }
     ~Session() { logOut(); }
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;

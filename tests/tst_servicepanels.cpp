@@ -839,13 +839,20 @@ void TestServicePanels::extraAppendReturnDelete()
     selectIds(view, {first});
     child<QPushButton>(&panel, "returnButton")->click();
     TestDatabase::run("update pay_type set type = -1 where name = 'Возврат'");
+    QCOMPARE(boxes->lastTitle(), QString("Ошибка"));
     QCOMPARE(boxes->lastText(), QString("Не задан способ оплаты с атрибутом \"Возврат\""));
     QCOMPARE(count("select count(*) from receipts"), 2);
+    QCOMPARE(count("select count(*) from receipt_returns"), 0);
 
+    // The return keeps the cashier who took the money, and is linked to its line.
     selectIds(view, {first});
     child<QPushButton>(&panel, "returnButton")->click();
     QCOMPARE(count("select count(*) from receipts r join pay_type pt on pt.id = r.pay_type where pt.type = -1 "
                    "and r.num = 123 and r.cassir = 151 and r.usl = 101 and r.amount = 2"),
+             1);
+    QCOMPARE(count("select count(*) from receipt_returns l join receipts r on r.id = l.return_line "
+                   "where l.receipt = :first and r.num = 123",
+                   {{":first", first}}),
              1);
     QCOMPARE(view->model()->rowCount(), 3);
 
