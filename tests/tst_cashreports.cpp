@@ -20,7 +20,8 @@ const QDate payDay(2030, 6, 10);
 
 // Three payers on the pay day, with a same-named pair of pay types, an
 // awaiting-payment kind and a return; payments just outside the day on both
-// sides; and the day's receipts for each service.
+// sides; and the day's receipts for each service. A return stands with the
+// link to the receipt it gives back, paid a year before.
 const char *const fixture = R"(
 insert into users (id, fio, position) values (101, 'Иванова Ирина', 'Кассир');
 insert into pay_type (id, name, type) values (11, 'Наличные', 1), (12, 'Карта', 1), (13, 'Ожидание', 0),
@@ -39,12 +40,17 @@ insert into payments (whom, summ, pay_date, pay_type, cassir) values
     (31, 1000.00, '2030-06-09 23:59:59', 11, 101),
     (32, 500.00, '2030-06-11 00:00', 12, 101);
 insert into extra_usl (id, name, ed_izm, rate) values (41, 'Стирка', 'шт', 10.05), (42, 'Маршрут Казань', 'место', 500);
-insert into receipts (ph, usl, cassir, amount, pay_date, pay_type) values
-    (31, 41, 101, 3, '2030-06-10', 11), (32, 41, 101, 1, '2030-06-10', 14), (33, 41, 101, 5, '2030-06-11', 11);
+insert into receipts (id, ph, usl, cassir, amount, pay_date, pay_type) values
+    (9001, 31, 41, 101, 3, '2030-06-10', 11), (9002, 32, 41, 101, 1, '2030-06-10', 14),
+    (9003, 33, 41, 101, 5, '2030-06-11', 11), (9004, 32, 41, 101, 1, '2029-06-10', 11);
+insert into receipt_returns values (9004, 9002);
 insert into learning_progs (id, name, paid, cost) values (51, 'Курсы А', true, 1000.50);
 insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom, date_start, date_end)
-values (5, 51, '2030-06-10', 11, 101, 31, '2030-06-01', '2030-06-30'),
-       (null, 51, '2030-06-10', 14, 101, 33, '2030-06-01', '2030-06-30');
+values (5, 51, '2030-06-10', 11, 101, 31, '2030-06-01', '2030-06-30');
+insert into paid_education_receipts (id, num, learning_program, pay_date, pay_type, cassir, whom, date_start, date_end)
+values (9011, null, 51, '2030-06-10', 14, 101, 33, '2030-06-01', '2030-06-30'),
+       (9012, null, 51, '2029-06-10', 11, 101, 33, '2029-06-01', '2029-06-30');
+insert into paid_education_receipt_returns values (9012, 9011);
 insert into transport_services_receipts (number, route, amount, pay_type, pay_date, cassir, whom)
 values (1, 42, 2, 11, '2030-06-10', 101, 31);
 )";
@@ -251,11 +257,11 @@ void TestCashReports::failingServiceStatementLeavesAnEmptySection()
 void TestCashReports::nullCountLeavesTheCellEmpty()
 {
     const QDate day(2030, 6, 20);
-    QVERIFY(TestUsers::run(QStringLiteral("insert into receipts (ph, usl, cassir, amount, pay_date, pay_type) values "
-                                          "(31, 41, 101, null, '2030-06-20', 11)")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into receipts (ph, usl, cassir, amount, pay_date, "
+                                                    "pay_type) values (31, 41, 101, null, '2030-06-20', 11)")));
     const QStringList daily = cassLines(day);
     const QStringList summary = svodLines(day, day);
-    QVERIFY(TestUsers::run(QStringLiteral("delete from receipts where pay_date = '2030-06-20'")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from receipts where pay_date = '2030-06-20'")));
     for (const QStringList &lines : {daily, summary}) {
         QVERIFY(lines.contains("  1,0 left [9]Стирка"));
         QVERIFY(lines.contains("  1,1 left [9]шт"));

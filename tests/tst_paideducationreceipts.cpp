@@ -2,6 +2,7 @@
 #include "finance/paideducationreceipts.h"
 #include "financefixture.h"
 #include "messagerecorder.h"
+#include "moneywriter.h"
 #include "testdatabase.h"
 
 #include <QtTest>
@@ -72,7 +73,8 @@ void TestPaidEducationReceipts::initTestCase()
 void TestPaidEducationReceipts::init()
 {
     boxes.clear();
-    TestDatabase::run("delete from paid_education_receipts");
+    QVERIFY(TestDatabase::runAsOwner("delete from paid_education_receipt_returns; "
+                                     "delete from paid_education_receipts"));
 }
 
 namespace {
@@ -207,11 +209,11 @@ void TestPaidEducationReceipts::roundTrip_data()
     QTest::addColumn<OptionalId>("number");
     QTest::addColumn<OptionalDate>("payDate");
     QTest::addColumn<OptionalId>("payType");
-    QTest::addColumn<OptionalId>("cashier");
+    QTest::addColumn<OptionalId>("cashier"); // the server's: who stores a paid receipt
     QTest::newRow("paid") << OptionalId(6) << OptionalDate(QDate(2024, 3, 2)) << OptionalId(Cash)
                           << OptionalId(Cashier);
     QTest::newRow("awaiting payment") << OptionalId() << OptionalDate() << OptionalId() << OptionalId();
-    QTest::newRow("numbered, cashier only") << OptionalId(8) << OptionalDate() << OptionalId() << OptionalId(Cashier);
+    QTest::newRow("numbered, awaiting payment") << OptionalId(8) << OptionalDate() << OptionalId() << OptionalId();
 }
 
 void TestPaidEducationReceipts::roundTrip()
@@ -222,8 +224,13 @@ void TestPaidEducationReceipts::roundTrip()
     QFETCH(OptionalId, cashier);
     PaidEducationReceipts *receipts = PaidEducationReceipts::instance();
 
-    PaidEducationReceipt stored = receipt(number, payDate, payType, cashier);
-    QVERIFY(receipts->create(stored));
+    // The client's cashier counts for nothing.
+    PaidEducationReceipt stored = receipt(number, payDate, payType, OptionalId(Receiver));
+    {
+        const MoneyWriter::Session session(Cashier, "secret");
+        QVERIFY(session.isLoggedIn());
+        QVERIFY(receipts->create(stored));
+    }
     QVERIFY(stored.getId() > 0);
     for (bool loadRelations : {false, true}) {
         const std::optional<PaidEducationReceipt> read = receipts->byId(stored.getId(), loadRelations);
@@ -247,12 +254,16 @@ void TestPaidEducationReceipts::roundTrip()
     changed.setId(stored.getId());
     changed.setStartDate(QDate(2024, 4, 1));
     changed.setEndDate(QDate(2024, 4, 30));
-    QVERIFY(receipts->update(changed));
+    {
+        const MoneyWriter::Session session(Receiver, "receiver");
+        QVERIFY(receipts->update(changed));
+    }
     std::optional<PaidEducationReceipt> read = receipts->byId(stored.getId(), false);
     QCOMPARE(read->getNumber(), OptionalId(11));
     QCOMPARE(read->getPayDate(), OptionalDate(QDate(2024, 4, 1)));
     QCOMPARE(read->getPayType()->getId(), int(Card));
-    QCOMPARE(read->getCassir()->getId(), int(Receiver));
+    // Who took the money stays its cashier; a receipt the edit makes paid names the editor.
+    QCOMPARE(read->getCassir()->getId(), payType ? int(Cashier) : int(Receiver));
     QCOMPARE(read->getStartDate(), QDate(2024, 4, 1));
     QCOMPARE(read->getEndDate(), QDate(2024, 4, 30));
 
@@ -265,6 +276,8 @@ void TestPaidEducationReceipts::roundTrip()
     QCOMPARE(read->getPayDate(), payDate);
     QCOMPARE(read->getPayType().has_value(), payType.has_value());
     QCOMPARE(read->getCassir().has_value(), cashier.has_value());
+    if (cashier)
+        QCOMPARE(read->getCassir()->getId(), *cashier);
 
     QVERIFY(receipts->removeById(stored.getId()));
     QVERIFY(!receipts->byId(stored.getId(), false));
@@ -277,6 +290,7 @@ void TestPaidEducationReceipts::joinedReadTakesBlocksAtTheirOffsets_data()
     QTest::addColumn<OptionalId>("cashier");
     QTest::addColumn<int>("cashierRead");   // id of the cashier read; -1 for none
     QTest::addColumn<QString>("cashierName");
+    // The rows are the owner's, as an old database may hold them.
     QTest::newRow("paid") << OptionalId(Cash) << OptionalId(Cashier) << int(Cashier)
                           << "Кассирова Анна Павловна";
     // With a pay type the cashier comes from its block, all NULL here.
@@ -294,7 +308,12 @@ void TestPaidEducationReceipts::joinedReadTakesBlocksAtTheirOffsets()
     QFETCH(QString, cashierName);
 
     PaidEducationReceipt stored = receipt(OptionalId(6), OptionalDate(), payType, cashier);
-    QVERIFY(PaidEducationReceipts::instance()->create(stored));
+    stored.setId(MoneyWriter::ownerRow("insert into paid_education_receipts (num, learning_program, pay_type, cassir, "
+                                       "whom, date_start, date_end) values (6, 121, :pt, :c, 161, '2024-03-01', "
+                                       "'2024-03-20') returning id",
+                                       {{":pt", Utils::optionalToQVariant(payType)},
+                                        {":c", Utils::optionalToQVariant(cashier)}}));
+    QVERIFY(stored.getId() > 0);
     const std::optional<PaidEducationReceipt> byId = PaidEducationReceipts::instance()->byId(stored.getId(), true);
     const QList<PaidEducationReceipt> all = PaidEducationReceipts::instance()->all(true);
     QVERIFY(byId);
@@ -337,6 +356,7 @@ void TestPaidEducationReceipts::viewRows()
     PaidEducationReceipt awaiting = receipt(OptionalId(), OptionalDate(), OptionalId(), OptionalId());
     PaidEducationReceipt other = receipt(OptionalId(), OptionalDate(), OptionalId(), OptionalId());
     other.setWhom(Person(Petrov));
+    const MoneyWriter::Session session(Cashier, "secret");
     for (PaidEducationReceipt *stored : {&paid, &awaiting, &other})
         QVERIFY(PaidEducationReceipts::instance()->create(*stored));
 
@@ -370,21 +390,43 @@ void TestPaidEducationReceipts::updateKeepsPerson()
     QCOMPARE(read->getNumber(), OptionalId(12));
 }
 
+// The server's return action copies a paid receipt with the return pay type,
+// its cashier and pay date kept whoever returns it, and links the two; a
+// receipt of the return pay type is made no other way, and only once.
 void TestPaidEducationReceipts::returnIsACopyWithTheReturnPayType()
 {
     PaidEducationReceipt paid = receipt(OptionalId(6), OptionalDate(QDate(2024, 3, 2)), OptionalId(Cash),
                                         OptionalId(Cashier));
-    QVERIFY(PaidEducationReceipts::instance()->create(paid));
-    std::optional<PaidEducationReceipt> returned = PaidEducationReceipts::instance()->byId(paid.getId(), false);
-    returned->setPayType(PayTypes::instance()->getReturn());
-    QVERIFY(PaidEducationReceipts::instance()->create(*returned));
-    QVERIFY(returned->getId() != paid.getId());
+    {
+        const MoneyWriter::Session session(Cashier, "secret");
+        QVERIFY(PaidEducationReceipts::instance()->create(paid));
+    }
+    QVERIFY(PaidEducationReceipts::instance()->returnPossible(paid.getId()));
+    std::optional<int> returnedId;
+    {
+        const MoneyWriter::Session session(Receiver, "receiver");
+        returnedId = PaidEducationReceipts::instance()->storeReturn(paid.getId(), WriteKey());
+    }
+    QVERIFY(returnedId && *returnedId != paid.getId());
+    QCOMPARE(count("select count(*) from paid_education_receipt_returns where receipt = :r and return_receipt = :l",
+                   {{":r", paid.getId()}, {":l", *returnedId}}),
+             1);
     QCOMPARE(count("select count(*) from paid_education_receipts where num = 6 and whom = 161 and cassir = 151 "
                    "and pay_date = '2024-03-02'"),
              2);
     QCOMPARE(count("select count(*) from paid_education_receipts per join pay_type pt on pt.id = per.pay_type "
                    "where pt.type = -1"),
              1);
+
+    QVERIFY(!PaidEducationReceipts::instance()->returnPossible(paid.getId()));
+    QVERIFY(!PaidEducationReceipts::instance()->storeReturn(paid.getId(), WriteKey()));
+    QCOMPARE(boxes.lastText(), QString("Эта квитанция уже возвращена"));
+    std::optional<PaidEducationReceipt> typed = PaidEducationReceipts::instance()->byId(paid.getId(), false);
+    typed->setPayType(PayTypes::instance()->getReturn());
+    QVERIFY(!PaidEducationReceipts::instance()->create(*typed));
+    QCOMPARE(boxes.lastText(), QString("Возврат оформляется только кнопкой «Возврат» на оплаченной квитанции"));
+    QCOMPARE(boxes.count(), 2);
+    QCOMPARE(count("select count(*) from paid_education_receipts"), 2);
 }
 
 void TestPaidEducationReceipts::unknownIds()
@@ -404,7 +446,7 @@ void TestPaidEducationReceipts::badReferences_data()
     QTest::newRow("person") << "person";
     QTest::newRow("programme") << "programme";
     QTest::newRow("pay type") << "pay type";
-    QTest::newRow("cashier") << "cashier";
+    // The cashier is the server's, no reference the client gives (roundTrip).
 }
 
 void TestPaidEducationReceipts::badReferences()
@@ -415,10 +457,8 @@ void TestPaidEducationReceipts::badReferences()
         subject.setWhom(Person(999));
     else if (reference == "programme")
         subject.setProgram(Curriculum(999));
-    else if (reference == "pay type")
-        subject.setPayType(PayType(999));
     else
-        subject.setCassir(User(999));
+        subject.setPayType(PayType(999));
     QVERIFY(!PaidEducationReceipts::instance()->create(subject));
     QCOMPARE(subject.getId(), -1);
     QCOMPARE(boxes.count(), 1);

@@ -1,10 +1,13 @@
 #include "data/money.h"
+#include "data/sqldriver.h"
 #include "finance/payments.h"
 #include "financefixture.h"
 #include "messagerecorder.h"
+#include "moneywriter.h"
 #include "records/persons.h"
 #include "testdatabase.h"
 
+#include <QSqlError>
 #include <QtTest>
 
 #include <cmath>
@@ -43,6 +46,12 @@ private slots:
     void sums_data();
     void sums();
     void updateHoldsStoredSum();
+    void sumsFollowThePayTypeKind_data();
+    void sumsFollowThePayTypeKind();
+    void cashierIsTheTakersAndStays();
+    void sentAgainWithItsKeyStoresNothing();
+    void rawWritesAreRefused_data();
+    void rawWritesAreRefused();
     void totalsOfManySmallPaymentsAreExact();
 
     void badReferences_data();
@@ -78,7 +87,7 @@ void TestPayments::initTestCase()
 void TestPayments::init()
 {
     boxes.clear();
-    TestDatabase::run("delete from payments");
+    TestDatabase::runAsOwner("delete from payments");
 }
 
 namespace {
@@ -198,7 +207,11 @@ void TestPayments::roundTrip()
     Payments *payments = Payments::instance();
 
     Payment stored = payment(Ivanov, 1500.25, Cash, payer);
-    QVERIFY(payments->create(stored));
+    {
+        const MoneyWriter::Session cashier(Cashier, "secret"); // the server names who takes it
+        QVERIFY(cashier.isLoggedIn());
+        QVERIFY(payments->create(stored));
+    }
     QVERIFY(stored.getId() > 0);
 
     for (bool loadRelations : {false, true}) {
@@ -230,7 +243,7 @@ void TestPayments::roundTrip()
     QCOMPARE(read->getSumm(), 99.9);
     QCOMPARE(read->getPayDate(), changed.getPayDate());
     QCOMPARE(read->getPayType().getId(), Card);
-    QCOMPARE(read->getCassir().getId(), Receiver);
+    QCOMPARE(read->getCassir().getId(), Cashier); // the cashier who took it stays, whoever edits it
     QCOMPARE(read->getPayer().has_value(), changedPayer.has_value());
     if (changedPayer)
         QCOMPARE(read->getPayer()->getId(), *changedPayer);
@@ -255,7 +268,8 @@ void TestPayments::joinedReadsTakeBlocksAtTheirOffsets()
 {
     QFETCH(int, payType);
     QFETCH(OptionalPayType, payer);
-    Payment stored = payment(Ivanov, 10, payType, payer);
+    // A contract's pay type carries no sum: the payer pays.
+    Payment stored = payment(Ivanov, payType == Contract ? 0 : 10, payType, payer);
     QVERIFY(Payments::instance()->create(stored));
 
     const std::optional<Payment> byId = Payments::instance()->byId(stored.getId(), true);
@@ -322,6 +336,8 @@ void TestPayments::viewRows()
     Payment withAgreement = payment(Ivanov, 10, Card, Agreement);
     Payment plain = payment(Ivanov, 20, Cash, std::nullopt);
     Payment other = payment(Petrov, 30, Cash, std::nullopt);
+    const MoneyWriter::Session cashier(Cashier, "secret");
+    QVERIFY(cashier.isLoggedIn());
     for (Payment *stored : {&withPayer, &withAgreement, &plain, &other})
         QVERIFY(Payments::instance()->create(*stored));
 
@@ -371,13 +387,15 @@ void TestPayments::sums_data()
     QTest::addColumn<double>("summ");
     QTest::addColumn<bool>("stored");
     QTest::addColumn<double>("held");
+    // What the server refuses is said in the "Ошибка" box in its own words.
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
     QTest::newRow("whole kopecks") << 1234.56 << true << 1234.56;
     QTest::newRow("fraction of a kopeck, down") << 10.004 << true << 10.0;
     QTest::newRow("half a kopeck, away from zero") << 0.125 << true << 0.13;
-    QTest::newRow("half a kopeck of a refund") << -0.125 << true << -0.13;
+    // A sum given back is a payment of the return pay type, never a negative one.
+    QTest::newRow("half a kopeck below zero") << -0.125 << false << -0.125;
     QTest::newRow("largest sum the table holds") << 9999999999.99 << true << 9999999999.99;
     QTest::newRow("beyond the table") << 1e10 << false << 1e10;
     QTest::newRow("beyond 64 bits of kopecks") << 1e20 << false << 1e20;
@@ -386,8 +404,8 @@ void TestPayments::sums_data()
     QTest::newRow("negative infinite") << -infinity << false << -infinity;
 }
 
-// A sum is stored and held in whole kopecks; one that the table cannot hold
-// fails in the "SQL error" box and nothing is stored.
+// A sum is stored and held in whole kopecks; one that the table cannot hold, or
+// below zero, is refused in the "Ошибка" box and nothing is stored.
 void TestPayments::sums()
 {
     QFETCH(double, summ);
@@ -399,7 +417,8 @@ void TestPayments::sums()
     QCOMPARE(rows(Ivanov), stored ? 1 : 0);
     QCOMPARE(boxes.count(), stored ? 0 : 1);
     if (!stored) {
-        QCOMPARE(boxes.lastTitle(), QString("SQL error"));
+        QCOMPARE(boxes.lastTitle(), QString("Ошибка"));
+        QCOMPARE(boxes.lastText(), QString("Сумма оплаты указана неверно"));
         QCOMPARE(subject.getId(), -1);
         QVERIFY(std::isnan(held) ? std::isnan(subject.getSumm()) : subject.getSumm() == held);
         return;
@@ -430,9 +449,9 @@ void TestPayments::updateHoldsStoredSum()
 void TestPayments::totalsOfManySmallPaymentsAreExact()
 {
     constexpr int count = 1000;
-    TestDatabase::run("insert into payments(whom, summ, pay_date, pay_type, cassir) "
-                      "select 161, 0.1, '2024-03-01 10:00', 61, 151 from generate_series(1, :count)",
-                      {{":count", count}});
+    QVERIFY(TestDatabase::runAsOwner("insert into payments(whom, summ, pay_date, pay_type, cassir) "
+                                     "select 161, 0.1, '2024-03-01 10:00', 61, 151 from generate_series(1, :count)",
+                                     {{":count", count}}));
     const QList<PaymentViewEntry> entries = Payments::instance()->viewByPersonId(Ivanov);
     QCOMPARE(entries.size(), count);
     Money::Kopecks total = 0;
@@ -451,25 +470,28 @@ void TestPayments::badReferences_data()
 {
     QTest::addColumn<int>("person");
     QTest::addColumn<int>("payType");
-    QTest::addColumn<int>("cashier");
     QTest::addColumn<OptionalPayType>("payer");
-    QTest::newRow("person") << 999 << int(Cash) << int(Cashier) << OptionalPayType();
-    QTest::newRow("pay type") << int(Ivanov) << 999 << int(Cashier) << OptionalPayType();
-    QTest::newRow("cashier") << int(Ivanov) << int(Cash) << 999 << OptionalPayType();
-    QTest::newRow("payer") << int(Ivanov) << int(Cash) << int(Cashier) << OptionalPayType(999);
+    QTest::addColumn<QString>("refusal");
+    // The cashier is no reference the client gives (cashierIsTheTakersAndStays).
+    QTest::newRow("person") << 999 << int(Cash) << OptionalPayType() << "Физическое лицо не найдено";
+    QTest::newRow("pay type") << int(Ivanov) << 999 << OptionalPayType() << "Способ оплаты не найден";
+    QTest::newRow("payer") << int(Ivanov) << int(Cash) << OptionalPayType(999) << "Договор плательщика не найден";
 }
 
 void TestPayments::badReferences()
 {
     QFETCH(int, person);
     QFETCH(int, payType);
-    QFETCH(int, cashier);
     QFETCH(OptionalPayType, payer);
+    QFETCH(QString, refusal);
+    const MoneyWriter::Session cashier(Cashier, "secret");
+    QVERIFY(cashier.isLoggedIn());
     Payment subject = payment(person, 10.5, payType, payer);
-    subject.setCassir(User(cashier));
     QVERIFY(!Payments::instance()->create(subject));
     QCOMPARE(subject.getId(), -1);
     QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QString("Ошибка"));
+    QCOMPARE(boxes.lastText(), refusal);
     QCOMPARE(count("select count(*) from payments"), 0);
 
     Payment stored = payment(Ivanov, 10.5, Cash, std::nullopt);
@@ -478,6 +500,7 @@ void TestPayments::badReferences()
     changed.setId(stored.getId());
     QVERIFY(!Payments::instance()->update(changed));
     QCOMPARE(boxes.count(), 2);
+    QCOMPARE(boxes.lastText(), refusal);
     const std::optional<Payment> read = Payments::instance()->byId(stored.getId(), false);
     QCOMPARE(read->getPerson().getId(), int(Ivanov));
     QCOMPARE(read->getPayType().getId(), int(Cash));
@@ -503,6 +526,7 @@ void TestPayments::personWithMoneyIsNotDeleted_data()
 {
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("holder"); // as the box names it
+    // The person's money rows are data already stored: the owner writes them.
     QTest::newRow("payment") << "insert into payments values (DEFAULT, 163, 10, now(), 61, 151, null)"
                              << "оплаты проживания (1)";
     QTest::newRow("extra-service receipt")
@@ -520,7 +544,7 @@ void TestPayments::personWithMoneyIsNotDeleted()
 {
     QFETCH(QString, row);
     QFETCH(QString, holder);
-    QVERIFY(TestDatabase::run(row).isActive());
+    QVERIFY(TestDatabase::runAsOwner(row));
     QVERIFY(!Persons::instance()->removeById(Sidorov));
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QString("Ошибка"));
@@ -528,7 +552,122 @@ void TestPayments::personWithMoneyIsNotDeleted()
                                    + ". Сначала удалите их на его регистрационной карточке.");
     QCOMPARE(count("select count(*) from ph_person where id = 163"), 1);
     for (const char *table : {"receipts", "paid_education_receipts", "transport_services_receipts"})
-        TestDatabase::run(QString("delete from %1").arg(table));
+        QVERIFY(TestDatabase::runAsOwner(QString("delete from %1").arg(table)));
+}
+
+void TestPayments::sumsFollowThePayTypeKind_data()
+{
+    QTest::addColumn<QString>("kind"); // of the pay type
+    QTest::addColumn<double>("summ");
+    QTest::addColumn<QString>("refusal"); // empty: stored
+
+    QTest::newRow("money taken") << "cash" << 10.0 << "";
+    QTest::newRow("no money taken") << "cash" << 0.0 << "Сумма оплаты должна быть больше нуля";
+    QTest::newRow("money given back") << "return" << 10.0 << "";
+    QTest::newRow("nothing given back") << "return" << 0.0 << "Сумма оплаты должна быть больше нуля";
+    QTest::newRow("contract") << "contract" << 0.0 << "";
+    QTest::newRow("contract with a sum") << "contract" << 10.0
+                                         << "Оплата по договору не содержит суммы: её вносит плательщик";
+}
+
+// A payment of money taken or given back has a sum; a contract's has none (its payer pays).
+void TestPayments::sumsFollowThePayTypeKind()
+{
+    QFETCH(QString, kind);
+    QFETCH(double, summ);
+    QFETCH(QString, refusal);
+    const int payType = kind == "cash"       ? int(Cash)
+                        : kind == "contract" ? int(Contract)
+                                             : TestDatabase::value("select min(id) from pay_type where type = -1").toInt();
+    Payment subject = payment(Ivanov, summ, payType, std::nullopt);
+    QCOMPARE(Payments::instance()->create(subject), refusal.isEmpty());
+    QCOMPARE(rows(Ivanov), refusal.isEmpty() ? 1 : 0);
+    if (refusal.isEmpty()) {
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(Payments::instance()->byId(subject.getId(), false)->getSumm(), summ);
+        return;
+    }
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QString("Ошибка"));
+    QCOMPARE(boxes.lastText(), refusal);
+
+    // An edit is held to the same rule.
+    Payment stored = payment(Ivanov, kind == "contract" ? 0 : 10, payType, std::nullopt);
+    QVERIFY(Payments::instance()->create(stored));
+    stored.setSumm(summ);
+    QVERIFY(!Payments::instance()->update(stored));
+    QCOMPARE(boxes.lastText(), refusal);
+    QCOMPARE(Payments::instance()->byId(stored.getId(), false)->getSumm(), kind == "contract" ? 0.0 : 10.0);
+}
+
+// The server names the user who takes a payment as its cashier, whatever the
+// client says; an edit by another user keeps the cashier.
+void TestPayments::cashierIsTheTakersAndStays()
+{
+    Payment taken = payment(Ivanov, 10, Cash, std::nullopt);
+    taken.setCassir(User(Receiver));
+    {
+        const MoneyWriter::Session cashier(Cashier, "secret");
+        QVERIFY(cashier.isLoggedIn());
+        QVERIFY(Payments::instance()->create(taken));
+    }
+    QCOMPARE(Payments::instance()->byId(taken.getId(), false)->getCassir().getId(), int(Cashier));
+
+    const MoneyWriter::Session receiver(Receiver, "receiver");
+    QVERIFY(receiver.isLoggedIn());
+    taken.setCassir(User(Receiver));
+    taken.setSumm(20);
+    QVERIFY(Payments::instance()->update(taken));
+    const std::optional<Payment> read = Payments::instance()->byId(taken.getId(), false);
+    QCOMPARE(read->getSumm(), 20.0);
+    QCOMPARE(read->getCassir().getId(), int(Cashier));
+    QCOMPARE(boxes.count(), 0);
+}
+
+// Sent again with the key of a stored write (its answer lost), a payment is not taken twice.
+void TestPayments::sentAgainWithItsKeyStoresNothing()
+{
+    const WriteKey key;
+    Payment first = payment(Ivanov, 10, Cash, std::nullopt);
+    Payment again = first;
+    QVERIFY(Payments::instance()->create(first, key));
+    QVERIFY(Payments::instance()->create(again, key));
+    QCOMPARE(again.getId(), first.getId());
+    QCOMPARE(rows(Ivanov), 1);
+
+    const WriteKey removal;
+    QVERIFY(Payments::instance()->removeById(first.getId(), removal));
+    Payment later = payment(Ivanov, 30, Cash, std::nullopt);
+    QVERIFY(Payments::instance()->create(later));
+    QVERIFY(Payments::instance()->removeById(later.getId(), removal)); // the removal's key is spent
+    QCOMPARE(rows(Ivanov), 1);
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestPayments::rawWritesAreRefused_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("insert naming a cashier")
+        << "insert into payments values (DEFAULT, 161, 10, now(), 61, 152, null)";
+    QTest::newRow("update of the cashier") << "update payments set cassir = 152";
+    QTest::newRow("update of the sum") << "update payments set summ = 1";
+    QTest::newRow("delete") << "delete from payments";
+}
+
+// The program's login writes no payment but through the server's actions,
+// which check the sum and name the cashier.
+void TestPayments::rawWritesAreRefused()
+{
+    QFETCH(QString, statement);
+    Payment stored = payment(Ivanov, 10, Cash, std::nullopt);
+    QVERIFY(Payments::instance()->create(stored));
+    QSqlQuery query(SQLDriver::getDB());
+    QVERIFY(!query.exec(statement));
+    QCOMPARE(query.lastError().nativeErrorCode(), QString("42501"));
+    QCOMPARE(count("select count(*) from payments where id = :id and summ = 10 and cassir = 0 and whom = 161",
+                   {{":id", stored.getId()}}),
+             1);
+    QCOMPARE(rows(Ivanov), 1);
 }
 
 QTEST_MAIN(TestPayments)

@@ -1,9 +1,13 @@
 #include "data/paytypes.h"
+#include "data/sqldriver.h"
 #include "finance/receipts.h"
 #include "financefixture.h"
 #include "messagerecorder.h"
+#include "moneywriter.h"
 #include "testdatabase.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <stdexcept>
@@ -33,7 +37,11 @@ private slots:
     void viewRows();
     void updateKeepsPersonAndHandBack();
     void returnIsASecondRowWithTheSameNumber();
+    void returnIsMadeOnceOfAPaidLine_data();
+    void returnIsMadeOnceOfAPaidLine();
+    void returnAndReturnedLineStayAsReturned();
     void handBackIsRecordedReplacedAndCancelled();
+    void handBackIsNoRawWrite();
     void unknownIds();
     void badReferences_data();
     void badReferences();
@@ -87,7 +95,13 @@ void TestReceipts::initTestCase()
 void TestReceipts::init()
 {
     boxes.clear();
-    TestDatabase::run("delete from receipts");
+    QVERIFY(TestDatabase::runAsOwner("delete from receipt_returns; delete from receipts"));
+}
+
+namespace {
+// The fixture's users, logged in: the server names them as cashier or receiver.
+const QString cashierPassword = "secret";
+const QString receiverPassword = "receiver";
 }
 
 // Lines never go into a table or a journal text.
@@ -212,7 +226,11 @@ void TestReceipts::roundTrip()
     stored.setPayType(payType ? std::optional<PayType>(PayType(*payType)) : std::nullopt);
     stored.setPayDate(payDate);
     stored.setProperty(property ? std::optional<Property>(Property(*property)) : std::nullopt);
-    QVERIFY(receipts->create(stored));
+    {
+        const MoneyWriter::Session cashier(Cashier, cashierPassword); // the server names who stores it
+        QVERIFY(cashier.isLoggedIn());
+        QVERIFY2(receipts->create(stored), qPrintable(boxes.lastText()));
+    }
     QVERIFY(stored.getId() > 0);
 
     for (bool loadRelations : {false, true}) {
@@ -246,11 +264,16 @@ void TestReceipts::roundTrip()
     changed.setPayDate(QDate(2024, 3, 2));
     changed.setPayType(PayType(Card));
     changed.setProperty(std::nullopt);
-    QVERIFY(receipts->update(changed));
+    {
+        const MoneyWriter::Session receiver(Receiver, receiverPassword);
+        QVERIFY(receiver.isLoggedIn());
+        QVERIFY(receipts->update(changed));
+    }
     const std::optional<Receipt> read = receipts->byId(stored.getId(), false);
     QCOMPARE(read->getService().getId(), int(Laundry));
     QCOMPARE(read->getNumber(), 18);
-    QCOMPARE(read->getCassir().getId(), int(Receiver));
+    // Who took the money stays its cashier; a line the edit makes paid names the editor.
+    QCOMPARE(read->getCassir().getId(), payType ? int(Cashier) : int(Receiver));
     QCOMPARE(read->getStartDate(), start.addDays(1));
     QCOMPARE(read->getEndDate(), end.addDays(1));
     QCOMPARE(read->getAmount(), 3);
@@ -269,9 +292,15 @@ void TestReceipts::joinedReadTakesBlocksAtTheirOffsets()
     Receipt bare = line(Ivanov);
     bare.setPayType(std::nullopt);
     bare.setProperty(std::nullopt);
-    QVERIFY(Receipts::instance()->create(full));
-    QVERIFY(Receipts::instance()->create(bare));
-    QVERIFY(Receipts::instance()->updateReceiveStatus(full.getId(), true, handedBack, User(Receiver)));
+    {
+        const MoneyWriter::Session cashier(Cashier, cashierPassword);
+        QVERIFY(Receipts::instance()->create(full));
+        QVERIFY(Receipts::instance()->create(bare));
+    }
+    {
+        const MoneyWriter::Session receiver(Receiver, receiverPassword);
+        QVERIFY(Receipts::instance()->updateReceiveStatus(full.getId(), true, handedBack));
+    }
 
     const std::optional<Receipt> read = Receipts::instance()->byId(full.getId(), true);
     QVERIFY(read);
@@ -334,11 +363,14 @@ void TestReceipts::viewRows()
     awaiting.setPayType(std::nullopt);
     awaiting.setProperty(std::nullopt);
     Receipt other = line(Petrov);
-    for (Receipt *stored : {&paid, &awaiting, &other})
-        QVERIFY(Receipts::instance()->create(*stored));
-    QVERIFY(TestDatabase::run("insert into receipts values (DEFAULT, 161, 103, 0, 151, now(), now(), null, null,"
-                              " null, null)")
-                .isActive());
+    {
+        const MoneyWriter::Session cashier(Cashier, cashierPassword);
+        for (Receipt *stored : {&paid, &awaiting, &other})
+            QVERIFY(Receipts::instance()->create(*stored));
+    }
+    // A line without quantity, as an old database may hold it.
+    QVERIFY(TestDatabase::runAsOwner("insert into receipts values (DEFAULT, 161, 103, 0, 151, now(), now(), null,"
+                                     " null, null, null)"));
 
     const QList<ReceiptViewEntry> entries = Receipts::instance()->viewFor(Person(Ivanov));
     QCOMPARE(entries.size(), 3);
@@ -374,7 +406,10 @@ void TestReceipts::updateKeepsPersonAndHandBack()
 {
     Receipt stored = line(Ivanov);
     QVERIFY(Receipts::instance()->create(stored));
-    QVERIFY(Receipts::instance()->updateReceiveStatus(stored, true, handedBack, User(Receiver)));
+    {
+        const MoneyWriter::Session receiver(Receiver, receiverPassword);
+        QVERIFY(Receipts::instance()->updateReceiveStatus(stored.getId(), true, handedBack));
+    }
 
     Receipt changed = stored; // the entity knows nothing of the hand-back
     changed.setPerson(Person(Petrov));
@@ -388,22 +423,40 @@ void TestReceipts::updateKeepsPersonAndHandBack()
     QCOMPARE(read->getReceiveTime(), std::optional<QDateTime>(handedBack));
 }
 
-// A return is a copy of the line with the return pay type, stored as a new row.
+// A return is a copy of the line with the return pay type, stored as a new row
+// by the server's return action: the cashier who took the money gives it back,
+// whoever asks, and the hand-back is the original's alone.
 void TestReceipts::returnIsASecondRowWithTheSameNumber()
 {
     Receipt sold = line(Ivanov);
-    QVERIFY(Receipts::instance()->create(sold));
-    std::optional<Receipt> returned = Receipts::instance()->byId(sold.getId(), false);
+    {
+        const MoneyWriter::Session cashier(Cashier, cashierPassword);
+        QVERIFY(Receipts::instance()->create(sold));
+    }
     const std::optional<PayType> returnType = PayTypes::instance()->getReturn();
-    QVERIFY(returned && returnType);
-    returned->setPayType(returnType);
-    QVERIFY(Receipts::instance()->create(*returned));
-    QVERIFY(returned->getId() != sold.getId());
+    QVERIFY(returnType);
+    std::optional<int> returnedId;
+    {
+        const MoneyWriter::Session receiver(Receiver, receiverPassword);
+        QVERIFY(Receipts::instance()->updateReceiveStatus(sold.getId(), true, handedBack));
+        QVERIFY(Receipts::instance()->returnPossible(sold.getId()));
+        returnedId = Receipts::instance()->storeReturn(sold.getId(), WriteKey());
+    }
+    QVERIFY(returnedId && *returnedId != sold.getId());
+    QVERIFY(!Receipts::instance()->returnPossible(sold.getId()));
+    QVERIFY(!Receipts::instance()->returnPossible(*returnedId));
+    QCOMPARE(count("select count(*) from receipt_returns where receipt = :r and return_line = :l",
+                   {{":r", sold.getId()}, {":l", *returnedId}}),
+             1);
+    const std::optional<Receipt> returned = Receipts::instance()->byId(*returnedId, false);
 
     const std::optional<Receipt> first = Receipts::instance()->byId(sold.getId(), false);
     const std::optional<Receipt> second = Receipts::instance()->byId(returned->getId(), false);
     QCOMPARE(first->getPayType()->getId(), int(Cash));
     QCOMPARE(second->getPayType()->getId(), returnType->getId());
+    QCOMPARE(second->getCassir().getId(), int(Cashier));
+    QCOMPARE(second->getReceived(), std::optional<bool>(false));
+    QVERIFY(!second->getReceiver() && !second->getReceiveTime());
     QCOMPARE(second->getNumber(), first->getNumber());
     QCOMPARE(second->getPerson().getId(), int(Ivanov));
     QCOMPARE(second->getService().getId(), first->getService().getId());
@@ -419,6 +472,96 @@ void TestReceipts::returnIsASecondRowWithTheSameNumber()
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.value(returned->getId()).getActNumber(), 17);
     QCOMPARE(Receipts::instance()->propertyFor(*second).size(), 1);
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestReceipts::returnIsMadeOnceOfAPaidLine_data()
+{
+    QTest::addColumn<QString>("line"); // the line returned
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("returned already") << "returned" << "Эта квитанция уже возвращена";
+    QTest::newRow("a return") << "return" << "Возврат не возвращается";
+    QTest::newRow("awaiting payment") << "awaiting" << "Вернуть можно только квитанцию, по которой приняты деньги";
+    QTest::newRow("a contract's") << "contract" << "Вернуть можно только квитанцию, по которой приняты деньги";
+    QTest::newRow("gone") << "gone" << "Квитанция не найдена";
+}
+
+// Only a line that took money and was not returned is returned; the card's
+// button asks first (returnPossible), and the server refuses in its own words.
+void TestReceipts::returnIsMadeOnceOfAPaidLine()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, refusal);
+    Receipt sold = TestReceipts::line(Ivanov);
+    if (line == "awaiting")
+        sold.setPayType(std::nullopt);
+    if (line == "contract")
+        sold.setPayType(PayType(Contract));
+    QVERIFY(Receipts::instance()->create(sold));
+    int asked = sold.getId();
+    if (line == "returned" || line == "return") {
+        const std::optional<int> returned = Receipts::instance()->storeReturn(sold.getId(), WriteKey());
+        QVERIFY(returned);
+        if (line == "return")
+            asked = *returned;
+    }
+    if (line == "gone")
+        asked = 424242;
+    const int before = count("select count(*) from receipts");
+
+    QVERIFY(!Receipts::instance()->returnPossible(asked));
+    QVERIFY(!Receipts::instance()->storeReturn(asked, WriteKey()));
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QString("Ошибка"));
+    QCOMPARE(boxes.lastText(), refusal);
+    QCOMPARE(count("select count(*) from receipts"), before);
+}
+
+// A return repeats its line: it is no new line of the return pay type, it is
+// not edited but for its number, and its line neither changes what the return
+// repeats nor goes while the return stands.
+void TestReceipts::returnAndReturnedLineStayAsReturned()
+{
+    Receipt sold = line(Ivanov);
+    QVERIFY(Receipts::instance()->create(sold));
+    const std::optional<int> returnedId = Receipts::instance()->storeReturn(sold.getId(), WriteKey());
+    QVERIFY(returnedId);
+    const QString onlyByButton = "Возврат оформляется только кнопкой «Возврат» на оплаченной квитанции";
+
+    Receipt typed = line(Ivanov);
+    typed.setPayType(PayTypes::instance()->getReturn());
+    QVERIFY(!Receipts::instance()->create(typed));
+    QCOMPARE(boxes.lastText(), onlyByButton);
+
+    std::optional<Receipt> returned = Receipts::instance()->byId(*returnedId, false);
+    returned->setAmount(5);
+    QVERIFY(!Receipts::instance()->update(*returned));
+    QCOMPARE(boxes.lastText(), QString("Возврат не изменяется: он повторяет возвращённую квитанцию"));
+    returned = Receipts::instance()->byId(*returnedId, false);
+    returned->setNumber(99);
+    QVERIFY(Receipts::instance()->update(*returned));
+
+    std::optional<Receipt> original = Receipts::instance()->byId(sold.getId(), false);
+    original->setAmount(5);
+    QVERIFY(!Receipts::instance()->update(*original));
+    QCOMPARE(boxes.lastText(), QString("Эта квитанция уже возвращена: изменить её можно, только удалив возврат"));
+    original = Receipts::instance()->byId(sold.getId(), false);
+    original->setPayType(PayTypes::instance()->getReturn());
+    QVERIFY(!Receipts::instance()->update(*original));
+    QCOMPARE(boxes.lastText(), QString("Эта квитанция уже возвращена: изменить её можно, только удалив возврат"));
+    QVERIFY(!Receipts::instance()->removeById(sold.getId()));
+    QCOMPARE(boxes.lastText(), QString("Квитанция возвращена: сначала удалите её возврат"));
+    QCOMPARE(boxes.count(), 5);
+    QCOMPARE(Receipts::instance()->byId(sold.getId(), false)->getAmount(), 2);
+    QCOMPARE(Receipts::instance()->byId(*returnedId, false)->getAmount(), 2);
+
+    // The return's deletion frees its line, which may then go.
+    QVERIFY(Receipts::instance()->removeById(*returnedId));
+    QVERIFY(Receipts::instance()->returnPossible(sold.getId()));
+    QVERIFY(Receipts::instance()->removeById(sold.getId()));
+    QCOMPARE(count("select count(*) from receipts"), 0);
+    QCOMPARE(count("select count(*) from receipt_returns"), 0);
+    QCOMPARE(boxes.count(), 5);
 }
 
 void TestReceipts::handBackIsRecordedReplacedAndCancelled()
@@ -426,8 +569,11 @@ void TestReceipts::handBackIsRecordedReplacedAndCancelled()
     Receipt rented = line(Ivanov);
     Receipt nothingRented = line(Ivanov);
     nothingRented.setProperty(std::nullopt);
-    QVERIFY(Receipts::instance()->create(rented));
-    QVERIFY(Receipts::instance()->create(nothingRented));
+    {
+        const MoneyWriter::Session cashier(Cashier, cashierPassword);
+        QVERIFY(Receipts::instance()->create(rented));
+        QVERIFY(Receipts::instance()->create(nothingRented));
+    }
     QVERIFY(Receipts::instance()->propertyForPerson(Person(Sidorov)).isEmpty());
 
     QMap<int, ReceiptPropertyViewEntry> rows = propertyRows(Ivanov);
@@ -440,18 +586,23 @@ void TestReceipts::handBackIsRecordedReplacedAndCancelled()
     QVERIFY(row.getField(5, 0).isNull());
     QVERIFY(!row.getField(6, 0).isValid());
 
-    QVERIFY(Receipts::instance()->updateReceiveStatus(rented.getId(), true, handedBack, User(Receiver)));
+    // The receiver is whoever records the hand-back.
+    {
+        const MoneyWriter::Session receiver(Receiver, receiverPassword);
+        QVERIFY(Receipts::instance()->updateReceiveStatus(rented.getId(), true, handedBack));
+    }
     row = propertyRows(Ivanov).value(rented.getId());
     QCOMPARE(row.getField(5, 0), QVariant("Приёмщиков Олег"));
     QCOMPARE(row.getField(6, 0), QVariant(handedBack));
 
     const QDateTime later = handedBack.addSecs(3600);
-    QVERIFY(Receipts::instance()->updateReceiveStatus(rented.getId(), true, later, User(Cashier)));
+    const MoneyWriter::Session cashier(Cashier, cashierPassword);
+    QVERIFY(Receipts::instance()->updateReceiveStatus(rented.getId(), true, later));
     row = Receipts::instance()->propertyFor(rented.getId()).value(0);
     QCOMPARE(row.getField(5, 0), QVariant("Кассирова Анна Павловна"));
     QCOMPARE(row.getField(6, 0), QVariant(later));
 
-    QVERIFY(Receipts::instance()->updateReceiveStatus(rented.getId(), false, later, User(Cashier)));
+    QVERIFY(Receipts::instance()->updateReceiveStatus(rented.getId(), false, later));
     row = propertyRows(Ivanov).value(rented.getId());
     QVERIFY(row.getField(5, 0).isNull());
     QVERIFY(!row.getField(6, 0).isValid());
@@ -464,6 +615,25 @@ void TestReceipts::handBackIsRecordedReplacedAndCancelled()
     QCOMPARE(boxes.count(), 0);
 }
 
+// The login writes no receiver of its own: the hand-back is the server's action.
+void TestReceipts::handBackIsNoRawWrite()
+{
+    Receipt rented = line(Ivanov);
+    QVERIFY(Receipts::instance()->create(rented));
+    QSqlQuery raw(SQLDriver::getDB());
+    QVERIFY(!raw.exec(QString("update receipts set received = true, receiver = 152, receive_date = now() "
+                              "where id = %1")
+                          .arg(rented.getId())));
+    QCOMPARE(raw.lastError().nativeErrorCode(), QString("42501"));
+    QCOMPARE(count("select count(*) from receipts where received or receiver is not null"), 0);
+
+    // A hand-back recorded without its moment is refused.
+    QVERIFY(!Receipts::instance()->updateReceiveStatus(rented.getId(), true, QDateTime()));
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastText(), QString("Дата получения должна быть указана"));
+    QCOMPARE(count("select count(*) from receipts where received or receiver is not null"), 0);
+}
+
 void TestReceipts::unknownIds()
 {
     QVERIFY(!Receipts::instance()->byId(424242, true));
@@ -471,7 +641,7 @@ void TestReceipts::unknownIds()
     QVERIFY(Receipts::instance()->viewFor(Sidorov).isEmpty());
     QVERIFY(Receipts::instance()->propertyFor(424242).isEmpty());
     QVERIFY(Receipts::instance()->propertyForPerson(Sidorov).isEmpty());
-    QVERIFY(Receipts::instance()->updateReceiveStatus(424242, true, handedBack, User(Receiver)));
+    QVERIFY(Receipts::instance()->updateReceiveStatus(424242, true, handedBack));
     QVERIFY(Receipts::instance()->removeById(424242));
     Receipt unsaved = line(Ivanov);
     QVERIFY(Receipts::instance()->update(unsaved));
@@ -482,23 +652,25 @@ void TestReceipts::unknownIds()
 void TestReceipts::badReferences_data()
 {
     QTest::addColumn<QString>("reference");
-    QTest::newRow("person") << "person";
-    QTest::newRow("service") << "service";
-    QTest::newRow("cashier") << "cashier";
-    QTest::newRow("pay type") << "pay type";
-    QTest::newRow("property") << "property";
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text"); // the start of the box's text
+    // The cashier is the server's, no reference the client gives (roundTrip).
+    QTest::newRow("person") << "person" << "Ошибка" << "Физическое лицо не найдено";
+    QTest::newRow("service") << "service" << "Ошибка" << "Услуга не найдена";
+    QTest::newRow("pay type") << "pay type" << "Ошибка" << "Способ оплаты не найден";
+    QTest::newRow("property") << "property" << "SQL error" << "";
 }
 
 void TestReceipts::badReferences()
 {
     QFETCH(QString, reference);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
     Receipt receipt = line(Ivanov);
     if (reference == "person")
         receipt.setPerson(Person(999));
     else if (reference == "service")
         receipt.setService(ExtraService(999));
-    else if (reference == "cashier")
-        receipt.setCassir(User(999));
     else if (reference == "pay type")
         receipt.setPayType(PayType(999));
     else
@@ -506,7 +678,8 @@ void TestReceipts::badReferences()
     QVERIFY(!Receipts::instance()->create(receipt));
     QCOMPARE(receipt.getId(), -1);
     QCOMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.lastTitle(), QString("SQL error"));
+    QCOMPARE(boxes.lastTitle(), title);
+    QVERIFY2(boxes.lastText().startsWith(text), qPrintable(boxes.lastText()));
     QCOMPARE(count("select count(*) from receipts"), 0);
 }
 

@@ -22,6 +22,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUuid>
 #include <QSqlRelationalTableModel>
 #include <QtTest>
 
@@ -148,6 +149,20 @@ const QDateTime moment(day, QTime(14, 0));
 const QDateTime dayStart(day, QTime(0, 0));
 const QDateTime dayEnd(QDate(2024, 3, 31), QTime(23, 59));
 
+// A write key of its own for each action.
+QString writeKey()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// Whether the card may offer to return a receipt of the kind, as it asks.
+QString returnPossible(const QString &table, const QString &links)
+{
+    return QStringLiteral("select takes_money(o.pay_type) and not exists (select 1 from %2 l where l.receipt = o.id)"
+                          " from %1 o where o.id = :id")
+        .arg(table, links);
+}
+
 void addCase(const char *name, const QString &statement, const Binds &binds = {},
              Rows rows = Rows::Any, int width = -1, const Blocks &blocks = {})
 {
@@ -193,6 +208,8 @@ private slots:
     void columns();
     void statements_data();
     void statements();
+    void moneyIsWrittenByActionsOnly_data();
+    void moneyIsWrittenByActionsOnly();
     void tableModels_data();
     void tableModels();
 
@@ -261,6 +278,9 @@ void TestSchemaConformance::columns_data()
         {"paid_education_receipts", "id num learning_program pay_date pay_type cassir whom date_start date_end"},
         {"transport_services_receipts", "id number route date amount cost pay_type pay_date cassir whom external_id"},
         {"receipt_num", "num"},
+        {"receipt_returns", "receipt return_line"},
+        {"paid_education_receipt_returns", "receipt return_receipt"},
+        {"transport_service_receipt_returns", "receipt return_receipt"},
         {"rate_filter_value", "value"},
         {"person_view", "id marker fio dat region stream dat_in dat_out room admin foreign_id comments org_id"},
         {"info_view", "whom fio message org_id"},
@@ -354,6 +374,39 @@ void TestSchemaConformance::statements()
         else
             QCOMPARE(values.at(block.first).toInt(), block.second);
     }
+}
+
+void TestSchemaConformance::moneyIsWrittenByActionsOnly_data()
+{
+    QTest::addColumn<QString>("statement");
+    const QStringList tables = {"accommodation", "payments", "receipts", "paid_education_receipts",
+                                "transport_services_receipts", "receipt_num", "receipt_returns",
+                                "paid_education_receipt_returns", "transport_service_receipt_returns"};
+    for (const QString &table : tables) {
+        const QStringList statements = {"insert into %1 default values", "update %1 set %2 = %2",
+                                        "delete from %1", "truncate %1"};
+        const QString column = table == "receipt_num" ? "num" : table.endsWith("_returns") ? "receipt" : "id";
+        for (const QString &statement : statements) {
+            const QString text = statement.arg(table, column);
+            QTest::newRow(qPrintable(text)) << text;
+        }
+    }
+}
+
+// The program's login reads the money tables and writes none of them: every
+// money write is one of the server's actions (the cases above).
+void TestSchemaConformance::moneyIsWrittenByActionsOnly()
+{
+    QFETCH(QString, statement);
+    QSqlDatabase &db = SQLDriver::getDB();
+    QVERIFY(db.transaction());
+    QSqlQuery query;
+    const bool executed = query.exec(statement);
+    const QString code = query.lastError().nativeErrorCode();
+    query.finish();
+    QVERIFY(db.rollback());
+    QVERIFY(!executed);
+    QCOMPARE(code, QString("42501"));
 }
 
 void TestSchemaConformance::addUsersAndAudit()
@@ -574,10 +627,8 @@ void TestSchemaConformance::addPricingAndRooms()
     addRead("checkout_formulas: checkout hour",
             "select start from checkout_formulas_periods where formula = :id and type = 'checkout'",
             {{":id", Formula}}, 1);
-    addCase("checkout_formulas: re-price the stays of a formula",
-            "update accommodation a set summ = calc_accommodation_summ(a.*) from rates r where a.rate = r.id and"
-            " r.formula = :id ",
-            {{":id", Formula}});
+    addRead("checkout_formulas: re-price the stays of a formula", "select reprice_formula_stays(:key, :id)",
+            {{":key", writeKey()}, {":id", Formula}}, 1);
 
     const Binds rate = {{":type", "Стандарт"}, {":name", "Место"}, {":cost", 1100.0}, {":hcost", 110.0},
                         {":start", day}, {":end", QDate(2030, 12, 31)}, {":size", 1}, {":main", true},
@@ -590,8 +641,8 @@ void TestSchemaConformance::addPricingAndRooms()
             "update rates set type=:type,name=:name,cost=:cost,cost_hour=:hcost,start_date=:start,end_date=:end,"
             "size=:size,main=:main,base=:base,comment=:comment,notes=:notes,formula=:formula where id=:id",
             with(rate, {{":id", Rate}}));
-    addCase("rates: re-price the stays of a rate",
-            "update accommodation a    set summ = calc_accommodation_summ(a.*)     where a.rate = :id", {{":id", Rate}});
+    addRead("rates: re-price the stays of a rate", "select reprice_rate_stays(:key, :id)",
+            {{":key", writeKey()}, {":id", Rate}}, 1);
     addCase("rates: delete", "delete from rates where id = :id", {{":id", SpareRate}});
     addRead("rates: by id", "select * from rates where id = :id", {{":id", Rate}}, 13, {{0, Rate}});
     addRead("rates: by id with formula",
@@ -860,18 +911,13 @@ void TestSchemaConformance::addStays()
     const QString joined = "select a.*, rm.*, rt.*, u.* from accommodation a join rooms rm on rm.id = a.room join"
                            " rates rt on rt.id = a.rate left join users u on u.id = a.adm ";
 
-    addRead("accommodation: create",
-            "insert into accommodation values(DEFAULT, :id, :room, :sd, :ed, :rate, :adm, DEFAULT) returning id",
-            with(stay, {{":adm", Cashier}}), 1);
-    addCase("accommodation: update",
-            "update accommodation set whom = :id, room = :room, dat_in = :sd, dat_out = :ed, rate = :rate where"
-            " id = :pid",
-            with(stay, {{":pid", Stay}}));
-    addRead("accommodation: store the sum",
-            "update accommodation     set summ = calc_accommodation_summ(accommodation.*)     where id = :id"
-            "     returning summ ",
-            {{":id", Stay}}, 1);
-    addCase("accommodation: delete", "delete from accommodation where id = :id", {{":id", Stay}});
+    // The stays are written by the server's actions, which price them.
+    addRead("accommodation: create", "select stay_add(:key, :id, :room, :sd, :ed, :rate)",
+            with(stay, {{":key", writeKey()}}), 1);
+    addRead("accommodation: update", "select stay_edit(:key, :id, :row_version, :room, :sd, :ed, :rate)",
+            with(stay, {{":key", writeKey()}, {":id", Stay}, {":row_version", QVariant(QVariant::String)}}), 1);
+    addRead("accommodation: the stored sum", "select summ from accommodation where id = :id", {{":id", Stay}}, 1);
+    addCase("accommodation: delete", "select stay_delete(:key, :id)", {{":key", writeKey()}, {":id", Stay}});
     addRead("accommodation: by id", "select a.* from accommodation a where a.id = :id", {{":id", Stay}}, 8,
             {{0, Stay}});
     addRead("accommodation: by id with relations", joined + "where a.id = :id", {{":id", Stay}}, 35,
@@ -895,16 +941,15 @@ void TestSchemaConformance::addStays()
 
 void TestSchemaConformance::addPayments()
 {
+    // Payments are written by the server's actions, which name the cashier.
     const Binds payment = {{":who", Person}, {":summ", 1234.56}, {":pay_date", moment}, {":pay_type", Cash},
-                           {":uid", Cashier}, {":payer", Contract}};
-    addRead("payments: create",
-            "insert into payments values(DEFAULT, :who, :summ, :pay_date, :pay_type, :uid, :payer) returning id",
-            payment, 1);
-    addCase("payments: update",
-            "update payments set whom=:who,summ=:summ,pay_date=:pay_date,pay_type=:pay_type,cassir=:uid,payer=:payer"
-            " where id=:id",
-            with(payment, {{":id", Payment}}));
-    addCase("payments: delete", "delete from payments where id = :id", {{":id", Payment}});
+                           {":payer", Contract}};
+    addRead("payments: create", "select payment_take(:key, :who, :summ, :pay_date, :pay_type, :payer)",
+            with(payment, {{":key", writeKey()}}), 1);
+    addRead("payments: update",
+            "select payment_edit(:key, :id, :row_version, :who, :summ, :pay_date, :pay_type, :payer)",
+            with(payment, {{":key", writeKey()}, {":id", Payment}, {":row_version", QVariant(QVariant::String)}}), 1);
+    addCase("payments: delete", "select payment_delete(:key, :id)", {{":key", writeKey()}, {":id", Payment}});
     addRead("payments: by id with relations",
             "select p.*, pt.*, o.*, pr.*, o1.* from payments p join pay_type pt on pt.id = p.pay_type left join orgs o"
             " on o.id = pt.payer left join pay_type pr on pr.id = p.payer left join orgs o1 on o1.id = pr.payer where"
@@ -926,25 +971,24 @@ void TestSchemaConformance::addPayments()
 
 void TestSchemaConformance::addReceipts()
 {
-    const Binds receipt = {{":usl", Service}, {":num", 0}, {":cassir", Cashier}, {":dat_start", moment},
+    const Binds receipt = {{":usl", Service}, {":num", 0}, {":dat_start", moment},
                            {":dat_end", QDateTime(QDate(2024, 3, 4), QTime(12, 0))}, {":amount", 3},
                            {":pay_date", day}, {":pay_type", Cash}, {":property", Property}};
     const QString joined = "select r.*, u.*, pt.*, p.*, u1.*, eu.* from receipts r join users u on u.id = r.cassir"
                            " join extra_usl eu on eu.id = r.usl left join pay_type pt on pt.id = r.pay_type left join"
                            " property p on p.id = r.property left join users u1 on u1.id = r.receiver ";
+    // The three kinds of receipt are written by the server's actions, which name the cashier.
     addRead("receipts: create",
-            "insert into receipts values(DEFAULT, :pid, :usl, :num, :cassir, :dat_start, :dat_end, :amount, :pay_date,"
-            " :pay_type, :property) returning id",
-            with(receipt, {{":pid", Person}}), 1);
-    addCase("receipts: create without returning",
-            "insert into receipts values(DEFAULT, :pid, :usl, :num, :cassir, :dat_start, :dat_end, :amount, :pay_date,"
+            "select receipt_store(:key, :pid, :usl, :num, :dat_start, :dat_end, :amount, :pay_date, :pay_type,"
+            " :property)",
+            with(receipt, {{":key", writeKey()}, {":pid", Person}}), 1);
+    addRead("receipts: update",
+            "select receipt_edit(:key, :id, :row_version, :usl, :num, :dat_start, :dat_end, :amount, :pay_date,"
             " :pay_type, :property)",
-            with(receipt, {{":pid", Person}}));
-    addCase("receipts: update",
-            "update receipts set usl=:usl, cassir=:cassir, dat_start=:dat_start, dat_end=:dat_end, amount=:amount,"
-            " pay_date=:pay_date, pay_type=:pay_type, property=:property, num=:num where id = :id",
-            with(receipt, {{":id", Receipt}}));
-    addCase("receipts: delete", "delete from receipts where id = :id", {{":id", Receipt}});
+            with(receipt, {{":key", writeKey()}, {":id", Receipt}, {":row_version", QVariant(QVariant::String)}}), 1);
+    addCase("receipts: delete", "select receipt_delete(:key, :id)", {{":key", writeKey()}, {":id", Receipt}});
+    addRead("receipts: return possible", returnPossible("receipts", "receipt_returns"), {{":id", Receipt}}, 1);
+    addRead("receipts: return", "select receipt_return(:key, :id)", {{":key", writeKey()}, {":id", Receipt}}, 1);
     addRead("receipts: by id", "select * from receipts where id = :id", {{":id", Receipt}}, 14, {{0, Receipt}});
     addRead("receipts: by id with relations", joined + "where r.id = :id", {{":id", Receipt}}, 50,
             {{0, Receipt}, {14, Cashier}, {21, Cash}, {28, Property}, {33, Cashier}, {40, Service}});
@@ -958,12 +1002,10 @@ void TestSchemaConformance::addReceipts()
     addRead("receipts: property of a person",
             "select * from receipt_property_view where receipt_id in (select id from receipts where ph = :id)",
             {{":id", Person}}, 7);
-    addCase("receipts: hand-back",
-            "update receipts set received = true, receiver = :user, receive_date = :date where id = :id",
-            {{":user", Cashier}, {":date", moment}, {":id", Receipt}});
-    addCase("receipts: cancel the hand-back",
-            "update receipts set received = false, receiver = null, receive_date = null where id = :id",
-            {{":id", Receipt}});
+    addCase("receipts: hand-back", "select receipt_mark_received(:key, :id, :received, :date)",
+            {{":key", writeKey()}, {":id", Receipt}, {":received", true}, {":date", moment}});
+    addCase("receipts: cancel the hand-back", "select receipt_mark_received(:key, :id, :received, :date)",
+            {{":key", writeKey()}, {":id", Receipt}, {":received", false}, {":date", QVariant(QVariant::DateTime)}});
     addRead("receipts: draw a number", "select get_new_receipt_number()", {}, 1);
     addRead("receipts: numbering start", "select max(num) from receipt_num", {}, 1);
     addRead("receipts: set the numbering start", "select set_receipt_number_start(:num, :shown)",
@@ -1000,20 +1042,26 @@ void TestSchemaConformance::addReceipts()
             {{":p_target", Property}, {":r_target", Receipt}}, 5);
 
     const Binds education = {{":num", 8}, {":lp", Programme}, {":pay_date", day}, {":pay_type", Cash},
-                             {":cassir", Cashier}, {":start_date", day}, {":end_date", QDate(2024, 3, 20)}};
+                             {":start_date", day}, {":end_date", QDate(2024, 3, 20)}};
     const QString educationJoined =
         "select per.*, pt.*, u.*, lp.*, ph.* from paid_education_receipts per join ph_person ph on ph.id = per.whom"
         " left join pay_type pt on pt.id = per.pay_type ";
     addRead("paid_education_receipts: create",
-            "insert into paid_education_receipts values(DEFAULT, :num, :lp, :pay_date, :pay_type, :cassir, :whom,"
-            " :start_date, :end_date) returning id",
-            with(education, {{":whom", Person}}), 1);
-    addCase("paid_education_receipts: update",
-            "update paid_education_receipts set num=:num, learning_program=:lp, pay_date=:pay_date, pay_type=:pay_type,"
-            " date_start=:start_date, date_end=:end_date, cassir=:cassir where id=:id",
-            with(education, {{":id", EducationReceipt}}));
-    addCase("paid_education_receipts: delete", "delete from paid_education_receipts where id = :id",
-            {{":id", EducationReceipt}});
+            "select education_receipt_store(:key, :whom, :num, :lp, :pay_date, :pay_type, :start_date, :end_date)",
+            with(education, {{":key", writeKey()}, {":whom", Person}}), 1);
+    addRead("paid_education_receipts: update",
+            "select education_receipt_edit(:key, :id, :row_version, :num, :lp, :pay_date, :pay_type, :start_date,"
+            " :end_date)",
+            with(education,
+                 {{":key", writeKey()}, {":id", EducationReceipt}, {":row_version", QVariant(QVariant::String)}}),
+            1);
+    addCase("paid_education_receipts: delete", "select education_receipt_delete(:key, :id)",
+            {{":key", writeKey()}, {":id", EducationReceipt}});
+    addRead("paid_education_receipts: return possible",
+            returnPossible("paid_education_receipts", "paid_education_receipt_returns"), {{":id", EducationReceipt}},
+            1);
+    addRead("paid_education_receipts: return", "select education_receipt_return(:key, :id)",
+            {{":key", writeKey()}, {":id", EducationReceipt}}, 1);
     addRead("paid_education_receipts: by id with relations",
             educationJoined + "left join users u on u.id = per.cassir left join learning_progs lp on lp.id ="
                               " per.learning_program where per.id = :id",
@@ -1039,23 +1087,28 @@ void TestSchemaConformance::addReceipts()
             " DATE_PART('Year', per.date_start) = :y",
             {{":num", 6}, {":y", 2024}}, 5);
 
-    const Binds transport = {{":number", 9}, {":route", Route}, {":date", moment}, {":amount", 2}, {":cost", 0},
-                             {":pay_type", Cash}, {":pay_date", day}, {":cassir", Cashier}};
+    const Binds transport = {{":number", 9}, {":route", Route}, {":date", moment}, {":amount", 2},
+                             {":pay_type", Cash}, {":pay_date", day}};
     const QString transportJoined =
         "select tsr.*, eu.*, ph.*, pt.*, u.* from transport_services_receipts tsr join extra_usl eu on eu.id ="
         " tsr.route join ph_person ph on ph.id = tsr.whom left join pay_type pt on pt.id = tsr.pay_type left join"
         " users u on u.id = tsr.cassir";
     const Blocks transportBlocks = {{0, TransportReceipt}, {11, Route}, {21, Person}, {35, Cash}, {42, Cashier}};
     addRead("transport_services_receipts: create",
-            "insert into transport_services_receipts(number, route, date, amount, cost, pay_type, pay_date, cassir,"
-            " whom) values(:number, :route, :date, :amount, :cost, :pay_type, :pay_date, :cassir, :whom) returning id",
-            with(transport, {{":whom", Person}}), 1);
-    addCase("transport_services_receipts: update",
-            "update transport_services_receipts set number=:number, route=:route, date=:date, amount=:amount,"
-            " cost=:cost, pay_type=:pay_type, pay_date=:pay_date, cassir=:cassir where id = :id",
-            with(transport, {{":id", TransportReceipt}}));
-    addCase("transport_services_receipts: delete", "delete from transport_services_receipts where id = :id",
-            {{":id", TransportReceipt}});
+            "select trip_receipt_store(:key, :whom, :number, :route, :date, :amount, :pay_type, :pay_date)",
+            with(transport, {{":key", writeKey()}, {":whom", Person}}), 1);
+    addRead("transport_services_receipts: update",
+            "select trip_receipt_edit(:key, :id, :row_version, :number, :route, :date, :amount, :pay_type, :pay_date)",
+            with(transport,
+                 {{":key", writeKey()}, {":id", TransportReceipt}, {":row_version", QVariant(QVariant::String)}}),
+            1);
+    addCase("transport_services_receipts: delete", "select trip_receipt_delete(:key, :id)",
+            {{":key", writeKey()}, {":id", TransportReceipt}});
+    addRead("transport_services_receipts: return possible",
+            returnPossible("transport_services_receipts", "transport_service_receipt_returns"),
+            {{":id", TransportReceipt}}, 1);
+    addRead("transport_services_receipts: return", "select trip_receipt_return(:key, :id)",
+            {{":key", writeKey()}, {":id", TransportReceipt}}, 1);
     addRead("transport_services_receipts: by id with relations", transportJoined + " where tsr.id = :id",
             {{":id", TransportReceipt}}, 49, transportBlocks);
     addRead("transport_services_receipts: by id", "select * from transport_services_receipts where id = :id",

@@ -140,6 +140,7 @@ private slots:
     void paidEducationValidation();
     void paidEducationKeepsStoredPayType();
     void transportValidationAndEntity();
+    void payTypesOnOfferAreInForceAndNoReturn();
 
     void logbookAddress_data();
     void logbookAddress();
@@ -167,7 +168,8 @@ void TestServiceDialogs::initTestCase()
 void TestServiceDialogs::init()
 {
     boxes->clear();
-    TestDatabase::run("delete from receipts");
+    // The receipts are the owner's fixture rows.
+    QVERIFY(TestDatabase::runAsOwner("delete from receipt_returns; delete from receipts"));
     setParam(Rental, 2);
     QVERIFY(user->grant("receipt_num", true, false));
 }
@@ -180,7 +182,7 @@ void TestServiceDialogs::cleanupTestCase()
 int TestServiceDialogs::storedLine(int number, int amount, const QDateTime &start, const QDateTime &end,
                                    QVariant payType)
 {
-    return TestDatabase::value("insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, "
+    return TestDatabase::ownerValue("insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, "
                                "pay_type, property) values (161, 101, :num, 151, :s, :e, :a, '2024-03-02', :pt, 111) "
                                "returning id",
                                {{":num", number}, {":s", start}, {":e", end}, {":a", amount}, {":pt", payType}})
@@ -728,7 +730,7 @@ void TestServiceDialogs::loadOfMissingLineChangesNothing()
     ExtraServiceReceiptDialog dialog;
     dialog.fetch();
     QVERIFY(dialog.setupForId(id));
-    TestDatabase::run("delete from receipts");
+    QVERIFY(TestDatabase::runAsOwner("delete from receipts"));
     QVERIFY(!dialog.setupForId(id + 1));
     QCOMPARE(child<QLineEdit>(&dialog, "numberLineEdit")->text(), QString("000005"));
     QCOMPARE(dialog.getEntity().getId(), id);
@@ -796,12 +798,14 @@ void TestServiceDialogs::handBackDialog()
     QCOMPARE(child<QLabel>(&dialog, "property")->text(), QString("Утюг"));
 
     const QDateTime back(QDate(2024, 3, 4), QTime(8, 20));
-    QVERIFY(Receipts::instance()->updateReceiveStatus(id, true, back, User(Receiver)));
+    QVERIFY(Receipts::instance()->updateReceiveStatus(id, true, back)); // the receiver is whoever marks it
+    QCOMPARE(count("select count(*) from receipts where id = :id and receiver = :u", {{":id", id}, {":u", user->id()}}),
+             1);
     QVERIFY(dialog.setTarget(id));
     QVERIFY(dialog.isReceived());
     QCOMPARE(dialog.getDateTime(), back);
 
-    TestDatabase::run("delete from receipts");
+    QVERIFY(TestDatabase::runAsOwner("delete from receipts"));
     QVERIFY(!dialog.setTarget(id));
     QVERIFY(dialog.isReceived());
 }
@@ -839,7 +843,7 @@ void TestServiceDialogs::paidEducationValidation()
 
 void TestServiceDialogs::paidEducationKeepsStoredPayType()
 {
-    const int id = TestDatabase::value("insert into paid_education_receipts (num, learning_program, pay_date, "
+    const int id = TestDatabase::ownerValue("insert into paid_education_receipts (num, learning_program, pay_date, "
                                        "pay_type, cassir, whom, date_start, date_end) values (1234567, 121, "
                                        "'2024-02-02', 62, 151, 161, '2024-02-01', '2024-05-01') returning id")
                        .toInt();
@@ -883,6 +887,36 @@ void TestServiceDialogs::transportValidationAndEntity()
     QCOMPARE(entity.getDate(), QDateTime(now.date(), QTime(14, 30)));
     dialog.accept();
     QVERIFY(!dialog.isVisible());
+}
+
+// A new receipt takes a pay type in force today, and never the return's: a
+// return is made of a paid receipt by its own button.
+void TestServiceDialogs::payTypesOnOfferAreInForceAndNoReturn()
+{
+    QVERIFY(TestDatabase::run("insert into pay_type values (65, 'Прежняя', 1, null, '2020-01-01', '2020-12-31', "
+                              "null), (66, 'Будущая', 1, null, '2099-01-01', null, null), (67, 'Сегодняшняя', 1, "
+                              "null, '2024-03-05', '2024-03-05', null)")
+                .isActive());
+    const int returnType = PayTypes::instance()->getReturn()->getId();
+    ExtraServiceReceiptDialog extra;
+    PaidEducationReceiptDialog paid;
+    TransportServiceReceiptDialog transport;
+    extra.fetch();
+    extra.clear();
+    paid.fetch();
+    paid.clear();
+    transport.fetch();
+    transport.clear();
+    for (QDialog *dialog : QList<QDialog *>{&extra, &paid, &transport}) {
+        const auto *box = child<QComboBox>(dialog, "payTypeComboBox");
+        QVERIFY2(box->findData(Cash) >= 0, qPrintable(dialog->objectName()));
+        QVERIFY(box->findData(67) >= 0); // in force on its first and last day
+        QCOMPARE(box->findData(returnType), -1);
+        QCOMPARE(box->findData(65), -1);
+        QCOMPARE(box->findData(66), -1);
+        QCOMPARE(box->itemText(0), QString("Ожидает оплаты"));
+    }
+    QVERIFY(TestDatabase::run("delete from pay_type where id in (65, 66, 67)").isActive());
 }
 
 void TestServiceDialogs::logbookAddress_data()

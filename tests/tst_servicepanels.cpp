@@ -124,7 +124,7 @@ ExtraService service(int id)
 
 int extraLine(int person, int number, const QString &start, QVariant payType, int service = Rental)
 {
-    return TestDatabase::value("insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, "
+    return TestDatabase::ownerValue("insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, "
                                "pay_type, property) values (:ph, :usl, :num, 151, :s, :s, 2, '2024-03-02', :pt, "
                                ":prop) returning id",
                                {{":ph", person}, {":usl", service}, {":num", number}, {":s", start},
@@ -135,7 +135,7 @@ int extraLine(int person, int number, const QString &start, QVariant payType, in
 int paidReceipt(QVariant number, QVariant payType, QVariant cassir = int(Cashier), int person = Ivanov,
                 const QString &start = "2024-02-01")
 {
-    return TestDatabase::value("insert into paid_education_receipts (num, learning_program, pay_date, pay_type, "
+    return TestDatabase::ownerValue("insert into paid_education_receipts (num, learning_program, pay_date, pay_type, "
                                "cassir, whom, date_start, date_end) values (:num, 121, '2024-02-02', :pt, :c, :ph, "
                                ":s, '2024-06-01') returning id",
                                {{":num", number}, {":pt", payType}, {":c", cassir}, {":ph", person}, {":s", start}})
@@ -144,7 +144,7 @@ int paidReceipt(QVariant number, QVariant payType, QVariant cassir = int(Cashier
 
 int tripReceipt(QVariant number, QVariant payType, QVariant externalId = QVariant(), int person = Ivanov)
 {
-    return TestDatabase::value("insert into transport_services_receipts (number, route, date, amount, cost, "
+    return TestDatabase::ownerValue("insert into transport_services_receipts (number, route, date, amount, cost, "
                                "pay_type, pay_date, cassir, whom, external_id) values (:num, 102, "
                                "'2024-04-10 09:00', 3, 1500, :pt, '2024-03-01', 151, :ph, :ext) returning id",
                                {{":num", number}, {":pt", payType}, {":ph", person}, {":ext", externalId}})
@@ -161,6 +161,32 @@ void recordMessage(QtMsgType, const QMessageLogContext &, const QString &message
 QVariant returnPayType()
 {
     return TestDatabase::value("select id from pay_type where type = -1");
+}
+
+// The statement that stores the return of the fixture's receipt ":id" of the
+// kind, as another workstation's return action does: a copy with the return
+// pay type (":rt"), linked to the receipt.
+QString returnStatement(const QString &kind)
+{
+    if (kind == "extra services")
+        return "with r as (insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, pay_type, "
+               "property) select ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, :rt, property "
+               "from receipts where id = :id returning id) insert into receipt_returns select :id, id from r";
+    if (kind == "paid education")
+        return "with r as (insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, "
+               "whom, date_start, date_end) select num, learning_program, pay_date, :rt, cassir, whom, date_start, "
+               "date_end from paid_education_receipts where id = :id returning id) "
+               "insert into paid_education_receipt_returns select :id, id from r";
+    return "with r as (insert into transport_services_receipts (number, route, date, amount, cost, pay_type, "
+           "pay_date, cassir, whom) select number, route, date, amount, cost, :rt, pay_date, cassir, whom "
+           "from transport_services_receipts where id = :id returning id) "
+           "insert into transport_service_receipt_returns select :id, id from r";
+}
+
+// Stores the return of the fixture's receipt as the owner; false when it failed.
+bool storeReturnElsewhere(const QString &kind, int id)
+{
+    return TestDatabase::runAsOwner(returnStatement(kind), {{":rt", returnPayType()}, {":id", id}});
 }
 
 // The paid-education and transport panels share their flow; the tests that
@@ -264,8 +290,10 @@ void TestServicePanels::initTestCase()
 void TestServicePanels::init()
 {
     boxes->clear();
-    for (const char *table : {"receipts", "paid_education_receipts", "transport_services_receipts"})
-        TestDatabase::run(QString("delete from %1").arg(table));
+    // The receipts are the owner's to clear, their returns' links first.
+    QVERIFY(TestDatabase::runAsOwner("delete from receipt_returns; delete from paid_education_receipt_returns; "
+                                     "delete from transport_service_receipt_returns; delete from receipts; "
+                                     "delete from paid_education_receipts; delete from transport_services_receipts"));
     // The panels' own entries; the server journals the receipt rows too, under their tables.
     TestDatabase::runAsOwner("delete from audit");
     // A case may have taken the right away; the server checks it for every panel.
@@ -562,7 +590,7 @@ void TestServicePanels::cardWritesPersonBeforeReceipt()
     QCOMPARE(stored, mayWrite ? 1 : 0);
     QCOMPARE(count("select count(*) from receipts"), stored);
     QCOMPARE(table(panel, "extraServicesTableView")->model()->rowCount(), stored);
-    TestDatabase::run("delete from receipts");
+    QVERIFY(TestDatabase::runAsOwner("delete from receipts"));
     TestDatabase::run("delete from ph_person where surname = 'Новиков'");
 }
 
@@ -608,7 +636,7 @@ void TestServicePanels::cardStoresPersonBeforeAnyReceipt()
     QCOMPARE(stored, mayWrite ? 1 : 0);
     QCOMPARE(count("select count(*) from " + receipts), stored);
     QCOMPARE(table(shown)->model()->rowCount(), stored);
-    TestDatabase::run("delete from " + receipts);
+    QVERIFY(TestDatabase::runAsOwner("delete from " + receipts));
     TestDatabase::run("delete from ph_person where surname = 'Новиков'");
 }
 
@@ -736,7 +764,7 @@ void TestServicePanels::addKeepsUnsavedEditsOfStoredPerson()
     QCOMPARE(count("select count(*) from " + receipts + " where whom = 162"), 1);
     QCOMPARE(TestDatabase::value("select p::text from ph_person p where id = 162").toString(), before);
     QCOMPARE(phone->text(), QString("+7 999 999-99-99"));
-    TestDatabase::run("delete from " + receipts);
+    QVERIFY(TestDatabase::runAsOwner("delete from " + receipts));
 }
 
 // The extra-services panel has the card write a stored person too; a write the
@@ -811,13 +839,20 @@ void TestServicePanels::extraAppendReturnDelete()
     selectIds(view, {first});
     child<QPushButton>(&panel, "returnButton")->click();
     TestDatabase::run("update pay_type set type = -1 where name = 'Возврат'");
+    QCOMPARE(boxes->lastTitle(), QString("Ошибка"));
     QCOMPARE(boxes->lastText(), QString("Не задан способ оплаты с атрибутом \"Возврат\""));
     QCOMPARE(count("select count(*) from receipts"), 2);
+    QCOMPARE(count("select count(*) from receipt_returns"), 0);
 
+    // The return keeps the cashier who took the money, and is linked to its line.
     selectIds(view, {first});
     child<QPushButton>(&panel, "returnButton")->click();
     QCOMPARE(count("select count(*) from receipts r join pay_type pt on pt.id = r.pay_type where pt.type = -1 "
                    "and r.num = 123 and r.cassir = 151 and r.usl = 101 and r.amount = 2"),
+             1);
+    QCOMPARE(count("select count(*) from receipt_returns l join receipts r on r.id = l.return_line "
+                   "where l.receipt = :first and r.num = 123",
+                   {{":first", first}}),
              1);
     QCOMPARE(view->model()->rowCount(), 3);
 
@@ -916,7 +951,7 @@ void TestServicePanels::extraReceiptLines()
 
     // A row deleted meanwhile: the printout's error box, no document.
     const QModelIndex stale = rowOf(table(&panel, "extraServicesTableView"), lone);
-    TestDatabase::run("delete from receipts where id = :id", {{":id", lone}});
+    QVERIFY(TestDatabase::runAsOwner("delete from receipts where id = :id", {{":id", lone}}));
     panel.printReceipt(stale);
     QCOMPARE(capture.count(), 2);
     QCOMPARE(boxes->lastTitle(), QString("Ошибка"));
@@ -939,7 +974,7 @@ void TestServicePanels::actsFollowChosenRow()
     QFETCH(QString, other);
     QMap<int, int> lineOf;
     for (int property : {int(Iron), int(Kettle)}) {
-        lineOf[property] = TestDatabase::value(
+        lineOf[property] = TestDatabase::ownerValue(
             "insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, pay_type, property, "
             "received, receiver, receive_date) values (161, 101, :num, 151, '2024-03-01 10:00', '2024-03-03 10:00', 2, "
             "'2024-03-01', 61, :p, true, 152, '2024-03-03 09:00') returning id",
@@ -965,29 +1000,18 @@ void TestServicePanels::actsFollowChosenRow()
 void TestServicePanels::returnedLineIsReturnedNoMore_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("returnedElsewhere"); // copies the row ":id" with the return pay type
-    QTest::newRow("extra services") << "extra services"
-                                    << "insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, "
-                                       "pay_date, pay_type, property) select ph, usl, num, cassir, dat_start, "
-                                       "dat_end, amount, pay_date, :rt, property from receipts where id = :id";
-    QTest::newRow("paid education")
-        << "paid education"
-        << "insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom, date_start, "
-           "date_end) select num, learning_program, pay_date, :rt, cassir, whom, date_start, date_end from "
-           "paid_education_receipts where id = :id";
-    QTest::newRow("transport") << "transport"
-                               << "insert into transport_services_receipts (number, route, date, amount, cost, "
-                                  "pay_type, pay_date, cassir, whom) select number, route, date, amount, cost, :rt, "
-                                  "pay_date, cassir, whom from transport_services_receipts where id = :id";
+    QTest::newRow("extra services") << "extra services";
+    QTest::newRow("paid education") << "paid education";
+    QTest::newRow("transport") << "transport";
 }
 
-// "Возврат" is offered for a line that took money until it is returned, never for
-// a return; a line returned from another workstation meanwhile is refused by the
-// server with its plain sentence, and nothing more is stored.
+// "Возврат" is offered only for a line that took money, until it is returned,
+// never for a return nor a line awaiting payment; a line returned from another
+// workstation meanwhile is refused by the server with its plain sentence, and
+// nothing more is stored. A stored return is linked to its line.
 void TestServicePanels::returnedLineIsReturnedNoMore()
 {
     QFETCH(QString, kind);
-    QFETCH(QString, returnedElsewhere);
     const bool extra = kind == "extra services";
     const auto line = [&kind, extra](int number, const QVariant &payType) {
         if (extra)
@@ -998,7 +1022,7 @@ void TestServicePanels::returnedLineIsReturnedNoMore()
     const int unpaid = line(42, QVariant());
     const int other = line(43, int(Cash));
     // As the program writes a trip: its sum comes from the route's rate.
-    TestDatabase::run("update transport_services_receipts set cost = 0");
+    QVERIFY(TestDatabase::runAsOwner("update transport_services_receipts set cost = 0"));
     std::unique_ptr<CardPanel> panel;
     if (extra)
         panel = std::make_unique<PersonExtraServicesWidget>();
@@ -1020,12 +1044,18 @@ void TestServicePanels::returnedLineIsReturnedNoMore()
     QCOMPARE(count(returns), 1);
     QCOMPARE(boxes->count(), 0);
     const int returned = TestDatabase::value("select max(id) from " + table).toInt();
+    const QString links = extra ? "receipt_returns" : kind == "paid education" ? "paid_education_receipt_returns"
+                                                                              : "transport_service_receipt_returns";
+    QCOMPARE(count("select count(*) from " + links + " where receipt = :r and " +
+                       (extra ? "return_line" : "return_receipt") + " = :l",
+                   {{":r", paid}, {":l", returned}}),
+             1);
     QVERIFY(!offered(paid));
     QVERIFY(!offered(returned));
-    QVERIFY(offered(unpaid)); // what took no money the server lets be returned
+    QVERIFY(!offered(unpaid)); // what took no money gives none back
 
     QVERIFY(offered(other));
-    QVERIFY(TestDatabase::runAsOwner(returnedElsewhere, {{":rt", returnPayType()}, {":id", other}}));
+    QVERIFY(storeReturnElsewhere(kind, other));
     QCOMPARE(count(returns), 2);
     returnButton->click();
     QCOMPARE(count(returns), 2);
@@ -1064,9 +1094,10 @@ void TestServicePanels::staleRowsRunNoDialog()
     transport.edit(rowOf(table(&transport), tripKept));
     QVERIFY(driver.acted());
     QSqlQuery elsewhere(QSqlDatabase::database("elsewhere"));
-    QVERIFY(elsewhere.exec(QString("delete from receipts where id = %1").arg(gone)));
-    QVERIFY(elsewhere.exec(QString("delete from paid_education_receipts where id = %1").arg(paidGone)));
-    QVERIFY(elsewhere.exec(QString("delete from transport_services_receipts where id = %1").arg(tripGone)));
+    // Another workstation deletes them, through the server's actions as the program does.
+    QVERIFY(elsewhere.exec(QString("select receipt_delete(gen_random_uuid(), %1)").arg(gone)));
+    QVERIFY(elsewhere.exec(QString("select education_receipt_delete(gen_random_uuid(), %1)").arg(paidGone)));
+    QVERIFY(elsewhere.exec(QString("select trip_receipt_delete(gen_random_uuid(), %1)").arg(tripGone)));
 
     const QString before = TestDatabase::value("select string_agg(r::text, ';' order by id) from receipts r").toString()
                            + TestDatabase::value("select string_agg(p::text, ';' order by id) from "
@@ -1074,22 +1105,26 @@ void TestServicePanels::staleRowsRunNoDialog()
                            + TestDatabase::value("select string_agg(t::text, ';' order by id) from "
                                                  "transport_services_receipts t").toString();
 
-    const QList<std::function<void()>> actions{
-        [&] { extra.edit(rowOf(table(&extra, "extraServicesTableView"), gone)); },
-        [&] { extra.makeReturn(rowOf(table(&extra, "extraServicesTableView"), gone)); },
-        [&] { extra.receive(rowOf(table(&extra, "propertyTableView"), gone)); },
-        [&] { paid.edit(rowOf(table(&paid), paidGone)); },
-        [&] { paid.makeReturn(rowOf(table(&paid), paidGone)); },
-        [&] { transport.edit(rowOf(table(&transport), tripGone)); },
-        [&] { transport.makeReturn(rowOf(table(&transport), tripGone)); },
+    // A return is the server's action alone: it says in its own words that the receipt is gone.
+    const QString invalid = "Некорректная квитанция";
+    const QString notFound = "Квитанция не найдена";
+    const QList<QPair<std::function<void()>, QString>> actions{
+        {[&] { extra.edit(rowOf(table(&extra, "extraServicesTableView"), gone)); }, invalid},
+        {[&] { extra.makeReturn(rowOf(table(&extra, "extraServicesTableView"), gone)); }, notFound},
+        {[&] { extra.receive(rowOf(table(&extra, "propertyTableView"), gone)); }, invalid},
+        {[&] { paid.edit(rowOf(table(&paid), paidGone)); }, invalid},
+        {[&] { paid.makeReturn(rowOf(table(&paid), paidGone)); }, notFound},
+        {[&] { transport.edit(rowOf(table(&transport), tripGone)); }, invalid},
+        {[&] { transport.makeReturn(rowOf(table(&transport), tripGone)); }, notFound},
     };
     for (const auto &action : actions) {
         boxes->clear();
         ModalDriver untouched;
         untouched.onNextModal(acceptAsIs, 200);
-        action();
+        action.first();
         QCOMPARE(boxes->count(), 1);
-        QCOMPARE(boxes->lastText(), QString("Некорректная квитанция"));
+        QCOMPARE(boxes->lastTitle(), QString("Ошибка"));
+        QCOMPARE(boxes->lastText(), action.second);
         QTRY_VERIFY(untouched.timedOut());
         QVERIFY(!untouched.acted());
     }
@@ -1224,7 +1259,8 @@ void TestServicePanels::transportConfirmsOnlyWithExternalId()
     QTest::qWait(100);
     QCOMPARE(server->requests().size(), before);
 
-    TestDatabase::run("update transport_services_receipts set external_id = 77 where id = :id", {{":id", id}});
+    QVERIFY(TestDatabase::runAsOwner("update transport_services_receipts set external_id = 77 where id = :id",
+                                     {{":id", id}}));
     driver.onNextModal([](QWidget *modal) { acceptOrCancel(modal); });
     panel.edit(rowOf(table(&panel), id));
     QVERIFY(server->waitForRequests(before + 1));
@@ -1288,14 +1324,14 @@ void TestServicePanels::receiptVat()
     if (kind == "extra") {
         const int id = extraLine(Ivanov, 57, "2024-03-01 10:00", int(Cash));
         if (returned)
-            extraLine(Ivanov, 57, "2024-03-02 10:00", returnPayType());
+            QVERIFY(storeReturnElsewhere("extra services", id));
         PersonExtraServicesWidget panel;
         panel.setPerson(ivanov);
         panel.printReceipt(rowOf(table(&panel, "extraServicesTableView"), id));
     } else {
         const int id = kind == "transport" ? tripReceipt(12, int(Cash)) : paidReceipt(31, int(Cash));
         if (returned)
-            tripReceipt(12, returnPayType());
+            QVERIFY(storeReturnElsewhere("transport", id));
         const std::unique_ptr<ReceiptsPanel> panel = receiptsPanel(kind);
         panel->setPerson(ivanov);
         panel->printReceipt(rowOf(table(panel.get()), id));

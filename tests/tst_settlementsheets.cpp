@@ -75,10 +75,13 @@ insert into learning_progs (id, name, paid, cost) values (51, 'Курсы А', t
 insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom, date_start, date_end)
 values (5, 51, '2030-06-10', 11, 101, 31, '2030-06-01', '2030-06-30'),
        (null, 51, '2030-06-10', 11, 101, 33, '2030-06-02', '2030-06-30'),
-       (6, 51, '2030-06-11', 14, 101, 32, '2030-06-30', '2030-07-30'),
        (7, 52, '2030-06-11', 13, 101, 37, '2030-06-15', '2030-06-20'),
        (8, 52, null, null, 101, 35, '2030-06-15', '2030-06-21'),
        (9, 51, '2030-06-11', 11, 101, 34, '2030-05-31', '2030-06-30');
+insert into paid_education_receipts (id, num, learning_program, pay_date, pay_type, cassir, whom, date_start, date_end)
+values (9001, 6, 51, '2030-06-11', 14, 101, 32, '2030-06-30', '2030-07-30'),
+       (9002, 6, 51, '2029-06-11', 11, 101, 32, '2029-06-30', '2029-07-30');
+insert into paid_education_receipt_returns values (9002, 9001);
 )";
 
 void setDate(QDialog *filter, const char *name, const QDate &date)
@@ -347,22 +350,23 @@ void TestSettlementSheets::contractSheetLeavesOutPersonsWithoutName()
 
     // The rows are the suite's own, written whatever the logged user may.
     const TestDatabase::SystemScope system;
+    // The money rows are data already stored: the owner writes them.
     const auto remove = [] {
-        return TestUsers::run(QStringLiteral("delete from payments where id = 1010; "
-                                             "delete from accommodation where id = 10; "
-                                             "delete from ph_person where id = 38"));
+        return TestDatabase::runAsOwner(QStringLiteral("delete from payments where id = 1010; "
+                                                       "delete from accommodation where id = 10; "
+                                                       "delete from ph_person where id = 38"));
     };
     QVERIFY(TestDatabase::run(QStringLiteral("insert into ph_person (id, surname, name, fname, bill_num) values "
                                              "(38, :surname, :name, :patronymic, 9)"),
                               {{":surname", surname}, {":name", name}, {":patronymic", patronymic}})
                 .isActive());
-    QVERIFY(TestUsers::run(QStringLiteral(
+    // A sum of its own, not the rate's, as the owner writes it.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral(
         "insert into accommodation (id, whom, room, rate, dat_in, dat_out) values "
         "(10, 38, 61, 71, '2030-06-10 12:00', '2030-06-12 12:00'); "
+        "update accommodation set summ = 111.00 where id = 10; "
         "insert into payments (id, whom, summ, pay_date, pay_type, payer, cassir) values "
         "(1010, 38, 50.00, '2030-06-11 13:00', 11, 92, 101)")));
-    // A sum of its own, not the rate's: the server keeps a stay's sum from everyone but its owner.
-    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update accommodation set summ = 111.00 where id = 10")));
     const QStringList lines = payerLines(periodStart, periodEnd, 92);
     QVERIFY(remove());
     expectLines(lines, present, absent);

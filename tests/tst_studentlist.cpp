@@ -118,9 +118,10 @@ void TestStudentList::initTestCase()
     };
     const auto stay = [rate](int whom, const QString &room, const QVariant &out) {
         const int roomId = insert("insert into rooms(num, floor, size) values (:n, 1, 2)", {{":n", room}});
-        TestDatabase::run("insert into accommodation(whom, room, rate, dat_in, dat_out) values (:w, :r, :t, "
-                          "timestamp '2031-01-01 12:00', cast(:o as timestamp))",
-                          {{":w", whom}, {":r", roomId}, {":t", rate}, {":o", out}});
+        // A stay is data already stored: the owner writes it.
+        QVERIFY(TestDatabase::runAsOwner("insert into accommodation(whom, room, rate, dat_in, dat_out) values (:w, :r, "
+                                         ":t, timestamp '2031-01-01 12:00', cast(:o as timestamp))",
+                                         {{":w", whom}, {":r", roomId}, {":t", rate}, {":o", out}}));
     };
     const QVariant none(QVariant::String);
     const int andreev = person("Андреев", "Андрей", "Андреевич", "1990-01-02", true, spring);

@@ -92,13 +92,30 @@ void TestTransportReports::initTestCase()
     const int belov = insert("insert into ph_person(surname, name, fname) values ('Белов', 'Борис', 'Борисович')");
     const int volkov = insert("insert into ph_person(surname, name) values ('Волков', 'Вадим')");
 
-    const auto receipt = [](int route, const QString &date, const QVariant &amount, const QVariant &payType,
-                            const QVariant &number, int whom) {
-        TestDatabase::run("insert into transport_services_receipts(number, route, date, amount, pay_type, pay_date, "
-                          "whom) values (:n, :r, cast(:d as timestamp), :a, :t, :p, :w)",
-                          {{":n", number}, {":r", route}, {":d", date}, {":a", amount}, {":t", payType},
+    // The receipts are data already stored: the owner writes them. A return
+    // stands with the link to the receipt it gives back, paid a year before.
+    const auto receipt = [refund, cash](int route, const QString &date, const QVariant &amount,
+                                        const QVariant &payType, const QVariant &number, int whom) {
+        const QString row = "insert into transport_services_receipts(number, route, date, amount, pay_type, "
+                            "pay_date, whom) values (:n, :r, cast(:d as timestamp), :a, :t, :p, :w) returning id";
+        QVariantMap values{{":n", number}, {":r", route}, {":d", date}, {":a", amount}, {":t", payType},
                            {":p", payType.isNull() ? QVariant(QVariant::Date) : QVariant(QDate(2031, 5, 1))},
-                           {":w", whom}});
+                           {":w", whom}};
+        if (payType != refund) {
+            QVERIFY(TestDatabase::runAsOwner(row, values));
+            return;
+        }
+        QVariantMap original = values;
+        original.insert(":d", "2030-05-01 10:00");
+        original.insert(":t", cash);
+        original.insert(":p", QDate(2030, 5, 1));
+        const QVariant originalId = TestDatabase::ownerValue(row, original);
+        QVERIFY(originalId.isValid());
+        values.insert(":o", originalId);
+        QVERIFY(TestDatabase::runAsOwner(
+            QString("with given_back as (%1) insert into transport_service_receipt_returns "
+                    "select :o, id from given_back").arg(row),
+            values));
     };
     const QVariant noNumber(QVariant::Int);
     receipt(yaroslavl, "2031-05-10 10:00:15", 2, cash, 11, aksenov);

@@ -1,6 +1,8 @@
+#include "data/paytypes.h"
 #include "finance/transportservicereceipts.h"
 #include "financefixture.h"
 #include "messagerecorder.h"
+#include "moneywriter.h"
 #include "testdatabase.h"
 
 #include <QtTest>
@@ -38,6 +40,7 @@ private slots:
     void unknownIds();
     void badReferences_data();
     void badReferences();
+    void returnIsTheLinkedCopyOfAPaidReceipt();
 
 private:
     static TransportServiceReceipt receipt(OptionalId number, OptionalId payType, OptionalDate payDate,
@@ -74,7 +77,8 @@ void TestTransportServiceReceipts::initTestCase()
 void TestTransportServiceReceipts::init()
 {
     boxes.clear();
-    TestDatabase::run("delete from transport_services_receipts");
+    QVERIFY(TestDatabase::runAsOwner("delete from transport_service_receipt_returns; "
+                                     "delete from transport_services_receipts"));
 }
 
 namespace {
@@ -204,7 +208,7 @@ void TestTransportServiceReceipts::roundTrip_data()
     QTest::addColumn<OptionalId>("number");
     QTest::addColumn<OptionalId>("payType");
     QTest::addColumn<OptionalDate>("payDate");
-    QTest::addColumn<OptionalId>("cashier");
+    QTest::addColumn<OptionalId>("cashier"); // the server's: who stores a paid receipt
     QTest::addColumn<OptionalId>("externalId");
     QTest::newRow("paid, with external id") << OptionalId(7) << OptionalId(Cash) << OptionalDate(QDate(2024, 3, 2))
                                             << OptionalId(Cashier) << OptionalId(555);
@@ -223,12 +227,16 @@ void TestTransportServiceReceipts::roundTrip()
     QFETCH(OptionalId, externalId);
     TransportServiceReceipts *receipts = TransportServiceReceipts::instance();
 
-    TransportServiceReceipt stored = receipt(number, payType, payDate, cashier);
-    QVERIFY(receipts->create(stored));
+    TransportServiceReceipt stored = receipt(number, payType, payDate, OptionalId(Receiver));
+    {
+        const MoneyWriter::Session session(Cashier, "secret");
+        QVERIFY(session.isLoggedIn());
+        QVERIFY(receipts->create(stored));
+    }
     QVERIFY(stored.getId() > 0);
     // The external id comes from the outside logbook, never from the program.
-    TestDatabase::run("update transport_services_receipts set external_id = :value where id = :id",
-                      {{":value", Utils::optionalToQVariant(externalId)}, {":id", stored.getId()}});
+    QVERIFY(TestDatabase::runAsOwner("update transport_services_receipts set external_id = :value where id = :id",
+                                     {{":value", Utils::optionalToQVariant(externalId)}, {":id", stored.getId()}}));
 
     for (bool loadRelations : {false, true}) {
         const std::optional<TransportServiceReceipt> read = receipts->byId(stored.getId(), loadRelations);
@@ -255,7 +263,10 @@ void TestTransportServiceReceipts::roundTrip()
     changed.setRoute(ExtraService(Laundry));
     changed.setDate(trip.addDays(1));
     changed.setAmount(4);
-    QVERIFY(receipts->update(changed));
+    {
+        const MoneyWriter::Session session(Receiver, "receiver");
+        QVERIFY(receipts->update(changed));
+    }
     const std::optional<TransportServiceReceipt> read = receipts->byId(stored.getId(), false);
     QCOMPARE(read->getNumber(), OptionalId(12));
     QCOMPARE(read->getRoute().getId(), int(Laundry));
@@ -263,7 +274,8 @@ void TestTransportServiceReceipts::roundTrip()
     QCOMPARE(read->getAmount(), 4);
     QCOMPARE(read->getPayType()->getId(), int(Card));
     QCOMPARE(read->getPayDate(), OptionalDate(QDate(2024, 4, 1)));
-    QCOMPARE(read->getCassir()->getId(), int(Receiver));
+    // Who took the money stays its cashier; a receipt the edit makes paid names the editor.
+    QCOMPARE(read->getCassir()->getId(), payType ? int(Cashier) : int(Receiver));
     QCOMPARE(read->getExternalId(), externalId);
 
     QVERIFY(receipts->removeById(stored.getId()));
@@ -284,8 +296,9 @@ void TestTransportServiceReceipts::writesKeepPersonAndExternalIdAndZeroTheCost()
                                 {{":id", stored.getId()}})
                 .isNull());
 
-    TestDatabase::run("update transport_services_receipts set external_id = 555, cost = 99 where id = :id",
-                      {{":id", stored.getId()}});
+    QVERIFY(TestDatabase::runAsOwner("update transport_services_receipts set external_id = 555, cost = 99 "
+                                     "where id = :id",
+                                     {{":id", stored.getId()}}));
     stored.setWhom(Person(Petrov));
     stored.setCost(10);
     stored.setExternalId(std::nullopt);
@@ -305,6 +318,7 @@ void TestTransportServiceReceipts::joinedReadTakesBlocksAtTheirOffsets_data()
     QTest::addColumn<OptionalId>("cashier");
     QTest::addColumn<int>("cashierRead"); // -1 for none
     QTest::addColumn<QString>("cashierName");
+    // The rows are the owner's, as an old database may hold them.
     QTest::newRow("paid") << OptionalId(Cash) << OptionalId(Cashier) << int(Cashier) << "Кассирова Анна Павловна";
     // With a pay type the cashier comes from its block, all NULL here.
     QTest::newRow("pay type, no cashier") << OptionalId(Cash) << OptionalId() << 0 << "";
@@ -320,7 +334,12 @@ void TestTransportServiceReceipts::joinedReadTakesBlocksAtTheirOffsets()
     QFETCH(QString, cashierName);
 
     TransportServiceReceipt stored = receipt(OptionalId(7), payType, OptionalDate(), cashier);
-    QVERIFY(TransportServiceReceipts::instance()->create(stored));
+    stored.setId(MoneyWriter::ownerRow("insert into transport_services_receipts (number, route, date, amount, cost, "
+                                       "pay_type, cassir, whom) values (7, 102, :trip, 2, 0, :pt, :c, 161) "
+                                       "returning id",
+                                       {{":trip", trip}, {":pt", Utils::optionalToQVariant(payType)},
+                                        {":c", Utils::optionalToQVariant(cashier)}}));
+    QVERIFY(stored.getId() > 0);
     const std::optional<TransportServiceReceipt> byId =
         TransportServiceReceipts::instance()->byId(stored.getId(), true);
     const QList<TransportServiceReceipt> all = TransportServiceReceipts::instance()->all(true);
@@ -372,6 +391,7 @@ void TestTransportServiceReceipts::viewRows()
     TransportServiceReceipt awaiting = receipt(OptionalId(), OptionalId(), OptionalDate(), OptionalId());
     TransportServiceReceipt other = receipt(OptionalId(), OptionalId(), OptionalDate(), OptionalId());
     other.setWhom(Person(Petrov));
+    const MoneyWriter::Session session(Cashier, "secret");
     for (TransportServiceReceipt *stored : {&paid, &awaiting, &other})
         QVERIFY(TransportServiceReceipts::instance()->create(*stored));
 
@@ -412,7 +432,7 @@ void TestTransportServiceReceipts::badReferences_data()
     QTest::newRow("person") << "person";
     QTest::newRow("route") << "route";
     QTest::newRow("pay type") << "pay type";
-    QTest::newRow("cashier") << "cashier";
+    // The cashier is the server's, no reference the client gives (roundTrip).
 }
 
 void TestTransportServiceReceipts::badReferences()
@@ -423,14 +443,55 @@ void TestTransportServiceReceipts::badReferences()
         subject.setWhom(Person(999));
     else if (reference == "route")
         subject.setRoute(ExtraService(999));
-    else if (reference == "pay type")
-        subject.setPayType(PayType(999));
     else
-        subject.setCassir(User(999));
+        subject.setPayType(PayType(999));
     QVERIFY(!TransportServiceReceipts::instance()->create(subject));
     QCOMPARE(subject.getId(), -1);
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(count("select count(*) from transport_services_receipts"), 0);
+}
+
+// A return is the server's copy of a paid receipt, once, linked to it: the
+// cashier who took the money gives it back, and the outside logbook's id is the
+// original's alone. Nothing else stores a receipt of the return pay type.
+void TestTransportServiceReceipts::returnIsTheLinkedCopyOfAPaidReceipt()
+{
+    TransportServiceReceipts *receipts = TransportServiceReceipts::instance();
+    TransportServiceReceipt sold = receipt(OptionalId(7), OptionalId(Cash), OptionalDate(QDate(2024, 3, 2)),
+                                           OptionalId());
+    {
+        const MoneyWriter::Session session(Cashier, "secret");
+        QVERIFY(receipts->create(sold));
+    }
+    QVERIFY(TestDatabase::runAsOwner("update transport_services_receipts set external_id = 555 where id = :id",
+                                     {{":id", sold.getId()}}));
+    QVERIFY(receipts->returnPossible(sold.getId()));
+    const std::optional<int> returnedId = receipts->storeReturn(sold.getId(), WriteKey());
+    QVERIFY(returnedId);
+    const std::optional<TransportServiceReceipt> returned = receipts->byId(*returnedId, false);
+    QCOMPARE(returned->getPayType()->getId(), PayTypes::instance()->getReturn()->getId());
+    QCOMPARE(returned->getCassir()->getId(), int(Cashier));
+    QCOMPARE(returned->getNumber(), OptionalId(7));
+    QCOMPARE(returned->getPayDate(), OptionalDate(QDate(2024, 3, 2)));
+    QCOMPARE(returned->getAmount(), 2);
+    QVERIFY(!returned->getExternalId());
+    QCOMPARE(count("select count(*) from transport_service_receipt_returns where receipt = :r and "
+                   "return_receipt = :l",
+                   {{":r", sold.getId()}, {":l", *returnedId}}),
+             1);
+
+    QVERIFY(!receipts->returnPossible(sold.getId()));
+    QVERIFY(!receipts->storeReturn(sold.getId(), WriteKey()));
+    QCOMPARE(boxes.lastText(), QString("Эта квитанция уже возвращена"));
+    TransportServiceReceipt typed = receipt(OptionalId(8), OptionalId(), OptionalDate(), OptionalId());
+    typed.setPayType(PayTypes::instance()->getReturn());
+    QVERIFY(!receipts->create(typed));
+    QCOMPARE(boxes.lastText(), QString("Возврат оформляется только кнопкой «Возврат» на оплаченной квитанции"));
+    QVERIFY(!receipts->removeById(sold.getId()));
+    QCOMPARE(boxes.lastText(), QString("Квитанция возвращена: сначала удалите её возврат"));
+    QCOMPARE(boxes.count(), 3);
+    QCOMPARE(boxes.lastTitle(), QString("Ошибка"));
+    QCOMPARE(count("select count(*) from transport_services_receipts"), 2);
 }
 
 QTEST_MAIN(TestTransportServiceReceipts)
