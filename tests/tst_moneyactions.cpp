@@ -282,7 +282,7 @@ void TestMoneyActions::violationsAreRefused_data()
     QTest::newRow("line: a return returned") << admin << "receipt_return(gen_random_uuid(), :returnLine)"
                                              << "Возврат не возвращается";
     QTest::newRow("line: a return of what is gone") << admin << "receipt_return(gen_random_uuid(), 999999)"
-                                                    << "Квитанция не найдена";
+                                                    << "Некорректная квитанция";
     QTest::newRow("line: a returned line deleted") << admin << "receipt_delete(gen_random_uuid(), :returned)"
                                                    << "сначала удалите её возврат";
 

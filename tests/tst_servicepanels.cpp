@@ -1105,17 +1105,16 @@ void TestServicePanels::staleRowsRunNoDialog()
                            + TestDatabase::value("select string_agg(t::text, ';' order by id) from "
                                                  "transport_services_receipts t").toString();
 
-    // A return is the server's action alone: it says in its own words that the receipt is gone.
+    // A return is the server's action alone: it refuses a receipt that is gone in the card's words.
     const QString invalid = "Некорректная квитанция";
-    const QString notFound = "Квитанция не найдена";
     const QList<QPair<std::function<void()>, QString>> actions{
         {[&] { extra.edit(rowOf(table(&extra, "extraServicesTableView"), gone)); }, invalid},
-        {[&] { extra.makeReturn(rowOf(table(&extra, "extraServicesTableView"), gone)); }, notFound},
+        {[&] { extra.makeReturn(rowOf(table(&extra, "extraServicesTableView"), gone)); }, invalid},
         {[&] { extra.receive(rowOf(table(&extra, "propertyTableView"), gone)); }, invalid},
         {[&] { paid.edit(rowOf(table(&paid), paidGone)); }, invalid},
-        {[&] { paid.makeReturn(rowOf(table(&paid), paidGone)); }, notFound},
+        {[&] { paid.makeReturn(rowOf(table(&paid), paidGone)); }, invalid},
         {[&] { transport.edit(rowOf(table(&transport), tripGone)); }, invalid},
-        {[&] { transport.makeReturn(rowOf(table(&transport), tripGone)); }, notFound},
+        {[&] { transport.makeReturn(rowOf(table(&transport), tripGone)); }, invalid},
     };
     for (const auto &action : actions) {
         boxes->clear();

@@ -350,7 +350,7 @@ declare
 begin
     execute format('select to_jsonb(r) from %s r where r.id = $1 for update', kind) into original using receipt_id;
     if original is null then
-        perform refuse('Квитанция не найдена');
+        perform refuse('Некорректная квитанция');
     end if;
     if is_return((original ->> 'pay_type')::integer) then
         perform refuse('Возврат не возвращается');
