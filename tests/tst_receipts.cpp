@@ -483,7 +483,7 @@ void TestReceipts::returnIsMadeOnceOfAPaidLine_data()
     QTest::newRow("a return") << "return" << "Возврат не возвращается";
     QTest::newRow("awaiting payment") << "awaiting" << "Вернуть можно только квитанцию, по которой приняты деньги";
     QTest::newRow("a contract's") << "contract" << "Вернуть можно только квитанцию, по которой приняты деньги";
-    QTest::newRow("gone") << "gone" << "Квитанция не найдена";
+    QTest::newRow("gone") << "gone" << "Некорректная квитанция";
 }
 
 // Only a line that took money and was not returned is returned; the card's
