@@ -433,9 +433,7 @@ void TestServerRights::refusedWithoutTheRight_data()
     QTest::newRow("a person's text too long to journal")
         << QStringList{"update ph_person set comments = repeat('я', 2000000) where id = %person"} << entryBound << clerk;
     // A receipt's number lent to another person by moving the receipt.
-    const QString receiptKept = QStringLiteral("Квитанцию нельзя передать другому физическому лицу");
     // No action moves one (none takes the person of a stored receipt); the login writes none itself.
-    Q_UNUSED(receiptKept)
     QTest::newRow("a receipt moved to another person")
         << QStringList{"update receipts set ph = %other where id = %receipt"} << denied << clerk;
     QTest::newRow("a paid-education receipt moved to another person")
