@@ -5,6 +5,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 #include <QtTest>
 
 // The server journals every change of persons, payments and stays under the
@@ -28,10 +29,12 @@ private slots:
     void moneyFiguresChangesAreJournalled_data();
     void moneyFiguresChangesAreJournalled();
     void clientEntriesCannotPassForTheServers();
+    void repricingIsJournalledOnce_data();
+    void repricingIsJournalledOnce();
 
 private:
     int addPerson(const QString &surname, const QString &name, const QString &patronymic, int id = 0);
-    int addStay(int person);
+    int addStay(int person, int onRate = 0, const QDateTime &checkOut = QDateTime());
     int addPayment(int person);
 
     int cashier = 0;
@@ -134,32 +137,27 @@ int TestAuditTriggers::addPerson(const QString &surname, const QString &name, co
                        {QStringLiteral(":fname"), patronymic}});
 }
 
-int TestAuditTriggers::addStay(int person)
+// Through the server's actions, as the program writes money: the server stamps
+// the registrar or cashier and the stay's sum.
+int TestAuditTriggers::addStay(int person, int onRate, const QDateTime &checkOut)
 {
-    const int stay = firstValue(QStringLiteral("insert into accommodation values(DEFAULT, :id, :room, :sd, :ed, :rate,"
-                                               " :adm, DEFAULT) returning id"),
-                                {{QStringLiteral(":id"), person},
-                                 {QStringLiteral(":room"), room},
-                                 {QStringLiteral(":sd"), QDateTime(QDate(2024, 3, 1), QTime(14, 0))},
-                                 {QStringLiteral(":ed"), QDateTime(QDate(2024, 3, 5), QTime(12, 0))},
-                                 {QStringLiteral(":rate"), rate},
-                                 {QStringLiteral(":adm"), cashier}});
-    run(QStringLiteral("update accommodation     set summ = calc_accommodation_summ(accommodation.*)     where id ="
-                       " :id     returning summ "),
-        {{QStringLiteral(":id"), stay}});
-    return stay;
+    return firstValue(QStringLiteral("select stay_add(gen_random_uuid(), :id, :room, :sd, :ed, :rate)"),
+                      {{QStringLiteral(":id"), person},
+                       {QStringLiteral(":room"), room},
+                       {QStringLiteral(":sd"), QDateTime(QDate(2024, 3, 1), QTime(14, 0))},
+                       {QStringLiteral(":ed"), checkOut.isValid() ? checkOut : QDateTime(QDate(2024, 3, 5), QTime(12, 0))},
+                       {QStringLiteral(":rate"), onRate > 0 ? onRate : rate}});
 }
 
 int TestAuditTriggers::addPayment(int person)
 {
-    return firstValue(QStringLiteral("insert into payments values(DEFAULT, :who, :summ, :pay_date, :pay_type, :uid,"
-                                     " :payer) returning id"),
+    return firstValue(QStringLiteral("select payment_take(gen_random_uuid(), :who, :summ, :pay_date, :pay_type,"
+                                     " :payer)"),
                       {{QStringLiteral(":who"), person},
                        {QStringLiteral(":summ"), 1500.5},
                        {QStringLiteral(":pay_date"), QDateTime(QDate(2024, 3, 1), QTime(15, 0))},
                        {QStringLiteral(":pay_type"), payType},
-                       {QStringLiteral(":uid"), cashier},
-                       {QStringLiteral(":payer"), QVariant()}});
+                       {QStringLiteral(":payer"), QVariant(QVariant::Int)}});
 }
 
 void TestAuditTriggers::initTestCase()
@@ -168,6 +166,7 @@ void TestAuditTriggers::initTestCase()
     cashier = TestUsers::create(QStringLiteral("Кассирова Анна Павловна"), cashierPassword).getId();
     QVERIFY(TestUsers::grant(cashier, QStringLiteral("ph_person"), true, true));
     QVERIFY(TestUsers::grant(cashier, QStringLiteral("accm_payments"), true, true));
+    QVERIFY(TestUsers::grant(cashier, QStringLiteral("rates"), true, true)); // re-pricing a rate's stays
     room = firstValue(QStringLiteral("insert into rooms values(DEFAULT, '101', 1, 2, null, null, null) returning id"));
     rate = firstValue(QStringLiteral("insert into rates values(DEFAULT, 'Стандарт', 'Место', 1000, 100, null, null, 1,"
                                      " true, null, null, null, (select min(id) from checkout_formulas)) returning id"));
@@ -188,26 +187,28 @@ void TestAuditTriggers::changesAreJournalled_data()
     QTest::addColumn<QString>("location");
     QTest::addColumn<QStringList>("expected");
 
-    // Each change is one statement on the person's stay or payment; the sum
-    // update after a stay is written belongs to the write and is not journalled.
-    const QString moveStay = QStringLiteral("update accommodation set whom = :person, room = room, dat_in = dat_in,"
-                                            " dat_out = dat_out + interval '1 day', rate = rate where id = :stay");
+    // Each change is one action on the person's stay or payment; the sum the
+    // stay's write stores belongs to the write and is not journalled apart.
+    const QString moveStay = QStringLiteral("select stay_edit(gen_random_uuid(), a.id, null, a.room, a.dat_in,"
+                                            " a.dat_out + interval '1 day', a.rate) from accommodation a"
+                                            " where a.id = :stay");
     QTest::newRow("stay added") << QStringList() << "accommodation" << QStringList{"Добавлено"};
     QTest::newRow("stay moved") << QStringList{moveStay} << "accommodation"
                                 << QStringList{"Добавлено", "Изменено"};
-    QTest::newRow("stays re-priced")
-        << QStringList{"update accommodation a    set summ = calc_accommodation_summ(a.*)     where a.rate = :rate"}
-        << "accommodation" << QStringList{"Добавлено"};
-    QTest::newRow("stay deleted") << QStringList{"delete from accommodation where id = :stay"} << "accommodation"
+    // Nothing to re-price: the sums stand as the rate gives them.
+    QTest::newRow("stays re-priced") << QStringList{"select reprice_rate_stays(gen_random_uuid(), :rate)"}
+                                     << "accommodation" << QStringList{"Добавлено"};
+    QTest::newRow("stay deleted") << QStringList{"select stay_delete(gen_random_uuid(), :stay)"} << "accommodation"
                                   << QStringList{"Добавлено", "Удалено"};
     QTest::newRow("payment added") << QStringList() << "payments" << QStringList{"Добавлено"};
     QTest::newRow("payment edited and deleted")
-        << QStringList{"update payments set whom=:person,summ=2000,pay_date=pay_date,pay_type=pay_type,cassir=cassir,"
-                       "payer=payer where id=:payment",
-                       "delete from payments where id = :payment"}
+        << QStringList{"select payment_edit(gen_random_uuid(), p.id, null, :person, 2000, p.pay_date, p.pay_type,"
+                       " p.payer) from payments p where p.id = :payment",
+                       "select payment_delete(gen_random_uuid(), :payment)"}
         << "payments" << QStringList{"Добавлено", "Изменено", "Удалено"};
     QTest::newRow("person deleted")
-        << QStringList{"delete from accommodation where whom = :person", "delete from payments where whom = :person",
+        << QStringList{"select stay_delete(gen_random_uuid(), a.id) from accommodation a where a.whom = :person",
+                       "select payment_delete(gen_random_uuid(), p.id) from payments p where p.whom = :person",
                        "delete from ph_person where id = :person"}
         << "ph_person" << QStringList{"Добавлено", "Удалено"};
 }
@@ -366,41 +367,62 @@ void TestAuditTriggers::entriesKeepTheirAuthor()
 }
 
 // The catalogue: every table the program's login may write, but the journal
-// itself, and every table a cascade from one changes, has the server's journal
-// trigger for each kind of change, on whole rows, under a location no client
-// entry may take; so a table added later cannot be left out.
+// itself, every table of money the server's actions write for it, and every
+// table a cascade from one changes, has the server's journal trigger for each
+// kind of change, on whole rows, under a location no client entry may take; so
+// a table added later cannot be left out. A stay's update leaves out its sum
+// alone, which the re-pricing journals in an entry of its own.
 void TestAuditTriggers::everyWrittenTableIsJournalled()
 {
     QSqlQuery query(TestDatabase::ownerConnection());
     QVERIFY(query.exec(QStringLiteral(R"(
-with direct as (
+with money as (
+    select unnest(array['payments', 'receipts', 'paid_education_receipts', 'transport_services_receipts',
+                        'accommodation']::name[]) as relname),
+direct as (
     select c.oid, c.relname from pg_class c
     where c.relnamespace = 'public'::regnamespace and c.relkind in ('r', 'p') and c.relname <> 'audit'
       and (has_table_privilege('divivored_app', c.oid, 'insert') or has_table_privilege('divivored_app', c.oid, 'update')
-           or has_table_privilege('divivored_app', c.oid, 'delete'))),
+           or has_table_privilege('divivored_app', c.oid, 'delete')
+           or c.relname in (select m.relname from money m))),
 written as (    -- and the tables a foreign key's cascade from those changes, but the server's derived figures
+                -- and the links of returns, made and dropped with the return whose own entry tells it
     select d.oid, d.relname from direct d
     union
     select c.oid, c.relname from pg_class c join pg_constraint k on k.conrelid = c.oid and k.contype = 'f'
     where (k.confdeltype in ('c', 'n', 'd') or k.confupdtype in ('c', 'n', 'd'))
       and k.confrelid in (select d.oid from direct d)
-      and c.relname not in ('person_figures', 'checkout_terms', 'rate_terms')),
+      and c.relname not in ('person_figures', 'checkout_terms', 'rate_terms', 'receipt_returns',
+                            'paid_education_receipt_returns', 'transport_service_receipt_returns')),
 journal as (
     select t.tgrelid, t.tgtype, pg_get_triggerdef(t.oid) as definition from pg_trigger t
     where t.tgfoid = 'audit_row_change'::regproc
       and t.tgtype & 1 = 1 and t.tgtype & (2 | 64) = 0    -- for each row, after the change
-      and (t.tgqual is null or pg_get_triggerdef(t.oid) like '%WHEN ((old.* IS DISTINCT FROM new.*))%'))
+      and (t.tgqual is null or pg_get_triggerdef(t.oid) like '%WHEN ((old.* IS DISTINCT FROM new.*))%'
+           -- a stay's every column but its sum
+           or (t.tgrelid = 'accommodation'::regclass and pg_get_triggerdef(t.oid) not like '%summ%'
+               and not exists (select 1 from pg_attribute a
+                               where a.attrelid = t.tgrelid and a.attnum > 0 and not a.attisdropped
+                                 and a.attname <> 'summ'
+                                 and (pg_get_triggerdef(t.oid) not like '%old.' || a.attname || '%'
+                                      or pg_get_triggerdef(t.oid) not like '%new.' || a.attname || '%')))))
 select (select count(*) from written),
        coalesce((select string_agg(w.relname, ', ' order by w.relname) from written w
                  where not exists (select 1 from journal j where j.tgrelid = w.oid and j.tgtype & 4 <> 0)
                     or not exists (select 1 from journal j where j.tgrelid = w.oid and j.tgtype & 8 <> 0)
                     or not exists (select 1 from journal j where j.tgrelid = w.oid and j.tgtype & 16 <> 0)), ''),
        coalesce((select string_agg(distinct l.wher, ', ') from journal j join journal_locations l
-                 on j.definition like '%audit_row_change(''' || l.wher || ''')'), ''))")));
+                 on j.definition like '%audit_row_change(''' || l.wher || ''')'), ''),
+       (select string_agg(m.relname, ', ' order by m.relname) from money m
+        where exists (select 1 from written w where w.relname = m.relname)
+          and not has_table_privilege('divivored_app', m.relname::regclass, 'insert')))")));
     QVERIFY(query.next());
     QVERIFY2(query.value(0).toInt() >= 25, "the login writes the reference data, the persons and the money");
     QCOMPARE(query.value(1).toString(), QString());
     QCOMPARE(query.value(2).toString(), QString());
+    // The money tables are in the catalogue though the login writes none of them itself.
+    QCOMPARE(query.value(3).toString(), QStringLiteral("accommodation, paid_education_receipts, payments, receipts, "
+                                                       "transport_services_receipts"));
 }
 
 void TestAuditTriggers::moneyFiguresChangesAreJournalled_data()
@@ -411,11 +433,11 @@ void TestAuditTriggers::moneyFiguresChangesAreJournalled_data()
     const QString period = QStringLiteral("update checkout_formulas_periods set start = '%1', \"end\" = '%1'"
                                           " where formula = (select min(id) from checkout_formulas)"
                                           " and type = 'checkout'");
+    const QString reprice = QStringLiteral("select reprice_formula_stays(gen_random_uuid(),"
+                                           " (select min(id) from checkout_formulas))");
     QTest::newRow("a stay's sum re-run under a period changed for a while")
-        << QStringList{period.arg(QStringLiteral("10:00")),
-                       QStringLiteral("update accommodation set summ = summ + 1 where id = :stay"),
-                       period.arg(QStringLiteral("12:00"))}
-        << QStringList{"checkout_formulas_periods", "accommodation", "checkout_formulas_periods"};
+        << QStringList{period.arg(QStringLiteral("10:00")), reprice, period.arg(QStringLiteral("12:00")), reprice}
+        << QStringList{"checkout_formulas_periods", "accommodation", "checkout_formulas_periods", "accommodation"};
     QTest::newRow("a rate's formula")
         << QStringList{"update rates set formula = formula where id = :rate",
                        "update rates set formula = :formula where id = :rate"}
@@ -476,8 +498,12 @@ void TestAuditTriggers::moneyFiguresChangesAreJournalled()
     while (entries.next()) {
         const QString what = entries.value(1).toString();
         found << entries.value(0).toString();
-        QVERIFY2(what.startsWith(QStringLiteral("Изменено: (")) && what.contains(QLatin1String(") -> (")),
-                 qPrintable(what));
+        // The re-pricing tells its stays in one entry of its own.
+        if (found.last() == QLatin1String("accommodation"))
+            QVERIFY2(what.startsWith(QStringLiteral("Пересчитаны суммы проживаний (расчётная формула ")), qPrintable(what));
+        else
+            QVERIFY2(what.startsWith(QStringLiteral("Изменено: (")) && what.contains(QLatin1String(") -> (")),
+                     qPrintable(what));
         QCOMPARE(entries.value(2).toInt(), accountant);
     }
     QCOMPARE(found, locations);
@@ -517,6 +543,107 @@ void TestAuditTriggers::clientEntriesCannotPassForTheServers()
     }
     QVERIFY(run(QStringLiteral("insert into audit (wher, what) values ('rates', 'Изменено: (1,x) -> (1,y)')"))
                 .isActive());
+}
+
+void TestAuditTriggers::repricingIsJournalledOnce_data()
+{
+    QTest::addColumn<bool>("byFormula");
+    QTest::addColumn<int>("summAfter"); // of each of the two nights-long stays
+
+    QTest::newRow("a rate's cost") << false << 8000;            // four days at 2000
+    QTest::newRow("a formula's checkout hour") << true << 5000; // leaving at noon past a 10:00 checkout: a fifth day
+}
+
+// A re-pricing writes one entry that tells the rate or formula, how many stays
+// it went over and changed, and their total before and after; the stays whose
+// sum alone changed get no entry of their own. Sent again under its key, it
+// re-prices nothing and journals nothing.
+void TestAuditTriggers::repricingIsJournalledOnce()
+{
+    QFETCH(bool, byFormula);
+    QFETCH(int, summAfter);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    const int formula = TestDatabase::value(QStringLiteral("insert into checkout_formulas (name) values (:name)"
+                                                           " returning id"),
+                                            {{QStringLiteral(":name"), QStringLiteral("Формула: ") + tag}})
+                            .toInt();
+    QVERIFY(formula > 0);
+    QVERIFY(TestDatabase::run(QStringLiteral("insert into checkout_formulas_periods (formula, start, \"end\", type)"
+                                             " values (:id, '12:00', '12:00', 'checkout')"),
+                              {{QStringLiteral(":id"), formula}})
+                .isActive());
+    const int ownRate = TestDatabase::value(QStringLiteral("insert into rates values(DEFAULT, 'Стандарт', :name, 1000,"
+                                                           " 100, null, null, 1, true, null, null, null, :formula)"
+                                                           " returning id"),
+                                            {{QStringLiteral(":name"), QStringLiteral("Тариф: ") + tag},
+                                             {QStringLiteral(":formula"), formula}})
+                            .toInt();
+    QVERIFY(ownRate > 0);
+    int accountant = 0;
+    const QString password = QStringLiteral("repricer-%1").arg(ownRate);
+    {
+        const TestDatabase::SystemScope system;
+        accountant = TestUsers::create(QStringLiteral("Тарифова Ирина ") + tag, password).getId();
+    }
+    QVERIFY(TestDatabase::runAsOwner(
+        QStringLiteral("update permissions set rd = true, wr = true where usr = %1").arg(accountant)));
+    logIn(password);
+    const int person = addPerson(QStringLiteral("Пересчётов"), QStringLiteral("Олег"), QString());
+    const QList<int> stays{addStay(person, ownRate), addStay(person, ownRate),
+                           // begins and ends at once: nothing to charge at any cost
+                           addStay(person, ownRate, QDateTime(QDate(2024, 3, 1), QTime(14, 0)))};
+    QVERIFY(!stays.contains(0));
+    QCOMPARE(TestDatabase::value(QStringLiteral("select string_agg(summ::text, ',' order by id) from accommodation"
+                                                " where rate = :rate"),
+                                 {{QStringLiteral(":rate"), ownRate}})
+                 .toString(),
+             QStringLiteral("4000.00,4000.00,0.00"));
+
+    const QVariantMap onRate{{QStringLiteral(":rate"), ownRate}, {QStringLiteral(":formula"), formula}};
+    QVERIFY(run(byFormula ? QStringLiteral("update checkout_formulas_periods set start = '10:00', \"end\" = '10:00'"
+                                           " where formula = :formula")
+                          : QStringLiteral("update rates set cost = 2000 where id = :rate"),
+                onRate)
+                .isActive());
+    const int since = firstValue(QStringLiteral("select coalesce(max(id), 0) from audit"));
+    const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString reprice = byFormula ? QStringLiteral("select reprice_formula_stays(:key, :formula)")
+                                      : QStringLiteral("select reprice_rate_stays(:key, :rate)");
+    QVariantMap binds = onRate;
+    binds.insert(QStringLiteral(":key"), key);
+    QCOMPARE(firstValue(reprice, binds), 2);
+
+    QSqlQuery entries = run(QStringLiteral("select wher, what, who from audit where id > :since order by id"),
+                            {{QStringLiteral(":since"), since}});
+    QVERIFY(entries.next());
+    QCOMPARE(entries.value(0).toString(), QStringLiteral("accommodation"));
+    const QString subject = byFormula ? QStringLiteral("расчётная формула %1 «Формула: %2»").arg(formula).arg(tag)
+                                      : QStringLiteral("тариф %1 «Тариф: %2»").arg(ownRate).arg(tag);
+    QCOMPARE(entries.value(1).toString(),
+             QStringLiteral("Пересчитаны суммы проживаний (%1): проживаний 3, изменено 2; сумма до 8000.00, после %2.00")
+                 .arg(subject)
+                 .arg(2 * summAfter));
+    QCOMPARE(entries.value(2).toInt(), accountant);
+    QVERIFY2(!entries.next(), qPrintable(entries.value(0).toString() + QLatin1Char(' ') + entries.value(1).toString()));
+    QCOMPARE(TestDatabase::value(QStringLiteral("select string_agg(summ::text, ',' order by id) from accommodation"
+                                                " where rate = :rate"),
+                                 {{QStringLiteral(":rate"), ownRate}})
+                 .toString(),
+             QStringLiteral("%1.00,%1.00,0.00").arg(summAfter));
+
+    // The same re-pricing sent again, after a further change: its key is spent.
+    QVERIFY(run(QStringLiteral("update rates set cost = 3000 where id = :rate"), onRate).isActive());
+    const int repeatedSince = firstValue(QStringLiteral("select coalesce(max(id), 0) from audit"));
+    QCOMPARE(firstValue(reprice, binds), 0);
+    QCOMPARE(firstValue(QStringLiteral("select count(*) from audit where id > :since and wher = 'accommodation'"),
+                        {{QStringLiteral(":since"), repeatedSince}}),
+             0);
+    QCOMPARE(TestDatabase::value(QStringLiteral("select string_agg(summ::text, ',' order by id) from accommodation"
+                                                " where rate = :rate"),
+                                 {{QStringLiteral(":rate"), ownRate}})
+                 .toString(),
+             QStringLiteral("%1.00,%1.00,0.00").arg(summAfter));
+    logIn(cashierPassword);
 }
 
 QTEST_MAIN(TestAuditTriggers)

@@ -112,10 +112,10 @@ void TestBadInputs::initTestCase()
                    " ('Проверкин', 'Пётр', 'Петрович', true, '000000', 3, 701) returning id")
                  .toInt();
     QVERIFY(person > 0);
-    QVERIFY(run(QStringLiteral("insert into accommodation (whom, room, dat_in, dat_out, rate) values (:whom, 901,"
-                               " '2024-05-10 14:00', '2024-05-11 12:00', 951)"),
-                {{":whom", person}})
-                .isActive());
+    // A stay already stored: the owner writes it, as the loading scripts do.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into accommodation (whom, room, dat_in, dat_out, rate)"
+                                                    " values (:whom, 901, '2024-05-10 14:00', '2024-05-11 12:00', 951)"),
+                                     {{":whom", person}}));
     user = std::make_unique<LoggedUser>();
     QVERIFY(user->isLoggedIn());
     for (const char *node : {"ph_person", "accm_payments", "rates", "rooms", "curriculums", "extra_usl",

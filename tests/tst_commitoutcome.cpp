@@ -1,6 +1,7 @@
 #include "card/personregistrationcardwindow.h"
 #include "commitbreaker.h"
 #include "data/sqldriver.h"
+#include "data/writekey.h"
 #include "finance/paideducationreceipts.h"
 #include "finance/payments.h"
 #include "finance/receipts.h"
@@ -95,6 +96,19 @@ int store(MoneyWrite write, int cashier)
     return 0;
 }
 
+// The money rows of a case before are taken away by the owner: the login writes
+// money through the server's actions only. Links of returns first: a returned
+// receipt does not go while its link stands.
+void clearAsOwner(const QString &table)
+{
+    const QMap<QString, QString> links{{"receipts", "receipt_returns"},
+                                       {"paid_education_receipts", "paid_education_receipt_returns"},
+                                       {"transport_services_receipts", "transport_service_receipt_returns"}};
+    if (links.contains(table))
+        QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from %1").arg(links.value(table))));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from %1").arg(table)));
+}
+
 int storedRows(MoneyWrite write)
 {
     const QString person = write == MoneyWrite::ExtraServiceReceipt ? QStringLiteral("ph") : QStringLiteral("whom");
@@ -104,32 +118,19 @@ int storedRows(MoneyWrite write)
         .toInt();
 }
 
-// The pay type of returns, as the card's panels take it.
-constexpr int ReturnType = 65;
-
-// Stores a return of the stored receipt as the card's panels do: the receipt
-// again, with the return pay type; true when reported stored.
-template<typename Repository>
-bool storeReturnOf(int id)
-{
-    auto receipt = Repository::instance()->byId(id, false);
-    if (!receipt)
-        return false;
-    receipt->setPayType(PayType(ReturnType));
-    return Repository::instance()->create(*receipt);
-}
-
-bool storeReturn(MoneyWrite write, int id)
+// Stores a return of the stored receipt as the card's panels do, through the
+// return action under the write's key; true when reported stored.
+bool storeReturn(MoneyWrite write, int id, const WriteKey &key)
 {
     switch (write) {
     case MoneyWrite::Payment:
         return false;
     case MoneyWrite::ExtraServiceReceipt:
-        return storeReturnOf<Receipts>(id);
+        return Receipts::instance()->storeReturn(id, key).has_value();
     case MoneyWrite::PaidEducationReceipt:
-        return storeReturnOf<PaidEducationReceipts>(id);
+        return PaidEducationReceipts::instance()->storeReturn(id, key).has_value();
     case MoneyWrite::TransportReceipt:
-        return storeReturnOf<TransportServiceReceipts>(id);
+        return TransportServiceReceipts::instance()->storeReturn(id, key).has_value();
     }
     return false;
 }
@@ -151,9 +152,9 @@ bool remove(MoneyWrite write, int id)
 
 int returnsStored(MoneyWrite write)
 {
-    return TestDatabase::value(QStringLiteral("select count(*) from %1 where pay_type = %2")
-                                   .arg(tableOf(write))
-                                   .arg(ReturnType))
+    return TestDatabase::value(QStringLiteral("select count(*) from %1 where pay_type in"
+                                              " (select id from pay_type where type = -1)")
+                                   .arg(tableOf(write)))
         .toInt();
 }
 
@@ -338,7 +339,7 @@ void TestCommitOutcome::cutMoneyWrite()
     QFETCH(QString, boxTitle);
 
     const QString table = tableOf(write);
-    TestDatabase::run(QStringLiteral("delete from %1").arg(table));
+    clearAsOwner(table);
     MessageRecorder boxes;
     int id = 0;
     cutDuring(cut, table, "insert", [&] {
@@ -422,19 +423,21 @@ void TestCommitOutcome::cutReturn_data()
 
 // A return of a paid receipt whose COMMIT meets a cut: reported as stored, and
 // the return made again afterwards (as the cashier would press "return" once
-// more) never stores a second return of the one receipt.
+// more, the write's key kept until it is settled) never stores a second return
+// of the one receipt; nor does a return under a new key.
 void TestCommitOutcome::cutReturn()
 {
     QFETCH(MoneyWrite, write);
     QFETCH(Cut, cut);
     const Expected expected = expectedFor(cut);
     const QString table = tableOf(write);
-    TestDatabase::run(QStringLiteral("delete from %1").arg(table));
+    clearAsOwner(table);
     const int paid = store(write, user->id());
     QVERIFY(paid > 0);
 
     MessageRecorder boxes;
-    const bool reported = cutDuring(cut, table, "insert", [write, paid] { return storeReturn(write, paid); });
+    const WriteKey key;
+    const bool reported = cutDuring(cut, table, "insert", [write, paid, &key] { return storeReturn(write, paid, key); });
     if (QTest::currentTestFailed())
         return;
 
@@ -443,9 +446,14 @@ void TestCommitOutcome::cutReturn()
     QCOMPARE(boxes.count(), expected.box.isEmpty() ? 0 : 1);
     QCOMPARE(boxes.lastTitle(), expected.box);
 
-    storeReturn(write, paid);
+    QVERIFY(storeReturn(write, paid, key));
     QCOMPARE(returnsStored(write), 1);
     QCOMPARE(storedRows(write), 2);
+    boxes.clear();
+    QVERIFY(!storeReturn(write, paid, WriteKey()));
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("Эта квитанция уже возвращена")), qPrintable(boxes.lastText()));
+    QCOMPARE(returnsStored(write), 1);
 }
 
 void TestCommitOutcome::cutDeletion_data()
@@ -462,7 +470,7 @@ void TestCommitOutcome::cutDeletion()
     QFETCH(Cut, cut);
     const Expected expected = expectedFor(cut);
     const QString table = tableOf(write);
-    TestDatabase::run(QStringLiteral("delete from %1").arg(table));
+    clearAsOwner(table);
     const int id = store(write, user->id());
     QVERIFY(id > 0);
 
@@ -491,7 +499,7 @@ void TestCommitOutcome::cutStay()
 {
     QFETCH(Cut, cut);
     const Expected expected = expectedFor(cut);
-    TestDatabase::run("delete from accommodation");
+    clearAsOwner(QStringLiteral("accommodation"));
     const auto stays = [] {
         return TestDatabase::value(QStringLiteral("select count(*) from accommodation where whom = %1")
                                        .arg(FinanceFixture::Petrov))
@@ -533,7 +541,7 @@ void TestCommitOutcome::cutPaymentEdit()
 {
     QFETCH(Cut, cut);
     const Expected expected = expectedFor(cut);
-    TestDatabase::run("delete from payments");
+    clearAsOwner(QStringLiteral("payments"));
     const int id = store(MoneyWrite::Payment, user->id());
     QVERIFY(id > 0);
     std::optional<Payment> payment = Payments::instance()->byId(id, true);
@@ -576,7 +584,7 @@ void TestCommitOutcome::cutBeforeWrite_data()
 void TestCommitOutcome::cutBeforeWrite()
 {
     QFETCH(MoneyWrite, write);
-    TestDatabase::run(QStringLiteral("delete from %1").arg(tableOf(write)));
+    clearAsOwner(tableOf(write));
     proxy->cut();
     MessageRecorder boxes;
     const int id = store(write, user->id());

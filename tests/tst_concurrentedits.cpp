@@ -244,8 +244,9 @@ void TestConcurrentEdits::personWrittenByTwo()
 // re-prices nothing.
 void TestConcurrentEdits::rateWrittenByTwo()
 {
-    const int stay = TestDatabase::value("insert into accommodation (whom, room, dat_in, dat_out, rate) values "
-                                         "(163, 91, '2024-05-10 14:00', '2024-05-12 12:00', 81) returning id")
+    // A stay already stored: the owner writes it, as the loading scripts do.
+    const int stay = TestDatabase::ownerValue("insert into accommodation (whom, room, dat_in, dat_out, rate) values "
+                                              "(163, 91, '2024-05-10 14:00', '2024-05-12 12:00', 81) returning id")
                          .toInt();
     QVERIFY(stay > 0);
     QVERIFY(user->grant("rates", true, true)); // as the rates window asks
@@ -265,7 +266,7 @@ void TestConcurrentEdits::rateWrittenByTwo()
     QCOMPARE(stored("rates", "cost", Standard), QString("2000.00"));
     QCOMPARE(stored("rates", "comment", Standard), QString());
     QCOMPARE(stored("accommodation", "summ", stay), QString("4000.00"));
-    TestDatabase::run("delete from accommodation where id = :id", {{":id", stay}});
+    QVERIFY(TestDatabase::runAsOwner("delete from accommodation where id = :id", {{":id", stay}}));
 }
 
 void TestConcurrentEdits::editorWindows_data()
@@ -415,34 +416,47 @@ void TestConcurrentEdits::cardPanels_data()
     QTest::addColumn<QString>("insert"); // returning the row's id
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("theirs");
+    QTest::addColumn<QString>("edit"); // the other workstation's, through the server's action, of the row %1
 
     QTest::newRow("stay") << panelOf<AccommodationWidget>() << "accommodationTableView"
                           << "accommodation"
                           << "insert into accommodation (whom, room, dat_in, dat_out, rate) values (161, 91, "
                              "'2024-05-10 14:00', '2024-05-12 12:00', 81) returning id"
-                          << "dat_out" << "'2024-05-13 12:00'";
+                          << "dat_out" << "'2024-05-13 12:00'"
+                          << "select stay_edit(gen_random_uuid(), r.id, null, r.room, r.dat_in, '2024-05-13 12:00',"
+                             " r.rate) from accommodation r where r.id = %1";
     QTest::newRow("payment") << panelOf<AccommodationWidget>() << "paymentsTableView" << "payments"
                              << "insert into payments (whom, summ, pay_date, pay_type, cassir) values (161, 500, "
                                 "'2024-05-10 15:00', 61, 151) returning id"
-                             << "summ" << "700";
+                             << "summ" << "700"
+                             << "select payment_edit(gen_random_uuid(), r.id, null, r.whom, 700, r.pay_date,"
+                                " r.pay_type, r.payer) from payments r where r.id = %1";
     QTest::newRow("extra service") << panelOf<PersonExtraServicesWidget>()
                                    << "extraServicesTableView" << "receipts"
                                    << "insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, "
                                       "pay_date, pay_type) values (161, 103, 17, 151, '2024-03-01 10:00', "
                                       "'2024-03-01 10:00', 2, '2024-03-01', 61) returning id"
-                                   << "amount" << "5";
+                                   << "amount" << "5"
+                                   << "select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start,"
+                                      " r.dat_end, 5, r.pay_date, r.pay_type, r.property) from receipts r"
+                                      " where r.id = %1";
     QTest::newRow("paid education") << panelOf<PersonPaidEducationWidget>() << "tableView"
                                     << "paid_education_receipts"
                                     << "insert into paid_education_receipts (num, learning_program, pay_date, "
                                        "pay_type, cassir, whom, date_start, date_end) values (18, 121, "
                                        "'2024-02-02', 61, 151, 161, '2024-02-01', '2024-06-01') returning id"
-                                    << "date_end" << "'2024-07-01'";
+                                    << "date_end" << "'2024-07-01'"
+                                    << "select education_receipt_edit(gen_random_uuid(), r.id, null, r.num,"
+                                       " r.learning_program, r.pay_date, r.pay_type, r.date_start, '2024-07-01')"
+                                       " from paid_education_receipts r where r.id = %1";
     QTest::newRow("transport") << panelOf<TransportServicesWidget>() << "tableView"
                                << "transport_services_receipts"
                                << "insert into transport_services_receipts (number, route, date, amount, cost, "
                                   "pay_type, pay_date, cassir, whom) values (19, 102, '2024-04-10 09:00', 3, 1500, "
                                   "61, '2024-03-01', 151, 161) returning id"
-                               << "amount" << "4";
+                               << "amount" << "4"
+                               << "select trip_receipt_edit(gen_random_uuid(), r.id, null, r.number, r.route, r.date,"
+                                  " 4, r.pay_type, r.pay_date) from transport_services_receipts r where r.id = %1";
 }
 
 // The card's panels edit whole rows of their own in dialogs: the same rule.
@@ -454,11 +468,13 @@ void TestConcurrentEdits::cardPanels()
     QFETCH(QString, insert);
     QFETCH(QString, column);
     QFETCH(QString, theirs);
+    QFETCH(QString, edit);
 
     boxes.setAnswer(QMessageBox::Yes);
-    const int id = TestDatabase::value(insert).toInt();
+    // The row is stored before: the owner writes it, as the loading scripts do.
+    const int id = TestDatabase::ownerValue(insert).toInt();
     QVERIFY(id > 0);
-    auto cleanUp = qScopeGuard([&] { TestDatabase::run(QStringLiteral("delete from %1").arg(table)); });
+    auto cleanUp = qScopeGuard([&] { TestDatabase::runAsOwner(QStringLiteral("delete from %1").arg(table)); });
     std::unique_ptr<QWidget> panel(make(*Persons::instance()->byId(Ivanov, true)));
     auto *rows = panel->findChild<QTableView *>(view);
     QVERIFY(rows);
@@ -466,7 +482,7 @@ void TestConcurrentEdits::cardPanels()
 
     // The dialog reads the row when it opens; the other workstation changes it
     // while the dialog is open, before its OK.
-    const QString change = QStringLiteral("update %1 set %2 = %3 where id = %4").arg(table, column, theirs).arg(id);
+    const QString change = edit.arg(id);
     bool changedElsewhere = false;
     ModalDriver driver;
     driver.onNextModal([&](QWidget *modal) {
@@ -479,6 +495,9 @@ void TestConcurrentEdits::cardPanels()
     QVERIFY(driver.acted());
     QVERIFY(changedElsewhere);
     const QString changed = stored(table, column, id);
+    // Their edit stood: the row holds their value.
+    QVERIFY(TestDatabase::value(QStringLiteral("select %1 = %2 from %3 where id = %4").arg(column, theirs, table).arg(id))
+                .toBool());
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), changedTitle);
     QCOMPARE(stored(table, column, id), changed);

@@ -50,16 +50,21 @@ const char *const fixtureRows[] = {
     " (231, 'Место', 'Занятый', 1000, 100, '2020-01-01', '2030-12-31', 2, false, 221),"
     " (232, 'Место', 'Свободный', 900, 90, '2020-01-01', '2030-12-31', 2, false, 221)",
     "insert into rate_room_mappings values (232, 211), (231, 212)",
-    "insert into accommodation (whom, room, dat_in, dat_out, rate, adm) values"
-    " (161, 211, '2024-03-01 14:00', '2024-03-04 11:00', 231, 151)",
-    "insert into payments (whom, summ, pay_date, pay_type, cassir) values (161, 1000, '2024-03-04', 61, 151)",
     "insert into property values (114, 'Плитка', 'ИН-004', 900, false)",
     "insert into property_usl_mapping (property, usl) values (111, 103), (114, 102)",
-    "insert into receipts (ph, usl, cassir, dat_start, amount, property) values"
-    " (161, 101, 151, '2024-03-01', 1, 111)",
     "insert into streams values (241, 'Весна', '2024-03-01', '2024-04-01', 121, null),"
     " (242, 'Осень', '2024-09-01', '2024-10-01', 121, null)",
     "insert into ph_person_learn values (161, 241)",
+};
+
+// The money rows among them: data already stored, which the owner writes as the
+// loading scripts do (the program's login writes money through the server's actions only).
+const char *const fixtureMoneyRows[] = {
+    "insert into accommodation (whom, room, dat_in, dat_out, rate, adm) values"
+    " (161, 211, '2024-03-01 14:00', '2024-03-04 11:00', 231, 151)",
+    "insert into payments (whom, summ, pay_date, pay_type, cassir) values (161, 1000, '2024-03-04', 61, 151)",
+    "insert into receipts (ph, usl, cassir, dat_start, amount, property) values"
+    " (161, 101, 151, '2024-03-01', 1, 111)",
 };
 
 } // namespace
@@ -90,6 +95,8 @@ void TestInUseDeletions::initTestCase()
     QVERIFY(FinanceFixture::load());
     for (const char *row : fixtureRows)
         QVERIFY2(TestDatabase::run(QString::fromUtf8(row)).isActive(), row);
+    for (const char *row : fixtureMoneyRows)
+        QVERIFY2(TestDatabase::runAsOwner(QString::fromUtf8(row)), row);
     QVERIFY(TestDatabase::runAsOwner("insert into users (id, fio, position) values (153, 'Новичков Ян', 'Стажёр')"));
     user = std::make_unique<LoggedUser>(QStringLiteral("deletions-suite"));
     QVERIFY(user->isLoggedIn());
@@ -190,14 +197,13 @@ void TestInUseDeletions::personHeldIsNotDeleted()
                                  " and confdeltype <> 'c'")
                  .toString(),
              QString("accommodation,paid_education_receipts,payments,receipts,transport_services_receipts"));
-    QVERIFY(TestDatabase::run("insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir,"
-                              " whom, date_start, date_end) values (5, 121, '2024-02-02', 61, 151, 161, '2024-02-01',"
-                              " '2024-06-01'), (6, 121, '2024-02-02', 61, 151, 161, '2024-02-01', '2024-06-01')")
-                  .isActive());
-    QVERIFY(TestDatabase::run("insert into transport_services_receipts (number, route, date, amount, cost, pay_type,"
-                              " pay_date, cassir, whom) values (7, 102, '2024-04-10 09:00', 3, 0, 61, '2024-03-01',"
-                              " 151, 161)")
-                  .isActive());
+    QVERIFY(TestDatabase::runAsOwner("insert into paid_education_receipts (num, learning_program, pay_date,"
+                                     " pay_type, cassir, whom, date_start, date_end) values (5, 121, '2024-02-02', 61,"
+                                     " 151, 161, '2024-02-01', '2024-06-01'), (6, 121, '2024-02-02', 61, 151, 161,"
+                                     " '2024-02-01', '2024-06-01')"));
+    QVERIFY(TestDatabase::runAsOwner("insert into transport_services_receipts (number, route, date, amount, cost,"
+                                     " pay_type, pay_date, cassir, whom) values (7, 102, '2024-04-10 09:00', 3, 0, 61,"
+                                     " '2024-03-01', 151, 161)"));
     const int entries = count("select count(*) from audit");
 
     MessageRecorder boxes;

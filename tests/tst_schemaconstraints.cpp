@@ -220,6 +220,24 @@ void TestSchemaConstraints::values_data()
                                        << duplicate;
     QTest::newRow("short digest key") << "update password_digest_key set key = gen_random_bytes(16)" << outOfRange;
 
+    // Money amounts hold whatever writes them.
+    QTest::newRow("payment of a negative sum") << "update payments set summ = -0.01 where id = 1" << outOfRange;
+    QTest::newRow("payment of no sum") << "update payments set summ = 0 where id = 1" << "";
+    QTest::newRow("receipt line of no amount") << "update receipts set amount = 0 where id = 1" << outOfRange;
+    QTest::newRow("receipt line of the largest amount") << "update receipts set amount = 999999999 where id = 1" << "";
+    QTest::newRow("receipt line beyond the largest amount")
+        << "update receipts set amount = 1000000000 where id = 1" << outOfRange;
+    QTest::newRow("transport receipt of no seats")
+        << "update transport_services_receipts set amount = 0 where id = 1" << outOfRange;
+    QTest::newRow("transport receipt of the most seats")
+        << "update transport_services_receipts set amount = 9999 where id = 1" << "";
+    QTest::newRow("transport receipt beyond the most seats")
+        << "update transport_services_receipts set amount = 10000 where id = 1" << outOfRange;
+    QTest::newRow("transport receipt of a negative cost")
+        << "update transport_services_receipts set cost = -1 where id = 1" << outOfRange;
+    QTest::newRow("second return of a receipt")
+        << "insert into receipt_returns values (1, 1), (1, 1)" << duplicate;
+
     QTest::newRow("second receipt counter") << "insert into receipt_num values (100)" << duplicate;
     QTest::newRow("second forecast rate") << "insert into rate_filter_value values (100)" << duplicate;
     QTest::newRow("second permission row of a node")

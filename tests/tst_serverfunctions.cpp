@@ -40,6 +40,9 @@ private:
     int addFormula(const QString &name, const QList<QStringList> &periods);
     int addRate(int formula);
     int addStay(int rate, const QDateTime &checkIn, const QDateTime &checkOut, int whom = 0);
+    static bool removeStays(const QList<int> &stays);
+    static bool repriceRate(int rate);
+    static bool repriceFormula(int formula);
 
     QMap<QString, int> rates;
     int person = 0;
@@ -84,15 +87,38 @@ int TestServerFunctions::addRate(int formula)
                   {{QStringLiteral(":formula"), formula}});
 }
 
+// Through the server's action, as the program stores a stay: 0 when refused.
 int TestServerFunctions::addStay(int rate, const QDateTime &checkIn, const QDateTime &checkOut, int whom)
 {
-    return insert(QStringLiteral("insert into accommodation values(DEFAULT, :id, :room, :sd, :ed, :rate, null,"
-                                 " DEFAULT) returning id"),
+    return insert(QStringLiteral("select stay_add(gen_random_uuid(), :id, :room, :sd, :ed, :rate)"),
                   {{QStringLiteral(":id"), whom ? whom : person},
                    {QStringLiteral(":room"), room},
                    {QStringLiteral(":sd"), checkIn},
                    {QStringLiteral(":ed"), checkOut},
                    {QStringLiteral(":rate"), rate}});
+}
+
+bool TestServerFunctions::removeStays(const QList<int> &stays)
+{
+    bool removed = true;
+    for (const int stay : stays)
+        removed = run(QStringLiteral("select stay_delete(gen_random_uuid(), :id)"), {{QStringLiteral(":id"), stay}})
+                      .isActive()
+                  && removed;
+    return removed;
+}
+
+bool TestServerFunctions::repriceRate(int rate)
+{
+    return run(QStringLiteral("select reprice_rate_stays(gen_random_uuid(), :id)"), {{QStringLiteral(":id"), rate}})
+        .isActive();
+}
+
+bool TestServerFunctions::repriceFormula(int formula)
+{
+    return run(QStringLiteral("select reprice_formula_stays(gen_random_uuid(), :id)"),
+               {{QStringLiteral(":id"), formula}})
+        .isActive();
 }
 
 void TestServerFunctions::initTestCase()
@@ -168,22 +194,30 @@ void TestServerFunctions::stayLifetimeAndSum()
     QFETCH(QDateTime, checkIn);
     QFETCH(QDateTime, checkOut);
 
-    QSqlQuery created = run(QStringLiteral("insert into accommodation values(DEFAULT, :id, :room, :sd, :ed, :rate,"
-                                           " :adm, DEFAULT) returning id"),
-                            {{QStringLiteral(":id"), person},
-                             {QStringLiteral(":room"), room},
-                             {QStringLiteral(":sd"), checkIn},
-                             {QStringLiteral(":ed"), checkOut},
-                             {QStringLiteral(":rate"), rates.value(formula)},
-                             {QStringLiteral(":adm"), QVariant()}});
-    QVERIFY(created.next());
-    const QVariantMap stay = {{QStringLiteral(":id"), created.value(0)}};
+    // A stay that ends before it starts is refused by the action; an old
+    // database may hold one all the same, which the owner stores.
+    int id = addStay(rates.value(formula), checkIn, checkOut);
+    if (checkOut < checkIn) {
+        QCOMPARE(id, 0);
+        id = TestDatabase::ownerValue(QStringLiteral("insert into accommodation (whom, room, dat_in, dat_out, rate)"
+                                                     " values (:id, :room, :sd, :ed, :rate) returning id"),
+                                      {{QStringLiteral(":id"), person},
+                                       {QStringLiteral(":room"), room},
+                                       {QStringLiteral(":sd"), checkIn},
+                                       {QStringLiteral(":ed"), checkOut},
+                                       {QStringLiteral(":rate"), rates.value(formula)}})
+                 .toInt();
+    }
+    QVERIFY(id > 0);
+    const QVariantMap stay = {{QStringLiteral(":id"), id}};
 
-    QSqlQuery summ = run(QStringLiteral("update accommodation     set summ = calc_accommodation_summ(accommodation.*)"
-                                        "     where id = :id     returning summ "),
+    // The sum the stay's write stored is the one the function gives.
+    QSqlQuery summ = run(QStringLiteral("select a.summ, calc_accommodation_summ(a.*) from accommodation a"
+                                        " where a.id = :id"),
                          stay);
     QVERIFY(summ.next());
     QTEST(summ.value(0).toDouble(), "summ");
+    QTEST(summ.value(1).toDouble(), "summ");
 
     QSqlQuery lifetime = run(QStringLiteral("select (calc_accommodation_lifetime(a.*, r.formula)).* from"
                                             " accommodation a join rates r on r.id = a.rate where a.id = :id"),
@@ -198,7 +232,7 @@ void TestServerFunctions::stayLifetimeAndSum()
     QTEST(view.value(1).toInt(), "hours");
     QTEST(view.value(2).toDouble(), "summ");
 
-    run(QStringLiteral("delete from accommodation where id = :id"), stay);
+    QVERIFY(removeStays({id}));
 }
 
 // The program re-prices after a rate or a period changes: the stored sums
@@ -206,15 +240,9 @@ void TestServerFunctions::stayLifetimeAndSum()
 void TestServerFunctions::repricingFollowsRateAndPeriods()
 {
     const int rate = rates.value(QStringLiteral("windows"));
-    QSqlQuery created = run(QStringLiteral("insert into accommodation values(DEFAULT, :id, :room, :sd, :ed, :rate,"
-                                           " null, DEFAULT) returning id"),
-                            {{QStringLiteral(":id"), person},
-                             {QStringLiteral(":room"), room},
-                             {QStringLiteral(":sd"), at(10, "14:00")},
-                             {QStringLiteral(":ed"), at(11, "13:00")},
-                             {QStringLiteral(":rate"), rate}});
-    QVERIFY(created.next());
-    const QVariantMap stay = {{QStringLiteral(":id"), created.value(0)}};
+    const int id = addStay(rate, at(10, "14:00"), at(11, "13:00"));
+    QVERIFY(id > 0);
+    const QVariantMap stay = {{QStringLiteral(":id"), id}};
     const auto storedSumm = [&stay] {
         QSqlQuery query = run(QStringLiteral("select summ from accommodation where id = :id"), stay);
         return query.next() ? query.value(0).toDouble() : -1.0;
@@ -222,8 +250,7 @@ void TestServerFunctions::repricingFollowsRateAndPeriods()
     QCOMPARE(storedSumm(), 1100.0); // the stay's own statement stores its sum
 
     run(QStringLiteral("update rates set cost = 2000, cost_hour = 200 where id = :id"), {{QStringLiteral(":id"), rate}});
-    run(QStringLiteral("update accommodation a    set summ = calc_accommodation_summ(a.*)     where a.rate = :id"),
-        {{QStringLiteral(":id"), rate}});
+    QVERIFY(repriceRate(rate));
     QCOMPARE(storedSumm(), 2200.0);
 
     QSqlQuery formula = run(QStringLiteral("select formula from rates where id = :id"), {{QStringLiteral(":id"), rate}});
@@ -232,15 +259,13 @@ void TestServerFunctions::repricingFollowsRateAndPeriods()
                                            " 'hourly' returning formula"),
                             {{QStringLiteral(":id"), formula.value(0)}});
     QVERIFY(removed.next());
-    run(QStringLiteral("update accommodation a set summ = calc_accommodation_summ(a.*) from rates r where a.rate ="
-                       " r.id and r.formula = :id "),
-        {{QStringLiteral(":id"), removed.value(0)}});
+    QVERIFY(repriceFormula(removed.value(0).toInt()));
     QCOMPARE(storedSumm(), 4000.0); // 13:00 now lies beyond every window: a full day
 
     run(QStringLiteral("insert into checkout_formulas_periods values(DEFAULT, :id, '12:00', '16:00', 'hourly')"),
         {{QStringLiteral(":id"), removed.value(0)}});
     run(QStringLiteral("update rates set cost = 1000, cost_hour = 100 where id = :id"), {{QStringLiteral(":id"), rate}});
-    run(QStringLiteral("delete from accommodation where id = :id"), stay);
+    QVERIFY(removeStays({id}));
 }
 
 void TestServerFunctions::repricingFollowsRateChange_data()
@@ -281,12 +306,10 @@ void TestServerFunctions::repricingFollowsRateChange()
     if (change.contains(QLatin1String(":noPeriods")))
         binds.insert(QStringLiteral(":noPeriods"), rates.value(QStringLiteral("no periods")));
     QVERIFY(run(QStringLiteral("update rates set %1 where id = :id").arg(change), binds).isActive());
-    QVERIFY(run(QStringLiteral("update accommodation a    set summ = calc_accommodation_summ(a.*)     where a.rate = :id"),
-                {{QStringLiteral(":id"), rate}})
-                .isActive());
+    QVERIFY(repriceRate(rate));
     QCOMPARE(TestDatabase::value(QStringLiteral("select summ from accommodation where id = :id"), ids).toDouble(), summ);
 
-    run(QStringLiteral("delete from accommodation where id = :id"), ids);
+    QVERIFY(removeStays({stay}));
     run(QStringLiteral("delete from rates where id = :id"), {{QStringLiteral(":id"), rate}});
 }
 
@@ -356,25 +379,25 @@ void TestServerFunctions::concurrentRateAndPeriodChanges()
     QVERIFY(second->wait(20000));
     QVERIFY(secondDone);
 
-    QVERIFY(run(QStringLiteral("update accommodation a set summ = calc_accommodation_summ(a.*) from rates r where"
-                               " a.rate = r.id and r.formula = :id "),
-                {{QStringLiteral(":id"), formula}})
-                .isActive());
+    QVERIFY(repriceFormula(formula));
     QCOMPARE(TestDatabase::value(QStringLiteral("select summ from accommodation where id = :id"), ids).toDouble(),
              2200.0); // a day at the new cost and an hour in the new window
 
-    run(QStringLiteral("delete from accommodation where id = :id"), ids);
+    QVERIFY(removeStays({stay}));
 }
 
 void TestServerFunctions::figuresFollowStayChanges_data()
 {
     QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("byOwner"); // a change no action makes: the owner's, as loading data
 
-    QTest::newRow("sum re-priced") << QStringLiteral("summ = summ + 1");
-    QTest::newRow("check-in") << QStringLiteral("dat_in = dat_in + interval '20 days'");
-    QTest::newRow("check-out") << QStringLiteral("dat_out = dat_out + interval '1 day'");
-    QTest::newRow("room") << QStringLiteral("room = :otherRoom");
-    QTest::newRow("person") << QStringLiteral("whom = :otherPerson");
+    const QString edit = QStringLiteral("select stay_edit(gen_random_uuid(), a.id, null, %1) from accommodation a"
+                                        " where a.id = :id");
+    QTest::newRow("sum re-priced") << QStringLiteral("select reprice_rate_stays(gen_random_uuid(), :rate)") << false;
+    QTest::newRow("check-in") << edit.arg("a.room, a.dat_in - interval '20 days', a.dat_out, a.rate") << false;
+    QTest::newRow("check-out") << edit.arg("a.room, a.dat_in, a.dat_out + interval '1 day', a.rate") << false;
+    QTest::newRow("room") << edit.arg(":otherRoom, a.dat_in, a.dat_out, a.rate") << false;
+    QTest::newRow("person") << QStringLiteral("update accommodation set whom = :otherPerson where id = :id") << true;
 }
 
 // The persons list's figures of both persons concerned follow each change of a
@@ -382,6 +405,7 @@ void TestServerFunctions::figuresFollowStayChanges_data()
 void TestServerFunctions::figuresFollowStayChanges()
 {
     QFETCH(QString, change);
+    QFETCH(bool, byOwner);
 
     const int otherPerson = insert(QStringLiteral("insert into ph_person values(DEFAULT, 'Петров', 'Пётр', null, null,"
                                                   " true, '000000', null, null, null, 0, null, null, null)"
@@ -390,18 +414,37 @@ void TestServerFunctions::figuresFollowStayChanges()
                                                 " returning id"));
     QVERIFY(otherPerson > 0);
     QVERIFY(otherRoom > 0);
-    const int rate = rates.value(QStringLiteral("windows"));
+    QSqlQuery formula = run(QStringLiteral("select formula from rates where id = :id"),
+                            {{QStringLiteral(":id"), rates.value(QStringLiteral("windows"))}});
+    QVERIFY(formula.next());
+    const int rate = addRate(formula.value(0).toInt());
+    QVERIFY(rate > 0);
     const int earlier = addStay(rate, at(1, "14:00"), at(3, "12:00"), otherPerson);
     const int later = addStay(rate, at(10, "14:00"), at(12, "12:00"));
     QVERIFY(earlier > 0);
     QVERIFY(later > 0);
+    // The re-pricing has a new cost to follow.
+    QVERIFY(run(QStringLiteral("update rates set cost = cost + 1 where id = :id"), {{QStringLiteral(":id"), rate}})
+                .isActive());
 
     QVariantMap binds = {{QStringLiteral(":id"), later}};
     if (change.contains(QLatin1String(":otherRoom")))
         binds.insert(QStringLiteral(":otherRoom"), otherRoom);
     if (change.contains(QLatin1String(":otherPerson")))
         binds.insert(QStringLiteral(":otherPerson"), otherPerson);
-    QVERIFY(run(QStringLiteral("update accommodation set %1 where id = :id").arg(change), binds).isActive());
+    if (change.contains(QLatin1String(":rate")))
+        binds.insert(QStringLiteral(":rate"), rate);
+    if (byOwner)
+        QVERIFY(TestDatabase::runAsOwner(change, binds));
+    else
+        QVERIFY(run(change, binds).isActive());
+    // The re-pricing brought both sums to the new cost; any other change the changed stay's alone.
+    const bool repriced = change.contains(QLatin1String("reprice"));
+    QCOMPARE(TestDatabase::value(QStringLiteral("select count(*) from accommodation where id in (:earlier, :later)"
+                                                " and summ <> calc_accommodation_summ(accommodation.*)"),
+                                 {{QStringLiteral(":earlier"), earlier}, {QStringLiteral(":later"), later}})
+                 .toInt(),
+             repriced ? 0 : 1);
 
     // Each person's figures as read afresh from the stays: the latest stay and the charged total.
     QSqlQuery figures = run(
@@ -421,8 +464,8 @@ void TestServerFunctions::figuresFollowStayChanges()
     }
     QCOMPARE(persons, 2);
 
-    run(QStringLiteral("delete from accommodation where id in (:earlier, :later)"),
-        {{QStringLiteral(":earlier"), earlier}, {QStringLiteral(":later"), later}});
+    QVERIFY(removeStays({earlier, later}));
+    run(QStringLiteral("delete from rates where id = :id"), {{QStringLiteral(":id"), rate}});
     run(QStringLiteral("delete from ph_person where id = :id"), {{QStringLiteral(":id"), otherPerson}});
     run(QStringLiteral("delete from rooms where id = :id"), {{QStringLiteral(":id"), otherRoom}});
 }

@@ -89,6 +89,7 @@ private:
     int returnable = -1;      // for a return edited into a payment
     int unpaid = -1;          // a line that took no money: nothing to return
     int onContract = -1;      // a paid-education receipt on a contract: it took no money either
+    int reedited = -1;        // the administrator's line of money, edited through no pay type back to one
 };
 
 using Work = std::function<bool(TestServerRights &)>;
@@ -131,29 +132,31 @@ void TestServerRights::initTestCase()
                    " returning id")
                  .toInt();
     otherPerson = value("insert into ph_person (surname, name) values ('Петров', 'Пётр') returning id").toInt();
-    stay = value("insert into accommodation values (DEFAULT, :person, :room, '2024-03-01 14:00', '2024-03-05 12:00',"
+    // The money rows are data already stored: the owner writes them, as the loading scripts do.
+    using TestDatabase::ownerValue;
+    stay = ownerValue("insert into accommodation values (DEFAULT, :person, :room, '2024-03-01 14:00', '2024-03-05 12:00',"
                  " :rate, null, DEFAULT) returning id",
                  {{":person", person}, {":room", room}, {":rate", rate}})
                .toInt();
     admin = created("Администраторова Анна", adminPassword);
     limited = created("Безправов Борис", limitedPassword);
     clerk = created("Регистраторова Вера", clerkPassword);
-    receipt = value("insert into receipts (ph, usl, cassir, amount, pay_type)"
-                    " values (:person, :service, :admin, 1, :payType) returning id",
+    receipt = ownerValue("insert into receipts (ph, usl, cassir, amount, pay_type, received, receiver, receive_date)"
+                         " values (:person, :service, :admin, 1, :payType, true, :admin, now()) returning id",
                     {{":person", person}, {":service", service}, {":admin", admin}, {":payType", payType}})
                   .toInt();
     programme = value("insert into learning_progs (name, paid) values ('Охрана труда', true) returning id").toInt();
-    education = value("insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom)"
+    education = ownerValue("insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom)"
                       " values (41, :programme, '2024-03-02', :payType, :admin, :person) returning id",
                       {{":programme", programme}, {":payType", payType}, {":admin", admin}, {":person", person}})
                     .toInt();
-    transport = value("insert into transport_services_receipts (number, route, date, amount, pay_type, pay_date,"
+    transport = ownerValue("insert into transport_services_receipts (number, route, date, amount, pay_type, pay_date,"
                       " cassir, whom) values (42, :route, '2024-03-03 09:00', 1, :payType, '2024-03-02', :admin,"
                       " :person) returning id",
                       {{":route", service}, {":payType", payType}, {":admin", admin}, {":person", person}})
                     .toInt();
     QVERIFY(programme > 0 && education > 0 && transport > 0);
-    QVERIFY(value("insert into payments values (DEFAULT, :person, 500, now(), :payType, :admin, null) returning id",
+    QVERIFY(ownerValue("insert into payments values (DEFAULT, :person, 500, now(), :payType, :admin, null) returning id",
                   {{":person", person}, {":payType", payType}, {":admin", admin}})
                 .toInt()
             > 0);
@@ -166,21 +169,25 @@ void TestServerRights::initTestCase()
     // The limited user may read everything and write nothing.
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update permissions set rd = true where usr = %1").arg(limited)));
     for (int line = 0; line < 2; ++line)
-        spareReceipts << value("insert into receipts (ph, usl, cassir, amount) values (:person, :service, :admin, 2)"
+        spareReceipts << ownerValue("insert into receipts (ph, usl, cassir, amount) values (:person, :service, :admin, 2)"
                                " returning id",
                                {{":person", person}, {":service", service}, {":admin", admin}})
                              .toInt();
     QVERIFY(!spareReceipts.contains(0));
-    returnable = value("insert into receipts (ph, usl, cassir, amount, pay_type)"
+    returnable = ownerValue("insert into receipts (ph, usl, cassir, amount, pay_type)"
                        " values (:person, :service, :admin, 3, :payType) returning id",
                        {{":person", person}, {":service", service}, {":admin", admin}, {":payType", payType}})
                      .toInt();
-    unpaid = value("insert into receipts (ph, usl, cassir, amount) values (:person, :service, :admin, 4)"
+    unpaid = ownerValue("insert into receipts (ph, usl, cassir, amount) values (:person, :service, :admin, 4)"
                    " returning id",
                    {{":person", person}, {":service", service}, {":admin", admin}})
                  .toInt();
-    QVERIFY(returnable > 0 && unpaid > 0);
-    onContract = value("insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom)"
+    reedited = ownerValue("insert into receipts (ph, usl, cassir, amount, pay_type, received, receiver, receive_date)"
+                          " values (:person, :service, :admin, 5, :payType, true, :admin, now()) returning id",
+                          {{":person", person}, {":service", service}, {":admin", admin}, {":payType", payType}})
+                   .toInt();
+    QVERIFY(returnable > 0 && unpaid > 0 && reedited > 0);
+    onContract = ownerValue("insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom)"
                        " values (43, :programme, '2024-03-04',"
                        " (select id from pay_type where type = 0 and name = 'Договор'), :admin, :person) returning id",
                        {{":programme", programme}, {":admin", admin}, {":person", person}})
@@ -272,6 +279,10 @@ void TestServerRights::refusedWithoutTheRight_data()
     const QString deniedFunction = QStringLiteral("нет доступа к функции");
     const QString payment = QStringLiteral("insert into payments values (DEFAULT, %person, -5000, now(), %payType, "
                                            "%admin, null)");
+    // The same write as the program sends it: through the server's action.
+    const QString paymentTaken = QStringLiteral("select payment_take(gen_random_uuid(), %person, 5000, now()::timestamp,"
+                                                " %payType, null)");
+    const QString paymentRight = QStringLiteral("Нет права на запись «Оплата проживания» (accm_payments)");
     QTest::newRow("granting rights") << QStringList{"update permissions set rd = true, wr = true where usr = %me"}
                                      << denied << limited;
     QTest::newRow("granting rights through the server")
@@ -302,23 +313,30 @@ void TestServerRights::refusedWithoutTheRight_data()
     QTest::newRow("binding a legal unit through the server")
         << QStringList{"select bind_user_to_org(%unit, %me)"}
         << QStringLiteral("Нет права на запись «Юридические лица» (org_info)") << limited;
-    QTest::newRow("storing a payment") << QStringList{payment}
-                                       << QStringLiteral("Нет права на запись «Оплата проживания» (accm_payments)")
-                                       << limited;
+    QTest::newRow("storing a payment") << QStringList{payment} << denied << limited;
+    QTest::newRow("storing a payment through the server") << QStringList{paymentTaken} << paymentRight << limited;
     QTest::newRow("storing a payment as the administrator")
-        << QStringList{"select set_config('app.user_id', '%admin', false)", payment}
-        << QStringLiteral("Нет права на запись «Оплата проживания» (accm_payments)") << limited;
+        << QStringList{"select set_config('app.user_id', '%admin', false)", paymentTaken} << paymentRight << limited;
     QTest::newRow("storing a stay")
         << QStringList{"insert into accommodation values (DEFAULT, %person, %room, '2024-05-01 14:00', "
                        "'2024-05-03 12:00', %rate, %me, DEFAULT)"}
+        << denied << limited;
+    QTest::newRow("storing a stay through the server")
+        << QStringList{"select stay_add(gen_random_uuid(), %person, %room, '2024-05-01 14:00', '2024-05-03 12:00',"
+                       " %rate)"}
         << QStringLiteral("Нет права на запись «Физические лица» (ph_person)") << limited;
-    QTest::newRow("changing a stay's sum")
-        << QStringList{"update accommodation set summ = 0 where id = %stay"}
-        << QStringLiteral("Нет права на запись «Физические лица» (ph_person) или «Тарифы» (rates) или "
-                          "«Расчётный час» (count_hour)") << limited;
-    QTest::newRow("deleting a receipt") << QStringList{"delete from receipts where id = %receipt"}
-                                        << QStringLiteral("Нет права на запись «Физические лица» (ph_person)")
-                                        << limited;
+    QTest::newRow("changing a stay's sum") << QStringList{"update accommodation set summ = 0 where id = %stay"} << denied
+                                           << limited;
+    QTest::newRow("re-pricing a rate's stays through the server")
+        << QStringList{"select reprice_rate_stays(gen_random_uuid(), %rate)"}
+        << QStringLiteral("Нет права на запись «Тарифы» (rates)") << limited;
+    QTest::newRow("re-pricing a formula's stays through the server")
+        << QStringList{"select reprice_formula_stays(gen_random_uuid(), (select formula from rates where id = %rate))"}
+        << QStringLiteral("Нет права на запись «Расчётный час» (count_hour)") << limited;
+    QTest::newRow("deleting a receipt") << QStringList{"delete from receipts where id = %receipt"} << denied << limited;
+    QTest::newRow("deleting a receipt through the server")
+        << QStringList{"select receipt_delete(gen_random_uuid(), %receipt)"}
+        << QStringLiteral("Нет права на запись «Физические лица» (ph_person)") << limited;
     QTest::newRow("updating journal rows") << QStringList{"update audit set what = 'подчищено'"} << denied << limited;
     QTest::newRow("deleting journal rows") << QStringList{"delete from audit"} << denied << limited;
     QTest::newRow("adding a journal row under another user")
@@ -342,8 +360,8 @@ void TestServerRights::refusedWithoutTheRight_data()
     // Walking around the rules through the shared login.
     const QString noTemporaryObjects = QStringLiteral("нет прав для создания временных таблиц");
     QTest::newRow("a trigger of one's own, nobody logged in")
-        << QStringList{"create function pg_temp.f() returns trigger language plpgsql as $f$ begin update payments "
-                       "set summ = 1 where id = (select min(id) from payments); return null; end $f$",
+        << QStringList{"create function pg_temp.f() returns trigger language plpgsql as $f$ begin perform "
+                       "payment_delete(gen_random_uuid(), (select min(id) from payments)); return null; end $f$",
                        "create temp table t (x int)",
                        "create trigger tr after insert on t for each row execute function pg_temp.f()",
                        "insert into t values (1)"}
@@ -353,18 +371,31 @@ void TestServerRights::refusedWithoutTheRight_data()
                        "create temp sequence audit_id_seq"}
         << noTemporaryObjects << clerk;
     QTest::newRow("a stay's sum set by hand")
-        << QStringList{"update accommodation set summ = 0.01 where id = %stay"} << QString() << clerk;
+        << QStringList{"update accommodation set summ = 0.01 where id = %stay"} << denied << clerk;
+    // The stay's own edit takes no sum: it keeps the one its rate gives.
+    QTest::newRow("a stay's sum through its edit")
+        << QStringList{"select stay_edit(gen_random_uuid(), a.id, null, a.room, a.dat_in, a.dat_out, a.rate)"
+                       " from accommodation a where a.id = %stay"}
+        << QString() << clerk;
     const QString numberRight = QStringLiteral("Нет права на запись «Изменение номера квитанции» (receipt_num)");
     QTest::newRow("renumbering a receipt") << QStringList{"update receipts set num = 777 where id = %receipt"}
-                                           << numberRight << clerk;
+                                           << denied << clerk;
+    QTest::newRow("renumbering a receipt through the server")
+        << QStringList{"select receipt_edit(gen_random_uuid(), r.id, null, r.usl, 777, r.dat_start, r.dat_end,"
+                       " r.amount, r.pay_date, r.pay_type, r.property) from receipts r where r.id = %receipt"}
+        << numberRight << clerk;
     QTest::newRow("renumbering a paid-education receipt")
-        << QStringList{"update paid_education_receipts set num = 777 where id = %education"} << numberRight << clerk;
+        << QStringList{"select education_receipt_edit(gen_random_uuid(), r.id, null, 777, r.learning_program,"
+                       " r.pay_date, r.pay_type, r.date_start, r.date_end) from paid_education_receipts r"
+                       " where r.id = %education"}
+        << numberRight << clerk;
     QTest::newRow("renumbering a transport receipt")
-        << QStringList{"update transport_services_receipts set number = 777 where id = %transport"} << numberRight
-        << clerk;
+        << QStringList{"select trip_receipt_edit(gen_random_uuid(), r.id, null, 777, r.route, r.date, r.amount,"
+                       " r.pay_type, r.pay_date) from transport_services_receipts r where r.id = %transport"}
+        << numberRight << clerk;
     QTest::newRow("a new receipt with a number of one's choosing")
-        << QStringList{"insert into paid_education_receipts (num, learning_program, whom) "
-                       "values (778, %programme, %person)"}
+        << QStringList{"select education_receipt_store(gen_random_uuid(), %person, 778, %programme, null, null, null,"
+                       " null)"}
         << numberRight << clerk;
     const QString notLoggedIn = QStringLiteral("Вход в систему не выполнен");
     QTest::newRow("a journal row with nobody logged in")
@@ -402,24 +433,23 @@ void TestServerRights::refusedWithoutTheRight_data()
     QTest::newRow("a person's text too long to journal")
         << QStringList{"update ph_person set comments = repeat('я', 2000000) where id = %person"} << entryBound << clerk;
     // A receipt's number lent to another person by moving the receipt.
-    const QString receiptKept = QStringLiteral("Квитанцию нельзя передать другому физическому лицу");
+    // No action moves one (none takes the person of a stored receipt); the login writes none itself.
     QTest::newRow("a receipt moved to another person")
-        << QStringList{"update receipts set ph = %other where id = %receipt"} << receiptKept << clerk;
+        << QStringList{"update receipts set ph = %other where id = %receipt"} << denied << clerk;
     QTest::newRow("a paid-education receipt moved to another person")
-        << QStringList{"update paid_education_receipts set whom = %other where id = %education"} << receiptKept
-        << clerk;
+        << QStringList{"update paid_education_receipts set whom = %other where id = %education"} << denied << clerk;
     QTest::newRow("a transport receipt moved to another person")
-        << QStringList{"update transport_services_receipts set whom = %other where id = %transport"} << receiptKept
+        << QStringList{"update transport_services_receipts set whom = %other where id = %transport"} << denied
         << clerk;
     QTest::newRow("receipt numbers drawn by a user who writes no receipt")
         << QStringList{"select get_new_receipt_number() from generate_series(1, 1000)"}
         << QStringLiteral("Нет права на запись «Физические лица» (ph_person)") << limited;
     QTest::newRow("a drawn number given to a second person")
         << QStringList{"begin", "select get_new_receipt_number()",
-                       "insert into receipts (ph, usl, num, cassir, amount)"
-                       " values (%person, %service, (select num - 1 from receipt_num), %me, 1)",
-                       "insert into receipts (ph, usl, num, cassir, amount)"
-                       " values (%other, %service, (select num - 1 from receipt_num), %me, 1)",
+                       "select receipt_store(gen_random_uuid(), %person, %service, (select num - 1 from receipt_num),"
+                       " null, null, 1, null, null, null)",
+                       "select receipt_store(gen_random_uuid(), %other, %service, (select num - 1 from receipt_num),"
+                       " null, null, 1, null, null, null)",
                        "rollback"}
         << numberRight << clerk;
     QTest::newRow("receipt numbers drawn and given to nothing")
@@ -436,13 +466,13 @@ void TestServerRights::refusedWithoutTheRight_data()
         << QStringList{"select get_new_bill_number() from generate_series(1, 1000)"}
         << QStringLiteral("Нет права на запись «Физические лица» (ph_person)") << limited;
     QTest::newRow("a write in a transaction that reads the rights as they were")
-        << QStringList{"begin isolation level repeatable read", payment, "rollback"}
+        << QStringList{"begin isolation level repeatable read", paymentTaken, "rollback"}
         << QStringLiteral("уровнем изоляции read committed") << clerk;
     QTest::newRow("receipt numbers drawn, given to receipts deleted again")
         << QStringList{"do $$ declare line integer; begin for i in 1..60 loop"
-                       " insert into receipts (ph, usl, num, cassir, amount)"
-                       " values (%person, %service, get_new_receipt_number(), %me, 1) returning id into line;"
-                       " delete from receipts where id = line; end loop; end $$"}
+                       " line := receipt_store(gen_random_uuid(), %person, %service, get_new_receipt_number(), null,"
+                       " null, 1, null, null, null);"
+                       " perform receipt_delete(gen_random_uuid(), line); end loop; end $$"}
         << QStringLiteral("номеров квитанций, которые ещё не получила ни одна квитанция") << clerk;
     // A statement writes for the user its rights were checked for, from its start
     // to its end: the session changes only between statements, and a row that
@@ -451,27 +481,30 @@ void TestServerRights::refusedWithoutTheRight_data()
     const QString dropped = QStringLiteral("with dropped as materialized"
                                            " (select set_config('divivored.session', 'x', false)) ");
     QTest::newRow("a payment with the session dropped by its own query")
-        << QStringList{dropped + "insert into payments (whom, summ, pay_date, pay_type, cassir)"
-                                 " select %person, 123.45, now(), %payType, null from dropped"}
+        << QStringList{dropped + "select payment_take(gen_random_uuid(), %person, 123.45, now()::timestamp, %payType,"
+                                 " null) from dropped"}
         << noSession << clerk;
     QTest::newRow("payments deleted with the session dropped in a subquery")
-        << QStringList{"delete from payments where whom = %person"
+        << QStringList{"select payment_delete(gen_random_uuid(), p.id) from payments p where p.whom = %person"
                        " and (select set_config('divivored.session', 'x', false)) is not null"}
         << noSession << clerk;
     QTest::newRow("a paid-education receipt paid with the session dropped")
-        << QStringList{dropped + "update paid_education_receipts set pay_type = %payType, cassir = null"
-                                 " where id = %education and exists (select from dropped)"}
+        << QStringList{dropped + "select education_receipt_edit(gen_random_uuid(), r.id, null, r.num,"
+                                 " r.learning_program, r.pay_date, %payType, r.date_start, r.date_end)"
+                                 " from paid_education_receipts r where r.id = %education"
+                                 " and exists (select from dropped)"}
         << noSession << clerk;
     QTest::newRow("a receipt line deleted with the session dropped")
-        << QStringList{dropped + "delete from receipts where id = %receipt and exists (select from dropped)"}
+        << QStringList{dropped + "select receipt_delete(gen_random_uuid(), %receipt) from dropped"}
         << noSession << clerk;
     QTest::newRow("a session resumed inside a query")
         << QStringList{"with resumed as materialized (select resume_session('x'))"
-                       " insert into payments (whom, summ, pay_date, pay_type, cassir)"
-                       " select %person, 123.45, now(), %payType, null from resumed"}
+                       " select payment_take(gen_random_uuid(), %person, 123.45, now()::timestamp, %payType, null)"
+                       " from resumed"}
         << QStringLiteral("— процедура") << clerk;
     QTest::newRow("a session ended inside a query")
-        << QStringList{"delete from payments where whom = %person and (select end_session()) is null"}
+        << QStringList{"select payment_delete(gen_random_uuid(), p.id) from payments p where p.whom = %person"
+                       " and (select end_session()) is null"}
         << QStringLiteral("— процедура") << clerk;
     QTest::newRow("the forecast rate with nobody logged in")
         << QStringList{"update rate_filter_value set value = 1"} << notLoggedIn << nobody;
@@ -485,22 +518,62 @@ void TestServerRights::refusedWithoutTheRight_data()
                        " where id = %other",
                        "rollback"}
         << QStringLiteral("Номер счёта выдаёт сервер") << clerk;
+    // A return is made by its action alone: a copy of a receipt that took money,
+    // once, linked to it; the receipt stays as its return repeats it.
     const QString returned = QStringLiteral("insert into receipts (ph, usl, num, cassir, amount, pay_type)"
                                             " select ph, usl, num, %1, amount,"
                                             " (select min(id) from pay_type where type = -1)"
                                             " from receipts where id = %receipt");
+    const QString returnOf = QStringLiteral("select receipt_return(gen_random_uuid(), %1)");
     const QString returnedTwice = QStringLiteral("Эта квитанция уже возвращена");
-    QTest::newRow("a receipt returned twice in its cashier's name")
-        << QStringList{"begin", returned.arg("cassir"), returned.arg("cassir"), "rollback"} << returnedTwice << clerk;
-    QTest::newRow("a receipt returned again in one's own name")
-        << QStringList{"begin", returned.arg("cassir"), returned.arg("%me"), "rollback"} << returnedTwice << clerk;
+    const QString byButton = QStringLiteral("Возврат оформляется только кнопкой «Возврат» на оплаченной квитанции");
+    QTest::newRow("a return copied in its cashier's name") << QStringList{returned.arg("cassir")} << denied << clerk;
+    QTest::newRow("a return linked by hand")
+        << QStringList{"insert into receipt_returns values (%receipt, %receipt)"} << denied << clerk;
+    QTest::newRow("a receipt returned twice")
+        << QStringList{"begin", returnOf.arg("%receipt"), returnOf.arg("%receipt"), "rollback"} << returnedTwice
+        << clerk;
+    QTest::newRow("a return returned")
+        << QStringList{"begin", returnOf.arg("%receipt"),
+                       returnOf.arg("(select return_line from receipt_returns where receipt = %receipt)"), "rollback"}
+        << QStringLiteral("Возврат не возвращается") << clerk;
     QTest::newRow("a returned receipt deleted, its return left")
-        << QStringList{"begin", returned.arg("cassir"), "delete from receipts where id = %receipt", "rollback"}
-        << returnedTwice << clerk;
-    QTest::newRow("a returned receipt changed away from its return")
-        << QStringList{"begin", returned.arg("cassir"), "update receipts set amount = 7 where id = %receipt",
+        << QStringList{"begin", returnOf.arg("%receipt"), "select receipt_delete(gen_random_uuid(), %receipt)",
                        "rollback"}
-        << returnedTwice << clerk;
+        << QStringLiteral("Квитанция возвращена: сначала удалите её возврат") << clerk;
+    QTest::newRow("a returned receipt changed away from its return")
+        << QStringList{"begin", returnOf.arg("%receipt"),
+                       "select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, r.dat_end, 7,"
+                       " r.pay_date, r.pay_type, r.property) from receipts r where r.id = %receipt",
+                       "rollback"}
+        << QStringLiteral("Эта квитанция уже возвращена: изменить её можно, только удалив возврат") << clerk;
+    QTest::newRow("a return changed")
+        << QStringList{"begin", returnOf.arg("%receipt"),
+                       "select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, r.dat_end, 7,"
+                       " r.pay_date, r.pay_type, r.property) from receipts r"
+                       " where r.id = (select return_line from receipt_returns where receipt = %receipt)",
+                       "rollback"}
+        << QStringLiteral("Возврат не изменяется: он повторяет возвращённую квитанцию") << clerk;
+    QTest::newRow("a refund of an amount nobody took")
+        << QStringList{"select receipt_store(gen_random_uuid(), %person, %service, 0, null, null, 500, null,"
+                       " (select min(id) from pay_type where type = -1), null)"}
+        << byButton << clerk;
+    QTest::newRow("a return of a line that took no money")
+        << QStringList{returnOf.arg("%unpaid")}
+        << QStringLiteral("Вернуть можно только квитанцию, по которой приняты деньги") << clerk;
+    QTest::newRow("a return of a paid-education receipt on a contract")
+        << QStringList{"select education_receipt_return(gen_random_uuid(), %contract)"}
+        << QStringLiteral("Вернуть можно только квитанцию, по которой приняты деньги") << clerk;
+    QTest::newRow("a line that took money edited into a return")
+        << QStringList{"select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, r.dat_end,"
+                       " r.amount, r.pay_date, (select min(id) from pay_type where type = -1), r.property)"
+                       " from receipts r where r.id = %returnable"}
+        << byButton << clerk;
+    QTest::newRow("a paid-education receipt edited into a return")
+        << QStringList{"select education_receipt_edit(gen_random_uuid(), r.id, null, r.num, r.learning_program,"
+                       " r.pay_date, (select min(id) from pay_type where type = -1), r.date_start, r.date_end)"
+                       " from paid_education_receipts r where r.id = %education"}
+        << byButton << clerk;
     QTest::newRow("receipt numbers drawn over several logins")
         << QStringList{"do $$ declare who integer; token text; begin for i in 1..3 loop"
                        " call login('" + clerkPassword + "', who, token);"
@@ -515,8 +588,9 @@ void TestServerRights::refusedWithoutTheRight_data()
     QTest::newRow("deleting oneself, named by the removal's own entry")
         << QStringList{"select 1 / (select count(*) = 0 from audit where who = %me)::int", "select delete_user(%me)"}
         << QStringLiteral("Пользователя нельзя удалить: его имя стоит в журнале аудита") << clerk;
+    // No action renumbers a stay, and the login writes none itself.
     QTest::newRow("renumbering a stay") << QStringList{"update accommodation set id = id + 100000 where id = %stay"}
-                                        << QStringLiteral("Номер проживания не меняется") << clerk;
+                                        << denied << clerk;
     QTest::newRow("the persons list's figures kept in one's own transaction")
         << QStringList{"begin", "select refresh_person_figures(array[%person])", "rollback"} << deniedFunction
         << nobody;
@@ -542,6 +616,22 @@ void TestServerRights::refusedWithoutTheRight_data()
     QTest::newRow("a notification") << QStringList{"select pg_notify('divivored', 'x')"} << deniedFunction << nobody;
     QTest::newRow("ending another workstation's session") << QStringList{"select pg_terminate_backend(0)"}
                                                           << deniedFunction << nobody;
+    // Money is written through the server's actions only, even by a user who holds the rights to it.
+    const QStringList money{"payments", "receipts", "paid_education_receipts", "transport_services_receipts",
+                            "accommodation", "receipt_num", "receipt_returns", "paid_education_receipt_returns",
+                            "transport_service_receipt_returns"};
+    const QStringList writes{"insert into %1 select * from %1 where false", "update %1 set %2 = %2 where false",
+                             "delete from %1 where false", "truncate %1"};
+    for (const QString &table : money) {
+        const QString column = table == QLatin1String("receipt_num") ? QStringLiteral("num")
+                               : table.endsWith(QLatin1String("_returns"))  ? QStringLiteral("receipt")
+                                                                           : QStringLiteral("id");
+        for (const QString &write : writes) {
+            QTest::addRow("%s on %s by a user who may write money", qPrintable(write.section(QLatin1Char(' '), 0, 0)),
+                          qPrintable(table))
+                << QStringList{write.arg(table, column)} << denied << clerk;
+        }
+    }
 }
 
 void TestServerRights::refusedWithoutTheRight()
@@ -562,17 +652,24 @@ void TestServerRights::refusedWithoutTheRight()
     const QMap<QString, int> ids{{"person", person}, {"payType", payType}, {"admin", admin}, {"me", me},
                                  {"unit", unit}, {"room", room}, {"rate", rate}, {"stay", stay},
                                  {"receipt", receipt}, {"programme", programme}, {"education", education},
-                                 {"transport", transport}, {"other", otherPerson}, {"service", service}};
+                                 {"transport", transport}, {"other", otherPerson}, {"service", service},
+                                 {"unpaid", unpaid}, {"contract", onContract}, {"returnable", returnable}};
     QSqlQuery query(SQLDriver::getDB());
     QString error;
+    QString code;
     for (const QString &statement : qAsConst(statements)) {
-        if (!query.exec(withIds(statement, ids)) && error.isEmpty())
+        if (!query.exec(withIds(statement, ids)) && error.isEmpty()) {
             error = query.lastError().databaseText();
+            code = query.lastError().nativeErrorCode();
+        }
     }
     if (refusal.isEmpty())
         QVERIFY2(error.isEmpty(), qPrintable(error));
     else
         QVERIFY2(error.contains(refusal), qPrintable(error));
+    // A right or a privilege the statement lacks, or a sentence of the money's rules.
+    if (refusal.startsWith(QLatin1String("нет доступа")) || refusal.startsWith(QLatin1String("Нет права")))
+        QCOMPARE(code, QStringLiteral("42501"));
     QCOMPARE(state(), before);
     if (me > 0)
         QCOMPARE(loggedOnServer().toInt(), me);
@@ -600,8 +697,8 @@ void TestServerRights::codeOfOnesOwnGainsNothing()
     LoginStateManager::instance()->logout();
     const QString before = state();
     const QString refusal = run(
-        {"create function pg_temp.f() returns trigger language plpgsql as $f$ begin update payments set summ = 1; "
-         "update rates set cost = 1; update rooms set num = 'x'; update org_info set name = 'x'; return null; end $f$",
+        {"create function pg_temp.f() returns trigger language plpgsql as $f$ begin perform "
+         "payment_delete(gen_random_uuid(), (select min(id) from payments)); update rates set cost = 1; update rooms set num = 'x'; update org_info set name = 'x'; return null; end $f$",
          "create temp table t (x int)", "create trigger tr after insert on t for each row execute function pg_temp.f()",
          "insert into t values (1)"});
     QVERIFY2(refusal.contains(QStringLiteral("Вход в систему не выполнен: нет права на запись")), qPrintable(refusal));
@@ -959,96 +1056,100 @@ void TestServerRights::rowsNameTheSessionsUser_data()
     QTest::addColumn<QStringList>("statements"); // the last returns the user the row names
     QTest::addColumn<QString>("named");           // "me", "admin" or "nobody"
 
-    QTest::newRow("a payment in another's name")
-        << QStringList{"insert into payments values (DEFAULT, %person, 10, now(), %payType, %admin, null)"
-                       " returning cassir"}
+    // The actions take no cashier, receiver or registrar: the server stamps the
+    // session's user on a new row and keeps the stored one on an edit.
+    const QString last = QStringLiteral("select %1 from %2 where id = (select max(id) from %2)");
+    QTest::newRow("a payment taken")
+        << QStringList{"select payment_take(gen_random_uuid(), %person, 10, now()::timestamp, %payType, null)",
+                       last.arg("cassir", "payments")}
         << "me";
-    QTest::newRow("a payment handed to another")
-        << QStringList{"insert into payments values (DEFAULT, %person, 11, now(), %payType, %me, null)",
-                       "update payments set cassir = %admin where summ = 11 and cassir = %me returning cassir"}
+    QTest::newRow("a payment of one's own edited")
+        << QStringList{"select payment_take(gen_random_uuid(), %person, 11, now()::timestamp, %payType, null)",
+                       "select payment_edit(gen_random_uuid(), p.id, null, p.whom, 12, p.pay_date, p.pay_type, p.payer)"
+                       " from payments p where p.id = (select max(id) from payments)",
+                       last.arg("cassir", "payments")}
         << "me";
-    QTest::newRow("a stay registered in another's name")
-        << QStringList{"insert into accommodation values (DEFAULT, %person, %room, '2025-01-01 14:00',"
-                       " '2025-01-02 12:00', %rate, %admin, DEFAULT) returning adm"}
+    QTest::newRow("another's payment edited")
+        << QStringList{"select payment_edit(gen_random_uuid(), p.id, null, p.whom, 501, p.pay_date, p.pay_type,"
+                       " p.payer) from payments p where p.id = (select min(id) from payments where cassir = %admin)",
+                       "select cassir from payments where summ = 501"}
+        << "admin";
+    QTest::newRow("a stay registered")
+        << QStringList{"select stay_add(gen_random_uuid(), %person, %room, '2025-01-01 14:00', '2025-01-02 12:00',"
+                       " %rate)",
+                       last.arg("adm", "accommodation")}
         << "me";
     QTest::newRow("a person registered in another's name")
         << QStringList{"insert into ph_person (surname, adm) values ('Новиков', %admin) returning adm"} << "me";
-    QTest::newRow("a receipt line in another's name")
-        << QStringList{"insert into receipts (ph, usl, cassir, amount) values (%person, %service, %admin, 1)"
-                       " returning cassir"}
+    QTest::newRow("a receipt line stored")
+        << QStringList{"select receipt_store(gen_random_uuid(), %person, %service, 0, null, null, 1, null, null, null)",
+                       last.arg("cassir", "receipts")}
         << "me";
-    QTest::newRow("a line marked received, its receiver left out")
-        << QStringList{"update receipts set received = false, receiver = null where id = %receipt",
-                       "update receipts set received = true, receive_date = now() where id = %receipt"
-                       " returning receiver"}
+    QTest::newRow("a line marked received, another's mark taken off first")
+        << QStringList{"select receipt_mark_received(gen_random_uuid(), %receipt, false, null)",
+                       "select receipt_mark_received(gen_random_uuid(), %receipt, true, now()::timestamp)",
+                       "select receiver from receipts where id = %receipt"}
         << "me";
-    QTest::newRow("a line stored as received, its receiver another")
-        << QStringList{"insert into receipts (ph, usl, cassir, amount, received, receiver, receive_date)"
-                       " values (%person, %service, %me, 1, true, %admin, now()) returning receiver"}
+    QTest::newRow("a line marked received again, another its receiver")
+        << QStringList{"select receipt_mark_received(gen_random_uuid(), %reedited, true, now()::timestamp)",
+                       "select receiver from receipts where id = %reedited"}
         << "me";
-    QTest::newRow("a line received in another's name")
-        << QStringList{"update receipts set received = true, receiver = %admin, receive_date = now()"
-                       " where id = %receipt returning receiver"}
-        << "me";
-    QTest::newRow("a refund of an amount nobody took, in another's name")
-        << QStringList{"insert into receipts (ph, usl, num, cassir, amount, pay_type) values (%person, %service, 0,"
-                       " %admin, 500, (select min(id) from pay_type where type = -1)) returning cassir"}
-        << "me";
+    QTest::newRow("a line's mark taken off")
+        << QStringList{"select receipt_mark_received(gen_random_uuid(), %unpaid, true, now()::timestamp)",
+                       "select receipt_mark_received(gen_random_uuid(), %unpaid, false, now()::timestamp)",
+                       "select receiver from receipts where id = %unpaid and not received"}
+        << "nobody";
     QTest::newRow("a return repeating the returned line's cashier")
-        << QStringList{"insert into receipts (ph, usl, num, cassir, amount, pay_type)"
-                       " select ph, usl, num, cassir, amount, (select min(id) from pay_type where type = -1)"
-                       " from receipts where id = %receipt returning cassir"}
+        << QStringList{"select receipt_return(gen_random_uuid(), %returnable)",
+                       "select r.cassir from receipts r join receipt_returns l on l.return_line = r.id"
+                       " where l.receipt = %returnable"}
         << "admin";
-    QTest::newRow("a paid-education receipt in another's name")
-        << QStringList{"insert into paid_education_receipts (learning_program, pay_type, cassir, whom)"
-                       " values (%programme, %payType, %admin, %person) returning cassir"}
-        << "me";
-    const QString returnType = QStringLiteral("(select min(id) from pay_type where type = -1)");
-    QTest::newRow("a return of a line that took no money, in its cashier's name")
-        << QStringList{"insert into receipts (ph, usl, num, cassir, amount, pay_type) select ph, usl, num, cassir,"
-                       " amount, " + returnType + " from receipts where id = %unpaid returning cassir"}
-        << "me";
-    QTest::newRow("a return of a paid-education receipt on a contract, in its cashier's name")
-        << QStringList{"insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom)"
-                       " select num, learning_program, pay_date, " + returnType + ", cassir, whom"
-                       " from paid_education_receipts where id = %contract returning cassir"}
-        << "me";
-    QTest::newRow("a return edited into a receipt that takes money")
-        << QStringList{"insert into receipts (ph, usl, num, cassir, amount, pay_type) select ph, usl, num, cassir,"
-                       " amount, " + returnType + " from receipts where id = %returnable",
-                       "update receipts set pay_type = %payType where ph = %person and amount = 3 and pay_type = "
-                           + returnType + " returning cassir"}
-        << "me";
-    QTest::newRow("a paid-education return edited into a receipt that takes money")
-        << QStringList{"insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom)"
-                       " select num, learning_program, pay_date, " + returnType + ", cassir, whom"
-                       " from paid_education_receipts where id = %education",
-                       "update paid_education_receipts set pay_type = %payType where pay_type = " + returnType
-                           + " returning cassir"}
+    QTest::newRow("a paid-education receipt stored")
+        << QStringList{"select education_receipt_store(gen_random_uuid(), %person, null, %programme, '2025-02-01',"
+                       " %payType, null, null)",
+                       last.arg("cassir", "paid_education_receipts")}
         << "me";
     QTest::newRow("a paid-education receipt paid by an edit")
-        << QStringList{"insert into paid_education_receipts (learning_program, whom) values (%programme, %person)",
-                       "update paid_education_receipts set pay_type = %payType where pay_type is null"
-                       " returning cassir"}
+        << QStringList{"select education_receipt_store(gen_random_uuid(), %person, null, %programme, null, null, null,"
+                       " null)",
+                       "select education_receipt_edit(gen_random_uuid(), r.id, null, r.num, r.learning_program,"
+                       " '2025-02-02', %payType, r.date_start, r.date_end) from paid_education_receipts r"
+                       " where r.id = (select max(id) from paid_education_receipts)",
+                       last.arg("cassir", "paid_education_receipts")}
         << "me";
     // A receipt an edit makes take money names the editor, whatever the steps between.
-    QTest::newRow("a return edited through no pay type into a receipt that takes money")
-        << QStringList{"insert into receipts (ph, usl, num, cassir, amount, pay_type) select ph, usl, num, cassir,"
-                       " amount, " + returnType + " from receipts where id = %returnable",
-                       "update receipts set pay_type = null where ph = %person and amount = 3 and pay_type = "
-                           + returnType,
-                       "update receipts set pay_type = %payType, amount = 50 where ph = %person and amount = 3"
-                       " and pay_type is null returning cassir"}
+    QTest::newRow("another's line of money edited through no pay type back to one")
+        << QStringList{"select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, r.dat_end,"
+                       " r.amount, r.pay_date, null, r.property) from receipts r where r.id = %reedited",
+                       "select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, r.dat_end, 50,"
+                       " r.pay_date, %payType, r.property) from receipts r where r.id = %reedited",
+                       "select cassir from receipts where id = %reedited"}
         << "me";
+    QTest::newRow("another's line of money edited, its money kept")
+        << QStringList{"select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, r.dat_end, 9,"
+                       " r.pay_date, r.pay_type, r.property) from receipts r where r.id = %receipt",
+                       "select cassir from receipts where id = %receipt"}
+        << "admin";
     QTest::newRow("a line awaiting payment paid by an edit")
-        << QStringList{"update receipts set pay_type = %payType where id = %unpaid returning cassir"} << "me";
-    QTest::newRow("a paid-education receipt on a contract edited into one that takes money")
-        << QStringList{"update paid_education_receipts set pay_type = %payType where id = %contract returning cassir"}
+        << QStringList{"select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, r.dat_end,"
+                       " r.amount, r.pay_date, %payType, r.property) from receipts r where r.id = %unpaid",
+                       "select cassir from receipts where id = %unpaid"}
         << "me";
-    QTest::newRow("an unpaid transport receipt in another's name")
-        << QStringList{"insert into transport_services_receipts (route, cassir, whom) values (%service, %admin,"
-                       " %person) returning cassir"}
+    QTest::newRow("a paid-education receipt on a contract edited into one that takes money")
+        << QStringList{"select education_receipt_edit(gen_random_uuid(), r.id, null, r.num, r.learning_program,"
+                       " r.pay_date, %payType, r.date_start, r.date_end) from paid_education_receipts r"
+                       " where r.id = %contract",
+                       "select cassir from paid_education_receipts where id = %contract"}
+        << "me";
+    QTest::newRow("an unpaid transport receipt")
+        << QStringList{"select trip_receipt_store(gen_random_uuid(), %person, null, %service, null, 1, null, null)",
+                       last.arg("cassir", "transport_services_receipts")}
         << "nobody";
+    QTest::newRow("a transport receipt stored paid")
+        << QStringList{"select trip_receipt_store(gen_random_uuid(), %person, null, %service, null, 1, %payType,"
+                       " '2025-02-03')",
+                       last.arg("cassir", "transport_services_receipts")}
+        << "me";
 }
 
 // A row names the user the server knows for the session (a new one), or keeps
@@ -1061,7 +1162,7 @@ void TestServerRights::rowsNameTheSessionsUser()
     const QMap<QString, int> ids{{"person", person}, {"payType", payType}, {"admin", admin}, {"me", clerk},
                                  {"room", room}, {"rate", rate}, {"receipt", receipt}, {"programme", programme},
                                  {"service", service}, {"returnable", returnable}, {"education", education},
-                                 {"unpaid", unpaid}, {"contract", onContract}};
+                                 {"unpaid", unpaid}, {"contract", onContract}, {"reedited", reedited}};
     QSqlQuery query(SQLDriver::getDB());
     for (const QString &statement : qAsConst(statements))
         QVERIFY2(query.exec(withIds(statement, ids)), qPrintable(query.lastError().text()));
@@ -1266,23 +1367,42 @@ void TestServerRights::loginNeverWaitsForAnothersLocks()
     other.close();
 }
 
-// The administrator took one line of money (and a return of it stands under
-// the administrator's name); the clerk, writing receipts, has an equal line of
-// its own. A return that names the administrator goes out only as many times as
-// the administrator took, and a line an edit makes a return gives its money back
-// for the editor: the administrator's figures move only by what the
-// administrator did.
+// The administrator took one line of money; the clerk, writing receipts, has
+// an equal line of its own. The raw copy of a return is refused; the return
+// action gives back the administrator's line in the administrator's name once,
+// linked to it, and the clerk's in the clerk's; no edit makes a line a return:
+// the administrator's figures move only by what the administrator took.
 void TestServerRights::returnsNameNoCashierBeyondWhatTheyTook_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("copied"); // the columns a return copies, but the pay type and the cashier
     QTest::addColumn<QString>("values"); // theirs on the administrator's line
+    QTest::addColumn<QString>("stored"); // the clerk's equal line, through the action
+    QTest::addColumn<QString>("action"); // the return action
+    QTest::addColumn<QString>("links");  // the table linking a return to its receipt
+    QTest::addColumn<QString>("intoReturn"); // an edit of the line (%id) to the return pay type (%returnType)
 
-    QTest::newRow("extra services") << "receipts" << "ph, usl, num, amount" << "%person, %service, 901, 40";
-    QTest::newRow("paid education") << "paid_education_receipts" << "whom, learning_program, num, pay_date"
-                                    << "%person, %programme, 902, '2025-03-01'";
-    QTest::newRow("transport") << "transport_services_receipts" << "whom, route, number, pay_date"
-                               << "%person, %service, 903, '2025-03-01'";
+    QTest::newRow("extra services")
+        << "receipts" << "ph, usl, num, amount" << "%person, %service, 901, 40"
+        << "select receipt_store(gen_random_uuid(), %person, %service, 901, null, null, 40, null, %payType, null)"
+        << "receipt_return" << "receipt_returns"
+        << "select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, r.dat_end, r.amount,"
+           " r.pay_date, %returnType, r.property) from receipts r where r.id = %id";
+    QTest::newRow("paid education")
+        << "paid_education_receipts" << "whom, learning_program, num, pay_date"
+        << "%person, %programme, 902, '2025-03-01'"
+        << "select education_receipt_store(gen_random_uuid(), %person, 902, %programme, '2025-03-01', %payType, null,"
+           " null)"
+        << "education_receipt_return" << "paid_education_receipt_returns"
+        << "select education_receipt_edit(gen_random_uuid(), r.id, null, r.num, r.learning_program, r.pay_date,"
+           " %returnType, r.date_start, r.date_end) from paid_education_receipts r where r.id = %id";
+    QTest::newRow("transport")
+        << "transport_services_receipts" << "whom, route, number, pay_date, amount"
+        << "%person, %service, 903, '2025-03-01', 1"
+        << "select trip_receipt_store(gen_random_uuid(), %person, 903, %service, null, 1, %payType, '2025-03-01')"
+        << "trip_receipt_return" << "transport_service_receipt_returns"
+        << "select trip_receipt_edit(gen_random_uuid(), r.id, null, r.number, r.route, r.date, r.amount,"
+           " %returnType, r.pay_date) from transport_services_receipts r where r.id = %id";
 }
 
 void TestServerRights::returnsNameNoCashierBeyondWhatTheyTook()
@@ -1290,45 +1410,73 @@ void TestServerRights::returnsNameNoCashierBeyondWhatTheyTook()
     QFETCH(QString, table);
     QFETCH(QString, copied);
     QFETCH(QString, values);
-    const QMap<QString, int> ids{{"person", person}, {"service", service}, {"programme", programme},
-                                 {"payType", payType}, {"admin", admin}};
+    QFETCH(QString, stored);
+    QFETCH(QString, action);
+    QFETCH(QString, links);
+    QFETCH(QString, intoReturn);
     const QString returnType = QStringLiteral("(select min(id) from pay_type where type = -1)");
+    QMap<QString, int> ids{{"person", person}, {"service", service}, {"programme", programme},
+                           {"payType", payType}, {"admin", admin}};
+    // Stored before: the owner writes it as the loading scripts do.
     const QString adminsLine = withIds(QStringLiteral("insert into %1 (%2, pay_type, cassir) values (%3, %payType,"
                                                       " %admin) returning id")
                                            .arg(table, copied, values),
                                        ids);
-    const int taken = value(adminsLine).toInt();
+    const int taken = TestDatabase::ownerValue(adminsLine).toInt();
     QVERIFY(taken > 0);
     const QString copy = QStringLiteral("insert into %1 (%2, pay_type, cassir) select %2, %3, %4 from %1 where id = %5"
                                         " returning cassir");
     const QString cashierOf = QStringLiteral("select count(*) from %1 where (%2) = (select %2 from %1 where id = %3)"
                                              " and pay_type = %4 and cassir = %5");
+    const QString returnOf = QStringLiteral("select %1(gen_random_uuid(), %2)");
 
     logIn(clerkPassword, clerk);
     QSqlQuery query(SQLDriver::getDB());
-    // The return of what the administrator took repeats the administrator.
-    QVERIFY2(query.exec(copy.arg(table, copied, returnType).arg(admin).arg(taken)) && query.next(),
-             qPrintable(query.lastError().text()));
-    QCOMPARE(query.value(0).toInt(), admin);
-    // The clerk's own equal line, then a second return in the administrator's name: the clerk's.
-    QVERIFY2(query.exec(copy.arg(table, copied).arg(payType).arg(clerk).arg(taken)) && query.next(),
-             qPrintable(query.lastError().text()));
-    QCOMPARE(query.value(0).toInt(), clerk);
-    QVERIFY2(query.exec(copy.arg(table, copied, returnType).arg(admin).arg(taken)) && query.next(),
-             qPrintable(query.lastError().text()));
-    QCOMPARE(query.value(0).toInt(), clerk);
+    // A copy in the administrator's name is no return: the login writes no receipt itself.
+    QVERIFY(!query.exec(copy.arg(table, copied, returnType).arg(admin).arg(taken)));
+    QCOMPARE(query.lastError().nativeErrorCode(), QStringLiteral("42501"));
+    // The return of what the administrator took repeats the administrator, linked to the line.
+    QVERIFY2(query.exec(returnOf.arg(action).arg(taken)) && query.next(), qPrintable(query.lastError().text()));
+    const int given = query.value(0).toInt();
+    QVERIFY(given > 0);
+    QCOMPARE(value(QStringLiteral("select cassir from %1 where id = %2").arg(table).arg(given)).toInt(), admin);
+    QCOMPARE(value(QStringLiteral("select receipt from %1 where %2 = %3")
+                       .arg(links, links == QLatin1String("receipt_returns") ? "return_line" : "return_receipt")
+                       .arg(given))
+                 .toInt(),
+             taken);
+    // The clerk's own equal line, then a second return of the administrator's: refused.
+    QVERIFY2(query.exec(withIds(stored, ids)) && query.next(), qPrintable(query.lastError().text()));
+    const int own = query.value(0).toInt();
+    QCOMPARE(value(QStringLiteral("select cassir from %1 where id = %2").arg(table).arg(own)).toInt(), clerk);
+    QVERIFY(!query.exec(returnOf.arg(action).arg(taken)));
+    QVERIFY2(query.lastError().databaseText().contains(QStringLiteral("Эта квитанция уже возвращена")),
+             qPrintable(query.lastError().databaseText()));
+    // The clerk's line goes back in the clerk's name.
+    QVERIFY2(query.exec(returnOf.arg(action).arg(own)) && query.next(), qPrintable(query.lastError().text()));
+    QCOMPARE(value(QStringLiteral("select cassir from %1 where id = %2").arg(table).arg(query.value(0).toInt()))
+                 .toInt(),
+             clerk);
     QCOMPARE(value(cashierOf.arg(table, copied).arg(taken).arg(returnType).arg(admin)).toInt(), 1);
 
-    // Another line of the administrator's, covered by an equal one of the clerk's, edited into a return.
-    const int edited = value(adminsLine).toInt();
-    QVERIFY(query.exec(copy.arg(table, copied).arg(payType).arg(clerk).arg(edited)));
-    QVERIFY2(query.exec(QStringLiteral("update %1 set pay_type = %2 where id = %3 returning cassir")
-                            .arg(table, returnType)
-                            .arg(edited))
-                 && query.next(),
-             qPrintable(query.lastError().text()));
-    QCOMPARE(query.value(0).toInt(), clerk);
+    // Another line of the administrator's, covered by an equal one of the clerk's, edited into a return: refused.
+    const int edited = TestDatabase::ownerValue(adminsLine).toInt();
+    QVERIFY(edited > 0);
+    QVERIFY2(query.exec(withIds(stored, ids)), qPrintable(query.lastError().text()));
+    ids.insert(QStringLiteral("id"), edited);
+    QVERIFY(!query.exec(withIds(QString(intoReturn).replace(QLatin1String("%returnType"), returnType), ids)));
+    QVERIFY2(query.lastError().databaseText().contains(
+                 QStringLiteral("Возврат оформляется только кнопкой «Возврат» на оплаченной квитанции")),
+             qPrintable(query.lastError().databaseText()));
+    QCOMPARE(value(QStringLiteral("select cassir from %1 where id = %2 and pay_type = %3")
+                       .arg(table)
+                       .arg(edited)
+                       .arg(payType))
+                 .toInt(),
+             admin);
+    QCOMPARE(value(cashierOf.arg(table, copied).arg(taken).arg(returnType).arg(admin)).toInt(), 1);
 }
 
 QTEST_MAIN(TestServerRights)
+
 #include "tst_serverrights.moc"

@@ -135,11 +135,12 @@ void TestServerWaits::loginPassesOverAnEndedSessionsHeldNumber()
     const int number = value(held, QStringLiteral("select get_new_receipt_number()")).toInt();
     QVERIFY(number > 0);
     QVERIFY(held.exec(QStringLiteral("begin")));
-    QVERIFY2(held.exec(QStringLiteral("insert into receipts (ph, usl, num, cassir, amount) values (%1, %2, %3, %4, 1)")
+    // Through the receipt's action, as the program stores one.
+    QVERIFY2(held.exec(QStringLiteral("select receipt_store(gen_random_uuid(), %1, %2, %3, null, null, 1, null, null,"
+                                      " null)")
                            .arg(person)
                            .arg(service)
-                           .arg(number)
-                           .arg(clerk)),
+                           .arg(number)),
              qPrintable(held.lastError().text()));
     QVERIFY(TestDatabase::runAsOwner(
         QStringLiteral("update login_tokens set issued = now() - interval '13 hours' where user_id = %1").arg(clerk)));
