@@ -15,17 +15,19 @@
 
 -- Which receipt each return gives money back for: one return per receipt, and
 -- a return only of a stored one. A returned receipt is not deleted while its
--- return stands; a deleted return frees its receipt.
+-- return stands; a deleted return frees its receipt. (The receipt's key is
+-- checked as the transaction ends, so that one statement of the loading scripts
+-- may remove a receipt with its return.)
 create table receipt_returns (
-    receipt     integer primary key references receipts,
+    receipt     integer primary key references receipts deferrable initially deferred,
     return_line integer not null unique references receipts on delete cascade
 );
 create table paid_education_receipt_returns (
-    receipt        integer primary key references paid_education_receipts,
+    receipt        integer primary key references paid_education_receipts deferrable initially deferred,
     return_receipt integer not null unique references paid_education_receipts on delete cascade
 );
 create table transport_service_receipt_returns (
-    receipt        integer primary key references transport_services_receipts,
+    receipt        integer primary key references transport_services_receipts deferrable initially deferred,
     return_receipt integer not null unique references transport_services_receipts on delete cascade
 );
 
