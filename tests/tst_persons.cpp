@@ -224,8 +224,10 @@ QList<int> TestPersons::ids(const QList<PersonViewEntry> &rows)
 
 void TestPersons::clearPersons() const
 {
-    for (const char *table : {"receipts", "payments", "accommodation", "ph_person"})
-        run(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+    // Money rows are the server's actions' to write: the owner clears them.
+    for (const char *table : {"receipts", "payments", "accommodation"})
+        TestDatabase::runAsOwner(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+    run(QStringLiteral("delete from ph_person"));
 }
 
 void TestPersons::roundTrip_data()
