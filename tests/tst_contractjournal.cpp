@@ -484,13 +484,15 @@ void TestContractJournal::searchAndYearFilterOfTheWindow()
 }
 
 // The figures take a while on a large institution's data; here another
-// workstation holds the stays' table meanwhile. The window is up with its rows
-// at once, its figures empty, saying that they are being read, with a busy
-// cursor and the progress; once they are in, it shows them and nothing else.
+// session holds the stays' table meanwhile (the owner's: the program's login
+// may not lock a money table). The window is up with its rows at once, its
+// figures empty, saying that they are being read, with a busy cursor and the
+// progress; once they are in, it shows them and nothing else.
 void TestContractJournal::figuresArriveWhileTheWindowAnswers()
 {
-    QVERIFY(TestDatabase::openSecondConnection(QStringLiteral("elsewhere")));
-    QSqlQuery elsewhere(QSqlDatabase::database(QStringLiteral("elsewhere")));
+    QSqlDatabase holder = TestDatabase::addOwnerConnection(QStringLiteral("elsewhere"));
+    QVERIFY(holder.open());
+    QSqlQuery elsewhere(holder);
     QVERIFY(elsewhere.exec(QStringLiteral("begin")));
     QVERIFY(elsewhere.exec(QStringLiteral("lock table accommodation in access exclusive mode")));
     MessageRecorder boxes;
