@@ -1363,7 +1363,7 @@ void TestCard::stayEditThenAdd()
     const int billNumber = unusedBillNumber();
     const int id = addPerson("Продлеваемый", 181, 701, billNumber);
     const int stay = addStay(id);
-    run("update accommodation set adm = 181 where id = :id", {{":id", stay}});
+    QVERIFY(TestDatabase::runAsOwner("update accommodation set adm = 181 where id = :id", {{":id", stay}}));
     PersonRegistrationCardWindow card;
     card.setPerson(*Persons::instance()->byId(id, true));
     QSignalSpy changed(&card, &PersonRegistrationCardWindow::dataChanged);
