@@ -505,9 +505,12 @@ void TestCardPayments::prefilledPaymentStored()
 void TestCardPayments::failedPaymentKeepsItsDialog_data()
 {
     QTest::addColumn<QString>("cause");
-    QTest::newRow("the right withdrawn on the server") << "right";
-    QTest::newRow("a pay type the server no longer has") << "value";
-    QTest::newRow("the connection lost under the write") << "connection";
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text"); // empty: the server's own message
+    QTest::newRow("the right withdrawn on the server") << "right" << "SQL error" << "";
+    // The payment action refuses it with a sentence of its own.
+    QTest::newRow("a pay type the server no longer has") << "value" << "Ошибка" << "Способ оплаты не найден";
+    QTest::newRow("the connection lost under the write") << "connection" << "SQL error" << "";
 }
 
 // A payment whose write fails leaves its dialog open with what was typed; once
@@ -565,7 +568,10 @@ void TestCardPayments::failedPaymentKeepsItsDialog()
     QCOMPARE(kept, QString("700.00"));
     QVERIFY(closedOnceStored);
     QCOMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.lastTitle(), QString("SQL error"));
+    QTEST(boxes.lastTitle(), "title");
+    QFETCH(QString, text);
+    if (!text.isEmpty())
+        QCOMPARE(boxes.lastText(), text);
     QCOMPARE(count("select count(*) from payments where whom = :id and summ = 700 and pay_type = 61",
                    {{":id", person}}),
              1);
