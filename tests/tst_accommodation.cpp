@@ -4,6 +4,7 @@
 #include "records/accommodation.h"
 #include "records/persons.h"
 #include "framework/entitytablemodel.h"
+#include "loggeduser.h"
 #include "messagerecorder.h"
 #include "modelcheck.h"
 #include "testdatabase.h"
@@ -44,6 +45,9 @@ private slots:
 
 private:
     AccommodationEntry stay(const QDateTime &in, const QDateTime &out, std::optional<User> admin = {}) const;
+    // A stay already in the database, written as the loading scripts write it:
+    // its registrar as given (the server still prices it).
+    int storedStay(int whom, const QDateTime &in, const QDateTime &out, int rateId, const QVariant &adm) const;
     double storedSumm(int id) const;
 
     MessageRecorder boxes;
@@ -98,6 +102,16 @@ AccommodationEntry TestAccommodation::stay(const QDateTime &in, const QDateTime 
     return AccommodationEntry(-1, Person(person), in, out, Room(room), Rate(rate), admin, 0);
 }
 
+int TestAccommodation::storedStay(int whom, const QDateTime &in, const QDateTime &out, int rateId,
+                                  const QVariant &adm) const
+{
+    return TestDatabase::ownerValue("insert into accommodation (whom, room, dat_in, dat_out, rate, adm)"
+                                    " values (:whom, :room, :in, :out, :rate, :adm) returning id",
+                                    {{":whom", whom}, {":room", room}, {":in", in}, {":out", out}, {":rate", rateId},
+                                     {":adm", adm}})
+        .toInt();
+}
+
 double TestAccommodation::storedSumm(int id) const
 {
     return value("select summ from accommodation where id = :id", {{":id", id}}).toDouble();
@@ -106,40 +120,51 @@ double TestAccommodation::storedSumm(int id) const
 void TestAccommodation::createStoresServerSum_data()
 {
     QTest::addColumn<bool>("withAdmin");
-    QTest::newRow("with a registering user") << true;
-    QTest::newRow("without one") << false;
+    QTest::newRow("naming another registering user") << true;
+    QTest::newRow("naming none") << false;
 }
 
+// The registrar is the server's: the user who adds the stay, whoever the
+// program names.
 void TestAccommodation::createStoresServerSum()
 {
     QFETCH(bool, withAdmin);
+    LoggedUser registrar(QStringLiteral("registrar-%1").arg(withAdmin));
+    QVERIFY(registrar.isLoggedIn());
+    QVERIFY(registrar.grant("ph_person", true, true));
     AccommodationEntry entry = stay(at(1, 14), at(4, 12), withAdmin ? std::optional<User>(User(admin)) : std::nullopt);
     entry.setSumm(-1);
-    QVERIFY(Accommodation::instance()->create(entry));
+    const bool created = Accommodation::instance()->create(entry);
+    LoginStateManager::instance()->logout();
+    QVERIFY(TestDatabase::actAsSystem());
+    QVERIFY(created);
     QVERIFY(entry.getId() > 0);
     QCOMPARE(entry.getSumm(), 3000.0);
     QCOMPARE(storedSumm(entry.getId()), 3000.0);
     for (bool relations : {false, true}) {
         const std::optional<AccommodationEntry> read = Accommodation::instance()->byId(entry.getId(), relations);
         QVERIFY(read);
-        QCOMPARE(bool(read->getAdmin()), withAdmin);
-        if (withAdmin)
-            QCOMPARE(read->getAdmin()->getFio(), relations ? QStringLiteral("Регистратор Р.Р.") : QString());
+        QVERIFY(read->getAdmin());
+        QCOMPARE(read->getAdmin()->getId(), registrar.id());
+        QCOMPARE(read->getAdmin()->getFio(), relations ? QStringLiteral("Проверяющий") : QString());
         QCOMPARE(read->getSumm(), 3000.0);
         QCOMPARE(read->getPerson().getId(), person);
         QCOMPARE(read->getDateIn(), at(1, 14));
         QCOMPARE(read->getDateOut(), at(4, 12));
     }
-    QCOMPARE(value("select adm is null from accommodation where id = :id", {{":id", entry.getId()}}).toBool(),
-             !withAdmin);
+    QCOMPARE(value("select adm from accommodation where id = :id", {{":id", entry.getId()}}).toInt(), registrar.id());
     QCOMPARE(boxes.count(), 0);
 }
 
+// An edit by another user keeps the stay's registrar.
 void TestAccommodation::updateRepricesAndKeepsAdmin()
 {
-    AccommodationEntry entry = stay(at(1, 14), at(3, 12), User(admin));
-    QVERIFY(Accommodation::instance()->create(entry));
-    QCOMPARE(entry.getSumm(), 2000.0);
+    const int id = storedStay(person, at(1, 14), at(3, 12), rate, admin);
+    QVERIFY(id > 0);
+    QCOMPARE(storedSumm(id), 2000.0);
+    std::optional<AccommodationEntry> read = Accommodation::instance()->byId(id, false);
+    QVERIFY(read);
+    AccommodationEntry entry = *read;
     entry.setDateOut(at(6, 12));
     entry.setAdmin(std::nullopt);
     QVERIFY(Accommodation::instance()->update(entry));
@@ -153,8 +178,8 @@ void TestAccommodation::updateRepricesAndKeepsAdmin()
     QCOMPARE(boxes.count(), 0);
 }
 
-// The sum statement fails (a trigger of the test's own refuses the re-pricing
-// update): the row's statement is rolled back with it.
+// The write fails once its sum is computed (a trigger of the test's own refuses
+// a priced row): nothing of it is stored, the journal neither.
 void TestAccommodation::failedSumRollsBackTheWrite_data()
 {
     QTest::addColumn<bool>("creating");
@@ -170,12 +195,11 @@ void TestAccommodation::failedSumRollsBackTheWrite()
         QVERIFY(Accommodation::instance()->create(entry));
     const int stays = value("select count(*) from accommodation").toInt();
     const int journal = value("select count(*) from audit").toInt();
-    // The re-pricing after the row's own statement finds the sum already stored: an
-    // update that changes nothing is the one to refuse.
+    // Named after the pricing trigger, so it sees the sum that trigger computed.
     define("create function refuse_summ() returns trigger language plpgsql as"
-           " $$ begin if new is not distinct from old then raise exception 'refused by the test'; end if;"
+           " $$ begin if new.summ is not null then raise exception 'refused by the test'; end if;"
            " return new; end $$");
-    define("create trigger refuse_summ before update on accommodation for each row execute function refuse_summ()");
+    define("create trigger refuse_summ before insert or update on accommodation for each row execute function refuse_summ()");
     const int id = entry.getId();
     const double summ = entry.getSumm();
     entry.setDateOut(at(9, 12));
@@ -194,18 +218,23 @@ void TestAccommodation::failedSumRollsBackTheWrite()
     }
 }
 
+// A missing room or rate is refused; a missing person is refused for a new
+// stay, and an edit keeps the stay's person; the registrar the program names
+// is never written (the server names the user who adds the stay).
 void TestAccommodation::missingReferenceStoresNothing_data()
 {
     QTest::addColumn<QString>("missing");
-    QTest::newRow("person") << "person";
-    QTest::newRow("room") << "room";
-    QTest::newRow("rate") << "rate";
-    QTest::newRow("registering user") << "admin";
+    QTest::addColumn<bool>("createRefused");
+    QTest::newRow("person") << "person" << true;
+    QTest::newRow("room") << "room" << true;
+    QTest::newRow("rate") << "rate" << true;
+    QTest::newRow("registering user") << "admin" << false;
 }
 
 void TestAccommodation::missingReferenceStoresNothing()
 {
     QFETCH(QString, missing);
+    QFETCH(bool, createRefused);
     AccommodationEntry entry = stay(at(1, 14), at(3, 12), User(admin));
     const auto breakIt = [&missing](AccommodationEntry &broken) {
         if (missing == QLatin1String("person"))
@@ -220,17 +249,28 @@ void TestAccommodation::missingReferenceStoresNothing()
     AccommodationEntry fresh = entry;
     breakIt(fresh);
     const int stays = value("select count(*) from accommodation").toInt();
+    if (!createRefused) {
+        QVERIFY(Accommodation::instance()->create(fresh));
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(value("select adm from accommodation where id = :id", {{":id", fresh.getId()}}),
+                 value("select logged_user_id()"));
+        return; // an edit never writes the registering user
+    }
     QVERIFY(!Accommodation::instance()->create(fresh));
     QCOMPARE(fresh.getId(), -1);
     QCOMPARE(value("select count(*) from accommodation").toInt(), stays);
     QCOMPARE(boxes.count(), 1);
 
-    if (missing == QLatin1String("admin"))
-        return; // an update never writes the registering user
     QVERIFY(Accommodation::instance()->create(entry));
     AccommodationEntry changed = entry;
     breakIt(changed);
     changed.setDateOut(at(8, 12));
+    if (missing == QLatin1String("person")) {
+        QVERIFY(Accommodation::instance()->update(changed));
+        QCOMPARE(value("select whom from accommodation where id = :id", {{":id", entry.getId()}}).toInt(), person);
+        QCOMPARE(boxes.count(), 1);
+        return;
+    }
     QVERIFY(!Accommodation::instance()->update(changed));
     QCOMPARE(changed.getSumm(), entry.getSumm());
     QCOMPARE(value("select dat_out from accommodation where id = :id", {{":id", entry.getId()}}).toDateTime(),
@@ -238,21 +278,31 @@ void TestAccommodation::missingReferenceStoresNothing()
     QCOMPARE(boxes.count(), 2);
 }
 
+// The program may not store a stay that ends before it starts; one an old
+// database holds is priced and measured without a crash.
 void TestAccommodation::reversedStayIsPricedWithoutCrash()
 {
+    const int stays = value("select count(*) from accommodation").toInt();
     AccommodationEntry entry = stay(at(5, 14), at(2, 12));
-    QVERIFY(Accommodation::instance()->create(entry));
-    QCOMPARE(value("select dat_in from accommodation where id = :id", {{":id", entry.getId()}}).toDateTime(),
-             at(5, 14));
-    QCOMPARE(entry.getSumm(), storedSumm(entry.getId()));
-    QCOMPARE(Accommodation::instance()->getLifetime(entry), qMakePair(0, 0));
-    QCOMPARE(boxes.count(), 0);
+    QVERIFY(!Accommodation::instance()->create(entry));
+    QCOMPARE(entry.getId(), -1);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastText(), QStringLiteral("Дата заезда должна быть раньше даты выезда!"));
+    QCOMPARE(value("select count(*) from accommodation").toInt(), stays);
+
+    const int stored = storedStay(person, at(5, 14), at(2, 12), rate, admin);
+    QVERIFY(stored > 0);
+    QCOMPARE(value("select dat_in from accommodation where id = :id", {{":id", stored}}).toDateTime(), at(5, 14));
+    QVERIFY(!value("select summ from accommodation where id = :id", {{":id", stored}}).isNull());
+    QCOMPARE(Accommodation::instance()->getLifetime(stored), qMakePair(0, 0));
+    QCOMPARE(boxes.count(), 1);
 }
 
 void TestAccommodation::joinedReads()
 {
-    AccommodationEntry entry = stay(at(10, 14), at(12, 12), User(admin));
-    QVERIFY(Accommodation::instance()->create(entry));
+    AccommodationEntry entry = stay(at(10, 14), at(12, 12));
+    entry.setId(storedStay(person, at(10, 14), at(12, 12), rate, admin));
+    QVERIFY(entry.getId() > 0);
     const std::optional<AccommodationEntry> joined = Accommodation::instance()->byId(entry.getId(), true);
     QVERIFY(joined);
     QCOMPARE(joined->getRoom().getNumber(), QStringLiteral("204"));
@@ -277,10 +327,11 @@ void TestAccommodation::joinedReads()
 
 void TestAccommodation::byPersonCarriesFormula()
 {
-    run("delete from accommodation");
+    QVERIFY(TestDatabase::runAsOwner("delete from accommodation"));
+    // A stay of an old database that names no registrar.
     AccommodationEntry first = stay(at(1, 14), at(2, 12));
-    first.setRate(Rate(hourlyRate));
-    QVERIFY(Accommodation::instance()->create(first));
+    first.setId(storedStay(person, at(1, 14), at(2, 12), hourlyRate, QVariant(QVariant::Int)));
+    QVERIFY(first.getId() > 0);
     AccommodationEntry other(-1, Person(otherPerson), at(1, 14), at(2, 12), Room(room), Rate(rate), std::nullopt, 0);
     QVERIFY(Accommodation::instance()->create(other));
     const QList<AccommodationEntry> stays = Accommodation::instance()->byPerson(Person(person));
@@ -294,10 +345,10 @@ void TestAccommodation::byPersonCarriesFormula()
 
 void TestAccommodation::viewRows()
 {
-    run("delete from accommodation");
-    AccommodationEntry entry = stay(at(1, 14), at(3, 15), User(admin));
-    entry.setRate(Rate(hourlyRate));
-    QVERIFY(Accommodation::instance()->create(entry));
+    QVERIFY(TestDatabase::runAsOwner("delete from accommodation"));
+    AccommodationEntry entry = stay(at(1, 14), at(3, 15));
+    entry.setId(storedStay(person, at(1, 14), at(3, 15), hourlyRate, admin));
+    QVERIFY(entry.getId() > 0);
     EntityTableModel<AccommodationViewEntry> model;
     auto tester = checkModel(&model);
     model.setEntries(Accommodation::instance()->viewByPerson(Person(person)));
@@ -323,7 +374,7 @@ void TestAccommodation::viewRows()
 
 void TestAccommodation::periodIsTwoIndependentMaxima()
 {
-    run("delete from accommodation");
+    QVERIFY(TestDatabase::runAsOwner("delete from accommodation"));
     QVERIFY(Accommodation::instance()->getPeriodForPerson(person).first.isNull());
     AccommodationEntry longStay = stay(at(1, 14), at(20, 12));
     AccommodationEntry laterShort = stay(at(5, 14), at(7, 12));
@@ -338,7 +389,7 @@ void TestAccommodation::periodIsTwoIndependentMaxima()
 
 void TestAccommodation::lifetimeAgreesWithView()
 {
-    run("delete from accommodation");
+    QVERIFY(TestDatabase::runAsOwner("delete from accommodation"));
     for (const auto &span : {qMakePair(at(1, 14), at(3, 12)), qMakePair(at(1, 14), at(3, 16, 10)),
                              qMakePair(at(4, 9), at(4, 11, 30)), qMakePair(at(1, 14), at(3, 19))}) {
         AccommodationEntry entry = stay(span.first, span.second);
@@ -397,7 +448,7 @@ void TestAccommodation::journalCarriesStoredSum()
 
 void TestAccommodation::bulkRepricing()
 {
-    run("delete from accommodation");
+    QVERIFY(TestDatabase::runAsOwner("delete from accommodation"));
     AccommodationEntry mine = stay(at(1, 14), at(3, 12));
     AccommodationEntry theirs(-1, Person(otherPerson), QDateTime(QDate(2020, 1, 1), QTime(14, 0)),
                               QDateTime(QDate(2020, 1, 4), QTime(12, 0)), Room(room), Rate(rate), std::nullopt, 0);
@@ -405,15 +456,34 @@ void TestAccommodation::bulkRepricing()
     hourly.setRate(Rate(hourlyRate));
     for (AccommodationEntry *entry : {&mine, &theirs, &hourly})
         QVERIFY(Accommodation::instance()->create(*entry));
+    // Each re-pricing is one journal entry: the stays whose sum alone changes get none.
+    const auto entriesSince = [](int last) {
+        QStringList entries;
+        QSqlQuery query = run("select what from audit where id > :last and wher = 'accommodation' order by id",
+                              {{":last", last}});
+        while (query.next())
+            entries << query.value(0).toString();
+        return entries;
+    };
+    int last = value("select max(id) from audit").toInt();
     run("update rates set cost = 1500 where id = :id", {{":id", rate}});
     QVERIFY(Accommodation::instance()->updateSummsForRate(Rate(rate)));
     QCOMPARE(storedSumm(mine.getId()), 3000.0);
     QCOMPARE(storedSumm(theirs.getId()), 4500.0);
     QCOMPARE(storedSumm(hourly.getId()), hourly.getSumm());
+    QCOMPARE(entriesSince(last),
+             QStringList{QStringLiteral("Пересчитаны суммы проживаний (тариф %1 «Место»): проживаний 2, изменено 2;"
+                                        " сумма до 5000.00, после 7500.00").arg(rate)});
+    last = value("select max(id) from audit").toInt();
+    QVERIFY(Accommodation::instance()->updateSummsForRate(Rate(rate)));
+    QVERIFY(entriesSince(last).isEmpty()); // nothing changed, nothing to tell
     run("update checkout_formulas_periods set \"end\" = '14:00' where formula = :f and type = 'hourly'",
         {{":f", formula}});
     QVERIFY(Accommodation::instance()->updateSummsForFormula(formula));
     QCOMPARE(storedSumm(hourly.getId()), 3 * 2000.0); // 15:00 is past the window now: a full day
+    QCOMPARE(entriesSince(last),
+             QStringList{QStringLiteral("Пересчитаны суммы проживаний (расчётная формула %1 «Почасовая»): проживаний"
+                                        " 1, изменено 1; сумма до 4450.00, после 6000.00").arg(formula)});
     // The persons list follows the re-priced sums.
     QCOMPARE(value("select charged from person_figures where person = :p", {{":p", otherPerson}}).toDouble(), 4500.0);
     run("update rates set cost = 1000 where id = :id", {{":id", rate}});

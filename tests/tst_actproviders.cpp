@@ -67,7 +67,8 @@ void TestActProviders::initTestCase()
 
 int TestActProviders::insertReceipt(int person, int property, const QVariant &receiver, const QVariant &returned)
 {
-    return value(QStringLiteral("insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, property, "
+    // Receipts are the server's actions' to write: fixture rows are the owner's.
+    return TestDatabase::ownerValue(QStringLiteral("insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, property, "
                                 "receiver, receive_date) values (:ph, :usl, 7, :cassir, '2024-03-01 09:07', "
                                 "'2024-03-05 18:00', 3, :property, :receiver, :returned) returning id"),
                  {{":ph", person}, {":usl", service}, {":cassir", printer}, {":property", property},
@@ -248,7 +249,7 @@ void TestActProviders::vanishedRentalGivesTheBoxAndNoPreview()
     int receipt = rental;
     if (!otherItem) {
         receipt = insertReceipt(customer, skis, keeper, QDateTime(QDate(2024, 3, 5), QTime(14, 30)));
-        TestDatabase::run(QStringLiteral("delete from receipts where id = :id"), {{":id", receipt}});
+        QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from receipts where id = :id"), {{":id", receipt}}));
     }
     ActForm1Provider handOver;
     ActForm2Provider giveBack;

@@ -1,9 +1,11 @@
 #include "filedialogrecorder.h"
+#include "finance/payments.h"
 #include "login/loginstatemanager.h"
 #include "loggeduser.h"
 #include "messagerecorder.h"
 #include "modaldriver.h"
 #include "platform/settings.h"
+#include "records/accommodation.h"
 #include "shell/auditexport.h"
 #include "shell/auditexportfilter.h"
 #include "shell/mainwindow.h"
@@ -47,6 +49,7 @@ private slots:
     void fileMatchesTheJournal();
     void otherPersonsRowsStayOut();
     void renamedPersonKeepsPaymentsAndStays();
+    void repricingStaysOutOfTheTrail();
     void idField_data();
     void idField();
     void dialogLoopProposesAndStoresTheFolder();
@@ -84,19 +87,20 @@ int TestAuditExport::addPerson(int id, const QString &surname, const QString &na
         .toInt();
 }
 
+// Stays and payments are written by the server's actions, as the program
+// writes them: their journal rows are the triggers', under the logged user.
 int TestAuditExport::addStay(int person)
 {
-    value("insert into accommodation values(DEFAULT, :id, :room, '2024-03-01 14:00', '2024-03-05 12:00', :rate, :adm,"
-          " DEFAULT) returning id",
-          {{":id", person}, {":room", room}, {":rate", rate}, {":adm", cashier}});
-    return lastAudit();
+    AccommodationEntry stay(-1, Person(person), QDateTime(QDate(2024, 3, 1), QTime(14, 0)),
+                            QDateTime(QDate(2024, 3, 5), QTime(12, 0)), Room(room), Rate(rate), std::nullopt, 0);
+    return Accommodation::instance()->create(stay) ? lastAudit() : -1;
 }
 
 int TestAuditExport::addPayment(int person)
 {
-    value("insert into payments values(DEFAULT, :who, 1500.5, '2024-03-01 15:00', :pay_type, :uid, null) returning id",
-          {{":who", person}, {":pay_type", payType}, {":uid", cashier}});
-    return lastAudit();
+    Payment payment(-1, Person(person), 1500.5, QDateTime(QDate(2024, 3, 1), QTime(15, 0)), PayType(payType),
+                    User(cashier), std::nullopt);
+    return Payments::instance()->create(payment) ? lastAudit() : -1;
 }
 
 void TestAuditExport::initTestCase()
@@ -120,7 +124,8 @@ void TestAuditExport::initTestCase()
     QCOMPARE(addPerson(7, "Петров", "Пётр", "Петрович"), 7);
     const int personCame = lastAudit();
     const int oldPayment = addPayment(7);
-    run("delete from payments where whom = 7");
+    QVERIFY(oldPayment > 0);
+    QVERIFY(Payments::instance()->removeById(value("select id from payments where whom = 7").toInt()));
     const int paymentGone = lastAudit();
     run("delete from ph_person where id = 7");
     const int personGone = lastAudit();
@@ -477,6 +482,32 @@ void TestAuditExport::entriesTheFileCannotCarryAreLeftOut()
         QVERIFY(text.contains(kept));
     QCOMPARE(text.count("]  "), kept.isEmpty() ? 0 : 1);
     QCOMPARE(value("select count(*) from audit").toInt(), entries);
+}
+
+// A re-pricing is one journal entry of the rate's, not of any person's: the
+// trail of a person whose stay it re-priced holds the stay's own entry only.
+void TestAuditExport::repricingStaysOutOfTheTrail()
+{
+    actAs("cashier-pass");
+    QCOMPARE(addPerson(31, "Пересчётов", "Иван", "Иванович"), 31);
+    const int came = lastAudit();
+    const int stay = addStay(31);
+    QVERIFY(stay > came);
+    QVERIFY(TestDatabase::runAsOwner("update rates set cost = 1200 where id = :id", {{":id", rate}}));
+    const int before = lastAudit();
+    {
+        const TestDatabase::SystemScope system; // the cashier may not change rates
+        QVERIFY(Accommodation::instance()->updateSummsForRate(rate));
+    }
+    QVERIFY(TestDatabase::runAsOwner("update rates set cost = 1000 where id = :id", {{":id", rate}}));
+    QCOMPARE(value("select count(*) from audit where id > :last and wher = 'accommodation'"
+                   " and what like 'Пересчитаны суммы проживаний (тариф %'", {{":last", before}}).toInt(), 1);
+    const QString path = folder.filePath("audit_ph_31.txt");
+    AuditExport trail(31);
+    QVERIFY(trail.write(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), expectedFile({{came}, {}, {stay}}));
 }
 
 QTEST_MAIN(TestAuditExport)

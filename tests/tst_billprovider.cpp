@@ -25,6 +25,12 @@ int insert(const QString &statement, const QVariantMap &bindings = {})
     return value(statement + QStringLiteral(" returning id"), bindings).toInt();
 }
 
+// Money rows are the server's actions' to write: fixture rows are the owner's.
+int insertMoney(const QString &statement, const QVariantMap &bindings)
+{
+    return TestDatabase::ownerValue(statement + QStringLiteral(" returning id"), bindings).toInt();
+}
+
 // The stays rows come in the server's order: numbered 1, 2, … in that order,
 // they are put in room order here so that whole copies can be compared.
 QStringList staysInRoomOrder(QStringList lines, int rows)
@@ -166,7 +172,7 @@ void TestBillProvider::addStays(int whom)
                                              QDateTime(QDate(2024, 3, 2), QTime(12, 0))),
                              std::make_tuple(room102, discountRate, QDateTime(QDate(2024, 3, 5), QTime(13, 0)),
                                              QDateTime(QDate(2024, 3, 6), QTime(11, 0)))}) {
-        const int id = insert(QStringLiteral("insert into accommodation (whom, room, dat_in, dat_out, rate) values "
+        const int id = insertMoney(QStringLiteral("insert into accommodation (whom, room, dat_in, dat_out, rate) values "
                                              "(:w, :r, :i, :o, :rt)"),
                               {{":w", whom}, {":r", std::get<0>(stay)}, {":rt", std::get<1>(stay)},
                                {":i", std::get<2>(stay)}, {":o", std::get<3>(stay)}});
@@ -176,7 +182,7 @@ void TestBillProvider::addStays(int whom)
 
 int TestBillProvider::addPayment(int whom, double summ, const QDateTime &moment, int payType, const QVariant &payer)
 {
-    const int id = insert(QStringLiteral("insert into payments (whom, summ, pay_date, pay_type, payer) values "
+    const int id = insertMoney(QStringLiteral("insert into payments (whom, summ, pay_date, pay_type, payer) values "
                                          "(:w, :s, :d, :t, :p)"),
                           {{":w", whom}, {":s", summ}, {":d", moment}, {":t", payType},
                            {":p", payer.isNull() ? QVariant(QVariant::Int) : payer}});

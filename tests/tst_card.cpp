@@ -60,9 +60,11 @@ int unusedBillNumber()
     return value("select greatest(max(bill_num), 100000) + 1 from ph_person").toInt();
 }
 
+// Stays and payments are the server's actions' to write: fixture rows are the
+// owner's (another session, seen once committed).
 int addStay(int whom, int room = 901, int rate = 951)
 {
-    return value("insert into accommodation (whom, room, dat_in, dat_out, rate) values (:whom, :room,"
+    return TestDatabase::ownerValue("insert into accommodation (whom, room, dat_in, dat_out, rate) values (:whom, :room,"
                  " '2024-05-10 14:00', '2024-05-11 12:00', :rate) returning id",
                  {{":whom", whom}, {":room", room}, {":rate", rate}})
         .toInt();
@@ -983,7 +985,7 @@ void TestCard::stayButtonRules()
         if (person.contains("stay"))
             addStay(id);
         if (person.contains("payment"))
-            run("insert into payments (whom, summ, pay_date, pay_type) values (:id, 100, '2024-05-11', 61)",
+            TestDatabase::runAsOwner("insert into payments (whom, summ, pay_date, pay_type) values (:id, 100, '2024-05-11', 61)",
                 {{":id", id}});
         panel.setPerson(*Persons::instance()->byId(id, true));
     }
@@ -1131,7 +1133,7 @@ void TestCard::deletingStaysRechecksPayments()
     table->selectRow(0);
     QVERIFY(panel.findChild<QPushButton *>("accommodationDeleteButton")->isEnabled());
     // A payment arrives from another workstation; the button is stale.
-    run("insert into payments (whom, summ, pay_date, pay_type) values (:id, 100, '2024-05-11', 61)",
+    TestDatabase::runAsOwner("insert into payments (whom, summ, pay_date, pay_type) values (:id, 100, '2024-05-11', 61)",
         {{":id", id}});
     panel.refresh();
     table->selectRow(0);
@@ -1159,7 +1161,7 @@ void TestCard::vanishedStayReported()
     while (table->model()->index(row, 0).data().toInt() != first)
         ++row;
     const QModelIndex index = table->model()->index(row, 3);
-    run("delete from accommodation where id = :id", {{":id", first}});
+    QVERIFY(TestDatabase::runAsOwner("delete from accommodation where id = :id", {{":id", first}}));
 
     ModalDriver driver;
     driver.onNextModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); }, 300);
@@ -1361,7 +1363,7 @@ void TestCard::stayEditThenAdd()
     const int billNumber = unusedBillNumber();
     const int id = addPerson("Продлеваемый", 181, 701, billNumber);
     const int stay = addStay(id);
-    run("update accommodation set adm = 181 where id = :id", {{":id", stay}});
+    QVERIFY(TestDatabase::runAsOwner("update accommodation set adm = 181 where id = :id", {{":id", stay}}));
     PersonRegistrationCardWindow card;
     card.setPerson(*Persons::instance()->byId(id, true));
     QSignalSpy changed(&card, &PersonRegistrationCardWindow::dataChanged);

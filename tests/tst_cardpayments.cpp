@@ -67,10 +67,12 @@ int addPerson(const QString &surname, const QVariant &work = QVariant(QVariant::
     return id;
 }
 
-// One day at the rate: its daily cost is the stay's sum.
+// Stays and payments are the server's actions' to write: fixture rows are the
+// owner's, their cashier as given. One day at the rate: its daily cost is the
+// stay's sum.
 int addStay(int whom, int rate)
 {
-    return value("insert into accommodation (whom, room, dat_in, dat_out, rate) values (:whom, 901,"
+    return TestDatabase::ownerValue("insert into accommodation (whom, room, dat_in, dat_out, rate) values (:whom, 901,"
                  " '2024-05-10 14:00', '2024-05-11 12:00', :rate) returning id",
                  {{":whom", whom}, {":rate", rate}})
         .toInt();
@@ -78,7 +80,7 @@ int addStay(int whom, int rate)
 
 int addPayment(int whom, double summ, int payType = Cash, const QVariant &payer = QVariant(QVariant::Int))
 {
-    return value("insert into payments (whom, summ, pay_date, pay_type, cassir, payer) values (:whom, :summ,"
+    return TestDatabase::ownerValue("insert into payments (whom, summ, pay_date, pay_type, cassir, payer) values (:whom, :summ,"
                  " '2024-05-11 10:00', :type, 151, :payer) returning id",
                  {{":whom", whom}, {":summ", summ}, {":type", payType}, {":payer", payer}})
         .toInt();
@@ -311,7 +313,7 @@ void TestCardPayments::storedPayerKeptOnPlainPick()
     QCOMPARE(dialog.getEntity().getId(), stored);
 
     // A vanished payment leaves the dialog cleared, and the caller learns of it.
-    run("delete from payments where id = :id", {{":id", stored}});
+    QVERIFY(TestDatabase::runAsOwner("delete from payments where id = :id", {{":id", stored}}));
     QVERIFY(!dialog.setupFromId(stored));
     QCOMPARE(dialog.getEntity().getId(), -1);
     QVERIFY(!payTypeField(&dialog)->selected);
@@ -503,9 +505,12 @@ void TestCardPayments::prefilledPaymentStored()
 void TestCardPayments::failedPaymentKeepsItsDialog_data()
 {
     QTest::addColumn<QString>("cause");
-    QTest::newRow("the right withdrawn on the server") << "right";
-    QTest::newRow("a pay type the server no longer has") << "value";
-    QTest::newRow("the connection lost under the write") << "connection";
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text"); // empty: the server's own message
+    QTest::newRow("the right withdrawn on the server") << "right" << "SQL error" << "";
+    // The payment action refuses it with a sentence of its own.
+    QTest::newRow("a pay type the server no longer has") << "value" << "Ошибка" << "Способ оплаты не найден";
+    QTest::newRow("the connection lost under the write") << "connection" << "SQL error" << "";
 }
 
 // A payment whose write fails leaves its dialog open with what was typed; once
@@ -563,7 +568,10 @@ void TestCardPayments::failedPaymentKeepsItsDialog()
     QCOMPARE(kept, QString("700.00"));
     QVERIFY(closedOnceStored);
     QCOMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.lastTitle(), QString("SQL error"));
+    QTEST(boxes.lastTitle(), "title");
+    QFETCH(QString, text);
+    if (!text.isEmpty())
+        QCOMPARE(boxes.lastText(), text);
     QCOMPARE(count("select count(*) from payments where whom = :id and summ = 700 and pay_type = 61",
                    {{":id", person}}),
              1);
@@ -745,7 +753,7 @@ void TestCardPayments::vanishedPaymentReported()
     while (table->model()->index(row, 0).data().toInt() != first)
         ++row;
     const QModelIndex index = table->model()->index(row, 3);
-    run("delete from payments where id = :id", {{":id", first}});
+    QVERIFY(TestDatabase::runAsOwner("delete from payments where id = :id", {{":id", first}}));
 
     ModalDriver driver;
     driver.onNextModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->accept(); }, 300);

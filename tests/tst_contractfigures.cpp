@@ -48,7 +48,7 @@ void fillContracts()
     TestDatabase::run(QStringLiteral("insert into rooms (id, num) values (1, '101')"));
     TestDatabase::run(QStringLiteral(
         "insert into rates (id, name, cost, formula) values (1, 'Место', 100, (select min(id) from checkout_formulas))"));
-    TestDatabase::run(QStringLiteral(
+    TestDatabase::runAsOwner(QStringLiteral(
         "insert into accommodation (id, whom, room, dat_in, dat_out, rate) values "
         "(1, 1, 1, '2024-02-01 14:00', '2024-02-10 12:00', 1), (2, 1, 1, '2023-03-01 14:00', '2023-03-05 12:00', 1), "
         "(3, 2, 1, '2024-08-01 14:00', '2024-08-20 12:00', 1), (4, 2, 1, '2022-05-01 14:00', '2022-05-02 12:00', 1), "
@@ -67,7 +67,7 @@ void fillContracts()
         "when 5 then 5100 when 6 then 200 when 7 then 300 when 8 then 450 when 9 then 1000 when 10 then 500 "
         "when 11 then 250 when 12 then 333.33 when 13 then 100 when 14 then 600 when 15 then 700 when 16 then 650.5 "
         "when 17 then 120 else 410 end")));
-    TestDatabase::run(QStringLiteral(
+    TestDatabase::runAsOwner(QStringLiteral(
         "insert into payments (whom, summ, pay_date, pay_type, payer) values "
         "(1, 100, '2024-02-01', 51, null), (3, 200, '2024-11-20', 51, 41), (4, 50, '2024-03-01', 51, null), "
         "(4, 250, '2024-04-01', 50, null), (7, 90, '2024-09-01', 51, 40), (9, 10, '2023-12-01', 51, null), "

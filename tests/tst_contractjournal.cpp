@@ -59,7 +59,7 @@ void fillContracts()
     TestDatabase::run(QStringLiteral("insert into rooms (id, num) values (1, '101')"));
     TestDatabase::run(QStringLiteral(
         "insert into rates (id, name, cost, formula) values (1, 'Место', 100, (select min(id) from checkout_formulas))"));
-    TestDatabase::run(QStringLiteral(
+    TestDatabase::runAsOwner(QStringLiteral(
         "insert into accommodation (id, whom, room, dat_in, dat_out, rate) values "
         "(1, 1, 1, '2024-04-01 14:00', '2024-04-10 12:00', 1), (2, 1, 1, '2023-05-01 14:00', '2023-05-03 12:00', 1), "
         "(3, 2, 1, '2024-12-20 14:00', '2024-12-31 15:00', 1), (4, 4, 1, '2024-05-01 14:00', '2024-05-03 12:00', 1), "
@@ -69,7 +69,7 @@ void fillContracts()
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral(
         "update accommodation set summ = case id when 1 then 1000 when 2 then 200 when 3 then 500 when 4 then 300 "
         "when 5 then 2500 when 6 then 700 when 7 then 800 else 400 end")));
-    TestDatabase::run(QStringLiteral(
+    TestDatabase::runAsOwner(QStringLiteral(
         "insert into payments (whom, summ, pay_date, pay_type, payer) values "
         "(1, 100, '2024-04-01', 31, null), (4, 300, '2024-05-01', 30, null), (5, 2500, '2024-06-01', 30, 20), "
         "(6, 50, '2024-08-01', 31, 20), (7, 10, '2024-09-01', 31, null), (7, 20, '2024-09-01', 30, null)"));
@@ -484,13 +484,15 @@ void TestContractJournal::searchAndYearFilterOfTheWindow()
 }
 
 // The figures take a while on a large institution's data; here another
-// workstation holds the stays' table meanwhile. The window is up with its rows
-// at once, its figures empty, saying that they are being read, with a busy
-// cursor and the progress; once they are in, it shows them and nothing else.
+// session holds the stays' table meanwhile (the owner's: the program's login
+// may not lock a money table). The window is up with its rows at once, its
+// figures empty, saying that they are being read, with a busy cursor and the
+// progress; once they are in, it shows them and nothing else.
 void TestContractJournal::figuresArriveWhileTheWindowAnswers()
 {
-    QVERIFY(TestDatabase::openSecondConnection(QStringLiteral("elsewhere")));
-    QSqlQuery elsewhere(QSqlDatabase::database(QStringLiteral("elsewhere")));
+    QSqlDatabase holder = TestDatabase::addOwnerConnection(QStringLiteral("elsewhere"));
+    QVERIFY(holder.open());
+    QSqlQuery elsewhere(holder);
     QVERIFY(elsewhere.exec(QStringLiteral("begin")));
     QVERIFY(elsewhere.exec(QStringLiteral("lock table accommodation in access exclusive mode")));
     MessageRecorder boxes;

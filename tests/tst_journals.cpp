@@ -33,16 +33,16 @@ void fillReceipts()
     TestDatabase::run(QStringLiteral("insert into property (id, name, num) values (1, 'Чайник', 'ИНВ-17')"));
     TestDatabase::run(QStringLiteral("insert into learning_progs (id, name, cost) values (1, 'Курсы', 12000)"));
     TestDatabase::run(QStringLiteral("insert into pay_type (id, name, type) values (50, 'Наличные', 1)"));
-    TestDatabase::run(QStringLiteral(
+    TestDatabase::runAsOwner(QStringLiteral(
         "insert into receipts (id, ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, pay_type, property, "
         "receiver, receive_date) values "
         "(1, 1, 1, 5, 100, '2023-12-30 10:00', '2024-01-05 12:00', 6, '2023-12-30', 50, 1, 100, '2024-01-05 13:15'), "
         "(2, 2, 1, 7, 100, '2022-06-01 09:00', '2022-06-02 09:00', 1, '2022-06-01', null, 1, null, null), "
         "(3, 2, 1, 9, 100, '2022-07-01 09:00', '2022-07-02 09:00', 2, '2022-07-01', 50, null, null, null)"));
-    TestDatabase::run(QStringLiteral(
+    TestDatabase::runAsOwner(QStringLiteral(
         "insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom, date_start, "
         "date_end) values (6, 1, '2024-02-01', 50, null, 2, '2024-02-01', '2024-05-31')"));
-    TestDatabase::run(QStringLiteral(
+    TestDatabase::runAsOwner(QStringLiteral(
         "insert into transport_services_receipts (number, route, date, amount, pay_type, pay_date, cassir, whom) "
         "values (8, 2, '2024-03-10 08:30', 2, 50, '2024-03-09', 100, 1)"));
 }
@@ -313,12 +313,12 @@ void TestJournals::firstShowSortsOnceAndReopenReruns()
 
     viewOf(window)->sortByColumn(1, Qt::AscendingOrder);
     window.close();
-    TestDatabase::run(QStringLiteral(
+    TestDatabase::runAsOwner(QStringLiteral(
         "insert into transport_services_receipts (number, route, date, amount, pay_date, cassir, whom) "
         "values (4, 2, '2024-03-11 08:30', 1, '2024-03-11', 100, 1)"));
     QVERIFY(showRead(window));
     QCOMPARE(column(window, 1), (QStringList{"4", "5", "6", "7", "8", "9"}));
-    TestDatabase::run(QStringLiteral("delete from transport_services_receipts where number = 4"));
+    TestDatabase::runAsOwner(QStringLiteral("delete from transport_services_receipts where number = 4"));
 }
 
 void TestJournals::onlyUpdateOnTheToolbar()

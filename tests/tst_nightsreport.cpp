@@ -65,8 +65,9 @@ void TestNightsReport::initTestCase()
         return insert("insert into ph_person(surname, name, fname) values ('Фамилия', :n, 'Отчество')", {{":n", name}});
     };
     const auto stay = [rate](int whom, int roomId, const QString &in, const QString &out) {
-        TestDatabase::run("insert into accommodation(whom, room, rate, dat_in, dat_out) values (:w, :r, :t, "
-                          "cast(:i as timestamp), cast(:o as timestamp))",
+        // Stays are the server's actions' to write: the fixture's are the owner's.
+        TestDatabase::runAsOwner("insert into accommodation(whom, room, rate, dat_in, dat_out) values (:w, :r, :t, "
+                                 "cast(:i as timestamp), cast(:o as timestamp))",
                           {{":w", whom}, {":r", roomId}, {":t", rate}, {":i", in}, {":o", out}});
     };
     stay(person("Весь"), first, "2030-12-25 12:00", "2031-02-05 12:00");

@@ -389,7 +389,7 @@ void TestPayTypes::preferrable()
     QVERIFY(run(QStringLiteral("insert into ph_person_work(id, work) values(%1, %2)").arg(person).arg(work)));
     for (const QString &stay : stays) {
         const QStringList moments = stay.split(QLatin1Char('|'));
-        QVERIFY(run(QStringLiteral("insert into accommodation(whom, room, dat_in, dat_out, rate) "
+        QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into accommodation(whom, room, dat_in, dat_out, rate) "
                                    "values(%1, %2, '%3', '%4', %5)")
                         .arg(person).arg(room).arg(moments.at(0), moments.at(1)).arg(rate)));
     }

@@ -194,15 +194,17 @@ int TestPersons::addStay(int person, const QDateTime &in, const QDateTime &out) 
     return Accommodation::instance()->create(stay) ? stay.getId() : -1;
 }
 
+// Payments and receipts are the server's actions' to write: fixture rows are
+// the owner's.
 void TestPersons::addPayment(int person, double summ) const
 {
-    run("insert into payments values(DEFAULT, :whom, :summ, now(), :type, null, null)",
+    TestDatabase::runAsOwner("insert into payments values(DEFAULT, :whom, :summ, now(), :type, null, null)",
         {{":whom", person}, {":summ", summ}, {":type", payType}});
 }
 
 void TestPersons::addReceipt(int person, const QDateTime &start, const QDateTime &end) const
 {
-    run("insert into receipts (ph, usl, cassir, dat_start, dat_end, amount) values(:ph, :usl, :cassir, :start, :end, 1)",
+    TestDatabase::runAsOwner("insert into receipts (ph, usl, cassir, dat_start, dat_end, amount) values(:ph, :usl, :cassir, :start, :end, 1)",
         {{":ph", person}, {":usl", service}, {":cassir", admin}, {":start", start}, {":end", end}});
 }
 
@@ -222,8 +224,10 @@ QList<int> TestPersons::ids(const QList<PersonViewEntry> &rows)
 
 void TestPersons::clearPersons() const
 {
-    for (const char *table : {"receipts", "payments", "accommodation", "ph_person"})
-        run(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+    // Money rows are the server's actions' to write: the owner clears them.
+    for (const char *table : {"receipts", "payments", "accommodation"})
+        TestDatabase::runAsOwner(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+    run(QStringLiteral("delete from ph_person"));
 }
 
 void TestPersons::roundTrip_data()

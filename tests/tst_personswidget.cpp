@@ -126,9 +126,10 @@ void TestPersonsWidget::initTestCase()
     plain = insert(person, {{":s", "Копируемов"}, {":u", unit}, {":b", 17}, {":f", 555}});
     other = insert(person, {{":s", "Удаляев"}, {":u", unit}, {":b", 0}, {":f", QVariant()}});
     QVERIFY(withStay > 0 && plain > 0 && other > 0 && rate > 0 && room > 0);
-    TestDatabase::run(QStringLiteral("insert into accommodation (whom, room, dat_in, dat_out, rate) values "
-                                     "(:p, :r, '2024-03-01 12:00', '2024-03-05 12:00', :rate)"),
-                      {{":p", withStay}, {":r", room}, {":rate", rate}});
+    // Stays are the server's actions' to write: the fixture's is the owner's.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into accommodation (whom, room, dat_in, dat_out, rate)"
+                                                    " values (:p, :r, '2024-03-01 12:00', '2024-03-05 12:00', :rate)"),
+                                     {{":p", withStay}, {":r", room}, {":rate", rate}}));
 }
 
 void TestPersonsWidget::init()

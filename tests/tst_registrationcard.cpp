@@ -94,15 +94,17 @@ void TestRegistrationCard::initTestCase()
                       {{":p", person}, {":s", stream}});
     TestDatabase::run(QStringLiteral("insert into ph_person_passport (id, seria, num, dat, who) values "
                                      "(:p, '5701', '123456', '2010-04-05', 'ОВД Тарлинска')"), {{":p", person}});
-    // Written out of order: the card lists them by check-in.
+    // Written out of order: the card lists them by check-in. Stays are the
+    // server's actions' to write: the fixture's are the owner's, as an old
+    // database holds them (one still open).
     const QString stay = QStringLiteral("insert into accommodation (whom, room, dat_in, dat_out, rate) values "
                                         "(:p, :r, :in, :out, :rate)");
-    TestDatabase::run(stay, {{":p", person}, {":r", room}, {":in", "2024-03-10 12:00"}, {":out", QVariant()},
-                             {":rate", empty}});
-    TestDatabase::run(stay, {{":p", person}, {":r", room}, {":in", "2024-01-10 14:00"}, {":out", "2024-01-12 12:00"},
-                             {":rate", standard}});
-    TestDatabase::run(stay, {{":p", person}, {":r", room}, {":in", "2024-02-01 09:15"}, {":out", "2024-02-03 11:00"},
-                             {":rate", half}});
+    QVERIFY(TestDatabase::runAsOwner(stay, {{":p", person}, {":r", room}, {":in", "2024-03-10 12:00"},
+                                            {":out", QVariant()}, {":rate", empty}}));
+    QVERIFY(TestDatabase::runAsOwner(stay, {{":p", person}, {":r", room}, {":in", "2024-01-10 14:00"},
+                                            {":out", "2024-01-12 12:00"}, {":rate", standard}}));
+    QVERIFY(TestDatabase::runAsOwner(stay, {{":p", person}, {":r", room}, {":in", "2024-02-01 09:15"},
+                                            {":out", "2024-02-03 11:00"}, {":rate", half}}));
     QCOMPARE(value(QStringLiteral("select count(*) from accommodation where whom = :p"), {{":p", person}}).toInt(), 3);
 }
 

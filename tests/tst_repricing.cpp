@@ -33,6 +33,9 @@ private:
     // them must hold what the server computes for it now.
     QStringList repricedStays() const;
     QStringList periodsOf(int formulaId) const;
+    // The journal's entries about stays since the entry id.
+    QStringList stayEntriesSince(int last) const;
+    int lastEntry() const;
 
     MessageRecorder boxes; // every box of the run, so none can block
     QHash<QString, int> formulas;
@@ -128,7 +131,9 @@ void TestRepricing::initTestCase()
         {"s5", ivanov, "D", QDateTime({2024, 3, 1}, {14, 0}), QDateTime({2024, 3, 3}, {15, 0})},
     };
     for (const auto &row : stayRows) {
-        const int id = sql(QStringLiteral("insert into accommodation (whom, room, dat_in, dat_out, rate) "
+        // Stays are the server's actions' to write: fixture rows are the owner's.
+        const int id = TestDatabase::ownerValue(
+                           QStringLiteral("insert into accommodation (whom, room, dat_in, dat_out, rate) "
                                           "values (:whom, :room, :in, :out, :rate) returning id"),
                            {{QStringLiteral(":whom"), row.person},
                             {QStringLiteral(":room"), room},
@@ -170,6 +175,24 @@ QStringList TestRepricing::repricedStays() const
     }
     names.sort();
     return names;
+}
+
+QStringList TestRepricing::stayEntriesSince(int last) const
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("select what from audit where id > :last and wher = 'accommodation' order by id"));
+    query.bindValue(QStringLiteral(":last"), last);
+    if (!query.exec())
+        qFatal("%s", qPrintable(query.lastError().text()));
+    QStringList entries;
+    while (query.next())
+        entries.append(query.value(0).toString());
+    return entries;
+}
+
+int TestRepricing::lastEntry() const
+{
+    return sql(QStringLiteral("select coalesce(max(id), 0) from audit")).toInt();
 }
 
 QStringList TestRepricing::periodsOf(int formulaId) const
@@ -231,6 +254,7 @@ void TestRepricing::periodChanges()
     const QStringList periodsBefore = periodsOf(formulaId);
 
     boxes.clear();
+    const int last = lastEntry();
     CheckoutFormulas *repository = CheckoutFormulas::instance();
     bool result = false;
     switch (change) {
@@ -242,6 +266,20 @@ void TestRepricing::periodChanges()
     QCOMPARE(result, stored);
     QCOMPARE(boxes.count(), stored ? 0 : 1);
     QTEST(repricedStays(), "repriced");
+    QFETCH(QStringList, repriced);
+    // One entry tells the whole re-pricing; none is written per stay.
+    const QStringList entries = stayEntriesSince(last);
+    if (repriced.isEmpty()) {
+        QCOMPARE(entries, QStringList());
+    } else {
+        QCOMPARE(entries.size(), 1);
+        QVERIFY2(entries.first().startsWith(QStringLiteral("Пересчитаны суммы проживаний (расчётная формула %1 «%2»):"
+                                                           " проживаний %3, изменено %3; сумма до ")
+                                                .arg(formulaId)
+                                                .arg(formula)
+                                                .arg(repriced.size())),
+                 qPrintable(entries.first()));
+    }
     if (change == PeriodChange::Add)
         QCOMPARE(period.getId() > 0, stored);
     if (!stored || formula.isEmpty())
@@ -283,9 +321,24 @@ void TestRepricing::rateChanges()
     }
 
     boxes.clear();
+    const int last = lastEntry();
     QCOMPARE(Rates::instance()->update(edited), stored);
     QCOMPARE(boxes.count(), stored ? 0 : 1);
     QTEST(repricedStays(), "repriced");
+    QFETCH(QStringList, repriced);
+    const QStringList entries = stayEntriesSince(last);
+    if (repriced.isEmpty()) {
+        QCOMPARE(entries, QStringList());
+    } else {
+        QCOMPARE(entries.size(), 1);
+        QVERIFY2(entries.first().startsWith(QStringLiteral("Пересчитаны суммы проживаний (тариф %1 «%2»): проживаний"
+                                                           " %3, изменено %3; сумма до %4, после ")
+                                                .arg(rateId)
+                                                .arg(rate)
+                                                .arg(repriced.size())
+                                                .arg(double(-repriced.size()), 0, 'f', 2)),
+                 qPrintable(entries.first()));
+    }
 
     const std::optional<Rate> after = Rates::instance()->byId(rateId, true);
     QCOMPARE(after.has_value(), before.has_value());

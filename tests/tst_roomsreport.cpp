@@ -86,8 +86,9 @@ void TestRoomsReport::initTestCase()
                       {{":s", surname}, {":n", name}, {":p", patronymic}});
     };
     const auto stay = [](int whom, int roomId, int rateId, const QString &in, const QString &out) {
-        TestDatabase::run("insert into accommodation(whom, room, rate, dat_in, dat_out) values (:w, :r, :t, "
-                          "cast(:i as timestamp), cast(:o as timestamp))",
+        // Stays are the server's actions' to write: the fixture's are the owner's.
+        TestDatabase::runAsOwner("insert into accommodation(whom, room, rate, dat_in, dat_out) values (:w, :r, :t, "
+                                 "cast(:i as timestamp), cast(:o as timestamp))",
                           {{":w", whom}, {":r", roomId}, {":t", rateId}, {":i", in}, {":o", out}});
     };
     // Checked in at the very moment, and out at it: both current.

@@ -129,7 +129,8 @@ void TestWindowRepricing::initTestCase()
         {"stranger", OtherRateId, QDateTime({2024, 3, 1}, {14, 0}), QDateTime({2024, 3, 4}, {14, 0})},
     };
     for (const auto &stay : stayRows) {
-        const QVariant id = TestDatabase::value(
+        // Stays are the server's actions' to write: fixture rows are the owner's.
+        const QVariant id = TestDatabase::ownerValue(
             QStringLiteral("insert into accommodation (whom, room, dat_in, dat_out, rate) "
                            "values (:whom, :room, :in, :out, :rate) returning id"),
             {{":whom", GuestId}, {":room", RoomId}, {":in", stay.in}, {":out", stay.out}, {":rate", stay.rate}});
@@ -250,10 +251,27 @@ void TestWindowRepricing::changes()
     const QString node = change == Change::RateCost ? QStringLiteral("rates") : QStringLiteral("count_hour");
     QVERIFY(user->grant(node, true, write));
     const int periods = TestDatabase::value(QStringLiteral("select count(*) from checkout_formulas_periods")).toInt();
+    const int last = TestDatabase::value(QStringLiteral("select coalesce(max(id), 0) from audit")).toInt();
 
     this->change(change, write);
 
     QTEST(repricedStays(), "repriced");
+    // The re-pricing is one journal entry of the user who made the change.
+    QFETCH(QStringList, repriced);
+    QSqlQuery entries = TestDatabase::run(QStringLiteral("select who, what from audit where id > :last"
+                                                         " and wher = 'accommodation'"),
+                                          {{":last", last}});
+    int count = 0;
+    while (entries.next()) {
+        ++count;
+        QCOMPARE(entries.value(0).toInt(), user->id());
+        QVERIFY2(entries.value(1).toString().startsWith(QStringLiteral("Пересчитаны суммы проживаний (%1 ")
+                                                            .arg(change == Change::RateCost
+                                                                     ? QStringLiteral("тариф 331")
+                                                                     : QStringLiteral("расчётная формула 321"))),
+                 qPrintable(entries.value(1).toString()));
+    }
+    QCOMPARE(count, repriced.isEmpty() ? 0 : 1);
     QCOMPARE(boxes->count(), 0);
     if (!write)
         QCOMPARE(TestDatabase::value(QStringLiteral("select count(*) from checkout_formulas_periods")).toInt(), periods);
@@ -270,7 +288,8 @@ void TestWindowRepricing::rateCostGivesTheNewSum()
 // A check-out at 14:00 is charged by the hour once an hourly window covers it.
 void TestWindowRepricing::hourlyWindowChangesTheLateStay()
 {
-    TestDatabase::run(QStringLiteral("update accommodation set summ = calc_accommodation_summ(accommodation.*)"));
+    QVERIFY(TestDatabase::runAsOwner(
+        QStringLiteral("update accommodation set summ = calc_accommodation_summ(accommodation.*)")));
     const double before = sumOf(QStringLiteral("late"));
     ModalDriver driver;
     FormulaWindow window;

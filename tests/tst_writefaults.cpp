@@ -160,8 +160,9 @@ void TestWriteFaults::killedWriteStoresNothing_data()
     QTest::newRow("person with side rows")
         << "person" << "insert on ph_person_work"
         << QStringList{"ph_person", "ph_person_passport", "ph_person_learn", "ph_person_work", "person_figures"};
+    // The stay's sum is stored with its row by the one action's insert.
     QTest::newRow("stay with its sum")
-        << "stay" << "update on accommodation" << QStringList{"accommodation", "audit", "person_figures"};
+        << "stay" << "insert on accommodation" << QStringList{"accommodation", "audit", "person_figures"};
     QTest::newRow("receipt") << "receipt" << "insert on receipts" << QStringList{"receipts"};
 }
 
