@@ -41,15 +41,22 @@ end;
 $$;
 
 -- Whether the session of the token was ended: by itself, or with its user's
--- sessions (session_revocations). Read on every check of the session's user:
--- its table named in full and no setting of its own, so that the server writes
--- it into the callers' own statements.
+-- sessions (session_revocations), or by a change of the password it was issued
+-- under (a session that stored its user's own new password goes on under it).
+-- Read on every check of the session's user: its tables named in full and no
+-- setting of its own, so that the server writes it into the callers' own
+-- statements.
 create function session_revoked(t public.login_tokens) returns boolean
 language sql stable as $$
     select exists (select 1 from public.session_revocations r where r.token = t.digest)
            or exists (select 1 from public.session_revocations r
                       where r.token is null and r.user_id = t.user_id and r.moment > t.issued
-                        and r.spared is distinct from t.digest);
+                        and r.spared is distinct from t.digest)
+           or (t.user_id <> 0
+               and not exists (select 1 from public.user_passwords p
+                               where p.user_id = t.user_id
+                                 and (p.kept_token = t.digest
+                                      or public.digest(p.hash, 'sha256') = t.password_mark)));
 $$;
 
 -- How long a session lasts: a working day from its login at most, and while no
@@ -78,7 +85,8 @@ $$;
 -- leaves the user without a password. Refuses a password another user holds:
 -- the login knows users by their password alone. Every other session of the
 -- user ends with the old password: its token restores nobody and its
--- connections lose the user (the session that makes the change goes on).
+-- connections lose the user (the session that makes the change goes on, its
+-- token kept with the new password).
 create function store_password(target integer, password text) returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
@@ -96,9 +104,10 @@ begin
         raise exception using errcode = 'unique_violation',
                               message = 'Этот пароль уже используется, введите другой!';
     end if;
-    insert into user_passwords (user_id, hash, digest)
-    values (target, crypt(password, gen_salt('bf', 10)), keyed)
-    on conflict (user_id) do update set hash = excluded.hash, digest = excluded.digest;
+    insert into user_passwords (user_id, hash, digest, kept_token)
+    values (target, crypt(password, gen_salt('bf', 10)), keyed, session_token())
+    on conflict (user_id) do update set hash = excluded.hash, digest = excluded.digest,
+                                        kept_token = excluded.kept_token;
     update users set pass = '***' where id = target;
     perform end_sessions_of(target);
 end;
@@ -134,6 +143,21 @@ begin
     if current_setting('transaction_isolation') <> 'read committed' and not superuser_session() then
         raise exception using errcode = 'insufficient_privilege',
                               message = 'Изменения сохраняются только в транзакциях с уровнем изоляции read committed';
+    end if;
+end;
+$$;
+
+-- Who is logged in (the login, the re-check, a session's resumption and end)
+-- is decided on what is committed now: a transaction that reads as it was when
+-- it began (repeatable read, serializable, an imported snapshot) would find a
+-- password or a session that has changed since. In read committed each
+-- statement of these procedures reads anew.
+create function require_latest_state() returns void
+language plpgsql stable set search_path = public, pg_temp as $$
+begin
+    if current_setting('transaction_isolation') <> 'read committed' then
+        raise exception using errcode = 'insufficient_privilege',
+              message = 'Вход в систему и сеанс проверяются только в транзакциях с уровнем изоляции read committed';
     end if;
 end;
 $$;
@@ -243,16 +267,19 @@ begin
 end;
 $$;
 
--- Issues a token for the user and logs this connection in with it. The session
--- this connection had before ends with all its connections, and so do sessions
--- that have run out. The clean-up passes over rows another connection holds.
-create function start_session(target integer) returns text
+-- Issues a token for the user and logs this connection in with it. The token
+-- holds while the password it was issued under does: the mark of the hash the
+-- login checked (of the user's current one when none is given). The session
+-- this connection had before ends with all its connections.
+create function start_session(target integer, password_mark bytea default null) returns text
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     token text := encode(gen_random_bytes(32), 'hex');
+    mark bytea := coalesce(password_mark, (select digest(p.hash, 'sha256') from user_passwords p
+                                           where p.user_id = target));
 begin
     perform close_session();
-    insert into login_tokens (digest, user_id) values (digest(token, 'sha256'), target);
+    insert into login_tokens (digest, user_id, password_mark) values (digest(token, 'sha256'), target, mark);
     perform bind_session(digest(token, 'sha256'), target);
     return token;
 end;
@@ -462,18 +489,18 @@ $$;
 -- hash confirms the digest's candidate; a password nobody holds costs the same
 -- bcrypt work. The loading scripts and the tests' fixtures (writes_as_given)
 -- store users without being counted.
-create function checked_password_holder(password text, purpose text, except_user integer default null)
-returns integer
+-- With the holder, the mark of the hash it was checked against (start_session).
+create function checked_password(password text, purpose text, except_user integer default null,
+                                 out holder integer, out mark bytea)
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     opened jsonb;
-    holder integer;
     stored text;
     failed boolean;
     counted boolean := not (purpose = 'uniqueness' and writes_as_given());
 begin
     if coalesce(password, '') = '' then
-        return null;
+        return;
     end if;
     if counted then
         opened := server_step(format('select to_jsonb(o)::text from public.password_check_opened(%s, %L, %s) o',
@@ -495,8 +522,18 @@ begin
                                             failed or purpose = 'uniqueness', (opened ->> 'mine')::bigint + 1,
                                             (opened ->> 'everyone')::bigint + 1));
     end if;
-    return case when failed then null else holder end;
+    if failed then
+        holder := null;
+    else
+        mark := digest(stored, 'sha256');
+    end if;
 end;
+$$;
+
+create function checked_password_holder(password text, purpose text, except_user integer default null)
+returns integer
+language sql security definer set search_path = public, pg_temp as $$
+    select c.holder from checked_password(password, purpose, except_user) c;
 $$;
 
 -- The login: the one user other than the reserved user 0 whose password this
@@ -504,10 +541,14 @@ $$;
 -- it, and then this connection keeps the user it had.
 create procedure login(password text, inout user_id integer default null, inout token text default null)
 language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    checked record;
 begin
+    perform require_latest_state();
     perform require_no_open_statement();
-    user_id := checked_password_holder(password, 'login');
-    token := case when user_id is not null then start_session(user_id) end;
+    select c.holder, c.mark into checked from checked_password(password, 'login') c;
+    user_id := checked.holder;
+    token := case when user_id is not null then start_session(user_id, checked.mark) end;
 end;
 $$;
 
@@ -532,6 +573,7 @@ $$;
 create procedure resume_session(token text, inout user_id integer default null)
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
+    perform require_latest_state();
     perform require_no_open_statement();
     select t.user_id into resume_session.user_id from login_tokens t
     where t.digest = digest(resume_session.token, 'sha256') and not session_ended(t);
@@ -548,6 +590,7 @@ $$;
 create procedure end_session()
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
+    perform require_latest_state();
     perform require_no_open_statement();
     perform close_session();
 end;
@@ -557,8 +600,10 @@ $$;
 create procedure verify_password(password text, inout ok boolean default null)
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
-    me integer := logged_user_id();
+    me integer;
 begin
+    perform require_latest_state();
+    me := logged_user_id();
     ok := me is not null and checked_password_holder(password, 'recheck') is not distinct from me;
     if ok then
         perform note_session_use();
