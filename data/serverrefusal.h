@@ -2,11 +2,12 @@
 
 #include <QString>
 
-// A write the server refused by a rule of its own that it words for people (a
-// check its functions raise, such as "Эта квитанция уже возвращена"): the user
-// is told that sentence alone, not the statement and the functions it passed
-// through. A table's own check constraint, which names the failing row, is no
-// such refusal.
+// A write the server refused by a rule of its own that it words for people
+// (every refusal its functions and triggers raise, such as "Эта квитанция уже
+// возвращена" or "Пользователя нельзя удалить: его имя стоит в журнале
+// аудита"): the user is told that sentence alone, not the statement and the
+// functions it passed through. What the server itself reports (a table's check
+// constraint that names the failing row, a lost connection) is no such refusal.
 class ServerRefusal
 {
 public:
