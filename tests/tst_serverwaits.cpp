@@ -93,8 +93,10 @@ private:
     void work(QSqlQuery &query) override
     {
         query.exec(QStringLiteral("set lock_timeout = '30s'"));
+        query.exec(QStringLiteral("begin"));
         holdingNow();
         query.exec(QStringLiteral("lock table %1 in access exclusive mode").arg(table));
+        query.exec(QStringLiteral("commit"));
     }
 
     const QString table;
@@ -574,11 +576,14 @@ void TestServerWaits::latestStateDecidesWhoIsLoggedIn()
     QFETCH(bool, imported);
     QFETCH(QString, call);
     auto restore = qScopeGuard([this] { setPassword(clerk, clerkPassword); });
+    // The checks of earlier cases slow nothing here.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures")));
     const QString token = logInElsewhere(clerkPassword);
     QVERIFY(!token.isEmpty());
     QSqlDatabase owner = TestDatabase::ownerConnection();
     QSqlQuery exporter(owner);
     QSqlQuery held(*elsewhere);
+    QVERIFY(held.exec(QStringLiteral("set idle_in_transaction_session_timeout = 0")));
     QString snapshot;
     if (imported) {
         QVERIFY(exporter.exec(QStringLiteral("begin isolation level repeatable read")));
@@ -618,7 +623,11 @@ void TestServerWaits::latestStateDecidesWhoIsLoggedIn()
 // goes on.
 void TestServerWaits::tokenHoldsOnlyWithItsPassword()
 {
-    auto restore = qScopeGuard([this] { setPassword(clerk, clerkPassword); });
+    auto restore = qScopeGuard([this] {
+        TestUsers::grant(clerk, QStringLiteral("users"), false, false);
+        setPassword(clerk, clerkPassword);
+    });
+    QVERIFY(TestUsers::grant(clerk, QStringLiteral("users"), true, true));
     const QString token = logInElsewhere(clerkPassword);
     QVERIFY(!token.isEmpty());
     QVERIFY(setPassword(clerk, QStringLiteral("clerk-changed")));
