@@ -455,16 +455,25 @@ void TestOfficeServer::serverHereWithoutAuthorityIsReached()
     QCOMPARE(boxes.count(), 0);
 }
 
+// The office's data, without the server's bookkeeping of sessions, which a recovery ends.
 QString TestOfficeServer::dump() const
 {
-    const Run dumped = cluster({"dump", "--data-only", "--inserts"});
+    const QStringList bookkeeping{"login_tokens", "session_backends", "session_revocations", "login_failures"};
+    QStringList arguments{"dump", "--data-only", "--inserts"};
+    for (const QString &table : bookkeeping)
+        arguments << QString("--exclude-table-data=%1").arg(table);
+    const Run dumped = cluster(arguments);
     if (dumped.code != 0)
         return QString();
-    // pg_dump guards each dump with a key of its own.
+    // pg_dump guards each dump with a key of its own; the bookkeeping's sequences move with every check.
     QStringList lines = dumped.output.split('\n');
     lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const QString &line) {
-                                   return line.startsWith("\\restrict ") || line.startsWith("\\unrestrict ");
+                               [&bookkeeping](const QString &line) {
+                                   return line.startsWith("\\restrict ") || line.startsWith("\\unrestrict ")
+                                          || std::any_of(bookkeeping.begin(), bookkeeping.end(),
+                                                         [&line](const QString &table) {
+                                                             return line.contains("public." + table);
+                                                         });
                                }),
                 lines.end());
     return lines.join('\n');

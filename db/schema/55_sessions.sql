@@ -41,22 +41,23 @@ end;
 $$;
 
 -- Whether the session of the token was ended: by itself, or with its user's
--- sessions (session_revocations), or by a change of the password it was issued
--- under (a session that stored its user's own new password goes on under it).
--- Read on every check of the session's user: its tables named in full and no
--- setting of its own, so that the server writes it into the callers' own
--- statements.
+-- sessions (session_revocations). Read on every check of the session's user:
+-- its table named in full and no setting of its own, so that the server writes
+-- it into the callers' own statements.
 create function session_revoked(t public.login_tokens) returns boolean
 language sql stable as $$
     select exists (select 1 from public.session_revocations r where r.token = t.digest)
            or exists (select 1 from public.session_revocations r
                       where r.token is null and r.user_id = t.user_id and r.moment > t.issued
-                        and r.spared is distinct from t.digest)
-           or (t.user_id <> 0
-               and not exists (select 1 from public.user_passwords p
-                               where p.user_id = t.user_id
-                                 and (p.kept_token = t.digest
-                                      or public.digest(p.hash, 'sha256') = t.password_mark)));
+                        and r.spared is distinct from t.digest);
+$$;
+
+-- Whether the token holds under the user's password as it is (p, none when
+-- the user has none): the one it was issued under, or the one its own session
+-- stored since. The reserved user 0 has none.
+create function password_kept(t public.login_tokens, p public.user_passwords) returns boolean
+language sql immutable as $$
+    select t.user_id = 0 or coalesce(p.password_mark = t.password_mark or p.kept_token = t.digest, false);
 $$;
 
 -- How long a session lasts: a working day from its login at most, and while no
@@ -66,6 +67,7 @@ create function session_ended(t login_tokens) returns boolean
 language sql set search_path = public, pg_temp as $$
     select t.issued < clock_timestamp() - interval '12 hours'
            or session_revoked(t)
+           or not password_kept(t, (select p from user_passwords p where p.user_id = t.user_id))
            or (t.used < clock_timestamp() - interval '2 hours'
                and not exists (select 1 from session_backends b
                                where b.token = t.digest and b.pid <> pg_backend_pid()
@@ -123,14 +125,15 @@ $$;
 
 -- The user of this connection, as the last login or restored session on it
 -- recorded; NULL when nobody is logged in here, when the session is older than
--- a working day (by the clock, not by when a transaction began), or when its
--- user's sessions were ended.
+-- a working day (by the clock, not by when a transaction began), when its
+-- user's sessions were ended, or when the password it was issued under changed.
 create function logged_user_id() returns integer
 language sql stable security definer set search_path = public, pg_temp as $$
     select b.user_id from session_backends b join login_tokens t on t.digest = b.token
+    left join user_passwords p on p.user_id = t.user_id
     where b.pid = pg_backend_pid() and b.nonce = current_setting('divivored.session', true)
       and t.issued >= clock_timestamp() - interval '12 hours'
-      and not session_revoked(t);
+      and not session_revoked(t) and password_kept(t, p);
 $$;
 
 -- A change is checked against the rights and sessions as they stand now: in a
@@ -275,8 +278,7 @@ create function start_session(target integer, password_mark bytea default null) 
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     token text := encode(gen_random_bytes(32), 'hex');
-    mark bytea := coalesce(password_mark, (select digest(p.hash, 'sha256') from user_passwords p
-                                           where p.user_id = target));
+    mark bytea := coalesce(password_mark, (select p.password_mark from user_passwords p where p.user_id = target));
 begin
     perform close_session();
     insert into login_tokens (digest, user_id, password_mark) values (digest(token, 'sha256'), target, mark);
@@ -525,7 +527,8 @@ begin
     if failed then
         holder := null;
     else
-        mark := digest(stored, 'sha256');
+        -- As user_passwords.password_mark has it.
+        mark := sha256(stored::bytea);
     end if;
 end;
 $$;
