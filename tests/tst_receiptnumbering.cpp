@@ -167,7 +167,7 @@ void TestReceiptNumbering::missingCounterRowFailsVisibly()
     QVERIFY(!education.getNumber());
     QCOMPARE(transport.getNumber(), std::optional<int>(42));
     QCOMPARE(boxes.count(Messages::Kind::Critical), 3);
-    QCOMPARE(boxes.lastTitle(), QString("Ошибка"));
+    QCOMPARE(boxes.lastTitle(), QString("SQL error"));
     QVERIFY(boxes.lastText().contains("receipt_num"));
 
     // No counter is no number: none is read, and a box says why.

@@ -137,14 +137,16 @@ void TestServerRefusals::usersWindowsDeleteOfAJournalledUser()
     QVERIFY(Users::instance()->byId(limited, false).has_value());
 }
 
-// What the server reports of itself, not by a rule of the program's, keeps
-// the full box with the statement.
+// What the server reports otherwise, not by a rule of its functions, keeps the
+// full box with the statement.
 void TestServerRefusals::serversOwnFaultsStayInTheSqlErrorBox_data()
 {
     QTest::addColumn<QString>("statement");
     QTest::newRow("no such table") << QStringLiteral("select * from no_such_table");
     QTest::newRow("a division by zero") << QStringLiteral("select 1 / 0");
     QTest::newRow("a written table's privilege") << QStringLiteral("delete from users where id < 0");
+    QTest::newRow("a client's own block") << QStringLiteral(
+        "do $$ begin raise exception using errcode = 'insufficient_privilege', message = 'Нет права'; end $$");
 }
 
 void TestServerRefusals::serversOwnFaultsStayInTheSqlErrorBox()
