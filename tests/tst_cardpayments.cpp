@@ -563,7 +563,8 @@ void TestCardPayments::failedPaymentKeepsItsDialog()
     QCOMPARE(kept, QString("700.00"));
     QVERIFY(closedOnceStored);
     QCOMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.lastTitle(), QString("SQL error"));
+    // The server's refusal of the right is its sentence alone; any other failure the whole box.
+    QCOMPARE(boxes.lastTitle(), cause == "right" ? QString("Ошибка") : QString("SQL error"));
     QCOMPARE(count("select count(*) from payments where whom = :id and summ = 700 and pay_type = 61",
                    {{":id", person}}),
              1);
