@@ -79,7 +79,8 @@ QString refusedField(const QStringList &fields)
 }
 
 // The programme a line's fields describe, or none for a line the format refuses:
-// too few fields, no positive external id, a volume the dialog could not show.
+// too few fields, no positive external id, a volume that reads as no number or
+// one the dialog could not show.
 std::optional<Curriculum> programFrom(const QStringList &fields)
 {
     if (fields.size() < minimumFields)
@@ -88,10 +89,8 @@ std::optional<Curriculum> programFrom(const QStringList &fields)
     const int externalId = fields.at(0).toInt(&isNumber);
     if (!isNumber || externalId <= 0)
         return std::nullopt;
-    qint64 volume = fields.at(3).toLongLong(&isNumber);
-    if (!isNumber)
-        volume = 0;
-    if (volume > largestVolume || volume < smallestVolume)
+    const qint64 volume = fields.at(3).toLongLong(&isNumber);
+    if (!isNumber || volume > largestVolume || volume < smallestVolume)
         return std::nullopt;
     return Curriculum(fields.at(1), int(volume), externalId, false, 0.0, false, QString(), -1);
 }

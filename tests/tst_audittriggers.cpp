@@ -31,6 +31,8 @@ private slots:
     void clientEntriesCannotPassForTheServers();
     void repricingIsJournalledOnce_data();
     void repricingIsJournalledOnce();
+    void longValuesAreCutInTheServersEntries_data();
+    void longValuesAreCutInTheServersEntries();
 
 private:
     int addPerson(const QString &surname, const QString &name, const QString &patronymic, int id = 0);
@@ -644,6 +646,62 @@ void TestAuditTriggers::repricingIsJournalledOnce()
                  .toString(),
              QStringLiteral("%1.00,%1.00,0.00").arg(summAfter));
     logIn(cashierPassword);
+}
+
+// A person whose surname is far longer than any entry: every change the server
+// journals with that name in it is stored, its entry within the limit, the
+// name cut with a mark, and the person's id where the export looks for it.
+void TestAuditTriggers::longValuesAreCutInTheServersEntries_data()
+{
+    QTest::addColumn<QString>("change"); // empty: the person's own addition
+    QTest::addColumn<QString>("location");
+
+    QTest::newRow("the person added") << QString() << "ph_person";
+    QTest::newRow("the person changed") << "update ph_person set name = 'Иван' where id = :person" << "ph_person";
+    QTest::newRow("a stay added") << "stay" << "accommodation";
+    QTest::newRow("a stay changed") << "update accommodation set dat_out = dat_out + interval '1 day' where id = :stay"
+                                    << "accommodation";
+    QTest::newRow("a payment added") << "payment" << "payments";
+    QTest::newRow("a payment changed") << "update payments set summ = 10 where id = :payment" << "payments";
+    QTest::newRow("a stay removed") << "delete from accommodation where id = :stay" << "accommodation";
+}
+
+void TestAuditTriggers::longValuesAreCutInTheServersEntries()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, location);
+    const QString surname = QString(30000, QChar(0x0414)); // Д
+    const int person = addPerson(surname, QStringLiteral("Пётр"), QStringLiteral("Ильич"));
+    QVERIFY(person > 0);
+    int stay = 0;
+    int payment = 0;
+    if (change.contains(QLatin1String(":stay")) || change == QLatin1String("stay")) {
+        stay = addStay(person);
+        QVERIFY(stay > 0);
+    }
+    if (change.contains(QLatin1String(":payment")) || change == QLatin1String("payment")) {
+        payment = addPayment(person);
+        QVERIFY(payment > 0);
+    }
+    if (change.contains(QLatin1Char(':'))) {
+        QVariantMap binds{{QStringLiteral(":person"), person}};
+        if (stay > 0)
+            binds.insert(QStringLiteral(":stay"), stay);
+        if (payment > 0)
+            binds.insert(QStringLiteral(":payment"), payment);
+        QSqlQuery changed = run(change, binds);
+        QVERIFY2(changed.isActive(), qPrintable(changed.lastError().text()));
+        QCOMPARE(changed.numRowsAffected(), 1);
+    }
+    QSqlQuery entry = run(QStringLiteral("select what from audit where wher = :location order by id desc limit 1"),
+                          {{QStringLiteral(":location"), location}});
+    QVERIFY(entry.next());
+    const QString what = entry.value(0).toString();
+    QVERIFY2(what.size() <= 20000, qPrintable(QString::number(what.size())));
+    QVERIFY2(what.contains(QStringLiteral("… [сокращено, было 300")), qPrintable(what.right(300)));
+    const QString own = location == QLatin1String("ph_person") ? QStringLiteral("(%1,").arg(person)
+                                                                : QStringLiteral(",%1(ДДДД").arg(person);
+    QVERIFY2(what.contains(own), qPrintable(what.left(300)));
 }
 
 QTEST_MAIN(TestAuditTriggers)

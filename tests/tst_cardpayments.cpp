@@ -507,7 +507,7 @@ void TestCardPayments::failedPaymentKeepsItsDialog_data()
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text"); // empty: the server's own message
-    QTest::newRow("the right withdrawn on the server") << "right" << "SQL error" << "";
+    QTest::newRow("the right withdrawn on the server") << "right" << "Ошибка" << "";
     // The payment action refuses it with a sentence of its own.
     QTest::newRow("a pay type the server no longer has") << "value" << "Ошибка" << "Способ оплаты не найден";
     QTest::newRow("the connection lost under the write") << "connection" << "SQL error" << "";

@@ -263,10 +263,14 @@ void TestCurriculumsImport::files_data()
         << QStringList{"orange:Некорректный формат: 0;Ноль;о;1;ф", "orange:Некорректный формат: -4;Минус;о;1;ф",
                        "orange:Некорректный формат: ;Пусто;о;1;ф", "orange:Некорректный формат: абв;Буквы;о;1;ф",
                        "orange:Некорректный формат: 99999999999;Большой;о;1;ф"};
+    // A volume that reads as no number (letters, nothing) is no value anybody typed: its line is refused.
     QTest::newRow("volumes") << header + "3;Буквы;о;много;ф\n4;Большой;о;10000;ф\n5;Край;о;9999;ф\n"
-                             << QStringList{"3|Буквы|0|unpaid|0", "5|Край|9999|unpaid|0"}
-                             << QStringList{"plain:Запись добавлена/обновлена: ",
+                                         "8;Пусто;о;;ф\n9;Отрицательный;о;-999;ф\n"
+                             << QStringList{"5|Край|9999|unpaid|0", "9|Отрицательный|-999|unpaid|0"}
+                             << QStringList{"orange:Некорректный формат: 3;Буквы;о;много;ф",
                                             "orange:Некорректный формат: 4;Большой;о;10000;ф",
+                                            "plain:Запись добавлена/обновлена: ",
+                                            "orange:Некорректный формат: 8;Пусто;о;;ф",
                                             "plain:Запись добавлена/обновлена: "};
     QTest::newRow("one new id twice") << header + "6;Первое;о;1;ф\n6;Второе;о;2;ф\n"
                                       << QStringList{"6|Второе|2|unpaid|0"}

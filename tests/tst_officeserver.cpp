@@ -455,16 +455,25 @@ void TestOfficeServer::serverHereWithoutAuthorityIsReached()
     QCOMPARE(boxes.count(), 0);
 }
 
+// The office's data, without the server's bookkeeping of sessions, which a recovery ends.
 QString TestOfficeServer::dump() const
 {
-    const Run dumped = cluster({"dump", "--data-only", "--inserts"});
+    const QStringList bookkeeping{"login_tokens", "session_backends", "session_revocations", "login_failures"};
+    QStringList arguments{"dump", "--data-only", "--inserts"};
+    for (const QString &table : bookkeeping)
+        arguments << QString("--exclude-table-data=%1").arg(table);
+    const Run dumped = cluster(arguments);
     if (dumped.code != 0)
         return QString();
-    // pg_dump guards each dump with a key of its own.
+    // pg_dump guards each dump with a key of its own; the bookkeeping's sequences move with every check.
     QStringList lines = dumped.output.split('\n');
     lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const QString &line) {
-                                   return line.startsWith("\\restrict ") || line.startsWith("\\unrestrict ");
+                               [&bookkeeping](const QString &line) {
+                                   return line.startsWith("\\restrict ") || line.startsWith("\\unrestrict ")
+                                          || std::any_of(bookkeeping.begin(), bookkeeping.end(),
+                                                         [&line](const QString &table) {
+                                                             return line.contains("public." + table);
+                                                         });
                                }),
                 lines.end());
     return lines.join('\n');
@@ -494,8 +503,8 @@ void TestOfficeServer::preparingAgainKeepsTheData()
 }
 
 // What a client of the program's login can leave behind to stop the office (a snapshot held open,
-// defaults planted on the login, the shared lock table spent) db/office recover undoes in one
-// command, without losing anything stored; the workstations then log in again.
+// defaults planted on the login, the shared lock table spent, a session's token) db/office recover
+// undoes in one command, without losing anything stored; the workstations then log in again.
 void TestOfficeServer::recoveryBringsTheWorkstationsBack()
 {
     // The workstations reach the server at its address; its superuser only on this machine.
@@ -518,10 +527,15 @@ void TestOfficeServer::recoveryBringsTheWorkstationsBack()
             .output.trimmed();
     };
     const QString stored = dump();
+    QString token;
     {
         QSqlDatabase hostile = openAs("hostile", "divivored_app", programPassword);
         QVERIFY2(hostile.isOpen(), qPrintable(hostile.lastError().text()));
         QSqlQuery query(hostile);
+        QVERIFY(query.exec("call login('demo', null, null)") && query.next());
+        token = query.value(1).toString();
+        QVERIFY(!token.isEmpty());
+        QVERIFY(query.exec("call resume_session('" + token + "', null)") && query.next() && !query.isNull(0));
         QVERIFY(query.exec("alter role current_user set random_page_cost = 1e9"));
         QVERIFY(query.exec("alter role current_user set local_preload_libraries = 'divivored_planted'"));
         QVERIFY(query.exec("begin isolation level repeatable read"));
@@ -533,9 +547,20 @@ void TestOfficeServer::recoveryBringsTheWorkstationsBack()
         QVERIFY2(recovered.output.contains("planted on the login: random_page_cost=1e9"), qPrintable(recovered.output));
         QVERIFY2(recovered.output.contains("ended the sessions") && !recovered.output.contains("restarting"),
                  qPrintable(recovered.output));
+        QVERIFY2(recovered.output.contains("revoked the login tokens"), qPrintable(recovered.output));
         QVERIFY(!query.exec("select 1"));
     }
     QSqlDatabase::removeDatabase("hostile");
+    // The token taken before the recovery restores nobody.
+    {
+        QSqlDatabase again = openAs("again", "divivored_app", programPassword);
+        QVERIFY2(again.isOpen(), qPrintable(again.lastError().text()));
+        QSqlQuery query(again);
+        QVERIFY(query.exec("call resume_session('" + token + "', null)") && query.next());
+        QVERIFY(query.isNull(0));
+        QVERIFY(query.exec("select logged_user_id()") && query.next() && query.isNull(0));
+    }
+    QSqlDatabase::removeDatabase("again");
     QVERIFY(!planted().contains("random_page_cost"));
     QVERIFY(!planted().contains("local_preload_libraries"));
     QVERIFY(planted().contains("temp_file_limit"));

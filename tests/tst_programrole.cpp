@@ -32,6 +32,7 @@ private slots:
     void loginPasswordIsNotInTheActivityView();
     void limitsTheLoginCannotLift();
     void failedUserWriteLeavesNoPasswordInTheLog();
+    void sessionsEndedByHugeErrorsLeaveTheLogAsItWas();
 };
 
 namespace {
@@ -335,8 +336,8 @@ void TestProgramRole::whateverIsPlantedIsUndone()
 void TestProgramRole::limitsTheLoginCannotLift()
 {
     QCOMPARE(TestDatabase::value("select current_setting('temp_file_limit')").toString(), QStringLiteral("1GB"));
-    // Nothing the login sends reaches the server's log but what ends a session.
-    QCOMPARE(TestDatabase::value("select current_setting('log_min_messages')").toString(), QStringLiteral("fatal"));
+    // Nothing the login sends reaches the server's log, not even what ends its session.
+    QCOMPARE(TestDatabase::value("select current_setting('log_min_messages')").toString(), QStringLiteral("panic"));
     for (const QString &lifting : {QStringLiteral("set temp_file_limit = -1"),
                                    QStringLiteral("alter role current_user set temp_file_limit = -1")}) {
         QSqlQuery query(SQLDriver::getDB());
@@ -400,6 +401,37 @@ void TestProgramRole::failedUserWriteLeavesNoPasswordInTheLog()
     QVERIFY2(written.contains(QStringLiteral("owner marker of the log check")), qPrintable(written));
     QVERIFY2(!written.contains(QStringLiteral("user refused by the log check")), qPrintable(written));
     QVERIFY2(!written.contains(password), qPrintable(written));
+}
+
+// Errors the login turns into the end of its session (exit_on_error), each with
+// a text of megabytes, from several connections: the server's log grows by
+// nothing of theirs.
+void TestProgramRole::sessionsEndedByHugeErrorsLeaveTheLogAsItWas()
+{
+    const QString log = QStringLiteral("current_setting('data_directory') || '/../log'");
+    QSqlQuery owner(TestDatabase::ownerConnection());
+    QVERIFY(owner.exec(QStringLiteral("select size from pg_stat_file(%1)").arg(log)) && owner.next());
+    const qint64 before = owner.value(0).toLongLong();
+    for (int session = 0; session < 4; ++session) {
+        const QString name = QStringLiteral("flood-%1").arg(session);
+        {
+            QSqlDatabase flooding = QSqlDatabase::cloneDatabase(SQLDriver::getDB(), name);
+            QVERIFY(flooding.open());
+            QSqlQuery query(flooding);
+            QVERIFY(query.exec(QStringLiteral("set exit_on_error = on")));
+            QVERIFY(!query.exec(QStringLiteral("do $$ begin raise exception 'flood %', repeat('x', 5000000); end $$")));
+            QVERIFY(!query.exec(QStringLiteral("select 1")));
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    QVERIFY(TestDatabase::runAsOwner("do $$ begin raise log 'owner marker after the flood'; end $$"));
+    QVERIFY(owner.exec(QStringLiteral("select size from pg_stat_file(%1)").arg(log)) && owner.next());
+    const qint64 grown = owner.value(0).toLongLong() - before;
+    QVERIFY2(grown < 64 * 1024, qPrintable(QString::number(grown)));
+    QVERIFY(owner.exec(QStringLiteral("select pg_read_file(%1, %2, 1000000)").arg(log).arg(before)) && owner.next());
+    const QString written = owner.value(0).toString();
+    QVERIFY2(written.contains(QStringLiteral("owner marker after the flood")), qPrintable(written.left(2000)));
+    QVERIFY(!written.contains(QStringLiteral("flood xxxx")));
 }
 
 QTEST_MAIN(TestProgramRole)

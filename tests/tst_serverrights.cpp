@@ -430,8 +430,6 @@ void TestServerRights::refusedWithoutTheRight_data()
     QTest::newRow("an entry longer than the journal takes")
         << QStringList{"insert into audit (wher, what) values ('Проживание', repeat('x', 30000000))"} << entryBound
         << clerk;
-    QTest::newRow("a person's text too long to journal")
-        << QStringList{"update ph_person set comments = repeat('я', 2000000) where id = %person"} << entryBound << clerk;
     // A receipt's number lent to another person by moving the receipt.
     // No action moves one (none takes the person of a stored receipt); the login writes none itself.
     QTest::newRow("a receipt moved to another person")
@@ -748,7 +746,7 @@ void TestServerRights::journalMomentIsTheServers()
     QVERIFY2(moment.value(0).toDouble() < 60, qPrintable(moment.value(0).toString()));
 }
 
-// The program's own write, refused by the server: the SQL error box names the
+// The program's own write, refused by the server: the box "Ошибка" names the
 // missing right in Russian, and nothing is stored.
 void TestServerRights::programWriteRefusedInTheBox()
 {
@@ -759,9 +757,8 @@ void TestServerRights::programWriteRefusedInTheBox()
                     LoginStateManager::instance()->getLoggedUser(), std::nullopt);
     QVERIFY(!Payments::instance()->create(payment));
     QCOMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
-    QVERIFY2(boxes.lastText().contains(QStringLiteral("Нет права на запись «Оплата проживания» (accm_payments)")),
-             qPrintable(boxes.lastText()));
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
+    QCOMPARE(boxes.lastText(), QStringLiteral("Нет права на запись «Оплата проживания» (accm_payments)"));
     QCOMPARE(state(), before);
 }
 

@@ -1,5 +1,6 @@
 #include "data/sqldriver.h"
 #include "login/loginstatemanager.h"
+#include "ownersession.h"
 #include "shortlockwait.h"
 #include "testdatabase.h"
 #include "testusers.h"
@@ -41,6 +42,13 @@ private slots:
     void sessionChangesOnlyBetweenStatements_data();
     void sessionChangesOnlyBetweenStatements();
     void counterChangedEarlyIsJournalled();
+    void counterChangeNamesWhoAskedForIt();
+    void latestStateDecidesWhoIsLoggedIn_data();
+    void latestStateDecidesWhoIsLoggedIn();
+    void tokenHoldsOnlyWithItsPassword();
+    void drawsCountDrawsNotNumbers();
+    void drawsAndLoginsPassAQueuedLock_data();
+    void drawsAndLoginsPassAQueuedLock();
 
 private:
     // Another workstation of the program's login, logged in with the password; its token.
@@ -67,6 +75,45 @@ QVariant value(QSqlQuery &query, const QString &statement)
         return {};
     }
     return query.value(0);
+}
+
+// Queues a lock of the whole table behind whatever holds it, as any client of
+// the login may, and waits in the queue until it is granted.
+class QueuedLock : public OwnerSession
+{
+public:
+    explicit QueuedLock(const QString &table)
+        : table(table)
+    {
+    }
+
+    ~QueuedLock() override { wait(); }
+
+private:
+    void work(QSqlQuery &query) override
+    {
+        query.exec(QStringLiteral("set lock_timeout = '30s'"));
+        query.exec(QStringLiteral("begin"));
+        holdingNow();
+        query.exec(QStringLiteral("lock table %1 in access exclusive mode").arg(table));
+        query.exec(QStringLiteral("commit"));
+    }
+
+    const QString table;
+};
+
+// Sets the user's password as the logged-in administrator does in the users window.
+bool setPassword(int user, const QString &password)
+{
+    QSqlQuery query(SQLDriver::getDB());
+    if (!query.exec(QStringLiteral("select update_user(u.id, u.fio, '%1', u.position, u.rv, u.rv_0, u.tu)"
+                                   " from users u where u.id = %2")
+                        .arg(password)
+                        .arg(user))) {
+        qWarning() << query.lastError().text();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -479,6 +526,205 @@ void TestServerWaits::counterChangedEarlyIsJournalled()
                  .toInt(),
              1);
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update receipt_num set num = %1").arg(shown)));
+}
+
+// An administrator sets the counter and logs the registrar in before the
+// commit that makes the change: the journal names the administrator who asked.
+void TestServerWaits::counterChangeNamesWhoAskedForIt()
+{
+    const int shown = TestDatabase::ownerValue(QStringLiteral("select num from receipt_num")).toInt();
+    QSqlQuery query(*elsewhere);
+    QVERIFY(query.exec(QStringLiteral("begin")));
+    QVERIFY(query.exec(QStringLiteral("call login('%1', null, null)").arg(adminPassword)));
+    QVERIFY2(query.exec(QStringLiteral("select set_receipt_number_start(%1, %2)").arg(shown + 7).arg(shown)),
+             qPrintable(query.lastError().text()));
+    QVERIFY(query.exec(QStringLiteral("call login('%1', null, null)").arg(clerkPassword)));
+    QVERIFY2(query.exec(QStringLiteral("commit")), qPrintable(query.lastError().text()));
+
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select num from receipt_num")).toInt(), shown + 7);
+    const QString entries = QStringLiteral("select count(*) from audit where wher = 'receipt_num (сервер)' and who = %1"
+                                           " and what = 'Изменено: (%2) -> (%3)'");
+    QCOMPARE(TestDatabase::ownerValue(entries.arg(admin).arg(shown).arg(shown + 7)).toInt(), 1);
+    QCOMPARE(TestDatabase::ownerValue(entries.arg(clerk).arg(shown).arg(shown + 7)).toInt(), 0);
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update receipt_num set num = %1").arg(shown)));
+}
+
+// A transaction whose reads are as they were when it began (repeatable read,
+// serializable, a snapshot taken before and imported) neither logs in with a
+// password changed meanwhile, nor re-checks it, nor resumes a session it ended.
+void TestServerWaits::latestStateDecidesWhoIsLoggedIn_data()
+{
+    QTest::addColumn<QString>("isolation");
+    QTest::addColumn<bool>("imported");
+    QTest::addColumn<QString>("call");
+
+    const QString login = QStringLiteral("call login('%old', null, null)");
+    const QString recheck = QStringLiteral("call verify_password('%old', null)");
+    const QString resume = QStringLiteral("call resume_session('%token', null)");
+    for (const QString &isolation : {QStringLiteral("repeatable read"), QStringLiteral("serializable")}) {
+        QTest::addRow("login, %s", qPrintable(isolation)) << isolation << false << login;
+        QTest::addRow("re-check, %s", qPrintable(isolation)) << isolation << false << recheck;
+        QTest::addRow("resume, %s", qPrintable(isolation)) << isolation << false << resume;
+    }
+    QTest::newRow("login, an old snapshot") << QStringLiteral("repeatable read") << true << login;
+    QTest::newRow("resume, an old snapshot") << QStringLiteral("repeatable read") << true << resume;
+    QTest::newRow("end, serializable") << QStringLiteral("serializable") << false << QStringLiteral("call end_session()");
+}
+
+void TestServerWaits::latestStateDecidesWhoIsLoggedIn()
+{
+    QFETCH(QString, isolation);
+    QFETCH(bool, imported);
+    QFETCH(QString, call);
+    auto restore = qScopeGuard([this] { setPassword(clerk, clerkPassword); });
+    // The checks of earlier cases slow nothing here.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures")));
+    const QString token = logInElsewhere(clerkPassword);
+    QVERIFY(!token.isEmpty());
+    QSqlDatabase owner = TestDatabase::ownerConnection();
+    QSqlQuery exporter(owner);
+    QSqlQuery held(*elsewhere);
+    QVERIFY(held.exec(QStringLiteral("set idle_in_transaction_session_timeout = 0")));
+    QString snapshot;
+    if (imported) {
+        QVERIFY(exporter.exec(QStringLiteral("begin isolation level repeatable read")));
+        snapshot = value(exporter, QStringLiteral("select pg_export_snapshot()")).toString();
+        QVERIFY(!snapshot.isEmpty());
+    } else {
+        QVERIFY(held.exec(QStringLiteral("begin isolation level %1").arg(isolation)));
+        QVERIFY(held.exec(QStringLiteral("select count(*) from users")));
+    }
+
+    QVERIFY(setPassword(clerk, QStringLiteral("clerk-changed")));
+    if (imported) {
+        QVERIFY(held.exec(QStringLiteral("begin isolation level %1").arg(isolation)));
+        QVERIFY2(held.exec(QStringLiteral("set transaction snapshot '%1'").arg(snapshot)),
+                 qPrintable(held.lastError().text()));
+    }
+    QString statement = call;
+    statement.replace(QStringLiteral("%old"), clerkPassword).replace(QStringLiteral("%token"), token);
+    QVERIFY(!held.exec(statement));
+    QVERIFY2(held.lastError().databaseText().contains(QStringLiteral("read committed")),
+             qPrintable(held.lastError().databaseText()));
+    QVERIFY(held.exec(QStringLiteral("rollback")));
+    if (imported)
+        QVERIFY(exporter.exec(QStringLiteral("rollback")));
+
+    // Read as it is now, the old password and its session are gone.
+    QVERIFY(held.exec(QStringLiteral("call login('%1', null, null)").arg(clerkPassword)) && held.next());
+    QVERIFY(held.isNull(0));
+    QVERIFY(held.exec(QStringLiteral("call resume_session('%1', null)").arg(token)) && held.next());
+    QVERIFY(held.isNull(0));
+    QVERIFY(value(held, QStringLiteral("select logged_user_id()")).isNull());
+}
+
+// A token holds only while the password it was issued under does, whatever
+// else ended its session or not (here the record of the end is gone, as for a
+// token issued after it); the session that changes its own user's password
+// goes on.
+void TestServerWaits::tokenHoldsOnlyWithItsPassword()
+{
+    auto restore = qScopeGuard([this] {
+        TestUsers::grant(clerk, QStringLiteral("users"), false, false);
+        setPassword(clerk, clerkPassword);
+    });
+    QVERIFY(TestUsers::grant(clerk, QStringLiteral("users"), true, true));
+    const QString token = logInElsewhere(clerkPassword);
+    QVERIFY(!token.isEmpty());
+    QVERIFY(setPassword(clerk, QStringLiteral("clerk-changed")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from session_revocations")));
+
+    QSqlQuery query(*elsewhere);
+    QVERIFY(value(query, QStringLiteral("select logged_user_id()")).isNull());
+    QVERIFY(query.exec(QStringLiteral("call resume_session('%1', null)").arg(token)) && query.next());
+    QVERIFY(query.isNull(0));
+
+    QVERIFY(!logInElsewhere(QStringLiteral("clerk-changed")).isEmpty());
+    QVERIFY2(query.exec(QStringLiteral("select update_user(u.id, u.fio, 'clerk-own', u.position, u.rv, u.rv_0, u.tu)"
+                                       " from users u where u.id = %1")
+                            .arg(clerk)),
+             qPrintable(query.lastError().text()));
+    QCOMPARE(value(query, QStringLiteral("select logged_user_id()")).toInt(), clerk);
+}
+
+// Last year's receipts hold numbers 1 to 60 and the counter starts again at 1:
+// a registrar's draws count as draws, so the bound holds; a number a receipt
+// then takes frees its draw.
+void TestServerWaits::drawsCountDrawsNotNumbers()
+{
+    const int before = TestDatabase::ownerValue(QStringLiteral("select num from receipt_num")).toInt();
+    auto restore = qScopeGuard([before] {
+        TestDatabase::runAsOwner(QStringLiteral("delete from receipts where num between 1 and 60 and amount = 7;"
+                                                " update receipt_num set num = %1")
+                                     .arg(before));
+    });
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into receipts (ph, usl, num, cassir, amount)"
+                                                    " select %1, %2, n, %3, 7 from generate_series(1, 60) n;"
+                                                    " update receipt_num set num = 1")
+                                         .arg(person)
+                                         .arg(service)
+                                         .arg(admin)));
+    QVERIFY(!logInElsewhere(clerkPassword).isEmpty());
+    QSqlQuery query(*elsewhere);
+    int last = 0;
+    for (int draw = 0; draw < 50; ++draw)
+        last = value(query, QStringLiteral("select get_new_receipt_number()")).toInt();
+    QCOMPARE(last, 50);
+    QVERIFY(!query.exec(QStringLiteral("select get_new_receipt_number()")));
+    QVERIFY2(query.lastError().databaseText().contains(QStringLiteral("За сутки взято 50")),
+             qPrintable(query.lastError().databaseText()));
+
+    const int other = TestDatabase::value(QStringLiteral("insert into ph_person (surname) values ('Новогодний')"
+                                                         " returning id"))
+                          .toInt();
+    QVERIFY2(query.exec(QStringLiteral("insert into receipts (ph, usl, num, cassir, amount) values (%1, %2, 50, %3, 1)")
+                            .arg(other)
+                            .arg(service)
+                            .arg(clerk)),
+             qPrintable(query.lastError().text()));
+    QCOMPARE(value(query, QStringLiteral("select get_new_receipt_number()")).toInt(), 51);
+}
+
+// Readers hold a table and a lock of the whole table waits behind them, so that
+// every statement that reads the table queues too: draws and logins pass it by,
+// within the program's short wait for a lock.
+void TestServerWaits::drawsAndLoginsPassAQueuedLock_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::newRow("receipts") << QStringLiteral("receipts");
+    QTest::newRow("persons") << QStringLiteral("ph_person");
+    QTest::newRow("transport receipts") << QStringLiteral("transport_services_receipts");
+}
+
+void TestServerWaits::drawsAndLoginsPassAQueuedLock()
+{
+    QFETCH(QString, table);
+    QVERIFY(!logInElsewhere(clerkPassword).isEmpty());
+    QSqlQuery reader(*elsewhere);
+    QVERIFY(reader.exec(QStringLiteral("begin")));
+    QVERIFY(reader.exec(QStringLiteral("select count(*) from %1").arg(table)));
+    QueuedLock locker(table);
+    locker.start();
+    QVERIFY(locker.waitUntilHolding());
+    QElapsedTimer waited;
+    waited.start();
+    while (TestDatabase::ownerValue(QStringLiteral("select count(*) from pg_locks where not granted"
+                                                   " and relation = '%1'::regclass")
+                                        .arg(table))
+               .toInt()
+           == 0) {
+        QVERIFY(waited.elapsed() < 10000);
+        QThread::msleep(20);
+    }
+
+    const ShortLockWait shortWait;
+    QVERIFY(drawHere() > 0);
+    QSqlQuery query(SQLDriver::getDB());
+    QVERIFY2(value(query, QStringLiteral("select get_new_bill_number()")).toInt() > 0,
+             qPrintable(query.lastError().text()));
+    QVERIFY(LoginStateManager::instance()->login(clerkPassword));
+    QVERIFY(LoginStateManager::instance()->login(adminPassword));
+    QVERIFY(reader.exec(QStringLiteral("rollback")));
 }
 
 QTEST_MAIN(TestServerWaits)

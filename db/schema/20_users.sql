@@ -44,10 +44,16 @@ create index user_org_mappings_user_idx on user_org_mappings (user_id);
 -- bcrypt hash, and a keyed digest (HMAC-SHA-256 under password_digest_key) by
 -- which the login finds the one user who may hold a typed password without
 -- trying every hash. Passwords are unique per user, so the digest is too.
+-- password_mark tells this password from any other the user had (a token
+-- holds only under the mark it was issued with); kept_token is the token of
+-- the session that stored the password when it was the user's own: that
+-- session goes on under the new password (55_sessions.sql).
 create table user_passwords (
-    user_id integer primary key references users on delete cascade,
-    hash    text not null check (hash ~ '^\$2[abxy]\$[0-9]{2}\$[./A-Za-z0-9]{53}$'),
-    digest  bytea not null unique
+    user_id       integer primary key references users on delete cascade,
+    hash          text not null check (hash ~ '^\$2[abxy]\$[0-9]{2}\$[./A-Za-z0-9]{53}$'),
+    digest        bytea not null unique,
+    kept_token    bytea,
+    password_mark bytea not null generated always as (sha256(hash::bytea)) stored
 );
 
 -- The key of the passwords' digests, made with the database (80_seeds.sql).
@@ -61,7 +67,10 @@ create unique index password_digest_key_one_row on password_digest_key ((true));
 -- SHA-256 digest; the program presents the token again to restore the session
 -- on a connection it opens later. A token lasts a working day from its login
 -- at most, and less when its connections leave it unused, or when its user's
--- sessions are ended (session_revocations; 55_sessions.sql).
+-- sessions are ended (session_revocations; 55_sessions.sql). A token holds
+-- only while the password it was issued under does: password_mark is that
+-- password's mark in user_passwords when the token was issued (none for the
+-- reserved user 0, who never logs in).
 -- The server's bookkeeping of sessions refers to no other row by a foreign key:
 -- a key's check or cascade would lock rows a client's open transaction may hold
 -- (its own connection's row, a number it drew), and ending a session, or the
@@ -70,7 +79,8 @@ create table login_tokens (
     digest  bytea primary key,
     user_id integer not null,
     issued  timestamptz not null default clock_timestamp(),
-    used    timestamptz not null default clock_timestamp()
+    used    timestamptz not null default clock_timestamp(),
+    password_mark bytea
 );
 create index login_tokens_user_idx on login_tokens (user_id);
 create index login_tokens_issued_idx on login_tokens (issued);

@@ -32,7 +32,10 @@ $$;
 
 -- The steps, on the server's own connection: the counter's next number (its one
 -- row, whose lock serialises the draws) or the bill sequence's, recorded for
--- the user and session; `bounded` when the user's unused draws count.
+-- the user and session; `bounded` when the user's unused draws count. A step
+-- reads and writes the server's own tables only, which no client may lock, so
+-- it holds the connection and the counter row for a moment and never waits on
+-- a client's lock.
 create function next_receipt_number() returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
@@ -76,21 +79,21 @@ begin
 end;
 $$;
 
--- The user's numbers drawn within a day that nothing has yet.
+-- The user's draws within a day that no receipt or person has taken since they
+-- were drawn: the first receipt or person given a drawn number binds the draw
+-- (drawn_for, 55_sessions.sql). Draws are counted, not numbers: a number that a
+-- receipt had before the counter was set back (a new year) counts as unused
+-- when drawn again.
 create function unused_receipt_draws(who integer) returns bigint
 language sql stable set search_path = public, pg_temp as $$
     select count(*) from drawn_receipt_numbers d
-    where d.user_id = who and d.moment > clock_timestamp() - interval '1 day'
-      and not exists (select 1 from receipts r where r.num = d.num)
-      and not exists (select 1 from paid_education_receipts r where r.num = d.num)
-      and not exists (select 1 from transport_services_receipts r where r.number = d.num);
+    where d.user_id = who and d.moment > clock_timestamp() - interval '1 day' and d.person is null;
 $$;
 
 create function unused_bill_draws(who integer) returns bigint
 language sql stable set search_path = public, pg_temp as $$
     select count(*) from drawn_bill_numbers d
-    where d.user_id = who and d.moment > clock_timestamp() - interval '1 day'
-      and not exists (select 1 from ph_person p where p.bill_num = d.num);
+    where d.user_id = who and d.moment > clock_timestamp() - interval '1 day' and d.person is null;
 $$;
 
 -- A draw: the right and the bound checked here first (a draw refused costs no
@@ -141,7 +144,8 @@ $$;
 -- counter for the draws, and the change stands exactly when that transaction
 -- does, so that a COMMIT whose answer is lost is asked about as any other. (A
 -- client that has the check run early, SET CONSTRAINTS, changes the counter
--- then; the server's own entry in the journal names it all the same.)
+-- then; the server's own entry in the journal names it all the same.) The
+-- entry names the user who asked, whoever is logged in at the commit.
 create function set_receipt_number_start(new_start integer, shown integer) returns boolean
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
@@ -155,7 +159,7 @@ begin
     if not exists (select 1 from receipt_num n where n.num = shown) then
         return false;
     end if;
-    insert into receipt_number_starts (new_start, shown) values (new_start, shown);
+    insert into receipt_number_starts (new_start, shown, asker) values (new_start, shown, row_writer());
     return true;
 end;
 $$;
@@ -186,7 +190,7 @@ language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     if not server_step(format('select public.receipt_number_start_set(%s, %s, %s)::text',
                               coalesce(new.new_start::text, 'null'), coalesce(new.shown::text, 'null'),
-                              coalesce(row_writer()::text, 'null')))::boolean then
+                              coalesce(new.asker::text, 'null')))::boolean then
         raise exception using errcode = 'serialization_failure',
               message = 'Номер следующей квитанции изменён на другом рабочем месте: ничего не сохранено';
     end if;
@@ -397,33 +401,65 @@ $$;
 
 -- Journal texts. A person reads as its row, "(<id>,…)"; payments and stays
 -- carry their person as ",<person id>(<full name>)" right after their own id,
--- which is what the audit-trail export looks for.
+-- which is what the audit-trail export looks for. A value longer than the
+-- program ever writes (1000 characters) is cut in the text with a mark, so
+-- that one long value neither crowds out the rest of the entry nor makes it
+-- too long.
+
+-- A text of a journal entry of the server's own cut to at most `most`
+-- characters, the cut marked with how long it was: the server never refuses
+-- its own entry (and with it the change it journals) for its length
+-- (audit_stamp, 75_rights.sql).
+create function journal_shortened(value text, most integer) returns text
+language sql immutable as $$
+    select case when char_length(value) <= most then value
+                else left(value, most - char_length(m.mark)) || m.mark end
+    from (select format('… [сокращено, было %s знаков]', char_length(value)) as mark) m;
+$$;
+
+create function journal_value(value text) returns text
+language sql immutable as $$
+    select public.journal_shortened(value, 1000);
+$$;
+
+-- A row's text with each long text value cut; a short row as it is.
+create function journal_row(r anyelement) returns text
+language sql stable as $$
+    select case when char_length(r::text) <= 1000 then r::text
+                else jsonb_populate_record(r, (
+                         select jsonb_object_agg(f.key, case when jsonb_typeof(f.value) = 'string'
+                                                             then to_jsonb(public.journal_value(f.value #>> '{}'))
+                                                             else f.value end)
+                         from jsonb_each(to_jsonb(r)) f))::text end;
+$$;
+
 create function audit_text(p ph_person) returns text
 language sql stable as $$
-    select p::text;
+    select public.journal_row(p);
 $$;
 
 create function audit_text(p payments) returns text
 language sql stable as $$
-    select format('(%s,%s(%s),%s,%s,%s,%s,%s)', p.id, p.whom, person_full_name(p.whom),
+    select format('(%s,%s(%s),%s,%s,%s,%s,%s)', p.id, p.whom, journal_value(person_full_name(p.whom)),
                   p.summ, p.pay_date, p.pay_type, p.cassir, p.payer);
 $$;
 
 create function audit_text(a accommodation) returns text
 language sql stable as $$
-    select format('(%s,%s(%s),%s,%s,%s,%s,%s,%s)', a.id, a.whom, person_full_name(a.whom),
+    select format('(%s,%s(%s),%s,%s,%s,%s,%s,%s)', a.id, a.whom, journal_value(person_full_name(a.whom)),
                   a.room, a.dat_in, a.dat_out, a.rate, a.adm, a.summ);
 $$;
 
 -- A right names its user and node: "(<id>,<user id>(<name>),<node>,<read>,<write>)".
 create function audit_text(p permissions) returns text
 language sql stable as $$
-    select format('(%s,%s(%s),%s,%s,%s)', p.id, p.usr, (select u.fio from public.users u where u.id = p.usr),
+    select format('(%s,%s(%s),%s,%s,%s)', p.id, p.usr,
+                  journal_value((select u.fio from public.users u where u.id = p.usr)),
                   (select n.node from public.permission_nodes n where n.id = p.node), p.rd, p.wr);
 $$;
 
 -- Any other journalled row (a person's side rows, receipts) reads as its row.
 create function audit_text(r anyelement) returns text
 language sql stable as $$
-    select r::text;
+    select public.journal_row(r);
 $$;

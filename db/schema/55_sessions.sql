@@ -52,6 +52,14 @@ language sql stable as $$
                         and r.spared is distinct from t.digest);
 $$;
 
+-- Whether the token holds under the user's password as it is (p, none when
+-- the user has none): the one it was issued under, or the one its own session
+-- stored since. The reserved user 0 has none.
+create function password_kept(t public.login_tokens, p public.user_passwords) returns boolean
+language sql immutable as $$
+    select t.user_id = 0 or coalesce(p.password_mark = t.password_mark or p.kept_token = t.digest, false);
+$$;
+
 -- How long a session lasts: a working day from its login at most, and while no
 -- connection of it is alive, two hours from its last use (a login, a connection
 -- opened again, a write); and no longer than until it is ended.
@@ -59,6 +67,7 @@ create function session_ended(t login_tokens) returns boolean
 language sql set search_path = public, pg_temp as $$
     select t.issued < clock_timestamp() - interval '12 hours'
            or session_revoked(t)
+           or not password_kept(t, (select p from user_passwords p where p.user_id = t.user_id))
            or (t.used < clock_timestamp() - interval '2 hours'
                and not exists (select 1 from session_backends b
                                where b.token = t.digest and b.pid <> pg_backend_pid()
@@ -78,7 +87,8 @@ $$;
 -- leaves the user without a password. Refuses a password another user holds:
 -- the login knows users by their password alone. Every other session of the
 -- user ends with the old password: its token restores nobody and its
--- connections lose the user (the session that makes the change goes on).
+-- connections lose the user (the session that makes the change goes on, its
+-- token kept with the new password).
 create function store_password(target integer, password text) returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
@@ -96,9 +106,10 @@ begin
         raise exception using errcode = 'unique_violation',
                               message = 'Этот пароль уже используется, введите другой!';
     end if;
-    insert into user_passwords (user_id, hash, digest)
-    values (target, crypt(password, gen_salt('bf', 10)), keyed)
-    on conflict (user_id) do update set hash = excluded.hash, digest = excluded.digest;
+    insert into user_passwords (user_id, hash, digest, kept_token)
+    values (target, crypt(password, gen_salt('bf', 10)), keyed, session_token())
+    on conflict (user_id) do update set hash = excluded.hash, digest = excluded.digest,
+                                        kept_token = excluded.kept_token;
     update users set pass = '***' where id = target;
     perform end_sessions_of(target);
 end;
@@ -114,14 +125,15 @@ $$;
 
 -- The user of this connection, as the last login or restored session on it
 -- recorded; NULL when nobody is logged in here, when the session is older than
--- a working day (by the clock, not by when a transaction began), or when its
--- user's sessions were ended.
+-- a working day (by the clock, not by when a transaction began), when its
+-- user's sessions were ended, or when the password it was issued under changed.
 create function logged_user_id() returns integer
 language sql stable security definer set search_path = public, pg_temp as $$
     select b.user_id from session_backends b join login_tokens t on t.digest = b.token
+    left join user_passwords p on p.user_id = t.user_id
     where b.pid = pg_backend_pid() and b.nonce = current_setting('divivored.session', true)
       and t.issued >= clock_timestamp() - interval '12 hours'
-      and not session_revoked(t);
+      and not session_revoked(t) and password_kept(t, p);
 $$;
 
 -- A change is checked against the rights and sessions as they stand now: in a
@@ -134,6 +146,21 @@ begin
     if current_setting('transaction_isolation') <> 'read committed' and not superuser_session() then
         raise exception using errcode = 'insufficient_privilege',
                               message = 'Изменения сохраняются только в транзакциях с уровнем изоляции read committed';
+    end if;
+end;
+$$;
+
+-- Who is logged in (the login, the re-check, a session's resumption and end)
+-- is decided on what is committed now: a transaction that reads as it was when
+-- it began (repeatable read, serializable, an imported snapshot) would find a
+-- password or a session that has changed since. In read committed each
+-- statement of these procedures reads anew.
+create function require_latest_state() returns void
+language plpgsql stable set search_path = public, pg_temp as $$
+begin
+    if current_setting('transaction_isolation') <> 'read committed' then
+        raise exception using errcode = 'insufficient_privilege',
+              message = 'Вход в систему и сеанс проверяются только в транзакциях с уровнем изоляции read committed';
     end if;
 end;
 $$;
@@ -243,16 +270,18 @@ begin
 end;
 $$;
 
--- Issues a token for the user and logs this connection in with it. The session
--- this connection had before ends with all its connections, and so do sessions
--- that have run out. The clean-up passes over rows another connection holds.
-create function start_session(target integer) returns text
+-- Issues a token for the user and logs this connection in with it. The token
+-- holds while the password it was issued under does: the mark of the hash the
+-- login checked (of the user's current one when none is given). The session
+-- this connection had before ends with all its connections.
+create function start_session(target integer, password_mark bytea default null) returns text
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     token text := encode(gen_random_bytes(32), 'hex');
+    mark bytea := coalesce(password_mark, (select p.password_mark from user_passwords p where p.user_id = target));
 begin
     perform close_session();
-    insert into login_tokens (digest, user_id) values (digest(token, 'sha256'), target);
+    insert into login_tokens (digest, user_id, password_mark) values (digest(token, 'sha256'), target, mark);
     perform bind_session(digest(token, 'sha256'), target);
     return token;
 end;
@@ -462,18 +491,18 @@ $$;
 -- hash confirms the digest's candidate; a password nobody holds costs the same
 -- bcrypt work. The loading scripts and the tests' fixtures (writes_as_given)
 -- store users without being counted.
-create function checked_password_holder(password text, purpose text, except_user integer default null)
-returns integer
+-- With the holder, the mark of the hash it was checked against (start_session).
+create function checked_password(password text, purpose text, except_user integer default null,
+                                 out holder integer, out mark bytea)
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     opened jsonb;
-    holder integer;
     stored text;
     failed boolean;
     counted boolean := not (purpose = 'uniqueness' and writes_as_given());
 begin
     if coalesce(password, '') = '' then
-        return null;
+        return;
     end if;
     if counted then
         opened := server_step(format('select to_jsonb(o)::text from public.password_check_opened(%s, %L, %s) o',
@@ -495,8 +524,19 @@ begin
                                             failed or purpose = 'uniqueness', (opened ->> 'mine')::bigint + 1,
                                             (opened ->> 'everyone')::bigint + 1));
     end if;
-    return case when failed then null else holder end;
+    if failed then
+        holder := null;
+    else
+        -- As user_passwords.password_mark has it.
+        mark := sha256(stored::bytea);
+    end if;
 end;
+$$;
+
+create function checked_password_holder(password text, purpose text, except_user integer default null)
+returns integer
+language sql security definer set search_path = public, pg_temp as $$
+    select c.holder from checked_password(password, purpose, except_user) c;
 $$;
 
 -- The login: the one user other than the reserved user 0 whose password this
@@ -504,10 +544,14 @@ $$;
 -- it, and then this connection keeps the user it had.
 create procedure login(password text, inout user_id integer default null, inout token text default null)
 language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    checked record;
 begin
+    perform require_latest_state();
     perform require_no_open_statement();
-    user_id := checked_password_holder(password, 'login');
-    token := case when user_id is not null then start_session(user_id) end;
+    select c.holder, c.mark into checked from checked_password(password, 'login') c;
+    user_id := checked.holder;
+    token := case when user_id is not null then start_session(user_id, checked.mark) end;
 end;
 $$;
 
@@ -532,6 +576,7 @@ $$;
 create procedure resume_session(token text, inout user_id integer default null)
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
+    perform require_latest_state();
     perform require_no_open_statement();
     select t.user_id into resume_session.user_id from login_tokens t
     where t.digest = digest(resume_session.token, 'sha256') and not session_ended(t);
@@ -548,6 +593,7 @@ $$;
 create procedure end_session()
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
+    perform require_latest_state();
     perform require_no_open_statement();
     perform close_session();
 end;
@@ -557,8 +603,10 @@ $$;
 create procedure verify_password(password text, inout ok boolean default null)
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
-    me integer := logged_user_id();
+    me integer;
 begin
+    perform require_latest_state();
+    me := logged_user_id();
     ok := me is not null and checked_password_holder(password, 'recheck') is not distinct from me;
     if ok then
         perform note_session_use();

@@ -204,7 +204,10 @@ create trigger user_org_mappings_audit_update
     for each row when (old.* is distinct from new.*) execute function audit_row_change();
 
 -- The receipt numbering dialog's change of the counter is made as its
--- transaction commits (set_receipt_number_start, 50_functions.sql).
+-- transaction commits (set_receipt_number_start, 50_functions.sql), and
+-- journalled under the user of the statement that asked for it (asker), not
+-- whoever the session's user is at the commit.
+alter table receipt_number_starts add column asker integer;
 create constraint trigger receipt_number_starts_applied
     after insert on receipt_number_starts deferrable initially deferred
     for each row execute function receipt_number_start_applied();

@@ -173,16 +173,22 @@ $$;
 -- nor name another author, nor number them; the moment is the institution's
 -- zone. The server's own entries (its triggers', and its functions' such as the
 -- failed logins, with nobody logged in) stand under any location. No entry is
--- longer than journal_entry_limit(): the change that would need one fails. A
--- superuser's connection where nobody logged in (the scripts that load the demo
--- and generated data) writes entries as given.
+-- longer than journal_entry_limit(): a client's longer entry fails, the
+-- server's own is cut with a mark. A superuser's connection where nobody logged
+-- in (the scripts that load the demo and generated data) writes entries as given.
 create function audit_stamp() returns trigger
 language plpgsql set search_path = public, pg_temp as $$
 declare
     author integer := logged_user_id();
     guard text[];
+    -- An entry a client writes itself, not one of the server's triggers or functions.
+    client boolean := pg_trigger_depth() = 1
+                      and not (select r.rolsuper from pg_catalog.pg_roles r where r.rolname = current_user);
 begin
-    if char_length(new.what) > journal_entry_limit() or char_length(new.wher) > 200 then
+    if not client then
+        new.what := journal_shortened(new.what, journal_entry_limit());
+        new.wher := journal_shortened(new.wher, 200);
+    elsif char_length(new.what) > journal_entry_limit() or char_length(new.wher) > 200 then
         raise exception using errcode = 'program_limit_exceeded',
             message = format('Изменение не сохранено: его запись в журнале заняла бы %s знаков, а допустимо '
                              'не больше %s. Сократите длинный текст (например, примечание) и сохраните снова.',
@@ -197,8 +203,7 @@ begin
                               message = 'Номер записи журнала назначает сервер';
     end if;
     -- An entry from a trigger of the server's, or from one of its functions.
-    if pg_trigger_depth() = 1
-       and not (select r.rolsuper from pg_catalog.pg_roles r where r.rolname = current_user) then
+    if client then
         if author is null then
             raise exception using errcode = 'insufficient_privilege',
                                   message = 'Вход в систему не выполнен: журнал пишется только от имени пользователя';

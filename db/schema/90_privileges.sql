@@ -47,10 +47,10 @@ revoke execute on function lo_creat(integer), lo_create(oid), lo_from_bytea(oid,
 -- alone; above all the server's own connection (server_step), which runs what
 -- it is given as the checks' role.
 revoke execute on function password_digest(text), store_password(integer, text), bind_session(bytea, integer),
-    unbind_session(), close_session(), start_session(integer), sweep_sessions(), init_permissions_for_user(integer),
+    unbind_session(), close_session(), start_session(integer, bytea), sweep_sessions(), init_permissions_for_user(integer),
     end_sessions_of(integer), note_session_use(), session_token(), journal_failed_check(text, integer, bigint, bigint),
     open_server_link(), close_server_link(), server_step(text), backend_alive(integer, timestamptz),
-    checked_password_holder(text, text, integer), password_check_opened(integer, text, integer),
+    checked_password(text, text, integer), checked_password_holder(text, text, integer), password_check_opened(integer, text, integer),
     next_receipt_number(), receipt_number_drawn(integer, bytea, boolean), bill_number_drawn(integer, bytea, boolean),
     receipt_number_start_set(integer, integer, integer), drawn_number(text, bigint, text),
     refresh_person_figures(integer[]), refresh_person_links(integer[]), refresh_rate_terms(integer[]),
