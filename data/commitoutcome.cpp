@@ -1,6 +1,7 @@
 #include "data/commitoutcome.h"
 
 #include "data/sqldriver.h"
+#include "data/writekey.h"
 #include "platform/messages.h"
 
 #include <QAtomicInt>
@@ -8,6 +9,8 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QVariant>
+
+#include <libpq-fe.h>
 
 #include <optional>
 
@@ -56,6 +59,43 @@ QString status(const Asked &asked)
     return query.value(0).toString();
 }
 
+// Whether the server process of the lost connection still has a transaction:
+// its COMMIT may still be under way. Asked before the key, so that a
+// transaction found ended has its last word in what the key's question reads.
+bool stillDeciding(int process)
+{
+    if (process == 0)
+        return false;
+    QSqlQuery query(SQLDriver::getDB());
+    return SQLDriver::runOn(SQLDriver::currentDB(), [&query, process] {
+               return query.exec(QStringLiteral("select exists (select 1 from pg_stat_activity where pid = %1 "
+                                                "and backend_xid is not null)")
+                                     .arg(process));
+           })
+        && query.next() && query.value(0).toBool();
+}
+
+// Asked by the key: stored is stored, whenever asked; not stored is final once
+// the lost connection's server process holds no transaction any more.
+CommitOutcome::State askByKey(const WriteKey &key, int process)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const bool deciding = stillDeciding(process);
+        const std::optional<CommitOutcome::Stored> answer = CommitOutcome::stored(key);
+        if (!answer)
+            return CommitOutcome::State::Unknown;
+        if (answer->stored)
+            return CommitOutcome::State::Committed;
+        if (!deciding)
+            return CommitOutcome::State::RolledBack;
+        if (waited.elapsed() >= CommitOutcome::settleMilliseconds)
+            return CommitOutcome::State::Unknown;
+        QThread::msleep(pollMilliseconds);
+    }
+}
+
 CommitOutcome::State ask(const Asked &asked)
 {
     QElapsedTimer waited;
@@ -97,6 +137,45 @@ CommitOutcome::State CommitOutcome::commit(QSqlDatabase &connection, QSqlError &
     return state;
 }
 
+CommitOutcome::State CommitOutcome::commit(const WriteKey &key, QSqlError &error)
+{
+    return commit(SQLDriver::currentDB(), key, error);
+}
+
+CommitOutcome::State CommitOutcome::commit(QSqlDatabase &connection, const WriteKey &key, QSqlError &error)
+{
+    // Known to the client library without a word to the server.
+    const PGconn *handle = SQLDriver::handle(connection);
+    const int process = handle ? PQbackendPID(handle) : 0;
+    if (SQLDriver::commitTransaction(connection))
+        return State::Committed;
+    error = connection.lastError();
+    if (connection.isOpen())
+        return State::RolledBack;
+    return askByKey(key, process);
+}
+
+std::optional<CommitOutcome::Stored> CommitOutcome::stored(const WriteKey &key)
+{
+    QSqlQuery query(SQLDriver::getDB());
+    // Not prepared, as the id's question; the key is the workstation's own uuid.
+    if (!SQLDriver::runOn(SQLDriver::currentDB(), [&query, &key] {
+            return query.exec(QStringLiteral("select stored, result from write_stored('%1')").arg(key.text()));
+        })
+        || !query.next())
+        return std::nullopt;
+    Stored answer;
+    answer.stored = query.value(0).toBool();
+    if (!query.isNull(1))
+        answer.result = query.value(1).toInt();
+    return answer;
+}
+
+void CommitOutcome::countUnknown()
+{
+    unknownCommits.ref();
+}
+
 int CommitOutcome::unknownSoFar()
 {
     return unknownCommits.loadRelaxed();
@@ -108,4 +187,12 @@ void CommitOutcome::reportUnknown()
                        QStringLiteral("Связь с сервером прервалась во время записи, и узнать, сохранены ли "
                                       "изменения, не удалось. Когда связь восстановится, проверьте данные, "
                                       "прежде чем вводить их снова."));
+}
+
+void CommitOutcome::reportUnknownKept()
+{
+    Messages::critical(nullptr, QStringLiteral("Нет связи с сервером"),
+                       QStringLiteral("Связь с сервером прервалась во время записи, и узнать, сохранена ли она, "
+                                      "пока не удалось. Введённое осталось на месте: когда связь восстановится, "
+                                      "повторите то же действие — сохранённое второй раз не сохранится."));
 }

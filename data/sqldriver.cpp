@@ -24,6 +24,7 @@ QMap<QString, QString> SQLDriver::sessionSettings;
 QString SQLDriver::sessionToken;
 QSet<QString> SQLDriver::transactions;
 QSet<QString> SQLDriver::established;
+QMap<QString, std::function<void()>> SQLDriver::afterTransactions;
 QMap<QString, QString> SQLDriver::refusals;
 QMutex SQLDriver::mutex;
 
@@ -261,6 +262,7 @@ void SQLDriver::forget(const QSqlDatabase &connection)
     QMutexLocker locker(&mutex);
     established.remove(connection.connectionName());
     transactions.remove(connection.connectionName());
+    afterTransactions.remove(connection.connectionName());
 }
 
 void SQLDriver::setThreadConnection(QSqlDatabase *connection)
@@ -388,13 +390,42 @@ bool SQLDriver::beginTransaction(QSqlDatabase &connection)
 bool SQLDriver::commitTransaction(QSqlDatabase &connection)
 {
     setTransactionOpen(connection, false);
-    return runOn(connection, [&connection] { return connection.commit(); });
+    const bool committed = runOn(connection, [&connection] { return connection.commit(); });
+    runAfterTransaction(connection);
+    return committed;
 }
 
 bool SQLDriver::rollbackTransaction(QSqlDatabase &connection)
 {
     setTransactionOpen(connection, false);
-    return runOn(connection, [&connection] { return connection.rollback(); });
+    const bool undone = runOn(connection, [&connection] { return connection.rollback(); });
+    runAfterTransaction(connection);
+    return undone;
+}
+
+void SQLDriver::afterTransaction(const std::function<void()> &call)
+{
+    {
+        QMutexLocker locker(&mutex);
+        const QString name = currentDB().connectionName();
+        if (transactions.contains(name)) {
+            if (!afterTransactions.contains(name))
+                afterTransactions.insert(name, call);
+            return;
+        }
+    }
+    call();
+}
+
+void SQLDriver::runAfterTransaction(const QSqlDatabase &connection)
+{
+    std::function<void()> call;
+    {
+        QMutexLocker locker(&mutex);
+        call = afterTransactions.take(connection.connectionName());
+    }
+    if (call)
+        call();
 }
 
 bool SQLDriver::inTransaction()

@@ -24,6 +24,25 @@ void reportFailure(const QSqlError &error, const QString &step)
 
 Transaction::Transaction()
 {
+    begin();
+}
+
+Transaction::Transaction(const WriteKey &key, KeyKept kept)
+    : key(key)
+    , keyKept(kept)
+{
+    begin();
+    if (open)
+        claim();
+}
+
+Transaction::~Transaction()
+{
+    rollback();
+}
+
+void Transaction::begin()
+{
     if (SQLDriver::inTransaction()) {
         reportFailure(QStringLiteral("транзакция уже открыта"), QString(), QStringLiteral("begin"));
         return;
@@ -38,22 +57,66 @@ Transaction::Transaction()
         ConnectionFailure::report();
 }
 
-Transaction::~Transaction()
+// The key's first claim goes on; a stored write's key ends the transaction here.
+// A claim that failed has had its box, the transaction rolled back before it.
+void Transaction::claim()
 {
-    if (open)
+    SafeSqlQuery query;
+    if (!query.safeExec(QStringLiteral("select claim_write_key('%1')").arg(key->text())) || !query.next()) {
+        rollback();
+        return;
+    }
+    if (query.value(0).toBool())
+        return;
+    rollback();
+    stored = true;
+    if (const std::optional<CommitOutcome::Stored> answer = CommitOutcome::stored(*key))
+        result = answer->result;
+}
+
+bool Transaction::isOpen() const
+{
+    // A failed statement's box ended it first.
+    return open && SQLDriver::inTransaction();
+}
+
+void Transaction::rollback()
+{
+    if (isOpen())
         SQLDriver::rollbackTransaction();
+    open = false;
+}
+
+bool Transaction::settle(int made)
+{
+    if (!key || !isOpen())
+        return false;
+    SafeSqlQuery query;
+    if (!query.safeExec(QStringLiteral("select settle_write_key('%1', %2)").arg(key->text()).arg(made)))
+        return false;
+    result = made;
+    return true;
 }
 
 bool Transaction::commit()
 {
-    if (!open)
+    if (!isOpen()) {
+        open = false;
         return false;
+    }
     open = false;
     QSqlError error;
-    switch (CommitOutcome::commit(error)) {
+    const CommitOutcome::State state = key ? CommitOutcome::commit(*key, error) : CommitOutcome::commit(error);
+    switch (state) {
     case CommitOutcome::State::Committed:
         return true;
     case CommitOutcome::State::Unknown:
+        if (key && keyKept == KeyKept::ByCaller) {
+            CommitOutcome::reportUnknownKept();
+            return false;
+        }
+        if (key)
+            CommitOutcome::countUnknown();
         CommitOutcome::reportUnknown();
         return false;
     case CommitOutcome::State::RolledBack:
