@@ -17,6 +17,16 @@
 namespace {
 constexpr int pollMilliseconds = 100;
 
+const QString lostCode = QStringLiteral("lost-unstored");
+
+// A COMMIT whose connection was lost, and that the server says it did not store.
+QSqlError lostError()
+{
+    return QSqlError(QString(), QStringLiteral("связь с сервером прервалась во время записи, и сервер "
+                                                         "её не сохранил"),
+                     QSqlError::ConnectionError, lostCode);
+}
+
 QAtomicInt unknownCommits;
 
 // The open transaction as the server knows it: its id, and the server's last
@@ -129,11 +139,14 @@ CommitOutcome::State CommitOutcome::commit(QSqlDatabase &connection, QSqlError &
     if (SQLDriver::commitTransaction(connection))
         return State::Committed;
     error = connection.lastError();
-    if (!asked || connection.isOpen())
+    if (connection.isOpen())
         return State::RolledBack;
-    const State state = ask(*asked);
+    // No id: the connection was lost before the COMMIT went out.
+    const State state = asked ? ask(*asked) : State::RolledBack;
     if (state == State::Unknown)
         unknownCommits.ref();
+    if (state == State::RolledBack)
+        error = lostError();
     return state;
 }
 
@@ -152,7 +165,10 @@ CommitOutcome::State CommitOutcome::commit(QSqlDatabase &connection, const Write
     error = connection.lastError();
     if (connection.isOpen())
         return State::RolledBack;
-    return askByKey(key, process);
+    const State state = askByKey(key, process);
+    if (state == State::RolledBack)
+        error = lostError();
+    return state;
 }
 
 std::optional<CommitOutcome::Stored> CommitOutcome::stored(const WriteKey &key)
@@ -169,6 +185,18 @@ std::optional<CommitOutcome::Stored> CommitOutcome::stored(const WriteKey &key)
     if (!query.isNull(1))
         answer.result = query.value(1).toInt();
     return answer;
+}
+
+bool CommitOutcome::lostUnstored(const QSqlError &error)
+{
+    return error.nativeErrorCode() == lostCode;
+}
+
+void CommitOutcome::reportLostUnstored()
+{
+    Messages::critical(nullptr, QStringLiteral("Ошибка"),
+                       QStringLiteral("Связь с сервером прервалась во время записи, и сервер её не сохранил. "
+                                      "Ничего не сохранено: повторите то же действие."));
 }
 
 void CommitOutcome::countUnknown()

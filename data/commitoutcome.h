@@ -49,6 +49,11 @@ public:
     };
     static std::optional<Stored> stored(const WriteKey &key);
 
+    // Whether a RolledBack commit's error is a lost connection after which the
+    // server said it stored nothing: told in words of its own, never the driver's.
+    static bool lostUnstored(const QSqlError &error);
+    static void reportLostUnstored();
+
     // Tells the user that nobody can say whether the changes were stored.
     static void reportUnknown();
     // The same for a write whose key its window keeps: the same action tried

@@ -122,6 +122,9 @@ bool Transaction::commit()
     case CommitOutcome::State::RolledBack:
         break;
     }
-    reportFailure(error, QStringLiteral("commit"));
+    if (CommitOutcome::lostUnstored(error))
+        CommitOutcome::reportLostUnstored();
+    else
+        reportFailure(error, QStringLiteral("commit"));
     return false;
 }

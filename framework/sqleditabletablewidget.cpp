@@ -3,6 +3,7 @@
 #include "data/audit.h"
 #include "data/safesqlquery.h"
 #include "data/sqltables.h"
+#include "framework/modelselection.h"
 #include "framework/sqlfetch.h"
 #include "framework/tableprint.h"
 #include "login/accessmanager.h"
@@ -237,6 +238,6 @@ void SqlEditableTableWidget::setWriteActionsEnabled(bool enabled)
 // Every row now: the search and the print see only the rows fetched.
 void SqlEditableTableWidget::reload()
 {
-    if (model->select())
+    if (ModelSelection::run(*model, [this] { return model->select(); }))
         SqlFetch::all(*model);
 }

@@ -2,6 +2,7 @@
 
 #include "data/sqltables.h"
 #include "framework/idfilterproxy.h"
+#include "framework/modelselection.h"
 #include "framework/sqlfetch.h"
 
 #include <QSqlRelationalTableModel>
@@ -96,6 +97,6 @@ void SqlExtendedSelector::replaceModel(QSqlRelationalTableModel *newModel)
 
 void SqlExtendedSelector::reload()
 {
-    if (model->select())
+    if (ModelSelection::run(*model, [this] { return model->select(); }))
         SqlFetch::all(*model);
 }

@@ -455,11 +455,16 @@ QString Persons::infoStatement()
     return QStringLiteral("select * from info_view where org_id is null or org_id = :id");
 }
 
-QList<PersonInfoEntry> Persons::getInfo(const OrganizationInfo &org) const
+std::optional<QList<PersonInfoEntry>> Persons::getInfo(const OrganizationInfo &org) const
 {
-    return selectRows<PersonInfoEntry>(
-        infoStatement(), orgBinding(org), [this](QSqlQuery &query) { return infoEntryFromQuery(query, 0); },
-        Scan::ForwardOnly);
+    SafeSqlQuery query;
+    query.setForwardOnly(true);
+    if (!execute(query, infoStatement(), orgBinding(org)))
+        return std::nullopt;
+    QList<PersonInfoEntry> entries;
+    while (query.next())
+        entries.append(infoEntryFromQuery(query, 0));
+    return entries;
 }
 
 bool Persons::assignBillNumber(Person &person) const

@@ -42,7 +42,8 @@ public:
     QList<PersonViewEntry> fetchView(const OrganizationInfo &org) const;
     QList<PersonViewEntry> fetchView(QDate date, const OrganizationInfo &org) const;
     QList<PersonViewEntry> fetchView(int year, const OrganizationInfo &org) const;
-    QList<PersonInfoEntry> getInfo(const OrganizationInfo &org) const;
+    // None when the read failed (its box has said why).
+    std::optional<QList<PersonInfoEntry>> getInfo(const OrganizationInfo &org) const;
 
     // Draws a bill number into the person; it is stored by the person's next write.
     bool assignBillNumber(Person &person) const;

@@ -1,5 +1,7 @@
 #include "reports/export1ctablemodel.h"
 
+#include "framework/modelselection.h"
+
 #include <QDate>
 
 namespace {
@@ -101,7 +103,7 @@ bool Export1CTableModel::select()
     checkedStreams.clear();
     checkedCount = 0;
     emit selectionChanged(false);
-    return QSqlRelationalTableModel::select();
+    return ModelSelection::run(*this, [this] { return QSqlRelationalTableModel::select(); });
 }
 
 QString Export1CTableModel::streamName(int row) const
