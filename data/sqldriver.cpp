@@ -118,8 +118,10 @@ bool closedMeanwhile(PGconn *connection)
     if (!connection || PQstatus(connection) != CONNECTION_OK || PQtransactionStatus(connection) == PQTRANS_ACTIVE)
         return false;
     pollfd socket{PQsocket(connection), POLLIN, 0};
-    // The server's last words, then the end of the connection.
-    for (int reads = 0; reads < 2 && poll(&socket, 1, 0) == 1; ++reads) {
+    // The server's last words, then the end of the connection, which may come
+    // a moment after them: waited for only once words came unasked.
+    constexpr int endAfterWordsMilliseconds = 200;
+    for (int reads = 0; reads < 2 && poll(&socket, 1, reads == 0 ? 0 : endAfterWordsMilliseconds) == 1; ++reads) {
         if (!PQconsumeInput(connection))
             break;
         PQisBusy(connection);

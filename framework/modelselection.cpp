@@ -19,3 +19,9 @@ bool ModelSelection::run(const QSqlQueryModel &model, const std::function<bool()
     SafeSqlQuery::reportFailure(error.text(), error.nativeErrorCode(), model.query().lastQuery(), {});
     return false;
 }
+
+void ModelSelection::setTable(QSqlTableModel &model, const QString &table)
+{
+    SQLDriver::getDB();
+    model.setTable(table);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlQueryModel>
+#include <QSqlTableModel>
 
 #include <functional>
 
@@ -17,4 +18,7 @@ public:
     // Runs `select` (the model's own, or its base's from an override); false
     // when it failed, after the box.
     static bool run(const QSqlQueryModel &model, const std::function<bool()> &select);
+    // Gives the model its table, whose columns are read from the server then:
+    // on the connection opened again first as well.
+    static void setTable(QSqlTableModel &model, const QString &table);
 };

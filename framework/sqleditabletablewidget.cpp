@@ -23,7 +23,7 @@ SqlEditableTableWidget::SqlEditableTableWidget(QWidget *parent, const QString &t
     // Only a table of the list reaches the driver; any other name, a quote
     // included, leaves the model without a table, as "default" does.
     if (SqlTables::isTable(tableName)) {
-        model->setTable(tableName);
+        ModelSelection::setTable(*model, tableName);
         reload();
     }
     model->setEditStrategy(QSqlTableModel::OnManualSubmit);

@@ -16,7 +16,7 @@ int stored(PayType::Column column)
 FullPayTypeTable::FullPayTypeTable(QObject *parent)
     : QSqlRelationalTableModel(parent)
 {
-    setTable(QStringLiteral("pay_type"));
+    ModelSelection::setTable(*this, QStringLiteral("pay_type"));
 }
 
 QString FullPayTypeTable::typeText(int type)

@@ -14,7 +14,7 @@ SqlExtendedSelector::SqlExtendedSelector(QWidget *parent, const QString &tableNa
 {
     ui.setupUi(this);
     if (SqlTables::isTable(tableName))
-        model->setTable(tableName);
+        ModelSelection::setTable(*model, tableName);
 
     proxy.setSourceModel(model);
     ui.tableView->setModel(&proxy);

@@ -28,7 +28,7 @@ const ColumnTable &Export1CTableModel::columns()
 Export1CTableModel::Export1CTableModel(QObject *parent)
     : QSqlRelationalTableModel(parent)
 {
-    setTable(columns().table());
+    ModelSelection::setTable(*this, columns().table());
 }
 
 int Export1CTableModel::columnCount(const QModelIndex &) const
