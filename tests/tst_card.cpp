@@ -157,7 +157,7 @@ private slots:
     void stayDialogRefusesOk();
     void setPersonFillsFields();
     void printRequestOfUnwrittenCard();
-    void infoAnnouncesZeroAfterFailure();
+    void infoAnnouncesNoCountAfterFailure();
     void stayEditThenAdd();
     void panelWriteKeepsStoredNameParts_data();
     void panelWriteKeepsStoredNameParts();
@@ -1339,15 +1339,17 @@ void TestCard::printRequestOfUnwrittenCard()
     QVERIFY(requested.last() > 0);
 }
 
-void TestCard::infoAnnouncesZeroAfterFailure()
+// A failed read announces no count: how many entries there are is not known.
+void TestCard::infoAnnouncesNoCountAfterFailure()
 {
     InfoWidget window;
     QSignalSpy spy(&window, &InfoWidget::infoEntriesAmountChanged);
+    QSignalSpy unread(&window, &InfoWidget::infoEntriesUnread);
     QVERIFY(TestDatabase::runAsOwner("alter view info_view rename to info_view_gone"));
     window.select();
     QVERIFY(TestDatabase::runAsOwner("alter view info_view_gone rename to info_view"));
-    QCOMPARE(spy.count(), 1);
-    QCOMPARE(spy.last().at(0).toInt(), 0);
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(unread.count(), 1);
     QCOMPARE(window.findChild<QTableView *>()->model()->rowCount(), 0);
     QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
 }
