@@ -77,6 +77,7 @@ PersonRegistrationCardWindow::~PersonRegistrationCardWindow() = default;
 void PersonRegistrationCardWindow::clear()
 {
     key.renew();
+    panelsStale = false;
     person = Person();
     setWindowTitle(QStringLiteral("Регистрационная карта"));
     for (CardPanel *panel : qAsConst(panels))
@@ -95,6 +96,7 @@ void PersonRegistrationCardWindow::setPerson(const Person &value)
     if (value.getId() != person.getId() && value.getId() > 0)
         key.renew();
     person = value;
+    panelsStale = false;
     setWindowTitle(person.getFio());
     for (CardPanel *panel : qAsConst(panels))
         panel->setPerson(value);
@@ -154,12 +156,22 @@ bool PersonRegistrationCardWindow::write()
 // here: the next step that needs it says why.
 void PersonRegistrationCardWindow::rereadPanels()
 {
-    if (person.getId() <= 0 || !SQLDriver::getDB().isOpen())
+    if (person.getId() <= 0)
+        return;
+    panelsStale = !SQLDriver::getDB().isOpen();
+    if (panelsStale)
         return;
     for (CardPanel *panel : qAsConst(panels)) {
         if (panel != ui->personalInfoWidget)
             panel->refresh();
     }
+}
+
+bool PersonRegistrationCardWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && panelsStale)
+        QTimer::singleShot(0, this, &PersonRegistrationCardWindow::rereadPanels);
+    return QMainWindow::event(event);
 }
 
 void PersonRegistrationCardWindow::setWritePossible(bool value)

@@ -48,6 +48,12 @@ private:
     // when it answers; the personal form keeps its input.
     void rereadPanels();
 
+protected:
+    // A card whose panels wait to be read again reads them as it is used again.
+    bool event(QEvent *event) override;
+
+private:
+
     std::unique_ptr<Ui::PersonRegistrationCardWindow> ui;
     // In the order they are given a person, emptied and reloaded: the personal form first.
     QList<CardPanel *> panels;
@@ -56,6 +62,9 @@ private:
     // or a panel's "Добавить" after a write nobody could tell about sends the
     // same key, and then stores nothing again but takes the person as stored.
     WriteKey key;
+    // Whether the panels could not be read again after a failed write (the
+    // server out of reach) and show what may no longer be so.
+    bool panelsStale = false;
     // Whether the personal form's name is complete, as a new person needs.
     bool writePossible = false;
 };
