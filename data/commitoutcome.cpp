@@ -1,5 +1,6 @@
 #include "data/commitoutcome.h"
 
+#include "data/ownconnection.h"
 #include "data/sqldriver.h"
 #include "data/writekey.h"
 #include "platform/messages.h"
@@ -85,25 +86,30 @@ bool stillDeciding(int process)
         && query.next() && query.value(0).toBool();
 }
 
-// Asked by the key: stored is stored, whenever asked; not stored is final once
-// the lost connection's server process holds no transaction any more.
+// Ends the lost connection's server process, waiting for its end: its COMMIT
+// never came, or is under way and then ends as it ends. Only this
+// workstation's lost connection ever used it.
+bool ended(int process)
+{
+    QSqlQuery query(SQLDriver::getDB());
+    SQLDriver::runOn(SQLDriver::currentDB(), [&query, process] {
+        return query.exec(QStringLiteral("select pg_terminate_backend(%1, %2)")
+                              .arg(process)
+                              .arg(CommitOutcome::settleMilliseconds));
+    });
+    return !stillDeciding(process);
+}
+
+// Asked by the key once the lost connection's transaction has ended: stored is
+// stored, not stored is final, whenever asked.
 CommitOutcome::State askByKey(const WriteKey &key, int process)
 {
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        const bool deciding = stillDeciding(process);
-        const std::optional<CommitOutcome::Stored> answer = CommitOutcome::stored(key);
-        if (!answer)
-            return CommitOutcome::State::Unknown;
-        if (answer->stored)
-            return CommitOutcome::State::Committed;
-        if (!deciding)
-            return CommitOutcome::State::RolledBack;
-        if (waited.elapsed() >= CommitOutcome::settleMilliseconds)
-            return CommitOutcome::State::Unknown;
-        QThread::msleep(pollMilliseconds);
-    }
+    if (stillDeciding(process) && !ended(process))
+        return CommitOutcome::State::Unknown;
+    const std::optional<CommitOutcome::Stored> answer = CommitOutcome::stored(key);
+    if (!answer)
+        return CommitOutcome::State::Unknown;
+    return answer->stored ? CommitOutcome::State::Committed : CommitOutcome::State::RolledBack;
 }
 
 CommitOutcome::State ask(const Asked &asked)
@@ -185,6 +191,22 @@ std::optional<CommitOutcome::Stored> CommitOutcome::stored(const WriteKey &key)
     if (!query.isNull(1))
         answer.result = query.value(1).toInt();
     return answer;
+}
+
+void CommitOutcome::endLost(int process)
+{
+    if (process == 0)
+        return;
+    OwnConnection own;
+    if (!own.isOpen())
+        return;
+    QSqlQuery query(own.database());
+    SQLDriver::runOn(own.database(), [&query, process] {
+        return query.exec(QStringLiteral("select pg_terminate_backend(pid, %1) from pg_stat_activity "
+                                         "where pid = %2 and backend_xid is not null")
+                              .arg(settleMilliseconds)
+                              .arg(process));
+    });
 }
 
 bool CommitOutcome::lostUnstored(const QSqlError &error)

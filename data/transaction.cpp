@@ -7,6 +7,8 @@
 
 #include <QSqlError>
 
+#include <libpq-fe.h>
+
 namespace {
 // A transaction that cannot begin or end is reported like a failed statement:
 // a commit that gave up waiting for a row another workstation holds (a
@@ -48,8 +50,11 @@ void Transaction::begin()
         return;
     }
     open = SQLDriver::beginTransaction();
-    if (open)
+    if (open) {
+        const PGconn *connection = SQLDriver::handle(SQLDriver::currentDB());
+        process = connection ? PQbackendPID(connection) : 0;
         return;
+    }
     // No connection to begin on: its own box says why.
     if (SQLDriver::currentDB().isOpen())
         reportFailure(SQLDriver::currentDB().lastError(), QStringLiteral("begin"));
@@ -80,10 +85,16 @@ bool Transaction::isOpen() const
     return open && SQLDriver::inTransaction();
 }
 
+// A transaction whose connection was lost may still hold its rows on the
+// server, waiting for the workstation: it is ended there before the box of
+// the failure is shown.
 void Transaction::rollback()
 {
-    if (isOpen())
+    if (isOpen()) {
+        if (!SQLDriver::currentDB().isOpen())
+            CommitOutcome::endLost(process);
         SQLDriver::rollbackTransaction();
+    }
     open = false;
 }
 

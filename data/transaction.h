@@ -55,6 +55,8 @@ private:
 
     bool open = false;
     bool stored = false;
+    // The server process of the connection it began on.
+    int process = 0;
     // The claimed key: asked about when the COMMIT's answer is lost.
     std::optional<WriteKey> key;
     KeyKept keyKept = KeyKept::ByCaller;

@@ -22,6 +22,12 @@ void CommitBreaker::whileCommitWaits(QSqlQuery &query, int pid)
         letCommitGo(query);
         return;
     }
+    if (cut == Cut::WayHangs) {
+        proxy->freezeOpen();
+        broken = true;
+        letCommitGo(query);
+        return;
+    }
     if (cut == Cut::Reset) {
         proxy->cut();
         broken = true;

@@ -392,6 +392,7 @@ Expected expectedFor(Cut cut)
         return {false, true, QStringLiteral("Нет связи с сервером")};
     case Cut::Checkpointed:
     case Cut::Reset:
+    case Cut::WayHangs:
         break;
     }
     return {};

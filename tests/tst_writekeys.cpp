@@ -81,6 +81,7 @@ private:
 
 void TestWriteKeys::initTestCase()
 {
+    Q_INIT_RESOURCE(icons);
     QVERIFY(TestDatabase::open());
     QVERIFY(folder.isValid());
     proxy = std::make_unique<TcpProxy>();
@@ -203,6 +204,9 @@ void TestWriteKeys::storedOnceAfterRetry_data()
         QTest::newRow(name + ", connection reset") << write.first << Cut::Reset << true;
         QTest::newRow(name + ", server out of reach") << write.first << Cut::ServerGone << false;
     }
+    // The way hangs on the connection while the server waits for the workstation
+    // inside the transaction: the retry at once neither waits for nor meets it.
+    QTest::newRow("person, the way hangs") << Write::Person << Cut::WayHangs << true;
 }
 
 namespace {
