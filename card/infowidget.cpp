@@ -18,7 +18,11 @@ InfoWidget::~InfoWidget() = default;
 void InfoWidget::select()
 {
     const OrganizationInfo unit = LoginStateManager::instance()->getOrganizationInfo();
-    model->setEntries(Persons::instance()->getInfo(unit));
+    const std::optional<QList<PersonInfoEntry>> entries = Persons::instance()->getInfo(unit);
+    model->setEntries(entries.value_or(QList<PersonInfoEntry>()));
     ui->tableView->resizeColumnsToContents();
-    emit infoEntriesAmountChanged(model->rowCount());
+    if (entries)
+        emit infoEntriesAmountChanged(model->rowCount());
+    else
+        emit infoEntriesUnread();
 }

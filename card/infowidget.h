@@ -25,6 +25,8 @@ public:
 
 signals:
     void infoEntriesAmountChanged(int amount);
+    // The entries could not be read: how many there are is not known.
+    void infoEntriesUnread();
 
 private:
     std::unique_ptr<Ui::InfoWidget> ui;

@@ -1,8 +1,10 @@
 #include "card/personregistrationcardwindow.h"
 #include "ui_personregistrationcardwindow.h"
 
+#include "data/sqldriver.h"
 #include "data/utils.h"
 #include "framework/changedelsewhere.h"
+#include "framework/dialogwithvalidation.h"
 #include "framework/windowhost.h"
 #include "login/accessmanager.h"
 #include "platform/messages.h"
@@ -65,12 +67,17 @@ PersonRegistrationCardWindow::PersonRegistrationCardWindow(QWidget *parent)
             &PersonRegistrationCardWindow::dataChanged);
     connect(ui->printPushButton, &QPushButton::clicked, this,
             &PersonRegistrationCardWindow::printRegistrationCardRequested);
+    // The panels' dialogs are theirs, made with them.
+    for (const DialogWithValidation *dialog : findChildren<DialogWithValidation *>())
+        connect(dialog, &DialogWithValidation::writeMissed, this, &PersonRegistrationCardWindow::rereadPanels);
 }
 
 PersonRegistrationCardWindow::~PersonRegistrationCardWindow() = default;
 
 void PersonRegistrationCardWindow::clear()
 {
+    key.renew();
+    panelsStale = false;
     person = Person();
     setWindowTitle(QStringLiteral("Регистрационная карта"));
     for (CardPanel *panel : qAsConst(panels))
@@ -85,7 +92,11 @@ void PersonRegistrationCardWindow::scrollToTop()
 
 void PersonRegistrationCardWindow::setPerson(const Person &value)
 {
+    // Another person's card: a write of the one before is not this one's.
+    if (value.getId() != person.getId() && value.getId() > 0)
+        key.renew();
     person = value;
+    panelsStale = false;
     setWindowTitle(person.getFio());
     for (CardPanel *panel : qAsConst(panels))
         panel->setPerson(value);
@@ -126,8 +137,8 @@ bool PersonRegistrationCardWindow::write()
     }
     person = edited;
     ui->accommodationInfoWidget->mergeData(person);
-    const bool stored = person.getId() < 0 ? Persons::instance()->create(person)
-                                           : Persons::instance()->update(person);
+    const bool stored = person.getId() < 0 ? Persons::instance()->create(person, key)
+                                           : Persons::instance()->update(person, key);
     if (!stored) {
         // Reloaded once the operation that asked for the write has given up: a
         // panel learns that its write was stored from the person handed back now.
@@ -135,9 +146,32 @@ bool PersonRegistrationCardWindow::write()
             QTimer::singleShot(0, this, &PersonRegistrationCardWindow::refresh);
         return false;
     }
+    key.renew();
     setPerson(person);
     emit dataChanged();
     return true;
+}
+
+// A connection that cannot be opened again has said nothing yet; nor does it
+// here: the next step that needs it says why.
+void PersonRegistrationCardWindow::rereadPanels()
+{
+    if (person.getId() <= 0)
+        return;
+    panelsStale = !SQLDriver::getDB().isOpen();
+    if (panelsStale)
+        return;
+    for (CardPanel *panel : qAsConst(panels)) {
+        if (panel != ui->personalInfoWidget)
+            panel->refresh();
+    }
+}
+
+bool PersonRegistrationCardWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && panelsStale)
+        QTimer::singleShot(0, this, &PersonRegistrationCardWindow::rereadPanels);
+    return QMainWindow::event(event);
 }
 
 void PersonRegistrationCardWindow::setWritePossible(bool value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/writekey.h"
 #include "records/person.h"
 
 #include <QList>
@@ -43,11 +44,27 @@ public slots:
 
 private:
     void closeTab();
+    // After a panel's write that failed: the panels read what the server holds,
+    // when it answers; the personal form keeps its input.
+    void rereadPanels();
+
+protected:
+    // A card whose panels wait to be read again reads them as it is used again.
+    bool event(QEvent *event) override;
+
+private:
 
     std::unique_ptr<Ui::PersonRegistrationCardWindow> ui;
     // In the order they are given a person, emptied and reloaded: the personal form first.
     QList<CardPanel *> panels;
     Person person;
+    // The key of the person's write in progress, kept until it is stored: an OK
+    // or a panel's "Добавить" after a write nobody could tell about sends the
+    // same key, and then stores nothing again but takes the person as stored.
+    WriteKey key;
+    // Whether the panels could not be read again after a failed write (the
+    // server out of reach) and show what may no longer be so.
+    bool panelsStale = false;
     // Whether the personal form's name is complete, as a new person needs.
     bool writePossible = false;
 };

@@ -147,6 +147,8 @@ void PersonsWidget::connectParts()
             [this] { printRegistrationCard(cardWindow->getPerson().getId()); });
     connect(&updateTimer, &QTimer::timeout, this, &PersonsWidget::refresh);
     connect(infoWidget, &InfoWidget::infoEntriesAmountChanged, this, &PersonsWidget::updateInfoAmount);
+    connect(infoWidget, &InfoWidget::infoEntriesUnread, this,
+            [this] { infoButton->setText(QStringLiteral("Инфо")); });
     connect(infoButton, &QPushButton::clicked, this, &PersonsWidget::openInfoWidget);
     connect(LoginStateManager::instance(), &LoginStateManager::orgChanged, this, &PersonsWidget::refreshForUnit);
     connect(personsModel, &PersonsTableModel::selected, this, [this] {
@@ -243,7 +245,11 @@ bool PersonsWidget::handleAdd()
 
 bool PersonsWidget::openCard(const QModelIndex &index, bool asCopy)
 {
-    std::optional<Person> person = Persons::instance()->byId(personIdOf(index), true);
+    const Persons::Lookup lookup = Persons::instance()->lookUp(personIdOf(index), true);
+    // A read that failed has said why; only a person not found is the choice's fault.
+    if (lookup.failed)
+        return false;
+    std::optional<Person> person = lookup.person;
     if (!person) {
         Messages::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Выбрано некорректное физ. лицо!"));
         return false;

@@ -1,6 +1,8 @@
 #include "data/commitoutcome.h"
 
+#include "data/ownconnection.h"
 #include "data/sqldriver.h"
+#include "data/writekey.h"
 #include "platform/messages.h"
 
 #include <QAtomicInt>
@@ -9,10 +11,22 @@
 #include <QThread>
 #include <QVariant>
 
+#include <libpq-fe.h>
+
 #include <optional>
 
 namespace {
 constexpr int pollMilliseconds = 100;
+
+const QString lostCode = QStringLiteral("lost-unstored");
+
+// A COMMIT whose connection was lost, and that the server says it did not store.
+QSqlError lostError()
+{
+    return QSqlError(QString(), QStringLiteral("связь с сервером прервалась во время записи, и сервер "
+                                                         "её не сохранил"),
+                     QSqlError::ConnectionError, lostCode);
+}
 
 QAtomicInt unknownCommits;
 
@@ -56,6 +70,48 @@ QString status(const Asked &asked)
     return query.value(0).toString();
 }
 
+// Whether the server process of the lost connection still has a transaction:
+// its COMMIT may still be under way. Asked before the key, so that a
+// transaction found ended has its last word in what the key's question reads.
+bool stillDeciding(int process)
+{
+    if (process == 0)
+        return false;
+    QSqlQuery query(SQLDriver::getDB());
+    return SQLDriver::runOn(SQLDriver::currentDB(), [&query, process] {
+               return query.exec(QStringLiteral("select exists (select 1 from pg_stat_activity where pid = %1 "
+                                                "and backend_xid is not null)")
+                                     .arg(process));
+           })
+        && query.next() && query.value(0).toBool();
+}
+
+// Ends the lost connection's server process, waiting for its end: its COMMIT
+// never came, or is under way and then ends as it ends. Only this
+// workstation's lost connection ever used it.
+bool ended(int process)
+{
+    QSqlQuery query(SQLDriver::getDB());
+    SQLDriver::runOn(SQLDriver::currentDB(), [&query, process] {
+        return query.exec(QStringLiteral("select pg_terminate_backend(%1, %2)")
+                              .arg(process)
+                              .arg(CommitOutcome::settleMilliseconds));
+    });
+    return !stillDeciding(process);
+}
+
+// Asked by the key once the lost connection's transaction has ended: stored is
+// stored, not stored is final, whenever asked.
+CommitOutcome::State askByKey(const WriteKey &key, int process)
+{
+    if (stillDeciding(process) && !ended(process))
+        return CommitOutcome::State::Unknown;
+    const std::optional<CommitOutcome::Stored> answer = CommitOutcome::stored(key);
+    if (!answer)
+        return CommitOutcome::State::Unknown;
+    return answer->stored ? CommitOutcome::State::Committed : CommitOutcome::State::RolledBack;
+}
+
 CommitOutcome::State ask(const Asked &asked)
 {
     QElapsedTimer waited;
@@ -89,12 +145,85 @@ CommitOutcome::State CommitOutcome::commit(QSqlDatabase &connection, QSqlError &
     if (SQLDriver::commitTransaction(connection))
         return State::Committed;
     error = connection.lastError();
-    if (!asked || connection.isOpen())
+    if (connection.isOpen())
         return State::RolledBack;
-    const State state = ask(*asked);
+    // No id: the connection was lost before the COMMIT went out.
+    const State state = asked ? ask(*asked) : State::RolledBack;
     if (state == State::Unknown)
         unknownCommits.ref();
+    if (state == State::RolledBack)
+        error = lostError();
     return state;
+}
+
+CommitOutcome::State CommitOutcome::commit(const WriteKey &key, QSqlError &error)
+{
+    return commit(SQLDriver::currentDB(), key, error);
+}
+
+CommitOutcome::State CommitOutcome::commit(QSqlDatabase &connection, const WriteKey &key, QSqlError &error)
+{
+    // Known to the client library without a word to the server.
+    const PGconn *handle = SQLDriver::handle(connection);
+    const int process = handle ? PQbackendPID(handle) : 0;
+    if (SQLDriver::commitTransaction(connection))
+        return State::Committed;
+    error = connection.lastError();
+    if (connection.isOpen())
+        return State::RolledBack;
+    const State state = askByKey(key, process);
+    if (state == State::RolledBack)
+        error = lostError();
+    return state;
+}
+
+std::optional<CommitOutcome::Stored> CommitOutcome::stored(const WriteKey &key)
+{
+    QSqlQuery query(SQLDriver::getDB());
+    // Not prepared, as the id's question; the key is the workstation's own uuid.
+    if (!SQLDriver::runOn(SQLDriver::currentDB(), [&query, &key] {
+            return query.exec(QStringLiteral("select stored, result from write_stored('%1')").arg(key.text()));
+        })
+        || !query.next())
+        return std::nullopt;
+    Stored answer;
+    answer.stored = query.value(0).toBool();
+    if (!query.isNull(1))
+        answer.result = query.value(1).toInt();
+    return answer;
+}
+
+void CommitOutcome::endLost(int process)
+{
+    if (process == 0)
+        return;
+    OwnConnection own;
+    if (!own.isOpen())
+        return;
+    QSqlQuery query(own.database());
+    SQLDriver::runOn(own.database(), [&query, process] {
+        return query.exec(QStringLiteral("select pg_terminate_backend(pid, %1) from pg_stat_activity "
+                                         "where pid = %2 and backend_xid is not null")
+                              .arg(settleMilliseconds)
+                              .arg(process));
+    });
+}
+
+bool CommitOutcome::lostUnstored(const QSqlError &error)
+{
+    return error.nativeErrorCode() == lostCode;
+}
+
+void CommitOutcome::reportLostUnstored()
+{
+    Messages::critical(nullptr, QStringLiteral("Ошибка"),
+                       QStringLiteral("Связь с сервером прервалась во время записи, и сервер её не сохранил. "
+                                      "Ничего не сохранено: повторите то же действие."));
+}
+
+void CommitOutcome::countUnknown()
+{
+    unknownCommits.ref();
 }
 
 int CommitOutcome::unknownSoFar()
@@ -108,4 +237,12 @@ void CommitOutcome::reportUnknown()
                        QStringLiteral("Связь с сервером прервалась во время записи, и узнать, сохранены ли "
                                       "изменения, не удалось. Когда связь восстановится, проверьте данные, "
                                       "прежде чем вводить их снова."));
+}
+
+void CommitOutcome::reportUnknownKept()
+{
+    Messages::critical(nullptr, QStringLiteral("Нет связи с сервером"),
+                       QStringLiteral("Связь с сервером прервалась во время записи, и узнать, сохранена ли она, "
+                                      "пока не удалось. Введённое осталось на месте: когда связь восстановится, "
+                                      "повторите то же действие — сохранённое второй раз не сохранится."));
 }

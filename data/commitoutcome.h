@@ -3,9 +3,16 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 
+#include <optional>
+
+class WriteKey;
+
 // Whether a transaction whose COMMIT met a lost connection was stored. The
-// server alone knows: the transaction's id is taken before the COMMIT is sent,
-// and after the connection is opened again the server is asked about it.
+// server alone knows. A transaction that claimed a write's key (Transaction) is
+// asked about by the key, which the server keeps with what the write stored:
+// any later moment gives the answer. One without a key is asked about by its
+// id, taken before the COMMIT is sent, which a checkpoint makes the server
+// forget.
 class CommitOutcome
 {
 public:
@@ -25,13 +32,48 @@ public:
     // The same on a connection given, an OwnConnection's; asked about on the
     // calling thread's connection when its answer is lost.
     static State commit(QSqlDatabase &connection, QSqlError &error);
+    // The same for a transaction that claimed the key: a lost answer is asked
+    // about by the key (stored()) once the lost connection's server process
+    // holds no transaction (one that still does is ended first: the program's
+    // login may end its own sessions), and is Unknown only when the server
+    // cannot be reached. Not counted in
+    // unknownSoFar: the key's next try settles it.
+    static State commit(const WriteKey &key, QSqlError &error);
+    static State commit(QSqlDatabase &connection, const WriteKey &key, QSqlError &error);
+
+    // Whether a write with the key is stored, and what it made (settle_write_key);
+    // asked on the calling thread's connection, opened again when lost. None
+    // when the server did not answer.
+    struct Stored
+    {
+        bool stored = false;
+        std::optional<int> result;
+    };
+    static std::optional<Stored> stored(const WriteKey &key);
+
+    // Ends the server process of a connection lost inside a transaction, when
+    // it still holds its transaction (the way to the server hung, and the
+    // server waits for the workstation): what it took is free now, and the
+    // write's next try does not wait for it. On a connection of its own.
+    static void endLost(int process);
+
+    // Whether a RolledBack commit's error is a lost connection after which the
+    // server said it stored nothing: told in words of its own, never the driver's.
+    static bool lostUnstored(const QSqlError &error);
+    static void reportLostUnstored();
 
     // Tells the user that nobody can say whether the changes were stored.
     static void reportUnknown();
+    // The same for a write whose key its window keeps: the same action tried
+    // again stores it once or finds it stored.
+    static void reportUnknownKept();
     // How many commits nobody could tell about so far: a window that sees the
     // count grow under its write does not offer to write the same again.
     static int unknownSoFar();
+    // Counts a commit nobody could tell about whose key nobody keeps.
+    static void countUnknown();
 
-    // How long a transaction still running after the loss is waited for.
+    // How long a transaction still running after the loss is waited for (or
+    // the end of its server process, for a keyed one).
     static constexpr int settleMilliseconds = 5000;
 };

@@ -8,6 +8,7 @@
 #include "data/session.h"
 #include "data/sqldriver.h"
 #include "data/transaction.h"
+#include "data/writekey.h"
 #include "platform/messages.h"
 
 #include <QMap>
@@ -89,14 +90,14 @@ bool SafeSqlQuery::safeExec(const QString &query)
     return inOwnTransaction(query, [this, &query] { return exec(query); });
 }
 
-// A write sent alone runs in a transaction of its own: should its answer be
-// lost, only a COMMIT can be asked about afterwards (Transaction::commit), and
-// the server then says whether it was stored, so that no retry stores it twice.
+// A write sent alone runs in a transaction of its own, with a key of its own:
+// should its answer be lost, the server is asked by the key afterwards
+// (Transaction::commit) whether it was stored, so that no retry stores it twice.
 bool SafeSqlQuery::inOwnTransaction(const QString &statement, const std::function<bool()> &run)
 {
     if (unprepared || SQLDriver::inTransaction() || !writesRows(statement, SQLDriver::currentDB()))
         return reported(run);
-    Transaction transaction;
+    Transaction transaction(WriteKey(), Transaction::KeyKept::Alone);
     return transaction.isOpen() && reported(run) && transaction.commit();
 }
 
@@ -117,7 +118,7 @@ void SafeSqlQuery::reportUnsentOrError(bool sendable)
     if (sendable || lastError().type() != QSqlError::NoError)
         handleError();
     else
-        ConnectionFailure::report();
+        SQLDriver::afterTransaction([] { ConnectionFailure::report(); });
 }
 
 bool SafeSqlQuery::bindAndExecute(const QVariantMap &bindings)
@@ -191,8 +192,23 @@ void SafeSqlQuery::handleError()
     reportFailure(error.text(), error.nativeErrorCode(), getLastExecutedQuery(), boundValues());
 }
 
+// Shown once the failed statement's transaction has ended: nothing it holds
+// waits behind the box.
 void SafeSqlQuery::reportFailure(const QString &driverError, const QString &sqlState, const QString &shownStatement,
                                  const QMap<QString, QVariant> &values)
+{
+    // What the connection's watch says is read now, before the rollback.
+    const QSqlDatabase &connection = SQLDriver::currentDB();
+    const QString watched = !connection.isOpen() && ConnectionWatch::gaveUp(connection.connectionName())
+        ? ConnectionWatch::explanation(connection.connectionName())
+        : QString();
+    SQLDriver::afterTransaction([driverError, sqlState, shownStatement, values, watched] {
+        show(driverError, sqlState, shownStatement, values, watched);
+    });
+}
+
+void SafeSqlQuery::show(const QString &driverError, const QString &sqlState, const QString &shownStatement,
+                        const QMap<QString, QVariant> &values, const QString &watched)
 {
     if (LockWait::timedOut(sqlState)) {
         LockWait::report();
@@ -213,9 +229,8 @@ void SafeSqlQuery::reportFailure(const QString &driverError, const QString &sqlS
     }
     QString error = driverError.trimmed().isEmpty() ? QStringLiteral("нет соединения с сервером") : driverError;
     // The client library would say the server closed it; the watch did.
-    const QSqlDatabase &connection = SQLDriver::currentDB();
-    if (!connection.isOpen() && ConnectionWatch::gaveUp(connection.connectionName()))
-        error = ConnectionWatch::explanation(connection.connectionName());
+    if (!watched.isEmpty())
+        error = watched;
     Messages::critical(nullptr, QStringLiteral("SQL error"),
                        errorText(withoutSecrets(error, values), shownStatement), QMessageBox::Ok,
                        QMessageBox::NoButton);

@@ -45,6 +45,8 @@ public:
     static QString withValues(const QString &statement, const QMap<QString, QVariant> &values);
 
 private:
+    static void show(const QString &driverError, const QString &sqlState, const QString &shownStatement,
+                     const QMap<QString, QVariant> &values, const QString &watched);
     bool inOwnTransaction(const QString &statement, const std::function<bool()> &run);
     // Runs the statement, its failure shown.
     bool reported(const std::function<bool()> &run);

@@ -24,6 +24,7 @@ QMap<QString, QString> SQLDriver::sessionSettings;
 QString SQLDriver::sessionToken;
 QSet<QString> SQLDriver::transactions;
 QSet<QString> SQLDriver::established;
+QMap<QString, std::function<void()>> SQLDriver::afterTransactions;
 QMap<QString, QString> SQLDriver::refusals;
 QMutex SQLDriver::mutex;
 
@@ -117,8 +118,10 @@ bool closedMeanwhile(PGconn *connection)
     if (!connection || PQstatus(connection) != CONNECTION_OK || PQtransactionStatus(connection) == PQTRANS_ACTIVE)
         return false;
     pollfd socket{PQsocket(connection), POLLIN, 0};
-    // The server's last words, then the end of the connection.
-    for (int reads = 0; reads < 2 && poll(&socket, 1, 0) == 1; ++reads) {
+    // The server's last words, then the end of the connection, which may come
+    // a moment after them: waited for only once words came unasked.
+    constexpr int endAfterWordsMilliseconds = 200;
+    for (int reads = 0; reads < 2 && poll(&socket, 1, reads == 0 ? 0 : endAfterWordsMilliseconds) == 1; ++reads) {
         if (!PQconsumeInput(connection))
             break;
         PQisBusy(connection);
@@ -261,6 +264,7 @@ void SQLDriver::forget(const QSqlDatabase &connection)
     QMutexLocker locker(&mutex);
     established.remove(connection.connectionName());
     transactions.remove(connection.connectionName());
+    afterTransactions.remove(connection.connectionName());
 }
 
 void SQLDriver::setThreadConnection(QSqlDatabase *connection)
@@ -388,13 +392,42 @@ bool SQLDriver::beginTransaction(QSqlDatabase &connection)
 bool SQLDriver::commitTransaction(QSqlDatabase &connection)
 {
     setTransactionOpen(connection, false);
-    return runOn(connection, [&connection] { return connection.commit(); });
+    const bool committed = runOn(connection, [&connection] { return connection.commit(); });
+    runAfterTransaction(connection);
+    return committed;
 }
 
 bool SQLDriver::rollbackTransaction(QSqlDatabase &connection)
 {
     setTransactionOpen(connection, false);
-    return runOn(connection, [&connection] { return connection.rollback(); });
+    const bool undone = runOn(connection, [&connection] { return connection.rollback(); });
+    runAfterTransaction(connection);
+    return undone;
+}
+
+void SQLDriver::afterTransaction(const std::function<void()> &call)
+{
+    {
+        QMutexLocker locker(&mutex);
+        const QString name = currentDB().connectionName();
+        if (transactions.contains(name)) {
+            if (!afterTransactions.contains(name))
+                afterTransactions.insert(name, call);
+            return;
+        }
+    }
+    call();
+}
+
+void SQLDriver::runAfterTransaction(const QSqlDatabase &connection)
+{
+    std::function<void()> call;
+    {
+        QMutexLocker locker(&mutex);
+        call = afterTransactions.take(connection.connectionName());
+    }
+    if (call)
+        call();
 }
 
 bool SQLDriver::inTransaction()

@@ -74,6 +74,11 @@ public:
     static bool commitTransaction();
     static bool rollbackTransaction();
     static bool inTransaction();
+    // Runs the call (a box that says why a statement failed) once the calling
+    // thread's transaction has ended, undone or not, or at once when none is
+    // open: no box waits inside a transaction, holding what it took. Only the
+    // first call of a transaction is kept; what fails after it fails for it.
+    static void afterTransaction(const std::function<void()> &call);
     // The same on a connection given, an OwnConnection's.
     static bool beginTransaction(QSqlDatabase &connection);
     static bool commitTransaction(QSqlDatabase &connection);
@@ -114,6 +119,8 @@ private:
     static void restoreIfLost(QSqlDatabase &connection);
     static void forget(const QSqlDatabase &connection);
     static void setTransactionOpen(const QSqlDatabase &connection, bool open);
+    // Runs what waited for the connection's transaction to end.
+    static void runAfterTransaction(const QSqlDatabase &connection);
 
     static QSqlDatabase db;
     static QMap<QString, QString> sessionSettings; // guarded by mutex
@@ -122,6 +129,7 @@ private:
     // and are opened again when found lost.
     static QSet<QString> transactions; // guarded by mutex
     static QSet<QString> established;  // guarded by mutex
+    static QMap<QString, std::function<void()>> afterTransactions; // guarded by mutex; by connection name
     static QMap<QString, QString> refusals; // guarded by mutex; by connection name
     static QMutex mutex;
 };

@@ -4,9 +4,10 @@
 #include "data/connectionfailure.h"
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
-#include "data/writekey.h"
 
 #include <QSqlError>
+
+#include <libpq-fe.h>
 
 namespace {
 // A transaction that cannot begin or end is reported like a failed statement:
@@ -25,13 +26,35 @@ void reportFailure(const QSqlError &error, const QString &step)
 
 Transaction::Transaction()
 {
+    begin();
+}
+
+Transaction::Transaction(const WriteKey &key, KeyKept kept)
+    : key(key)
+    , keyKept(kept)
+{
+    begin();
+    if (open)
+        claim();
+}
+
+Transaction::~Transaction()
+{
+    rollback();
+}
+
+void Transaction::begin()
+{
     if (SQLDriver::inTransaction()) {
         reportFailure(QStringLiteral("транзакция уже открыта"), QString(), QStringLiteral("begin"));
         return;
     }
     open = SQLDriver::beginTransaction();
-    if (open)
+    if (open) {
+        const PGconn *connection = SQLDriver::handle(SQLDriver::currentDB());
+        process = connection ? PQbackendPID(connection) : 0;
         return;
+    }
     // No connection to begin on: its own box says why.
     if (SQLDriver::currentDB().isOpen())
         reportFailure(SQLDriver::currentDB().lastError(), QStringLiteral("begin"));
@@ -39,51 +62,80 @@ Transaction::Transaction()
         ConnectionFailure::report();
 }
 
-Transaction::Transaction(const WriteKey &key)
-    : Transaction()
+// The key's first claim goes on; a stored write's key ends the transaction here.
+// A claim that failed has had its box, the transaction rolled back before it.
+void Transaction::claim()
 {
-    if (!open)
-        return;
-    SafeSqlQuery claim;
-    if (!claim.execute(QStringLiteral("select claim_write_key(:key)"), {{QStringLiteral(":key"), key.text()}})
-        || !claim.next()) {
-        SQLDriver::rollbackTransaction();
-        open = false;
+    SafeSqlQuery query;
+    if (!query.safeExec(QStringLiteral("select claim_write_key('%1')").arg(key->text())) || !query.next()) {
+        rollback();
         return;
     }
-    if (claim.value(0).toBool())
+    if (query.value(0).toBool())
         return;
-    // Stored by an earlier try: nothing is written again.
-    SQLDriver::rollbackTransaction();
-    open = false;
+    rollback();
     stored = true;
-    SafeSqlQuery asked;
-    if (asked.execute(QStringLiteral("select result from write_stored(:key)"), {{QStringLiteral(":key"), key.text()}})
-        && asked.next() && !asked.isNull(0))
-        result = asked.value(0).toInt();
+    if (const std::optional<CommitOutcome::Stored> answer = CommitOutcome::stored(*key))
+        result = answer->result;
 }
 
-Transaction::~Transaction()
+bool Transaction::isOpen() const
 {
-    if (open)
+    // A failed statement's box ended it first.
+    return open && SQLDriver::inTransaction();
+}
+
+// A transaction whose connection was lost may still hold its rows on the
+// server, waiting for the workstation: it is ended there before the box of
+// the failure is shown.
+void Transaction::rollback()
+{
+    if (isOpen()) {
+        if (!SQLDriver::currentDB().isOpen())
+            CommitOutcome::endLost(process);
         SQLDriver::rollbackTransaction();
+    }
+    open = false;
+}
+
+bool Transaction::settle(int made)
+{
+    if (!key || !isOpen())
+        return false;
+    SafeSqlQuery query;
+    if (!query.safeExec(QStringLiteral("select settle_write_key('%1', %2)").arg(key->text()).arg(made)))
+        return false;
+    result = made;
+    return true;
 }
 
 bool Transaction::commit()
 {
-    if (!open)
+    if (!isOpen()) {
+        open = false;
         return false;
+    }
     open = false;
     QSqlError error;
-    switch (CommitOutcome::commit(error)) {
+    const CommitOutcome::State state = key ? CommitOutcome::commit(*key, error) : CommitOutcome::commit(error);
+    switch (state) {
     case CommitOutcome::State::Committed:
         return true;
     case CommitOutcome::State::Unknown:
+        if (key && keyKept == KeyKept::ByCaller) {
+            CommitOutcome::reportUnknownKept();
+            return false;
+        }
+        if (key)
+            CommitOutcome::countUnknown();
         CommitOutcome::reportUnknown();
         return false;
     case CommitOutcome::State::RolledBack:
         break;
     }
-    reportFailure(error, QStringLiteral("commit"));
+    if (CommitOutcome::lostUnstored(error))
+        CommitOutcome::reportLostUnstored();
+    else
+        reportFailure(error, QStringLiteral("commit"));
     return false;
 }

@@ -5,6 +5,7 @@
 #include "data/curriculums.h"
 #include "data/connectionwatch.h"
 #include "data/sqldriver.h"
+#include "data/writekey.h"
 #include "editors/curriculumsfilelines.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
@@ -167,8 +168,14 @@ void CurriculumsImportDialog::import()
 CurriculumsImportDialog::Outcome CurriculumsImportDialog::importAll(CurriculumsFileLines &lines, Counts &counts)
 {
     QSqlDatabase &database = connection->database();
+    // The run's key, stored with its lines: a commit whose answer is lost is asked about by it.
+    const WriteKey key;
     if (!SQLDriver::beginTransaction(database)) {
         failure = database.lastError().text();
+        return Outcome::Failed;
+    }
+    if (!execute(QStringLiteral("select claim_write_key('%1')").arg(key.text()))) {
+        SQLDriver::rollbackTransaction(database);
         return Outcome::Failed;
     }
     // Prepared on the first line and freed before the connection closes.
@@ -187,10 +194,12 @@ CurriculumsImportDialog::Outcome CurriculumsImportDialog::importAll(CurriculumsF
     }
     // A commit whose answer is lost is asked about, as every write's is.
     QSqlError error;
-    switch (CommitOutcome::commit(database, error)) {
+    switch (CommitOutcome::commit(database, key, error)) {
     case CommitOutcome::State::Committed:
         return Outcome::Stored;
     case CommitOutcome::State::Unknown:
+        // Nobody keeps the run's key: a run again may store the lines again.
+        CommitOutcome::countUnknown();
         return Outcome::Unknown;
     case CommitOutcome::State::RolledBack:
         break;

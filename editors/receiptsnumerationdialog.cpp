@@ -75,6 +75,9 @@ void ReceiptsNumerationDialog::accept()
                 reject();
                 return;
             }
+            // The counter holds the number typed: a try whose answer was lost stored it.
+            if (shown == number)
+                break;
             Messages::warning(this, QStringLiteral("Ошибка"),
                               QStringLiteral("Номер квитанции изменился, пока окно было открыто. "
                                              "Сейчас он %1; проверьте номер и нажмите OK ещё раз.")

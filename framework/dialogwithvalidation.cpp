@@ -14,8 +14,11 @@ DialogWithValidation::DialogWithValidation(QWidget *parent)
 bool DialogWithValidation::execWriting(const Write &write)
 {
     Write outer = std::exchange(pendingWrite, write);
+    const bool outerMissed = std::exchange(missed, false);
     const bool stored = exec() == QDialog::Accepted;
     pendingWrite = std::move(outer);
+    if (!stored && std::exchange(missed, outerMissed))
+        emit writeMissed();
     return stored;
 }
 
@@ -35,6 +38,7 @@ void DialogWithValidation::accept()
     if (pendingWrite) {
         const int untold = CommitOutcome::unknownSoFar();
         if (!pendingWrite()) {
+            missed = true;
             // Input that may be stored is not offered to be stored again.
             if (CommitOutcome::unknownSoFar() != untold)
                 reject();

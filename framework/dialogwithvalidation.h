@@ -31,6 +31,12 @@ public:
     // rejected when another workstation changed the row meanwhile.
     bool writeFailed(const VersionedRow &row);
 
+signals:
+    // A write run by execWriting failed (its box has said why) and the dialog
+    // closed without storing: what the write touched may not be as the window
+    // that opened it shows it, and is to be read as the server holds it.
+    void writeMissed();
+
 public slots:
     void accept() override;
 
@@ -40,4 +46,6 @@ protected:
 
 private:
     Write pendingWrite;
+    // Whether a write of the run failed.
+    bool missed = false;
 };

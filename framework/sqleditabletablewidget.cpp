@@ -3,6 +3,7 @@
 #include "data/audit.h"
 #include "data/safesqlquery.h"
 #include "data/sqltables.h"
+#include "framework/modelselection.h"
 #include "framework/sqlfetch.h"
 #include "framework/tableprint.h"
 #include "login/accessmanager.h"
@@ -22,7 +23,7 @@ SqlEditableTableWidget::SqlEditableTableWidget(QWidget *parent, const QString &t
     // Only a table of the list reaches the driver; any other name, a quote
     // included, leaves the model without a table, as "default" does.
     if (SqlTables::isTable(tableName)) {
-        model->setTable(tableName);
+        ModelSelection::setTable(*model, tableName);
         reload();
     }
     model->setEditStrategy(QSqlTableModel::OnManualSubmit);
@@ -237,6 +238,6 @@ void SqlEditableTableWidget::setWriteActionsEnabled(bool enabled)
 // Every row now: the search and the print see only the rows fetched.
 void SqlEditableTableWidget::reload()
 {
-    if (model->select())
+    if (ModelSelection::run(*model, [this] { return model->select(); }))
         SqlFetch::all(*model);
 }

@@ -2,6 +2,7 @@
 
 #include "data/paytype.h"
 #include "data/safesqlquery.h"
+#include "framework/modelselection.h"
 #include "framework/sqlfetch.h"
 
 namespace {
@@ -15,7 +16,7 @@ int stored(PayType::Column column)
 FullPayTypeTable::FullPayTypeTable(QObject *parent)
     : QSqlRelationalTableModel(parent)
 {
-    setTable(QStringLiteral("pay_type"));
+    ModelSelection::setTable(*this, QStringLiteral("pay_type"));
 }
 
 QString FullPayTypeTable::typeText(int type)
@@ -31,7 +32,7 @@ QString FullPayTypeTable::typeText(int type)
 bool FullPayTypeTable::select()
 {
     infoById.clear();
-    const bool result = QSqlRelationalTableModel::select();
+    const bool result = ModelSelection::run(*this, [this] { return QSqlRelationalTableModel::select(); });
     if (result)
         SqlFetch::all(*this);
 

@@ -2,6 +2,7 @@
 
 #include "data/sqltables.h"
 #include "framework/idfilterproxy.h"
+#include "framework/modelselection.h"
 #include "framework/sqlfetch.h"
 
 #include <QSqlRelationalTableModel>
@@ -13,7 +14,7 @@ SqlExtendedSelector::SqlExtendedSelector(QWidget *parent, const QString &tableNa
 {
     ui.setupUi(this);
     if (SqlTables::isTable(tableName))
-        model->setTable(tableName);
+        ModelSelection::setTable(*model, tableName);
 
     proxy.setSourceModel(model);
     ui.tableView->setModel(&proxy);
@@ -96,6 +97,6 @@ void SqlExtendedSelector::replaceModel(QSqlRelationalTableModel *newModel)
 
 void SqlExtendedSelector::reload()
 {
-    if (model->select())
+    if (ModelSelection::run(*model, [this] { return model->select(); }))
         SqlFetch::all(*model);
 }

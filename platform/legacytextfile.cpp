@@ -1,6 +1,7 @@
 #include "platform/legacytextfile.h"
 
 #include "platform/messages.h"
+#include "platform/russianlocale.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,6 +63,22 @@ bool replace(const QString &path, const QByteArray &bytes, QString &reason)
     return false;
 }
 #else
+// Every byte, or the system's reason why not (a full disk, mostly).
+bool writeAll(int descriptor, const QByteArray &bytes, QString &reason)
+{
+    for (qint64 written = 0; written < bytes.size();) {
+        const ssize_t step = ::write(descriptor, bytes.constData() + written, std::size_t(bytes.size() - written));
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0) {
+            reason = RussianLocale::systemError(step < 0 ? errno : ENOSPC);
+            return false;
+        }
+        written += step;
+    }
+    return true;
+}
+
 // A new file beside the target, then renamed over it: rename() replaces the
 // entry at the path, a symbolic link planted there meanwhile included, and
 // never follows one. The exports carry personal data: a new file is readable by
@@ -81,23 +98,17 @@ bool replace(const QString &path, const QByteArray &bytes, QString &reason)
             break;
     }
     if (descriptor < 0) {
-        reason = qt_error_string(errno);
+        reason = RussianLocale::systemError(errno);
         return false;
     }
-    QFile file;
-    bool done = file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-    if (!done)
-        ::close(descriptor);
-    done = done && file.write(bytes) == bytes.size() && file.flush();
-    if (!done)
-        reason = file.errorString();
+    bool done = writeAll(descriptor, bytes, reason);
     if (done && (::fsync(descriptor) != 0 || (replacing && ::fchmod(descriptor, existing.st_mode & 07777) != 0))) {
-        reason = qt_error_string(errno);
+        reason = RussianLocale::systemError(errno);
         done = false;
     }
-    file.close();
+    ::close(descriptor);
     if (done && ::rename(temporary.constData(), target.constData()) != 0) {
-        reason = qt_error_string(errno);
+        reason = RussianLocale::systemError(errno);
         done = false;
     }
     if (!done)

@@ -71,3 +71,39 @@ void NetworkHelper::handleFinished(QNetworkReply *reply)
 {
     emit requestCompleted(reply);
 }
+
+QString NetworkHelper::failure(const QNetworkReply &reply)
+{
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 400)
+        return QStringLiteral("сервер ответил ошибкой HTTP %1").arg(status);
+    switch (reply.error()) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("сервер отказал в соединении");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("сервер закрыл соединение");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("адрес сервера не найден");
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("сервер не ответил вовремя");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("не удалось установить защищённое соединение: сертификат сервера не подтверждён");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("нет сети");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("прокси-сервер недоступен");
+    case QNetworkReply::ContentNotFoundError:
+        return QStringLiteral("на сервере нет такого файла");
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::AuthenticationRequiredError:
+        return QStringLiteral("сервер отказал в доступе");
+    default:
+        return QStringLiteral("ошибка сети (код %1)").arg(int(reply.error()));
+    }
+}

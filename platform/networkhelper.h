@@ -33,6 +33,9 @@ public:
     static bool isAllowed(const QUrl &url);
     // "localhost" or a loopback address.
     static bool isLoopback(const QString &host);
+    // Why the reply failed, in Russian (Qt's own words are English): the
+    // server's HTTP status with its code, or what the network did.
+    static QString failure(const QNetworkReply &reply);
 
 signals:
     // The reply is released after the listeners ran; read it inside the slot.

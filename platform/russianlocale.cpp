@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <langinfo.h>
@@ -64,4 +65,36 @@ void RussianLocale::apply()
     translator->setObjectName(QStringLiteral("qtbase_ru"));
     translator->setParent(application);
     QCoreApplication::installTranslator(translator.release());
+}
+
+QString RussianLocale::systemError(int code)
+{
+    switch (code) {
+    case ENOSPC:
+        return QStringLiteral("Недостаточно места на диске");
+    case EDQUOT:
+        return QStringLiteral("Превышена квота на диске");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Нет прав на запись в эту папку или файл");
+    case EROFS:
+        return QStringLiteral("Диск доступен только для чтения");
+    case ENOENT:
+        return QStringLiteral("Папка не найдена");
+    case ENOTDIR:
+        return QStringLiteral("Часть пути — не папка");
+    case EISDIR:
+        return QStringLiteral("На этом месте папка");
+    case ENAMETOOLONG:
+        return QStringLiteral("Слишком длинное имя файла");
+    case EIO:
+        return QStringLiteral("Ошибка ввода-вывода на диске");
+    case EFBIG:
+        return QStringLiteral("Файл слишком велик для этого диска");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("Открыто слишком много файлов");
+    default:
+        return QStringLiteral("Системная ошибка %1 (%2)").arg(code).arg(QString::fromLocal8Bit(std::strerror(code)));
+    }
 }

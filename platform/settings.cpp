@@ -183,3 +183,13 @@ Settings::Content Settings::content(const QSettings &settings)
         return Content::Nothing;
     return isWholeText(bytes) ? Content::Whole : Content::Damaged;
 }
+
+QString Settings::fileName(const QSettings &settings)
+{
+#ifndef Q_OS_WIN
+    const QString standing = settings.property(notAFile).toString();
+    if (!standing.isEmpty())
+        return standing;
+#endif
+    return settings.fileName();
+}

@@ -34,4 +34,7 @@ public:
     // line (cut), holds bytes that are no text or that QSettings cannot parse is
     // damaged; what QSettings could read of it stays readable.
     static Content content(const QSettings &settings);
+    // The store's file as the user knows it: its own path also where a pipe,
+    // a device or a link to one stands in its place.
+    static QString fileName(const QSettings &settings);
 };

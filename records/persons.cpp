@@ -200,6 +200,37 @@ bool Persons::writeSideRows(const Person &person, int personId, SafeSqlQuery &do
 
 bool Persons::create(Person &person) const
 {
+    return create(person, WriteKey(), Transaction::KeyKept::Alone);
+}
+
+bool Persons::create(Person &person, const WriteKey &key) const
+{
+    return create(person, key, Transaction::KeyKept::ByCaller);
+}
+
+bool Persons::update(Person &person) const
+{
+    return update(person, WriteKey(), Transaction::KeyKept::Alone);
+}
+
+bool Persons::update(Person &person, const WriteKey &key) const
+{
+    return update(person, key, Transaction::KeyKept::ByCaller);
+}
+
+bool Persons::takeStored(Person &person, std::optional<int> id) const
+{
+    if (!id)
+        return false;
+    const Lookup lookup = lookUp(*id, true);
+    if (!lookup.person)
+        return false;
+    person = *lookup.person;
+    return true;
+}
+
+bool Persons::create(Person &person, const WriteKey &key, Transaction::KeyKept kept) const
+{
     QVariantMap values = personBindings(person);
     values.insert(QStringLiteral(":bill_num"), person.getBillNumber());
     // The statements outlive the transaction: a failed one can be freed only after the rollback.
@@ -207,7 +238,9 @@ bool Persons::create(Person &person) const
     SafeSqlQuery document;
     SafeSqlQuery study;
     SafeSqlQuery work;
-    Transaction transaction;
+    Transaction transaction(key, kept);
+    if (transaction.alreadyStored())
+        return takeStored(person, transaction.storedResult());
     if (!transaction.isOpen()
         || !execute(insert,
                     QStringLiteral("insert into ph_person values(DEFAULT, :surname, :name, :fname, :date, :gender, "
@@ -218,7 +251,7 @@ bool Persons::create(Person &person) const
         return false;
     const int id = insert.value(0).toInt();
     const quint32 version = insert.value(1).toUInt();
-    if (!writeSideRows(person, id, document, study, work, false) || !transaction.commit())
+    if (!writeSideRows(person, id, document, study, work, false) || !transaction.settle(id) || !transaction.commit())
         return false;
     person.setId(id);
     // The card keeps the person it stored and may write it again.
@@ -226,7 +259,7 @@ bool Persons::create(Person &person) const
     return true;
 }
 
-bool Persons::update(Person &person) const
+bool Persons::update(Person &person, const WriteKey &key, Transaction::KeyKept kept) const
 {
     QVariantMap values = personBindings(person);
     values.insert(QStringLiteral(":id"), person.getId());
@@ -243,7 +276,9 @@ bool Persons::update(Person &person) const
     SafeSqlQuery document;
     SafeSqlQuery study;
     SafeSqlQuery work;
-    Transaction transaction;
+    Transaction transaction(key, kept);
+    if (transaction.alreadyStored())
+        return takeStored(person, person.getId());
     std::optional<quint32> version;
     if (!transaction.isOpen() || !execute(row, statement, values) || !writtenVersion(row, person, version)
         || !writeSideRows(person, person.getId(), document, study, work, true) || !transaction.commit())
@@ -267,6 +302,7 @@ bool Persons::removeById(int id) const
                 holders << QStringLiteral("%1 (%2)").arg(holderNames().at(i)).arg(rows);
         }
         if (!holders.isEmpty()) {
+            transaction.rollback();
             Messages::critical(nullptr, QStringLiteral("Ошибка"),
                                QStringLiteral("Физическое лицо (id = %1) не удалено: за ним числятся %2. Сначала "
                                               "удалите их на его регистрационной карточке.")
@@ -419,11 +455,16 @@ QString Persons::infoStatement()
     return QStringLiteral("select * from info_view where org_id is null or org_id = :id");
 }
 
-QList<PersonInfoEntry> Persons::getInfo(const OrganizationInfo &org) const
+std::optional<QList<PersonInfoEntry>> Persons::getInfo(const OrganizationInfo &org) const
 {
-    return selectRows<PersonInfoEntry>(
-        infoStatement(), orgBinding(org), [this](QSqlQuery &query) { return infoEntryFromQuery(query, 0); },
-        Scan::ForwardOnly);
+    SafeSqlQuery query;
+    query.setForwardOnly(true);
+    if (!execute(query, infoStatement(), orgBinding(org)))
+        return std::nullopt;
+    QList<PersonInfoEntry> entries;
+    while (query.next())
+        entries.append(infoEntryFromQuery(query, 0));
+    return entries;
 }
 
 bool Persons::assignBillNumber(Person &person) const

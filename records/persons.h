@@ -22,8 +22,14 @@ public:
 
     // Public: the receipt repositories read person blocks of their joined rows with it.
     Person fromQuery(QSqlQuery &query, int start) const override;
+    // Without a key of the caller's: a key of the write's own.
     bool create(Person &person) const override;
     bool update(Person &person) const override;
+    // The write carries the caller's key, kept until the write is settled: a
+    // key whose write is stored already stores nothing again, and the person
+    // as stored (by that write and since) is given back, as after a write.
+    bool create(Person &person, const WriteKey &key) const;
+    bool update(Person &person, const WriteKey &key) const;
     // Refuses, in a box that says what still holds the person, a person with stays,
     // payments or receipts; nothing is sent to delete then.
     bool removeById(int id) const override;
@@ -36,7 +42,8 @@ public:
     QList<PersonViewEntry> fetchView(const OrganizationInfo &org) const;
     QList<PersonViewEntry> fetchView(QDate date, const OrganizationInfo &org) const;
     QList<PersonViewEntry> fetchView(int year, const OrganizationInfo &org) const;
-    QList<PersonInfoEntry> getInfo(const OrganizationInfo &org) const;
+    // None when the read failed (its box has said why).
+    std::optional<QList<PersonInfoEntry>> getInfo(const OrganizationInfo &org) const;
 
     // Draws a bill number into the person; it is stored by the person's next write.
     bool assignBillNumber(Person &person) const;
@@ -55,6 +62,10 @@ public:
     static ResultRows::RowTaker viewEntryTaker(QList<PersonViewEntry> &entries);
 
 private:
+    bool create(Person &person, const WriteKey &key, Transaction::KeyKept kept) const;
+    bool update(Person &person, const WriteKey &key, Transaction::KeyKept kept) const;
+    // The person a stored write of the key made or wrote, read as stored now.
+    bool takeStored(Person &person, std::optional<int> id) const;
     static QVariantMap personBindings(const Person &person);
     static QVariantMap documentBindings(int personId, const PersonDocument &document);
     static QVariantMap studyBindings(int personId, const Person &person);

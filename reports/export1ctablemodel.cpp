@@ -1,5 +1,7 @@
 #include "reports/export1ctablemodel.h"
 
+#include "framework/modelselection.h"
+
 #include <QDate>
 
 namespace {
@@ -26,7 +28,7 @@ const ColumnTable &Export1CTableModel::columns()
 Export1CTableModel::Export1CTableModel(QObject *parent)
     : QSqlRelationalTableModel(parent)
 {
-    setTable(columns().table());
+    ModelSelection::setTable(*this, columns().table());
 }
 
 int Export1CTableModel::columnCount(const QModelIndex &) const
@@ -101,7 +103,7 @@ bool Export1CTableModel::select()
     checkedStreams.clear();
     checkedCount = 0;
     emit selectionChanged(false);
-    return QSqlRelationalTableModel::select();
+    return ModelSelection::run(*this, [this] { return QSqlRelationalTableModel::select(); });
 }
 
 QString Export1CTableModel::streamName(int row) const

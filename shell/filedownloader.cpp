@@ -82,7 +82,7 @@ void FileDownloader::downloadFinished(QNetworkReply *data)
         return;
     }
     if (data->error() != QNetworkReply::NoError) {
-        fail(QStringLiteral("Сервер обновления недоступен: ") + data->errorString());
+        fail(QStringLiteral("Сервер обновления недоступен: ") + NetworkHelper::failure(*data));
         return;
     }
     const QByteArray bytes = data->readAll();

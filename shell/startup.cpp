@@ -63,7 +63,7 @@ bool Startup::connectWithStoredSettings()
                                       "адреса, базы данных, пользователя или пароля. Подключение по нему не "
                                       "выполнялось. Проверьте настройки соединения: в них то, что удалось "
                                       "прочитать.")
-                           .arg(QDir::toNativeSeparators(settings->fileName())));
+                           .arg(QDir::toNativeSeparators(Settings::fileName(*settings))));
     return false;
 }
 

@@ -164,7 +164,7 @@ void VersionChecker::replyReceived(QNetworkReply *reply)
     }
     if (reply->error() != QNetworkReply::NoError) {
         Messages::critical(nullptr, QStringLiteral("Error"),
-                           QStringLiteral("Сервер обновления недоступен: ") + reply->errorString());
+                           QStringLiteral("Сервер обновления недоступен: ") + NetworkHelper::failure(*reply));
         return;
     }
     const std::optional<QJsonObject> read = metadata(reply->readAll());

@@ -22,6 +22,18 @@ void CommitBreaker::whileCommitWaits(QSqlQuery &query, int pid)
         letCommitGo(query);
         return;
     }
+    if (cut == Cut::WayHangs) {
+        proxy->freezeOpen();
+        broken = true;
+        letCommitGo(query);
+        return;
+    }
+    if (cut == Cut::Reset) {
+        proxy->cut();
+        broken = true;
+        letCommitGo(query);
+        return;
+    }
     // The answer to the COMMIT is kept from the program, the commit goes on,
     // and once the transaction is over the connection is cut.
     proxy->holdReplies();
@@ -31,5 +43,7 @@ void CommitBreaker::whileCommitWaits(QSqlQuery &query, int pid)
     broken = waitFor(
         query, QStringLiteral("select count(*) from pg_locks where pid = %1 and locktype = 'transactionid'").arg(pid),
         false);
+    if (cut == Cut::Checkpointed)
+        broken = broken && query.exec(QStringLiteral("checkpoint"));
     proxy->cut();
 }

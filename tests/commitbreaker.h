@@ -14,6 +14,9 @@ public:
         AfterCommit,  // the server stored the transaction; its answer never arrives
         BackendEnded, // the server ends the session before the transaction is stored
         ServerGone,   // as AfterCommit, and the server cannot be reached again
+        Checkpointed, // as AfterCommit, the server writing a checkpoint before the answer is lost
+        Reset,        // the connection is cut while the statement waits, which then goes on
+        WayHangs,     // the connection hangs while the statement waits, which then goes on
     };
 
     CommitBreaker(Cut cut, TcpProxy *proxy);

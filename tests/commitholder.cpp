@@ -12,16 +12,30 @@ constexpr int holdKey = 4713;
 
 } // namespace
 
-bool CommitHolder::holdCommitsOn(const QString &table, const QString &events)
+namespace {
+
+// Runs as its owner: the program's login takes no advisory locks.
+bool hold(const QString &trigger, const QString &table, const QString &events)
 {
-    // Runs as its owner: the program's login takes no advisory locks.
     return TestDatabase::runAsOwner(
         QStringLiteral("create function hold_commit() returns trigger language plpgsql security definer as "
                        "$$ begin perform pg_advisory_xact_lock_shared(%1); return null; end $$; "
-                       "create constraint trigger hold_commit after %2 on %3 deferrable initially "
-                       "deferred for each row execute function hold_commit()")
+                       "create %2 hold_commit after %3 on %4 %5 for each row execute function hold_commit()")
             .arg(holdKey)
-            .arg(events, table));
+            .arg(trigger, events, table,
+                 trigger == QLatin1String("trigger") ? QString() : QStringLiteral("deferrable initially deferred")));
+}
+
+} // namespace
+
+bool CommitHolder::holdCommitsOn(const QString &table, const QString &events)
+{
+    return hold(QStringLiteral("constraint trigger"), table, events);
+}
+
+bool CommitHolder::holdStatementsOn(const QString &table, const QString &events)
+{
+    return hold(QStringLiteral("trigger"), table, events);
 }
 
 void CommitHolder::releaseCommitsOn(const QString &table)

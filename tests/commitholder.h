@@ -12,6 +12,9 @@ public:
     // say, such as "insert" or "update or delete") wait on the holder's lock:
     // a deferred trigger, hold_commit, in the suite's database.
     static bool holdCommitsOn(const QString &table, const QString &events);
+    // The same for the statement itself (a trigger not deferred): the COMMIT
+    // is never sent while it waits.
+    static bool holdStatementsOn(const QString &table, const QString &events);
     static void releaseCommitsOn(const QString &table);
 
 protected:

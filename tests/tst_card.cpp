@@ -2,6 +2,7 @@
 #include "card/accommodationwidget.h"
 #include "card/infowidget.h"
 #include "card/paymentsdialog.h"
+#include "framework/dialogwithvalidation.h"
 #include "card/personalinfowidget.h"
 #include "card/personregistrationcardwindow.h"
 #include "card/personstablemodel.h"
@@ -159,7 +160,9 @@ private slots:
     void stayDialogRefusesOk();
     void setPersonFillsFields();
     void printRequestOfUnwrittenCard();
-    void infoAnnouncesZeroAfterFailure();
+    void infoAnnouncesNoCountAfterFailure();
+    void panelsReadAgainAfterAMissedWrite();
+    void dialogSaysItsWriteWasMissed();
     void stayEditThenAdd();
     void panelWriteKeepsStoredNameParts_data();
     void panelWriteKeepsStoredNameParts();
@@ -1341,17 +1344,78 @@ void TestCard::printRequestOfUnwrittenCard()
     QVERIFY(requested.last() > 0);
 }
 
-void TestCard::infoAnnouncesZeroAfterFailure()
+// A failed read announces no count: how many entries there are is not known.
+void TestCard::infoAnnouncesNoCountAfterFailure()
 {
     InfoWidget window;
     QSignalSpy spy(&window, &InfoWidget::infoEntriesAmountChanged);
+    QSignalSpy unread(&window, &InfoWidget::infoEntriesUnread);
     QVERIFY(TestDatabase::runAsOwner("alter view info_view rename to info_view_gone"));
     window.select();
     QVERIFY(TestDatabase::runAsOwner("alter view info_view_gone rename to info_view"));
-    QCOMPARE(spy.count(), 1);
-    QCOMPARE(spy.last().at(0).toInt(), 0);
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(unread.count(), 1);
     QCOMPARE(window.findChild<QTableView *>()->model()->rowCount(), 0);
     QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
+}
+
+// A write of a panel's dialog that failed may have stored all the same (its
+// answer lost): once the dialog has closed, the panels show what the server
+// holds, and the personal form keeps its input.
+void TestCard::panelsReadAgainAfterAMissedWrite()
+{
+    const int id = addPerson("Непроверенный", user->id(), 701, unusedBillNumber());
+    addStay(id);
+    PersonRegistrationCardWindow card;
+    card.setPerson(*Persons::instance()->byId(id, true));
+    auto *payments = card.findChild<QTableView *>("paymentsTableView");
+    QCOMPARE(payments->model()->rowCount(), 0);
+    auto *name = card.findChild<QLineEdit *>("fioLineEdit");
+    name->setText("Непроверенный Иван Петрович");
+    run("insert into payments (whom, summ, pay_date, pay_type) values (:id, 100, '2024-05-11', 61)", {{":id", id}});
+    auto *dialog = card.findChild<PaymentsDialog *>();
+    QVERIFY(dialog);
+    emit dialog->writeMissed();
+    QCOMPARE(payments->model()->rowCount(), 1);
+    QCOMPARE(name->text(), QStringLiteral("Непроверенный Иван Петрович"));
+}
+
+namespace {
+
+// A dialog whose OK always validates.
+class AnyInput : public DialogWithValidation
+{
+public:
+    bool validate() const override { return true; }
+    QString validationError() const override { return QString(); }
+};
+
+} // namespace
+
+// A dialog whose write failed and that was then closed says so; one whose
+// write stored, or that wrote nothing, does not.
+void TestCard::dialogSaysItsWriteWasMissed()
+{
+    AnyInput dialog;
+    QSignalSpy missed(&dialog, &DialogWithValidation::writeMissed);
+    const auto run = [&dialog](const std::function<bool()> &write, bool thenCancel) {
+        ModalDriver driver;
+        driver.onNextModal([&dialog, thenCancel](QWidget *) {
+            dialog.accept();
+            if (thenCancel && dialog.isVisible())
+                dialog.reject();
+        });
+        return dialog.execWriting(write);
+    };
+    QVERIFY(!run([] { return false; }, true));
+    QCOMPARE(missed.count(), 1);
+    QVERIFY(run([] { return true; }, false));
+    QCOMPARE(missed.count(), 1);
+    // Closed without an OK: nothing was tried.
+    ModalDriver driver;
+    driver.onNextModal([&dialog](QWidget *) { dialog.reject(); });
+    QVERIFY(!dialog.execWriting([] { return true; }));
+    QCOMPARE(missed.count(), 1);
 }
 
 // An edit is audited and announced and leaves the registration alone; the stay

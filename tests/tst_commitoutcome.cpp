@@ -256,7 +256,7 @@ void TestCommitOutcome::cutCommit_data()
 
     QTest::newRow("cut after the server stored it") << Cut::AfterCommit << "Сбоев" << true << 1 << QString();
     QTest::newRow("session ended before it was stored")
-        << Cut::BackendEnded << "Обрывов" << false << 0 << "SQL error";
+        << Cut::BackendEnded << "Обрывов" << false << 0 << "Ошибка";
     QTest::newRow("server out of reach afterwards")
         << Cut::ServerGone << "Потерянов" << false << 1 << "Нет связи с сервером";
 }
@@ -286,9 +286,14 @@ void TestCommitOutcome::cutCommit()
         QCOMPARE(card.windowTitle(), surname + " Пётр Петрович");
 
     // Written again once the server is reached: a stored person is updated, one
-    // not stored is stored once.
-    if (cut == Cut::ServerGone)
-        return; // the user was told to look before entering it again
+    // not stored is stored once. The card's OK after a commit nobody could tell
+    // about carries the same key: it finds the person stored and takes it.
+    if (cut == Cut::ServerGone) {
+        QVERIFY(card.write());
+        QCOMPARE(count(surname), 1);
+        QVERIFY(card.getPerson().getId() > 0);
+        QCOMPARE(card.windowTitle(), surname + " Пётр Петрович");
+    }
     card.findChild<QLineEdit *>("fioLineEdit")->setText(surname + " Пётр Павлович");
     QVERIFY(card.write());
     QCOMPARE(count(surname), 1);
@@ -305,7 +310,7 @@ void TestCommitOutcome::cutMoneyWrite_data()
     QTest::addColumn<QString>("boxTitle"); // of the one box shown; empty for none
 
     QTest::newRow("payment, answer lost") << MoneyWrite::Payment << Cut::AfterCommit << true << QString();
-    QTest::newRow("payment, session ended first") << MoneyWrite::Payment << Cut::BackendEnded << false << "SQL error";
+    QTest::newRow("payment, session ended first") << MoneyWrite::Payment << Cut::BackendEnded << false << "Ошибка";
     QTest::newRow("service receipt, answer lost") << MoneyWrite::ExtraServiceReceipt << Cut::AfterCommit << true
                                                   << QString();
     QTest::newRow("education receipt, answer lost") << MoneyWrite::PaidEducationReceipt << Cut::AfterCommit << true
@@ -313,11 +318,11 @@ void TestCommitOutcome::cutMoneyWrite_data()
     QTest::newRow("transport receipt, answer lost") << MoneyWrite::TransportReceipt << Cut::AfterCommit << true
                                                     << QString();
     QTest::newRow("service receipt, session ended first")
-        << MoneyWrite::ExtraServiceReceipt << Cut::BackendEnded << false << "SQL error";
+        << MoneyWrite::ExtraServiceReceipt << Cut::BackendEnded << false << "Ошибка";
     QTest::newRow("education receipt, session ended first")
-        << MoneyWrite::PaidEducationReceipt << Cut::BackendEnded << false << "SQL error";
+        << MoneyWrite::PaidEducationReceipt << Cut::BackendEnded << false << "Ошибка";
     QTest::newRow("transport receipt, session ended first")
-        << MoneyWrite::TransportReceipt << Cut::BackendEnded << false << "SQL error";
+        << MoneyWrite::TransportReceipt << Cut::BackendEnded << false << "Ошибка";
     QTest::newRow("payment, server out of reach")
         << MoneyWrite::Payment << Cut::ServerGone << false << "Нет связи с сервером";
     QTest::newRow("service receipt, server out of reach")
@@ -383,9 +388,13 @@ Expected expectedFor(Cut cut)
     case Cut::AfterCommit:
         return {true, true, QString()};
     case Cut::BackendEnded:
-        return {false, false, QStringLiteral("SQL error")};
+        return {false, false, QStringLiteral("Ошибка")};
     case Cut::ServerGone:
         return {false, true, QStringLiteral("Нет связи с сервером")};
+    case Cut::Checkpointed:
+    case Cut::Reset:
+    case Cut::WayHangs:
+        break;
     }
     return {};
 }

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QThread>
@@ -11,6 +12,9 @@
 #include <atomic>
 #include <cstdio>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +60,7 @@ private slots:
     void writes_data();
     void writes();
     void linkPlantedWhileWritingIsReplacedNotFollowed();
+    void fileTheDiskCannotTakeSaysWhyInRussian();
 
 private:
     std::unique_ptr<QTemporaryDir> folder;
@@ -217,6 +222,37 @@ void TestLegacyTextFile::linkPlantedWhileWritingIsReplacedNotFollowed()
     QVERIFY(written > 0);
     QVERIFY(boxes.count() > 0);
     QCOMPARE(written + boxes.count(), 400);
+}
+
+// A disk that takes no more than a few bytes of the file (a full disk, or the
+// process's file size limit as here): the box says so in Russian, and an
+// earlier file at the path stays as it was.
+void TestLegacyTextFile::fileTheDiskCannotTakeSaysWhyInRussian()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("export.txt"));
+    QFile earlier(path);
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
+    earlier.close();
+    rlimit before{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
+    const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN);
+    const auto restore = qScopeGuard([&before, signalBefore] {
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, signalBefore);
+    });
+    rlimit small = before;
+    small.rlim_cur = 16;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+
+    MessageRecorder boxes;
+    QVERIFY(!LegacyTextFile::write(path, QStringLiteral("Иванов Иван Иванович\r\n").repeated(10)));
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("Файл слишком велик для этого диска")),
+             qPrintable(boxes.lastText()));
+    QVERIFY2(!boxes.lastText().contains(QStringLiteral("large")), qPrintable(boxes.lastText()));
+    QCOMPARE(contents(path), QByteArray("earlier"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("export.txt")});
 }
 
 QTEST_GUILESS_MAIN(TestLegacyTextFile)

@@ -862,7 +862,9 @@ void TestPersons::infoMessagesUseServerToday()
     const int elsewhere = addPerson("Чужой", otherUnit);
     addStay(elsewhere, QDateTime(today.addDays(-1), QTime(14, 0)), QDateTime(today, QTime(9, 0)));
 
-    const QList<PersonInfoEntry> messages = Persons::instance()->getInfo(OrganizationInfo(unit));
+    const std::optional<QList<PersonInfoEntry>> read = Persons::instance()->getInfo(OrganizationInfo(unit));
+    QVERIFY(read);
+    const QList<PersonInfoEntry> &messages = *read;
     QStringList seen;
     for (const PersonInfoEntry &message : messages)
         seen << QStringLiteral("%1 %2: %3").arg(message.getWhom()).arg(message.getFio(), message.getMessage());

@@ -1,5 +1,7 @@
 #include "card/personregistrationcardwindow.h"
+#include "card/infowidget.h"
 #include "card/personswidget.h"
+#include "data/safesqlquery.h"
 #include "data/organizationinfos.h"
 #include "login/accessmanager.h"
 #include "login/loginstatemanager.h"
@@ -67,6 +69,7 @@ private slots:
     void cardOpensAtItsTop_data();
     void cardOpensAtItsTop();
     void vanishedPersonGetsTheBox();
+    void failedReadsSayItOnce();
     void deletionKeepsPersonsWithStays();
     void printWithoutSelectionWarns();
     void printRequestsThePreviewWithThePageSetUp();
@@ -363,6 +366,38 @@ void TestPersonsWidget::vanishedPersonGetsTheBox()
     widget->handleEdit(index);
     QCOMPARE(messages.lastTitle(), QStringLiteral("Ошибка"));
     QCOMPARE(messages.lastText(), QStringLiteral("Выбрано некорректное физ. лицо!"));
+    QCOMPARE(card->getPerson().getId(), before);
+}
+
+// A read that failed says so in its own box alone: the info count is not
+// shown as none, and the card's person is not blamed.
+void TestPersonsWidget::failedReadsSayItOnce()
+{
+    const QModelIndex index = rowOf(plain);
+    QVERIFY(index.isValid());
+    QVERIFY(TestDatabase::lendTemporaryTables());
+    const auto giveBack = qScopeGuard([] {
+        SafeSqlQuery drop;
+        drop.safeExec(QStringLiteral("drop table if exists pg_temp.info_view, pg_temp.ph_person_work"));
+        TestDatabase::lendTemporaryTables(false);
+    });
+    SafeSqlQuery hide;
+    QVERIFY(hide.safeExec(QStringLiteral("create temp table info_view (x integer); "
+                                         "create temp table ph_person_work (x integer)")));
+    messages.clear();
+    widget->findChild<InfoWidget *>()->select();
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.lastTitle(), QStringLiteral("SQL error"));
+    const auto buttons = strip()->findChildren<QPushButton *>();
+    QVERIFY(std::any_of(buttons.cbegin(), buttons.cend(),
+                        [](const QPushButton *button) { return button->text() == QStringLiteral("Инфо"); }));
+
+    messages.clear();
+    auto *card = widget->findChild<PersonRegistrationCardWindow *>();
+    const int before = card->getPerson().getId();
+    widget->handleEdit(index);
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.lastTitle(), QStringLiteral("SQL error"));
     QCOMPARE(card->getPerson().getId(), before);
 }
 

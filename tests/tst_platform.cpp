@@ -220,6 +220,8 @@ void TestPlatform::storeThatIsAPipeIsDamaged()
     QVERIFY2(Settings::writeFailure(*settings).contains(QStringLiteral("не обычный файл")),
              qPrintable(Settings::writeFailure(*settings)));
     QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+    // Named by its own path, never by what stands in for it.
+    QCOMPARE(Settings::fileName(*settings), config + QStringLiteral("/DiviVored.ini"));
     QCOMPARE(modeOf(QStringLiteral("/dev/null")), QStringLiteral("666"));
 }
 

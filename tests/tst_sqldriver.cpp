@@ -341,11 +341,13 @@ void TestSqlDriver::nestedTransactionIsRefused()
             QVERIFY(!inner.isOpen());
             QVERIFY(!inner.commit());
         }
-        QCOMPARE(boxes.count(), 1);
-        QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
-        // The outer one is still open: its work is not committed by the inner one.
+        // The outer one is still open: its work is not committed by the inner
+        // one, and no box waits inside it.
         QVERIFY(SQLDriver::inTransaction());
+        QCOMPARE(boxes.count(), 0);
     }
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
     QCOMPARE(TestDatabase::value(QStringLiteral("select count(*) from nested")).toInt(), 0);
     QVERIFY(!SQLDriver::inTransaction());
     Transaction next;
@@ -391,18 +393,15 @@ void TestSqlDriver::lostConnectionInsideTransactionStaysLost()
         QVERIFY(!second.safeExec(QStringLiteral("insert into districts (name) values ('Второй')")));
         SafeSqlQuery third;
         QVERIFY(!third.safeExec(QStringLiteral("insert into districts (name) values ('Третий')")));
+        QCOMPARE(boxes.count(), 0);
         QVERIFY(!transaction.commit());
     }
-    // The statements after the loss found no connection: its box names the cause all the same.
-    const QString unreachable = QStringLiteral("Не удалось подключиться к БД: ");
-    int unsent = 0;
-    for (const Messages::Shown &box : boxes.shown()) {
-        if (!box.text.startsWith(unreachable))
-            continue;
-        ++unsent;
-        QVERIFY2(!box.text.mid(unreachable.size()).trimmed().isEmpty(), qPrintable(box.text));
-    }
-    QVERIFY(unsent > 0);
+    // Once the transaction has ended, the first failure's box names the cause;
+    // the statements that failed after it failed for it and say nothing more.
+    QVERIFY(boxes.count() >= 1);
+    const QString told = boxes.shown().first().text;
+    QVERIFY2(told.contains(QStringLiteral("администратора")) || told.contains(QStringLiteral("administrator")),
+             qPrintable(told));
     QCOMPARE(TestDatabase::value(QStringLiteral("select count(*) from districts")).toInt(), before);
     SafeSqlQuery after;
     QVERIFY(after.safeExec(QStringLiteral("select 1")));

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +34,8 @@
 #include <QtTest>
 
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -329,6 +332,8 @@ void TestStartup::damagedSettingsAreNeverTried_data()
     QTest::newRow("cut after 40 bytes") << "cut" << QStringList{"address"};
     QTest::newRow("cut at a line's end") << "line" << QStringList{"address", "database"};
     QTest::newRow("random bytes") << "random" << QStringList();
+    QTest::newRow("a named pipe in its place") << "pipe" << QStringList();
+    QTest::newRow("a link to a device in its place") << "device" << QStringList();
 }
 
 // A store that cannot be read whole is said to be damaged, and the dialog shows
@@ -352,6 +357,16 @@ void TestStartup::damagedSettingsAreNeverTried()
         random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
     }
     QVERIFY(writeStore(bytes));
+    // Something else than a file in the store's place is taken away after the case.
+    const QString own = Settings::open(Settings::Store::Velm)->fileName();
+    const auto putBack = qScopeGuard([&own] {
+        if (!QFileInfo(own).isFile())
+            QFile::remove(own);
+    });
+    if (damage == "pipe")
+        QVERIFY(QFile::remove(own) && ::mkfifo(QFile::encodeName(own).constData(), 0600) == 0);
+    if (damage == "device")
+        QVERIFY(QFile::remove(own) && QFile::link(QStringLiteral("/dev/null"), own));
 
     MessageRecorder recorder;
     const ClosedStart start = closeTheSettingsAtStart();
@@ -362,6 +377,9 @@ void TestStartup::damagedSettingsAreNeverTried()
     QCOMPARE(recorder.shown().first().kind, Messages::Kind::Critical);
     QCOMPARE(recorder.lastTitle(), QStringLiteral("Ошибка"));
     QVERIFY2(recorder.lastText().contains(QStringLiteral("повреждён")), qPrintable(recorder.lastText()));
+    // The file as the user knows it, never what stands in its place.
+    QVERIFY2(recorder.lastText().contains(QStringLiteral("«%1»").arg(QDir::toNativeSeparators(own))),
+             qPrintable(recorder.lastText()));
     Values expected;
     for (const auto &[name, key] : fieldKeys)
         expected.insert(key, QString());
