@@ -124,13 +124,14 @@ void AccommodationWidget::setBillNum(int value)
 
 void AccommodationWidget::recalcTotalAndLeft()
 {
-    // Whole kopecks, as the bills sum, so that no rounding residue shows as "-0.00".
+    // Whole kopecks, as the bills sum, so that no rounding residue shows as "-0.00";
+    // a payment of a return pay type is taken away.
     Money::Kopecks totalKopecks = 0;
     for (const AccommodationViewEntry &entry : qAsConst(accommodationModel->entries))
         totalKopecks += Money::fromRoubles(entry.getSumm());
     Money::Kopecks paidKopecks = 0;
     for (const PaymentViewEntry &entry : qAsConst(paymentsModel->entries))
-        paidKopecks += Money::fromRoubles(entry.getSumm());
+        paidKopecks += entry.counted();
     total = Money::toRoubles(totalKopecks);
     paid = Money::toRoubles(paidKopecks);
     left = Money::toRoubles(totalKopecks - paidKopecks);

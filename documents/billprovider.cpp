@@ -3,6 +3,7 @@
 #include "documents/documenttext.h"
 #include "documents/extendedtextcursor.h"
 #include "documents/reportlayout.h"
+#include "finance/paymentsign.h"
 #include "finance/payments.h"
 #include "login/loginstatemanager.h"
 #include "platform/messages.h"
@@ -223,7 +224,8 @@ BillProvider::Lines BillProvider::stayLines(const Bill &bill) const
     return lines;
 }
 
-// The stored sums as they are; an unpaid one has no row, and no paid one no table.
+// The stored sums as they are; an unpaid one has no row, and no paid one no
+// table. The total takes a return's sum away.
 BillProvider::Lines BillProvider::paymentLines(const Bill &bill)
 {
     Lines lines;
@@ -234,7 +236,7 @@ BillProvider::Lines BillProvider::paymentLines(const Bill &bill)
             continue;
         lines.rows.append(centredRow({QString::number(row++), moment(payment.getPayDate()),
                                       payment.getPayType().getName(), roubles(summ)}));
-        lines.total += summ;
+        lines.total += PaymentSign::counted(summ, payment.getPayType().getType());
     }
     if (!lines.rows.isEmpty())
         lines.rows.append({{QStringLiteral(" ИТОГО"), roubles(lines.total)}, totalAlignments, {}});

@@ -136,11 +136,13 @@ QList<Payment> Payments::byPerson(const Person &person, bool loadRelations) cons
 PaymentViewEntry Payments::viewEntryFromQuery(QSqlQuery &query)
 {
     const TableRow row(query, 0, PaymentViewEntry::columns());
-    return PaymentViewEntry(row.value(PaymentViewEntry::Id).toInt(), row.value(PaymentViewEntry::Summ).toDouble(),
-                            row.value(PaymentViewEntry::PayDate).toDateTime(),
-                            row.value(PaymentViewEntry::PayType).toString(),
-                            row.value(PaymentViewEntry::Payer).toString(),
-                            row.value(PaymentViewEntry::Cassir).toString());
+    PaymentViewEntry entry(row.value(PaymentViewEntry::Id).toInt(), row.value(PaymentViewEntry::Summ).toDouble(),
+                           row.value(PaymentViewEntry::PayDate).toDateTime(),
+                           row.value(PaymentViewEntry::PayType).toString(),
+                           row.value(PaymentViewEntry::Payer).toString(),
+                           row.value(PaymentViewEntry::Cassir).toString());
+    entry.setPayKind(row.stored(QStringLiteral("pay_kind")).toInt());
+    return entry;
 }
 
 QList<PaymentViewEntry> Payments::viewByPersonId(int personId) const

@@ -1,9 +1,11 @@
 #include "finance/paymentviewentry.h"
 
+#include "finance/paymentsign.h"
+
 const ColumnTable &PaymentViewEntry::columns()
 {
     static const ColumnTable table(QStringLiteral("payments_view"),
-                                   {"id", "whom", "summ", "pay_date", "pay_type", "payer", "cassir"},
+                                   {"id", "whom", "summ", "pay_date", "pay_type", "payer", "cassir", "pay_kind"},
                                    {{Id, QStringLiteral("ID"), "id"},
                                     {Summ, QStringLiteral("Сумма оплаты"), "summ", ColumnKind::Money},
                                     {PayDate, QStringLiteral("Дата оплаты"), "pay_date", ColumnKind::DateTime},
@@ -44,6 +46,11 @@ QVariant PaymentViewEntry::getField(int index, int role) const
     case Cassir: return cassir;
     }
     return QVariant();
+}
+
+Money::Kopecks PaymentViewEntry::counted() const
+{
+    return PaymentSign::counted(Money::fromRoubles(summ), payKind);
 }
 
 QString PaymentViewEntry::getFieldName(int index) const

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "data/columntable.h"
+#include "data/money.h"
 #include "data/object.h"
 
 #include <QDateTime>
 #include <QString>
 
-// One row of a person's payments table, as payments_view gives it.
+// One row of a person's payments table, as payments_view gives it. The sum is
+// shown as stored; counted() is what it adds to the person's paid figure.
 class PaymentViewEntry : public Object
 {
 public:
@@ -34,6 +36,11 @@ public:
     void setPayer(const QString &value) { payer = value; }
     QString getCassir() const { return cassir; }
     void setCassir(const QString &value) { cassir = value; }
+    // The pay type's attribute, which no column shows.
+    int getPayKind() const { return payKind; }
+    void setPayKind(int value) { payKind = value; }
+    // The sum in whole kopecks with the sign of its pay type: negative for a return.
+    Money::Kopecks counted() const;
 
 private:
     int id = -1;
@@ -42,4 +49,5 @@ private:
     QString payType;
     QString payer;
     QString cassir;
+    int payKind = 1;
 };

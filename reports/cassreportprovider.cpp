@@ -6,6 +6,7 @@
 #include "documents/documenttext.h"
 #include "documents/extendedtextcursor.h"
 #include "documents/reportlayout.h"
+#include "finance/paymentsign.h"
 #include "reports/cashsections.h"
 #include "reports/cassreportfilter.h"
 #include "reports/personname.h"
@@ -20,7 +21,8 @@ const QChar comma(QLatin1Char(','));
 
 // The payments of the day, by the payer's name. The server selects the day
 // (from its start to the next day's start) instead of handing over every
-// payment ever made.
+// payment ever made. A row shows the stored sum; the totals take the sign of
+// its pay type, a return's taken away.
 const char *const stayPayments =
     "select payments.id, payments.summ, payments.pay_date, pay_type.name, users.fio, ph_person.surname, "
     "ph_person.name, ph_person.fname, ph_person.bill_num, streams.name, streams.start_t, streams.end_t, "
@@ -111,12 +113,14 @@ void writeStays(QTextCursor &cursor, const QDate &day)
                          query.value(StreamName).toString() + QStringLiteral(" (") + date(query.value(StreamStart))
                              + QStringLiteral(" - ") + date(query.value(StreamEnd)) + QStringLiteral(")"),
                          Money::format(amount, comma), payType, query.value(CashierName).toString()});
-            total += amount;
+            const int kind = query.value(PayTypeSign).toInt();
+            const Money::Kopecks counted = PaymentSign::counted(amount, kind);
+            total += counted;
             const auto entry = byPayType.find(payType);
             if (entry != byPayType.end())
-                *entry += amount;
-            else if (query.value(PayTypeSign).toInt() != 0)
-                byPayType.insert(payType, amount);
+                *entry += counted;
+            else if (kind != 0)
+                byPayType.insert(payType, counted);
         }
     }
 

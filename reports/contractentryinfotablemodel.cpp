@@ -32,7 +32,7 @@ const QString details = QStringLiteral(
     "(s.id is not null and s.start_t >= pt.date_start and s.end_t <= pt.date_end and "
     "(ac.c > 0 or ph.foreign_id is not null))) "
     "and coalesce(nppc.c, 0) = 0) , payment_summs as ( "
-    "select p.whom, sum(p.summ) as s from payments p "
+    "select p.whom, sum(case when pt.type = -1 then -p.summ else p.summ end) as s from payments p "
     "join pay_type pt on pt.id = p.pay_type "
     "where pt.type != 0 "
     "group by p.whom ) "

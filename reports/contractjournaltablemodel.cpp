@@ -6,9 +6,11 @@
 
 namespace {
 
-// Only payments made for a contract can be its "Оплачено": those the payer index holds.
+// Only payments made for a contract can be its "Оплачено": those the payer index
+// holds. A payment of a return pay type is taken away.
 const QString registry = QStringLiteral(
-    "with summs as ( select p.payer as id, sum(p.summ) as s from payments p where p.payer is not null "
+    "with summs as ( select p.payer as id, sum(case when t.type = -1 then -p.summ else p.summ end) as s "
+    "from payments p join pay_type t on t.id = p.pay_type where p.payer is not null "
     "group by p.payer ) "
     "select pt.id as \"ID\", o.name as \"Плательщик\", pt.name as \"Контракт\", "
     "pt.date_start  as \"Начало\", pt.date_end  as \"Конец\", "

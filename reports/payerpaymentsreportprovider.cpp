@@ -4,6 +4,7 @@
 #include "data/resultrows.h"
 #include "documents/extendedtextcursor.h"
 #include "documents/reportlayout.h"
+#include "finance/paymentsign.h"
 #include "reports/reportspayerpaymentsfilter.h"
 
 #include <QHash>
@@ -11,8 +12,10 @@
 
 namespace {
 
+// The pay type's attribute comes last: a return's sum is printed as stored and
+// taken away in the sums.
 const char *const contractPayments =
-    "select whom, p.summ, p.pay_date, pt.name, p.payer, o.name from payments p join pay_type pt on pt.id = "
+    "select whom, p.summ, p.pay_date, pt.name, p.payer, o.name, pt.type from payments p join pay_type pt on pt.id = "
     "p.pay_type join pay_type pr on pr.id = p.payer join orgs o on o.id = pr.payer%1 order by p.payer asc, pt.name "
     "desc, p.id";
 
@@ -26,6 +29,7 @@ const char *const staysOfPersons =
     "integer[])) and a.dat_out >= :start and a.dat_out <= :end and ph.surname is not null and ph.name is not null "
     "order by a.whom, a.dat_in, a.id";
 
+// summ as stored and printed; counted with its pay type's sign, as the sums take it.
 struct Payment
 {
     Money::Kopecks summ = 0;
@@ -33,6 +37,7 @@ struct Payment
     QString payType;
     int contract = 0;
     QString payer;
+    Money::Kopecks counted = 0;
 };
 
 struct Person
@@ -107,8 +112,9 @@ void readPayments(const PayerPaymentsReportProvider::Inputs &inputs, Persons &re
         const int id = payments.toInt(row, 0);
         if (!read.byId.contains(id))
             read.ids.append(id);
-        read.byId[id].payments.append({Money::fromValue(payments.toString(row, 1)), payments.toDate(row, 2),
-                                       payments.toString(row, 3), contract, payments.toString(row, 5)});
+        const Money::Kopecks summ = Money::fromValue(payments.toString(row, 1));
+        read.byId[id].payments.append({summ, payments.toDate(row, 2), payments.toString(row, 3), contract,
+                                       payments.toString(row, 5), PaymentSign::counted(summ, payments.toInt(row, 6))});
     }
 }
 
@@ -162,7 +168,7 @@ QVector<Row> sheetRows(const Persons &read)
             amounts.append(Money::format(payment.summ));
             dates.append(payment.payDate.toString(QStringLiteral("dd.MM.yyyy")));
             types.append(payment.payType);
-            paid += payment.summ;
+            paid += payment.counted;
         }
         rows.append({Row::PersonRow,
                      {QString::number(number), person.bill, person.name, person.rooms.join(br),

@@ -6,6 +6,7 @@
 #include "documents/documenttext.h"
 #include "documents/extendedtextcursor.h"
 #include "documents/reportlayout.h"
+#include "finance/paymentsign.h"
 #include "login/accessmanager.h"
 #include "reports/personname.h"
 #include "reports/reportspaymentfilter.h"
@@ -61,12 +62,14 @@ enum NameColumn { NamePerson, NameBill, NameSurname, NameName, NameSecondName };
 const char *const streamOfSheet = "select name, start_t, end_t from streams where id=:id";
 enum StreamColumn { StreamName, StreamStart, StreamEnd };
 
+// summ as stored and printed; counted with its pay type's sign, as the sums take it.
 struct Payment
 {
     Money::Kopecks summ = 0;
     QDate payDate;
     QString payType;
     QString org;
+    Money::Kopecks counted = 0;
 };
 
 struct Person
@@ -187,12 +190,14 @@ QHash<int, Person> readPersons(const QVector<int> &ids, QMap<int, QString> &payT
     payments.exec(QString::fromUtf8(paymentsOfPersons), values);
     for (int row = 0; row < payments.size(); ++row) {
         Person &person = persons[payments.toInt(row, PaymentPerson)];
-        const Payment payment{Money::fromValue(payments.toString(row, PaymentSum)), payments.toDate(row, PaymentDate),
-                              payments.toString(row, PaymentTypeName), payments.toString(row, PaymentOrg)};
+        const Money::Kopecks summ = Money::fromValue(payments.toString(row, PaymentSum));
+        const int kind = payments.toInt(row, PaymentTypeKind);
+        const Payment payment{summ, payments.toDate(row, PaymentDate), payments.toString(row, PaymentTypeName),
+                              payments.toString(row, PaymentOrg), PaymentSign::counted(summ, kind)};
         person.payments.append(payment);
-        person.paid += payment.summ;
+        person.paid += payment.counted;
         const int payType = payments.toInt(row, PaymentTypeId);
-        if (payments.toInt(row, PaymentTypeKind) != 0 && !payTypes.contains(payType))
+        if (kind != 0 && !payTypes.contains(payType))
             payTypes.insert(payType, payment.payType);
     }
     ResultRows names;
@@ -226,9 +231,9 @@ QStringList personRow(int number, const Person &person, Sums &sums)
         amounts.append(Money::format(payment.summ));
         dates.append(payment.payDate.toString(QStringLiteral("dd.MM.yyyy")));
         types.append(payment.payType);
-        sums.paidByPayType[payment.payType] += payment.summ;
+        sums.paidByPayType[payment.payType] += payment.counted;
         if (!payment.org.isEmpty()) {
-            sums.contractPaid += payment.summ;
+            sums.contractPaid += payment.counted;
             underContract = true;
         }
     }

@@ -13,19 +13,22 @@ namespace {
 
 // Every statement takes the period from the first day's start up to, not
 // including, the start of the day after the last: the whole last day counts,
-// for pay moments and for pay dates without a time alike.
+// for pay moments and for pay dates without a time alike. A payment of a
+// return pay type is money out: its sum is taken away.
 const char *const accommodationLines =
-    "select 'Слушатели' as name, sum(summ) from payments left join ph_person_learn on ph_person_learn.id = "
+    "select 'Слушатели' as name, sum(case when pay_type.type = -1 then -summ else summ end) from payments "
+    "join pay_type on pay_type.id = payments.pay_type left join ph_person_learn on ph_person_learn.id = "
     "payments.whom where ph_person_learn.stream is not null and :dat_start <= pay_date and pay_date < :dat_end "
-    "union select 'Гости' as name, sum(summ) from payments left join ph_person_learn on ph_person_learn.id = "
+    "union select 'Гости' as name, sum(case when pay_type.type = -1 then -summ else summ end) from payments "
+    "join pay_type on pay_type.id = payments.pay_type left join ph_person_learn on ph_person_learn.id = "
     "payments.whom where ph_person_learn.stream is null and :dat_start <= pay_date and pay_date < :dat_end "
     "order by name desc";
 // The columns of the accommodation lines, in the statement's order.
 enum AccommodationLineColumn { Category, Paid };
 const char *const accommodationPayTypes =
     "select * from ( select name, (select sum(summ) from payments where pay_type is not null and pay_type = "
-    "pay_type.id and :dat_start <= pay_date and pay_date < :dat_end) as summ from pay_type  where pay_type.type "
-    "!= 0) as data where summ is not null order by summ desc";
+    "pay_type.id and :dat_start <= pay_date and pay_date < :dat_end) * case when pay_type.type = -1 then -1 else 1 "
+    "end as summ from pay_type  where pay_type.type != 0) as data where summ is not null order by summ desc";
 
 // Where the total row puts "ИТОГО": in the count column beside two merged
 // empty cells, or in the first three cells merged.

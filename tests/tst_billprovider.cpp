@@ -384,7 +384,7 @@ void TestBillProvider::lifetimeIsAskedOncePerStayPerBill()
 }
 
 // The stays tab's "owed": the stays' sums less the payments' stored sums, a
-// payment booked as a return included as stored.
+// payment booked as a return taken away; its row shows the sum as stored.
 void TestBillProvider::amountOwedAgreesWithTheStaysTab()
 {
     const int returning = addPerson(QStringLiteral("Орлова"), QStringLiteral("Мария"), QStringLiteral("Ивановна"),
@@ -396,17 +396,24 @@ void TestBillProvider::amountOwedAgreesWithTheStaysTab()
 
     const QString owed =
         value(QStringLiteral("select replace(((select sum(summ) from accommodation_view where whom = :p) - "
-                             "(select sum(summ) from payments_view where whom = :p))::numeric(12,2)::text, '.', ',')"),
+                             "(select sum(case when pay_kind = -1 then -summ else summ end) from payments_view "
+                             "where whom = :p))::numeric(12,2)::text, '.', ',')"),
               {{":p", returning}})
             .toString();
-    QCOMPARE(owed, QStringLiteral("1050,20"));
+    QCOMPARE(owed, QStringLiteral("1450,60"));
+    QCOMPARE(value(QStringLiteral("select replace((charged - paid)::text, '.', ',') from person_figures "
+                                  "where person = :p"),
+                   {{":p", returning}})
+                 .toString(),
+             owed);
     BillProvider provider;
     const QStringList lines = print(provider, returning);
     QCOMPARE(lines.count(QStringLiteral("left [10]К оплате: ") + owed
-                         + QStringLiteral(" руб. (Одна тысяча пятьдесят рублей 20 копеек)")),
+                         + QStringLiteral(" руб. (Одна тысяча четыреста пятьдесят рублей 60 копеек)")),
              2);
-    QCOMPARE(lines.count(QStringLiteral("left [10]Оплачено: 1200,30 руб. (Одна тысяча двести рублей 30 копеек)")), 2);
+    QCOMPARE(lines.count(QStringLiteral("left [10]Оплачено: 799,90 руб. (Семьсот девяносто девять рублей 90 копеек)")), 2);
     QCOMPARE(lines.count(QStringLiteral("  2,2 center [10]Возврат")), 2);
+    QCOMPARE(lines.count(QStringLiteral("  2,3 right [10]200,20 р.")), 2);
 }
 
 void TestBillProvider::paymentsThatAreAllZeroGiveNoPaymentsTable()

@@ -138,16 +138,17 @@ void TestCashReports::dailyReport_data()
     QTest::newRow("head and title") << QStringList{"  0,0 left [9i]Учебный центр", "  0,1 right [9i]15.06.2030 14:37",
                                                    "  1,0 span 1x2 center [9b]КАССОВЫЙ ОТЧЕТ на 10.06.2030"}
                                     << QStringList{};
-    QTest::newRow("stays: the day's payments with a decimal comma")
+    QTest::newRow("stays: the day's payments with a decimal comma, a return's as stored, taken away")
         << QStringList{"  1,1 center [9]0007", "  1,3 left [9]Поток А (01.06.2030 - 30.06.2030)",
                        "  1,4 right [9]0,10", "  2,4 right [9]0,20",
                        "  3,1 center [9]12345", "  3,2 left [9]Борисова Анна", "  3,3 left [9] ( - )",
                        "  3,4 right [9]100,00", "  4,1 center [9]0000", "  4,4 right [9]50,00",
-                       "  5,0 span 1x4 left [9]ИТОГО:", "  5,4 right [9]150,30"}
-        << QStringList{"  1,4 right [9]1000,00", "  3,4 right [9]500,00", "  5,4 right [9]70,00"};
-    QTest::newRow("stays summary: names in order, no awaiting kind")
-        << QStringList{"  1,0 left [9]Оплачено:   150,30 руб.", "  1,1   0,0 left [9]Возврат денег:    ",
-                       "  1,1   0,1 left [9]50,00 руб.", "  1,1   1,0 left [9]Наличные:    ",
+                       "  5,0 span 1x4 left [9]ИТОГО:", "  5,4 right [9]50,30"}
+        << QStringList{"  1,4 right [9]1000,00", "  3,4 right [9]500,00", "  5,4 right [9]70,00",
+                       "  5,4 right [9]150,30"};
+    QTest::newRow("stays summary: names in order, no awaiting kind, a return negative")
+        << QStringList{"  1,0 left [9]Оплачено:   50,30 руб.", "  1,1   0,0 left [9]Возврат денег:    ",
+                       "  1,1   0,1 left [9]-50,00 руб.", "  1,1   1,0 left [9]Наличные:    ",
                        "  1,1   1,1 left [9]0,30 руб."}
         << QStringList{"  1,1   2,0 left [9]Ожидание:    "};
     QTest::newRow("services: kinds multiply, a point, ИТОГО over three cells")
@@ -182,15 +183,15 @@ void TestCashReports::summary_data()
     QTest::newRow("title and period") << QStringList{"  1,0 span 1x2 center [9b]КАССОВЫЙ ОТЧЕТ (СВОД)",
                                                      "  1,0 span 1x2 center [9]10.06.2030 - 10.06.2030"}
                                       << QStringList{};
-    QTest::newRow("categories and total with the last minute")
+    QTest::newRow("categories and total with the last minute, a return taken away")
         << QStringList{"  1,0 left [9]Слушатели", "  1,1 right [9]0.30", "  2,0 left [9]Гости",
-                       "  2,1 right [9]220.00", "  3,0 right [9]ИТОГО", "  3,1 right [9]220.30",
-                       "  1,0 left [9]Оплачено: 220.30 руб."}
-        << QStringList{};
-    QTest::newRow("accommodation pay types one by one, largest first")
+                       "  2,1 right [9]120.00", "  3,0 right [9]ИТОГО", "  3,1 right [9]120.30",
+                       "  1,0 left [9]Оплачено: 120.30 руб."}
+        << QStringList{"  3,1 right [9]220.30"};
+    QTest::newRow("accommodation pay types one by one, largest first, a return negative")
         << QStringList{"  1,1   0,0 left [9]Наличные", "  1,1   0,1 right [9]70.10 руб.",
-                       "  1,1   1,0 left [9]Возврат денег", "  1,1   1,1 right [9]50.00 руб.",
-                       "  1,1   2,0 left [9]Наличные", "  1,1   2,1 right [9]0.20 руб."}
+                       "  1,1   1,0 left [9]Наличные", "  1,1   1,1 right [9]0.20 руб.",
+                       "  1,1   2,0 left [9]Возврат денег", "  1,1   2,1 right [9]-50.00 руб."}
         << QStringList{"  1,1   3,0 left [9]Ожидание"};
     QTest::newRow("extra services: ИТОГО in the count column")
         << QStringList{"  2,0 span 1x2 left", "  2,2 right [9]ИТОГО", "  2,3 right [9]20.10",
@@ -216,9 +217,9 @@ void TestCashReports::summaryTakesTheWholeLastDay()
     // the next day's midnight does not.
     const QStringList lines = svodLines(payDay.addDays(-1), payDay);
     QVERIFY(lines.contains("  1,1 right [9]1000.30"));
-    QVERIFY(lines.contains("  3,1 right [9]1220.30"));
+    QVERIFY(lines.contains("  3,1 right [9]1120.30"));
     QVERIFY(lines.contains("  1,3 right [9]20.10"));
-    QVERIFY(!lines.contains("  3,1 right [9]1720.30"));
+    QVERIFY(!lines.contains("  3,1 right [9]1620.30"));
 }
 
 void TestCashReports::startAfterEndGivesEmptySections()

@@ -12,6 +12,7 @@ namespace {
 // nowhere; they have several stays, stays inside and outside the year and the
 // contracts, stays across the new year, no stay at all, streams, external ids,
 // and payments waiting, paid, returned, of each kind and with and without payer.
+// A return booked for a contract (60 for 42) is taken away from what it was paid.
 void fillContracts()
 {
     TestDatabase::run(QStringLiteral(
@@ -147,49 +148,49 @@ void TestContractFigures::figures_data()
     // One line per contract, 40 to 46.
     QTest::newRow("2023") << Settings{true, 2023, 100} << Figures{0, 1970, 4300, 93565,
                                                      0, 1970, 2900, 44930,
-                                                     250, 1500, 0, 18190,
+                                                     250, 1500, 0, 18310,
                                                      0, 0, 0, 0,
                                                      0, 100, 0, 2885,
                                                      0, 0, 0, 1000,
                                                      0, 0, 0, 7000};
     QTest::newRow("2024") << Settings{true, 2024, 100} << Figures{2520.5, 1970, 4300, 91044.5,
                                                      1220.5, 1970, 2900, 43709.5,
-                                                     0, 1500, 0, 18440,
+                                                     0, 1500, 0, 18560,
                                                      0, 0, 0, 0,
                                                      0, 100, 0, 2885,
                                                      0, 0, 0, 1000,
                                                      0, 0, 0, 7000};
     QTest::newRow("2025") << Settings{true, 2025, 100} << Figures{0, 1970, 4300, 93565,
                                                      5870.5, 1970, 2900, 39059.5,
-                                                     0, 1500, 0, 18440,
+                                                     0, 1500, 0, 18560,
                                                      333.33, 0, 0, -333.33,
                                                      0, 100, 0, 2885,
                                                      0, 0, 0, 1000,
                                                      0, 0, 0, 7000};
     QTest::newRow("no year") << Settings{false, 2024, 100} << Figures{2520.5, 1970, 4300, 91044.5,
                                                      6320.5, 1970, 2900, 38609.5,
-                                                     250, 1500, 0, 18190,
+                                                     250, 1500, 0, 18310,
                                                      333.33, 0, 0, -333.33,
                                                      0, 100, 0, 2885,
                                                      0, 0, 0, 1000,
                                                      0, 0, 0, 7000};
     QTest::newRow("2024, rate 0") << Settings{true, 2024, 0} << Figures{2520.5, 1970, 0, 95344.5,
                                                      1220.5, 1970, 0, 46609.5,
-                                                     0, 1500, 0, 18440,
+                                                     0, 1500, 0, 18560,
                                                      0, 0, 0, 0,
                                                      0, 100, 0, 2885,
                                                      0, 0, 0, 1000,
                                                      0, 0, 0, 7000};
     QTest::newRow("2025, rate 12.5") << Settings{true, 2025, 12.5} << Figures{0, 1970, 537.5, 97327.5,
                                                      5870.5, 1970, 362.5, 41597,
-                                                     0, 1500, 0, 18440,
+                                                     0, 1500, 0, 18560,
                                                      333.33, 0, 0, -333.33,
                                                      0, 100, 0, 2885,
                                                      0, 0, 0, 1000,
                                                      0, 0, 0, 7000};
     QTest::newRow("no year, rate 7.25") << Settings{false, 2023, 7.25} << Figures{2520.5, 1970, 311.75, 95032.75,
                                                      6320.5, 1970, 210.25, 41299.25,
-                                                     250, 1500, 0, 18190,
+                                                     250, 1500, 0, 18310,
                                                      333.33, 0, 0, -333.33,
                                                      0, 100, 0, 2885,
                                                      0, 0, 0, 1000,

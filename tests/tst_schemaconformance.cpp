@@ -285,7 +285,7 @@ void TestSchemaConformance::columns_data()
         {"person_view", "id marker fio dat region stream dat_in dat_out room admin foreign_id comments org_id"},
         {"info_view", "whom fio message org_id"},
         {"accommodation_view", "id whom size num dat_in dat_out rate_type cost cost_hour days hours summ admin"},
-        {"payments_view", "id whom summ pay_date pay_type payer cassir"},
+        {"payments_view", "id whom summ pay_date pay_type payer cassir pay_kind"},
         {"receipts_view", "id num service dat_start dat_end ed_izm rate summ cassir pay_type property property_num"
                           " amount"},
         {"receipt_property_view", "receipt_id property_id num name property_num receiver receive_date"},
@@ -965,7 +965,7 @@ void TestSchemaConformance::addPayments()
             {{":id", Person}}, 30, {{0, Payment}, {7, Cash}, {14, Contract}, {21, Payer}});
     addRead("payments: of a person", "select * from payments where whom = :id", {{":id", Person}}, 7,
             {{0, Payment}});
-    addRead("payments: view of a person", "select * from payments_view where whom = :id", {{":id", Person}}, 7,
+    addRead("payments: view of a person", "select * from payments_view where whom = :id", {{":id", Person}}, 8,
             {{0, Payment}});
 }
 
@@ -1145,9 +1145,9 @@ void TestSchemaConformance::addReports()
     addStatements("reports: settlement sheet of a stream",
                   PaymentsReportProvider::statements(ofStream).mid(0, 1), {{3, R::Some}});
     addStatements("reports: contract sheet", PayerPaymentsReportProvider::statements({day, monthEnd, -1}),
-                  {{6, R::Some}, {9, R::Some}}, persons);
+                  {{7, R::Some}, {9, R::Some}}, persons);
     addStatements("reports: contract sheet of a contract",
-                  PayerPaymentsReportProvider::statements({day, monthEnd, Contract}).mid(0, 1), {{6, R::Some}});
+                  PayerPaymentsReportProvider::statements({day, monthEnd, Contract}).mid(0, 1), {{7, R::Some}});
     addStatements("reports: education sheet", PaidEducationPaymentsReportProvider::statements({day, monthEnd, -1}),
                   {{1, R::Some}, {11, R::Some}, {2, R::Some}});
     addStatements("reports: nights", NightsReportProvider::statements(day, monthEnd), {{3, R::Some}, {1, R::Some}});

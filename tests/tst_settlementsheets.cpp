@@ -224,20 +224,21 @@ void TestSettlementSheets::accommodationSheet_data()
         << QStringList{"  1,1 center [9]0007", "  1,3 left [9]Министерство", "  1,8 right [9]0.00",
                        "  2,1 center [9]12345", "  3,3 left [9]Министерство"}
         << QStringList{};
-    QTest::newRow("kopeck residue, return as stored, no hourly cost")
-        << QStringList{"  2,9 right [9]0.00", "  3,6 left [9]1000.00/0.00", "  3,9 right [9]1300.00",
-                       "  4,9 right [9]-600.00"}
-        << QStringList{"  2,9 right [9]-0.00"};
+    QTest::newRow("kopeck residue, a return taken away, no hourly cost")
+        << QStringList{"  2,9 right [9]0.00", "  3,6 left [9]1000.00/0.00", "  3,8 right [9]200.00",
+                       "  3,9 right [9]1700.00", "  4,9 right [9]-600.00"}
+        << QStringList{"  2,9 right [9]-0.00", "  3,9 right [9]1300.00"};
     QTest::newRow("totals and summary")
-        << QStringList{"  5,0 span 1x7 left [9]ИТОГО:", "  5,7 right [9]6700.60", "  5,8 right [9]3000.30",
-                       "  5,9 right [9]3700.30", "  1,0   0,1 right [9]6700.60 руб.",
+        << QStringList{"  5,0 span 1x7 left [9]ИТОГО:", "  5,7 right [9]6700.60", "  5,8 right [9]2600.30",
+                       "  5,9 right [9]4100.30", "  1,0   0,1 right [9]6700.60 руб.",
                        "  1,1   0,0 right [9]6700.30 руб.", "  1,1   1,0 right [9]1800.00 руб.",
                        "  1,1   2,0 right [9]4900.30 руб.", "  1,2   0,0 right [9]0.30 руб.",
-                       "  1,2   1,0 right [9]1200.30 руб.", "  1,2   2,0 right [9]-1200.00 руб."}
+                       "  1,2   1,0 right [9]800.30 руб.", "  1,2   2,0 right [9]-800.00 руб."}
         << QStringList{};
     QTest::newRow("pay types by id, sums by name, awaiting kind left out")
         << QStringList{"  1,4   0,0 left [9]Наличные:\t", "  1,4   0,1 right [9]1500.30 руб.",
                        "  1,4   1,0 left [9]Карта:\t", "  1,4   2,0 left [9]Возврат денег:\t",
+                       "  1,4   2,1 right [9]-200.00 руб.",
                        "  1,4   3,0 left [9]Наличные:\t", "  1,4   3,1 right [9]1500.30 руб."}
         << QStringList{"  1,4   4,0 left [9]Ожидание:\t"};
     QTest::newRow("signatories by rv, ending in an empty row")

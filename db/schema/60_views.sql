@@ -1,7 +1,8 @@
 -- Views the program reads by position; their column order is the contract.
 -- "Owed" is one convention everywhere: the stays' sums minus the payments'
--- stored sums (no sign by pay type), as the stays tab, the bills and the
--- reports compute it.
+-- stored sums, each with the sign of its pay type's attribute (a return's
+-- taken away, any other's added), as the stays tab, the bills and the reports
+-- compute it.
 
 -- One row per person for the persons list, showing the stay with the latest
 -- check-in. Marker: 4 no stay, 3 imported from the outside system (external
@@ -75,7 +76,8 @@ join rates rt on rt.id = a.rate
 left join users u on u.id = a.adm
 cross join lateral calc_accommodation_lifetime(a.*, rt.formula) l;
 
--- Payer: the contract's organisation, else the contract's own name.
+-- Payer: the contract's organisation, else the contract's own name. The sum
+-- is the stored one; pay_kind, the pay type's attribute, gives its sign in a total.
 create view payments_view as
 select p.id,
        p.whom,
@@ -83,7 +85,8 @@ select p.id,
        p.pay_date,
        pt.name as pay_type,
        coalesce(o.name, pr.name) as payer,
-       u.fio as cassir
+       u.fio as cassir,
+       pt.type as pay_kind
 from payments p
 left join pay_type pt on pt.id = p.pay_type
 left join pay_type pr on pr.id = p.payer
