@@ -15,6 +15,9 @@ bool ModelSelection::run(const QSqlQueryModel &model, const std::function<bool()
     }
     if (select())
         return true;
+    // A model with no table it knows sends nothing: an empty list, as before.
+    if (model.query().lastQuery().isEmpty())
+        return false;
     const QSqlError error = model.lastError();
     SafeSqlQuery::reportFailure(error.text(), error.nativeErrorCode(), model.query().lastQuery(), {});
     return false;

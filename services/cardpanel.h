@@ -68,12 +68,13 @@ protected:
 
     // Asks the server to return the index's receipt: a further row, its copy with
     // the return pay type, the row's cashier and pay date kept. Nothing is asked,
-    // journalled or confirmed; a refusal has its box.
+    // journalled or confirmed; a refusal has its box. The rows are read again
+    // either way: a return whose answer was lost may stand all the same.
     template<typename Repository>
     void storeReturn(const QModelIndex &index)
     {
-        if (Repository::instance()->storeReturn(rowId(index), WriteKey()))
-            refresh();
+        Repository::instance()->storeReturn(rowId(index), WriteKey());
+        refresh();
     }
 
     Person person;

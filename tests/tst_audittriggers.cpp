@@ -659,11 +659,15 @@ void TestAuditTriggers::longValuesAreCutInTheServersEntries_data()
     QTest::newRow("the person added") << QString() << "ph_person";
     QTest::newRow("the person changed") << "update ph_person set name = 'Иван' where id = :person" << "ph_person";
     QTest::newRow("a stay added") << "stay" << "accommodation";
-    QTest::newRow("a stay changed") << "update accommodation set dat_out = dat_out + interval '1 day' where id = :stay"
+    // Money changes through the server's actions, as the program makes them.
+    QTest::newRow("a stay changed") << "select stay_edit(gen_random_uuid(), a.id, null, a.room, a.dat_in,"
+                                       " a.dat_out + interval '1 day', a.rate) from accommodation a where a.id = :stay"
                                     << "accommodation";
     QTest::newRow("a payment added") << "payment" << "payments";
-    QTest::newRow("a payment changed") << "update payments set summ = 10 where id = :payment" << "payments";
-    QTest::newRow("a stay removed") << "delete from accommodation where id = :stay" << "accommodation";
+    QTest::newRow("a payment changed") << "select payment_edit(gen_random_uuid(), p.id, null, p.whom, 10, p.pay_date,"
+                                          " p.pay_type, p.payer) from payments p where p.id = :payment"
+                                       << "payments";
+    QTest::newRow("a stay removed") << "select stay_delete(gen_random_uuid(), :stay)" << "accommodation";
 }
 
 void TestAuditTriggers::longValuesAreCutInTheServersEntries()

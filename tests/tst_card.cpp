@@ -1372,7 +1372,7 @@ void TestCard::panelsReadAgainAfterAMissedWrite()
     QCOMPARE(payments->model()->rowCount(), 0);
     auto *name = card.findChild<QLineEdit *>("fioLineEdit");
     name->setText("Непроверенный Иван Петрович");
-    run("insert into payments (whom, summ, pay_date, pay_type) values (:id, 100, '2024-05-11', 61)", {{":id", id}});
+    TestDatabase::runAsOwner("insert into payments (whom, summ, pay_date, pay_type) values (:id, 100, '2024-05-11', 61)", {{":id", id}});
     auto *dialog = card.findChild<PaymentsDialog *>();
     QVERIFY(dialog);
     emit dialog->writeMissed();

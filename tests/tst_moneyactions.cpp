@@ -239,6 +239,11 @@ void TestMoneyActions::violationsAreRefused_data()
                                         << "payment_take(gen_random_uuid(), 99999, 10, '2024-03-02 10:00', 61, null)"
                                         << "Физическое лицо не найдено";
     QTest::newRow("payment: the wrong right") << registrarPassword << take("100", "61") << "Нет права на запись";
+    QTest::newRow("payment: a refund beyond what was paid") << admin << take("500.01", ":return")
+                                                             << "Возврат больше внесённой суммы";
+    QTest::newRow("payment: the intake edited into a refund")
+        << admin << "payment_edit(gen_random_uuid(), :payment, null, 161, 500, '2024-03-01 15:00', :return, null)"
+        << "Возврат больше внесённой суммы";
     QTest::newRow("payment: edited negative")
         << admin << "payment_edit(gen_random_uuid(), :payment, null, 161, -1000, '2024-03-01 15:00', 61, null)"
         << "Сумма оплаты указана неверно";

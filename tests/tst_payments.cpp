@@ -565,6 +565,8 @@ void TestPayments::sumsFollowThePayTypeKind_data()
     QTest::newRow("no money taken") << "cash" << 0.0 << "Сумма оплаты должна быть больше нуля";
     QTest::newRow("money given back") << "return" << 10.0 << "";
     QTest::newRow("nothing given back") << "return" << 0.0 << "Сумма оплаты должна быть больше нуля";
+    QTest::newRow("more given back than was paid") << "return" << 10.01
+                                                   << "Возврат больше внесённой суммы: внесено 10.00, возвращено бы 10.01";
     QTest::newRow("contract") << "contract" << 0.0 << "";
     QTest::newRow("contract with a sum") << "contract" << 10.0
                                          << "Оплата по договору не содержит суммы: её вносит плательщик";
@@ -579,9 +581,16 @@ void TestPayments::sumsFollowThePayTypeKind()
     const int payType = kind == "cash"       ? int(Cash)
                         : kind == "contract" ? int(Contract)
                                              : TestDatabase::value("select min(id) from pay_type where type = -1").toInt();
+    // Money is given back of what was paid: 10 in cash, stored before.
+    const int paidBefore = kind == "return" ? 1 : 0;
+    if (paidBefore)
+        QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into payments (whom, summ, pay_date, pay_type) "
+                                                        "values (%1, 10, '2024-03-01 15:00', %2)")
+                                             .arg(Ivanov)
+                                             .arg(Cash)));
     Payment subject = payment(Ivanov, summ, payType, std::nullopt);
     QCOMPARE(Payments::instance()->create(subject), refusal.isEmpty());
-    QCOMPARE(rows(Ivanov), refusal.isEmpty() ? 1 : 0);
+    QCOMPARE(rows(Ivanov), paidBefore + (refusal.isEmpty() ? 1 : 0));
     if (refusal.isEmpty()) {
         QCOMPARE(boxes.count(), 0);
         QCOMPARE(Payments::instance()->byId(subject.getId(), false)->getSumm(), summ);
@@ -592,12 +601,12 @@ void TestPayments::sumsFollowThePayTypeKind()
     QCOMPARE(boxes.lastText(), refusal);
 
     // An edit is held to the same rule.
-    Payment stored = payment(Ivanov, kind == "contract" ? 0 : 10, payType, std::nullopt);
+    Payment stored = payment(Ivanov, kind == "contract" ? 0 : kind == "return" ? 5 : 10, payType, std::nullopt);
     QVERIFY(Payments::instance()->create(stored));
     stored.setSumm(summ);
     QVERIFY(!Payments::instance()->update(stored));
     QCOMPARE(boxes.lastText(), refusal);
-    QCOMPARE(Payments::instance()->byId(stored.getId(), false)->getSumm(), kind == "contract" ? 0.0 : 10.0);
+    QCOMPARE(Payments::instance()->byId(stored.getId(), false)->getSumm(), kind == "contract" ? 0.0 : kind == "return" ? 5.0 : 10.0);
 }
 
 // The server names the user who takes a payment as its cashier, whatever the

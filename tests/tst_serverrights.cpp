@@ -456,7 +456,8 @@ void TestServerRights::refusedWithoutTheRight_data()
     QTest::newRow("receipt numbers drawn and given to a person with no receipt")
         << QStringList{"select drawn_for('drawn_receipt_numbers', get_new_receipt_number(), %person)"
                        " from generate_series(1, 60)"}
-        << QStringLiteral("номеров квитанций, которые ещё не получила ни одна квитанция") << clerk;
+        // The binding of a draw is the server's own step of a receipt's or person's write.
+        << QStringLiteral("нет доступа к функции drawn_for") << clerk;
     QTest::newRow("a bill number nobody drew")
         << QStringList{"update ph_person set bill_num = 999999 where id = %person"}
         << QStringLiteral("Номер счёта выдаёт сервер") << clerk;

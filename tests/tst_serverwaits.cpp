@@ -677,10 +677,10 @@ void TestServerWaits::drawsCountDrawsNotNumbers()
     const int other = TestDatabase::value(QStringLiteral("insert into ph_person (surname) values ('Новогодний')"
                                                          " returning id"))
                           .toInt();
-    QVERIFY2(query.exec(QStringLiteral("insert into receipts (ph, usl, num, cassir, amount) values (%1, %2, 50, %3, 1)")
+    QVERIFY2(query.exec(QStringLiteral("select receipt_store(gen_random_uuid(), %1, %2, 50, now()::timestamp,"
+                                       " now()::timestamp, 1, null, null, null)")
                             .arg(other)
-                            .arg(service)
-                            .arg(clerk)),
+                            .arg(service)),
              qPrintable(query.lastError().text()));
     QCOMPARE(value(query, QStringLiteral("select get_new_receipt_number()")).toInt(), 51);
 }

@@ -22,6 +22,8 @@ begin
     if key is null then
         raise exception using errcode = 'null_value_not_allowed', message = 'Запись без ключа не принимается';
     end if;
+    -- Only a logged-in session writes, and so claims a key.
+    perform require_session();
     delete from write_keys w
     where w.key in (select o.key from write_keys o where o.moment < clock_timestamp() - interval '7 days'
                     order by o.moment limit 100 for update skip locked);

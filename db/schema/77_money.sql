@@ -179,7 +179,7 @@ declare
     kind integer;
 begin
     perform require_person(person_id);
-    if pay_date is null then
+    if pay_date is null or not isfinite(pay_date) then
         perform refuse('Дата оплаты должна быть указана');
     end if;
     if pay_type_id is null then
@@ -209,6 +209,32 @@ begin
 end;
 $$;
 
+-- The person's payments, one at a time: two workstations' refunds of one
+-- person wait for each other, so neither is checked without the other.
+create function lock_person_payments(person_id integer) returns void
+language sql set search_path = public, pg_temp as $$
+    select null::void from person_figures f where f.person = person_id for update;
+$$;
+
+-- A refund gives back no more than the person paid: the payments of a person,
+-- each with its pay type's sign, never add up to less than nothing.
+create function require_refunds_covered(person_id integer) returns void
+language plpgsql stable set search_path = public, pg_temp as $$
+declare
+    paid numeric;
+    refunded numeric;
+begin
+    select coalesce(sum(p.summ) filter (where t.type <> -1), 0), coalesce(sum(p.summ) filter (where t.type = -1), 0)
+      into paid, refunded
+    from payments p join pay_type t on t.id = p.pay_type
+    where p.whom = person_id;
+    if refunded > paid then
+        perform refuse(format('Возврат больше внесённой суммы: внесено %s, возвращено бы %s',
+                              to_char(paid, 'FM9999999999990.00'), to_char(refunded, 'FM9999999999990.00')));
+    end if;
+end;
+$$;
+
 create function payment_take(key uuid, person_id integer, summ numeric, pay_date timestamp, pay_type_id integer,
                              payer_id integer) returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
@@ -220,9 +246,11 @@ begin
         return write_key_result(key);
     end if;
     perform require_payment(person_id, summ, pay_date, pay_type_id, payer_id, null);
+    perform lock_person_payments(person_id);
     insert into payments (whom, summ, pay_date, pay_type, cassir, payer)
     values (person_id, summ, pay_date, pay_type_id, row_writer(), payer_id)
     returning id into made;
+    perform require_refunds_covered(person_id);
     perform settle_write_key(key, made);
     return made;
 end;
@@ -246,21 +274,31 @@ begin
         return null;
     end if;
     perform require_payment(person_id, summ, pay_date, pay_type_id, payer_id, stored);
+    perform lock_person_payments(least(person_id, stored.whom));
+    perform lock_person_payments(greatest(person_id, stored.whom));
     update payments p
     set whom = person_id, summ = payment_edit.summ, pay_date = payment_edit.pay_date, pay_type = pay_type_id,
         payer = payer_id
     where p.id = payment_id
     returning p.xmin into written;
+    perform require_refunds_covered(person_id);
+    perform require_refunds_covered(stored.whom);
     return written;
 end;
 $$;
 
 create function payment_delete(key uuid, payment_id integer) returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    person_id integer;
 begin
     perform check_write_right(array['accm_payments']);
     if write_key_fresh(key) then
-        delete from payments p where p.id = payment_id;
+        perform lock_person_payments((select p.whom from payments p where p.id = payment_id));
+        delete from payments p where p.id = payment_id returning p.whom into person_id;
+        if person_id is not null then
+            perform require_refunds_covered(person_id);
+        end if;
     end if;
 end;
 $$;
@@ -707,7 +745,7 @@ begin
     if rate is null or not exists (select 1 from rates r where r.id = rate) then
         perform refuse('Тариф должен быть выбран!');
     end if;
-    if dat_in is null or dat_out is null or dat_out < dat_in then
+    if dat_in is null or dat_out is null or not isfinite(dat_in) or not isfinite(dat_out) or dat_out < dat_in then
         perform refuse('Дата заезда должна быть раньше даты выезда!');
     end if;
     if dat_out > dat_in + interval '100 years' then

@@ -56,7 +56,7 @@ revoke execute on function password_digest(text), store_password(integer, text),
     refresh_person_figures(integer[]), refresh_person_links(integer[]), refresh_rate_terms(integer[]),
     versioned_row(regclass, integer, xid), receipt_return_of(regclass, integer, text[]),
     receipt_deleted(regclass, integer), stays_repriced(integer[], text), write_key_fresh(uuid),
-    settle_write_key(uuid, integer), drawn_for(regclass, integer, integer) from public;
+    drawn_for(regclass, integer, integer), lock_person_payments(integer) from public;
 revoke execute on procedure password_check_settled(bigint, boolean, bigint, bigint) from public;
 -- The server's own connection runs the steps of the checks and the draws, and nothing else.
 grant execute on function password_check_opened(integer, text, integer), receipt_number_drawn(integer, bytea, boolean),
