@@ -124,7 +124,6 @@ struct Office
     QList<int> persons;
     QList<QPair<Room, Rate>> places;
     QList<PayType> payTypes; // that take money in, in force today
-    PayType returnType;
     QList<ExtraService> services;
     QList<ExtraService> routes;
     QList<Curriculum> programmes;
@@ -160,7 +159,6 @@ struct Office
         payTypes = byIds(*PayTypes::instance(),
                          ids(QStringLiteral("select id from pay_type where type = 1 and payer is null "
                                             "and current_date between date_start and date_end order by id")));
-        const std::optional<PayType> refund = PayTypes::instance()->getReturn();
         services = byIds(*ExtraServices::instance(),
                          ids(QStringLiteral("select id from extra_usl where coalesce(external_id, 0) = 0 and "
                                             "current_date between start_date and coalesce(end_date, current_date) "
@@ -171,10 +169,9 @@ struct Office
                                           "order by id")));
         programmes = byIds(*Curriculums::instance(),
                            ids(QStringLiteral("select id from learning_progs where paid and not archive order by id")));
-        if (persons.isEmpty() || places.isEmpty() || payTypes.isEmpty() || !refund || services.isEmpty()
+        if (persons.isEmpty() || places.isEmpty() || payTypes.isEmpty() || services.isEmpty()
             || routes.isEmpty() || programmes.isEmpty())
             return false;
-        returnType = *refund;
         return readMarks();
     }
 

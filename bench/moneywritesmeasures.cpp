@@ -22,13 +22,12 @@ namespace {
 
 using Bench::Sample;
 
-// The cashier, and what the writes take: a pay type that takes money in, the
-// return pay type, a service in force.
+// The cashier, and what the writes take: a pay type that takes money in and a
+// service in force (the server picks the return pay type of a return).
 struct Till
 {
     std::unique_ptr<BenchUser> cashier;
     PayType cash;
-    PayType refund;
     ExtraService service;
 
     bool open()
@@ -43,12 +42,10 @@ struct Till
         if (!query.next())
             return false;
         const std::optional<PayType> in = PayTypes::instance()->byId(query.value(0).toInt(), false);
-        const std::optional<PayType> back = PayTypes::instance()->getReturn();
         const std::optional<ExtraService> line = ExtraServices::instance()->byId(query.value(1).toInt(), false);
-        if (!in || !back || !line)
+        if (!in || !line)
             return false;
         cash = *in;
-        refund = *back;
         service = *line;
         cashier = std::make_unique<BenchUser>(QStringList{QStringLiteral("ph_person"), QStringLiteral("accm_payments")});
         return cashier->isLoggedIn();

@@ -381,13 +381,17 @@ $$;
 -- cashier and pay date kept (the cashier gives back what they took), but the
 -- columns a return does not copy. Only a receipt that took money and was not
 -- returned is returned, once. The new return's id.
-create function receipt_return_of(kind regclass, receipt_id integer, uncopied text[]) returns integer
+create function receipt_return_of(key uuid, kind regclass, receipt_id integer, uncopied text[]) returns integer
 language plpgsql set search_path = public, pg_temp as $$
 declare
     original jsonb;
     made integer;
     copied text;
 begin
+    perform check_write_right(array['ph_person']);
+    if not write_key_fresh(key) then
+        return write_key_result(key);
+    end if;
     execute format('select to_jsonb(r) from %s r where r.id = $1 for update', kind) into original using receipt_id;
     if original is null then
         perform refuse('Некорректная квитанция');
@@ -409,14 +413,19 @@ begin
                    kind, copied)
         into made using receipt_id, return_pay_type();
     execute format('insert into %s values ($1, $2)', return_links(kind)) using receipt_id, made;
+    perform settle_write_key(key, made);
     return made;
 end;
 $$;
 
--- A receipt's deletion: a returned receipt stays while its return does.
-create function receipt_deleted(kind regclass, receipt_id integer) returns void
+-- A receipt's deletion, once under its key: a returned receipt stays while its return does.
+create function receipt_deleted(key uuid, kind regclass, receipt_id integer) returns void
 language plpgsql set search_path = public, pg_temp as $$
 begin
+    perform check_write_right(array['ph_person']);
+    if not write_key_fresh(key) then
+        return;
+    end if;
     if receipt_returned(kind, receipt_id) then
         perform refuse('Квитанция возвращена: сначала удалите её возврат');
     end if;
@@ -497,28 +506,13 @@ end;
 $$;
 
 create function receipt_delete(key uuid, receipt_id integer) returns void
-language plpgsql security definer set search_path = public, pg_temp as $$
-begin
-    perform check_write_right(array['ph_person']);
-    if write_key_fresh(key) then
-        perform receipt_deleted('public.receipts', receipt_id);
-    end if;
-end;
+language sql security definer set search_path = public, pg_temp as $$
+    select receipt_deleted(key, 'public.receipts', receipt_id);
 $$;
 
 create function receipt_return(key uuid, receipt_id integer) returns integer
-language plpgsql security definer set search_path = public, pg_temp as $$
-declare
-    made integer;
-begin
-    perform check_write_right(array['ph_person']);
-    if not write_key_fresh(key) then
-        return write_key_result(key);
-    end if;
-    made := receipt_return_of('public.receipts', receipt_id, array['received', 'receiver', 'receive_date']);
-    perform settle_write_key(key, made);
-    return made;
-end;
+language sql security definer set search_path = public, pg_temp as $$
+    select receipt_return_of(key, 'public.receipts', receipt_id, array['received', 'receiver', 'receive_date']);
 $$;
 
 -- Marks a line received (by the session's user, at the moment chosen) or not.
@@ -611,28 +605,13 @@ end;
 $$;
 
 create function education_receipt_delete(key uuid, receipt_id integer) returns void
-language plpgsql security definer set search_path = public, pg_temp as $$
-begin
-    perform check_write_right(array['ph_person']);
-    if write_key_fresh(key) then
-        perform receipt_deleted('public.paid_education_receipts', receipt_id);
-    end if;
-end;
+language sql security definer set search_path = public, pg_temp as $$
+    select receipt_deleted(key, 'public.paid_education_receipts', receipt_id);
 $$;
 
 create function education_receipt_return(key uuid, receipt_id integer) returns integer
-language plpgsql security definer set search_path = public, pg_temp as $$
-declare
-    made integer;
-begin
-    perform check_write_right(array['ph_person']);
-    if not write_key_fresh(key) then
-        return write_key_result(key);
-    end if;
-    made := receipt_return_of('public.paid_education_receipts', receipt_id, array[]::text[]);
-    perform settle_write_key(key, made);
-    return made;
-end;
+language sql security definer set search_path = public, pg_temp as $$
+    select receipt_return_of(key, 'public.paid_education_receipts', receipt_id, array[]::text[]);
 $$;
 
 -- Transport receipts: the cost is always 0 (the sum comes from the route's
@@ -707,28 +686,13 @@ end;
 $$;
 
 create function trip_receipt_delete(key uuid, receipt_id integer) returns void
-language plpgsql security definer set search_path = public, pg_temp as $$
-begin
-    perform check_write_right(array['ph_person']);
-    if write_key_fresh(key) then
-        perform receipt_deleted('public.transport_services_receipts', receipt_id);
-    end if;
-end;
+language sql security definer set search_path = public, pg_temp as $$
+    select receipt_deleted(key, 'public.transport_services_receipts', receipt_id);
 $$;
 
 create function trip_receipt_return(key uuid, receipt_id integer) returns integer
-language plpgsql security definer set search_path = public, pg_temp as $$
-declare
-    made integer;
-begin
-    perform check_write_right(array['ph_person']);
-    if not write_key_fresh(key) then
-        return write_key_result(key);
-    end if;
-    made := receipt_return_of('public.transport_services_receipts', receipt_id, array['external_id']);
-    perform settle_write_key(key, made);
-    return made;
-end;
+language sql security definer set search_path = public, pg_temp as $$
+    select receipt_return_of(key, 'public.transport_services_receipts', receipt_id, array['external_id']);
 $$;
 
 -- Stays -----------------------------------------------------------------------
