@@ -16,7 +16,9 @@
 FileDownloader::FileDownloader(QObject *parent)
     : QObject(parent)
 {
-    connect(&manager, &QNetworkAccessManager::finished, this, &FileDownloader::downloadFinished);
+    // Queued, as the update check's: a download given up is closed before its box shows.
+    connect(&manager, &QNetworkAccessManager::finished, this, &FileDownloader::downloadFinished,
+            Qt::QueuedConnection);
     // Closing the progress dialog gives the download up.
     connect(&progressDialog, &QDialog::rejected, this, [this] {
         if (reply)

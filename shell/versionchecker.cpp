@@ -89,7 +89,10 @@ VersionChecker::VersionChecker(QObject *parent)
     // Qt unpacks a compressed answer it asked for itself, with no bound on what it unpacks to;
     // asked for the answer as it is, it hands over only the bytes that arrive.
     request.setRawHeader("Accept-Encoding", "identity");
-    connect(&manager, &QNetworkAccessManager::finished, this, &VersionChecker::replyReceived);
+    // Queued: a reply given up announces its end from inside its abort, which
+    // closes the connection only after the announcement; a box shown there
+    // would keep the connection open, and its answer arriving, while it shows.
+    connect(&manager, &QNetworkAccessManager::finished, this, &VersionChecker::replyReceived, Qt::QueuedConnection);
 }
 
 void VersionChecker::setTimeout(std::chrono::milliseconds timeout)
@@ -129,6 +132,8 @@ void VersionChecker::check(const QString &updateUrl, bool emitNotFound)
 
 void VersionChecker::bound(QNetworkReply *reply) const
 {
+    // Qt reads no further ahead of the checks below than one byte past the limit.
+    reply->setReadBufferSize(answerLimit + 1);
     const qint64 seconds = (timeout.count() + 999) / 1000;
     QTimer::singleShot(timeout, reply, [reply, seconds] {
         UpdateSource::giveUp(reply, QStringLiteral("Сервер обновления недоступен: нет ответа за %1 с.").arg(seconds));

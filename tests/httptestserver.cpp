@@ -163,6 +163,11 @@ int HttpTestServer::connections() const
     return server->accepted;
 }
 
+int HttpTestServer::openConnections() const
+{
+    return buffers.size();
+}
+
 QUrl HttpTestServer::url(const QString &path) const
 {
     return QUrl(QStringLiteral("%1://%2:%3%4")

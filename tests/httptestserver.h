@@ -58,6 +58,8 @@ public:
     quint16 port() const;
     // Connections the server accepted, requests or not.
     int connections() const;
+    // Connections the client has not closed yet.
+    int openConnections() const;
     // "http://<address>:<port><path>", or https once TLS is used.
     QUrl url(const QString &path) const;
 

@@ -60,6 +60,8 @@ private slots:
     void failedCheckShowsError();
     void boundedCheckFails_data();
     void boundedCheckFails();
+    void refusedAnswerLeavesNoConnectionOpen_data();
+    void refusedAnswerLeavesNoConnectionOpen();
     void gzipBombIsNotUnpacked();
     void settingsLinkIsLeftAlone();
     void disallowedCheckAddressMakesNoRequest();
@@ -491,6 +493,76 @@ void TestUpdates::boundedCheckFails()
     QTest::qWait(100);
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(server->requests().size(), 1);
+}
+
+void TestUpdates::refusedAnswerLeavesNoConnectionOpen_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("announced longer than the limit") << "announced" << "больше 64 КБ";
+    QTest::newRow("longer than the limit, no length") << "endless" << "больше 64 КБ";
+    QTest::newRow("compressed") << "compressed" << "ответ сжатым";
+    QTest::newRow("late") << "late" << "нет ответа за 1 с";
+}
+
+// A check gives its refused answer up with its connection before it says so:
+// the server sees it closed while the box is open (a modal box runs events),
+// and the next check reaches the server and is answered at once, where a
+// connection left open would keep it waiting its whole timeout.
+void TestUpdates::refusedAnswerLeavesNoConnectionOpen()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, failure);
+    HttpTestServer::Answer answer;
+    answer.body = QByteArray(256 * VersionChecker::answerLimit, ' ');
+    if (kind == "endless") {
+        answer.withLength = false;
+        answer.endless = true;
+    }
+    if (kind == "compressed")
+        answer.headers = {{"Content-Encoding", "gzip"}};
+    if (kind == "late") {
+        answer.body = R"({"version":"1.0.6.0"})";
+        answer.delayMs = 10 * 60 * 1000;
+    }
+    server->serve("/meta", answer);
+    setAddress("/meta");
+    auto *checker = window->findChild<VersionChecker *>();
+    QVERIFY(checker);
+    checker->setTimeout(std::chrono::milliseconds(kind == "late" ? 300 : 20000));
+    QList<Messages::Shown> boxes;
+    bool closedWhileShown = false;
+    Messages::setInterceptor([&](const Messages::Shown &shown) {
+        boxes << shown;
+        if (boxes.size() > 1)
+            return QMessageBox::Ok;
+        // A modal box's own loop, which leaves what waits for deletion alone.
+        QEventLoop shownFor;
+        QTimer look;
+        connect(&look, &QTimer::timeout, &shownFor, [&] {
+            if (server->openConnections() == 0)
+                shownFor.quit();
+        });
+        look.start(10);
+        QTimer::singleShot(5000, &shownFor, &QEventLoop::quit);
+        shownFor.exec();
+        closedWhileShown = server->openConnections() == 0;
+        return QMessageBox::Ok;
+    });
+    const auto restore = qScopeGuard([] { Messages::setInterceptor({}); });
+
+    window->checkUpdates(true);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 1, 15000);
+    QVERIFY2(boxes.last().text.contains(failure), qPrintable(boxes.last().text));
+    QVERIFY(closedWhileShown);
+
+    server->serve("/meta", meta("1.0.6.0", "/DiviVored", program));
+    checker->setTimeout(VersionChecker::defaultTimeout);
+    window->checkUpdates(true);
+    // Well within the default timeout, which a check stuck behind the first would reach.
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 2, 15000);
+    QCOMPARE(boxes.last().title, QString("Проверка обновлений"));
+    QCOMPARE(server->requests().size(), 2);
 }
 
 namespace {
