@@ -87,6 +87,11 @@ void FileDownloader::downloadFinished(QNetworkReply *data)
         fail(QStringLiteral("Сервер обновления недоступен: ") + NetworkHelper::failure(*data));
         return;
     }
+    const QString redirected = UpdateSource::endedOnRedirect(*data);
+    if (!redirected.isEmpty()) {
+        fail(redirected);
+        return;
+    }
     const QByteArray bytes = data->readAll();
     if (QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() != expectedSha256.toLatin1()) {
         fail(QStringLiteral("Загруженный файл не совпадает с контрольной суммой, которую подписал издатель "

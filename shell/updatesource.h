@@ -21,8 +21,13 @@ QString address();
 QString refusal(const QUrl &url);
 
 // Follows a redirect of the reply only to an address NetworkHelper allows; any other one
-// gives the reply up with its refusal.
+// gives the reply up with its refusal, and so does a redirect back to an address
+// the reply came through (a loop) or one beyond maxRedirects in a row.
 void guardRedirects(QNetworkReply *reply);
+constexpr int maxRedirects = 10;
+// Why a reply that ended without an error brought nothing: it ended on a
+// redirect, or without an answer after redirects. Empty otherwise.
+QString endedOnRedirect(const QNetworkReply &reply);
 // Aborts an unfinished reply and keeps the Russian sentence that says why for givenUpFor().
 void giveUp(QNetworkReply *reply, const QString &reason);
 // Why the reply was given up, or an empty text.

@@ -30,10 +30,21 @@ std::optional<QJsonObject> metadata(QByteArray body)
     return document.object();
 }
 
+// Whether the version keeps within the bounds of a program's version, so that
+// a box can name it.
+bool bounded(const QString &version)
+{
+    return version.size() <= VersionChecker::maxVersionLength
+           && version.count(QLatin1Char('.')) < VersionChecker::maxVersionParts;
+}
+
 // The parts of a version, each its decimal digits without leading zeros (zero is
-// empty, as a missing part is); none when a part is anything but digits.
+// empty, as a missing part is); none when a part is anything but digits, or the
+// version is beyond the bounds.
 std::optional<QStringList> versionParts(const QString &version)
 {
+    if (!bounded(version))
+        return std::nullopt;
     QStringList parts;
     for (const QString &part : version.split(QLatin1Char('.'))) {
         if (part.isEmpty() || std::any_of(part.cbegin(), part.cend(), [](QChar c) {
@@ -172,6 +183,11 @@ void VersionChecker::replyReceived(QNetworkReply *reply)
                            QStringLiteral("Сервер обновления недоступен: ") + NetworkHelper::failure(*reply));
         return;
     }
+    const QString redirected = UpdateSource::endedOnRedirect(*reply);
+    if (!redirected.isEmpty()) {
+        Messages::critical(nullptr, QStringLiteral("Error"), redirected);
+        return;
+    }
     const std::optional<QJsonObject> read = metadata(reply->readAll());
     if (!read) {
         Messages::critical(nullptr, QStringLiteral("Error"),
@@ -181,6 +197,14 @@ void VersionChecker::replyReceived(QNetworkReply *reply)
     }
     const QJsonObject &answer = *read;
     const QString version = answer.value(QLatin1String("version")).toString();
+    if (!bounded(version)) {
+        Messages::critical(nullptr, QStringLiteral("Error"),
+                           QStringLiteral("Проверка обновлений не удалась: версия в описании обновления длиннее %1 "
+                                          "знаков или состоит больше чем из %2 частей, это не версия программы.")
+                               .arg(maxVersionLength)
+                               .arg(maxVersionParts));
+        return;
+    }
     if (compareVersions(ownVersion, version)) {
         const QString refused = refusal(version, answer);
         if (!refused.isEmpty()) {

@@ -29,8 +29,12 @@ public:
 
     // Whether the server's version b is newer than the program's a: the parts
     // compared one by one as numbers, a missing part counting as 0 ("1.0.6.0.0"
-    // is 1.0.6.0). A version with a part that is no number is never newer.
+    // is 1.0.6.0). A version with a part that is no number is never newer, nor
+    // is one longer than the bounds below, which the metadata's version must
+    // keep: it fails the check.
     static bool compareVersions(const QString &a, const QString &b);
+    static constexpr int maxVersionLength = 32;
+    static constexpr int maxVersionParts = 8;
 
 public slots:
     // Nothing happens for an empty address.

@@ -62,6 +62,8 @@ private slots:
     void boundedCheckFails();
     void refusedAnswerLeavesNoConnectionOpen_data();
     void refusedAnswerLeavesNoConnectionOpen();
+    void redirectLoopIsNamed_data();
+    void redirectLoopIsNamed();
     void gzipBombIsNotUnpacked();
     void settingsLinkIsLeftAlone();
     void disallowedCheckAddressMakesNoRequest();
@@ -244,6 +246,10 @@ void TestUpdates::versionRule_data()
     QTest::newRow("an empty part") << "2..0" << false;
     QTest::newRow("other digits") << "٢.0" << false;
     QTest::newRow("empty") << "" << false;
+    QTest::newRow("at both bounds") << "1.0.6.0.0.0.0.100000000000000000" << true;
+    QTest::newRow("longer than the bound") << "1.0.6.0.0.0.0.1000000000000000000" << false;
+    QTest::newRow("more parts than the bound") << "1.0.6.0.0.0.0.0.1" << false;
+    QTest::newRow("absurdly long") << "1" + QString(60000, '0') << false;
 }
 
 void TestUpdates::versionRule()
@@ -380,6 +386,11 @@ void TestUpdates::metadata_data()
     QTest::newRow("version a number") << QByteArray(R"({"version":2,"downloadUrl":"x"})") << true << QStringList()
                                       << 0 << notMetadata;
     QTest::newRow("array") << QByteArray(R"(["1.0.7.0"])") << true << QStringList() << 0 << notMetadata;
+    const QString notVersion = "длиннее 32 знаков или состоит больше чем из 8 частей";
+    QTest::newRow("absurd version") << json(with(newer, "version", "1" + QString(60000, '0'))) << false
+                                    << QStringList() << 0 << notVersion;
+    QTest::newRow("version of many parts") << json(with(newer, "version", "1.0.0.0.0.0.0.0.1")) << true
+                                           << QStringList() << 0 << notVersion;
     QTest::newRow("empty") << QByteArray() << true << QStringList() << 0 << notMetadata;
     QTest::newRow("cut at NUL") << json(newer).append('\0').append("garbage") << false
                                 << QStringList{"1.0.7.0", "https://u.example/D", sha} << 0 << "";
@@ -416,6 +427,8 @@ void TestUpdates::metadata()
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.lastTitle(), QString("Error"));
         QVERIFY2(boxes.lastText().contains(refusal), qPrintable(boxes.lastText()));
+        // A sentence, never what the server sent at length.
+        QVERIFY(boxes.lastText().size() < 300);
     }
 }
 
@@ -563,6 +576,43 @@ void TestUpdates::refusedAnswerLeavesNoConnectionOpen()
     QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 2, 15000);
     QCOMPARE(boxes.last().title, QString("Проверка обновлений"));
     QCOMPARE(server->requests().size(), 2);
+}
+
+void TestUpdates::redirectLoopIsNamed_data()
+{
+    QTest::addColumn<QStringList>("hops"); // each path redirects to the next, the last to the first
+    QTest::addColumn<QString>("said");     // "%1": the first hop's address
+    QTest::newRow("to itself") << QStringList{"/meta"} << "по кругу: адрес «%1» уже был на этом пути";
+    QTest::newRow("through another address") << QStringList{"/meta", "/moved"}
+                                             << "по кругу: адрес «%1» уже был на этом пути";
+    QStringList chain{"/meta"};
+    for (int hop = 1; hop <= 60; ++hop)
+        chain << QString("/hop%1").arg(hop);
+    QTest::newRow("on and on") << chain << "переадресует запрос снова и снова";
+}
+
+// A redirect loop of the update address is named as one, with the address it
+// returns to, and the check asks no more of it.
+void TestUpdates::redirectLoopIsNamed()
+{
+    QFETCH(QStringList, hops);
+    QFETCH(QString, said);
+    said.replace("%1", server->url("/meta").toString());
+    for (int hop = 0; hop < hops.size(); ++hop) {
+        HttpTestServer::Answer redirect;
+        redirect.status = 302;
+        redirect.headers = {{"Location", server->url(hops.value(hop + 1, hops.first())).toEncoded()}};
+        server->serve(hops.at(hop).toUtf8(), redirect);
+    }
+    setAddress("/meta");
+    MessageRecorder boxes;
+    window->checkUpdates(true);
+    QTRY_COMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QString("Error"));
+    QVERIFY2(boxes.lastText().contains(said), qPrintable(boxes.lastText()));
+    QVERIFY(server->requests().size() < hops.size() + 10);
+    QTest::qWait(100);
+    QCOMPARE(boxes.count(), 1);
 }
 
 namespace {
@@ -842,23 +892,29 @@ void TestUpdates::refusals()
 
 void TestUpdates::redirectIsFollowedOnlyToAllowedAddress_data()
 {
-    QTest::addColumn<bool>("allowed");
-    QTest::newRow("to loopback") << true;
-    QTest::newRow("to another scheme") << false;
+    QTest::addColumn<QString>("target"); // "loopback", "other scheme", "itself"
+    QTest::addColumn<QString>("said");   // a part of the box's text, when refused
+    QTest::newRow("to loopback") << "loopback" << "";
+    QTest::newRow("to another scheme") << "other scheme" << "http://updates.example/real";
+    QTest::newRow("back to itself") << "itself" << "по кругу";
 }
 
 void TestUpdates::redirectIsFollowedOnlyToAllowedAddress()
 {
-    QFETCH(bool, allowed);
+    QFETCH(QString, target);
+    QFETCH(QString, said);
+    const QByteArray location = target == "loopback" ? server->url("/real").toEncoded()
+                                : target == "itself" ? server->url("/DiviVored").toEncoded()
+                                                     : QByteArray("http://updates.example/real");
     HttpTestServer::Answer redirect;
     redirect.status = 302;
     redirect.body = "<html>moved</html>";
-    redirect.headers = {{"Location", allowed ? server->url("/real").toEncoded() : QByteArray("http://updates.example/real")}};
+    redirect.headers = {{"Location", location}};
     server->serve("/DiviVored", redirect);
     server->serve("/real", program);
     MessageRecorder boxes(QMessageBox::Yes);
     window->newVersionFound("1.0.7.0", server->url("/DiviVored").toString(), sha256Of(program));
-    if (allowed) {
+    if (said.isEmpty()) {
         QVERIFY(hand.has_value());
         QFile installed(newFile());
         QVERIFY(installed.open(QIODevice::ReadOnly));
@@ -867,7 +923,7 @@ void TestUpdates::redirectIsFollowedOnlyToAllowedAddress()
     } else {
         QCOMPARE(boxes.count(), 2);
         QCOMPARE(boxes.lastTitle(), QString("Error"));
-        QVERIFY(boxes.lastText().contains("http://updates.example/real"));
+        QVERIFY2(boxes.lastText().contains(said), qPrintable(boxes.lastText()));
         verifyNothingInstalled();
         QCOMPARE(requestedPaths(), QSet<QByteArray>{"/DiviVored"});
     }
