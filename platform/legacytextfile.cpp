@@ -53,6 +53,16 @@ QString unencodable(const QString &text)
 }
 
 #ifdef Q_OS_WIN
+QString unwritable(const QString &path)
+{
+    const QFileInfo target(path);
+    if (target.isSymLink())
+        return QStringLiteral("это символическая ссылка, а файл, на который она указывает, экспорт не заменяет");
+    if (target.exists() && !target.isFile())
+        return QStringLiteral("это не обычный файл, а экспорт пишет только в обычный файл");
+    return QString();
+}
+
 bool replace(const QString &path, const QByteArray &bytes, QString &reason)
 {
     QSaveFile file(path);
@@ -63,6 +73,50 @@ bool replace(const QString &path, const QByteArray &bytes, QString &reason)
     return false;
 }
 #else
+// What a thing other than a regular file is called: as such ("это …"), and as
+// what a link points at ("ссылка на …").
+struct Kind
+{
+    QString itself;
+    QString pointedAt;
+};
+
+Kind kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return {QStringLiteral("папка"), QStringLiteral("папку")};
+    if (S_ISFIFO(mode))
+        return {QStringLiteral("именованный канал"), QStringLiteral("именованный канал")};
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return {QStringLiteral("устройство"), QStringLiteral("устройство")};
+    if (S_ISSOCK(mode))
+        return {QStringLiteral("сокет"), QStringLiteral("сокет")};
+    return {QStringLiteral("не обычный файл"), QStringLiteral("не обычный файл")};
+}
+
+QString notRegular(mode_t mode)
+{
+    return QStringLiteral("это %1, а экспорт пишет только в обычный файл").arg(kindOf(mode).itself);
+}
+
+// Why the export must not write at the path: it writes a regular file only, a
+// new one or one it replaces. A device at the path would be replaced by the
+// file (the program may run as root), a pipe would keep the export waiting.
+QString unwritable(const QString &path)
+{
+    const QByteArray target = QFile::encodeName(path);
+    struct stat status = {};
+    if (::lstat(target.constData(), &status) != 0 || S_ISREG(status.st_mode))
+        return QString();
+    if (!S_ISLNK(status.st_mode))
+        return notRegular(status.st_mode);
+    if (::stat(target.constData(), &status) == 0 && !S_ISREG(status.st_mode))
+        return QStringLiteral("это символическая ссылка на %1, а экспорт пишет только в обычный файл и по ссылкам "
+                              "не пишет")
+            .arg(kindOf(status.st_mode).pointedAt);
+    return QStringLiteral("это символическая ссылка, а файл, на который она указывает, экспорт не заменяет");
+}
+
 // Every byte, or the system's reason why not (a full disk, mostly).
 bool writeAll(int descriptor, const QByteArray &bytes, QString &reason)
 {
@@ -88,7 +142,14 @@ bool replace(const QString &path, const QByteArray &bytes, QString &reason)
 {
     const QByteArray target = QFile::encodeName(path);
     struct stat existing = {};
-    const bool replacing = ::lstat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    const bool found = ::lstat(target.constData(), &existing) == 0;
+    // What took the path's place since it was looked at: a link is replaced
+    // itself, anything else but a regular file is left alone.
+    if (found && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
+        reason = notRegular(existing.st_mode);
+        return false;
+    }
+    const bool replacing = found && S_ISREG(existing.st_mode);
     QByteArray temporary;
     int descriptor = -1;
     for (int attempt = 0; descriptor < 0 && attempt < 16; ++attempt) {
@@ -128,9 +189,9 @@ bool write(const QString &path, const QString &text)
         showFailure(path, QStringLiteral("в тексте есть ") + problem);
         return false;
     }
-    if (QFileInfo(path).isSymLink()) {
-        showFailure(path, QStringLiteral("это символическая ссылка, а файл, на который она указывает, "
-                                         "экспорт не заменяет"));
+    const QString refused = unwritable(path);
+    if (!refused.isEmpty()) {
+        showFailure(path, refused);
         return false;
     }
     QString reason;

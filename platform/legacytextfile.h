@@ -9,9 +9,11 @@ namespace LegacyTextFile {
 
 // Writes the text; after a failure the "Ошибка" box names the file and the
 // reason, and a file already at the path stays as it was. Text that
-// Windows-1251 cannot hold is refused, never written as "?". A path that is a
-// symbolic link is refused, and the file written never replaces what a link
-// planted meanwhile points at.
+// Windows-1251 cannot hold is refused, never written as "?". Only a regular
+// file is written, a new one or one replaced: a path that is a symbolic link,
+// a folder, a device or a named pipe is refused before anything is written,
+// the box naming which, and the file written never replaces what a link
+// planted meanwhile points at, nor anything but a regular file or a link.
 bool write(const QString &path, const QString &text);
 
 // The "Ошибка" box for a file that could not be written.

@@ -22,6 +22,9 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace {
 // The journalled rows are written as a client of the logged user writes them.
 QSqlQuery run(const QString &statement, const QVariantMap &bindings = {})
@@ -56,6 +59,8 @@ private slots:
     void unwritableFileShowsNoSuccessAndKeepsTheOldFile();
     void failedSelectionShowsNoSuccess();
     void refusedWithoutWriting();
+    void onlyRegularFileIsWritten_data();
+    void onlyRegularFileIsWritten();
     void entriesTheFileCannotCarryAreLeftOut_data();
     void entriesTheFileCannotCarryAreLeftOut();
 
@@ -435,6 +440,44 @@ void TestAuditExport::refusedWithoutWriting()
     QCOMPARE(old.readAll(), QByteArray("old contents"));
     QVERIFY(QFileInfo(path).isSymLink());
     QCOMPARE(QDir(chosen.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+}
+
+// A device or a named pipe chosen for the trail: refused with a box that says
+// what it is, through the dialogs no success, and the device is a device still.
+void TestAuditExport::onlyRegularFileIsWritten_data()
+{
+    QTest::addColumn<bool>("device");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a device") << true << "это устройство, а экспорт пишет только в обычный файл";
+    QTest::newRow("a named pipe") << false << "это именованный канал, а экспорт пишет только в обычный файл";
+}
+
+void TestAuditExport::onlyRegularFileIsWritten()
+{
+    QFETCH(bool, device);
+    QFETCH(QString, said);
+    QTemporaryDir chosen;
+    const QString path = chosen.filePath("audit_ph_8.txt");
+    const QByteArray name = QFile::encodeName(path);
+    const mode_t type = device ? S_IFCHR : S_IFIFO;
+    // The device that takes no byte, /dev/full's, as root may make one.
+    if (::mknod(name.constData(), type | 0600, device ? makedev(1, 7) : 0) != 0)
+        QSKIP("making a device node needs root");
+
+    MainWindow window;
+    MessageRecorder boxes;
+    FileDialogRecorder files({path});
+    ModalDriver driver;
+    exportOnce(driver, "8");
+    window.handleAuditExport();
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QString("Ошибка"));
+    QCOMPARE(boxes.lastText(), "Не удалось записать файл «" + path + "»: " + said);
+    struct stat status = {};
+    QVERIFY(::lstat(name.constData(), &status) == 0);
+    QCOMPARE(status.st_mode & S_IFMT, type);
+    QCOMPARE(QDir(chosen.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"audit_ph_8.txt"});
 }
 
 void TestAuditExport::entriesTheFileCannotCarryAreLeftOut_data()

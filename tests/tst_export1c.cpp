@@ -19,6 +19,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace {
 
 // Streams: id 1 "Альфа" 01.03–15.03.2024, 2 "Бета" 10.03–20.03.2024,
@@ -39,6 +45,15 @@ void fillStreams()
 QByteArray cp1251(const QString &text)
 {
     return QTextCodec::codecForName("Windows-1251")->fromUnicode(text);
+}
+
+// The kind of what is at the path itself (S_IFREG, S_IFLNK, S_IFCHR…), 0 for nothing.
+mode_t typeOf(const QString &path)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return status.st_mode & S_IFMT;
 }
 
 QByteArray readFile(const QString &path)
@@ -86,6 +101,8 @@ private slots:
     void failuresKeepEarlierFile();
     void refusedWithoutWriting_data();
     void refusedWithoutWriting();
+    void onlyRegularFileIsWritten_data();
+    void onlyRegularFileIsWritten();
 
 private:
     Export1CWidget *openWindow();
@@ -489,6 +506,84 @@ void TestExport1C::refusedWithoutWriting()
     QCOMPARE(boxes.lastText(), QStringLiteral("Не удалось записать файл «%1»: %2").arg(path, reason));
     QCOMPARE(readFile(earlier), QByteArray("earlier"));
     QCOMPARE(QFileInfo(path).isSymLink(), throughLink);
+    QVERIFY(shownWindow->isVisible());
+}
+
+// What the user may name in the save question that is no regular file: the
+// export says what it is and writes nothing, the thing stays as it was (a
+// device is never replaced by a file); a file the disk cannot take is no
+// success either, and an earlier file there stays.
+void TestExport1C::onlyRegularFileIsWritten_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");
+    const QString onlyRegular = QStringLiteral(", а экспорт пишет только в обычный файл");
+    QTest::newRow("a device") << "device" << "это устройство" + onlyRegular;
+    QTest::newRow("a named pipe") << "pipe" << "это именованный канал" + onlyRegular;
+    QTest::newRow("a folder") << "folder" << "это папка" + onlyRegular;
+    QTest::newRow("a link to a device") << "link to a device"
+                                        << "это символическая ссылка на устройство" + onlyRegular
+                                               + " и по ссылкам не пишет";
+    QTest::newRow("a file the disk cannot take") << "full" << "Файл слишком велик";
+}
+
+void TestExport1C::onlyRegularFileIsWritten()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    QTemporaryDir chosen;
+    const QString path = chosen.filePath(QStringLiteral("export.txt"));
+    const QByteArray name = QFile::encodeName(path);
+    const QString node = chosen.filePath(QStringLiteral("full"));
+    if (target == QLatin1String("device") || target == QLatin1String("link to a device")) {
+        // The device that takes no byte, /dev/full's, as root may make one.
+        if (::mknod(QFile::encodeName(target == QLatin1String("device") ? path : node).constData(),
+                    S_IFCHR | 0666, makedev(1, 7))
+            != 0)
+            QSKIP("making a device node needs root");
+        if (target == QLatin1String("link to a device"))
+            QVERIFY(QFile::link(node, path));
+    } else if (target == QLatin1String("pipe")) {
+        QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+    } else if (target == QLatin1String("folder")) {
+        QVERIFY(QDir(chosen.path()).mkdir(QStringLiteral("export.txt")));
+    } else {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
+    }
+    const mode_t typeBefore = typeOf(path);
+
+    Export1CWidget *shownWindow = openWindow();
+    mark(*shownWindow, QStringLiteral("Альфа"));
+    FileDialogRecorder files({path});
+    MessageRecorder boxes;
+    // A disk that takes 16 bytes of a file: the process's file size limit.
+    rlimit limitBefore{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &limitBefore) == 0);
+    const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN);
+    const auto restore = qScopeGuard([&limitBefore, signalBefore] {
+        ::setrlimit(RLIMIT_FSIZE, &limitBefore);
+        std::signal(SIGXFSZ, signalBefore);
+    });
+    if (target == QLatin1String("full")) {
+        rlimit small = limitBefore;
+        small.rlim_cur = 16;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    }
+    shownWindow->findChild<QPushButton *>(QStringLiteral("exportButton"))->click();
+
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.shown().first().kind, Messages::Kind::Critical);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
+    const QString start = QStringLiteral("Не удалось записать файл «%1»: ").arg(path);
+    QVERIFY2(boxes.lastText().startsWith(start + reason), qPrintable(boxes.lastText()));
+    QCOMPARE(typeOf(path), typeBefore);
+    if (target == QLatin1String("full"))
+        QCOMPARE(readFile(path), QByteArray("earlier"));
+    // Nothing was left beside it either.
+    const QStringList left = QDir(chosen.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                           | QDir::NoDotAndDotDot);
+    QCOMPARE(left.size(), target == QLatin1String("link to a device") ? 2 : 1);
     QVERIFY(shownWindow->isVisible());
 }
 

@@ -16,6 +16,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +36,15 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The kind of what is at the path itself (S_IFREG, S_IFLNK, S_IFCHR…), 0 for nothing.
+mode_t typeOf(const QString &path)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return status.st_mode & S_IFMT;
 }
 
 QString modeOf(const QString &path)
@@ -106,7 +116,9 @@ void TestLegacyTextFile::problems()
 // What is at the path before, and what the writer leaves there.
 void TestLegacyTextFile::writes_data()
 {
-    QTest::addColumn<QString>("before"); // "nothing", "file", "link", "dangling link", "folder", "missing folder"
+    // "nothing", "file", "link", "dangling link", "folder", "missing folder", "device", "pipe",
+    // "link to a device", "link to a folder"
+    QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("reason"); // empty: written
 
@@ -118,7 +130,18 @@ void TestLegacyTextFile::writes_data()
     QTest::newRow("a symbolic link to nothing")
         << "dangling link" << "Иванов Иван\r\n"
         << "это символическая ссылка, а файл, на который она указывает, экспорт не заменяет";
-    QTest::newRow("a folder") << "folder" << "Иванов Иван\r\n" << "*";
+    QTest::newRow("a folder") << "folder" << "Иванов Иван\r\n"
+                              << "это папка, а экспорт пишет только в обычный файл";
+    QTest::newRow("a device that takes nothing") << "device" << "Иванов Иван\r\n"
+                                                 << "это устройство, а экспорт пишет только в обычный файл";
+    QTest::newRow("a named pipe") << "pipe" << "Иванов Иван\r\n"
+                                  << "это именованный канал, а экспорт пишет только в обычный файл";
+    QTest::newRow("a symbolic link to a device")
+        << "link to a device" << "Иванов Иван\r\n"
+        << "это символическая ссылка на устройство, а экспорт пишет только в обычный файл и по ссылкам не пишет";
+    QTest::newRow("a symbolic link to a folder")
+        << "link to a folder" << "Иванов Иван\r\n"
+        << "это символическая ссылка на папку, а экспорт пишет только в обычный файл и по ссылкам не пишет";
     QTest::newRow("in a missing folder") << "missing folder" << "Иванов Иван\r\n" << "*";
     QTest::newRow("text Windows-1251 lacks")
         << "file" << "Иванов Иван\r\nҚайрат Әлиев\r\n"
@@ -145,7 +168,21 @@ void TestLegacyTextFile::writes()
         QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("export.txt")));
     } else if (before == QLatin1String("missing folder")) {
         path = folder->filePath(QStringLiteral("missing/export.txt"));
+    } else if (before == QLatin1String("device") || before == QLatin1String("link to a device")) {
+        // A node of the device that takes no byte (/dev/full's), as root may make one.
+        const QString node = folder->filePath(before == QLatin1String("device") ? QStringLiteral("export.txt")
+                                                                                : QStringLiteral("full"));
+        if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+            QSKIP("making a device node needs root");
+        if (before == QLatin1String("link to a device"))
+            QVERIFY(QFile::link(node, path));
+    } else if (before == QLatin1String("pipe")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (before == QLatin1String("link to a folder")) {
+        QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("inner")));
+        QVERIFY(QFile::link(folder->filePath(QStringLiteral("inner")), path));
     }
+    const mode_t typeBefore = typeOf(path);
     const auto entries = [this] {
         return QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     };
@@ -184,8 +221,8 @@ void TestLegacyTextFile::writes()
         QVERIFY(boxes.lastText().size() > start.size());
     if (before == QLatin1String("file"))
         QCOMPARE(contents(path), QByteArray("earlier contents"));
-    if (before.endsWith(QLatin1String("link")))
-        QVERIFY(QFileInfo(path).isSymLink());
+    // Whatever stood at the path stands there still: a device is never replaced by a file.
+    QCOMPARE(typeOf(path), typeBefore);
 }
 
 // Another user of a shared folder swaps a link to a file of ours in and out of
