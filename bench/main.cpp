@@ -7,12 +7,16 @@
 #include "measure.h"
 #include "spawn.h"
 
+#include "data/connectionsecurity.h"
 #include "data/sqldriver.h"
 #include "platform/clock.h"
+#include "platform/settings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -144,10 +148,28 @@ int main(int argc, char *argv[])
             << "usage: DIVIVORED_PGPASSWORD=… divivored_bench ADDRESS DATABASE USER RUNS [--only TEXT] PSQL-COMMAND...\n";
         return 2;
     }
+    // Settings stores of the benchmark's own, so that it connects with the authority bench/run hands
+    // over, never with one that ./run of another checkout wrote into this user's settings.
+    QTemporaryDir settingsFolder;
+    if (!settingsFolder.isValid()) {
+        QTextStream(stderr) << "cannot make a folder for the settings: " << settingsFolder.errorString() << '\n';
+        return 1;
+    }
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+    {
+        const auto velm = Settings::open(Settings::Store::Velm);
+        // No update check, as ./run writes it.
+        velm->setValue(QStringLiteral("updateUrl"), QString());
+        const QString authority = qEnvironmentVariable("DIVIVORED_AUTHORITY");
+        if (!authority.isEmpty())
+            velm->setValue(ConnectionSecurity::authorityKey, authority);
+    }
     // The password comes from the environment, so that it never shows in a process list.
     if (!SQLDriver::connect(arguments.at(1), arguments.at(2), arguments.at(3),
                             qEnvironmentVariable("DIVIVORED_PGPASSWORD"))) {
-        QTextStream(stderr) << "cannot connect to " << arguments.at(2) << '\n';
+        QTextStream(stderr) << "cannot connect to " << arguments.at(2) << " at " << arguments.at(1) << ": "
+                            << SQLDriver::failure() << '\n';
         return 1;
     }
     const int runs = std::max(1, arguments.at(4).toInt());
