@@ -1,6 +1,7 @@
 #include "data/sqldriver.h"
 
 #include "data/backgroundread.h"
+#include "data/connectdeadline.h"
 #include "data/connectionsecurity.h"
 #include "data/connectionwatch.h"
 #include "data/lockwait.h"
@@ -141,6 +142,7 @@ bool SQLDriver::connect(const QString &address, const QString &database,
 void SQLDriver::configure(const QString &address, const QString &database, const QString &user, const QString &password)
 {
     BackgroundRead::settleRunning();
+    ConnectDeadline::reset();
     db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL7"),
                                    QLatin1String(QSqlDatabase::defaultConnection));
     // Not opened with these settings yet: nothing opens it unasked.
@@ -160,13 +162,25 @@ void SQLDriver::reconnect()
     }
     ConnectionWatch::forget(db.connectionName());
     db.close();
+    ConnectDeadline::reset();
     open(db);
 }
 
 bool SQLDriver::open(QSqlDatabase &connection)
 {
-    if (!secure(connection) || !NetworkWait::run([&connection] { return connection.open(); }))
+    const int wait = ConnectDeadline::secondsLeft();
+    if (!secure(connection, wait))
         return false;
+    if (wait == 0) {
+        QMutexLocker locker(&mutex);
+        refusals.insert(connection.connectionName(), ConnectDeadline::reason());
+        return false;
+    }
+    if (!NetworkWait::run([&connection] { return connection.open(); })) {
+        ConnectDeadline::failed(failure(connection));
+        return false;
+    }
+    ConnectDeadline::opened();
     {
         QMutexLocker locker(&mutex);
         established.insert(connection.connectionName());
@@ -180,10 +194,10 @@ bool SQLDriver::open(QSqlDatabase &connection)
 }
 
 // Set before every opening: the address or the authority may have changed since.
-bool SQLDriver::secure(QSqlDatabase &connection)
+bool SQLDriver::secure(QSqlDatabase &connection, int wait)
 {
     const ConnectionSecurity::Plan plan = ConnectionSecurity::forHost(connection.hostName());
-    QString options = QStringLiteral("connect_timeout=%1;").arg(connectTimeout) + keepaliveOptions() + startupOptions();
+    QString options = QStringLiteral("connect_timeout=%1;").arg(wait) + keepaliveOptions() + startupOptions();
     if (!plan.options.isEmpty())
         options += QLatin1Char(';') + plan.options;
     connection.setConnectOptions(options);

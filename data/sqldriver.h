@@ -89,7 +89,8 @@ public:
     static bool runOn(const QSqlDatabase &connection, const std::function<bool()> &call);
 
     static constexpr int defaultPort = 5432;
-    // Seconds a dead or unreachable server may keep a connection attempt waiting.
+    // Seconds a dead or unreachable server may keep the connection attempts of
+    // one step waiting, all of them together (ConnectDeadline).
     static constexpr int connectTimeout = 5;
     // Seconds after which a peer that answers nothing on an open connection
     // (the network between gone dead) is given up: TCP keepalives and the
@@ -112,10 +113,12 @@ private:
     static void resumeServerSession(QSqlDatabase &connection);
     static void setThreadConnection(QSqlDatabase *connection);
     // Opens the connection and applies the session; it counts as established from then on.
+    // Waits for the server within the step's deadline (ConnectDeadline).
     static bool open(QSqlDatabase &connection);
     // The connection's options, TLS and the server's verification among them, as the
-    // workstation's settings stand; false when the server must not be contacted.
-    static bool secure(QSqlDatabase &connection);
+    // workstation's settings stand, and the seconds to wait for the server; false when
+    // the server must not be contacted.
+    static bool secure(QSqlDatabase &connection, int wait);
     static void restoreIfLost(QSqlDatabase &connection);
     static void forget(const QSqlDatabase &connection);
     static void setTransactionOpen(const QSqlDatabase &connection, bool open);

@@ -9,6 +9,12 @@ Messages::Interceptor &interceptor()
     static Messages::Interceptor instance;
     return instance;
 }
+
+std::function<void()> &beforeBox()
+{
+    static std::function<void()> instance;
+    return instance;
+}
 }
 
 QMessageBox::StandardButton Messages::critical(QWidget *parent, const QString &title, const QString &text,
@@ -44,6 +50,11 @@ void Messages::setInterceptor(Interceptor newInterceptor)
     interceptor() = std::move(newInterceptor);
 }
 
+void Messages::setBeforeBox(std::function<void()> call)
+{
+    beforeBox() = std::move(call);
+}
+
 QMessageBox::StandardButton Messages::show(Kind kind, QWidget *parent, const QString &title, const QString &text,
                                              QMessageBox::StandardButtons buttons,
                                              QMessageBox::StandardButton defaultButton)
@@ -62,6 +73,8 @@ QMessageBox::StandardButton Messages::show(Kind kind, QWidget *parent, const QSt
         return QMessageBox::NoButton;
     }
 
+    if (beforeBox())
+        beforeBox()();
     if (interceptor())
         return interceptor()(Shown{kind, title, text});
 

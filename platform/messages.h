@@ -42,6 +42,10 @@ public:
 
     static void setInterceptor(Interceptor interceptor);
 
+    // Called on the GUI thread before each box, the intercepted ones too: a box
+    // ends what the user asked for, and the answer begins the next step.
+    static void setBeforeBox(std::function<void()> call);
+
 private:
     static QMessageBox::StandardButton show(Kind kind, QWidget *parent, const QString &title, const QString &text,
                                             QMessageBox::StandardButtons buttons,

@@ -72,9 +72,12 @@ private:
         bool frozen = false;
     };
 
+    Q_INVOKABLE int acceptedSoFar() const { return accepted; }
+
     void accept()
     {
         while (QTcpSocket *client = server->nextPendingConnection()) {
+            ++accepted;
             client->setParent(this);
             if (refusing) {
                 client->abort();
@@ -141,6 +144,7 @@ private:
     QList<Pair> pairs;
     bool refusing = false;
     bool frozen = false;
+    int accepted = 0;
 };
 
 TcpProxy::TcpProxy()
@@ -187,6 +191,13 @@ void TcpProxy::freeze()
 void TcpProxy::cut()
 {
     QMetaObject::invokeMethod(relay, "cut", Qt::BlockingQueuedConnection);
+}
+
+int TcpProxy::accepted() const
+{
+    int count = 0;
+    QMetaObject::invokeMethod(relay, "acceptedSoFar", Qt::BlockingQueuedConnection, Q_RETURN_ARG(int, count));
+    return count;
 }
 
 void TcpProxy::setRefusing(bool refusing)

@@ -36,6 +36,8 @@ public:
     void freezeOpen();
     void cut();
     void setRefusing(bool refusing);
+    // Connections the relay has accepted so far, refused ones included.
+    int accepted() const;
 
 private:
     QThread thread;

@@ -1,5 +1,6 @@
 #include "commitholder.h"
 #include "data/connectionwatch.h"
+#include "data/ownconnection.h"
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
 #include "editors/curriculumsimportdialog.h"
@@ -130,6 +131,8 @@ private slots:
     void longStatementOfAnswerableServerGoesOn();
     void frozenImportEndsStoringNothing();
     void connectionBoxSaysWhy();
+    void unreachableServerIsWaitedForOncePerStep_data();
+    void unreachableServerIsWaitedForOncePerStep();
 
 private:
     std::unique_ptr<TcpProxy> proxy;
@@ -156,9 +159,11 @@ void TestStalledConnection::init()
     notices.clear();
 }
 
-// The next case starts on a live network, the program connected again.
+// The next case starts on a live network, the program connected again, in a
+// step of its own.
 void TestStalledConnection::cleanup()
 {
+    QCoreApplication::processEvents();
     proxy->cut();
     proxy->setRefusing(false);
     SafeSqlQuery reopened;
@@ -330,6 +335,47 @@ void TestStalledConnection::connectionBoxSaysWhy()
     QVERIFY2(boxes.lastText().startsWith(prefix), qPrintable(boxes.lastText()));
     const QString cause = boxes.lastText().mid(prefix.size());
     QVERIFY2(cause.contains(QRegularExpression(QStringLiteral("[а-яА-Я]{3,}"))), qPrintable(cause));
+}
+
+void TestStalledConnection::unreachableServerIsWaitedForOncePerStep_data()
+{
+    QTest::addColumn<bool>("byBox"); // the step ends with a box, or with the event loop
+    QTest::newRow("a box ends the step") << true;
+    QTest::newRow("the event loop ends the step") << false;
+}
+
+// A server that takes TCP and answers nothing is waited for once within a
+// step: after that attempt ran out of time, what the step opens again, or
+// anew, fails at once for the same reason, without a word to the server; the
+// next step waits again.
+void TestStalledConnection::unreachableServerIsWaitedForOncePerStep()
+{
+    QFETCH(bool, byBox);
+    // The server ends the session while the workstation is idle, and the network freezes.
+    const int pid = TestDatabase::value(QStringLiteral("select pg_backend_pid()")).toInt();
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("select pg_terminate_backend(%1, 5000)").arg(pid)));
+    proxy->freeze();
+    const int before = proxy->accepted();
+
+    QVERIFY(!SQLDriver::getDB().isOpen());
+    QCOMPARE(proxy->accepted(), before + 1);
+    const QString reason = SQLDriver::failure();
+    QVERIFY2(reason.contains(QStringLiteral("тайм-аут")), qPrintable(reason));
+
+    QVERIFY(!SQLDriver::getDB().isOpen());
+    QCOMPARE(SQLDriver::failure(), reason);
+    OwnConnection own;
+    QVERIFY(!own.isOpen());
+    QCOMPARE(own.failure(), reason);
+    QCOMPARE(proxy->accepted(), before + 1);
+
+    MessageRecorder boxes;
+    if (byBox)
+        Messages::critical(nullptr, QStringLiteral("Ошибка"), QStringLiteral("Не удалось подключиться к БД: ") + reason);
+    else
+        QCoreApplication::processEvents();
+    QVERIFY(!SQLDriver::getDB().isOpen());
+    QCOMPARE(proxy->accepted(), before + 2);
 }
 
 QTEST_MAIN(TestStalledConnection)

@@ -1,0 +1,77 @@
+#include "data/connectdeadline.h"
+
+#include "data/sqldriver.h"
+#include "platform/messages.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <optional>
+
+namespace {
+
+// The GUI thread's step in progress; touched on that thread only.
+struct Step
+{
+    QDeadlineTimer deadline;
+    QString reason;
+};
+
+std::optional<Step> &step()
+{
+    static std::optional<Step> instance;
+    return instance;
+}
+
+bool onGuiThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+} // namespace
+
+int ConnectDeadline::secondsLeft()
+{
+    if (!onGuiThread())
+        return SQLDriver::connectTimeout;
+    // A box ends the step as the event loop does (an intercepted box runs no loop).
+    static const bool boxesEndSteps = [] {
+        Messages::setBeforeBox([] { step().reset(); });
+        return true;
+    }();
+    Q_UNUSED(boxesEndSteps)
+    if (!step()) {
+        step() = Step{QDeadlineTimer(SQLDriver::connectTimeout * 1000), QString()};
+        // Runs once the step is over: the windows take events again.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { step().reset(); }, Qt::QueuedConnection);
+        return SQLDriver::connectTimeout;
+    }
+    // Whole seconds, rounded down, so that no attempt waits past the deadline.
+    const int left = int(step()->deadline.remainingTime() / 1000);
+    return left < shortestWait ? 0 : left;
+}
+
+QString ConnectDeadline::reason()
+{
+    return step() ? step()->reason : QString();
+}
+
+void ConnectDeadline::opened()
+{
+    if (onGuiThread())
+        step().reset();
+}
+
+void ConnectDeadline::failed(const QString &reason)
+{
+    if (onGuiThread() && step())
+        step()->reason = reason;
+}
+
+void ConnectDeadline::reset()
+{
+    if (onGuiThread())
+        step().reset();
+}

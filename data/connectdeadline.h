@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// A server that cannot be reached is waited for once per step of the user,
+// however many connections the step opens, or opens again: on the GUI thread
+// every attempt shares the deadline of the step's first one
+// (SQLDriver::connectTimeout seconds from it) until the event loop runs again
+// or a box is shown, which ends the step. Once the deadline has passed without a connection, what
+// the step still opens fails at once, for the reason its last attempt gave; the
+// next step waits anew. A connection made ends the step's wait. Other threads
+// wait each attempt afresh.
+class ConnectDeadline
+{
+public:
+    ConnectDeadline() = delete;
+
+    // Whole seconds the next attempt may wait; 0 when the step's wait is spent.
+    static int secondsLeft();
+    // Why the step's wait is spent: its last attempt's failure.
+    static QString reason();
+
+    static void opened();
+    static void failed(const QString &reason);
+    // Forgets the step's wait: the connection's settings have changed.
+    static void reset();
+
+    // The client library waits at least this long, whatever it is given.
+    static constexpr int shortestWait = 2;
+};
