@@ -7,6 +7,7 @@
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -37,8 +38,8 @@ struct Watched
     // Since when a call waits on the connection; none waits while it is unset.
     std::optional<Clock::time_point> calling;
     bool gaveUp = false;
-    // Shut though the server answered: the way between them hangs.
-    bool serverAnswered = false;
+    // Why it was shut.
+    ConnectionWatch::Cause cause = ConnectionWatch::Cause::Silent;
 };
 
 bool isStill(const Watched &watched)
@@ -82,34 +83,80 @@ struct Parameters
     std::vector<const char *> values;
 };
 
-// A server that asks for a password, or refuses with a reason, is there.
-bool answers(const Watched &watched)
+// How far a new connection got within the connect timeout.
+enum class Reach {
+    Opened,
+    // The server answered it, refusing it (a full server, say).
+    Answered,
+    // Bytes came back, but too few in the time: the way to the server delivers, slowly.
+    Slowly,
+    Nothing,
+};
+
+// Opens the connection as the client library's ping does, watching whether
+// anything comes back on its way.
+Reach reach(PGconn *connection)
 {
-    const Parameters parameters(watched);
-    return PQpingParams(parameters.keywords.data(), parameters.values.data(), 0) != PQPING_NO_RESPONSE;
+    if (!connection || PQstatus(connection) == CONNECTION_BAD)
+        return Reach::Nothing;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(SQLDriver::connectTimeout);
+    bool heard = false;
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    for (;;) {
+        if (state == PGRES_POLLING_OK)
+            return Reach::Opened;
+        if (state == PGRES_POLLING_FAILED)
+            return heard ? Reach::Answered : Reach::Nothing;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd socket{PQsocket(connection), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        if (left <= 0 || poll(&socket, 1, int(left)) != 1)
+            return heard ? Reach::Slowly : Reach::Nothing;
+        char byte = 0;
+        if ((socket.revents & POLLIN) && recv(socket.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1)
+            heard = true;
+        state = PQconnectPoll(connection);
+    }
 }
 
-// Whether the server says that the connection's process is gone, or waits on
-// the client: to read a statement that never came, or to send an answer that
-// is not taken. Not when the server cannot be asked.
-bool hangsBetween(const Watched &watched)
+// Whether the server says that the process is gone, or waits on the client: to
+// read a statement that never came, or to send an answer that is not taken.
+bool waitsOnClient(PGconn *asking, int backend)
+{
+    const std::string process = std::to_string(backend);
+    const char *values[] = {process.c_str()};
+    PGresult *result = PQexecParams(asking,
+                                    "select count(*) = 0 or bool_or(wait_event in ('ClientRead', 'ClientWrite'))"
+                                    " from pg_stat_activity where pid = $1::integer",
+                                    1, nullptr, values, nullptr, nullptr, 0);
+    const bool waits = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1
+                       && qstrcmp(PQgetvalue(result, 0, 0), "t") == 0;
+    PQclear(result);
+    return waits;
+}
+
+// Tries the server anew, as a new connection, and asks it about the watched
+// connection's process: why the connection is to be shut, or none.
+std::optional<ConnectionWatch::Cause> tryAnew(const Watched &watched)
 {
     const Parameters parameters(watched);
-    PGconn *asking = PQconnectdbParams(parameters.keywords.data(), parameters.values.data(), 0);
-    bool hangs = false;
-    if (PQstatus(asking) == CONNECTION_OK) {
-        const std::string backend = std::to_string(watched.backend);
-        const char *values[] = {backend.c_str()};
-        PGresult *result = PQexecParams(asking,
-                                        "select count(*) = 0 or bool_or(wait_event in ('ClientRead', 'ClientWrite'))"
-                                        " from pg_stat_activity where pid = $1::integer",
-                                        1, nullptr, values, nullptr, nullptr, 0);
-        hangs = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1
-                && qstrcmp(PQgetvalue(result, 0, 0), "t") == 0;
-        PQclear(result);
+    PGconn *asking = PQconnectStartParams(parameters.keywords.data(), parameters.values.data(), 0);
+    std::optional<ConnectionWatch::Cause> cause;
+    switch (reach(asking)) {
+    case Reach::Opened:
+        if (waitsOnClient(asking, watched.backend))
+            cause = ConnectionWatch::Cause::HangsBetween;
+        break;
+    case Reach::Answered:
+        break;
+    case Reach::Slowly:
+        cause = ConnectionWatch::Cause::Slow;
+        break;
+    case Reach::Nothing:
+        cause = ConnectionWatch::Cause::Silent;
+        break;
     }
     PQfinish(asking);
-    return hangs;
+    return cause;
 }
 
 class Watch
@@ -155,11 +202,11 @@ public:
         return found != entries.cend() && found->gaveUp;
     }
 
-    bool serverAnswered(const QString &name)
+    ConnectionWatch::Cause cause(const QString &name)
     {
         std::lock_guard<std::mutex> lock(mutex);
         const auto found = entries.constFind(name);
-        return found != entries.cend() && found->serverAnswered;
+        return found != entries.cend() ? found->cause : ConnectionWatch::Cause::Silent;
     }
 
 private:
@@ -179,22 +226,22 @@ private:
     }
 
     // Tries the server anew (a slow step: the lock is not held), and shuts the
-    // connection when nothing answers, or the server says the way to it hangs,
-    // unless it has changed meanwhile.
+    // connection when nothing answers, the way to the server is too slow to
+    // answer within the time, or the server says the way to it hangs, unless
+    // the connection has changed or heard from the server meanwhile.
     void check(const QString &name, const Watched &watched)
     {
-        const bool there = answers(watched);
-        const bool hangs = !there || hangsBetween(watched);
+        const std::optional<ConnectionWatch::Cause> cause = tryAnew(watched);
         std::lock_guard<std::mutex> lock(mutex);
         const auto entry = entries.find(name);
         if (entry == entries.end() || entry->socket != watched.socket || entry->inode != watched.inode)
             return;
         entry->tried = Clock::now();
-        if (!hangs || !isSilent(*entry))
+        if (!cause || !isSilent(*entry))
             return;
         shutdown(entry->socket, SHUT_RDWR);
         entry->gaveUp = true;
-        entry->serverAnswered = there;
+        entry->cause = *cause;
     }
 
     std::mutex mutex;
@@ -257,10 +304,19 @@ bool ConnectionWatch::gaveUp(const QString &name)
 
 QString ConnectionWatch::explanation(const QString &name)
 {
-    if (theWatch().serverAnswered(name))
+    switch (theWatch().cause(name)) {
+    case Cause::HangsBetween:
         return QStringLiteral("сервер БД не отвечал %1 с по этому подключению, а новое подключение показало, что "
                               "сервер не занят его запросом: связь прервана по пути, соединение закрыто")
             .arg(silentSeconds);
+    case Cause::Slow:
+        return QStringLiteral("связь с сервером БД слишком медленная: по этому подключению %1 с ничего не пришло, а "
+                              "новое подключение за %2 с получило от сервера лишь начало ответа; соединение закрыто")
+            .arg(silentSeconds)
+            .arg(SQLDriver::connectTimeout);
+    case Cause::Silent:
+        break;
+    }
     return QStringLiteral("сервер БД не отвечал %1 с, и новое подключение к нему за %2 с тоже не удалось: "
                           "соединение закрыто")
         .arg(silentSeconds)

@@ -11,7 +11,9 @@ struct pg_conn;
 // silentSeconds makes the watch try the server anew, as a new connection; when
 // that gets no answer within the connect timeout either, the watched
 // connection is shut, and what waits on it fails as on a lost connection (a
-// COMMIT is then asked about). When the server answers, the new connection asks
+// COMMIT is then asked about). So it is when the new connection hears from the
+// server but too little to open within that time: the way delivers, too slowly
+// for the program, which then says so. When the server answers, the new connection asks
 // it what the watched connection's server process does: one that is gone, or
 // that waits for the client (its statement never came, or its answer never
 // arrived), means the way between them hangs, and the connection is shut the
@@ -42,6 +44,11 @@ public:
     static void forget(const QString &name);
     // Whether the watch has shut the connection of that name, as it stands now.
     static bool gaveUp(const QString &name);
+    // Why the watch shut a connection: nothing answered, not even a new
+    // connection; the way to the server delivers too slowly for a new
+    // connection to open in time; or the server, asked on a new connection,
+    // waits for the workstation (the way between them hangs).
+    enum class Cause { Silent, Slow, HangsBetween };
     // What the user is told instead of the client library's words about the
     // connection of that name, which the watch shut.
     static QString explanation(const QString &name);

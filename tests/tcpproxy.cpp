@@ -9,6 +9,9 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
 
 // The relay itself; it lives on the proxy's thread.
 class TcpRelay : public QObject
@@ -37,6 +40,16 @@ public:
 
     Q_INVOKABLE void freeze() { frozen = true; }
 
+    Q_INVOKABLE void throttle(int bytesPerSecond)
+    {
+        rate = bytesPerSecond;
+        if (!ticks) {
+            ticks = new QTimer(this);
+            connect(ticks, &QTimer::timeout, this, &TcpRelay::drain);
+        }
+        ticks->start(1000 / ticksPerSecond);
+    }
+
     Q_INVOKABLE void freezeOpen()
     {
         for (Pair &pair : pairs)
@@ -59,6 +72,9 @@ public:
             }
         }
         frozen = false;
+        rate = 0;
+        if (ticks)
+            ticks->stop();
     }
 
     Q_INVOKABLE void setRefusing(bool value) { refusing = value; }
@@ -70,7 +86,46 @@ private:
         QPointer<QTcpSocket> server;
         bool held = false;
         bool frozen = false;
+        // What a throttled relay has taken and not yet passed on, each way.
+        QByteArray toServer;
+        QByteArray toClient;
     };
+
+    static constexpr int ticksPerSecond = 10;
+
+    Pair *pairOf(const QTcpSocket *upstream)
+    {
+        for (Pair &pair : pairs)
+            if (pair.server == upstream)
+                return &pair;
+        return nullptr;
+    }
+
+    // Passes the bytes on at once, or queues them for drain() while throttled.
+    void pass(const QTcpSocket *upstream, QTcpSocket *to, const QByteArray &bytes, bool towardsServer)
+    {
+        Pair *pair = pairOf(upstream);
+        if (rate == 0 || !pair) {
+            to->write(bytes);
+            return;
+        }
+        (towardsServer ? pair->toServer : pair->toClient) += bytes;
+    }
+
+    void drain()
+    {
+        const int share = std::max(1, rate / ticksPerSecond);
+        for (Pair &pair : pairs) {
+            if (pair.server && !pair.toServer.isEmpty()) {
+                pair.server->write(pair.toServer.left(share));
+                pair.toServer.remove(0, share);
+            }
+            if (pair.client && !pair.toClient.isEmpty()) {
+                pair.client->write(pair.toClient.left(share));
+                pair.toClient.remove(0, share);
+            }
+        }
+    }
 
     Q_INVOKABLE int acceptedSoFar() const { return accepted; }
 
@@ -92,19 +147,19 @@ private:
                 upstream->deleteLater();
                 continue;
             }
-            pairs.append(Pair{client, upstream, false, false});
+            pairs.append(Pair{client, upstream, false, false, QByteArray(), QByteArray()});
             const QPointer<QTcpSocket> to(upstream);
             const QPointer<QTcpSocket> back(client);
             connect(client, &QTcpSocket::readyRead, this, [this, to, back] {
                 if (to && back && !isFrozen(to))
-                    to->write(back->readAll());
+                    pass(to, to, back->readAll(), true);
             });
             connect(upstream, &QTcpSocket::readyRead, this, [this, to, back] {
                 if (!to || isFrozen(to))
                     return;
                 const QByteArray bytes = to->readAll();
                 if (back && !isHeld(to))
-                    back->write(bytes);
+                    pass(to, back, bytes, false);
             });
             connect(client, &QTcpSocket::disconnected, this, [this, to] {
                 if (to && !isFrozen(to))
@@ -116,7 +171,7 @@ private:
             });
             // Bytes that came with the connection itself.
             if (client->bytesAvailable() > 0)
-                upstream->write(client->readAll());
+                pass(upstream, upstream, client->readAll(), true);
         }
     }
 
@@ -145,6 +200,8 @@ private:
     bool refusing = false;
     bool frozen = false;
     int accepted = 0;
+    int rate = 0;
+    QTimer *ticks = nullptr;
 };
 
 TcpProxy::TcpProxy()
@@ -186,6 +243,11 @@ void TcpProxy::freezeOpen()
 void TcpProxy::freeze()
 {
     QMetaObject::invokeMethod(relay, "freeze", Qt::BlockingQueuedConnection);
+}
+
+void TcpProxy::throttle(int bytesPerSecond)
+{
+    QMetaObject::invokeMethod(relay, "throttle", Qt::BlockingQueuedConnection, Q_ARG(int, bytesPerSecond));
 }
 
 void TcpProxy::cut()

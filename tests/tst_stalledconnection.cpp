@@ -129,6 +129,7 @@ private slots:
     void frozenStatementEndsAndFreesItsLocks();
     void frozenCommitCannotBeTold();
     void longStatementOfAnswerableServerGoesOn();
+    void slowLinkIsSaidToBeSlow();
     void frozenImportEndsStoringNothing();
     void connectionBoxSaysWhy();
     void unreachableServerIsWaitedForOncePerStep_data();
@@ -274,6 +275,26 @@ void TestStalledConnection::longStatementOfAnswerableServerGoesOn()
     QVERIFY(slow.safeExec(QStringLiteral("select pg_sleep(%1)").arg(ConnectionWatch::silentSeconds + 2)));
     QCOMPARE(boxes.count(), 0);
     QVERIFY(!notices.isEmpty());
+}
+
+// A link that still delivers, at 40 bytes a second each way: a statement that
+// takes it longer than the watch waits to carry is given up within the bound,
+// and the box says that the link is slow, not that the server said nothing.
+void TestStalledConnection::slowLinkIsSaidToBeSlow()
+{
+    proxy->throttle(40);
+    MessageRecorder boxes;
+    SafeSqlQuery slow;
+    QElapsedTimer waited;
+    waited.start();
+    // Some 600 bytes: fifteen seconds on the way to the server.
+    QVERIFY(!slow.safeExec(QStringLiteral("select 1 -- %1").arg(QString(600, QLatin1Char('x')))));
+    QVERIFY(waited.elapsed() < hangMs);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("связь с сервером БД слишком медленная")),
+             qPrintable(boxes.lastText()));
+    QVERIFY2(!boxes.lastText().contains(QStringLiteral("не отвечал")), qPrintable(boxes.lastText()));
 }
 
 // The programme import's own connection hangs in a relay mid-run while the
