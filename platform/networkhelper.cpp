@@ -24,6 +24,7 @@ NetworkHelper::NetworkHelper(QObject *parent)
     // the helper is gone.
     connect(manager, &QNetworkAccessManager::finished, manager,
             [](QNetworkReply *reply) { reply->deleteLater(); });
+    setTimeout(defaultTimeout);
 }
 
 // A request still running keeps the manager until its reply has finished.
@@ -38,6 +39,11 @@ NetworkHelper::~NetworkHelper()
         if (!anyRunning(orphan))
             orphan->deleteLater();
     });
+}
+
+void NetworkHelper::setTimeout(std::chrono::milliseconds timeout)
+{
+    request.setTransferTimeout(int(timeout.count()));
 }
 
 void NetworkHelper::doRequest(QNetworkAccessManager::Operation operation, const QString &url,

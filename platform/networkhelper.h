@@ -7,13 +7,16 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+
 class QNetworkReply;
 class QUrl;
 
 // Sends one HTTP GET or POST with a body and raw headers and announces the
 // finished reply. A request runs to its end even when the helper is destroyed
-// right after sending it; TLS errors are never ignored, and neither headers nor
-// bodies are ever logged (they carry the logbook token).
+// right after sending it, or until nothing has come for its timeout: then it
+// is given up, its connection closed. TLS errors are never ignored, and neither
+// headers nor bodies are ever logged (they carry the logbook token).
 class NetworkHelper : public QObject
 {
     Q_OBJECT
@@ -21,6 +24,10 @@ class NetworkHelper : public QObject
 public:
     explicit NetworkHelper(QObject *parent = nullptr);
     ~NetworkHelper() override;
+
+    static constexpr std::chrono::milliseconds defaultTimeout{30000};
+    // For the requests sent from now on.
+    void setTimeout(std::chrono::milliseconds timeout);
 
     // Headers accumulate on the helper's request: a name set by an earlier call
     // and not named again is sent again. Operations other than GET and POST send

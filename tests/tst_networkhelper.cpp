@@ -23,6 +23,8 @@ private slots:
     void requestOutlivesTheHelper();
     void replyIsReadableInTheListenerAndReleasedAfter();
     void failedRequestIsAnnouncedToo();
+    void silentServerIsGivenUpWithItsConnection_data();
+    void silentServerIsGivenUpWithItsConnection();
 
 private:
     std::unique_ptr<HttpTestServer> server;
@@ -150,6 +152,35 @@ void TestNetworkHelper::failedRequestIsAnnouncedToo()
     helper.doRequest(QNetworkAccessManager::GetOperation, server->url(QStringLiteral("/missing")).toString(), {}, {});
     QVERIFY(completed.wait());
     QCOMPARE(error, QNetworkReply::ContentNotFoundError);
+}
+
+void TestNetworkHelper::silentServerIsGivenUpWithItsConnection_data()
+{
+    QTest::addColumn<bool>("helperKept");
+    QTest::newRow("the helper waits") << true;
+    QTest::newRow("the helper is gone") << false;
+}
+
+// A server that takes the request and answers nothing keeps no connection of
+// the program open past the timeout, whether or not its helper waits still.
+void TestNetworkHelper::silentServerIsGivenUpWithItsConnection()
+{
+    QFETCH(bool, helperKept);
+    HttpTestServer::Answer silence;
+    silence.delayMs = 10 * 60 * 1000;
+    server->serve("/silent", silence);
+    auto helper = std::make_unique<NetworkHelper>();
+    helper->setTimeout(std::chrono::milliseconds(300));
+    QSignalSpy completed(helper.get(), &NetworkHelper::requestCompleted);
+    helper->doRequest(QNetworkAccessManager::PostOperation, server->url(QStringLiteral("/silent")).toString(),
+                      "confirmation", {});
+    QVERIFY(server->waitForRequests(1));
+    QCOMPARE(server->openConnections(), 1);
+    if (!helperKept)
+        helper.reset();
+    QTRY_COMPARE(server->openConnections(), 0);
+    if (helperKept)
+        QCOMPARE(completed.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestNetworkHelper)
