@@ -9,6 +9,7 @@
 #include "shell/auditexport.h"
 #include "shell/auditexportfilter.h"
 #include "shell/mainwindow.h"
+#include "specialfiles.h"
 #include "testdatabase.h"
 #include "testusers.h"
 
@@ -21,9 +22,6 @@
 
 #include <memory>
 #include <optional>
-
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 namespace {
 // The journalled rows are written as a client of the logged user writes them.
@@ -458,11 +456,10 @@ void TestAuditExport::onlyRegularFileIsWritten()
     QFETCH(QString, said);
     QTemporaryDir chosen;
     const QString path = chosen.filePath("audit_ph_8.txt");
-    const QByteArray name = QFile::encodeName(path);
-    const mode_t type = device ? S_IFCHR : S_IFIFO;
-    // The device that takes no byte, /dev/full's, as root may make one.
-    if (::mknod(name.constData(), type | 0600, device ? makedev(1, 7) : 0) != 0)
+    if (device && !SpecialFiles::makeFullDevice(path))
         QSKIP("making a device node needs root");
+    if (!device)
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
 
     MainWindow window;
     MessageRecorder boxes;
@@ -473,9 +470,7 @@ void TestAuditExport::onlyRegularFileIsWritten()
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QString("Ошибка"));
     QCOMPARE(boxes.lastText(), "Не удалось записать файл «" + path + "»: " + said);
-    struct stat status = {};
-    QVERIFY(::lstat(name.constData(), &status) == 0);
-    QCOMPARE(status.st_mode & S_IFMT, type);
+    QCOMPARE(SpecialFiles::typeOf(path), mode_t(device ? S_IFCHR : S_IFIFO));
     QCOMPARE(QDir(chosen.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{"audit_ph_8.txt"});
 }

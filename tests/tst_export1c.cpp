@@ -6,6 +6,7 @@
 #include "reports/export1cfilterproxy.h"
 #include "reports/export1ctablemodel.h"
 #include "reports/export1cwidget.h"
+#include "specialfiles.h"
 #include "testdatabase.h"
 
 #include <QCheckBox>
@@ -19,11 +20,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
+#include <optional>
 
 namespace {
 
@@ -45,15 +42,6 @@ void fillStreams()
 QByteArray cp1251(const QString &text)
 {
     return QTextCodec::codecForName("Windows-1251")->fromUnicode(text);
-}
-
-// The kind of what is at the path itself (S_IFREG, S_IFLNK, S_IFCHR…), 0 for nothing.
-mode_t typeOf(const QString &path)
-{
-    struct stat status;
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return 0;
-    return status.st_mode & S_IFMT;
 }
 
 QByteArray readFile(const QString &path)
@@ -536,10 +524,7 @@ void TestExport1C::onlyRegularFileIsWritten()
     const QByteArray name = QFile::encodeName(path);
     const QString node = chosen.filePath(QStringLiteral("full"));
     if (target == QLatin1String("device") || target == QLatin1String("link to a device")) {
-        // The device that takes no byte, /dev/full's, as root may make one.
-        if (::mknod(QFile::encodeName(target == QLatin1String("device") ? path : node).constData(),
-                    S_IFCHR | 0666, makedev(1, 7))
-            != 0)
+        if (!SpecialFiles::makeFullDevice(target == QLatin1String("device") ? path : node))
             QSKIP("making a device node needs root");
         if (target == QLatin1String("link to a device"))
             QVERIFY(QFile::link(node, path));
@@ -551,33 +536,27 @@ void TestExport1C::onlyRegularFileIsWritten()
         QFile earlier(path);
         QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
     }
-    const mode_t typeBefore = typeOf(path);
+    const mode_t typeBefore = SpecialFiles::typeOf(path);
 
     Export1CWidget *shownWindow = openWindow();
     mark(*shownWindow, QStringLiteral("Альфа"));
     FileDialogRecorder files({path});
     MessageRecorder boxes;
-    // A disk that takes 16 bytes of a file: the process's file size limit.
-    rlimit limitBefore{};
-    QVERIFY(::getrlimit(RLIMIT_FSIZE, &limitBefore) == 0);
-    const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN);
-    const auto restore = qScopeGuard([&limitBefore, signalBefore] {
-        ::setrlimit(RLIMIT_FSIZE, &limitBefore);
-        std::signal(SIGXFSZ, signalBefore);
-    });
+    // A disk that takes 16 bytes of a file.
+    std::optional<SpecialFiles::FileSizeLimit> full;
     if (target == QLatin1String("full")) {
-        rlimit small = limitBefore;
-        small.rlim_cur = 16;
-        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        full.emplace(16);
+        QVERIFY(full->isApplied());
     }
     shownWindow->findChild<QPushButton *>(QStringLiteral("exportButton"))->click();
+    full.reset();
 
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.shown().first().kind, Messages::Kind::Critical);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
     const QString start = QStringLiteral("Не удалось записать файл «%1»: ").arg(path);
     QVERIFY2(boxes.lastText().startsWith(start + reason), qPrintable(boxes.lastText()));
-    QCOMPARE(typeOf(path), typeBefore);
+    QCOMPARE(SpecialFiles::typeOf(path), typeBefore);
     if (target == QLatin1String("full"))
         QCOMPARE(readFile(path), QByteArray("earlier"));
     // Nothing was left beside it either.

@@ -1,9 +1,9 @@
 #include "messagerecorder.h"
 #include "platform/legacytextfile.h"
+#include "specialfiles.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QThread>
@@ -12,11 +12,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include <csignal>
-
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -36,15 +32,6 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-// The kind of what is at the path itself (S_IFREG, S_IFLNK, S_IFCHR…), 0 for nothing.
-mode_t typeOf(const QString &path)
-{
-    struct stat status;
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return 0;
-    return status.st_mode & S_IFMT;
 }
 
 QString modeOf(const QString &path)
@@ -172,7 +159,7 @@ void TestLegacyTextFile::writes()
         // A node of the device that takes no byte (/dev/full's), as root may make one.
         const QString node = folder->filePath(before == QLatin1String("device") ? QStringLiteral("export.txt")
                                                                                 : QStringLiteral("full"));
-        if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        if (!SpecialFiles::makeFullDevice(node))
             QSKIP("making a device node needs root");
         if (before == QLatin1String("link to a device"))
             QVERIFY(QFile::link(node, path));
@@ -182,7 +169,7 @@ void TestLegacyTextFile::writes()
         QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("inner")));
         QVERIFY(QFile::link(folder->filePath(QStringLiteral("inner")), path));
     }
-    const mode_t typeBefore = typeOf(path);
+    const mode_t typeBefore = SpecialFiles::typeOf(path);
     const auto entries = [this] {
         return QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     };
@@ -222,7 +209,7 @@ void TestLegacyTextFile::writes()
     if (before == QLatin1String("file"))
         QCOMPARE(contents(path), QByteArray("earlier contents"));
     // Whatever stood at the path stands there still: a device is never replaced by a file.
-    QCOMPARE(typeOf(path), typeBefore);
+    QCOMPARE(SpecialFiles::typeOf(path), typeBefore);
 }
 
 // Another user of a shared folder swaps a link to a file of ours in and out of
@@ -271,16 +258,8 @@ void TestLegacyTextFile::fileTheDiskCannotTakeSaysWhyInRussian()
     QFile earlier(path);
     QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
     earlier.close();
-    rlimit before{};
-    QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
-    const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN);
-    const auto restore = qScopeGuard([&before, signalBefore] {
-        ::setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, signalBefore);
-    });
-    rlimit small = before;
-    small.rlim_cur = 16;
-    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    const SpecialFiles::FileSizeLimit full(16);
+    QVERIFY(full.isApplied());
 
     MessageRecorder boxes;
     QVERIFY(!LegacyTextFile::write(path, QStringLiteral("Иванов Иван Иванович\r\n").repeated(10)));
