@@ -6,10 +6,10 @@
 // however many connections the step opens, or opens again: on the GUI thread
 // every attempt shares the deadline of the step's first one
 // (SQLDriver::connectTimeout seconds from it) until the event loop runs again
-// or a box is shown, which ends the step. Once the deadline has passed without a connection, what
-// the step still opens fails at once, for the reason its last attempt gave; the
-// next step waits anew. A connection made ends the step's wait. Other threads
-// wait each attempt afresh.
+// or a box is shown, which ends the step. Once the deadline has passed without
+// a connection, what the step still opens fails at once, for the reason its
+// last attempt gave; the next step waits anew. A connection made ends the
+// step's wait. Other threads wait each attempt afresh.
 class ConnectDeadline
 {
 public:

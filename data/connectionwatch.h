@@ -12,13 +12,13 @@ struct pg_conn;
 // that gets no answer within the connect timeout either, the watched
 // connection is shut, and what waits on it fails as on a lost connection (a
 // COMMIT is then asked about). So it is when the new connection hears from the
-// server but too little to open within that time: the way delivers, too slowly
-// for the program, which then says so. When the server answers, the new connection asks
-// it what the watched connection's server process does: one that is gone, or
-// that waits for the client (its statement never came, or its answer never
-// arrived), means the way between them hangs, and the connection is shut the
-// same way; a long statement goes on. The watch runs on a thread of its own and
-// looks at every watched connection once a second.
+// server, but too little to open within that time: the way delivers, too slowly
+// for the program, which then says so. When the server answers, the new
+// connection asks it what the watched connection's server process does: one
+// that is gone, or that waits for the client (its statement never came, or its
+// answer never arrived), means the way between them hangs, and the connection
+// is shut the same way; a long statement goes on. The watch runs on a thread of
+// its own and looks at every watched connection once a second.
 class ConnectionWatch
 {
 public:

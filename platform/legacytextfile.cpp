@@ -52,12 +52,17 @@ QString unencodable(const QString &text)
     return shown.join(QStringLiteral(", "));
 }
 
+QString linkRefusal()
+{
+    return QStringLiteral("это символическая ссылка, а файл, на который она указывает, экспорт не заменяет");
+}
+
 #ifdef Q_OS_WIN
 QString unwritable(const QString &path)
 {
     const QFileInfo target(path);
     if (target.isSymLink())
-        return QStringLiteral("это символическая ссылка, а файл, на который она указывает, экспорт не заменяет");
+        return linkRefusal();
     if (target.exists() && !target.isFile())
         return QStringLiteral("это не обычный файл, а экспорт пишет только в обычный файл");
     return QString();
@@ -114,7 +119,7 @@ QString unwritable(const QString &path)
         return QStringLiteral("это символическая ссылка на %1, а экспорт пишет только в обычный файл и по ссылкам "
                               "не пишет")
             .arg(kindOf(status.st_mode).pointedAt);
-    return QStringLiteral("это символическая ссылка, а файл, на который она указывает, экспорт не заменяет");
+    return linkRefusal();
 }
 
 // Every byte, or the system's reason why not (a full disk, mostly).
