@@ -235,8 +235,8 @@ void TestServerFunctions::stayLifetimeAndSum()
     QVERIFY(removeStays({id}));
 }
 
-// The program re-prices after a rate or a period changes: the stored sums
-// follow the current cost and windows.
+// The server re-prices as a rate or a period changes: the stored sums follow
+// the current cost and windows, and the re-pricing asked for afterwards keeps them.
 void TestServerFunctions::repricingFollowsRateAndPeriods()
 {
     const int rate = rates.value(QStringLiteral("windows"));
@@ -250,6 +250,7 @@ void TestServerFunctions::repricingFollowsRateAndPeriods()
     QCOMPARE(storedSumm(), 1100.0); // the stay's own statement stores its sum
 
     run(QStringLiteral("update rates set cost = 2000, cost_hour = 200 where id = :id"), {{QStringLiteral(":id"), rate}});
+    QCOMPARE(storedSumm(), 2200.0);
     QVERIFY(repriceRate(rate));
     QCOMPARE(storedSumm(), 2200.0);
 
@@ -259,8 +260,9 @@ void TestServerFunctions::repricingFollowsRateAndPeriods()
                                            " 'hourly' returning formula"),
                             {{QStringLiteral(":id"), formula.value(0)}});
     QVERIFY(removed.next());
-    QVERIFY(repriceFormula(removed.value(0).toInt()));
     QCOMPARE(storedSumm(), 4000.0); // 13:00 now lies beyond every window: a full day
+    QVERIFY(repriceFormula(removed.value(0).toInt()));
+    QCOMPARE(storedSumm(), 4000.0);
 
     run(QStringLiteral("insert into checkout_formulas_periods values(DEFAULT, :id, '12:00', '16:00', 'hourly')"),
         {{QStringLiteral(":id"), removed.value(0)}});
@@ -282,8 +284,8 @@ void TestServerFunctions::repricingFollowsRateChange_data()
         << QStringLiteral("formula = (select formula from rates where id = :noPeriods)") << 2000.0;
 }
 
-// What a stay is charged by follows every change of its rate that the
-// re-pricing statement is run after.
+// What a stay is charged by follows every change of its rate, in the change's
+// own statement.
 void TestServerFunctions::repricingFollowsRateChange()
 {
     QFETCH(QString, change);
@@ -306,7 +308,6 @@ void TestServerFunctions::repricingFollowsRateChange()
     if (change.contains(QLatin1String(":noPeriods")))
         binds.insert(QStringLiteral(":noPeriods"), rates.value(QStringLiteral("no periods")));
     QVERIFY(run(QStringLiteral("update rates set %1 where id = :id").arg(change), binds).isActive());
-    QVERIFY(repriceRate(rate));
     QCOMPARE(TestDatabase::value(QStringLiteral("select summ from accommodation where id = :id"), ids).toDouble(), summ);
 
     QVERIFY(removeStays({stay}));
@@ -379,9 +380,12 @@ void TestServerFunctions::concurrentRateAndPeriodChanges()
     QVERIFY(second->wait(20000));
     QVERIFY(secondDone);
 
-    QVERIFY(repriceFormula(formula));
+    // Each change re-priced in its own statement, the second over the first's committed one.
     QCOMPARE(TestDatabase::value(QStringLiteral("select summ from accommodation where id = :id"), ids).toDouble(),
              2200.0); // a day at the new cost and an hour in the new window
+    QVERIFY(repriceFormula(formula));
+    QCOMPARE(TestDatabase::value(QStringLiteral("select summ from accommodation where id = :id"), ids).toDouble(),
+             2200.0);
 
     QVERIFY(removeStays({stay}));
 }
@@ -423,9 +427,9 @@ void TestServerFunctions::figuresFollowStayChanges()
     const int later = addStay(rate, at(10, "14:00"), at(12, "12:00"));
     QVERIFY(earlier > 0);
     QVERIFY(later > 0);
-    // The re-pricing has a new cost to follow.
-    QVERIFY(run(QStringLiteral("update rates set cost = cost + 1 where id = :id"), {{QStringLiteral(":id"), rate}})
-                .isActive());
+    // The re-pricing has sums to bring back: written otherwise by the owner, as a loading script may.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update accommodation set summ = summ + 1 where rate = :id"),
+                                     {{QStringLiteral(":id"), rate}}));
 
     QVariantMap binds = {{QStringLiteral(":id"), later}};
     if (change.contains(QLatin1String(":otherRoom")))
@@ -438,7 +442,7 @@ void TestServerFunctions::figuresFollowStayChanges()
         QVERIFY(TestDatabase::runAsOwner(change, binds));
     else
         QVERIFY(run(change, binds).isActive());
-    // The re-pricing brought both sums to the new cost; any other change the changed stay's alone.
+    // The re-pricing brought both sums back; any other change the changed stay's alone.
     const bool repriced = change.contains(QLatin1String("reprice"));
     QCOMPARE(TestDatabase::value(QStringLiteral("select count(*) from accommodation where id in (:earlier, :later)"
                                                 " and summ <> calc_accommodation_summ(accommodation.*)"),

@@ -26,10 +26,14 @@ begin
 end;
 $$;
 
--- A stay's own statement stores its sum, so its journal row carries it.
+-- A stay's own statement stores its sum, so its journal row carries it. The
+-- rate's terms are held until the stay is stored: a change of the rate or its
+-- formula made meanwhile waits, and then re-prices this stay with the others
+-- (rate_stays_follow, 77_money.sql); one made before is read as committed.
 create function accommodation_price() returns trigger
 language plpgsql as $$
 begin
+    perform from public.rate_terms t where t.rate = new.rate for share;
     new.summ := public.calc_accommodation_summ(new);
     return new;
 end;
@@ -91,25 +95,6 @@ create trigger payments_figures_update
 create trigger payments_figures_delete
     after delete on payments referencing old table as old_rows
     for each statement execute function person_figures_follow();
-
--- A payment counts in its person's paid figure with the sign of its pay type's
--- attribute: a pay type whose attribute changes turns the sign of its payments,
--- so their persons' figures are read again.
-create function pay_type_figures_follow() returns trigger
-language plpgsql security definer set search_path = public, pg_temp as $$
-begin
-    perform refresh_person_figures(array(
-        select distinct p.whom
-        from new_rows n join old_rows o on o.id = n.id
-        join payments p on p.pay_type = n.id
-        where n.type is distinct from o.type));
-    return null;
-end;
-$$;
-
-create trigger pay_type_figures_update
-    after update on pay_type referencing old table as old_rows new table as new_rows
-    for each statement execute function pay_type_figures_follow();
 
 -- Every person gets a figures row with the person, so the persons list
 -- reads one row of figures per person.
