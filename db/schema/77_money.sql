@@ -149,10 +149,10 @@ begin
 end;
 $$;
 
--- What money was counted by stays as it was: a pay type's kind (the sign its
--- money counts with, whether it took money, whether it is a return) does not
--- change once a payment takes it, as its pay type or its payer's contract, or
--- a receipt of any kind does, whoever changes it. A row being written with it
+-- What money was counted by does not change under it: a pay type's kind (the
+-- sign its money counts with, whether it took money, whether it is a return)
+-- stays once a payment takes it, as its pay type or its payer's contract, or a
+-- receipt of any kind does, whoever changes it. A row being written with it
 -- holds it locked (require_pay_type), so the two wait for each other.
 create function pay_type_kind_kept() returns trigger
 language plpgsql set search_path = public, pg_temp as $$
@@ -944,10 +944,11 @@ $$;
 -- formula, or of a formula's periods, re-prices the stays it reaches in the
 -- same statement, whoever sends it and whether or not the re-pricing above is
 -- asked for; one journal entry for each rate or formula re-priced. It runs once
--- the terms are kept: after the rows' own triggers of rates (rate_terms_follow),
--- and after checkout_terms_follow of the periods, as triggers of one event fire
--- in the order of their names. A stay being written meanwhile holds its rate's
--- terms until it is stored (accommodation_price), so the re-pricing counts it.
+-- the terms are kept: after the row triggers of rates (rate_terms_follow; a
+-- statement's row triggers fire before its statement triggers), and after
+-- checkout_terms_follow of the periods (triggers of one kind fire in the order
+-- of their names). A stay being written meanwhile holds its rate's terms until
+-- it is stored (accommodation_price), so the re-pricing waits for it and counts it.
 create function rate_stays_follow() returns trigger
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
