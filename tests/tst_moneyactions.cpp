@@ -753,6 +753,10 @@ void TestMoneyActions::receiptDates_data()
     QTest::newRow("received: an endless moment") << mark(":paid", "'infinity'") << "Дата получения указана неверно";
     QTest::newRow("received: no moment") << mark(":paid", "null") << "Дата получения должна быть указана";
     QTest::newRow("received") << mark(":paid", "'2024-03-03 16:00'") << "";
+    QTest::newRow("received: the line edited to await payment")
+        << "receipt_edit(gen_random_uuid(), :paid, null, 101, 0, '2024-03-01 15:00', '2024-03-03 15:00', 2, null,"
+           " null, null)"
+        << "Получение отмечено: строка остаётся оплаченной, пока отметку не снимут";
 }
 
 // A receipt's dates are checked as a payment's are, by kind: each fault refused

@@ -1117,9 +1117,11 @@ void TestServerRights::rowsNameTheSessionsUser_data()
                        " where r.id = (select max(id) from paid_education_receipts)",
                        last.arg("cassir", "paid_education_receipts")}
         << "me";
-    // A receipt an edit makes take money names the editor, whatever the steps between.
+    // A receipt an edit makes take money names the editor, whatever the steps between (its
+    // received mark taken off first: it stands only on a line that took money).
     QTest::newRow("another's line of money edited through no pay type back to one")
-        << QStringList{"select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, r.dat_end,"
+        << QStringList{"select receipt_mark_received(gen_random_uuid(), %reedited, false, null)",
+                       "select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, r.dat_end,"
                        " r.amount, r.pay_date, null, r.property) from receipts r where r.id = %reedited",
                        "select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, r.dat_end, 50,"
                        " r.pay_date, %payType, r.property) from receipts r where r.id = %reedited",

@@ -405,6 +405,10 @@ begin
     elsif receipt_returned(kind, (stored ->> 'id')::integer) and changes_besides(stored, changed, number_column) then
         perform refuse('Эта квитанция уже возвращена: изменить её можно, только удалив возврат');
     end if;
+    -- A received mark stands only on a line that took money (require_received_mark).
+    if (stored ->> 'received')::boolean and not takes_money((changed ->> 'pay_type')::integer) then
+        perform refuse('Получение отмечено: строка остаётся оплаченной, пока отметку не снимут');
+    end if;
 end;
 $$;
 
