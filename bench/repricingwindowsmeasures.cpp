@@ -1,9 +1,10 @@
 // The windows whose OK re-prices stays: a rate's cost changed in the rates
 // window and a period added to the busiest formula in the formulas window,
 // each timed from opening the dialog to the reloaded window (so the OK-to-reloaded
-// time is within it), against the server's own time for the same re-pricing
-// statement. The dialogs are answered as soon as they show; the added period
-// is removed after each run, untimed.
+// time is within it), against the server's own time for the same change, whose
+// statement re-prices the stays itself. The dialogs are answered as soon as they
+// show; the added period is removed after each run, untimed, and the server's
+// own is rolled back.
 
 #include "measure.h"
 #include "benchuser.h"
@@ -11,7 +12,6 @@
 
 #include "data/checkoutformulas.h"
 #include "data/rates.h"
-#include "data/stayprices.h"
 #include "editors/checkoutformulawidget.h"
 #include "editors/rateswidget.h"
 
@@ -66,14 +66,6 @@ QModelIndex rowOf(const QWidget *window, int id)
     return QModelIndex();
 }
 
-// The server's re-pricing with a key of each run's own: one sent again would store nothing.
-QString repricing(StayPrices::Scope scope, int id)
-{
-    return Bench::withValues(StayPrices::statement(scope).replace(QLatin1String(":key"),
-                                                                  QLatin1String("gen_random_uuid()")),
-                             {{QStringLiteral(":id"), id}});
-}
-
 // The rates window: every run sets the busiest rate's cost one kopeck up or
 // back, and the server's side then sets it two kopecks up, so that each side
 // changes the stays' sums (which moves the persons' figures too) and neither
@@ -101,10 +93,9 @@ const Bench::Registrar rateCost({QStringLiteral("rates window: cost changed, re-
             [] { ratesWindow->invokeEdit(rowOf(ratesWindow.get(), Sample::get().rate)); });
     },
     [](int) {
-        return Bench::withValues(QStringLiteral("update rates set cost = :cost where id = :id;\n"),
+        return Bench::withValues(QStringLiteral("update rates set cost = :cost where id = :id"),
                                  {{QStringLiteral(":cost"), originalCost + 0.02},
-                                  {QStringLiteral(":id"), Sample::get().rate}})
-               + repricing(StayPrices::Scope::Rate, Sample::get().rate);
+                                  {QStringLiteral(":id"), Sample::get().rate}});
     },
     false, {0, 0, 1.5},
     [] {
@@ -121,7 +112,8 @@ const Bench::Registrar rateCost({QStringLiteral("rates window: cost changed, re-
     [](int) { ratesWindow->handleUpdate(); }});
 
 // The formulas window: every run adds an hourly period late in the evening to
-// the formula most stays are priced by.
+// the formula most stays are priced by; the server's side adds the same period
+// in a transaction it rolls back (its begin and rollback take next to nothing).
 std::unique_ptr<BenchUser> formulasUser;
 std::unique_ptr<CheckoutFormulaWidget> formulasWindow;
 
@@ -157,7 +149,14 @@ const Bench::Registrar periodAdded({QStringLiteral("formulas window: period adde
             },
             [] { formulasWindow->handleAssign(); });
     },
-    [](int) { return repricing(StayPrices::Scope::Formula, Sample::get().formula); }, false, {2000, 0, 1.5},
+    [](int) {
+        return Bench::each({QStringLiteral("begin"),
+                            Bench::withValues(QStringLiteral("insert into checkout_formulas_periods (formula, start,"
+                                                             " \"end\", type) values (:id, '22:00', '23:00', 'hourly')"),
+                                              {{QStringLiteral(":id"), Sample::get().formula}}),
+                            QStringLiteral("rollback")});
+    },
+    false, {2000, 0, 1.5},
     [] {
         formulasWindow.reset();
         formulasUser.reset();

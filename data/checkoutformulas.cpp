@@ -1,7 +1,5 @@
 #include "data/checkoutformulas.h"
 
-#include "data/stayprices.h"
-
 CheckoutFormula CheckoutFormulas::fromQuery(QSqlQuery &query, int firstColumn) const
 {
     const TableRow row(query, firstColumn, CheckoutFormula::columns());
@@ -80,44 +78,26 @@ bool CheckoutFormulas::addPeriod(CheckoutFormulaPeriod &period) const
 {
     QVariantMap values = periodBindings(period);
     values.insert(QStringLiteral(":id"), period.getFormulaId());
-    SafeSqlQuery query;
-    std::optional<int> id;
-    const bool ok = executeWithConsequence(
-        query,
-        QStringLiteral("insert into checkout_formulas_periods values(DEFAULT, :id, :start, :end, :type) returning id"),
-        values, StayPrices::statement(StayPrices::Scope::Formula),
-        [&id, formulaId = period.getFormulaId()](QSqlQuery &written) {
-            if (written.next())
-                id = written.value(0).toInt();
-            return std::optional<QVariantMap>(StayPrices::bindings(formulaId));
-        });
-    if (ok && id)
-        period.setId(*id);
-    return ok && id;
+    int id = period.getId();
+    if (!insertReturningId(
+            QStringLiteral("insert into checkout_formulas_periods values(DEFAULT, :id, :start, :end, :type) returning id"),
+            values, id))
+        return false;
+    period.setId(id);
+    return true;
 }
 
 bool CheckoutFormulas::updatePeriod(CheckoutFormulaPeriod &period) const
 {
-    QVariantMap values = periodBindings(period);
-    values.insert(QStringLiteral(":id"), period.getId());
-    return updateWithConsequence(QStringLiteral("update checkout_formulas_periods set start = :start, "
-                                                "\"end\" = :end, type = :type where id = :id"),
-                                 values, period, StayPrices::statement(StayPrices::Scope::Formula),
-                                 StayPrices::bindings(period.getFormulaId()));
+    return updateEntity(QStringLiteral("update checkout_formulas_periods set start = :start, \"end\" = :end, "
+                                       "type = :type where id = :id"),
+                        periodBindings(period), period);
 }
 
 bool CheckoutFormulas::removePeriod(int periodId) const
 {
-    SafeSqlQuery query;
-    return executeWithConsequence(
-        query, QStringLiteral("delete from checkout_formulas_periods where id = :id returning formula"),
-        {{QStringLiteral(":id"), periodId}}, StayPrices::statement(StayPrices::Scope::Formula),
-        [](QSqlQuery &deleted) -> std::optional<QVariantMap> {
-            // A deletion that matched no row changes no sum.
-            if (!deleted.next())
-                return std::nullopt;
-            return StayPrices::bindings(deleted.value(0).toInt());
-        });
+    return execute(QStringLiteral("delete from checkout_formulas_periods where id = :id"),
+                   {{QStringLiteral(":id"), periodId}});
 }
 
 bool CheckoutFormulas::removePeriod(const CheckoutFormulaPeriod &period) const

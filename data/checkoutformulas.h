@@ -6,8 +6,8 @@
 
 #include <QTime>
 
-// Checkout formulas and their periods. Every change of a period re-prices the
-// stays whose rate uses the formula, in the same transaction.
+// Checkout formulas and their periods. The server re-prices the stays whose
+// rate uses the formula in the statement that changes one of its periods.
 class CheckoutFormulas : public Repository<CheckoutFormula>, public Singleton<CheckoutFormulas>
 {
 public:

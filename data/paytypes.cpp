@@ -5,6 +5,13 @@
 
 namespace {
 const QString joinedSelect = QStringLiteral("select pt.*, o.*, pt.xmin from pay_type pt left join orgs o on o.id = pt.payer");
+
+// Whether the pay type is in force on the day (a placeholder), as the server
+// reads it: an empty start is since always, an empty end for ever.
+QString inForce(const QString &day)
+{
+    return QStringLiteral("(%1 between coalesce(date_start, '-infinity') and coalesce(date_end, 'infinity'))").arg(day);
+}
 } // namespace
 
 PayType PayTypes::fromQuery(QSqlQuery &query, int firstColumn) const
@@ -99,7 +106,7 @@ QList<PayType> PayTypes::selectForDates(const QString &head, const QString &tail
         return {};
     QStringList conditions;
     for (int i = 0; i < dates.size(); ++i) {
-        conditions << QStringLiteral("(:d%1 between date_start and date_end)").arg(i);
+        conditions << inForce(QStringLiteral(":d%1").arg(i));
         values.insert(QStringLiteral(":d%1").arg(i), dates.at(i));
     }
     return selectList(head + conditions.join(QStringLiteral("or ")) + tail, values, reader(loadRelations));
@@ -130,8 +137,8 @@ std::optional<PayType> PayTypes::getPreferrable(int personId) const
                        "join orgs on orgs.code = parent_codes.code "
                        "left join pay_type on pay_type.payer = orgs.id "
                        "join dates on dates.whom = ph_person_work.id "
-                       "where ph_person_work.id = :id and dates.in >= pay_type.date_start "
-                       "and dates.out <= pay_type.date_end"),
+                       "where ph_person_work.id = :id and dates.in >= coalesce(pay_type.date_start, '-infinity') "
+                       "and dates.out <= coalesce(pay_type.date_end, 'infinity')"),
         {{QStringLiteral(":id"), personId}},
         [this](QSqlQuery &query) {
             PayType payType = fromQuery(query, 0);

@@ -21,7 +21,8 @@ public:
     // The pay type that refunds are booked with (attribute -1).
     std::optional<PayType> getReturn() const;
     QList<PayType> allWithoutPayers(bool loadRelations) const;
-    // The pay types valid on at least one of the dates, both ends included.
+    // The pay types valid on at least one of the dates, both ends included; an
+    // empty start is since always, an empty end for ever (as the server reads them).
     QList<PayType> actualOnly(bool loadRelations, const QList<QDate> &dates) const;
     // Those valid on one of the dates that have no payer, a payer without a code
     // or a payer with exactly this code; all of them with their payers.

@@ -1,7 +1,6 @@
 #include "data/rates.h"
 
 #include "data/checkoutformulas.h"
-#include "data/stayprices.h"
 
 Rate Rates::fromQuery(QSqlQuery &query, int firstColumn) const
 {
@@ -55,14 +54,11 @@ bool Rates::create(Rate &rate) const
 
 bool Rates::update(Rate &rate) const
 {
-    QVariantMap values = bindings(rate);
-    values.insert(QStringLiteral(":id"), rate.getId());
-    // The rate and the sums of its stays change together or not at all.
-    return updateWithConsequence(QStringLiteral("update rates set type=:type,name=:name,cost=:cost,cost_hour=:hcost,"
-                                                "start_date=:start,end_date=:end,size=:size,main=:main,base=:base,"
-                                                "comment=:comment,notes=:notes,formula=:formula where id=:id"),
-                                 values, rate, StayPrices::statement(StayPrices::Scope::Rate),
-                                 StayPrices::bindings(rate.getId()));
+    // The server re-prices the rate's stays in the same statement.
+    return updateEntity(QStringLiteral("update rates set type=:type,name=:name,cost=:cost,cost_hour=:hcost,"
+                                       "start_date=:start,end_date=:end,size=:size,main=:main,base=:base,"
+                                       "comment=:comment,notes=:notes,formula=:formula where id=:id"),
+                        bindings(rate), rate);
 }
 
 bool Rates::removeById(int id) const

@@ -69,34 +69,6 @@ protected:
         return query.bindAndExecute(bindings);
     }
 
-    // A write and the consequence that must go with it (the stays re-priced after a
-    // rate or period change): stored together or not at all. Both statements are
-    // prepared before the transaction begins and the queries outlive its rollback,
-    // since the driver cannot free a prepared statement inside a failed transaction.
-    // `consequenceBindings` reads what it needs from the executed write; no value
-    // skips the consequence. Without a transaction nothing is written.
-    using ConsequenceBindings = std::function<std::optional<QVariantMap>(QSqlQuery &written)>;
-    static bool executeWithConsequence(SafeSqlQuery &query, const QString &statement, const QVariantMap &bindings,
-                                       const QString &consequence, const ConsequenceBindings &consequenceBindings)
-    {
-        SafeSqlQuery then;
-        return executeWithConsequence(query, statement, bindings, then, consequence, consequenceBindings);
-    }
-
-    // The same, for a consequence whose rows the caller reads (`then` stands on them).
-    static bool executeWithConsequence(SafeSqlQuery &query, const QString &statement, const QVariantMap &bindings,
-                                       SafeSqlQuery &then, const QString &consequence,
-                                       const ConsequenceBindings &consequenceBindings)
-    {
-        query.prepare(statement);
-        then.prepare(consequence);
-        Transaction transaction;
-        if (!transaction.isOpen() || !query.bindAndExecute(bindings))
-            return false;
-        const std::optional<QVariantMap> next = consequenceBindings(query);
-        return (!next || then.bindAndExecute(*next)) && transaction.commit();
-    }
-
     // Runs an "insert … returning id" and stores the new id; the id is left as it
     // was when the statement fails.
     static bool insertReturningId(const QString &statement, const QVariantMap &bindings, int &id)
@@ -130,43 +102,16 @@ protected:
     // Writes the entity's values into the row with its id (":id"); the statement
     // ends with its where clause. An entity read with its row's version is written
     // only while the row still has that version (see VersionedRow); a written
-    // entity carries the row's new version.
-    static bool updateEntity(const QString &statement, QVariantMap bindings, T &entity)
+    // entity carries the row's new version. The entity may be another than the
+    // repository's own (a formula's period).
+    template<typename E>
+    static bool updateEntity(const QString &statement, QVariantMap bindings, E &entity)
     {
         bindings.insert(QStringLiteral(":id"), entity.getId());
         SafeSqlQuery query;
         std::optional<quint32> version;
         if (!execute(query, versionedUpdate(statement, entity, bindings), bindings)
             || !writtenVersion(query, entity, version))
-            return false;
-        keepVersion(entity, version);
-        return true;
-    }
-
-    // An update of the entity's row (its id bound by the caller) and the
-    // consequence that must go with it (the stays re-priced after a rate or period
-    // change), as executeWithConsequence, under updateEntity's version rule: a row
-    // changed elsewhere stores neither.
-    template<typename E>
-    static bool updateWithConsequence(const QString &statement, const QVariantMap &bindings, E &entity,
-                                      const QString &consequence, const QVariantMap &consequenceBindings)
-    {
-        SafeSqlQuery then;
-        return updateWithConsequence(statement, bindings, entity, then, consequence, consequenceBindings);
-    }
-
-    // The same, for a consequence whose rows the caller reads (`then` stands on them).
-    template<typename E>
-    static bool updateWithConsequence(const QString &statement, QVariantMap bindings, E &entity, SafeSqlQuery &then,
-                                      const QString &consequence, const QVariantMap &consequenceBindings)
-    {
-        SafeSqlQuery query;
-        query.prepare(versionedUpdate(statement, entity, bindings));
-        then.prepare(consequence);
-        Transaction transaction;
-        std::optional<quint32> version;
-        if (!transaction.isOpen() || !query.bindAndExecute(bindings) || !writtenVersion(query, entity, version)
-            || !then.bindAndExecute(consequenceBindings) || !transaction.commit())
             return false;
         keepVersion(entity, version);
         return true;

@@ -4,10 +4,11 @@
 #include <QVariantMap>
 
 // The stored sums of the stays, recomputed by the server's re-pricing action
-// (calc_accommodation_summ for each stay, journalled once) after a change of what
-// they depend on. The statements take the rate's or the formula's id as ":id"
-// and the write's key as ":key" (bindings gives both); they open no transaction,
-// so that a rate or period change can run them inside its own.
+// (calc_accommodation_summ for each stay, journalled once). The server re-prices
+// by itself in the statement that changes a rate or a formula's periods, so the
+// action finds the sums as their rates give them unless they were written
+// otherwise. The statements take the rate's or the formula's id as ":id" and
+// the write's key as ":key" (bindings gives both).
 class StayPrices
 {
 public:

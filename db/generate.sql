@@ -154,15 +154,12 @@ select (row_number() over (order by id))::integer as n, id, code from orgs
 where id > (select orgs from base) and code not like '%00';
 
 -- The cashier's own pay types hold for every generated year and long after
--- today, as the payment dialog offers a pay type only on its dates; so does
--- the seeded refund, unless someone gave it dates of its own.
+-- today, as the payment dialog offers a pay type only on its dates; the seeded
+-- refund keeps none, which reads as always, as on the demo.
 insert into pay_type (name, type, date_start, date_end)
 select name, 1, (select first_day from span), make_date(extract(year from current_date)::integer + 20, 12, 31)
 from unnest(array['Наличные', 'Банковская карта', 'Безналичный расчёт']) with ordinality as t(name, n)
 order by n;
-update pay_type set date_start = (select first_day from span),
-                    date_end = make_date(extract(year from current_date)::integer + 20, 12, 31)
-where name = 'Возврат' and type = -1 and date_start is null and date_end is null;
 create temp table gen_pay on commit drop as
 select (select max(id) from pay_type where name = 'Наличные') as cash,
        (select max(id) from pay_type where name = 'Банковская карта') as card,

@@ -40,8 +40,8 @@ public:
     QPair<int, int> getLifetime(const AccommodationEntry &entry) const;
 
     // Re-price every stay at the rate, or whose rate uses the formula (the
-    // server's re-pricing action). Rate and period changes run them in their own
-    // transactions (StayPrices).
+    // server's re-pricing action, StayPrices). A change of a rate or of a
+    // formula's periods needs none: the server re-prices in its statement.
     bool updateSummsForRate(int rateId) const;
     bool updateSummsForRate(const Rate &rate) const;
     bool updateSummsForFormula(int formulaId) const;

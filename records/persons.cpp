@@ -20,7 +20,8 @@ const int DocumentColumn = PositionColumn + Position::columns().width();
 const int ProgramColumn = DocumentColumn + PersonDocument::columns().width();
 const int OrganizationInfoColumn = ProgramColumn + Curriculum::columns().width();
 
-// Written in place of the postal index, which no input sets.
+// Written as a new person's postal index, which no input sets; an update
+// keeps the index stored (one that came with the person, say).
 const QString IndexPlaceholder = QStringLiteral("000000");
 // Written into the passport row's snils column, which nothing reads.
 constexpr int SnilsPlaceholder = 45;
@@ -137,7 +138,6 @@ QVariantMap Persons::personBindings(const Person &person)
             {QStringLiteral(":fname"), person.getSecondaryName()},
             {QStringLiteral(":date"), person.getBirthDate()},
             {QStringLiteral(":gender"), person.getGender()},
-            {QStringLiteral(":index"), IndexPlaceholder},
             {QStringLiteral(":address"), person.getAddress()},
             {QStringLiteral(":comms"), person.getComments()},
             {QStringLiteral(":adm"), Utils::idOrNull(person.getAdmin())},
@@ -233,6 +233,7 @@ bool Persons::create(Person &person, const WriteKey &key, Transaction::KeyKept k
 {
     QVariantMap values = personBindings(person);
     values.insert(QStringLiteral(":bill_num"), person.getBillNumber());
+    values.insert(QStringLiteral(":index"), IndexPlaceholder);
     // The statements outlive the transaction: a failed one can be freed only after the rollback.
     SafeSqlQuery insert;
     SafeSqlQuery document;
@@ -268,7 +269,7 @@ bool Persons::update(Person &person, const WriteKey &key, Transaction::KeyKept k
     // row's version stands for the whole person.
     const QString statement = versionedUpdate(
         QStringLiteral("update ph_person set adm = :adm, name = :name, surname = :surname, "
-                       "fname = :fname, dat = :date, gender = :gender, indx = :index, "
+                       "fname = :fname, dat = :date, gender = :gender, "
                        "address = :address, comments = :comms, foreign_id = :fid, phone = :phone, "
                        "bill_num = :bnum, org_id = :org where id = :id"),
         person, values);

@@ -556,10 +556,11 @@ void TestAuditTriggers::repricingIsJournalledOnce_data()
     QTest::newRow("a formula's checkout hour") << true << 5000; // leaving at noon past a 10:00 checkout: a fifth day
 }
 
-// A re-pricing writes one entry that tells the rate or formula, how many stays
-// it went over and changed, and their total before and after; the stays whose
-// sum alone changed get no entry of their own. Sent again under its key, it
-// re-prices nothing and journals nothing.
+// A change of a rate's cost or a formula's period re-prices its stays in the
+// same statement: one entry tells the rate or formula, how many stays it went
+// over and changed, and their total before and after; the stays whose sum alone
+// changed get no entry of their own. The re-pricing asked for afterwards finds
+// nothing to do; sent again under its key, it re-prices nothing and journals nothing.
 void TestAuditTriggers::repricingIsJournalledOnce()
 {
     QFETCH(bool, byFormula);
@@ -602,21 +603,19 @@ void TestAuditTriggers::repricingIsJournalledOnce()
              QStringLiteral("4000.00,4000.00,0.00"));
 
     const QVariantMap onRate{{QStringLiteral(":rate"), ownRate}, {QStringLiteral(":formula"), formula}};
+    const int since = firstValue(QStringLiteral("select coalesce(max(id), 0) from audit"));
     QVERIFY(run(byFormula ? QStringLiteral("update checkout_formulas_periods set start = '10:00', \"end\" = '10:00'"
                                            " where formula = :formula")
                           : QStringLiteral("update rates set cost = 2000 where id = :rate"),
                 onRate)
                 .isActive());
-    const int since = firstValue(QStringLiteral("select coalesce(max(id), 0) from audit"));
-    const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QString reprice = byFormula ? QStringLiteral("select reprice_formula_stays(:key, :formula)")
-                                      : QStringLiteral("select reprice_rate_stays(:key, :rate)");
-    QVariantMap binds = onRate;
-    binds.insert(QStringLiteral(":key"), key);
-    QCOMPARE(firstValue(reprice, binds), 2);
 
     QSqlQuery entries = run(QStringLiteral("select wher, what, who from audit where id > :since order by id"),
                             {{QStringLiteral(":since"), since}});
+    // The change's own entry, then the re-pricing's.
+    QVERIFY(entries.next());
+    QCOMPARE(entries.value(0).toString(),
+             byFormula ? QStringLiteral("checkout_formulas_periods") : QStringLiteral("rates (сервер)"));
     QVERIFY(entries.next());
     QCOMPARE(entries.value(0).toString(), QStringLiteral("accommodation"));
     const QString subject = byFormula ? QStringLiteral("расчётная формула %1 «Формула: %2»").arg(formula).arg(tag)
@@ -633,8 +632,18 @@ void TestAuditTriggers::repricingIsJournalledOnce()
                  .toString(),
              QStringLiteral("%1.00,%1.00,0.00").arg(summAfter));
 
-    // The same re-pricing sent again, after a further change: its key is spent.
-    QVERIFY(run(QStringLiteral("update rates set cost = 3000 where id = :rate"), onRate).isActive());
+    // Asked for now, the re-pricing finds every sum as the rate gives it.
+    const QString reprice = byFormula ? QStringLiteral("select reprice_formula_stays(:key, :formula)")
+                                      : QStringLiteral("select reprice_rate_stays(:key, :rate)");
+    QVariantMap binds = onRate;
+    binds.insert(QStringLiteral(":key"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QCOMPARE(firstValue(reprice, binds), 0);
+
+    // Sums the owner wrote otherwise (as a loading script may) it brings back, once under its key.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update accommodation set summ = 1 where rate = %1").arg(ownRate)));
+    binds.insert(QStringLiteral(":key"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QCOMPARE(firstValue(reprice, binds), 3);
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update accommodation set summ = 1 where rate = %1").arg(ownRate)));
     const int repeatedSince = firstValue(QStringLiteral("select coalesce(max(id), 0) from audit"));
     QCOMPARE(firstValue(reprice, binds), 0);
     QCOMPARE(firstValue(QStringLiteral("select count(*) from audit where id > :since and wher = 'accommodation'"),
@@ -644,7 +653,10 @@ void TestAuditTriggers::repricingIsJournalledOnce()
                                                 " where rate = :rate"),
                                  {{QStringLiteral(":rate"), ownRate}})
                  .toString(),
-             QStringLiteral("%1.00,%1.00,0.00").arg(summAfter));
+             QStringLiteral("1.00,1.00,1.00"));
+    QVERIFY(TestDatabase::runAsOwner(
+        QStringLiteral("update accommodation set summ = calc_accommodation_summ(accommodation.*) where rate = %1")
+            .arg(ownRate)));
     logIn(cashierPassword);
 }
 

@@ -131,6 +131,7 @@ private slots:
     void amountReading_data();
     void amountReading();
     void cardWriteCreatesThenUpdates();
+    void cardWriteKeepsTheStoredIndex();
     void writeNeedsRight();
     void refusedWriteStoresNothingElse_data();
     void refusedWriteStoresNothingElse();
@@ -629,6 +630,29 @@ void TestCard::cardWriteCreatesThenUpdates()
 
     fio->setText("Новиков Николай");
     QVERIFY(!writeButton->isEnabled());
+}
+
+// A person who came with a postal index keeps it through the card's writes,
+// which have no field for it; a new person is stored with the fixed text.
+void TestCard::cardWriteKeepsTheStoredIndex()
+{
+    const int id = addPerson("Индексов");
+    const QVariantMap byId{{":id", id}};
+    QVERIFY(run("update ph_person set indx = '170100' where id = :id", byId).isActive());
+    PersonRegistrationCardWindow card;
+    card.setPerson(*Persons::instance()->byId(id, true));
+    QVERIFY(card.write()); // nothing changed
+    card.findChild<QLineEdit *>("phoneLineEdit")->setText("+7 900 000-00-17");
+    QVERIFY(card.write());
+    QCOMPARE(value("select indx || ' ' || phone from ph_person where id = :id", byId).toString(),
+             QString("170100 +7 900 000-00-17"));
+
+    card.clear();
+    card.findChild<QLineEdit *>("fioLineEdit")->setText("Новенький Нил Нилович");
+    QVERIFY(card.write());
+    QCOMPARE(value("select indx from ph_person where id = :id", {{":id", card.getPerson().getId()}}).toString(),
+             QString("000000"));
+    QCOMPARE(boxes.count(), 0);
 }
 
 void TestCard::writeNeedsRight()

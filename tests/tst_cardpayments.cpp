@@ -105,6 +105,12 @@ QList<int> listedPayTypes(PaymentsDialog &dialog)
     return ids;
 }
 
+// The seeded return pay type, which has no dates: in force on every day.
+int refundPayType()
+{
+    return count("select min(id) from pay_type where type = -1");
+}
+
 bool shown(QWidget *dialog, const char *name)
 {
     return dialog->findChild<QWidget *>(name)->isVisibleTo(dialog);
@@ -175,6 +181,7 @@ private slots:
     void failedPaymentKeepsItsDialog_data();
     void failedPaymentKeepsItsDialog();
     void paymentDeletionAudited();
+    void datelessReturnOffered();
 
 private:
     AccommodationWidget *panelFor(int person);
@@ -418,16 +425,17 @@ void TestCardPayments::filterBoxSwitchesList()
 
     // On: valid today, for the contract payer's code or without coded payer.
     field->getSelector()->fetch();
-    QCOMPARE(listedPayTypes(dialog), QList<int>({Cash, ArtelPays}));
+    QCOMPARE(listedPayTypes(dialog), QList<int>({refundPayType(), Cash, ArtelPays}));
     // Off: valid on the latest check-in or check-out.
     box->setChecked(false);
-    QCOMPARE(listedPayTypes(dialog), QList<int>({Cash, Contract, PlantPays, ArtelPays, OrphanPays}));
+    QCOMPARE(listedPayTypes(dialog),
+             QList<int>({refundPayType(), Cash, Contract, PlantPays, ArtelPays, OrphanPays}));
     QVERIFY(field->findChild<QPushButton *>("selectButton")->isEnabled());
     // The pick stays, whatever the list.
     QCOMPARE(field->selected->getId(), int(Contract));
     box->setChecked(true);
     QCOMPARE(field->selected->getId(), int(Contract));
-    QCOMPARE(listedPayTypes(dialog), QList<int>({Cash, ArtelPays}));
+    QCOMPARE(listedPayTypes(dialog), QList<int>({refundPayType(), Cash, ArtelPays}));
 
     // A person without stays: nothing to list with the box off.
     const int homeless = addPerson("Бездомный");
@@ -440,6 +448,45 @@ void TestCardPayments::filterBoxSwitchesList()
     // Detection does not depend on the box.
     pick(&dialog, PlantPays);
     QCOMPARE(dialog.findChild<QLabel *>("payerLabel")->text(), QString("Холдинг"));
+}
+
+// The seeded return pay type has no dates, which the server reads as in force
+// always: the payment dialog reads them so too and offers it with either list,
+// and a refund is taken with it, as on the demo.
+void TestCardPayments::datelessReturnOffered()
+{
+    const int refund = refundPayType();
+    QCOMPARE(count("select count(*) from pay_type where id = :id and date_start is null and date_end is null",
+                   {{":id", refund}}),
+             1);
+    const int person = addPerson("Возвратов");
+    addStay(person, 951);
+    addPayment(person, 1000);
+    AccommodationWidget *panel = panelFor(person);
+
+    bool offeredFiltered = false;
+    bool offeredByStays = false;
+    ModalDriver driver;
+    driver.onNextModal([&](QWidget *modal) {
+        PaymentsDialog &dialog = *dynamic_cast<PaymentsDialog *>(modal);
+        payTypeField(modal)->getSelector()->fetch();
+        offeredFiltered = listedPayTypes(dialog).contains(refund);
+        modal->findChild<QCheckBox *>("autoPayerDetectionCheckbox")->setChecked(false);
+        offeredByStays = listedPayTypes(dialog).contains(refund);
+        pick(modal, refund);
+        modal->findChild<QLineEdit *>("amountLineEdit")->setText("400.00");
+        modal->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        if (modal->isVisible())
+            dialog.reject();
+    });
+    panel->findChild<QPushButton *>("paymentAddButton")->click();
+    QVERIFY(driver.acted());
+    QVERIFY(offeredFiltered);
+    QVERIFY(offeredByStays);
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(count("select count(*) from payments where whom = :id and pay_type = :refund and summ = 400",
+                   {{":id", person}, {":refund", refund}}),
+             1);
 }
 
 void TestCardPayments::targetCodeCarriedToNextRun()
@@ -460,7 +507,7 @@ void TestCardPayments::targetCodeCarriedToNextRun()
     QVERIFY(!dialog.getEntity().getPayer());
     QCOMPARE(selector->getTargetPayerCode(), std::make_optional<QString>("0100"));
     selector->fetch();
-    QCOMPARE(listedPayTypes(dialog), QList<int>({Cash, ArtelPays}));
+    QCOMPARE(listedPayTypes(dialog), QList<int>({refundPayType(), Cash, ArtelPays}));
     pick(&dialog, ArtelPays);
     QVERIFY(!selector->getTargetPayerCode());
 }

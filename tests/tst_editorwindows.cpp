@@ -13,6 +13,7 @@
 #include "testdatabase.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,6 +70,7 @@ private slots:
     void settingsAndGates_data();
     void settingsAndGates();
     void payTypeDelegatesShowTheirText();
+    void usedPayTypeKeepsItsKind();
     void regionFoundByCode();
     void emptyTableGetsColumnsWithFirstAdd();
 
@@ -139,6 +141,64 @@ void TestEditorWindows::payTypeDelegatesShowTheirText()
     QVERIFY(row >= 0);
     QCOMPARE(OptionReader::text(view, view->model()->index(row, 2)), QStringLiteral("Возврат"));
     QCOMPARE(OptionReader::text(view, view->model()->index(row, 6)), QStringLiteral("1234.50"));
+}
+
+// A pay type money has taken keeps its kind: the window's dialog shows the
+// server's sentence in the "Ошибка" box and stays open with what was chosen;
+// closed, it leaves the list as stored. Its other fields still change. The list
+// itself edits nothing in place.
+void TestEditorWindows::usedPayTypeKeepsItsKind()
+{
+    PayType payType(QStringLiteral("Карта банка"), 1, std::optional<int>(), QDate(), QDate(), 0, -1);
+    {
+        const TestDatabase::SystemScope fixtures; // rows beyond the logged user's rights
+        QVERIFY(PayTypes::instance()->create(payType));
+    }
+    QVERIFY(TestDatabase::runAsOwner(
+        QStringLiteral("insert into ph_person (id, surname) values (7001, 'Платов');"
+                       "insert into payments (whom, summ, pay_date, pay_type) values (7001, 1000, '2024-03-01', %1)")
+            .arg(payType.getId())));
+    QVERIFY(user->grant(QStringLiteral("pay_type"), true, true));
+    PayTypesWidget window;
+    window.handlePermissionUpdate();
+    window.handleUpdate();
+    auto *view = window.findChild<QTableView *>(QStringLiteral("primaryTableView"));
+    const auto rowOf = [view, &payType] {
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            if (view->model()->index(r, 0).data().toInt() == payType.getId())
+                return view->model()->index(r, 1);
+        return QModelIndex();
+    };
+    QVERIFY(rowOf().isValid());
+    QVERIFY(!(view->model()->flags(rowOf().siblingAtColumn(2)) & Qt::ItemIsEditable));
+
+    MessageRecorder boxes;
+    ModalDriver driver;
+    bool keptOpen = false;
+    driver.onNextModal([&boxes, &keptOpen](QWidget *modal) {
+        auto *attribute = modal->findChild<QComboBox *>(QStringLiteral("attributeComboBox"));
+        attribute->setCurrentIndex(attribute->findData(-1));
+        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        keptOpen = modal->isVisible() && attribute->currentData().toInt() == -1 && boxes.count() == 1;
+        modal->close();
+    });
+    QVERIFY(!window.handleEdit(rowOf()));
+    QVERIFY(driver.acted());
+    QVERIFY(keptOpen);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
+    QCOMPARE(boxes.lastText(), QStringLiteral("Способ оплаты уже использован: его атрибут не меняется"));
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select type from pay_type where id = %1").arg(payType.getId()))
+                 .toInt(),
+             1);
+    QCOMPARE(OptionReader::text(view, rowOf().siblingAtColumn(2)), QStringLiteral("Оплата"));
+
+    driver.onNextModal([](QWidget *modal) {
+        modal->findChild<QLineEdit *>(QStringLiteral("nameLineEdit"))->setText(QStringLiteral("Карта"));
+        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    QVERIFY(window.handleEdit(rowOf()));
+    QCOMPARE(rowOf().data().toString(), QStringLiteral("Карта"));
+    QCOMPARE(boxes.count(), 1);
 }
 
 void TestEditorWindows::regionFoundByCode()

@@ -1,6 +1,10 @@
+#include "data/checkoutformulas.h"
+#include "data/paytypes.h"
+#include "data/rates.h"
 #include "data/sqldriver.h"
 #include "data/writekey.h"
 #include "login/loginstatemanager.h"
+#include "messagerecorder.h"
 #include "testdatabase.h"
 #include "testusers.h"
 
@@ -14,7 +18,8 @@ using TestDatabase::ownerValue;
 // holds no write on the money tables and reaches them through no function but
 // the actions; each action checks the right and the whole resulting state,
 // stamps the cashier, stores a write once under its key, and a re-pricing is
-// journalled once.
+// journalled once. What money was counted by (a pay type's kind, a rate's
+// costs, a formula's periods) changes only with every money rule still holding.
 class TestMoneyActions : public QObject
 {
     Q_OBJECT
@@ -32,6 +37,11 @@ private slots:
     void returnNamesOnlyTheCashierItGivesBackFor();
     void editThatTakesMoneyNamesTheEditor();
     void repricingIsJournalledOnce();
+    void referenceChanges_data();
+    void referenceChanges();
+    void receiptDates_data();
+    void receiptDates();
+    void receiptDatesAreTableChecks();
 
 private:
     // The outcome of one statement on the program's connection, run for the logged user.
@@ -47,8 +57,12 @@ private:
     QString withIds(QString statement) const;
     int stored(const QString &action);
     static QString moneyState();
+    static QString referenceState();
+    static QStringList brokenRules();
+    bool changeThroughRepositories(const QString &change) const;
 
     QMap<QString, int> ids;
+    MessageRecorder boxes; // the repositories' boxes, so none can block
 };
 
 namespace {
@@ -85,7 +99,10 @@ void TestMoneyActions::initTestCase()
         "insert into rates values (921, 'Место', 'Стандарт', 1000, 100, null, null, 1, true, null, null, null,"
         " (select min(id) from checkout_formulas));"
         "insert into pay_type values (61, 'Наличные', 1, null, null, null, null),"
-        " (62, 'Договор', 0, null, null, null, 7800), (63, 'Старая карта', 1, null, '2000-01-01', '2001-01-01', null);"
+        " (62, 'Договор', 0, null, null, null, 7800), (63, 'Старая карта', 1, null, '2000-01-01', '2001-01-01', null),"
+        " (64, 'Договор плательщика', 0, null, null, null, 5000), (65, 'Перевод', 1, null, null, null, null);"
+        "insert into checkout_formulas values (931, 'Поздний выезд', null);"
+        "insert into checkout_formulas_periods (formula, start, \"end\", type) values (931, '14:00', '14:00', 'checkout');"
         "insert into extra_usl (id, name, rate, param) values (101, 'Прокат', 150, 2), (102, 'Экскурсия', 500, 0);"
         "insert into learning_progs values (121, 'Охрана труда', 72, 3001, true, 15000, false, 'Договор');"
         "insert into ph_person (id, surname, name) values (161, 'Иванов', 'Иван'), (162, 'Петров', 'Пётр');")));
@@ -110,6 +127,10 @@ void TestMoneyActions::initTestCase()
     ids["trip"] = stored("trip_receipt_store(gen_random_uuid(), 161, null, 102, '2024-03-02 09:00', 2, 61,"
                          " '2024-03-02')");
     ids["tripReturn"] = stored("trip_receipt_return(gen_random_uuid(), :trip)");
+    // A payment whose payer's contract is used by nothing else, and a stay that
+    // ends in the afternoon, which an hourly window of its formula prices.
+    ids["payerPayment"] = stored("payment_take(gen_random_uuid(), 162, 100, '2024-03-01 16:00', 61, 64)");
+    ids["lateStay"] = stored("stay_add(gen_random_uuid(), 162, 911, '2024-03-10 14:00', '2024-03-12 15:00', 921)");
 }
 
 TestMoneyActions::Outcome TestMoneyActions::runAsLogged(const QString &statement)
@@ -471,8 +492,10 @@ void TestMoneyActions::editThatTakesMoneyNamesTheEditor()
              ids["registrar"]);
 }
 
-// A re-pricing writes one entry (which rate, how many stays, the totals before
-// and after) and none per stay, and stores the sums the rate now gives.
+// A change of a rate's cost re-prices its stays in the same statement, whoever
+// sends it: one entry tells the re-pricing (which rate, how many stays, the
+// totals before and after), none is written per stay, and the stays hold the
+// sums the rate now gives. The re-pricing asked for afterwards finds nothing to do.
 void TestMoneyActions::repricingIsJournalledOnce()
 {
     logIn(adminPassword, ids["admin"]);
@@ -480,27 +503,299 @@ void TestMoneyActions::repricingIsJournalledOnce()
         QVERIFY(stored(QStringLiteral("stay_add(gen_random_uuid(), 162, 911, %1, 921)").arg(QLatin1String(dates))) > 0);
     const int stays = ownerValue("select count(*) from accommodation where rate = 921").toInt();
     const QString before = ownerValue("select sum(summ)::text from accommodation where rate = 921").toString();
-    QVERIFY(TestDatabase::runAsOwner("update rates set cost = 1500 where id = 921"));
     const int journalBefore = ownerValue("select max(id) from audit").toInt();
-    const Outcome repriced = runAsLogged("select reprice_rate_stays(gen_random_uuid(), 921)");
-    QVERIFY2(repriced.ok, qPrintable(repriced.error));
-    QCOMPARE(repriced.value.toInt(), stays);
+    const Outcome changed = runAsLogged("update rates set cost = 1500 where id = 921");
+    QVERIFY2(changed.ok, qPrintable(changed.error));
     QCOMPARE(ownerValue("select count(*) from accommodation a where a.rate = 921"
                         " and a.summ <> calc_accommodation_summ(a)")
                  .toInt(),
              0);
-    QCOMPARE(ownerValue("select count(*) from audit where id > :after", {{":after", journalBefore}}).toInt(), 1);
+    // The rate's own entry and the re-pricing's.
+    QCOMPARE(ownerValue("select string_agg(wher, ', ' order by id) from audit where id > :after",
+                        {{":after", journalBefore}})
+                 .toString(),
+             QStringLiteral("rates (сервер), accommodation"));
     const QString entry = ownerValue("select what from audit where id > :after and wher = 'accommodation'"
                                      " and who = :who",
                                      {{":after", journalBefore}, {":who", ids["admin"]}})
                               .toString();
     const QString after = ownerValue("select sum(summ)::text from accommodation where rate = 921").toString();
+    QVERIFY(after != before);
     QVERIFY2(entry.contains(QStringLiteral("тариф 921 «Стандарт»")), qPrintable(entry));
     QVERIFY2(entry.contains(QStringLiteral("проживаний %1, изменено %1").arg(stays)), qPrintable(entry));
     QVERIFY2(entry.contains(QStringLiteral("сумма до %1, после %2").arg(before, after)), qPrintable(entry));
     // Nothing left to change: nothing journalled.
-    QCOMPARE(runAsLogged("select reprice_rate_stays(gen_random_uuid(), 921)").value.toInt(), 0);
-    QCOMPARE(ownerValue("select count(*) from audit where id > :after", {{":after", journalBefore}}).toInt(), 1);
+    const Outcome repriced = runAsLogged("select reprice_rate_stays(gen_random_uuid(), 921)");
+    QVERIFY2(repriced.ok, qPrintable(repriced.error));
+    QCOMPARE(repriced.value.toInt(), 0);
+    QCOMPARE(ownerValue("select count(*) from audit where id > :after", {{":after", journalBefore}}).toInt(), 2);
+}
+
+// What the reference data the money rows point to hold, as the owner reads them.
+QString TestMoneyActions::referenceState()
+{
+    return ownerValue(QStringLiteral(
+                          "select md5(concat_ws('|',"
+                          " (select string_agg(t::text, ',' order by t.id) from pay_type t),"
+                          " (select string_agg(r::text, ',' order by r.id) from rates r),"
+                          " (select string_agg(p::text, ',' order by p.id) from checkout_formulas_periods p)))"))
+        .toString();
+}
+
+// The money rules a change of reference data could break, by name, each with the
+// rows that break it.
+QStringList TestMoneyActions::brokenRules()
+{
+    QMap<QString, QString> rules{
+        {"a stay off its rate", "select count(*) from accommodation a where a.summ <> calc_accommodation_summ(a)"},
+        {"a person's figures", "select count(*) from person_figures f where (f.charged, f.paid) is distinct from"
+                               " ((select coalesce(sum(a.summ), 0) from accommodation a where a.whom = f.person),"
+                               "  (select coalesce(sum(p.summ * t.type), 0) from payments p"
+                               "   join pay_type t on t.id = p.pay_type where p.whom = f.person and t.type <> 0))"},
+        {"a refund beyond what was paid", "select count(*) from (select p.whom from payments p join pay_type t"
+                                          " on t.id = p.pay_type group by p.whom having sum(p.summ * t.type) < 0) x"},
+        {"a sum on a contract", "select count(*) from payments p join pay_type t on t.id = p.pay_type"
+                                " where t.type = 0 and p.summ <> 0"}};
+    // A return gives back a receipt that took money, and is one of the return pay type.
+    const QString returnLinks = QStringLiteral(
+        "select count(*) from %1 l join %2 r on r.id = l.receipt join pay_type t on t.id = r.pay_type"
+        " join %2 b on b.id = l.%3 join pay_type u on u.id = b.pay_type where t.type <> 1 or u.type <> -1");
+    rules.insert("a line's return", returnLinks.arg("receipt_returns", "receipts", "return_line"));
+    rules.insert("a course's return",
+                 returnLinks.arg("paid_education_receipt_returns", "paid_education_receipts", "return_receipt"));
+    rules.insert("a trip's return",
+                 returnLinks.arg("transport_service_receipt_returns", "transport_services_receipts", "return_receipt"));
+    QStringList broken;
+    for (auto rule = rules.cbegin(); rule != rules.cend(); ++rule) {
+        if (const int rows = ownerValue(rule.value()).toInt())
+            broken << QStringLiteral("%1 (%2)").arg(rule.key()).arg(rows);
+    }
+    return broken;
+}
+
+// The same changes as the program's windows make them, through the repositories.
+bool TestMoneyActions::changeThroughRepositories(const QString &change) const
+{
+    if (change == QLatin1String("pay type kind")) {
+        std::optional<PayType> cash = PayTypes::instance()->byId(61, false);
+        cash->setType(-1);
+        return PayTypes::instance()->update(*cash);
+    }
+    if (change == QLatin1String("rate cost")) {
+        std::optional<Rate> rate = Rates::instance()->byId(921, true);
+        rate->setCost(rate->getCost() + 250);
+        return Rates::instance()->update(*rate);
+    }
+    // The rate's formula has one window at most besides its checkout period.
+    const int formula = Rates::instance()->byId(921, false)->getFormula().getId();
+    CheckoutFormulaPeriod window(-1);
+    for (const CheckoutFormulaPeriod &period : CheckoutFormulas::instance()->getPeriods(formula)) {
+        if (period.getType() != Checkout)
+            window = period;
+    }
+    if (change == QLatin1String("period added")) {
+        window.setFormulaId(formula);
+        window.setType(Hourly);
+        window.setStart(QTime(12, 0));
+        window.setEnd(QTime(18, 0));
+        return CheckoutFormulas::instance()->addPeriod(window);
+    }
+    if (change == QLatin1String("period changed")) {
+        window.setType(HalfDay);
+        return CheckoutFormulas::instance()->updatePeriod(window);
+    }
+    return CheckoutFormulas::instance()->removePeriod(window);
+}
+
+void TestMoneyActions::referenceChanges_data()
+{
+    QTest::addColumn<QString>("change");  // a statement of the login's, or "repository: " and what changes
+    QTest::addColumn<QString>("refusal"); // empty: carried through
+    QTest::addColumn<bool>("repriced");   // whether the stays' sums change with it
+
+    const QString used = QStringLiteral("Способ оплаты уже использован: его атрибут не меняется");
+    QTest::newRow("kind: the intakes' pay type made a return")
+        << "update pay_type set type = -1 where id = 61" << used << false;
+    QTest::newRow("kind: a contract's made a payment") << "update pay_type set type = 1 where id = 62" << used << false;
+    QTest::newRow("kind: the return made a payment")
+        << "update pay_type set type = 1 where id = :return" << used << false;
+    QTest::newRow("kind: a payer's contract made a return")
+        << "update pay_type set type = -1 where id = 64" << used << false;
+    QTest::newRow("kind: every pay type at once") << "update pay_type set type = -type" << used << false;
+    QTest::newRow("kind: through the window's repository") << "repository: pay type kind" << used << false;
+    QTest::newRow("kind: a pay type nothing uses") << "update pay_type set type = 0 where id = 65" << "" << false;
+    QTest::newRow("rate: re-priced at another cost, the cost set back in the same transaction")
+        << "begin; update rates set cost = cost + 1 where id = 921; select reprice_rate_stays(gen_random_uuid(), 921);"
+           " update rates set cost = cost - 1 where id = 921; commit"
+        << "" << false;
+    QTest::newRow("rate: a bare cost") << "update rates set cost = 1234.5 where id = 921" << "" << true;
+    QTest::newRow("rate: through the window's repository") << "repository: rate cost" << "" << true;
+    QTest::newRow("rate: its formula") << "update rates set formula = 931 where id = 921" << "" << true;
+    const QString ofTheRate = QStringLiteral("formula = (select formula from rates where id = 921)");
+    QTest::newRow("period: added") << "insert into checkout_formulas_periods (formula, start, \"end\", type)"
+                                      " select formula, '14:00', '18:00', 'hourly' from rates where id = 921"
+                                   << "" << true;
+    QTest::newRow("period: changed") << "update checkout_formulas_periods set type = 'half-day' where type = 'hourly'"
+                                        " and " + ofTheRate
+                                     << "" << true;
+    QTest::newRow("period: removed") << "delete from checkout_formulas_periods where type = 'half-day' and " + ofTheRate
+                                     << "" << true;
+    QTest::newRow("rate: its formula back") << "update rates set formula = (select min(id) from checkout_formulas)"
+                                               " where id = 921"
+                                            << "" << true;
+    QTest::newRow("period: added through the window's repository") << "repository: period added" << "" << true;
+    QTest::newRow("period: changed through the window's repository") << "repository: period changed" << "" << true;
+    QTest::newRow("period: removed through the window's repository") << "repository: period removed" << "" << true;
+}
+
+// A change of what money was counted by, sent by the administrator as plain SQL
+// or as the windows send it, is refused with its sentence, or carried through
+// with every money rule holding after it.
+void TestMoneyActions::referenceChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, refusal);
+    QFETCH(bool, repriced);
+    logIn(adminPassword, ids["admin"]);
+    QCOMPARE(brokenRules(), QStringList());
+    boxes.clear();
+    const QString money = moneyState();
+    const QString reference = referenceState();
+    const QString stays = ownerValue("select sum(summ)::text from accommodation").toString();
+
+    const QString repository = QStringLiteral("repository: ");
+    QString error;
+    bool ok = false;
+    if (change.startsWith(repository)) {
+        ok = changeThroughRepositories(change.mid(repository.size()));
+        error = boxes.lastText();
+    } else {
+        const Outcome outcome = runAsLogged(withIds(change));
+        ok = outcome.ok;
+        error = outcome.error;
+    }
+
+    QCOMPARE(brokenRules(), QStringList());
+    if (!refusal.isEmpty()) {
+        QVERIFY2(!ok, qPrintable(change));
+        QVERIFY2(error.contains(refusal), qPrintable(error));
+        QCOMPARE(referenceState(), reference);
+        QCOMPARE(moneyState(), money);
+        return;
+    }
+    QVERIFY2(ok, qPrintable(error));
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(ownerValue("select sum(summ)::text from accommodation").toString() != stays, repriced);
+}
+
+void TestMoneyActions::receiptDates_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("refusal"); // empty: stored
+
+    const QString badDate = QStringLiteral("Дата квитанции указана неверно");
+    const QString noPayDate = QStringLiteral("Дата оплаты должна быть указана");
+    const QString reversed = QStringLiteral("Дата начала должна быть меньше или равна дате окончания!");
+    const auto line = [](const QString &starts, const QString &ends, const QString &payDate, const QString &payType) {
+        return QStringLiteral("receipt_store(gen_random_uuid(), 162, 101, 0, %1, %2, 1, %3, %4, null)")
+            .arg(starts, ends, payDate, payType);
+    };
+    const QString start = QStringLiteral("'2024-04-01 10:00'");
+    const QString end = QStringLiteral("'2024-04-02 10:00'");
+    const QString day = QStringLiteral("'2024-04-01'");
+    QTest::newRow("line: an endless start") << line("'-infinity'", end, day, "61") << badDate;
+    QTest::newRow("line: an endless end") << line(start, "'infinity'", day, "61") << badDate;
+    QTest::newRow("line: an endless pay date") << line(start, end, "'infinity'", "61") << noPayDate;
+    QTest::newRow("line: paid with no pay date") << line(start, end, "null", "61") << noPayDate;
+    QTest::newRow("line: ending before it starts") << line(end, start, day, "61") << reversed;
+    QTest::newRow("line: edited to end before it starts")
+        << "receipt_edit(gen_random_uuid(), :paid, null, 101, 0, '2024-03-03 15:00', '2024-03-01 15:00', 2,"
+           " '2024-03-01', 61, null)"
+        << reversed;
+    QTest::newRow("line: paid") << line(start, end, day, "61") << "";
+    QTest::newRow("line: awaiting payment, no pay date") << line(start, end, "null", "null") << "";
+    QTest::newRow("line: on a contract, no pay date") << line(start, end, "null", "62") << "";
+
+    const auto course = [](const QString &payDate, const QString &payType, const QString &starts,
+                           const QString &ends) {
+        return QStringLiteral("education_receipt_store(gen_random_uuid(), 162, null, 121, %1, %2, %3, %4)")
+            .arg(payDate, payType, starts, ends);
+    };
+    const QString first = QStringLiteral("'2024-04-01'");
+    const QString last = QStringLiteral("'2024-04-10'");
+    QTest::newRow("education: an endless end") << course(day, "61", first, "'infinity'") << badDate;
+    QTest::newRow("education: an endless pay date") << course("'-infinity'", "61", first, last) << noPayDate;
+    QTest::newRow("education: paid with no pay date") << course("null", "61", first, last) << noPayDate;
+    QTest::newRow("education: ending before it starts") << course(day, "61", last, first) << reversed;
+    QTest::newRow("education: paid") << course(day, "61", first, last) << "";
+    QTest::newRow("education: on a contract, no pay date") << course("null", "62", first, last) << "";
+
+    const auto trip = [](const QString &moment, const QString &payType, const QString &payDate) {
+        return QStringLiteral("trip_receipt_store(gen_random_uuid(), 162, null, 102, %1, 1, %2, %3)")
+            .arg(moment, payType, payDate);
+    };
+    const QString moment = QStringLiteral("'2024-04-02 09:00'");
+    QTest::newRow("trip: an endless moment") << trip("'infinity'", "61", day) << badDate;
+    QTest::newRow("trip: an endless pay date") << trip(moment, "61", "'infinity'") << noPayDate;
+    QTest::newRow("trip: paid with no pay date") << trip(moment, "61", "null") << noPayDate;
+    QTest::newRow("trip: paid") << trip(moment, "61", day) << "";
+    QTest::newRow("trip: awaiting payment") << trip(moment, "null", "null") << "";
+
+    const auto mark = [](const QString &receipt, const QString &moment) {
+        return QStringLiteral("receipt_mark_received(gen_random_uuid(), %1, true, %2)").arg(receipt, moment);
+    };
+    QTest::newRow("received: a return") << mark(":returnLine", "'2024-03-04 10:00'")
+                                        << "Получение не отмечается на возврате";
+    QTest::newRow("received: awaiting payment") << mark(":unpaid", "'2024-03-04 10:00'")
+                                                << "Получение отмечается только на оплаченной строке";
+    QTest::newRow("received: tomorrow") << mark(":paid", "localtimestamp + interval '1 day'")
+                                        << "Дата получения не может быть позже текущего момента";
+    QTest::newRow("received: an endless moment") << mark(":paid", "'infinity'") << "Дата получения указана неверно";
+    QTest::newRow("received: no moment") << mark(":paid", "null") << "Дата получения должна быть указана";
+    QTest::newRow("received") << mark(":paid", "'2024-03-03 16:00'") << "";
+    QTest::newRow("received: the line edited to await payment")
+        << "receipt_edit(gen_random_uuid(), :paid, null, 101, 0, '2024-03-01 15:00', '2024-03-03 15:00', 2, null,"
+           " null, null)"
+        << "Получение отмечено: строка остаётся оплаченной, пока отметку не снимут";
+}
+
+// A receipt's dates are checked as a payment's are, by kind: each fault refused
+// with its sentence and nothing stored, the good cases stored.
+void TestMoneyActions::receiptDates()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, refusal);
+    logIn(adminPassword, ids["admin"]);
+    const QString before = moneyState();
+    const Outcome outcome = runAsLogged(QStringLiteral("select ") + withIds(action));
+    if (refusal.isEmpty()) {
+        QVERIFY2(outcome.ok, qPrintable(outcome.error));
+        QVERIFY(moneyState() != before);
+        return;
+    }
+    QVERIFY2(!outcome.ok, qPrintable(action));
+    QVERIFY2(outcome.error.contains(refusal), qPrintable(outcome.error));
+    QCOMPARE(moneyState(), before);
+}
+
+// The rules that need no other table hold whoever writes the rows, the owner too.
+void TestMoneyActions::receiptDatesAreTableChecks()
+{
+    const QStringList writes{
+        "update receipts set dat_end = 'infinity' where id = :paid",
+        "update receipts set receive_date = '-infinity' where id = :paid",
+        "update receipts set dat_end = dat_start - interval '1 minute' where id = :paid",
+        "update paid_education_receipts set pay_date = 'infinity' where id = :education",
+        "update paid_education_receipts set date_end = date_start - 1 where id = :education",
+        "update transport_services_receipts set date = 'infinity' where id = :trip",
+        "update transport_services_receipts set pay_date = '-infinity' where id = :trip"};
+    const QString before = moneyState();
+    for (const QString &write : writes) {
+        QSqlQuery query(TestDatabase::ownerConnection());
+        QVERIFY2(!query.exec(withIds(write)), qPrintable(write));
+        QCOMPARE(query.lastError().nativeErrorCode(), QStringLiteral("23514"));
+    }
+    QCOMPARE(moneyState(), before);
 }
 
 QTEST_MAIN(TestMoneyActions)

@@ -58,6 +58,15 @@ namespace {
 const QDate march1(2024, 3, 1);
 const QDate march31(2024, 3, 31);
 
+// The pay types without dates, in force on every day as the server reads them
+// (the seeded return among them), with those of the given names.
+QStringList withDateless(QStringList names)
+{
+    names << QStringLiteral("Без срока") << QStringLiteral("Возврат");
+    names.sort();
+    return names;
+}
+
 int insertRow(const QString &statement)
 {
     const QVariant id = TestDatabase::value(statement);
@@ -271,17 +280,17 @@ void TestPayTypes::actualOnly_data()
 {
     QTest::addColumn<DateList>("dates");
     QTest::addColumn<QStringList>("expected");
-    const QStringList march{"Без кода март", "Головная март", "Другая март", "Карта", "Филиал март"};
-    QTest::newRow("first day") << DateList{QDate(2024, 1, 1)} << QStringList{"Январь"};
-    QTest::newRow("last day") << DateList{QDate(2024, 1, 31)} << QStringList{"Январь"};
-    QTest::newRow("before every period") << DateList{QDate(2023, 12, 31)} << QStringList{};
+    const QStringList march = withDateless({"Без кода март", "Головная март", "Другая март", "Карта", "Филиал март"});
+    QTest::newRow("first day") << DateList{QDate(2024, 1, 1)} << withDateless({"Январь"});
+    QTest::newRow("last day") << DateList{QDate(2024, 1, 31)} << withDateless({"Январь"});
+    QTest::newRow("before every period: the dateless only") << DateList{QDate(2023, 12, 31)} << withDateless({});
     QTest::newRow("a March day") << DateList{QDate(2024, 3, 15)} << march;
     QTest::newRow("January and May") << DateList{QDate(2024, 1, 10), QDate(2024, 5, 10)}
-                                     << QStringList{"Головная май", "Карта", "Январь"};
+                                     << withDateless({"Головная май", "Карта", "Январь"});
     QTest::newRow("two days of one period") << DateList{QDate(2024, 1, 5), QDate(2024, 1, 20)}
-                                            << QStringList{"Январь"};
+                                            << withDateless({"Январь"});
     QTest::newRow("only the second date matches") << DateList{QDate(2023, 6, 1), QDate(2024, 2, 29)}
-                                                  << QStringList{"Февраль"};
+                                                  << withDateless({"Февраль"});
 }
 
 void TestPayTypes::actualOnly()
@@ -306,16 +315,17 @@ void TestPayTypes::forPayment_data()
     const DateList march{QDate(2024, 3, 15)};
     const OptionalCode none;
     QTest::newRow("no code: every valid one")
-        << none << march << QStringList{"Без кода март", "Головная март", "Другая март", "Карта", "Филиал март"};
+        << none << march
+        << withDateless({"Без кода март", "Головная март", "Другая март", "Карта", "Филиал март"});
     QTest::newRow("0100") << OptionalCode("0100") << march
-                          << QStringList{"Без кода март", "Головная март", "Карта"};
+                          << withDateless({"Без кода март", "Головная март", "Карта"});
     QTest::newRow("0200") << OptionalCode("0200") << march
-                          << QStringList{"Без кода март", "Другая март", "Карта"};
+                          << withDateless({"Без кода март", "Другая март", "Карта"});
     QTest::newRow("100 is not 0100") << OptionalCode("100") << march
-                                     << QStringList{"Без кода март", "Карта"};
+                                     << withDateless({"Без кода март", "Карта"});
     QTest::newRow("0100, January and May") << OptionalCode("0100")
                                            << DateList{QDate(2024, 1, 10), QDate(2024, 5, 10)}
-                                           << QStringList{"Головная май", "Карта", "Январь"};
+                                           << withDateless({"Головная май", "Карта", "Январь"});
 }
 
 void TestPayTypes::forPayment()

@@ -212,7 +212,8 @@ void TestReceipts::roundTrip_data()
     QTest::addColumn<OptionalId>("property");
     QTest::newRow("paid, with property") << OptionalId(Cash) << QDate(2024, 3, 1) << OptionalId(Iron);
     QTest::newRow("awaiting payment, nothing rented") << OptionalId() << QDate() << OptionalId();
-    QTest::newRow("paid without pay date, rented") << OptionalId(Card) << QDate() << OptionalId(Kettle);
+    // A line that takes money has its pay date (the server refuses one without).
+    QTest::newRow("paid by card, rented") << OptionalId(Card) << QDate(2024, 3, 3) << OptionalId(Kettle);
 }
 
 void TestReceipts::roundTrip()

@@ -16,6 +16,8 @@
 
 #include <QLabel>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTextDocument>
 #include <QtTest>
@@ -70,7 +72,7 @@ private slots:
     void initTestCase();
     void cardRemainder();
     void personFigures();
-    void figuresFollowAPayTypeTurnedIntoAReturn();
+    void payTypeOfPaymentsKeepsItsKind();
     void bill();
     void moneyReports_data();
     void moneyReports();
@@ -117,8 +119,9 @@ void TestRefundPayments::personFigures()
     QCOMPARE(boxes.count(), 0);
 }
 
-// Turning a pay type into a return turns the sign of the payments made with it.
-void TestRefundPayments::figuresFollowAPayTypeTurnedIntoAReturn()
+// A pay type payments were made with is not turned into a return, whoever
+// asks: their sign, and the figures made of them, stay as they were counted.
+void TestRefundPayments::payTypeOfPaymentsKeepsItsKind()
 {
     QVERIFY(TestDatabase::runAsOwner(
         "insert into ph_person (id, surname, name, bill_num, org_id) values (33, 'Переводов', 'Пётр', 19, 701);"
@@ -130,9 +133,11 @@ void TestRefundPayments::figuresFollowAPayTypeTurnedIntoAReturn()
         return TestDatabase::value("select paid || ' ' || owed from person_figures where person = 33").toString();
     };
     QCOMPARE(figures(), QString("400.00 false"));
-    QVERIFY(TestDatabase::runAsOwner("update pay_type set type = -1 where id = 62"));
-    QCOMPARE(figures(), QString("-400.00 true"));
-    QVERIFY(TestDatabase::runAsOwner("update pay_type set type = 1 where id = 62"));
+    QSqlQuery owner(TestDatabase::ownerConnection());
+    QVERIFY(!owner.exec("update pay_type set type = -1 where id = 62"));
+    QVERIFY2(owner.lastError().databaseText().contains("Способ оплаты уже использован: его атрибут не меняется"),
+             qPrintable(owner.lastError().databaseText()));
+    QCOMPARE(TestDatabase::value("select type from pay_type where id = 62").toInt(), 1);
     QCOMPARE(figures(), QString("400.00 false"));
 }
 

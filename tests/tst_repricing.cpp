@@ -7,9 +7,9 @@
 #include <QtTest>
 
 // Stay sums follow the changes of their rates and checkout formulas: exactly
-// the affected stays are recomputed by the server, and only when the change is
-// stored. Every test starts with all sums marked stale (-1), which no
-// recomputation can give.
+// the affected stays are recomputed by the server, in the change's own
+// statement, and only when the change is stored. Every test starts with all
+// sums marked stale (-1), which no recomputation can give.
 class TestRepricing : public QObject
 {
     Q_OBJECT
@@ -29,6 +29,7 @@ private slots:
     void rateChanges();
 
 private:
+    static void markStale();
     // Names of the stays whose stored sum is no longer the stale mark; each of
     // them must hold what the server computes for it now.
     QStringList repricedStays() const;
@@ -155,7 +156,12 @@ void TestRepricing::initTestCase()
 void TestRepricing::init()
 {
     boxes.clear();
-    // Only the owner may store a sum the rates do not give.
+    markStale();
+}
+
+// Only the owner may store a sum the rates do not give.
+void TestRepricing::markStale()
+{
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update accommodation set summ = :stale"),
                                      {{QStringLiteral(":stale"), stale}}));
 }
@@ -250,6 +256,8 @@ void TestRepricing::periodChanges()
                                                       QTime(23, 0)));
         if (change == PeriodChange::Remove && refused)
             sql(QStringLiteral("insert into period_pins values (:id)"), {{QStringLiteral(":id"), period.getId()}});
+        // The period to change re-priced its formula's stays as it was added.
+        markStale();
     }
     const QStringList periodsBefore = periodsOf(formulaId);
 
@@ -297,7 +305,8 @@ void TestRepricing::rateChanges_data()
 
     QTest::newRow("cost, stays of two persons, one long past")
         << "A" << RateChange::Cost << true << QStringList{"s1", "s4"};
-    QTest::newRow("only the notes") << "B" << RateChange::NotesOnly << true << QStringList{"s2"};
+    // No sum is made of the notes: the stays stand as they were.
+    QTest::newRow("only the notes") << "B" << RateChange::NotesOnly << true << QStringList();
     QTest::newRow("refused: no such formula") << "A" << RateChange::MissingFormula << false << QStringList();
     QTest::newRow("sums refused: they overflow") << "A" << RateChange::OverflowingCost << false << QStringList();
     QTest::newRow("a rate never stored") << "" << RateChange::Unstored << true << QStringList();

@@ -27,6 +27,8 @@ private slots:
     void repricingFollowsRateChange();
     void concurrentRateAndPeriodChanges_data();
     void concurrentRateAndPeriodChanges();
+    void payTypeKindAndItsUseWaitForEachOther_data();
+    void payTypeKindAndItsUseWaitForEachOther();
     void figuresFollowStayChanges_data();
     void figuresFollowStayChanges();
     void concurrentReceiptNumbersAreDistinct();
@@ -43,6 +45,7 @@ private:
     static bool removeStays(const QList<int> &stays);
     static bool repriceRate(int rate);
     static bool repriceFormula(int formula);
+    static void concurrently(const QString &first, const QString &second, QString &secondError);
 
     QMap<QString, int> rates;
     int person = 0;
@@ -235,8 +238,8 @@ void TestServerFunctions::stayLifetimeAndSum()
     QVERIFY(removeStays({id}));
 }
 
-// The program re-prices after a rate or a period changes: the stored sums
-// follow the current cost and windows.
+// The server re-prices as a rate or a period changes: the stored sums follow
+// the current cost and windows, and the re-pricing asked for afterwards keeps them.
 void TestServerFunctions::repricingFollowsRateAndPeriods()
 {
     const int rate = rates.value(QStringLiteral("windows"));
@@ -250,6 +253,7 @@ void TestServerFunctions::repricingFollowsRateAndPeriods()
     QCOMPARE(storedSumm(), 1100.0); // the stay's own statement stores its sum
 
     run(QStringLiteral("update rates set cost = 2000, cost_hour = 200 where id = :id"), {{QStringLiteral(":id"), rate}});
+    QCOMPARE(storedSumm(), 2200.0);
     QVERIFY(repriceRate(rate));
     QCOMPARE(storedSumm(), 2200.0);
 
@@ -259,8 +263,9 @@ void TestServerFunctions::repricingFollowsRateAndPeriods()
                                            " 'hourly' returning formula"),
                             {{QStringLiteral(":id"), formula.value(0)}});
     QVERIFY(removed.next());
-    QVERIFY(repriceFormula(removed.value(0).toInt()));
     QCOMPARE(storedSumm(), 4000.0); // 13:00 now lies beyond every window: a full day
+    QVERIFY(repriceFormula(removed.value(0).toInt()));
+    QCOMPARE(storedSumm(), 4000.0);
 
     run(QStringLiteral("insert into checkout_formulas_periods values(DEFAULT, :id, '12:00', '16:00', 'hourly')"),
         {{QStringLiteral(":id"), removed.value(0)}});
@@ -282,8 +287,8 @@ void TestServerFunctions::repricingFollowsRateChange_data()
         << QStringLiteral("formula = (select formula from rates where id = :noPeriods)") << 2000.0;
 }
 
-// What a stay is charged by follows every change of its rate that the
-// re-pricing statement is run after.
+// What a stay is charged by follows every change of its rate, in the change's
+// own statement.
 void TestServerFunctions::repricingFollowsRateChange()
 {
     QFETCH(QString, change);
@@ -306,28 +311,79 @@ void TestServerFunctions::repricingFollowsRateChange()
     if (change.contains(QLatin1String(":noPeriods")))
         binds.insert(QStringLiteral(":noPeriods"), rates.value(QStringLiteral("no periods")));
     QVERIFY(run(QStringLiteral("update rates set %1 where id = :id").arg(change), binds).isActive());
-    QVERIFY(repriceRate(rate));
     QCOMPARE(TestDatabase::value(QStringLiteral("select summ from accommodation where id = :id"), ids).toDouble(), summ);
 
     QVERIFY(removeStays({stay}));
     run(QStringLiteral("delete from rates where id = :id"), {{QStringLiteral(":id"), rate}});
 }
 
-void TestServerFunctions::concurrentRateAndPeriodChanges_data()
+// Runs `first` in a transaction of the program's connection and, meanwhile,
+// `second` in a transaction of a second workstation's; commits the first once
+// the second waits for it or is done. The second's error, empty once it stored.
+void TestServerFunctions::concurrently(const QString &first, const QString &second, QString &secondError)
 {
-    QTest::addColumn<bool>("periodFirst");
+    QSqlDatabase &firstDb = SQLDriver::getDB();
+    QVERIFY(firstDb.transaction());
+    QSqlQuery firstQuery(firstDb);
+    QVERIFY2(firstQuery.exec(first), qPrintable(firstQuery.lastError().text()));
 
-    QTest::newRow("period added, then the cost changed") << true;
-    QTest::newRow("cost changed, then a period added") << false;
+    std::atomic<int> secondPid{0};
+    std::unique_ptr<QThread> secondThread(QThread::create([&secondError, &secondPid, second] {
+        const QString name = QStringLiteral("second workstation");
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(QLatin1String(QSqlDatabase::defaultConnection), name);
+            secondError = QStringLiteral("not connected");
+            if (db.open()) {
+                QSqlQuery query(db);
+                // A workstation whose user may change rates, formulas, pay types and money.
+                if (query.exec(QStringLiteral("select test_support.act_as_system()"))
+                    && query.exec(QStringLiteral("select pg_backend_pid()")) && query.next())
+                    secondPid = query.value(0).toInt();
+                secondError.clear();
+                if (!db.transaction() || !query.exec(second) || !db.commit())
+                    secondError = query.lastError().text();
+                db.rollback();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }));
+    secondThread->start();
+    const auto secondWaits = [&secondPid] {
+        return secondPid > 0
+               && TestDatabase::value(QStringLiteral("select count(*) from pg_locks where pid = :pid and not granted"),
+                                      {{QStringLiteral(":pid"), secondPid.load()}})
+                          .toInt()
+                      > 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(secondWaits() || secondThread->isFinished(), 20000);
+    QVERIFY(firstDb.commit());
+    QVERIFY(secondThread->wait(20000));
 }
 
-// Two workstations change a rate's cost and its formula's periods at the same
-// time: whichever commits second, the re-priced stay is charged by both changes.
+void TestServerFunctions::concurrentRateAndPeriodChanges_data()
+{
+    QTest::addColumn<QString>("first");  // what the first workstation changes, in a transaction it commits last
+    QTest::addColumn<QString>("second"); // what the second changes meanwhile
+    QTest::addColumn<double>("summ");    // the stay's sum afterwards
+
+    // 14:00 to 13:00 of the next day: a day and an hour under the hourly window, else two days.
+    QTest::newRow("period added, then the cost changed") << "period" << "cost" << 2200.0;
+    QTest::newRow("cost changed, then a period added") << "cost" << "period" << 2200.0;
+    QTest::newRow("a stay added, then the cost changed") << "stay" << "cost" << 4000.0;
+    QTest::newRow("cost changed, then a stay added") << "cost" << "stay" << 4000.0;
+}
+
+// Two workstations change a rate's cost, its formula's periods or its stays at
+// the same time: whichever commits second, every stay of the rate is charged by
+// both changes, with no re-pricing asked for.
 void TestServerFunctions::concurrentRateAndPeriodChanges()
 {
-    QFETCH(bool, periodFirst);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(double, summ);
 
-    const int formula = addFormula(QStringLiteral("concurrent %1").arg(periodFirst), {{"checkout", "12:00", "12:00"}});
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    const int formula = addFormula(QStringLiteral("concurrent ") + tag, {{"checkout", "12:00", "12:00"}});
     QVERIFY(formula > 0);
     const int rate = addRate(formula);
     QVERIFY(rate > 0);
@@ -337,53 +393,70 @@ void TestServerFunctions::concurrentRateAndPeriodChanges()
     QCOMPARE(TestDatabase::value(QStringLiteral("select summ from accommodation where id = :id"), ids).toDouble(),
              2000.0); // 13:00 is past noon and no window holds it: a second day
 
-    const QString addPeriod = QStringLiteral("insert into checkout_formulas_periods values(DEFAULT, %1, '12:00',"
-                                             " '16:00', 'hourly')")
-                                  .arg(formula);
-    const QString changeCost = QStringLiteral("update rates set cost = 2000, cost_hour = 200 where id = %1").arg(rate);
+    const QMap<QString, QString> changes{
+        {QStringLiteral("period"), QStringLiteral("insert into checkout_formulas_periods values(DEFAULT, %1, '12:00',"
+                                                  " '16:00', 'hourly')")
+                                       .arg(formula)},
+        {QStringLiteral("cost"), QStringLiteral("update rates set cost = 2000, cost_hour = 200 where id = %1").arg(rate)},
+        {QStringLiteral("stay"), QStringLiteral("select stay_add(gen_random_uuid(), %1, %2, '2024-03-20 14:00',"
+                                                " '2024-03-21 13:00', %3)")
+                                     .arg(person)
+                                     .arg(room)
+                                     .arg(rate)}};
 
-    QSqlDatabase &first = SQLDriver::getDB();
-    QVERIFY(first.transaction());
-    QSqlQuery firstQuery(first);
-    QVERIFY2(firstQuery.exec(periodFirst ? addPeriod : changeCost), qPrintable(firstQuery.lastError().text()));
+    QString secondError;
+    concurrently(changes.value(first), changes.value(second), secondError);
+    QVERIFY2(secondError.isEmpty(), qPrintable(secondError));
 
-    bool secondDone = false;
-    std::atomic<int> secondPid{0};
-    const QString secondStatement = periodFirst ? changeCost : addPeriod;
-    std::unique_ptr<QThread> second(QThread::create([&secondDone, &secondPid, secondStatement] {
-        const QString name = QStringLiteral("second workstation");
-        {
-            QSqlDatabase db = QSqlDatabase::cloneDatabase(QLatin1String(QSqlDatabase::defaultConnection), name);
-            if (db.open()) {
-                QSqlQuery query(db);
-                // A workstation whose user may change rates and formulas.
-                if (query.exec(QStringLiteral("select test_support.act_as_system()"))
-                    && query.exec(QStringLiteral("select pg_backend_pid()")) && query.next())
-                    secondPid = query.value(0).toInt();
-                secondDone = db.transaction() && query.exec(secondStatement) && db.commit();
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
-    }));
-    second->start();
-    // The first commits while the second is at work: waiting for it, or done.
-    const auto secondWaits = [&secondPid] {
-        return secondPid > 0
-               && TestDatabase::value(QStringLiteral("select count(*) from pg_locks where pid = :pid and not granted"),
-                                      {{QStringLiteral(":pid"), secondPid.load()}})
-                          .toInt()
-                      > 0;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(secondWaits() || second->isFinished(), 20000);
-    QVERIFY(first.commit());
-    QVERIFY(second->wait(20000));
-    QVERIFY(secondDone);
-
+    // Each change re-priced in its own statement, the second over the first's committed one.
+    QCOMPARE(TestDatabase::value(QStringLiteral("select summ from accommodation where id = :id"), ids).toDouble(), summ);
+    QCOMPARE(TestDatabase::value(QStringLiteral("select count(*) from accommodation a where a.rate = :rate"
+                                                " and a.summ <> calc_accommodation_summ(a)"),
+                                 {{QStringLiteral(":rate"), rate}})
+                 .toInt(),
+             0);
     QVERIFY(repriceFormula(formula));
-    QCOMPARE(TestDatabase::value(QStringLiteral("select summ from accommodation where id = :id"), ids).toDouble(),
-             2200.0); // a day at the new cost and an hour in the new window
+    QCOMPARE(TestDatabase::value(QStringLiteral("select summ from accommodation where id = :id"), ids).toDouble(), summ);
 
-    QVERIFY(removeStays({stay}));
+    QVERIFY(run(QStringLiteral("select stay_delete(gen_random_uuid(), a.id) from accommodation a where a.rate = :rate"),
+                {{QStringLiteral(":rate"), rate}})
+                .isActive());
+}
+
+void TestServerFunctions::payTypeKindAndItsUseWaitForEachOther_data()
+{
+    QTest::addColumn<bool>("useFirst"); // the payment first, or the change of the pay type's kind
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("a payment taken, then its pay type made a contract")
+        << true << "Способ оплаты уже использован: его атрибут не меняется";
+    QTest::newRow("a pay type made a contract, then a payment taken with it")
+        << false << "Оплата по договору не содержит суммы";
+}
+
+// A pay type new to money and a change of its kind wait for each other, so the
+// second of them is checked against the first: the kind of a pay type money took
+// stays, and money taken with a pay type meets its kind as changed.
+void TestServerFunctions::payTypeKindAndItsUseWaitForEachOther()
+{
+    QFETCH(bool, useFirst);
+    const int payType = insert(QStringLiteral("insert into pay_type (name, type) values ('Новая касса', 1) returning id"));
+    QVERIFY(payType > 0);
+    const QString payment = QStringLiteral("select payment_take(gen_random_uuid(), %1, 100, '2024-03-02 10:00', %2,"
+                                           " null)")
+                                .arg(person)
+                                .arg(payType);
+    const QString kind = QStringLiteral("update pay_type set type = 0 where id = %1").arg(payType);
+
+    QString secondError;
+    concurrently(useFirst ? payment : kind, useFirst ? kind : payment, secondError);
+    QFETCH(QString, refusal);
+    QVERIFY2(secondError.contains(refusal), qPrintable(secondError));
+    QCOMPARE(TestDatabase::value(QStringLiteral("select count(*) from payments p join pay_type t on t.id = p.pay_type"
+                                                " where t.id = :id and t.type = 0"),
+                                 {{QStringLiteral(":id"), payType}})
+                 .toInt(),
+             0);
 }
 
 void TestServerFunctions::figuresFollowStayChanges_data()
@@ -423,9 +496,9 @@ void TestServerFunctions::figuresFollowStayChanges()
     const int later = addStay(rate, at(10, "14:00"), at(12, "12:00"));
     QVERIFY(earlier > 0);
     QVERIFY(later > 0);
-    // The re-pricing has a new cost to follow.
-    QVERIFY(run(QStringLiteral("update rates set cost = cost + 1 where id = :id"), {{QStringLiteral(":id"), rate}})
-                .isActive());
+    // The re-pricing has sums to bring back: written otherwise by the owner, as a loading script may.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update accommodation set summ = summ + 1 where rate = :id"),
+                                     {{QStringLiteral(":id"), rate}}));
 
     QVariantMap binds = {{QStringLiteral(":id"), later}};
     if (change.contains(QLatin1String(":otherRoom")))
@@ -438,7 +511,7 @@ void TestServerFunctions::figuresFollowStayChanges()
         QVERIFY(TestDatabase::runAsOwner(change, binds));
     else
         QVERIFY(run(change, binds).isActive());
-    // The re-pricing brought both sums to the new cost; any other change the changed stay's alone.
+    // The re-pricing brought both sums back; any other change the changed stay's alone.
     const bool repriced = change.contains(QLatin1String("reprice"));
     QCOMPARE(TestDatabase::value(QStringLiteral("select count(*) from accommodation where id in (:earlier, :later)"
                                                 " and summ <> calc_accommodation_summ(accommodation.*)"),

@@ -141,8 +141,9 @@ void TestServerRights::initTestCase()
     admin = created("Администраторова Анна", adminPassword);
     limited = created("Безправов Борис", limitedPassword);
     clerk = created("Регистраторова Вера", clerkPassword);
-    receipt = ownerValue("insert into receipts (ph, usl, cassir, amount, pay_type, received, receiver, receive_date)"
-                         " values (:person, :service, :admin, 1, :payType, true, :admin, now()) returning id",
+    receipt = ownerValue("insert into receipts (ph, usl, cassir, amount, pay_type, pay_date, received, receiver,"
+                         " receive_date) values (:person, :service, :admin, 1, :payType, '2024-03-01', true, :admin,"
+                         " now()) returning id",
                     {{":person", person}, {":service", service}, {":admin", admin}, {":payType", payType}})
                   .toInt();
     programme = value("insert into learning_progs (name, paid) values ('Охрана труда', true) returning id").toInt();
@@ -174,16 +175,17 @@ void TestServerRights::initTestCase()
                                {{":person", person}, {":service", service}, {":admin", admin}})
                              .toInt();
     QVERIFY(!spareReceipts.contains(0));
-    returnable = ownerValue("insert into receipts (ph, usl, cassir, amount, pay_type)"
-                       " values (:person, :service, :admin, 3, :payType) returning id",
+    returnable = ownerValue("insert into receipts (ph, usl, cassir, amount, pay_type, pay_date)"
+                       " values (:person, :service, :admin, 3, :payType, '2024-03-01') returning id",
                        {{":person", person}, {":service", service}, {":admin", admin}, {":payType", payType}})
                      .toInt();
     unpaid = ownerValue("insert into receipts (ph, usl, cassir, amount) values (:person, :service, :admin, 4)"
                    " returning id",
                    {{":person", person}, {":service", service}, {":admin", admin}})
                  .toInt();
-    reedited = ownerValue("insert into receipts (ph, usl, cassir, amount, pay_type, received, receiver, receive_date)"
-                          " values (:person, :service, :admin, 5, :payType, true, :admin, now()) returning id",
+    reedited = ownerValue("insert into receipts (ph, usl, cassir, amount, pay_type, pay_date, received, receiver,"
+                          " receive_date) values (:person, :service, :admin, 5, :payType, '2024-03-01', true, :admin,"
+                          " now()) returning id",
                           {{":person", person}, {":service", service}, {":admin", admin}, {":payType", payType}})
                    .toInt();
     QVERIFY(returnable > 0 && unpaid > 0 && reedited > 0);
@@ -1093,9 +1095,9 @@ void TestServerRights::rowsNameTheSessionsUser_data()
                        "select receiver from receipts where id = %reedited"}
         << "me";
     QTest::newRow("a line's mark taken off")
-        << QStringList{"select receipt_mark_received(gen_random_uuid(), %unpaid, true, now()::timestamp)",
-                       "select receipt_mark_received(gen_random_uuid(), %unpaid, false, now()::timestamp)",
-                       "select receiver from receipts where id = %unpaid and not received"}
+        << QStringList{"select receipt_mark_received(gen_random_uuid(), %returnable, true, now()::timestamp)",
+                       "select receipt_mark_received(gen_random_uuid(), %returnable, false, now()::timestamp)",
+                       "select receiver from receipts where id = %returnable and not received"}
         << "nobody";
     QTest::newRow("a return repeating the returned line's cashier")
         << QStringList{"select receipt_return(gen_random_uuid(), %returnable)",
@@ -1115,9 +1117,11 @@ void TestServerRights::rowsNameTheSessionsUser_data()
                        " where r.id = (select max(id) from paid_education_receipts)",
                        last.arg("cassir", "paid_education_receipts")}
         << "me";
-    // A receipt an edit makes take money names the editor, whatever the steps between.
+    // A receipt an edit makes take money names the editor, whatever the steps between (its
+    // received mark taken off first: it stands only on a line that took money).
     QTest::newRow("another's line of money edited through no pay type back to one")
-        << QStringList{"select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, r.dat_end,"
+        << QStringList{"select receipt_mark_received(gen_random_uuid(), %reedited, false, null)",
+                       "select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, r.dat_end,"
                        " r.amount, r.pay_date, null, r.property) from receipts r where r.id = %reedited",
                        "select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, r.dat_end, 50,"
                        " r.pay_date, %payType, r.property) from receipts r where r.id = %reedited",
@@ -1130,7 +1134,7 @@ void TestServerRights::rowsNameTheSessionsUser_data()
         << "admin";
     QTest::newRow("a line awaiting payment paid by an edit")
         << QStringList{"select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, r.dat_end,"
-                       " r.amount, r.pay_date, %payType, r.property) from receipts r where r.id = %unpaid",
+                       " r.amount, current_date, %payType, r.property) from receipts r where r.id = %unpaid",
                        "select cassir from receipts where id = %unpaid"}
         << "me";
     QTest::newRow("a paid-education receipt on a contract edited into one that takes money")
@@ -1381,8 +1385,9 @@ void TestServerRights::returnsNameNoCashierBeyondWhatTheyTook_data()
     QTest::addColumn<QString>("intoReturn"); // an edit of the line (%id) to the return pay type (%returnType)
 
     QTest::newRow("extra services")
-        << "receipts" << "ph, usl, num, amount" << "%person, %service, 901, 40"
-        << "select receipt_store(gen_random_uuid(), %person, %service, 901, null, null, 40, null, %payType, null)"
+        << "receipts" << "ph, usl, num, amount, pay_date" << "%person, %service, 901, 40, '2025-03-01'"
+        << "select receipt_store(gen_random_uuid(), %person, %service, 901, null, null, 40, '2025-03-01', %payType,"
+           " null)"
         << "receipt_return" << "receipt_returns"
         << "select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, r.dat_end, r.amount,"
            " r.pay_date, %returnType, r.property) from receipts r where r.id = %id";

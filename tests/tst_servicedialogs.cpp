@@ -790,7 +790,8 @@ void TestServiceDialogs::numberUnlocksOnlyWithRight()
 
 void TestServiceDialogs::handBackDialog()
 {
-    const int id = storedLine(3, 1, now, now, QVariant());
+    // A hand-back is marked on a line that took money.
+    const int id = storedLine(3, 1, now, now, int(Cash));
     PropertyReceiveDialog dialog;
     QVERIFY(dialog.setTarget(id));
     QVERIFY(!dialog.isReceived());

@@ -301,22 +301,28 @@ void TestSpecialPickers::payTypes_data()
     QTest::addColumn<QDate>("first");
     QTest::addColumn<QDate>("second");
     QTest::addColumn<QStringList>("expected");
-    const QStringList now{"Без кода сейчас", "Завод сейчас", "Касса", "Фабрика сейчас"};
+    // The seeded return has no dates: in force on every day, as the server reads it.
+    const auto withReturn = [](QStringList names) {
+        names << QStringLiteral("Возврат");
+        names.sort();
+        return names;
+    };
+    const QStringList now = withReturn({"Без кода сейчас", "Завод сейчас", "Касса", "Фабрика сейчас"});
     QTest::newRow("payer filter, no code") << true << QString() << QDate() << QDate() << now;
     QTest::newRow("payer filter, code")
         << true << QStringLiteral("0100") << QDate() << QDate()
-        << QStringList{"Без кода сейчас", "Завод сейчас", "Касса"};
+        << withReturn({"Без кода сейчас", "Завод сейчас", "Касса"});
     QTest::newRow("payer filter, unknown code")
-        << true << QStringLiteral("9999") << QDate() << QDate() << QStringList{"Без кода сейчас", "Касса"};
+        << true << QStringLiteral("9999") << QDate() << QDate() << withReturn({"Без кода сейчас", "Касса"});
     QTest::newRow("range, no valid date") << false << QString() << QDate() << QDate() << QStringList{};
     QTest::newRow("range, second date only") << false << QStringLiteral("0100") << QDate() << today << now;
     QTest::newRow("range, first date only")
-        << false << QString() << QDate(2023, 10, 1) << QDate() << QStringList{"Завод осенью", "Касса осенью"};
+        << false << QString() << QDate(2023, 10, 1) << QDate() << withReturn({"Завод осенью", "Касса осенью"});
     QTest::newRow("range, two dates")
         << false << QString() << QDate(2023, 10, 1) << today
-        << QStringList{"Без кода сейчас", "Завод осенью", "Завод сейчас", "Касса", "Касса осенью", "Фабрика сейчас"};
-    QTest::newRow("range, nothing valid then")
-        << false << QString() << QDate(2020, 1, 1) << QDate(2020, 2, 1) << QStringList{};
+        << withReturn({"Без кода сейчас", "Завод осенью", "Завод сейчас", "Касса", "Касса осенью", "Фабрика сейчас"});
+    QTest::newRow("range, nothing valid then: the dateless only")
+        << false << QString() << QDate(2020, 1, 1) << QDate(2020, 2, 1) << withReturn({});
 }
 
 void TestSpecialPickers::payTypes()

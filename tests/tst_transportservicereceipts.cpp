@@ -214,8 +214,9 @@ void TestTransportServiceReceipts::roundTrip_data()
                                             << OptionalId(Cashier) << OptionalId(555);
     QTest::newRow("awaiting payment") << OptionalId() << OptionalId() << OptionalDate() << OptionalId()
                                       << OptionalId();
-    QTest::newRow("numbered, no pay date") << OptionalId(8) << OptionalId(Card) << OptionalDate()
-                                           << OptionalId(Cashier) << OptionalId();
+    // A receipt that takes money has its pay date (the server refuses one without).
+    QTest::newRow("numbered, paid by card") << OptionalId(8) << OptionalId(Card) << OptionalDate(QDate(2024, 3, 3))
+                                            << OptionalId(Cashier) << OptionalId();
 }
 
 void TestTransportServiceReceipts::roundTrip()

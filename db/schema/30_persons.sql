@@ -74,7 +74,7 @@ create index accommodation_adm_idx on accommodation (adm);
 
 -- Figures per person that the persons list shows, kept by the server: the stay
 -- with the latest check-in and the stays' and payments' sums (a return's taken
--- away) as stays, payments and pay types' kinds change (see
+-- away) as stays and payments change (see
 -- refresh_person_figures), the study stream and the
 -- workplace's region as the side rows and organisations change (see
 -- refresh_person_links), so the list reads no side table. Every person has a

@@ -26,10 +26,14 @@ begin
 end;
 $$;
 
--- A stay's own statement stores its sum, so its journal row carries it.
+-- A stay's own statement stores its sum, so its journal row carries it. The
+-- rate's terms are held until the stay is stored: a change of the rate or its
+-- formula made meanwhile waits, and then re-prices this stay with the others
+-- (rate_stays_follow, 77_money.sql); one made before is read as committed.
 create function accommodation_price() returns trigger
 language plpgsql as $$
 begin
+    perform from public.rate_terms t where t.rate = new.rate for share;
     new.summ := public.calc_accommodation_summ(new);
     return new;
 end;
@@ -44,6 +48,10 @@ create trigger accommodation_price
 
 -- The persons list's figures follow every change of stays and payments (both
 -- have their person in whom); a re-pricing that leaves a sum as it was changes none.
+-- The rows changed are the new ones not among the old and the old ones not
+-- among the new: set differences, never a join of the two, whose plan, kept
+-- from a session's first small change, would take a later re-pricing of
+-- thousands of stays row by row against row.
 create function person_figures_follow() returns trigger
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
@@ -55,19 +63,22 @@ begin
         -- A re-pricing rewrites every stay of a rate or formula: only what the
         -- figures are made of is compared, at half the cost of whole rows.
         perform refresh_person_figures(array(
-            select w.whom
-            from new_rows n join old_rows o on o.id = n.id
-            cross join lateral (values (n.whom), (o.whom)) w(whom)
-            where (n.whom, n.room, n.dat_in, n.dat_out, n.summ)
-                  is distinct from (o.whom, o.room, o.dat_in, o.dat_out, o.summ)
-            group by w.whom));
+            select c.whom
+            from ((select n.id, n.whom, n.room, n.dat_in, n.dat_out, n.summ from new_rows n
+                   except all
+                   select o.id, o.whom, o.room, o.dat_in, o.dat_out, o.summ from old_rows o)
+                  union all
+                  (select o.id, o.whom, o.room, o.dat_in, o.dat_out, o.summ from old_rows o
+                   except all
+                   select n.id, n.whom, n.room, n.dat_in, n.dat_out, n.summ from new_rows n)) c
+            group by c.whom));
     else
         perform refresh_person_figures(array(
-            select w.whom
-            from new_rows n join old_rows o on o.id = n.id
-            cross join lateral (values (n.whom), (o.whom)) w(whom)
-            where n is distinct from o
-            group by w.whom));
+            select c.whom
+            from ((select * from new_rows except all select * from old_rows)
+                  union all
+                  (select * from old_rows except all select * from new_rows)) c
+            group by c.whom));
     end if;
     return null;
 end;
@@ -91,25 +102,6 @@ create trigger payments_figures_update
 create trigger payments_figures_delete
     after delete on payments referencing old table as old_rows
     for each statement execute function person_figures_follow();
-
--- A payment counts in its person's paid figure with the sign of its pay type's
--- attribute: a pay type whose attribute changes turns the sign of its payments,
--- so their persons' figures are read again.
-create function pay_type_figures_follow() returns trigger
-language plpgsql security definer set search_path = public, pg_temp as $$
-begin
-    perform refresh_person_figures(array(
-        select distinct p.whom
-        from new_rows n join old_rows o on o.id = n.id
-        join payments p on p.pay_type = n.id
-        where n.type is distinct from o.type));
-    return null;
-end;
-$$;
-
-create trigger pay_type_figures_update
-    after update on pay_type referencing old table as old_rows new table as new_rows
-    for each statement execute function pay_type_figures_follow();
 
 -- Every person gets a figures row with the person, so the persons list
 -- reads one row of figures per person.

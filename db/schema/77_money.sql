@@ -37,6 +37,19 @@ alter table receipts add constraint receipts_amount_positive check (amount > 0 a
 alter table transport_services_receipts
     add constraint transport_services_receipts_amount_positive check (amount > 0 and amount <= 9999),
     add constraint transport_services_receipts_cost_not_negative check (cost >= 0);
+-- A receipt's dates are days of the calendar, as a payment's are: no cash
+-- report shows money on an endless date. What a line or a course runs for does
+-- not end before it starts.
+alter table receipts
+    add constraint receipts_dates_finite
+        check (isfinite(dat_start) and isfinite(dat_end) and isfinite(pay_date) and isfinite(receive_date)),
+    add constraint receipts_dates_in_order check (dat_end >= dat_start);
+alter table paid_education_receipts
+    add constraint paid_education_receipts_dates_finite
+        check (isfinite(pay_date) and isfinite(date_start) and isfinite(date_end)),
+    add constraint paid_education_receipts_dates_in_order check (date_end >= date_start);
+alter table transport_services_receipts
+    add constraint transport_services_receipts_dates_finite check (isfinite(date) and isfinite(pay_date));
 
 -- A receipt of the return pay type is the return of one stored receipt: it
 -- stands only with its link, made by the return action in the same transaction.
@@ -98,14 +111,16 @@ $$;
 
 -- A pay type a new or changed row takes: one that exists, is no return (a
 -- return is made by the return action only) and is in force on one of the
--- dates (valid from its start to its end, both included).
+-- dates (valid from its start to its end, both included; an empty start is
+-- since always, an empty end for ever). It is locked until the row is stored,
+-- so that its kind is not changed meanwhile (pay_type_kind_kept).
 create function require_pay_type(pay_type_id integer, dates date[], return_allowed boolean default false)
 returns pay_type
-language plpgsql stable set search_path = public, pg_temp as $$
+language plpgsql set search_path = public, pg_temp as $$
 declare
     chosen pay_type;
 begin
-    select * into chosen from pay_type t where t.id = pay_type_id;
+    select * into chosen from pay_type t where t.id = pay_type_id for share;
     if not found then
         perform refuse('Способ оплаты не найден');
     end if;
@@ -126,13 +141,35 @@ $$;
 -- edit keeps a stored pay type that has since gone out of force.
 create function require_changed_pay_type(pay_type_id integer, stored integer, dates date[],
                                          return_allowed boolean default false) returns void
-language plpgsql stable set search_path = public, pg_temp as $$
+language plpgsql set search_path = public, pg_temp as $$
 begin
     if pay_type_id is not null and pay_type_id is distinct from stored then
         perform require_pay_type(pay_type_id, dates, return_allowed);
     end if;
 end;
 $$;
+
+-- What money was counted by does not change under it: a pay type's kind (the
+-- sign its money counts with, whether it took money, whether it is a return)
+-- stays once a payment takes it, as its pay type or its payer's contract, or a
+-- receipt of any kind does, whoever changes it. A row being written with it
+-- holds it locked (require_pay_type), so the two wait for each other.
+create function pay_type_kind_kept() returns trigger
+language plpgsql set search_path = public, pg_temp as $$
+begin
+    if exists (select 1 from payments p where p.pay_type = old.id)
+       or exists (select 1 from payments p where p.payer = old.id)
+       or exists (select 1 from receipts r where r.pay_type = old.id)
+       or exists (select 1 from paid_education_receipts r where r.pay_type = old.id)
+       or exists (select 1 from transport_services_receipts r where r.pay_type = old.id) then
+        perform refuse('Способ оплаты уже использован: его атрибут не меняется');
+    end if;
+    return new;
+end;
+$$;
+
+create trigger pay_type_kind_kept before update of type on pay_type
+    for each row when (new.type is distinct from old.type) execute function pay_type_kind_kept();
 
 create function require_person(person_id integer) returns void
 language plpgsql stable set search_path = public, pg_temp as $$
@@ -174,7 +211,7 @@ $$;
 -- contract's pay type (the contract pays).
 create function require_payment(person_id integer, summ numeric, pay_date timestamp, pay_type_id integer,
                                 payer_id integer, stored payments) returns void
-language plpgsql stable set search_path = public, pg_temp as $$
+language plpgsql set search_path = public, pg_temp as $$
 declare
     kind integer;
 begin
@@ -192,9 +229,12 @@ begin
                                               cross join lateral (values (a.dat_in::date), (a.dat_out::date)) v(d)
                                               where a.whom = person_id),
                                      true);
-    if payer_id is not null and payer_id is distinct from stored.payer
-       and not exists (select 1 from pay_type t where t.id = payer_id) then
-        perform refuse('Договор плательщика не найден');
+    if payer_id is not null and payer_id is distinct from stored.payer then
+        -- Locked as the pay type is (require_pay_type).
+        perform from pay_type t where t.id = payer_id for share;
+        if not found then
+            perform refuse('Договор плательщика не найден');
+        end if;
     end if;
     select t.type into kind from pay_type t where t.id = pay_type_id;
     if summ is null or summ < 0 or summ > 9999999999.99 or summ <> round(summ, 2) then
@@ -307,14 +347,15 @@ $$;
 
 -- The return pay type in force today (the seeds make one).
 create function return_pay_type() returns integer
-language plpgsql stable set search_path = public, pg_temp as $$
+language plpgsql set search_path = public, pg_temp as $$
 declare
     chosen integer;
 begin
+    -- Locked as a pay type a row takes is (require_pay_type).
     select t.id into chosen from pay_type t
     where t.type = -1 and (t.date_start is null or t.date_start <= current_date)
       and (t.date_end is null or current_date <= t.date_end)
-    order by t.id limit 1;
+    order by t.id limit 1 for share;
     if chosen is null then
         perform refuse('Не задан способ оплаты с атрибутом "Возврат"');
     end if;
@@ -363,6 +404,10 @@ begin
         end if;
     elsif receipt_returned(kind, (stored ->> 'id')::integer) and changes_besides(stored, changed, number_column) then
         perform refuse('Эта квитанция уже возвращена: изменить её можно, только удалив возврат');
+    end if;
+    -- A received mark stands only on a line that took money (require_received_mark).
+    if (stored ->> 'received')::boolean and not takes_money((changed ->> 'pay_type')::integer) then
+        perform refuse('Получение отмечено: строка остаётся оплаченной, пока отметку не снимут');
     end if;
 end;
 $$;
@@ -433,11 +478,29 @@ begin
 end;
 $$;
 
+-- A receipt's dates, as a payment's: finite, a pay date on one that takes
+-- money, and no end before its start (where the kind has both).
+create function require_receipt_dates(pay_type_id integer, pay_date date, starts timestamp, ends timestamp)
+returns void
+language plpgsql stable set search_path = public, pg_temp as $$
+begin
+    if not isfinite(pay_date) or (pay_date is null and takes_money(pay_type_id)) then
+        perform refuse('Дата оплаты должна быть указана');
+    end if;
+    if not isfinite(starts) or not isfinite(ends) then
+        perform refuse('Дата квитанции указана неверно');
+    end if;
+    if ends < starts then
+        perform refuse('Дата начала должна быть меньше или равна дате окончания!');
+    end if;
+end;
+$$;
+
 -- Extra-service lines.
 
 create function require_receipt_line(service integer, amount integer, pay_date date, pay_type_id integer,
-                                     stored_pay_type integer) returns void
-language plpgsql stable set search_path = public, pg_temp as $$
+                                     stored_pay_type integer, starts timestamp, ends timestamp) returns void
+language plpgsql set search_path = public, pg_temp as $$
 begin
     if service is null or not exists (select 1 from extra_usl u where u.id = service) then
         perform refuse('Услуга не найдена');
@@ -445,6 +508,7 @@ begin
     if amount is null or amount < 1 or amount > 999999999 then
         perform refuse('Количество должно быть от 1 до 999999999');
     end if;
+    perform require_receipt_dates(pay_type_id, pay_date, starts, ends);
     perform require_changed_pay_type(pay_type_id, stored_pay_type, array[pay_date, current_date]);
 end;
 $$;
@@ -461,7 +525,7 @@ begin
         return write_key_result(key);
     end if;
     perform require_person(person_id);
-    perform require_receipt_line(service, amount, pay_date, pay_type_id, null);
+    perform require_receipt_line(service, amount, pay_date, pay_type_id, null, starts, ends);
     insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, pay_type, property)
     values (person_id, service, coalesce(number, 0), row_writer(), starts, ends, amount, pay_date, pay_type_id,
             property_id)
@@ -492,7 +556,8 @@ begin
                                                     'dat_start', starts, 'dat_end', ends, 'amount', amount,
                                                     'pay_date', pay_date, 'pay_type', pay_type_id,
                                                     'property', property_id));
-    perform require_receipt_line(service, amount, pay_date, pay_type_id, (stored ->> 'pay_type')::integer);
+    perform require_receipt_line(service, amount, pay_date, pay_type_id, (stored ->> 'pay_type')::integer, starts,
+                                 ends);
     update receipts r
     set usl = service, num = coalesce(number, 0), dat_start = starts, dat_end = ends,
         amount = receipt_edit.amount, pay_date = receipt_edit.pay_date, pay_type = pay_type_id,
@@ -515,6 +580,36 @@ language sql security definer set search_path = public, pg_temp as $$
     select receipt_return_of(key, 'public.receipts', receipt_id, array['received', 'receiver', 'receive_date']);
 $$;
 
+-- A line is marked received only where it took money (neither a return nor
+-- awaiting payment or on a contract), at a finite moment no later than now in
+-- the institution's zone, the journal's. A line that is gone is left to the update.
+create function require_received_mark(receipt_id integer, moment timestamp) returns void
+language plpgsql set search_path = public, pg_temp as $$
+declare
+    line_pay_type integer;
+begin
+    if moment is null then
+        perform refuse('Дата получения должна быть указана');
+    end if;
+    if not isfinite(moment) then
+        perform refuse('Дата получения указана неверно');
+    end if;
+    if moment > journal_moment() then
+        perform refuse('Дата получения не может быть позже текущего момента');
+    end if;
+    select r.pay_type into line_pay_type from receipts r where r.id = receipt_id;
+    if not found then
+        return;
+    end if;
+    if is_return(line_pay_type) then
+        perform refuse('Получение не отмечается на возврате');
+    end if;
+    if not takes_money(line_pay_type) then
+        perform refuse('Получение отмечается только на оплаченной строке');
+    end if;
+end;
+$$;
+
 -- Marks a line received (by the session's user, at the moment chosen) or not.
 create function receipt_mark_received(key uuid, receipt_id integer, received boolean, moment timestamp)
 returns void
@@ -524,8 +619,8 @@ begin
     if not write_key_fresh(key) then
         return;
     end if;
-    if received and moment is null then
-        perform refuse('Дата получения должна быть указана');
+    if received then
+        perform require_received_mark(receipt_id, moment);
     end if;
     update receipts r
     set received = coalesce(receipt_mark_received.received, false),
@@ -538,12 +633,13 @@ $$;
 -- Paid-education receipts.
 
 create function require_education_receipt(program integer, pay_date date, pay_type_id integer,
-                                          stored_pay_type integer) returns void
-language plpgsql stable set search_path = public, pg_temp as $$
+                                          stored_pay_type integer, starts date, ends date) returns void
+language plpgsql set search_path = public, pg_temp as $$
 begin
     if program is null or not exists (select 1 from learning_progs l where l.id = program) then
         perform refuse('Образовательная программа не найдена');
     end if;
+    perform require_receipt_dates(pay_type_id, pay_date, starts, ends);
     perform require_changed_pay_type(pay_type_id, stored_pay_type, array[pay_date, current_date]);
 end;
 $$;
@@ -560,7 +656,7 @@ begin
         return write_key_result(key);
     end if;
     perform require_person(person_id);
-    perform require_education_receipt(program, pay_date, pay_type_id, null);
+    perform require_education_receipt(program, pay_date, pay_type_id, null, starts, ends);
     insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom, date_start,
                                          date_end)
     values (number, program, pay_date, pay_type_id, case when pay_type_id is not null then row_writer() end,
@@ -591,7 +687,8 @@ begin
                                  jsonb_build_object('num', number, 'learning_program', program,
                                                     'pay_date', pay_date, 'pay_type', pay_type_id,
                                                     'date_start', starts, 'date_end', ends));
-    perform require_education_receipt(program, pay_date, pay_type_id, (stored ->> 'pay_type')::integer);
+    perform require_education_receipt(program, pay_date, pay_type_id, (stored ->> 'pay_type')::integer, starts,
+                                      ends);
     update paid_education_receipts r
     set num = number, learning_program = program, pay_date = education_receipt_edit.pay_date,
         pay_type = pay_type_id, date_start = starts, date_end = ends,
@@ -618,8 +715,8 @@ $$;
 -- rate) and the outside logbook's id is never written here.
 
 create function require_trip_receipt(route integer, amount integer, pay_date date, pay_type_id integer,
-                                     stored_pay_type integer) returns void
-language plpgsql stable set search_path = public, pg_temp as $$
+                                     stored_pay_type integer, moment timestamp) returns void
+language plpgsql set search_path = public, pg_temp as $$
 begin
     if route is null or not exists (select 1 from extra_usl u where u.id = route) then
         perform refuse('Маршрут не найден');
@@ -627,6 +724,7 @@ begin
     if amount is null or amount < 1 or amount > 9999 then
         perform refuse('Количество должно быть от 1 до 9999');
     end if;
+    perform require_receipt_dates(pay_type_id, pay_date, moment, moment);
     perform require_changed_pay_type(pay_type_id, stored_pay_type, array[pay_date, current_date]);
 end;
 $$;
@@ -642,7 +740,7 @@ begin
         return write_key_result(key);
     end if;
     perform require_person(person_id);
-    perform require_trip_receipt(route, amount, pay_date, pay_type_id, null);
+    perform require_trip_receipt(route, amount, pay_date, pay_type_id, null, moment);
     insert into transport_services_receipts (number, route, date, amount, cost, pay_type, pay_date, cassir, whom)
     values (trip_receipt_store.number, route, moment, amount, 0, pay_type_id, pay_date,
             case when pay_type_id is not null then row_writer() end, person_id)
@@ -672,7 +770,7 @@ begin
                                  jsonb_build_object('number', number, 'route', route, 'date', moment,
                                                     'amount', amount, 'pay_type', pay_type_id,
                                                     'pay_date', pay_date));
-    perform require_trip_receipt(route, amount, pay_date, pay_type_id, (stored ->> 'pay_type')::integer);
+    perform require_trip_receipt(route, amount, pay_date, pay_type_id, (stored ->> 'pay_type')::integer, moment);
     update transport_services_receipts r
     set number = trip_receipt_edit.number, route = trip_receipt_edit.route, date = moment,
         amount = trip_receipt_edit.amount, cost = 0, pay_type = pay_type_id, pay_date = trip_receipt_edit.pay_date,
@@ -807,6 +905,23 @@ begin
 end;
 $$;
 
+-- The stays of one rate, or of the rates of one formula, re-priced.
+create function rate_stays_repriced(rate_id integer) returns integer
+language sql set search_path = public, pg_temp as $$
+    select stays_repriced(array[rate_id],
+                          format('тариф %s «%s»', rate_id, (select r.name from rates r where r.id = rate_id)));
+$$;
+
+create function formula_stays_repriced(formula_id integer) returns integer
+language sql set search_path = public, pg_temp as $$
+    select stays_repriced(array(select r.id from rates r where r.formula = formula_id),
+                          format('расчётная формула %s «%s»', formula_id,
+                                 (select f.name from checkout_formulas f where f.id = formula_id)));
+$$;
+
+-- The re-pricing asked for by itself: the server re-prices on every change
+-- (below), so it finds every sum as its rate gives it and changes none, unless
+-- the sums were written otherwise (by the database's owner).
 create function reprice_rate_stays(key uuid, rate_id integer) returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
@@ -814,8 +929,7 @@ begin
     if not write_key_fresh(key) then
         return 0;
     end if;
-    return stays_repriced(array[rate_id],
-                          format('тариф %s «%s»', rate_id, (select r.name from rates r where r.id = rate_id)));
+    return rate_stays_repriced(rate_id);
 end;
 $$;
 
@@ -826,8 +940,56 @@ begin
     if not write_key_fresh(key) then
         return 0;
     end if;
-    return stays_repriced(array(select r.id from rates r where r.formula = formula_id),
-                          format('расчётная формула %s «%s»', formula_id,
-                                 (select f.name from checkout_formulas f where f.id = formula_id)));
+    return formula_stays_repriced(formula_id);
 end;
 $$;
+
+-- A stay's sum is its rate's at every commit: a change of a rate's costs or
+-- formula, or of a formula's periods, re-prices the stays it reaches in the
+-- same statement, whoever sends it and whether or not the re-pricing above is
+-- asked for; one journal entry for each rate or formula re-priced. It runs once
+-- the terms are kept: after the row triggers of rates (rate_terms_follow; a
+-- statement's row triggers fire before its statement triggers), and after
+-- checkout_terms_follow of the periods (triggers of one kind fire in the order
+-- of their names). A stay being written meanwhile holds its rate's terms until
+-- it is stored (accommodation_price), so the re-pricing waits for it and counts it.
+create function rate_stays_follow() returns trigger
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform rate_stays_repriced(n.id)
+    from new_rows n join old_rows o on o.id = n.id
+    where (n.cost, n.cost_hour, n.formula) is distinct from (o.cost, o.cost_hour, o.formula)
+    order by n.id;
+    return null;
+end;
+$$;
+
+create trigger rates_stays_repriced after update on rates referencing old table as old_rows new table as new_rows
+    for each statement execute function rate_stays_follow();
+
+create function formula_stays_follow() returns trigger
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    formulas integer[];
+begin
+    if tg_op = 'INSERT' then
+        formulas := array(select n.formula from new_rows n);
+    elsif tg_op = 'DELETE' then
+        formulas := array(select o.formula from old_rows o);
+    else
+        formulas := array(select w.formula
+                          from new_rows n join old_rows o on o.id = n.id
+                          cross join lateral (values (n.formula), (o.formula)) w(formula)
+                          where (n.formula, n.start, n."end", n.type) is distinct from (o.formula, o.start, o."end", o.type));
+    end if;
+    perform formula_stays_repriced(f.id) from checkout_formulas f where f.id = any(formulas) order by f.id;
+    return null;
+end;
+$$;
+
+create trigger checkout_terms_follow_stays_insert after insert on checkout_formulas_periods
+    referencing new table as new_rows for each statement execute function formula_stays_follow();
+create trigger checkout_terms_follow_stays_update after update on checkout_formulas_periods
+    referencing old table as old_rows new table as new_rows for each statement execute function formula_stays_follow();
+create trigger checkout_terms_follow_stays_delete after delete on checkout_formulas_periods
+    referencing old table as old_rows for each statement execute function formula_stays_follow();

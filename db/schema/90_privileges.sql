@@ -58,6 +58,8 @@ revoke execute on function password_digest(text), store_password(integer, text),
     receipt_deleted(uuid, regclass, integer), stays_repriced(integer[], text), write_key_fresh(uuid),
     drawn_for(regclass, integer, integer), lock_person_payments(integer) from public;
 revoke execute on procedure password_check_settled(bigint, boolean, bigint, bigint) from public;
+-- The re-pricings the server runs on a change of a rate or a formula's periods (77_money.sql).
+revoke execute on function rate_stays_repriced(integer), formula_stays_repriced(integer) from public;
 -- The server's own connection runs the steps of the checks and the draws, and nothing else.
 grant execute on function password_check_opened(integer, text, integer), receipt_number_drawn(integer, bytea, boolean),
     bill_number_drawn(integer, bytea, boolean), receipt_number_start_set(integer, integer, integer) to divivored_checks;
