@@ -108,6 +108,30 @@ private:
     const QString table;
 };
 
+// Readers hold the table in a transaction left open (the reader's), and the
+// lock of the whole table waits behind them in the queue; false when it never
+// came to wait within ten seconds.
+bool queuedBehind(QSqlQuery &reader, QueuedLock &locker, const QString &table)
+{
+    if (!reader.exec(QStringLiteral("begin")) || !reader.exec(QStringLiteral("select count(*) from %1").arg(table)))
+        return false;
+    locker.start();
+    if (!locker.waitUntilHolding())
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (TestDatabase::ownerValue(QStringLiteral("select count(*) from pg_locks where not granted"
+                                                   " and relation = '%1'::regclass")
+                                        .arg(table))
+               .toInt()
+           == 0) {
+        if (waited.elapsed() > 10000)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
 // Sets the user's password as the logged-in administrator does in the users window.
 bool setPassword(int user, const QString &password)
 {
@@ -707,21 +731,8 @@ void TestServerWaits::drawsAndLoginsPassAQueuedLock()
     QFETCH(QString, table);
     QVERIFY(!logInElsewhere(clerkPassword).isEmpty());
     QSqlQuery reader(*elsewhere);
-    QVERIFY(reader.exec(QStringLiteral("begin")));
-    QVERIFY(reader.exec(QStringLiteral("select count(*) from %1").arg(table)));
     QueuedLock locker(table);
-    locker.start();
-    QVERIFY(locker.waitUntilHolding());
-    QElapsedTimer waited;
-    waited.start();
-    while (TestDatabase::ownerValue(QStringLiteral("select count(*) from pg_locks where not granted"
-                                                   " and relation = '%1'::regclass")
-                                        .arg(table))
-               .toInt()
-           == 0) {
-        QVERIFY(waited.elapsed() < 10000);
-        QThread::msleep(20);
-    }
+    QVERIFY(queuedBehind(reader, locker, table));
 
     const ShortLockWait shortWait;
     QVERIFY(drawHere() > 0);
@@ -762,11 +773,8 @@ void TestServerWaits::concurrentDrawsKeepTheirBound()
     QVERIFY(!token.isEmpty());
     const int before = TestDatabase::ownerValue(counter).toInt();
     QSqlQuery reader(*elsewhere);
-    QVERIFY(reader.exec(QStringLiteral("begin")));
-    QVERIFY(reader.exec(QStringLiteral("select count(*) from %1").arg(locked)));
     QueuedLock locker(locked);
-    locker.start();
-    QVERIFY(locker.waitUntilHolding());
+    QVERIFY(queuedBehind(reader, locker, locked));
 
     std::vector<QList<int>> drawn(connections);
     std::vector<QStringList> refusals(connections);

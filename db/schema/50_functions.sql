@@ -36,7 +36,10 @@ $$;
 -- user's draws take turns, so that their count is exact, and the counter row
 -- is taken only after it). A step reads and writes the server's own tables
 -- only, which no client may lock, so it holds the connection and the counter
--- row for a moment and never waits on a client's lock.
+-- row for a moment and never waits on a client's lock. Its commit does not
+-- wait for the disk, so that the next draw takes the counter row at once
+-- rather than after this one's write to disk; the step that follows it
+-- (draw_step) waits for that write before the number is given.
 create function next_receipt_number() returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
@@ -55,6 +58,7 @@ language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     drawn integer;
 begin
+    perform set_config('synchronous_commit', 'off', true);
     if bounded then
         perform pg_advisory_xact_lock(7403001, who);
         perform require_few_unused_draws(unused_receipt_draws(who),
@@ -71,6 +75,7 @@ language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     drawn integer;
 begin
+    perform set_config('synchronous_commit', 'off', true);
     if bounded then
         perform pg_advisory_xact_lock(7403000, who);
         perform require_few_unused_draws(unused_bill_draws(who), 'номеров счетов, которые ещё не получил никто');
