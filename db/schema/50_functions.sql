@@ -38,8 +38,8 @@ $$;
 -- only, which no client may lock, so it holds the connection and the counter
 -- row for a moment and never waits on a client's lock. Its commit does not
 -- wait for the disk, so that the next draw takes the counter row at once
--- rather than after this one's write to disk; the step that follows it
--- (draw_step) waits for that write before the number is given.
+-- rather than after this one's write to disk; the number is given once a
+-- commit after it is on disk (drawn_on_disk).
 create function next_receipt_number() returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
@@ -66,6 +66,7 @@ begin
     end if;
     drawn := next_receipt_number();
     insert into drawn_receipt_numbers (num, token, user_id) values (drawn, token, who);
+    perform set_config('divivored.drawn', drawn::text, false);
     return drawn;
 end;
 $$;
@@ -86,6 +87,7 @@ begin
         exit when not bill_number_held(drawn);
     end loop;
     insert into drawn_bill_numbers (num, token, user_id) values (drawn, token, who);
+    perform set_config('divivored.drawn', drawn::text, false);
     return drawn;
 end;
 $$;
@@ -122,7 +124,8 @@ language sql stable set search_path = public, pg_temp as $$
 $$;
 
 -- A draw: the right and the bound checked here first (a draw refused costs no
--- connection), then the step. The step's kind of number.
+-- step), then the step, committed, and the number once on disk. The step's
+-- kind of number.
 create function drawn_number(step text, unused bigint, what text) returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
@@ -131,8 +134,8 @@ begin
     perform check_write_right(array['ph_person']);
     me := logged_user_id();
     perform require_few_unused_draws(unused, what);
-    return draw_step(format('select public.%I(%s, %L, %L)::text', step, me, session_token(),
-                            not writes_as_given()), true)::integer;
+    return draw_step(format('select public.%I(%s, %L, %L); commit; select public.drawn_on_disk()', step, me,
+                            session_token(), not writes_as_given()), true)::integer;
 end;
 $$;
 

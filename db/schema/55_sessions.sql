@@ -416,8 +416,7 @@ $$;
 -- connection that has stood idle for a minute (the role's
 -- idle_session_timeout); one idle for 45 seconds is closed here and opened
 -- anew, so that no step is sent to a connection the server is ending. A step
--- is answered once it is on disk (draw_on_disk). A step cancelled or failed at
--- any point closes it; one that lost a kept connection (the server ended it)
+-- cancelled or failed at any point closes it; one that lost a kept connection (the server ended it)
 -- is sent once more on a new one when `resend` (a draw: had the first run, its
 -- number is passed over and counted as drawn).
 create function draw_step(statement text, resend boolean) returns text
@@ -432,7 +431,6 @@ begin
                 perform open_server_link('server_draws', 'divivored_draws');
             end if;
             select r.value into answer from server_links.dblink('server_draws', statement) as r(value text);
-            perform r.value from server_links.dblink('server_draws', 'select public.draw_on_disk()') as r(value text);
             exit;
         exception when others or query_canceled then
             perform close_server_link('server_draws');
@@ -451,14 +449,15 @@ begin
 end;
 $$;
 
--- On the draws' connection, after a step: a commit of its own that waits for
--- the disk, and so for the step's before it. Draws that commit at once share
--- one such write to disk, where each held the counter row through its own.
-create function draw_on_disk() returns text
+-- On the draws' connection, after a draw's commit, in the same round trip: the
+-- number it drew, once a commit of its own that waits for the disk, and so for
+-- the draw's before it, is there. Draws at once share one such write to disk,
+-- where each held the counter row through its own.
+create function drawn_on_disk() returns text
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     perform pg_catalog.pg_current_xact_id();
-    return null;
+    return current_setting('divivored.drawn');
 end;
 $$;
 

@@ -50,7 +50,7 @@ revoke execute on function password_digest(text), store_password(integer, text),
     unbind_session(), close_session(), start_session(integer, bytea), sweep_sessions(), init_permissions_for_user(integer),
     end_sessions_of(integer), note_session_use(), session_token(), journal_failed_check(text, integer, bigint, bigint),
     open_server_link(text, text), close_server_link(text), server_step(text), draw_step(text, boolean),
-    draw_link_fresh(), room_for_kept_draw_links(), draw_on_disk(), backend_alive(integer, timestamptz),
+    draw_link_fresh(), room_for_kept_draw_links(), drawn_on_disk(), backend_alive(integer, timestamptz),
     checked_password(text, text, integer), checked_password_holder(text, text, integer), password_check_opened(integer, text, integer),
     next_receipt_number(), receipt_number_drawn(integer, bytea, boolean), bill_number_drawn(integer, bytea, boolean),
     bill_number_held(integer), receipt_number_start_set(integer, integer, integer), drawn_number(text, bigint, text),
@@ -63,7 +63,7 @@ revoke execute on procedure password_check_settled(bigint, boolean, bigint, bigi
 grant execute on function password_check_opened(integer, text, integer) to divivored_checks;
 grant execute on procedure password_check_settled(bigint, boolean, bigint, bigint) to divivored_checks;
 grant execute on function receipt_number_drawn(integer, bytea, boolean), bill_number_drawn(integer, bytea, boolean),
-    receipt_number_start_set(integer, integer, integer), draw_on_disk() to divivored_draws;
+    receipt_number_start_set(integer, integer, integer), drawn_on_disk() to divivored_draws;
 
 -- What spends the server's shared resources and neither the program nor the
 -- server's functions call: advisory locks (the shared lock table), drawing
