@@ -761,7 +761,8 @@ void TestServerWaits::concurrentDrawsKeepTheirBound_data()
 // One registrar draws on six connections at once, each draw in a transaction
 // of its own, half of them rolled back, while a lock of a table waits in its
 // queue: no draw waits, no number comes twice, and the bound holds over all of
-// them, the draws taken back counted too.
+// them, the draws taken back counted too. Neither the draws nor their refusals
+// write to the server's log.
 void TestServerWaits::concurrentDrawsKeepTheirBound()
 {
     QFETCH(QString, draw);
@@ -775,6 +776,9 @@ void TestServerWaits::concurrentDrawsKeepTheirBound()
     QSqlQuery reader(*elsewhere);
     QueuedLock locker(locked);
     QVERIFY(queuedBehind(reader, locker, locked));
+    const QString log = QStringLiteral("current_setting('data_directory') || '/../log'");
+    const qint64 logged = TestDatabase::ownerValue(QStringLiteral("select size from pg_stat_file(%1)").arg(log))
+                              .toLongLong();
 
     std::vector<QList<int>> drawn(connections);
     std::vector<QStringList> refusals(connections);
@@ -819,6 +823,11 @@ void TestServerWaits::concurrentDrawsKeepTheirBound()
     QCOMPARE(numbers.first(), before);
     QCOMPARE(numbers.last(), before + 49);
     QCOMPARE(TestDatabase::ownerValue(counter).toInt(), before + 50);
+    const QString written =
+        TestDatabase::ownerValue(QStringLiteral("select pg_read_file(%1, %2, 1000000)").arg(log).arg(logged)).toString();
+    QVERIFY2(!written.contains(QStringLiteral("ПРЕДУПРЕЖДЕНИЕ")) && !written.contains(QStringLiteral("WARNING"))
+                 && !written.contains(QStringLiteral("За сутки")),
+             qPrintable(written.left(2000)));
 }
 
 // Registrars' connections keep their draws' connections between draws, three

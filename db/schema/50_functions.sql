@@ -124,8 +124,9 @@ language sql stable set search_path = public, pg_temp as $$
 $$;
 
 -- A draw: the right and the bound checked here first (a draw refused costs no
--- step), then the step, committed, and the number once on disk. The step's
--- kind of number.
+-- step), then the step, committed, and the number once on disk, in one round
+-- trip (the commit ends the draw's transaction within it; the warning it gives
+-- the draws' role does not send). The step's kind of number.
 create function drawn_number(step text, unused bigint, what text) returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
