@@ -416,9 +416,9 @@ $$;
 -- connection that has stood idle for a minute (the role's
 -- idle_session_timeout); one idle for 45 seconds is closed here and opened
 -- anew, so that no step is sent to a connection the server is ending. A step
--- cancelled or failed at any point closes it; one that lost a kept connection (the server ended it)
--- is sent once more on a new one when `resend` (a draw: had the first run, its
--- number is passed over and counted as drawn).
+-- cancelled or failed at any point closes it; one that lost a kept connection
+-- (the server ended it) is sent once more on a new one when `resend` (a draw:
+-- had the first run, its number is passed over and counted as drawn).
 create function draw_step(statement text, resend boolean) returns text
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
