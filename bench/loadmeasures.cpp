@@ -1,9 +1,12 @@
 // The office under load: sixteen workstations, each on a connection of its own
 // and logged in as a user of its own, take accommodation payments, receipts of
 // the three kinds (a return of some of them) and stays for the persons of the
-// largest legal unit, without pause, through the program's repositories. Read
-// as writes per second; afterwards the numbers, the stays' sums and the
-// persons' figures are checked, and what the load wrote is deleted.
+// largest legal unit, and register new persons with their first stay, without
+// pause, through the program's repositories. Numbers are drawn as the card
+// draws them: a bill number for a new person's first stay, a receipt number
+// for each receipt. Read as writes per second and the time of a draw;
+// afterwards the numbers, the stays' sums and the persons' figures are
+// checked, and what the load wrote is deleted.
 //   DIVIVORED_LOAD_SECONDS: how long the load runs (default 180, 10 to 1800).
 
 #include "benchuser.h"
@@ -22,6 +25,7 @@
 #include "finance/transportservicereceipts.h"
 #include "platform/messages.h"
 #include "records/accommodation.h"
+#include "records/persons.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -37,6 +41,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -52,15 +57,19 @@ constexpr int workstations = 16;
 // take money from one person at once.
 constexpr int servedPersons = 400;
 
-// What a write is of; a return is counted as a return whatever its kind.
-enum Kind { PaymentWrite, StayWrite, LineWrite, EducationWrite, TransportWrite, ReturnWrite, KindCount };
+// What a write is of; a return is counted as a return whatever its kind. A
+// registration is a new person stored with a bill number drawn for it (its
+// first stay counts among the stays).
+enum Kind { PaymentWrite, StayWrite, LineWrite, EducationWrite, TransportWrite, ReturnWrite, RegistrationWrite,
+            KindCount };
 
 const std::array<QString, KindCount> kindNames{QStringLiteral("payments"),
                                                 QStringLiteral("stays"),
                                                 QStringLiteral("extra-service lines"),
                                                 QStringLiteral("paid-education receipts"),
                                                 QStringLiteral("transport receipts"),
-                                                QStringLiteral("returns")};
+                                                QStringLiteral("returns"),
+                                                QStringLiteral("registrations")};
 
 int loadSeconds()
 {
@@ -121,6 +130,7 @@ qint64 kopecks(const QVariant &value)
 // load: rows above these ids are the load's.
 struct Office
 {
+    int unit = 0;
     QList<int> persons;
     QList<QPair<Room, Rate>> places;
     QList<PayType> payTypes; // that take money in, in force today
@@ -135,7 +145,7 @@ struct Office
     {
         if (!Bench::loadSample())
             return false;
-        const int unit = Sample::get().unit;
+        unit = Sample::get().unit;
         const QVariantMap inUnit{{QStringLiteral(":unit"), unit}};
         today = Sample::get().today;
         persons = ids(QStringLiteral("select p.id from ph_person p where p.org_id = :unit and exists "
@@ -182,13 +192,15 @@ struct Office
                 "select (select coalesce(max(id), 0) from payments), (select coalesce(max(id), 0) from accommodation), "
                 "(select coalesce(max(id), 0) from receipts), (select coalesce(max(id), 0) from paid_education_receipts), "
                 "(select coalesce(max(id), 0) from transport_services_receipts), "
-                "(select coalesce(max(id), 0) from audit), (select num from receipt_num)"))
+                "(select coalesce(max(id), 0) from audit), (select num from receipt_num), "
+                "(select coalesce(max(id), 0) from ph_person), (select last_value from bill_num_seq)"))
             || !query.next())
             return false;
         const QStringList names{QStringLiteral(":payments"), QStringLiteral(":stays"),
                                 QStringLiteral(":lines"),    QStringLiteral(":education"),
                                 QStringLiteral(":transport"), QStringLiteral(":audit"),
-                                QStringLiteral(":counter")};
+                                QStringLiteral(":counter"),  QStringLiteral(":registered"),
+                                QStringLiteral(":bills")};
         for (int i = 0; i < names.size(); ++i)
             marks.insert(names.at(i), query.value(i));
         QSqlQuery paid;
@@ -221,6 +233,8 @@ public:
     const std::array<qint64, KindCount> &writes() const { return written; }
     const std::array<qint64, KindCount> &failures() const { return failed; }
     const QList<int> &numbers() const { return drawn; }
+    const QList<int> &billNumbers() const { return bills; }
+    const QList<double> &drawTimes() const { return drawMs; }
     const QSet<int> &served() const { return touched; }
 
     // On the workstation's thread: logs in, says it is ready, and writes while `going`.
@@ -241,7 +255,9 @@ private:
     {
         touched.insert(person.getId());
         const int pick = random.bounded(100);
-        if (pick < 30)
+        if (pick < 10)
+            registration();
+        else if (pick < 35)
             payment(person);
         else if (pick < 50)
             stay(person);
@@ -289,6 +305,24 @@ private:
         }
         if (oneIn(10))
             count(payments.removeById(payment.getId()), PaymentWrite);
+    }
+
+    // A new person, as the card registers one with its first stay: a bill
+    // number drawn for it, the person stored with it, then the stay.
+    void registration()
+    {
+        Person person;
+        person.setSurname(QStringLiteral("Нагрузочный"));
+        person.setName(QStringLiteral("Гость %1").arg(++registered));
+        person.setAdmin(cashier);
+        person.setOrganizationInfo(OrganizationInfo(office.unit));
+        if (!step(timed([&person] { return Persons::instance()->assignBillNumber(person); }), RegistrationWrite))
+            return;
+        bills << person.getBillNumber();
+        if (!count(Persons::instance()->create(person), RegistrationWrite))
+            return;
+        touched.insert(person.getId());
+        stay(person);
     }
 
     void stay(const Person &person)
@@ -383,10 +417,21 @@ private:
     template<typename Repository, typename Row>
     bool drawInto(const Repository &repository, Row &receipt, Kind kind)
     {
-        if (!step(repository.assignNumber(receipt), kind))
+        if (!step(timed([&repository, &receipt] { return repository.assignNumber(receipt); }), kind))
             return false;
         drawn << std::optional<int>(receipt.getNumber()).value_or(0);
         return true;
+    }
+
+    // A number's draw, its time kept.
+    template<typename Draw>
+    bool timed(const Draw &draw)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = draw();
+        drawMs << timer.nsecsElapsed() / 1e6;
+        return ok;
     }
 
     // The card's return: the stored receipt read again and stored anew with the return pay type.
@@ -404,6 +449,9 @@ private:
     std::array<qint64, KindCount> written{};
     std::array<qint64, KindCount> failed{};
     QList<int> drawn;
+    QList<int> bills;
+    QList<double> drawMs;
+    int registered = 0;
     QSet<int> touched;
 };
 
@@ -414,6 +462,7 @@ struct Outcome
     double total = 0;
     std::array<double, KindCount> byKind{};
     double failed = 0;
+    double drawMs = 0; // the median draw
     QString failure;
 };
 
@@ -455,16 +504,28 @@ const QString staySums = QStringLiteral(
     "select format('stay %s: %s stored, %s computed', a.id, a.summ, calc_accommodation_summ(a))"
     " from accommodation a where a.id > :stays and a.summ is distinct from calc_accommodation_summ(a) order by a.id");
 
-QString checkNumbers(const std::vector<std::unique_ptr<Workstation>> &stations, const Office &office)
+// The first number of the kind drawn twice, or nothing.
+QString drawnTwice(const std::vector<std::unique_ptr<Workstation>> &stations,
+                   const QList<int> &(Workstation::*numbers)() const, const QString &kind)
 {
     QSet<int> seen;
     for (const auto &station : stations) {
-        for (const int number : station->numbers()) {
+        for (const int number : (*station.*numbers)()) {
             if (seen.contains(number))
-                return QStringLiteral("receipt number %1 drawn twice").arg(number);
+                return QStringLiteral("%1 %2 drawn twice").arg(kind).arg(number);
             seen.insert(number);
         }
     }
+    return {};
+}
+
+QString checkNumbers(const std::vector<std::unique_ptr<Workstation>> &stations, const Office &office)
+{
+    QString twice = drawnTwice(stations, &Workstation::numbers, QStringLiteral("receipt number"));
+    if (twice.isEmpty())
+        twice = drawnTwice(stations, &Workstation::billNumbers, QStringLiteral("bill number"));
+    if (!twice.isEmpty())
+        return twice;
     return firstOffence(QStringLiteral("a receipt number held twice"), numbersHeld, office.marks);
 }
 
@@ -509,8 +570,8 @@ void cleanUp(const QString &statement, const QVariantMap &values)
 }
 
 // Deletes what the load wrote, as the benchmark's superuser: returns with what
-// they return, each table in one statement, the load's draws, and the counter
-// as it stood.
+// they return, each table in one statement, the persons it registered, the
+// load's draws, and the counter and the bill numbers as they stood.
 void cleanUp(const Office &office, const QList<int> &users)
 {
     const QStringList statements{
@@ -519,8 +580,11 @@ void cleanUp(const Office &office, const QList<int> &users)
         QStringLiteral("delete from transport_services_receipts where id > :transport"),
         QStringLiteral("delete from payments where id > :payments"),
         QStringLiteral("delete from accommodation where id > :stays"),
+        QStringLiteral("delete from ph_person where id > :registered"),
         QStringLiteral("delete from drawn_receipt_numbers where user_id = any(:users::integer[])"),
-        QStringLiteral("update receipt_num set num = :counter")};
+        QStringLiteral("delete from drawn_bill_numbers where user_id = any(:users::integer[])"),
+        QStringLiteral("update receipt_num set num = :counter"),
+        QStringLiteral("select setval('bill_num_seq', :bills)")};
     QVariantMap values = office.marks;
     values.insert(QStringLiteral(":users"), intArray(users));
     for (const QString &statement : statements)
@@ -569,6 +633,7 @@ Outcome runLoad()
     std::array<qint64, KindCount> failures{};
     QSet<int> served;
     QList<int> users;
+    QList<double> draws;
     bool everyoneIn = true;
     for (const auto &station : stations) {
         everyoneIn = everyoneIn && station->isReady() && station->isLoggedIn();
@@ -578,6 +643,7 @@ Outcome runLoad()
         }
         served.unite(station->served());
         users << station->userId();
+        draws << station->drawTimes();
     }
     QStringList counts;
     for (int kind = 0; kind < KindCount; ++kind) {
@@ -590,6 +656,15 @@ Outcome runLoad()
                                .arg(workstations)
                                .arg(seconds, 0, 'f', 1)
                                .arg(counts.join(QStringLiteral(", ")));
+    std::sort(draws.begin(), draws.end());
+    if (!draws.isEmpty()) {
+        outcome.drawMs = draws.at(draws.size() / 2);
+        QTextStream(stderr) << QStringLiteral("office load: %1 draws, median %2 ms, 90th percentile %3 ms, longest %4 ms\n")
+                                   .arg(draws.size())
+                                   .arg(outcome.drawMs, 0, 'f', 1)
+                                   .arg(draws.at(draws.size() * 9 / 10), 0, 'f', 1)
+                                   .arg(draws.last(), 0, 'f', 1);
+    }
     if (!everyoneIn)
         outcome.failure = QStringLiteral("a workstation's user was not made or did not log in");
     if (outcome.failure.isEmpty())
@@ -632,6 +707,12 @@ const Bench::ReadingRegistrar lines(kindReading(LineWrite));
 const Bench::ReadingRegistrar education(kindReading(EducationWrite));
 const Bench::ReadingRegistrar transport(kindReading(TransportWrite));
 const Bench::ReadingRegistrar returns(kindReading(ReturnWrite));
+const Bench::ReadingRegistrar registrations(kindReading(RegistrationWrite));
+
+// A number's draw (a bill number or a receipt number) as a workstation waits
+// for it among the sixteen: the median.
+const Bench::ReadingRegistrar draw({QStringLiteral("office load: a number's draw, %1 workstations").arg(workstations),
+                                    {}, [] { return outcome().drawMs; }, QStringLiteral("ms"), 20});
 
 // A write refused or cancelled under the load (its box written to stderr), such
 // as a number draw that waited out its bound.

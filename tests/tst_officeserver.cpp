@@ -121,6 +121,7 @@ private slots:
     void serverHereWithoutAuthorityIsReached();
     void preparingAgainKeepsTheData();
     void recoveryBringsTheWorkstationsBack();
+    void recoverySetsAFloodsIdsBack();
     void existingServerIsPrepared();
 
 private:
@@ -589,6 +590,41 @@ void TestOfficeServer::recoveryBringsTheWorkstationsBack()
     Workstation workstation(officeSettings(address, officePort, authorityFile));
     QCOMPARE(start(workstation), 3);
     QCOMPARE(boxes.count(), 0);
+}
+
+// A registrar's inserts that the server refuses at their last row drew thousands of the persons' ids: the
+// recovery sets them back after the largest id in use, and says so.
+void TestOfficeServer::recoverySetsAFloodsIdsBack()
+{
+    const auto superuserValue = [this](const QString &statement) {
+        return cluster({"psql", "-tAc", statement}).output.trimmed();
+    };
+    const qint64 inUse = superuserValue("select max(id) from ph_person").toLongLong();
+    {
+        QSqlDatabase hostile = QSqlDatabase::addDatabase("QPSQL", "flood");
+        hostile.setHostName(address);
+        hostile.setPort(officePort);
+        hostile.setDatabaseName("divivored");
+        hostile.setUserName("divivored_app");
+        hostile.setPassword(programPassword);
+        hostile.setConnectOptions(QString("sslmode=verify-full;sslrootcert=%1;connect_timeout=5").arg(authorityFile));
+        QVERIFY2(hostile.open(), qPrintable(hostile.lastError().text()));
+        QSqlQuery query(hostile);
+        QVERIFY(query.exec("call login('demo', null, null)"));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!query.exec("insert into ph_person (surname, bill_num) select 'Поток', case when g = 2000 then 777777"
+                                " else 0 end from generate_series(1, 2000) g"));
+    }
+    QSqlDatabase::removeDatabase("flood");
+    QCOMPARE(superuserValue("select last_value from ph_person_id_seq").toLongLong(), inUse + 6000);
+
+    const Run recovered = office({"recover"});
+    QVERIFY2(recovered.code == 0, qPrintable(recovered.output));
+    QVERIFY2(recovered.output.contains(QString("divivored: the ids of ph_person stood at %1 and go on after %2")
+                                           .arg(inUse + 6000)
+                                           .arg(inUse)),
+             qPrintable(recovered.output));
+    QCOMPARE(superuserValue("select last_value from ph_person_id_seq").toLongLong(), inUse);
 }
 
 // An existing server of this machine, reached as its superuser over its socket, which already

@@ -184,8 +184,8 @@ void TestReceiptNumbering::missingCounterRowFailsVisibly()
 }
 
 // Eight workstations draw at once through the program's own repositories, each
-// thread on a connection of its own. Each draw opens one of the server's own
-// connections, which a busy machine forks a few dozen a second of.
+// thread on a connection of its own, which keeps one of the server's own
+// connections for its draws.
 void TestReceiptNumbering::concurrentDrawsRunOnWithoutRepeatOrHole()
 {
     constexpr int threadCount = 8;

@@ -7,11 +7,13 @@
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -49,6 +51,10 @@ private slots:
     void drawsCountDrawsNotNumbers();
     void drawsAndLoginsPassAQueuedLock_data();
     void drawsAndLoginsPassAQueuedLock();
+    void concurrentDrawsKeepTheirBound_data();
+    void concurrentDrawsKeepTheirBound();
+    void heldDrawConnectionsLeaveRoom();
+    void drawOutlivesItsConnectionsEnd();
 
 private:
     // Another workstation of the program's login, logged in with the password; its token.
@@ -101,6 +107,30 @@ private:
 
     const QString table;
 };
+
+// Readers hold the table in a transaction left open (the reader's), and the
+// lock of the whole table waits behind them in the queue; false when it never
+// came to wait within ten seconds.
+bool queuedBehind(QSqlQuery &reader, QueuedLock &locker, const QString &table)
+{
+    if (!reader.exec(QStringLiteral("begin")) || !reader.exec(QStringLiteral("select count(*) from %1").arg(table)))
+        return false;
+    locker.start();
+    if (!locker.waitUntilHolding())
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (TestDatabase::ownerValue(QStringLiteral("select count(*) from pg_locks where not granted"
+                                                   " and relation = '%1'::regclass")
+                                        .arg(table))
+               .toInt()
+           == 0) {
+        if (waited.elapsed() > 10000)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
 
 // Sets the user's password as the logged-in administrator does in the users window.
 bool setPassword(int user, const QString &password)
@@ -701,21 +731,8 @@ void TestServerWaits::drawsAndLoginsPassAQueuedLock()
     QFETCH(QString, table);
     QVERIFY(!logInElsewhere(clerkPassword).isEmpty());
     QSqlQuery reader(*elsewhere);
-    QVERIFY(reader.exec(QStringLiteral("begin")));
-    QVERIFY(reader.exec(QStringLiteral("select count(*) from %1").arg(table)));
     QueuedLock locker(table);
-    locker.start();
-    QVERIFY(locker.waitUntilHolding());
-    QElapsedTimer waited;
-    waited.start();
-    while (TestDatabase::ownerValue(QStringLiteral("select count(*) from pg_locks where not granted"
-                                                   " and relation = '%1'::regclass")
-                                        .arg(table))
-               .toInt()
-           == 0) {
-        QVERIFY(waited.elapsed() < 10000);
-        QThread::msleep(20);
-    }
+    QVERIFY(queuedBehind(reader, locker, table));
 
     const ShortLockWait shortWait;
     QVERIFY(drawHere() > 0);
@@ -725,6 +742,164 @@ void TestServerWaits::drawsAndLoginsPassAQueuedLock()
     QVERIFY(LoginStateManager::instance()->login(clerkPassword));
     QVERIFY(LoginStateManager::instance()->login(adminPassword));
     QVERIFY(reader.exec(QStringLiteral("rollback")));
+}
+
+void TestServerWaits::concurrentDrawsKeepTheirBound_data()
+{
+    QTest::addColumn<QString>("draw");
+    QTest::addColumn<QString>("counter"); // the next number's source, before the draws
+    QTest::addColumn<QString>("locked");  // a table a lock is queued on meanwhile
+
+    QTest::newRow("receipt numbers") << QStringLiteral("select get_new_receipt_number()")
+                                     << QStringLiteral("select num from receipt_num") << QStringLiteral("receipts");
+    // Bill numbers pass over those the persons hold, whose table is locked.
+    QTest::newRow("bill numbers") << QStringLiteral("select get_new_bill_number()")
+                                  << QStringLiteral("select last_value + is_called::integer from bill_num_seq")
+                                  << QStringLiteral("ph_person");
+}
+
+// One registrar draws on six connections at once, each draw in a transaction
+// of its own, half of them rolled back, while a lock of a table waits in its
+// queue: no draw waits, no number comes twice, and the bound holds over all of
+// them, the draws taken back counted too. Neither the draws nor their refusals
+// write to the server's log.
+void TestServerWaits::concurrentDrawsKeepTheirBound()
+{
+    QFETCH(QString, draw);
+    QFETCH(QString, counter);
+    QFETCH(QString, locked);
+    constexpr int connections = 6;
+    constexpr int drawsEach = 12;
+    const QString token = logInElsewhere(clerkPassword);
+    QVERIFY(!token.isEmpty());
+    const int before = TestDatabase::ownerValue(counter).toInt();
+    QSqlQuery reader(*elsewhere);
+    QueuedLock locker(locked);
+    QVERIFY(queuedBehind(reader, locker, locked));
+    const QString log = QStringLiteral("current_setting('data_directory') || '/../log'");
+    const qint64 logged = TestDatabase::ownerValue(QStringLiteral("select size from pg_stat_file(%1)").arg(log))
+                              .toLongLong();
+
+    std::vector<QList<int>> drawn(connections);
+    std::vector<QStringList> refusals(connections);
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int i = 0; i < connections; ++i) {
+        threads.emplace_back(QThread::create([&, i] {
+            const QString name = QStringLiteral("drawer-%1").arg(i);
+            {
+                QSqlDatabase db = QSqlDatabase::cloneDatabase(elsewhereName, name);
+                QSqlQuery query(db);
+                if (!db.open() || !query.exec(QStringLiteral("set lock_timeout = 200"))
+                    || !query.exec(QStringLiteral("call resume_session('%1', null)").arg(token))) {
+                    refusals[i] << QStringLiteral("not logged in");
+                    return;
+                }
+                for (int n = 0; n < drawsEach; ++n) {
+                    query.exec(QStringLiteral("begin"));
+                    if (query.exec(draw) && query.next())
+                        drawn[i] << query.value(0).toInt();
+                    else
+                        refusals[i] << query.lastError().databaseText();
+                    query.exec(n % 2 ? QStringLiteral("commit") : QStringLiteral("rollback"));
+                }
+            }
+            QSqlDatabase::removeDatabase(name);
+        }));
+        threads.back()->start();
+    }
+    for (const auto &thread : threads)
+        QVERIFY(thread->wait(120000));
+    QVERIFY(reader.exec(QStringLiteral("rollback")));
+
+    QList<int> numbers;
+    for (int i = 0; i < connections; ++i) {
+        numbers << drawn[i];
+        for (const QString &refusal : refusals[i])
+            QVERIFY2(refusal.contains(QStringLiteral("За сутки взято 50")), qPrintable(refusal));
+    }
+    QCOMPARE(numbers.size(), 50);
+    std::sort(numbers.begin(), numbers.end());
+    QCOMPARE(std::adjacent_find(numbers.cbegin(), numbers.cend()), numbers.cend());
+    QCOMPARE(numbers.first(), before);
+    QCOMPARE(numbers.last(), before + 49);
+    QCOMPARE(TestDatabase::ownerValue(counter).toInt(), before + 50);
+    const QString written =
+        TestDatabase::ownerValue(QStringLiteral("select pg_read_file(%1, %2, 1000000)").arg(log).arg(logged)).toString();
+    QVERIFY2(!written.contains(QStringLiteral("ПРЕДУПРЕЖДЕНИЕ")) && !written.contains(QStringLiteral("WARNING"))
+                 && !written.contains(QStringLiteral("За сутки")),
+             qPrintable(written.left(2000)));
+}
+
+// Registrars' connections keep their draws' connections between draws, three
+// quarters of the role's at most: a connection beyond draws all the same, and a
+// login gets its check's connection at once, since the draws take none of them.
+void TestServerWaits::heldDrawConnectionsLeaveRoom()
+{
+    const int limit =
+        TestDatabase::ownerValue(QStringLiteral("select rolconnlimit from pg_roles where rolname = 'divivored_draws'"))
+            .toInt();
+    QVERIFY(limit > 0);
+    const QString held = QStringLiteral("select count(*) from pg_stat_activity where usename = 'divivored_draws'"
+                                        " and datname = current_database()");
+    const QString token = logInElsewhere(clerkPassword);
+    QVERIFY(!token.isEmpty());
+    // This suite's other connections may keep theirs from an earlier case.
+    const int before = TestDatabase::ownerValue(held).toInt();
+    std::vector<std::unique_ptr<QSqlDatabase>> drawing;
+    const auto closeAll = [&drawing] {
+        for (auto &connection : drawing) {
+            const QString name = connection->connectionName();
+            connection.reset();
+            QSqlDatabase::removeDatabase(name);
+        }
+        drawing.clear();
+    };
+    auto closed = qScopeGuard(closeAll);
+    QSet<int> numbers;
+    for (int i = 0; i < limit * 3 / 4 + 4; ++i) {
+        const QString name = QStringLiteral("holder-%1").arg(i);
+        drawing.push_back(std::make_unique<QSqlDatabase>(QSqlDatabase::cloneDatabase(elsewhereName, name)));
+        QVERIFY(drawing.back()->open());
+        QSqlQuery query(*drawing.back());
+        QVERIFY(query.exec(QStringLiteral("call resume_session('%1', null)").arg(token)));
+        const int number = value(query, QStringLiteral("select get_new_receipt_number()")).toInt();
+        QVERIFY2(number > 0, qPrintable(query.lastError().text()));
+        numbers << number;
+    }
+    QCOMPARE(numbers.size(), int(drawing.size()));
+    const int kept = TestDatabase::ownerValue(held).toInt() - before;
+    QVERIFY2(kept > 0 && kept <= limit * 3 / 4, qPrintable(QString::number(kept)));
+
+    LoginStateManager::instance()->logout();
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(LoginStateManager::instance()->login(adminPassword));
+    QVERIFY2(waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
+
+    // A draws' connection goes with the connection that kept it.
+    closed.dismiss();
+    closeAll();
+    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::ownerValue(held).toInt() <= before, 5000);
+}
+
+// A kept draws' connection the server ends meanwhile (an administrator's
+// clean-up of idle sessions) costs the next draw nothing but a new one.
+void TestServerWaits::drawOutlivesItsConnectionsEnd()
+{
+    QVERIFY(!logInElsewhere(clerkPassword).isEmpty());
+    QSqlQuery query(*elsewhere);
+    const int first = value(query, QStringLiteral("select get_new_receipt_number()")).toInt();
+    QVERIFY(first > 0);
+    const QString held = QStringLiteral("select count(*) from pg_stat_activity where usename = 'divivored_draws'"
+                                        " and datname = current_database()");
+    QVERIFY(TestDatabase::ownerValue(held).toInt() > 0);
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity"
+                                                    " where usename = 'divivored_draws'"
+                                                    " and datname = current_database()")));
+    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::ownerValue(held).toInt(), 0, 5000);
+    const int next = value(query, QStringLiteral("select get_new_receipt_number()")).toInt();
+    QVERIFY2(next == first + 1, qPrintable(query.lastError().text()));
+    QVERIFY(TestDatabase::ownerValue(held).toInt() > 0);
 }
 
 QTEST_MAIN(TestServerWaits)

@@ -130,7 +130,8 @@ create table drawn_receipt_numbers (
     moment  timestamptz not null default clock_timestamp()
 );
 create index drawn_receipt_numbers_idx on drawn_receipt_numbers (token, num);
-create index drawn_receipt_numbers_user_idx on drawn_receipt_numbers (user_id, moment);
+-- A user's draws that nothing has taken (the bound's count) read alone, however many it drew.
+create index drawn_receipt_numbers_user_idx on drawn_receipt_numbers (user_id, moment) where person is null;
 
 -- The bill numbers each user drew (get_new_bill_number), in which session, and
 -- the one person each went to (the first person given it binds it).
@@ -142,7 +143,7 @@ create table drawn_bill_numbers (
     moment  timestamptz not null default clock_timestamp()
 );
 create index drawn_bill_numbers_idx on drawn_bill_numbers (token, num);
-create index drawn_bill_numbers_user_idx on drawn_bill_numbers (user_id, moment);
+create index drawn_bill_numbers_user_idx on drawn_bill_numbers (user_id, moment) where person is null;
 
 -- The contract registry's forecast rate per day. Exactly one row.
 create table rate_filter_value (

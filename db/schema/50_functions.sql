@@ -22,7 +22,7 @@ $$;
 -- Numbers are drawn in a logged-in session only (55_sessions.sql), by a user
 -- who writes persons (a bill number is a person's, a receipt is written with
 -- them), and only a few that nothing has yet (require_few_unused_draws). The
--- draw and its record are written by the server's own connection (server_step)
+-- draw and its record are written by the server's own connection (draw_step)
 -- and stand at once, whatever the drawing transaction does: no workstation's
 -- open transaction holds the counter for the others, and a draw taken back is
 -- counted all the same, so no loop of draws runs a numbering out. A number
@@ -32,10 +32,14 @@ $$;
 
 -- The steps, on the server's own connection: the counter's next number (its one
 -- row, whose lock serialises the draws) or the bill sequence's, recorded for
--- the user and session; `bounded` when the user's unused draws count. A step
--- reads and writes the server's own tables only, which no client may lock, so
--- it holds the connection and the counter row for a moment and never waits on
--- a client's lock.
+-- the user and session; `bounded` when the user's unused draws count (one
+-- user's draws take turns, so that their count is exact, and the counter row
+-- is taken only after it). A step reads and writes the server's own tables
+-- only, which no client may lock, so it holds the connection and the counter
+-- row for a moment and never waits on a client's lock. Its commit does not
+-- wait for the disk, so that the next draw takes the counter row at once
+-- rather than after this one's write to disk; the number is given once a
+-- commit after it is on disk (drawn_on_disk).
 create function next_receipt_number() returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
@@ -52,13 +56,17 @@ $$;
 create function receipt_number_drawn(who integer, token bytea, bounded boolean) returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
-    drawn integer := next_receipt_number();
+    drawn integer;
 begin
+    perform set_config('synchronous_commit', 'off', true);
     if bounded then
+        perform pg_advisory_xact_lock(7403001, who);
         perform require_few_unused_draws(unused_receipt_draws(who),
                                          'номеров квитанций, которые ещё не получила ни одна квитанция');
     end if;
+    drawn := next_receipt_number();
     insert into drawn_receipt_numbers (num, token, user_id) values (drawn, token, who);
+    perform set_config('divivored.drawn', drawn::text, false);
     return drawn;
 end;
 $$;
@@ -68,14 +76,33 @@ language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     drawn integer;
 begin
+    perform set_config('synchronous_commit', 'off', true);
     if bounded then
-        -- One user's draws take turns, so that their count is exact.
         perform pg_advisory_xact_lock(7403000, who);
         perform require_few_unused_draws(unused_bill_draws(who), 'номеров счетов, которые ещё не получил никто');
     end if;
-    drawn := nextval('bill_num_seq')::integer;
+    -- After its last number the sequence starts again (96_ids.sql): a number a person holds is passed over.
+    loop
+        drawn := nextval('bill_num_seq')::integer;
+        exit when not bill_number_held(drawn);
+    end loop;
     insert into drawn_bill_numbers (num, token, user_id) values (drawn, token, who);
+    perform set_config('divivored.drawn', drawn::text, false);
     return drawn;
+end;
+$$;
+
+-- Whether a person holds the bill number. The persons are a table a client
+-- may lock: a lock held or queued on them is passed over, not waited for, and
+-- the number then taken for free (a person given a number held already is
+-- refused by the table's unique index).
+create function bill_number_held(number integer) returns boolean
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    lock table ph_person in access share mode nowait;
+    return exists (select 1 from ph_person p where p.bill_num = number);
+exception when lock_not_available then
+    return false;
 end;
 $$;
 
@@ -97,7 +124,9 @@ language sql stable set search_path = public, pg_temp as $$
 $$;
 
 -- A draw: the right and the bound checked here first (a draw refused costs no
--- connection), then the step. The step's kind of number.
+-- step), then the step, committed, and the number once on disk, in one round
+-- trip (the commit ends the draw's transaction within it; the warning it gives
+-- the draws' role does not send). The step's kind of number.
 create function drawn_number(step text, unused bigint, what text) returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
@@ -106,8 +135,8 @@ begin
     perform check_write_right(array['ph_person']);
     me := logged_user_id();
     perform require_few_unused_draws(unused, what);
-    return server_step(format('select public.%I(%s, %L, %L)::text', step, me, session_token(),
-                                       not writes_as_given()))::integer;
+    return draw_step(format('select public.%I(%s, %L, %L); commit; select public.drawn_on_disk()', step, me,
+                            session_token(), not writes_as_given()), true)::integer;
 end;
 $$;
 
@@ -188,9 +217,9 @@ $$;
 create function receipt_number_start_applied() returns trigger
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
-    if not server_step(format('select public.receipt_number_start_set(%s, %s, %s)::text',
-                              coalesce(new.new_start::text, 'null'), coalesce(new.shown::text, 'null'),
-                              coalesce(new.asker::text, 'null')))::boolean then
+    if not draw_step(format('select public.receipt_number_start_set(%s, %s, %s)::text',
+                            coalesce(new.new_start::text, 'null'), coalesce(new.shown::text, 'null'),
+                            coalesce(new.asker::text, 'null')), false)::boolean then
         raise exception using errcode = 'serialization_failure',
               message = 'Номер следующей квитанции изменён на другом рабочем месте: ничего не сохранено';
     end if;

@@ -41,15 +41,17 @@ end;
 $$;
 
 -- Whether the session of the token was ended: by itself, or with its user's
--- sessions (session_revocations). Read on every check of the session's user:
--- its table named in full and no setting of its own, so that the server writes
--- it into the callers' own statements.
+-- sessions (session_revocations). Read on every check of the session's user,
+-- for the one token: its statement planned once per connection (a statement
+-- of SQL is planned at each call), and its table named in full.
 create function session_revoked(t public.login_tokens) returns boolean
-language sql stable as $$
-    select exists (select 1 from public.session_revocations r where r.token = t.digest)
+language plpgsql stable as $$
+begin
+    return exists (select 1 from public.session_revocations r where r.token = t.digest)
            or exists (select 1 from public.session_revocations r
                       where r.token is null and r.user_id = t.user_id and r.moment > t.issued
                         and r.spared is distinct from t.digest);
+end;
 $$;
 
 -- Whether the token holds under the user's password as it is (p, none when
@@ -76,11 +78,14 @@ $$;
 
 
 -- The token of this connection's session, as the last login or restored
--- session on it recorded.
+-- session on it recorded. (Its statement planned once per connection: every
+-- write asks for it.)
 create function session_token() returns bytea
-language sql stable security definer set search_path = public, pg_temp as $$
-    select b.token from session_backends b
-    where b.pid = pg_backend_pid() and b.nonce = current_setting('divivored.session', true);
+language plpgsql stable security definer set search_path = public, pg_temp as $$
+begin
+    return (select b.token from session_backends b
+            where b.pid = pg_backend_pid() and b.nonce = current_setting('divivored.session', true));
+end;
 $$;
 
 -- Stores a user's password (bcrypt, cost 10) with its digest; an empty one
@@ -127,13 +132,26 @@ $$;
 -- recorded; NULL when nobody is logged in here, when the session is older than
 -- a working day (by the clock, not by when a transaction began), when its
 -- user's sessions were ended, or when the password it was issued under changed.
+-- Asked several times by every write: the connection's one token is found
+-- first and only it is checked, whatever the tokens of others (a statement
+-- over all of them, planned anew at each call, cost a write milliseconds).
 create function logged_user_id() returns integer
-language sql stable security definer set search_path = public, pg_temp as $$
-    select b.user_id from session_backends b join login_tokens t on t.digest = b.token
-    left join user_passwords p on p.user_id = t.user_id
-    where b.pid = pg_backend_pid() and b.nonce = current_setting('divivored.session', true)
-      and t.issued >= clock_timestamp() - interval '12 hours'
-      and not session_revoked(t) and password_kept(t, p);
+language plpgsql stable security definer set search_path = public, pg_temp as $$
+declare
+    session login_tokens;
+    pass user_passwords;
+begin
+    select t.* into session from session_backends b join login_tokens t on t.digest = b.token
+    where b.pid = pg_backend_pid() and b.nonce = current_setting('divivored.session', true);
+    if session.digest is null or session.issued < clock_timestamp() - interval '12 hours' then
+        return null;
+    end if;
+    select p.* into pass from user_passwords p where p.user_id = session.user_id;
+    if session_revoked(session) or not password_kept(session, pass) then
+        return null;
+    end if;
+    return session.user_id;
+end;
 $$;
 
 -- A change is checked against the rights and sessions as they stand now: in a
@@ -223,11 +241,13 @@ $$;
 -- A session that writes is in use. Noted at most once a minute, and never
 -- waiting for another connection of the session that holds the row.
 create function note_session_use() returns void
-language sql security definer set search_path = public, pg_temp as $$
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
     update login_tokens t set used = now()
     where t.digest = (select l.digest from login_tokens l
                       where l.digest = session_token() and l.used < now() - interval '1 minute'
                       for update skip locked);
+end;
 $$;
 
 -- Records that this connection works for the token's user, in the row of its
@@ -304,9 +324,9 @@ $$;
 -- socket, which only the server's processes may use: db/cluster, db/office).
 -- That connection commits each step at once, whatever the caller does with its
 -- own transaction, and waits for nothing the caller holds. The draws of numbers
--- go the same way (50_functions.sql). The login reaches neither dblink nor the
--- steps (90_privileges.sql); the password itself never leaves the caller's
--- connection.
+-- go the same way, as divivored_draws (50_functions.sql, draw_step below). The
+-- login reaches neither dblink nor the steps (90_privileges.sql); the password
+-- itself never leaves the caller's connection.
 
 -- A value of a client library connection string.
 create function conninfo_value(value text) returns text
@@ -314,14 +334,16 @@ language sql immutable as $$
     select '''' || replace(replace(value, '\', '\\'), '''', '\''') || '''';
 $$;
 
--- The server's own connections are few at a time: its role admits only so many
+-- The server's own connections are few at a time: each role admits only so many
 -- (db/cluster), and a step that finds them all taken tries again a few times a
 -- second, 30 seconds at most, so that a flood of guesses neither opens
 -- connections without bound nor keeps a number or a right password out.
 -- Nothing is held for a step that the step's caller could keep: a connection a
 -- cancel left open is closed by the next step of its caller, and the server
 -- ends it by itself once it has stood idle (the role's idle_session_timeout).
-create function open_server_link() returns void
+-- Opens the connection of that name as the role (divivored_checks,
+-- divivored_draws).
+create function open_server_link(link text, role text) returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     -- The socket folder: the first of a list whose entries may stand in double quotes.
@@ -334,13 +356,13 @@ begin
     if coalesce(socket, '') = '' then
         raise exception 'Сервер не принимает подключений через сокет: пароль проверить и номер выдать нельзя';
     end if;
-    perform close_server_link();
+    perform close_server_link(link);
     loop
         begin
-            perform server_links.dblink_connect('server_link',
-                format('host=%s port=%s dbname=%s user=divivored_checks application_name=divivored_checks '
-                       'connect_timeout=10', conninfo_value(socket), conninfo_value(current_setting('port')),
-                       conninfo_value(current_database())));
+            perform server_links.dblink_connect(link,
+                format('host=%s port=%s dbname=%s user=%s application_name=%s connect_timeout=10',
+                       conninfo_value(socket), conninfo_value(current_setting('port')),
+                       conninfo_value(current_database()), conninfo_value(role), conninfo_value(role)));
             return;
         exception when sqlclient_unable_to_establish_sqlconnection then
             if clock_timestamp() > deadline then
@@ -352,35 +374,122 @@ begin
 end;
 $$;
 
--- Closes the server's own connection if it is open.
-create function close_server_link() returns void
+-- Closes the server's own connection of that name if it is open.
+create function close_server_link(link text) returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
-    if 'server_link' = any(server_links.dblink_get_connections()) then
-        perform server_links.dblink_disconnect('server_link');
+    if link = any(server_links.dblink_get_connections()) then
+        perform server_links.dblink_disconnect(link);
     end if;
 end;
 $$;
 
--- Runs one statement of the server's own on its own connection, committed at
--- once, and gives the first column of its one row (a command's status). The
--- connection is open for the step only, and a step cancelled or failed at any
--- point closes it.
+-- Runs one statement of the password checks on the server's own connection,
+-- committed at once, and gives the first column of its one row (a command's
+-- status). The connection is open for the step only, and a step cancelled or
+-- failed at any point closes it.
 create function server_step(statement text) returns text
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     answer text;
 begin
     begin
-        perform open_server_link();
+        perform open_server_link('server_link', 'divivored_checks');
         select r.value into answer from server_links.dblink('server_link', statement) as r(value text);
-        perform close_server_link();
+        perform close_server_link('server_link');
     exception when others or query_canceled then
-        perform close_server_link();
+        perform close_server_link('server_link');
         raise;
     end;
     return answer;
 end;
+$$;
+
+-- Runs one step of a draw (or of a change of the receipt counter) on the
+-- draws' own connection, committed at once, and gives the first column of its
+-- one row. The connection stays open for the caller's connection between its
+-- draws, so that a draw costs one round trip on it rather than a connection's
+-- start; the draws' role has connections of its own (db/cluster), which no
+-- flood of guesses takes, and a connection is kept only while three quarters
+-- of them at most are open (the rest open for one step, as the checks do), so
+-- that held ones never keep a workstation's draw out. The server ends a kept
+-- connection that has stood idle for a minute (the role's
+-- idle_session_timeout); one idle for 45 seconds is closed here and opened
+-- anew, so that no step is sent to a connection the server is ending. A step
+-- cancelled or failed at any point closes it; one that lost a kept connection
+-- (the server ended it) is sent once more on a new one when `resend` (a draw:
+-- had the first run, its number is passed over and counted as drawn).
+create function draw_step(statement text, resend boolean) returns text
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    answer text;
+    kept boolean := draw_link_fresh();
+begin
+    loop
+        begin
+            if not kept then
+                perform open_server_link('server_draws', 'divivored_draws');
+            end if;
+            select r.value into answer from server_links.dblink('server_draws', statement) as r(value text);
+            exit;
+        exception when others or query_canceled then
+            perform close_server_link('server_draws');
+            if not (kept and resend and (sqlstate like '08%' or sqlstate = 'XX000')) then
+                raise;
+            end if;
+            kept := false;
+        end;
+    end loop;
+    if kept or room_for_kept_draw_links() then
+        perform set_config('divivored.draws_link_used', extract(epoch from clock_timestamp())::text, false);
+    else
+        perform close_server_link('server_draws');
+    end if;
+    return answer;
+end;
+$$;
+
+-- On the draws' connection, after a draw's commit, in the same round trip: the
+-- number it drew, once a commit of its own that waits for the disk, and so for
+-- the draw's before it, is there. Draws at once share one such write to disk,
+-- where each held the counter row through its own.
+create function drawn_on_disk() returns text
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform pg_catalog.pg_current_xact_id();
+    return current_setting('divivored.drawn');
+end;
+$$;
+
+-- Whether the draws' connection is open and was used within 45 seconds, as the
+-- last step on it noted (a step of a transaction later rolled back notes an
+-- earlier use, and a value the client sets itself misleads its own draws only);
+-- one that is not is closed.
+create function draw_link_fresh() returns boolean
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    used text := current_setting('divivored.draws_link_used', true);
+begin
+    if not 'server_draws' = any(coalesce(server_links.dblink_get_connections(), '{}')) then
+        return false;
+    end if;
+    if used ~ '^[0-9]{1,12}(\.[0-9]{1,9})?$'
+       and used::numeric > extract(epoch from clock_timestamp()) - 45 then
+        return true;
+    end if;
+    perform close_server_link('server_draws');
+    return false;
+end;
+$$;
+
+-- Whether a draws' connection just opened may stay open: three quarters of
+-- the role's connections at most are kept (all when it has no limit).
+create function room_for_kept_draw_links() returns boolean
+language sql stable security definer set search_path = public, pg_temp as $$
+    select r.rolconnlimit < 0
+           or (select count(*) from pg_catalog.pg_stat_get_activity(null) a where a.usesysid = r.oid)
+              <= r.rolconnlimit * 3 / 4
+    from pg_catalog.pg_roles r where r.rolname = 'divivored_draws';
 $$;
 
 -- A failed check's journal entry, under the user of the workstation where it

@@ -44,15 +44,16 @@ revoke execute on function lo_creat(integer), lo_create(oid), lo_from_bytea(oid,
 
 -- Functions that serve the ones above or the triggers, and would skip their
 -- checks, or lock the server's own tables in a caller's transaction, if called
--- alone; above all the server's own connection (server_step), which runs what
--- it is given as the checks' role.
+-- alone; above all the server's own connections (server_step, draw_step), which
+-- run what they are given as the checks' and the draws' roles.
 revoke execute on function password_digest(text), store_password(integer, text), bind_session(bytea, integer),
     unbind_session(), close_session(), start_session(integer, bytea), sweep_sessions(), init_permissions_for_user(integer),
     end_sessions_of(integer), note_session_use(), session_token(), journal_failed_check(text, integer, bigint, bigint),
-    open_server_link(), close_server_link(), server_step(text), backend_alive(integer, timestamptz),
+    open_server_link(text, text), close_server_link(text), server_step(text), draw_step(text, boolean),
+    draw_link_fresh(), room_for_kept_draw_links(), drawn_on_disk(), backend_alive(integer, timestamptz),
     checked_password(text, text, integer), checked_password_holder(text, text, integer), password_check_opened(integer, text, integer),
     next_receipt_number(), receipt_number_drawn(integer, bytea, boolean), bill_number_drawn(integer, bytea, boolean),
-    receipt_number_start_set(integer, integer, integer), drawn_number(text, bigint, text),
+    bill_number_held(integer), receipt_number_start_set(integer, integer, integer), drawn_number(text, bigint, text),
     refresh_person_figures(integer[]), refresh_person_links(integer[]), refresh_rate_terms(integer[]),
     versioned_row(regclass, integer, xid), receipt_return_of(uuid, regclass, integer, text[]),
     receipt_deleted(uuid, regclass, integer), stays_repriced(integer[], text), write_key_fresh(uuid),
@@ -60,10 +61,11 @@ revoke execute on function password_digest(text), store_password(integer, text),
 revoke execute on procedure password_check_settled(bigint, boolean, bigint, bigint) from public;
 -- The re-pricings the server runs on a change of a rate or a formula's periods (77_money.sql).
 revoke execute on function rate_stays_repriced(integer), formula_stays_repriced(integer) from public;
--- The server's own connection runs the steps of the checks and the draws, and nothing else.
-grant execute on function password_check_opened(integer, text, integer), receipt_number_drawn(integer, bytea, boolean),
-    bill_number_drawn(integer, bytea, boolean), receipt_number_start_set(integer, integer, integer) to divivored_checks;
+-- The server's own connections run the steps of the checks and of the draws, and nothing else.
+grant execute on function password_check_opened(integer, text, integer) to divivored_checks;
 grant execute on procedure password_check_settled(bigint, boolean, bigint, bigint) to divivored_checks;
+grant execute on function receipt_number_drawn(integer, bytea, boolean), bill_number_drawn(integer, bytea, boolean),
+    receipt_number_start_set(integer, integer, integer), drawn_on_disk() to divivored_draws;
 
 -- What spends the server's shared resources and neither the program nor the
 -- server's functions call: advisory locks (the shared lock table), drawing

@@ -1,0 +1,110 @@
+-- No table's ids run out. A row's id is drawn from its identity before any
+-- check of the row, so an insert the server refuses (at its last row, or by a
+-- trigger) still draws ids, and a client could run a table's integer ids out
+-- with statements that store nothing and are journalled nowhere. So every
+-- integer identity starts again at 1 after its last value, and a new row's id
+-- passes over ids in use (one probe of the table's key per insert): ids run out
+-- only when a table holds as many rows as there are ids. Made here for every
+-- such column, from the catalogue, so that no table is left out. An id given in
+-- the insert itself (the loading scripts') stands as given; so do the scripts'
+-- own inserts (a superuser's connection), which no probe slows.
+
+-- A new row's id, when the identity drew it, is the sequence's next one free:
+-- the session's last draw of the sequence (argument) is what the row holds.
+create function id_in_use_passed() returns trigger
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    taken boolean;
+    drawn bigint;
+begin
+    loop
+        execute format('select exists (select 1 from %s t where t.id = $1)', tg_relid::regclass)
+            into taken using new.id;
+        if not taken then
+            return new;
+        end if;
+        begin
+            drawn := currval(tg_argv[0]::regclass);
+        exception when object_not_in_prerequisite_state then
+            drawn := null;
+        end;
+        if new.id is distinct from drawn then
+            return new;
+        end if;
+        new.id := nextval(tg_argv[0]::regclass);
+    end loop;
+end;
+$$;
+
+-- Bill numbers, drawn from a sequence of their own, start again at 1 too, and
+-- pass over the numbers persons hold (bill_number_drawn).
+alter sequence bill_num_seq cycle;
+
+-- The trigger runs before every other trigger of the row (by its name), since
+-- those may read its id (a drawn bill number is bound to the person's).
+do $$
+declare
+    target record;
+begin
+    for target in
+        select c.oid::regclass as name, a.attname, pg_catalog.pg_get_serial_sequence(c.oid::regclass::text, a.attname) as seq
+        from pg_catalog.pg_class c
+        join pg_catalog.pg_attribute a on a.attrelid = c.oid
+        where c.relnamespace = 'public'::regnamespace and c.relkind in ('r', 'p') and a.attidentity <> ''
+          and a.atttypid in ('integer'::regtype, 'smallint'::regtype) and not a.attisdropped
+        order by c.relname
+    loop
+        if target.attname <> 'id' or not exists (
+                select 1 from pg_catalog.pg_index i
+                join pg_catalog.pg_attribute k on k.attrelid = i.indrelid and k.attnum = i.indkey[0]
+                where i.indrelid = target.name and i.indisunique and i.indnkeyatts = 1 and k.attname = 'id') then
+            raise exception 'The identity of % is not a unique column named id: its ids cannot pass over those in use',
+                target.name;
+        end if;
+        execute format('alter table %s alter column id set cycle', target.name);
+        execute format('create trigger "_id_in_use_passed" before insert on %s for each row '
+                       'when (current_setting(''is_superuser'') = ''off'') execute function id_in_use_passed(%L)',
+                       target.name, target.seq);
+    end loop;
+end;
+$$;
+
+-- For db/office recover, after a flood of refused inserts: each such sequence
+-- set to go on after the largest id in use, or named in the journal's entries
+-- of the table (their rows' texts begin with the id), so that no id the
+-- journal names comes again; one line for each it changed.
+create function restore_id_sequences() returns setof text
+language plpgsql set search_path = public, pg_temp as $$
+declare
+    target record;
+    stood bigint;
+    called boolean;
+    highest bigint;
+begin
+    for target in
+        select c.oid::regclass as name, c.relname, pg_catalog.pg_get_serial_sequence(c.oid::regclass::text, 'id') as seq
+        from pg_catalog.pg_class c
+        join pg_catalog.pg_attribute a on a.attrelid = c.oid and a.attname = 'id'
+        where c.relnamespace = 'public'::regnamespace and c.relkind in ('r', 'p') and a.attidentity <> ''
+          and a.atttypid in ('integer'::regtype, 'smallint'::regtype)
+        order by c.relname
+    loop
+        execute format('select last_value, is_called from %s', target.seq) into stood, called;
+        execute format('select coalesce(max(t.id), 0) from %s t', target.name) into highest;
+        highest := greatest(highest, (
+            select coalesce(max(n.id), 0) from (
+                select substring(j.what from '^[^:(]{1,20}: \((\d{1,10}),')::bigint as id
+                from audit j where j.wher in (target.relname, target.relname || ' (сервер)')) n
+            where n.id <= 2147483647));
+        if highest > 0 and (stood, called) is distinct from (highest, true) then
+            perform setval(target.seq, highest);
+            return next format('the ids of %s stood at %s and go on after %s', target.relname,
+                               case when called then stood::text else 'the start' end, highest);
+        elsif highest = 0 and called then
+            perform setval(target.seq, 1, false);
+            return next format('the ids of %s stood at %s and go on from 1', target.relname, stood);
+        end if;
+    end loop;
+end;
+$$;
+revoke execute on function restore_id_sequences() from public;
