@@ -65,6 +65,9 @@ private slots:
     void keyStoresOnce();
     void loneWriteFoundByKey();
     void noBoxInsideTransaction();
+    void keyStandsOnlyWithStoredWrite_data();
+    void keyStandsOnlyWithStoredWrite();
+    void oldKeysGoByTheirIndex();
     void storedOnceAfterRetry_data();
     void storedOnceAfterRetry();
 
@@ -110,11 +113,13 @@ void TestWriteKeys::init()
 void TestWriteKeys::keyStoresOnce()
 {
     const WriteKey key;
+    WriteContent content(QStringLiteral("district"));
+    content.field(QStringLiteral("Название"), QStringLiteral("Ключевой"));
     int made = 0;
     MessageRecorder boxes;
     const auto noBox = qScopeGuard([&boxes] { QVERIFY2(boxes.count() == 0, qPrintable(boxes.lastText())); });
     {
-        Transaction transaction(key);
+        Transaction transaction(key, content);
         QVERIFY(transaction.isOpen());
         QVERIFY(!transaction.alreadyStored());
         SafeSqlQuery insert;
@@ -123,10 +128,18 @@ void TestWriteKeys::keyStoresOnce()
         QVERIFY(transaction.settle(made));
         QVERIFY(transaction.commit());
     }
-    Transaction again(key);
+    Transaction again(key, content);
     QVERIFY(again.alreadyStored());
     QVERIFY(!again.isOpen());
     QCOMPARE(again.storedResult(), std::optional<int>(made));
+    QVERIFY(!SQLDriver::inTransaction());
+    // The same key with other values: refused, told to the caller, never stored.
+    WriteContent other(QStringLiteral("district"));
+    other.field(QStringLiteral("Название"), QStringLiteral("Другой"));
+    Transaction otherwise(key, other);
+    QVERIFY(otherwise.storedOtherwise());
+    QVERIFY(!otherwise.alreadyStored());
+    QVERIFY(!otherwise.isOpen());
     QVERIFY(!SQLDriver::inTransaction());
     QCOMPARE(TestDatabase::value("select count(*) from districts where name = 'Ключевой'").toInt(), 1);
     const std::optional<CommitOutcome::Stored> asked = CommitOutcome::stored(key);
@@ -177,7 +190,7 @@ void TestWriteKeys::noBoxInsideTransaction()
     });
     const auto restore = qScopeGuard([] { Messages::setInterceptor({}); });
     {
-        Transaction transaction(WriteKey{});
+        Transaction transaction(WriteKey{}, WriteContent(QStringLiteral("rename")));
         QVERIFY(transaction.isOpen());
         SafeSqlQuery update;
         QVERIFY(!update.execute("update districts set name = 'Чужой' where id = :id", {{":id", district}}));
@@ -186,6 +199,84 @@ void TestWriteKeys::noBoxInsideTransaction()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().title, QStringLiteral("Запись занята"));
     QVERIFY(!openWhileShown);
+}
+
+void TestWriteKeys::keyStandsOnlyWithStoredWrite_data()
+{
+    QTest::addColumn<QString>("write"); // empty: a claim alone
+    QTest::addColumn<bool>("stands");
+    QTest::newRow("a claim alone") << QString() << false;
+    QTest::newRow("a write that changes no row") << "update districts set name = name where false" << false;
+    QTest::newRow("a row the server journals") << "insert into districts (name) values ('Стоящий')" << true;
+    // Its change is journalled on the server's own connection.
+    QTest::newRow("the receipt numbering's change") << "select set_receipt_number_start(:next, :shown)" << true;
+}
+
+// A key stands only with a write that stored something: a claim whose
+// transaction stores nothing leaves nothing behind, however many a client makes.
+void TestWriteKeys::keyStandsOnlyWithStoredWrite()
+{
+    QFETCH(QString, write);
+    QFETCH(bool, stands);
+    const WriteKey key;
+    MessageRecorder boxes;
+    const int shown = Receipts::instance()->getAvailableNumber().value_or(0);
+    {
+        Transaction transaction(key, WriteContent(QStringLiteral("stands")));
+        QVERIFY(transaction.isOpen());
+        SafeSqlQuery query;
+        QVERIFY(write.isEmpty()
+                || query.execute(write, write.contains(":next") ? QVariantMap{{":next", shown + 10}, {":shown", shown}}
+                                                                : QVariantMap{}));
+        QVERIFY(transaction.commit());
+    }
+    QCOMPARE(boxes.count(), 0);
+    const std::optional<CommitOutcome::Stored> asked = CommitOutcome::stored(key);
+    QVERIFY(asked);
+    QCOMPARE(asked->stored, stands);
+    QCOMPARE(TestDatabase::ownerValue("select count(*) from write_keys where key = :key", {{":key", key.text()}})
+                 .toInt(),
+             stands ? 1 : 0);
+    // One transaction claims a few keys at most.
+    QVERIFY(TestDatabase::runAsOwner("select claim_write_key(gen_random_uuid(), repeat('a', 64)) "
+                                     "from generate_series(1, 4)"));
+    QVERIFY(!TestDatabase::runAsOwner("select claim_write_key(gen_random_uuid(), repeat('a', 64)) "
+                                      "from generate_series(1, 5)"));
+}
+
+// The keys of a week stand, the older go as keys are claimed, found by the
+// index on their moment: no claim reads the whole table.
+void TestWriteKeys::oldKeysGoByTheirIndex()
+{
+    QVERIFY(TestDatabase::runAsOwner(
+        "insert into write_keys (key, moment, digest, wrote) select gen_random_uuid(), clock_timestamp() - "
+        "(case when g <= 250 then interval '8 days' else g * interval '1 minute' end), '\\x00', true "
+        "from generate_series(1, 5000) g; analyze write_keys"));
+    MessageRecorder boxes;
+    {
+        // The counts of this transaction's reads and deletions before and after a claim.
+        const auto counts = [] {
+            SafeSqlQuery read;
+            return read.safeExec("select seq_scan, n_tup_del from pg_stat_xact_user_tables "
+                                 "where relname = 'write_keys'")
+                       && read.next()
+                ? qMakePair(read.value(0).toInt(), read.value(1).toInt())
+                : qMakePair(-1, -1);
+        };
+        Transaction transaction(WriteKey(), WriteContent(QStringLiteral("claimed among old keys")));
+        QVERIFY(transaction.isOpen());
+        const QPair<int, int> before = counts();
+        SafeSqlQuery claim;
+        QVERIFY(claim.safeExec(QString("select claim_write_key('%1', repeat('b', 64))").arg(WriteKey().text())));
+        const QPair<int, int> after = counts();
+        QVERIFY(before.first >= 0);
+        QCOMPARE(after.first, before.first);
+        QCOMPARE(after.second - before.second, 100);
+    }
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(TestDatabase::ownerValue("select count(*) from write_keys where moment < now() - interval '7 days'")
+                 .toInt(),
+             250);
 }
 
 void TestWriteKeys::storedOnceAfterRetry_data()
