@@ -166,9 +166,9 @@ WriteOutcome PersonRegistrationCardWindow::storeOverStored(Person &typed)
     if (lookup.failed)
         return WriteOutcome::Failed;
     const std::optional<Person> stored = lookup.person;
-    const bool over = KeptKey::storeOver(this, stored ? std::optional<WriteContent>(Persons::content(*stored)) : std::nullopt,
-                                         Persons::content(typed),
-                                         QStringLiteral("«Нет» оставит сохранённое как есть, и карточка покажет его."));
+    const bool over = KeptKey::storeOver(
+        this, stored ? std::optional<WriteContent>(Persons::content(*stored)) : std::nullopt, Persons::content(typed),
+        QStringLiteral("«Нет» оставит сохранённое как есть, и карточка покажет его."));
     // The key's write is settled either way: stored, with what it stored.
     key.renew();
     if (!over) {

@@ -10,6 +10,13 @@ WriteContent::WriteContent(const QString &action)
 {
 }
 
+WriteContent WriteContent::ofRow(int id, const QString &added, const QString &edited)
+{
+    WriteContent content(id > 0 ? edited : added);
+    content.hidden(QStringLiteral("id"), id > 0 ? QVariant(id) : QVariant());
+    return content;
+}
+
 WriteContent &WriteContent::field(const QString &label, const QVariant &value, const QString &shown)
 {
     values.append({label, value, shown, true});

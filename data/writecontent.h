@@ -14,6 +14,9 @@ class WriteContent
 {
 public:
     explicit WriteContent(const QString &action);
+    // The write of a row: a new one's (`added`, the id none) or, for an id the
+    // server gave, an edit of that row (`edited`, the id among the values).
+    static WriteContent ofRow(int id, const QString &added, const QString &edited);
 
     // A value the write stores, under the label the user knows it by; shown as
     // `shown` where the value is an id (a pay type's name for its id).

@@ -41,11 +41,9 @@ public:
     // What a write of the receipt stores: a new one's or, with its id, an edit's.
     WriteContent content(const Receipt &receipt) const
     {
-        const bool edit = receipt.getId() > 0;
         const std::optional<PayType> payType = receipt.getPayType();
-        WriteContent content(edit ? statements.update : statements.insert);
-        content.hidden(QStringLiteral("id"), edit ? QVariant(receipt.getId()) : QVariant())
-            .hidden(QStringLiteral("person"), edit ? QVariant() : QVariant(receipt.getWhom().getId()))
+        WriteContent content = WriteContent::ofRow(receipt.getId(), statements.insert, statements.update);
+        content.hidden(QStringLiteral("person"), receipt.getId() > 0 ? QVariant() : QVariant(receipt.getWhom().getId()))
             .field(QStringLiteral("Номер квитанции"), Utils::optionalToQVariant(receipt.getNumber()))
             .field(QStringLiteral("Способ оплаты"), Utils::idOrNull(payType), payType ? payType->getName() : QString())
             .field(QStringLiteral("Дата оплаты"), Utils::optionalToQVariant(receipt.getPayDate()));

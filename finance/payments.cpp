@@ -72,9 +72,9 @@ bool Payments::update(Payment &payment, const WriteKey &key) const
 WriteContent Payments::content(const Payment &payment)
 {
     const std::optional<PayType> payer = payment.getPayer();
-    WriteContent content(payment.getId() > 0 ? QStringLiteral("payment_edit") : QStringLiteral("payment_take"));
-    content.hidden(QStringLiteral("id"), payment.getId() > 0 ? QVariant(payment.getId()) : QVariant())
-        .hidden(QStringLiteral("person"), payment.getPerson().getId())
+    WriteContent content =
+        WriteContent::ofRow(payment.getId(), QStringLiteral("payment_take"), QStringLiteral("payment_edit"));
+    content.hidden(QStringLiteral("person"), payment.getPerson().getId())
         .field(QStringLiteral("Сумма"), Money::toWholeKopecks(payment.getSumm()),
                Money::format(Money::fromRoubles(payment.getSumm()), QLatin1Char(',')))
         .field(QStringLiteral("Дата оплаты"), payment.getPayDate())

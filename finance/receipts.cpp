@@ -96,9 +96,9 @@ WriteContent Receipts::content(const Receipt &receipt)
 {
     const std::optional<PayType> payType = receipt.getPayType();
     const std::optional<Property> property = receipt.getProperty();
-    WriteContent content(receipt.getId() > 0 ? QStringLiteral("receipt_edit") : QStringLiteral("receipt_store"));
-    content.hidden(QStringLiteral("id"), receipt.getId() > 0 ? QVariant(receipt.getId()) : QVariant())
-        .hidden(QStringLiteral("person"), receipt.getId() > 0 ? QVariant() : QVariant(receipt.getPerson().getId()))
+    WriteContent content =
+        WriteContent::ofRow(receipt.getId(), QStringLiteral("receipt_store"), QStringLiteral("receipt_edit"));
+    content.hidden(QStringLiteral("person"), receipt.getId() > 0 ? QVariant() : QVariant(receipt.getPerson().getId()))
         .field(QStringLiteral("Услуга"), receipt.getService().getId(), receipt.getService().getName())
         .field(QStringLiteral("Номер квитанции"), receipt.getNumber())
         .field(QStringLiteral("Начало"), receipt.getStartDate())

@@ -101,9 +101,8 @@ bool Accommodation::update(AccommodationEntry &entry, const WriteKey &key) const
 
 WriteContent Accommodation::content(const AccommodationEntry &entry)
 {
-    WriteContent content(entry.getId() > 0 ? QStringLiteral("stay_edit") : QStringLiteral("stay_add"));
-    content.hidden(QStringLiteral("id"), entry.getId() > 0 ? QVariant(entry.getId()) : QVariant())
-        .hidden(QStringLiteral("person"), entry.getId() > 0 ? QVariant() : QVariant(entry.getPerson().getId()))
+    WriteContent content = WriteContent::ofRow(entry.getId(), QStringLiteral("stay_add"), QStringLiteral("stay_edit"));
+    content.hidden(QStringLiteral("person"), entry.getId() > 0 ? QVariant() : QVariant(entry.getPerson().getId()))
         .field(QStringLiteral("Номер"), entry.getRoom().getId(), entry.getRoom().getNumber())
         .field(QStringLiteral("Дата заезда"), entry.getDateIn())
         .field(QStringLiteral("Дата выезда"), entry.getDateOut())

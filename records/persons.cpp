@@ -226,9 +226,9 @@ WriteContent Persons::content(const Person &person)
     const std::optional<Stream> stream = person.getStream();
     const std::optional<Organization> work = person.getWork();
     const std::optional<Position> position = person.getPosition();
-    WriteContent content(person.getId() > 0 ? QStringLiteral("ph_person update") : QStringLiteral("ph_person insert"));
-    content.hidden(QStringLiteral("id"), person.getId() > 0 ? QVariant(person.getId()) : QVariant())
-        .field(QStringLiteral("Фамилия"), person.getSurname())
+    WriteContent content =
+        WriteContent::ofRow(person.getId(), QStringLiteral("ph_person insert"), QStringLiteral("ph_person update"));
+    content.field(QStringLiteral("Фамилия"), person.getSurname())
         .field(QStringLiteral("Имя"), person.getName())
         .field(QStringLiteral("Отчество"), person.getSecondaryName())
         .field(QStringLiteral("Дата рождения"), person.getBirthDate())

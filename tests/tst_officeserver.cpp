@@ -530,7 +530,8 @@ void TestOfficeServer::recoveryBringsTheWorkstationsBack()
     // What a flood of writes left in the write keys a day ago (each a stored write's); the last hour's stay.
     const auto keys = [this](const QString &age) {
         return cluster({"psql", "-tAc",
-                        "select count(*) from write_keys where moment " + age + " clock_timestamp() - interval '1 hour'"})
+                        "select count(*) from write_keys where moment " + age
+                            + " clock_timestamp() - interval '1 hour'"})
             .output.trimmed();
     };
     QCOMPARE(cluster({"psql", "-c",

@@ -363,7 +363,8 @@ void TestRetriedInput::triedAgain()
     } else {
         ModalDriver driver;
         driver.onNextModal([&](QWidget *modal) {
-            tries(modal, [modal] { child<QDialogButtonBox>(modal, "buttonBox")->button(QDialogButtonBox::Ok)->click(); });
+            tries(modal,
+                  [modal] { child<QDialogButtonBox>(modal, "buttonBox")->button(QDialogButtonBox::Ok)->click(); });
             closed = !modal->isVisible();
             if (modal->isVisible())
                 static_cast<QDialog *>(modal)->reject();

@@ -67,6 +67,7 @@ private slots:
     void noBoxInsideTransaction();
     void keyStandsOnlyWithStoredWrite_data();
     void keyStandsOnlyWithStoredWrite();
+    void manyClaimsOneWriteKeepTwo();
     void oldKeysGoByTheirIndex();
     void storedOnceAfterRetry_data();
     void storedOnceAfterRetry();
@@ -237,11 +238,20 @@ void TestWriteKeys::keyStandsOnlyWithStoredWrite()
     QCOMPARE(TestDatabase::ownerValue("select count(*) from write_keys where key = :key", {{":key", key.text()}})
                  .toInt(),
              stands ? 1 : 0);
-    // One transaction claims a few keys at most.
-    QVERIFY(TestDatabase::runAsOwner("select claim_write_key(gen_random_uuid(), repeat('a', 64)) "
-                                     "from generate_series(1, 4)"));
-    QVERIFY(!TestDatabase::runAsOwner("select claim_write_key(gen_random_uuid(), repeat('a', 64)) "
-                                      "from generate_series(1, 5)"));
+}
+
+// Each journal entry keeps the keys its write was sent with, two at most: a
+// client's many claims with one write leave two.
+void TestWriteKeys::manyClaimsOneWriteKeepTwo()
+{
+    const QStringList keys{WriteKey().text(), WriteKey().text(), WriteKey().text(), WriteKey().text()};
+    const QString listed = "'" + keys.join("', '") + "'";
+    QVERIFY(TestDatabase::runAsOwner(QString("begin; select claim_write_key(k::uuid, repeat('a', 64)) from "
+                                             "unnest(array[%1]) k; insert into districts (name) values "
+                                             "('Один на четыре'); commit")
+                                         .arg(listed)));
+    QCOMPARE(TestDatabase::ownerValue(QString("select count(*) from write_keys where key in (%1)").arg(listed)).toInt(),
+             2);
 }
 
 // The keys of a week stand, the older go as keys are claimed, found by the

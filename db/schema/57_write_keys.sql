@@ -9,15 +9,18 @@
 -- the action and the values it was sent with (SHA-256, made by the program from
 -- what the user confirmed, or by the action itself from its name and arguments),
 -- so that the same key sent again with other values is refused, never answered
--- as stored. A key stands only with a stored write: one whose transaction wrote
--- nothing the server journals is let go as that transaction commits.
+-- as stored. A key stands only with a stored write: each entry the transaction
+-- journals (or its request of the receipt numbering's change) keeps the keys
+-- its write was sent with, two at most (the program's key of a write sent
+-- alone, and its action's), the first claimed first; the others are let go as
+-- it commits. So no user holds more than two keys a journal entry.
 create table write_keys (
     key     uuid primary key,
     user_id integer,
     moment  timestamptz not null default clock_timestamp(),
     result  integer,
     digest  bytea not null,
-    -- The transaction that claimed it, and whether that transaction wrote anything after it.
+    -- The transaction that claimed it, and whether a journal entry of that transaction keeps it.
     xact    xid8 not null default pg_catalog.pg_current_xact_id(),
     wrote   boolean not null default false
 );
@@ -42,12 +45,11 @@ $$;
 -- stored with it and the same digest; refused when one is stored with another
 -- (a second claim of a key whose first transaction is still open waits for its
 -- end). Keys kept a week are let go, the oldest first by their index, passing
--- over rows another transaction holds. One transaction claims a few keys at most.
+-- over rows another transaction holds.
 create function claim_write_key(key uuid, digest text) returns boolean
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     cutoff constant timestamptz := clock_timestamp() - interval '7 days';
-    mine constant xid8 := pg_catalog.pg_current_xact_id();
     held write_keys;
 begin
     if key is null then
@@ -65,14 +67,10 @@ begin
     insert into write_keys (key, user_id, digest) values (claim_write_key.key, logged_user_id(), decode(digest, 'hex'))
     on conflict do nothing;
     if found then
-        if (select count(*) from write_keys w where w.xact = mine) > 4 then
-            raise exception using errcode = 'program_limit_exceeded',
-                                  message = 'Одна транзакция сохраняет не больше четырёх записей с ключом';
-        end if;
         return true;
     end if;
     select * into held from write_keys w where w.key = claim_write_key.key;
-    if held.xact = mine then
+    if held.xact = pg_catalog.pg_current_xact_id() then
         return true;
     end if;
     if held.digest <> decode(digest, 'hex') then
@@ -82,22 +80,25 @@ begin
 end;
 $$;
 
--- Marks the keys of the calling transaction as keys of a write that stored
--- something: the journal's stamp calls it for every entry (75_rights.sql), and
--- so does the receipt numbering's request, whose change is journalled on the
--- server's own connection. Only a trigger calls it: a client calling it alone
--- would keep keys that stand for nothing.
+-- Keeps two keys of the calling transaction at most, the first it claimed, for
+-- a write that stored something: the journal's stamp calls it for every entry
+-- (75_rights.sql), and so does the receipt numbering's request, whose change is
+-- journalled on the server's own connection. Only a trigger calls it: a client
+-- calling it alone would keep keys that stand for nothing.
 create function write_keys_used() returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     if pg_trigger_depth() > 0 then
-        update write_keys w set wrote = true where w.xact = pg_catalog.pg_current_xact_id() and not w.wrote;
+        update write_keys w set wrote = true
+        where w.key = any (array(select o.key from write_keys o
+                                 where o.xact = pg_catalog.pg_current_xact_id() and not o.wrote
+                                 order by o.moment limit 2));
     end if;
 end;
 $$;
 
--- As the transaction that claimed the key commits: a key whose transaction
--- wrote nothing after it goes (a claim alone leaves nothing).
+-- As the transaction that claimed the key commits: a key no journal entry of
+-- its transaction kept goes (a claim alone leaves nothing).
 create function write_key_kept() returns trigger
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
