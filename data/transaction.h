@@ -5,6 +5,11 @@
 
 #include <optional>
 
+// What became of a keyed write: stored (now, or by an earlier try with the
+// same values), failed (a box has said why), or stored by an earlier try with
+// other values (no box yet: Transaction::storedOtherwise).
+enum class WriteOutcome { Stored, Failed, StoredOtherwise };
+
 // Statements run between construction and commit() take effect together or not
 // at all: a transaction that is not committed is rolled back when it goes out of
 // scope. Transactions do not nest: one begun while another is open on the same
@@ -17,15 +22,11 @@
 // transaction there, undone: with alreadyStored() when that write stored the
 // same, and the caller goes on as stored and stores nothing again; with
 // storedOtherwise() when it stored something else, which the caller shows next
-// to the input instead of passing the input off as stored. A keyed commit whose answer is lost is
-// asked about by the key, on the connection opened again, so a checkpoint or a
-// restart of the server meanwhile changes nothing; it stays untold only while
-// the server cannot be reached, and the same key sent again later settles it.
-// What became of a keyed write: stored (now, or by an earlier try with the
-// same values), failed (a box has said why), or stored by an earlier try with
-// other values (no box yet: Transaction::storedOtherwise).
-enum class WriteOutcome { Stored, Failed, StoredOtherwise };
-
+// to the input instead of passing the input off as stored. A keyed commit whose
+// answer is lost is asked about by the key, on the connection opened again, so
+// a checkpoint or a restart of the server meanwhile changes nothing; it stays
+// untold only while the server cannot be reached, and the same key sent again
+// later settles it.
 class Transaction
 {
 public:

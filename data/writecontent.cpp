@@ -49,11 +49,14 @@ QString WriteContent::canonical(const QVariant &value)
     }
 }
 
+// Each value after its length, so that no typed text can stand for another's.
 QString WriteContent::digest() const
 {
     QString text = action + QLatin1Char('\n');
-    for (const Value &value : values)
-        text += value.name + QLatin1Char('=') + canonical(value.value) + QLatin1Char('\n');
+    for (const Value &value : values) {
+        const QString written = canonical(value.value);
+        text += QStringLiteral("%1=%2:%3\n").arg(value.name, QString::number(written.size()), written);
+    }
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 

@@ -17,12 +17,11 @@ class ExtraServiceReceiptDialog;
 class PropertyReceiveDialog;
 class ReceiptProvider;
 class Ui_PersonExtraServicesWidget;
+class KeptKey;
 
 // The card's panel of one person's extra-service receipt lines and the movable
 // property rented through them: sale, further lines, returns, hand-back, the
 // receipt and the two acts.
-class KeptKey;
-
 class PersonExtraServicesWidget : public CardPanel
 {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "data/transaction.h"
 #include "data/writekey.h"
 #include "editors/curriculumsimportdialog.h"
+#include "editors/districtswidget.h"
 #include "editors/receiptsnumerationdialog.h"
 #include "filedialogrecorder.h"
 #include "finance/receipts.h"
@@ -34,7 +35,7 @@ using Cut = CommitBreaker::Cut;
 
 // The writes of the table: each is tried, broken as the case says, and tried
 // again by the user as the window offers it.
-enum class Write { Person, Numbering, Import };
+enum class Write { Person, Numbering, Import, District };
 
 // How the write is broken, and where it is held for it: at its COMMIT, or at
 // its statement (then the COMMIT is never sent).
@@ -296,7 +297,8 @@ void TestWriteKeys::storedOnceAfterRetry_data()
     QTest::addColumn<bool>("atStatement");
 
     const QList<QPair<Write, QString>> writes{
-        {Write::Person, "person"}, {Write::Numbering, "numbering"}, {Write::Import, "import"}};
+        {Write::Person, "person"}, {Write::Numbering, "numbering"}, {Write::Import, "import"},
+        {Write::District, "reference window"}};
     for (const auto &write : writes) {
         const QByteArray name = write.second.toUtf8();
         QTest::newRow(name + ", answer lost") << write.first << Cut::AfterCommit << false;
@@ -321,6 +323,8 @@ QString tableOf(Write write)
         return QStringLiteral("receipt_number_starts");
     case Write::Import:
         return QStringLiteral("learning_progs");
+    case Write::District:
+        return QStringLiteral("districts");
     }
     return QString();
 }
@@ -355,6 +359,8 @@ int TestWriteKeys::stored(Write write, const QString &tag) const
         return TestDatabase::value("select count(*) from receipt_num where num = :n", {{":n", tag.toInt()}}).toInt();
     case Write::Import:
         return TestDatabase::value("select count(*) from learning_progs where name = :n", {{":n", tag}}).toInt();
+    case Write::District:
+        return TestDatabase::value("select count(*) from districts where name = :n", {{":n", tag}}).toInt();
     }
     return -1;
 }
@@ -415,6 +421,31 @@ void TestWriteKeys::storedOnceAfterRetry()
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(Receipts::instance()->getAvailableNumber(), std::optional<int>(wanted));
         QCOMPARE(stored(write, QString::number(wanted)), 1);
+    } else if (write == Write::District) {
+        // A reference window's write is sent alone, under a key made for the one try.
+        const QString name = QStringLiteral("Повторный округ %1").arg(run);
+        DistrictsWidget window;
+        bool closedAtOnce = false;
+        QVERIFY(broken(write, {cut, atStatement}, [&] {
+            ModalDriver driver;
+            driver.onNextModal([&](QWidget *modal) {
+                modal->findChild<QLineEdit *>("name")->setText(name);
+                auto *buttons = modal->findChild<QDialogButtonBox *>("buttonBox");
+                buttons->button(QDialogButtonBox::Ok)->click();
+                closedAtOnce = !modal->isVisible();
+                // The user's retry: the same OK, once the server answers, while the dialog is open.
+                proxy->setRefusing(false);
+                if (modal->isVisible())
+                    buttons->button(QDialogButtonBox::Ok)->click();
+                if (modal->isVisible())
+                    buttons->button(QDialogButtonBox::Cancel)->click();
+            });
+            window.handleAdd();
+        }));
+        // Stored once: found by its key, or tried again while the dialog stayed open; after a
+        // COMMIT nobody could tell about the dialog closes (its box says to check first).
+        QCOMPARE(stored(write, name), 1);
+        QCOMPARE(closedAtOnce, !atStatement);
     } else {
         const QString name = QStringLiteral("Ключевая программа %1").arg(run);
         const QString path = folder.filePath(QStringLiteral("programmes%1.csv").arg(run));
