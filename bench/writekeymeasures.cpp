@@ -59,17 +59,20 @@ void claim(int run)
         throw Bench::Failed(QStringLiteral("the key was not claimed"));
 }
 
+// The same on the server: the transaction begun, the key claimed, ended undone.
 QString serverClaim(int)
 {
-    return QStringLiteral("select claim_write_key(gen_random_uuid(), repeat('a', 64))");
+    return Bench::each({QStringLiteral("begin"),
+                        QStringLiteral("select claim_write_key(gen_random_uuid(), repeat('a', 64))"),
+                        QStringLiteral("rollback")});
 }
 
-const Bench::Goal claimGoal{5, 1, 0};
+const Bench::Goal claimGoal{10, 2, 0};
 
 const Bench::Registrar emptyTable({QStringLiteral("write key claimed: no keys stored"), [] { return logIn(0); },
-                                   claim, serverClaim, true, claimGoal, finish});
+                                   claim, serverClaim, false, claimGoal, finish});
 
 const Bench::Registrar weekOfOffice({QStringLiteral("write key claimed: a busy office's week of keys (60 000)"),
-                                     [] { return logIn(weekOfKeys); }, claim, serverClaim, true, claimGoal, finish});
+                                     [] { return logIn(weekOfKeys); }, claim, serverClaim, false, claimGoal, finish});
 
 } // namespace

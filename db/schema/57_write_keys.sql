@@ -175,7 +175,10 @@ begin
         perform pg_catalog.pg_sleep(0.05);
         perform pg_catalog.pg_stat_clear_snapshot();
     end loop;
-    return pg_catalog.pg_terminate_backend(backend, 5000)
-           or not backend_alive(backend, process.backend_start);
+    -- Gone meanwhile: its pid is no longer its own to end.
+    if not backend_alive(backend, process.backend_start) then
+        return true;
+    end if;
+    return pg_catalog.pg_terminate_backend(backend, 5000) or not backend_alive(backend, process.backend_start);
 end;
 $$;
