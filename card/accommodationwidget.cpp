@@ -7,9 +7,9 @@
 #include "data/money.h"
 #include "documents/billprovider.h"
 #include "documents/billroomprovider.h"
-#include "finance/journalledwrite.h"
 #include "finance/payments.h"
 #include "framework/columndelegates.h"
+#include "framework/keptwrite.h"
 #include "login/accessmanager.h"
 #include "login/loginstatemanager.h"
 #include "platform/messages.h"
@@ -28,6 +28,18 @@ QString stayLocation()
 QString paymentLocation()
 {
     return QStringLiteral("Проживание (Оплата)");
+}
+
+KeptWrite<Accommodation>::Journal stayJournal()
+{
+    return {stayLocation(), QStringLiteral("Добавлена запись о проживании: %1"),
+            QStringLiteral("Отредактирована запись о проживании: %1")};
+}
+
+KeptWrite<Payments>::Journal paymentJournal()
+{
+    return {paymentLocation(), QStringLiteral("Добавлена запись об оплате: %1"),
+            QStringLiteral("Отредактирована запись об оплате: %1")};
 }
 
 } // namespace
@@ -75,6 +87,7 @@ AccommodationWidget::~AccommodationWidget() = default;
 
 void AccommodationWidget::showPerson()
 {
+    drawnBill.reset();
     setBillNum(person.getBillNumber());
     refresh();
 }
@@ -84,6 +97,7 @@ void AccommodationWidget::clearShown()
     accommodationModel->setEntries({});
     paymentsModel->setEntries({});
     total = paid = left = 0;
+    drawnBill.reset();
     ui->totalLabel->setText(QStringLiteral("0.00"));
     ui->leftLabel->setText(QStringLiteral("0.00"));
     setBillNum(0);
@@ -178,9 +192,9 @@ void AccommodationWidget::addAccommodationEntry()
     accommodationDialog->clear();
     if (const std::optional<Stream> stream = person.getStream())
         accommodationDialog->setOutDate(stream->getEnd());
-    const WriteKey key;
+    KeptWrite<Accommodation> write(accommodationDialog, stayJournal());
     AccommodationEntry stay;
-    if (!accommodationDialog->execWriting([this, &stay, &key] { return storeNewStay(stay, key); }))
+    if (!accommodationDialog->execWriting([this, &stay, &write] { return storeNewStay(stay, write); }))
         return;
     refresh();
     emit dataChanged();
@@ -189,7 +203,7 @@ void AccommodationWidget::addAccommodationEntry()
 // The person is stored with its registration first: a stay needs it (a refusal
 // has been explained, and the dialog stays open). The stay and its journal entry
 // are stored together under the dialog's key.
-bool AccommodationWidget::storeNewStay(AccommodationEntry &stay, const WriteKey &key)
+bool AccommodationWidget::storeNewStay(AccommodationEntry &stay, KeptWrite<Accommodation> &write)
 {
     const LoginStateManager *login = LoginStateManager::instance();
     const Person registered = person;
@@ -199,15 +213,21 @@ bool AccommodationWidget::storeNewStay(AccommodationEntry &stay, const WriteKey 
         person.setOrganizationInfo(login->getOrganizationInfo());
     // A bill number is drawn only by a user who may store it with the person.
     if (billNum == 0 && AccessManager::instance()->canWrite(QStringLiteral("ph_person")))
-        Persons::instance()->assignBillNumber(person);
+        giveBillNumber();
     if (!personStored(registered))
         return false;
     stay = accommodationDialog->getEntity();
     stay.setAdmin(login->getLoggedUser());
     stay.setPerson(person);
-    return JournalledWrite::run(
-        key, [&stay, &key] { return Accommodation::instance()->create(stay, key); }, stayLocation(),
-        [&stay] { return QStringLiteral("Добавлена запись о проживании: %1").arg(stay.toString()); });
+    return write.store(stay);
+}
+
+void AccommodationWidget::giveBillNumber()
+{
+    if (drawnBill)
+        person.setBillNumber(*drawnBill);
+    else if (Persons::instance()->assignBillNumber(person))
+        drawnBill = person.getBillNumber();
 }
 
 void AccommodationWidget::editAccommodationEntry(const QModelIndex &index)
@@ -218,14 +238,11 @@ void AccommodationWidget::editAccommodationEntry(const QModelIndex &index)
         refresh();
         return;
     }
-    const WriteKey key;
+    KeptWrite<Accommodation> write(accommodationDialog, stayJournal());
     AccommodationEntry stay;
-    const bool stored = accommodationDialog->execWriting([this, &stay, &key] {
+    const bool stored = accommodationDialog->execWriting([this, &stay, &write] {
         stay = accommodationDialog->getEntity();
-        return JournalledWrite::run(
-                   key, [&stay, &key] { return Accommodation::instance()->update(stay, key); }, stayLocation(),
-                   [&stay] { return QStringLiteral("Отредактирована запись о проживании: %1").arg(stay.toString()); })
-               || accommodationDialog->writeFailed(stay);
+        return write.store(stay) || accommodationDialog->writeFailed(stay);
     });
     if (!stored) {
         reloadIfChangedElsewhere(stay);
@@ -286,15 +303,13 @@ void AccommodationWidget::addPayment()
     paymentsDialog->clear();
     paymentsDialog->setupFromPersonId(person.getId());
     paymentsDialog->setLeft(left, true);
-    const WriteKey key;
+    KeptWrite<Payments> write(paymentsDialog, paymentJournal());
     Payment payment;
-    const bool stored = paymentsDialog->execWriting([this, &payment, &key] {
+    const bool stored = paymentsDialog->execWriting([this, &payment, &write] {
         payment = paymentsDialog->getEntity();
         payment.setPerson(person);
         payment.setCassir(LoginStateManager::instance()->getLoggedUser());
-        return JournalledWrite::run(
-            key, [&payment, &key] { return Payments::instance()->create(payment, key); }, paymentLocation(),
-            [&payment] { return QStringLiteral("Добавлена запись об оплате: %1").arg(payment.toString()); });
+        return write.store(payment);
     });
     if (stored)
         refresh();
@@ -310,14 +325,11 @@ void AccommodationWidget::editPayment(const QModelIndex &index)
         return;
     }
     paymentsDialog->setLeft(left, false);
-    const WriteKey key;
+    KeptWrite<Payments> write(paymentsDialog, paymentJournal());
     Payment payment;
-    const bool stored = paymentsDialog->execWriting([this, &payment, &key] {
+    const bool stored = paymentsDialog->execWriting([this, &payment, &write] {
         payment = paymentsDialog->getEntity();
-        return JournalledWrite::run(
-                   key, [&payment, &key] { return Payments::instance()->update(payment, key); }, paymentLocation(),
-                   [&payment] { return QStringLiteral("Отредактирована запись об оплате: %1").arg(payment.toString()); })
-               || paymentsDialog->writeFailed(payment);
+        return write.store(payment) || paymentsDialog->writeFailed(payment);
     });
     if (!stored) {
         reloadIfChangedElsewhere(payment);

@@ -8,8 +8,12 @@
 #include <QModelIndex>
 
 #include <memory>
+#include <optional>
 
+class Accommodation;
 class AccommodationEntry;
+template<typename Repository>
+class KeptWrite;
 
 namespace Ui {
 class AccommodationWidget;
@@ -57,7 +61,10 @@ private:
     void clearShown() override;
     void writePossibleChanged() override;
     bool personStored(const Person &before);
-    bool storeNewStay(AccommodationEntry &stay, const WriteKey &key);
+    bool storeNewStay(AccommodationEntry &stay, KeptWrite<Accommodation> &write);
+    // Gives the person the bill number drawn for its first stay: drawn once,
+    // and sent again by every try until the person's write is settled.
+    void giveBillNumber();
     bool paymentsOpen() const;
     bool canCancelRegistration() const;
 
@@ -65,6 +72,8 @@ private:
     EntityTableModel<AccommodationViewEntry> *accommodationModel;
     EntityTableModel<PaymentViewEntry> *paymentsModel;
     int billNum = 0;
+    // The bill number drawn for the person not stored with it yet.
+    std::optional<int> drawnBill;
     double total = 0;
     double paid = 0;
     double left = 0;

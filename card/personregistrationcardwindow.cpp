@@ -137,9 +137,10 @@ bool PersonRegistrationCardWindow::write()
     }
     person = edited;
     ui->accommodationInfoWidget->mergeData(person);
-    const bool stored = person.getId() < 0 ? Persons::instance()->create(person, key)
-                                           : Persons::instance()->update(person, key);
-    if (!stored) {
+    WriteOutcome outcome = store(person);
+    if (outcome == WriteOutcome::StoredOtherwise)
+        outcome = storeOverStored(person);
+    if (outcome != WriteOutcome::Stored) {
         // Reloaded once the operation that asked for the write has given up: a
         // panel learns that its write was stored from the person handed back now.
         if (person.isChangedElsewhere() && ChangedElsewhere::askReload(this))
@@ -150,6 +151,39 @@ bool PersonRegistrationCardWindow::write()
     setPerson(person);
     emit dataChanged();
     return true;
+}
+
+WriteOutcome PersonRegistrationCardWindow::store(Person &typed)
+{
+    return typed.getId() < 0 ? Persons::instance()->create(typed, key.key())
+                             : Persons::instance()->update(typed, key.key());
+}
+
+WriteOutcome PersonRegistrationCardWindow::storeOverStored(Person &typed)
+{
+    const std::optional<int> id = typed.getId() > 0 ? std::optional<int>(typed.getId()) : key.made();
+    const Persons::Lookup lookup = id ? Persons::instance()->lookUp(*id, true) : Persons::Lookup();
+    if (lookup.failed)
+        return WriteOutcome::Failed;
+    const std::optional<Person> stored = lookup.person;
+    const bool over = KeptKey::storeOver(
+        this, stored ? std::optional<WriteContent>(Persons::content(*stored)) : std::nullopt, Persons::content(typed),
+        QStringLiteral("«Нет» оставит сохранённое как есть, и карточка покажет его."));
+    // The key's write is settled either way: stored, with what it stored.
+    key.renew();
+    if (!over) {
+        // Shown once the operation that asked for the write has given up.
+        if (stored)
+            QTimer::singleShot(0, this, [this, stored] { setPerson(*stored); });
+        return WriteOutcome::Failed;
+    }
+    // A stored person gone since: the input is stored as it stands (a new
+    // person, or an edit the server finds changed elsewhere).
+    if (stored) {
+        typed.setId(stored->getId());
+        typed.setRowVersion(stored->getRowVersion());
+    }
+    return store(typed);
 }
 
 // A connection that cannot be opened again has said nothing yet; nor does it

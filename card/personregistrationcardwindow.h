@@ -1,6 +1,7 @@
 #pragma once
 
-#include "data/writekey.h"
+#include "data/transaction.h"
+#include "framework/keptwrite.h"
 #include "records/person.h"
 
 #include <QList>
@@ -44,6 +45,13 @@ public slots:
 
 private:
     void closeTab();
+    // Stores the person under the card's key: as new, or as an edit.
+    WriteOutcome store(Person &typed);
+    // After the key's earlier try stored the person with other values than the
+    // card holds now: the stored person next to the input, which the user
+    // stores over it (with a key of its own) or drops (the card then shows the
+    // person as stored).
+    WriteOutcome storeOverStored(Person &typed);
     // After a panel's write that failed: the panels read what the server holds,
     // when it answers; the personal form keeps its input.
     void rereadPanels();
@@ -61,7 +69,7 @@ private:
     // The key of the person's write in progress, kept until it is stored: an OK
     // or a panel's "Добавить" after a write nobody could tell about sends the
     // same key, and then stores nothing again but takes the person as stored.
-    WriteKey key;
+    KeptKey key;
     // Whether the panels could not be read again after a failed write (the
     // server out of reach) and show what may no longer be so.
     bool panelsStale = false;

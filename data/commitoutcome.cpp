@@ -70,41 +70,27 @@ QString status(const Asked &asked)
     return query.value(0).toString();
 }
 
-// Whether the server process of the lost connection still has a transaction:
-// its COMMIT may still be under way. Asked before the key, so that a
-// transaction found ended has its last word in what the key's question reads.
-bool stillDeciding(int process)
+// Settles the server process of the lost connection before the key is asked
+// about, so that its last word is in what the question reads: the server waits
+// a few seconds for its transaction to end (its COMMIT may be under way), then
+// ends it, touching only a process of this session (end_lost_backend). False
+// when the server could not be asked, or could not end it.
+bool settled(const QSqlDatabase &connection, int process, int patience)
 {
     if (process == 0)
-        return false;
-    QSqlQuery query(SQLDriver::getDB());
-    return SQLDriver::runOn(SQLDriver::currentDB(), [&query, process] {
-               return query.exec(QStringLiteral("select exists (select 1 from pg_stat_activity where pid = %1 "
-                                                "and backend_xid is not null)")
-                                     .arg(process));
+        return true;
+    QSqlQuery query(connection);
+    return SQLDriver::runOn(connection, [&query, process, patience] {
+               return query.exec(QStringLiteral("select end_lost_backend(%1, %2)").arg(process).arg(patience));
            })
         && query.next() && query.value(0).toBool();
-}
-
-// Ends the lost connection's server process, waiting for its end: its COMMIT
-// never came, or is under way and then ends as it ends. Only this
-// workstation's lost connection ever used it.
-bool ended(int process)
-{
-    QSqlQuery query(SQLDriver::getDB());
-    SQLDriver::runOn(SQLDriver::currentDB(), [&query, process] {
-        return query.exec(QStringLiteral("select pg_terminate_backend(%1, %2)")
-                              .arg(process)
-                              .arg(CommitOutcome::settleMilliseconds));
-    });
-    return !stillDeciding(process);
 }
 
 // Asked by the key once the lost connection's transaction has ended: stored is
 // stored, not stored is final, whenever asked.
 CommitOutcome::State askByKey(const WriteKey &key, int process)
 {
-    if (stillDeciding(process) && !ended(process))
+    if (!settled(SQLDriver::getDB(), process, CommitOutcome::settleMilliseconds))
         return CommitOutcome::State::Unknown;
     const std::optional<CommitOutcome::Stored> answer = CommitOutcome::stored(key);
     if (!answer)
@@ -198,15 +184,8 @@ void CommitOutcome::endLost(int process)
     if (process == 0)
         return;
     OwnConnection own;
-    if (!own.isOpen())
-        return;
-    QSqlQuery query(own.database());
-    SQLDriver::runOn(own.database(), [&query, process] {
-        return query.exec(QStringLiteral("select pg_terminate_backend(pid, %1) from pg_stat_activity "
-                                         "where pid = %2 and backend_xid is not null")
-                              .arg(settleMilliseconds)
-                              .arg(process));
-    });
+    if (own.isOpen())
+        settled(own.database(), process, 0);
 }
 
 bool CommitOutcome::lostUnstored(const QSqlError &error)

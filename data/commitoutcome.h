@@ -33,10 +33,10 @@ public:
     // calling thread's connection when its answer is lost.
     static State commit(QSqlDatabase &connection, QSqlError &error);
     // The same for a transaction that claimed the key: a lost answer is asked
-    // about by the key (stored()) once the lost connection's server process
-    // holds no transaction (one that still does is ended first: the program's
-    // login may end its own sessions), and is Unknown only when the server
-    // cannot be reached. Not counted in
+    // about by the key (stored()) once the lost connection's server process is
+    // settled (the server waits a few seconds for its transaction to end, then
+    // ends it: a process of this session only, whatever right the login lacks),
+    // and is Unknown only when the server cannot be reached. Not counted in
     // unknownSoFar: the key's next try settles it.
     static State commit(const WriteKey &key, QSqlError &error);
     static State commit(QSqlDatabase &connection, const WriteKey &key, QSqlError &error);
@@ -51,10 +51,10 @@ public:
     };
     static std::optional<Stored> stored(const WriteKey &key);
 
-    // Ends the server process of a connection lost inside a transaction, when
-    // it still holds its transaction (the way to the server hung, and the
-    // server waits for the workstation): what it took is free now, and the
-    // write's next try does not wait for it. On a connection of its own.
+    // Ends the server process of a connection lost inside a transaction (the
+    // way to the server hung, and the server waits for the workstation): what
+    // it took is free now, and the write's next try does not wait for it. On a
+    // connection of its own, of the same session.
     static void endLost(int process);
 
     // Whether a RolledBack commit's error is a lost connection after which the
@@ -73,7 +73,7 @@ public:
     // Counts a commit nobody could tell about whose key nobody keeps.
     static void countUnknown();
 
-    // How long a transaction still running after the loss is waited for (or
-    // the end of its server process, for a keyed one).
+    // How long a transaction still running after the loss is waited for before
+    // its server process is ended (a keyed one), or given up (one without a key).
     static constexpr int settleMilliseconds = 5000;
 };

@@ -8,6 +8,7 @@
 #include "data/session.h"
 #include "data/sqldriver.h"
 #include "data/transaction.h"
+#include "data/writecontent.h"
 #include "data/writekey.h"
 #include "platform/messages.h"
 
@@ -97,7 +98,12 @@ bool SafeSqlQuery::inOwnTransaction(const QString &statement, const std::functio
 {
     if (unprepared || SQLDriver::inTransaction() || !writesRows(statement, SQLDriver::currentDB()))
         return reported(run);
-    Transaction transaction(WriteKey(), Transaction::KeyKept::Alone);
+    // What it stores: the statement and its values.
+    WriteContent content(statement);
+    const QMap<QString, QVariant> values = boundValues();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        content.hidden(it.key(), it.value());
+    Transaction transaction(WriteKey(), content, Transaction::KeyKept::Alone);
     return transaction.isOpen() && reported(run) && transaction.commit();
 }
 
@@ -115,6 +121,8 @@ bool SafeSqlQuery::reported(const std::function<bool()> &run)
 // met the loss has its own.
 void SafeSqlQuery::reportUnsentOrError(bool sendable)
 {
+    if (!passedOver.isEmpty() && lastError().nativeErrorCode() == passedOver)
+        return;
     if (sendable || lastError().type() != QSqlError::NoError)
         handleError();
     else

@@ -29,6 +29,8 @@ public:
     // The binding of bindAndExecute, for a query that reports its own failures.
     static void bind(QSqlQuery &query, const QVariantMap &bindings);
     void handleError();
+    // A failure with this SQLSTATE is the caller's to handle: no box for it.
+    void passOver(const QString &sqlState) { passedOver = sqlState; }
     QString getLastExecutedQuery() const;
 
     // The box's text for a driver error and a statement.
@@ -54,4 +56,5 @@ private:
 
     bool unprepared = false;
     bool prepared = false;
+    QString passedOver;
 };

@@ -10,6 +10,9 @@
 #include <libpq-fe.h>
 
 namespace {
+// The server's refusal of a key sent again with other values (claim_write_key).
+const QString otherValues = QStringLiteral("DV001");
+
 // A transaction that cannot begin or end is reported like a failed statement:
 // a commit that gave up waiting for a row another workstation holds (a
 // deferred check) says so as a statement does.
@@ -29,13 +32,13 @@ Transaction::Transaction()
     begin();
 }
 
-Transaction::Transaction(const WriteKey &key, KeyKept kept)
+Transaction::Transaction(const WriteKey &key, const WriteContent &content, KeyKept kept)
     : key(key)
     , keyKept(kept)
 {
     begin();
     if (open)
-        claim();
+        claim(content);
 }
 
 Transaction::~Transaction()
@@ -63,11 +66,16 @@ void Transaction::begin()
 }
 
 // The key's first claim goes on; a stored write's key ends the transaction here.
-// A claim that failed has had its box, the transaction rolled back before it.
-void Transaction::claim()
+// A claim that failed has had its box, the transaction rolled back before it,
+// but for a key stored with other values: that is the caller's to show.
+void Transaction::claim(const WriteContent &content)
 {
     SafeSqlQuery query;
-    if (!query.safeExec(QStringLiteral("select claim_write_key('%1')").arg(key->text())) || !query.next()) {
+    query.passOver(otherValues);
+    // Not prepared: the key and the digest are the workstation's own uuid and hex digits.
+    if (!query.safeExec(QStringLiteral("select claim_write_key('%1', '%2')").arg(key->text(), content.digest()))
+        || !query.next()) {
+        otherwise = query.lastError().nativeErrorCode() == otherValues;
         rollback();
         return;
     }

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "data/writecontent.h"
 #include "data/writekey.h"
 
 #include <optional>
+
+// What became of a keyed write: stored (now, or by an earlier try with the
+// same values), failed (a box has said why), or stored by an earlier try with
+// other values (no box yet: Transaction::storedOtherwise).
+enum class WriteOutcome { Stored, Failed, StoredOtherwise };
 
 // Statements run between construction and commit() take effect together or not
 // at all: a transaction that is not committed is rolled back when it goes out of
@@ -11,12 +17,16 @@
 // never commit the outer one's work.
 //
 // A write the user asked for carries its key (WriteKey): the transaction claims
-// it on the server right after it begins. A key a stored write carried already
-// ends the transaction there, undone, with alreadyStored(): the caller goes on
-// as stored and stores nothing again. A keyed commit whose answer is lost is
-// asked about by the key, on the connection opened again, so a checkpoint or a
-// restart of the server meanwhile changes nothing; it stays untold only while
-// the server cannot be reached, and the same key sent again later settles it.
+// it on the server right after it begins, with the digest of what the write
+// stores (WriteContent). A key a stored write carried already ends the
+// transaction there, undone: with alreadyStored() when that write stored the
+// same, and the caller goes on as stored and stores nothing again; with
+// storedOtherwise() when it stored something else, which the caller shows next
+// to the input instead of passing the input off as stored. A keyed commit whose
+// answer is lost is asked about by the key, on the connection opened again, so
+// a checkpoint or a restart of the server meanwhile changes nothing; it stays
+// untold only while the server cannot be reached, and the same key sent again
+// later settles it.
 class Transaction
 {
 public:
@@ -26,7 +36,7 @@ public:
     enum class KeyKept { ByCaller, Alone };
 
     Transaction();
-    explicit Transaction(const WriteKey &key, KeyKept kept = KeyKept::ByCaller);
+    Transaction(const WriteKey &key, const WriteContent &content, KeyKept kept = KeyKept::ByCaller);
     ~Transaction();
 
     Transaction(const Transaction &) = delete;
@@ -37,6 +47,9 @@ public:
     bool isOpen() const;
     // The key's write is stored already: nothing was begun or stored now.
     bool alreadyStored() const { return stored; }
+    // The key's write is stored already with other values: nothing was begun
+    // or stored now, and no box has said so.
+    bool storedOtherwise() const { return otherwise; }
     // What the stored write made, as settle() recorded it (a new row's id);
     // known after alreadyStored() and after a commit found stored by its key.
     std::optional<int> storedResult() const { return result; }
@@ -50,11 +63,12 @@ public:
 
 private:
     void begin();
-    void claim();
+    void claim(const WriteContent &content);
 
 
     bool open = false;
     bool stored = false;
+    bool otherwise = false;
     // The server process of the connection it began on.
     int process = 0;
     // The claimed key: asked about when the COMMIT's answer is lost.

@@ -5,12 +5,14 @@
 #include "data/curriculums.h"
 #include "data/connectionwatch.h"
 #include "data/sqldriver.h"
+#include "data/writecontent.h"
 #include "data/writekey.h"
 #include "editors/curriculumsfilelines.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -146,6 +148,7 @@ void CurriculumsImportDialog::import()
         return;
     file.close();
     CurriculumsFileLines lines(bytes);
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     if (!lines.problem().isEmpty()) {
         refuseFile(lines.problem());
         return;
@@ -160,21 +163,25 @@ void CurriculumsImportDialog::import()
         return;
     }
     Counts counts;
-    const Outcome outcome = importAll(lines, counts);
+    const Outcome outcome = importAll(lines, digest, counts);
     connection.reset();
     reportEnd(outcome, counts);
 }
 
-CurriculumsImportDialog::Outcome CurriculumsImportDialog::importAll(CurriculumsFileLines &lines, Counts &counts)
+CurriculumsImportDialog::Outcome CurriculumsImportDialog::importAll(CurriculumsFileLines &lines, const QByteArray &file,
+                                                                    Counts &counts)
 {
     QSqlDatabase &database = connection->database();
-    // The run's key, stored with its lines: a commit whose answer is lost is asked about by it.
+    // The run's key, stored with its lines: a commit whose answer is lost is
+    // asked about by it. A run again makes a key of its own.
     const WriteKey key;
+    WriteContent content(QStringLiteral("curriculums import"));
+    content.hidden(QStringLiteral("file"), QString::fromLatin1(file.toHex()));
     if (!SQLDriver::beginTransaction(database)) {
         failure = database.lastError().text();
         return Outcome::Failed;
     }
-    if (!execute(QStringLiteral("select claim_write_key('%1')").arg(key.text()))) {
+    if (!execute(QStringLiteral("select claim_write_key('%1', '%2')").arg(key.text(), content.digest()))) {
         SQLDriver::rollbackTransaction(database);
         return Outcome::Failed;
     }

@@ -51,7 +51,9 @@ private:
     // The box that refuses the file before anything is imported; the sentence says why.
     static void refuseFile(const QString &sentence);
     // Runs the lines in one transaction on the run's connection and ends it.
-    Outcome importAll(CurriculumsFileLines &lines, Counts &counts);
+    // Imports the lines in one transaction, under a key of the run's own whose
+    // digest names the file (`file`, its SHA-256).
+    Outcome importAll(CurriculumsFileLines &lines, const QByteArray &file, Counts &counts);
     // Stores the lines after the header; false when the run cannot go on.
     bool importLines(CurriculumsFileLines &lines, Curriculums::ImportQueries &queries, Counts &counts);
     // One line under its own savepoint; false when even undoing it failed.

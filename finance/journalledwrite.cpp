@@ -1,20 +1,22 @@
 #include "finance/journalledwrite.h"
 
 #include "data/audit.h"
-#include "data/transaction.h"
 
-bool JournalledWrite::run(const WriteKey &key, const std::function<bool()> &write, const QString &location,
-                          const std::function<QString()> &entry, const std::function<void(int made)> &storedBefore)
+WriteOutcome JournalledWrite::run(const WriteKey &key, const WriteContent &content, const std::function<bool()> &write,
+                                  const QString &location, const std::function<QString()> &entry,
+                                  const std::function<void(int made)> &storedBefore)
 {
-    Transaction transaction(key);
+    Transaction transaction(key, content);
+    if (transaction.storedOtherwise())
+        return WriteOutcome::StoredOtherwise;
     if (transaction.alreadyStored()) {
         if (storedBefore && transaction.storedResult())
             storedBefore(*transaction.storedResult());
-        return true;
+        return WriteOutcome::Stored;
     }
     if (!transaction.isOpen() || !write())
-        return false;
+        return WriteOutcome::Failed;
     if (!location.isEmpty() && !Audit::instance()->writeEntry(location, entry()))
-        return false;
-    return transaction.commit();
+        return WriteOutcome::Failed;
+    return transaction.commit() ? WriteOutcome::Stored : WriteOutcome::Failed;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/transaction.h"
+#include "data/writecontent.h"
 #include "data/writekey.h"
 
 #include <QString>
@@ -15,10 +17,13 @@ public:
     JournalledWrite() = delete;
 
     // Runs `write`, then journals `entry()` under the location (none without a
-    // location); true once both are stored, or when an earlier try with the key
-    // stored them: `storedBefore` then gets what that try made (a new row's id).
-    // A failure has shown its box and stores nothing.
-    static bool run(const WriteKey &key, const std::function<bool()> &write, const QString &location = QString(),
-                    const std::function<QString()> &entry = {},
-                    const std::function<void(int made)> &storedBefore = {});
+    // location), the key claimed with the digest of `content`, what the write
+    // stores. Stored once both are, or when an earlier try with the key stored
+    // the same: `storedBefore` then gets what that try made (a new row's id).
+    // StoredOtherwise when an earlier try with the key stored other values:
+    // nothing is stored and no box said so. A failure has shown its box and
+    // stores nothing.
+    static WriteOutcome run(const WriteKey &key, const WriteContent &content, const std::function<bool()> &write,
+                            const QString &location = QString(), const std::function<QString()> &entry = {},
+                            const std::function<void(int made)> &storedBefore = {});
 };

@@ -70,6 +70,13 @@ QVariantMap PaidEducationReceipts::bindings(const PaidEducationReceipt &receipt)
     return values;
 }
 
+void PaidEducationReceipts::kindContent(WriteContent &content, const PaidEducationReceipt &receipt) const
+{
+    content.field(QStringLiteral("Программа"), receipt.getProgram().getId(), receipt.getProgram().getName())
+        .field(QStringLiteral("Дата начала"), receipt.getStartDate())
+        .field(QStringLiteral("Дата окончания"), receipt.getEndDate());
+}
+
 PaidEducationViewEntry PaidEducationReceipts::viewEntryFromQuery(QSqlQuery &query)
 {
     const TableRow row(query, 0, PaidEducationViewEntry::columns());

@@ -21,5 +21,6 @@ public:
 
 private:
     QVariantMap bindings(const PaidEducationReceipt &receipt) const override;
+    void kindContent(WriteContent &content, const PaidEducationReceipt &receipt) const override;
     PaidEducationReceipt withRelations(QSqlQuery &query) const override;
 };

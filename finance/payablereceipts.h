@@ -38,6 +38,19 @@ public:
     bool removeById(int id) const override { return removeById(id, WriteKey()); }
     bool removeById(int id, const WriteKey &key) const { return Base::actOnId(statements.remove, id, key); }
 
+    // What a write of the receipt stores: a new one's or, with its id, an edit's.
+    WriteContent content(const Receipt &receipt) const
+    {
+        const std::optional<PayType> payType = receipt.getPayType();
+        WriteContent content = WriteContent::ofRow(receipt.getId(), statements.insert, statements.update);
+        content.hidden(QStringLiteral("person"), receipt.getId() > 0 ? QVariant() : QVariant(receipt.getWhom().getId()))
+            .field(QStringLiteral("Номер квитанции"), Utils::optionalToQVariant(receipt.getNumber()))
+            .field(QStringLiteral("Способ оплаты"), Utils::idOrNull(payType), payType ? payType->getName() : QString())
+            .field(QStringLiteral("Дата оплаты"), Utils::optionalToQVariant(receipt.getPayDate()));
+        kindContent(content, receipt);
+        return content;
+    }
+
     std::optional<Receipt> byId(int id, bool loadRelations) const override
     {
         if (!loadRelations)
@@ -98,6 +111,8 @@ protected:
 
     // The values of a write, the person's but for an insert.
     virtual QVariantMap bindings(const Receipt &receipt) const = 0;
+    // The kind's own values among what a write stores (content).
+    virtual void kindContent(WriteContent &content, const Receipt &receipt) const = 0;
     // The receipt of a joined row.
     virtual Receipt withRelations(QSqlQuery &query) const = 0;
 

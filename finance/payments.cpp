@@ -69,6 +69,20 @@ bool Payments::update(Payment &payment, const WriteKey &key) const
     return true;
 }
 
+WriteContent Payments::content(const Payment &payment)
+{
+    const std::optional<PayType> payer = payment.getPayer();
+    WriteContent content =
+        WriteContent::ofRow(payment.getId(), QStringLiteral("payment_take"), QStringLiteral("payment_edit"));
+    content.hidden(QStringLiteral("person"), payment.getPerson().getId())
+        .field(QStringLiteral("Сумма"), Money::toWholeKopecks(payment.getSumm()),
+               Money::format(Money::fromRoubles(payment.getSumm()), QLatin1Char(',')))
+        .field(QStringLiteral("Дата оплаты"), payment.getPayDate())
+        .field(QStringLiteral("Способ оплаты"), payment.getPayType().getId(), payment.getPayType().getName())
+        .field(QStringLiteral("Плательщик"), Utils::idOrNull(payer), payer ? payer->getName() : QString());
+    return content;
+}
+
 bool Payments::removeById(int id, const WriteKey &key) const
 {
     return actOnId(QStringLiteral("select payment_delete(:key, :id)"), id, key);

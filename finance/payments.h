@@ -21,6 +21,8 @@ public:
     bool update(Payment &payment, const WriteKey &key) const;
     bool removeById(int id) const override { return removeById(id, WriteKey()); }
     bool removeById(int id, const WriteKey &key) const;
+    // What a write of the payment stores: a new one's or, with its id, an edit's.
+    static WriteContent content(const Payment &payment);
     // With relations the pay type comes with its organisation and the payer
     // pay type always with one (the all-NULL block's when it has none).
     std::optional<Payment> byId(int id, bool loadRelations) const override;

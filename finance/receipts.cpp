@@ -92,6 +92,24 @@ bool Receipts::update(Receipt &receipt, const WriteKey &key) const
                         bindings(receipt), key, receipt);
 }
 
+WriteContent Receipts::content(const Receipt &receipt)
+{
+    const std::optional<PayType> payType = receipt.getPayType();
+    const std::optional<Property> property = receipt.getProperty();
+    WriteContent content =
+        WriteContent::ofRow(receipt.getId(), QStringLiteral("receipt_store"), QStringLiteral("receipt_edit"));
+    content.hidden(QStringLiteral("person"), receipt.getId() > 0 ? QVariant() : QVariant(receipt.getPerson().getId()))
+        .field(QStringLiteral("Услуга"), receipt.getService().getId(), receipt.getService().getName())
+        .field(QStringLiteral("Номер квитанции"), receipt.getNumber())
+        .field(QStringLiteral("Начало"), receipt.getStartDate())
+        .field(QStringLiteral("Окончание"), receipt.getEndDate())
+        .field(QStringLiteral("Количество"), receipt.getAmount())
+        .field(QStringLiteral("Дата оплаты"), receipt.getPayDate())
+        .field(QStringLiteral("Способ оплаты"), Utils::idOrNull(payType), payType ? payType->getName() : QString())
+        .field(QStringLiteral("Имущество"), Utils::idOrNull(property), property ? property->getName() : QString());
+    return content;
+}
+
 bool Receipts::removeById(int id, const WriteKey &key) const
 {
     return actOnId(QStringLiteral("select receipt_delete(:key, :id)"), id, key);
@@ -194,6 +212,15 @@ bool Receipts::updateReceiveStatus(int id, bool received, const QDateTime &recei
                     {QStringLiteral(":id"), id},
                     {QStringLiteral(":received"), received},
                     {QStringLiteral(":date"), received ? QVariant(receiveTime) : QVariant(QVariant::DateTime)}});
+}
+
+WriteContent Receipts::receiveContent(int id, bool received, const QDateTime &receiveTime)
+{
+    WriteContent content(QStringLiteral("receipt_mark_received"));
+    content.hidden(QStringLiteral("id"), id)
+        .field(QStringLiteral("Получено"), received)
+        .field(QStringLiteral("Дата получения"), received ? QVariant(receiveTime) : QVariant());
+    return content;
 }
 
 std::optional<int> Receipts::drawNumber() const

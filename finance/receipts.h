@@ -33,6 +33,8 @@ public:
     bool update(Receipt &receipt, const WriteKey &key) const;
     bool removeById(int id) const override { return removeById(id, WriteKey()); }
     bool removeById(int id, const WriteKey &key) const;
+    // What a write of the line stores: a new one's or, with its id, an edit's.
+    static WriteContent content(const Receipt &receipt);
     std::optional<Receipt> byId(int id, bool loadRelations) const override;
     QList<Receipt> all(bool loadRelations) const override;
 
@@ -60,6 +62,8 @@ public:
     // moment counts only when it is recorded, and the receiver is whoever records it.
     bool updateReceiveStatus(int id, bool received, const QDateTime &receiveTime,
                              const WriteKey &key = WriteKey()) const;
+    // What such a mark stores.
+    static WriteContent receiveContent(int id, bool received, const QDateTime &receiveTime);
 
     // The next number of the counter all receipts share; none after a failed
     // draw (the "SQL error" box has been shown).

@@ -69,6 +69,13 @@ QVariantMap TransportServiceReceipts::bindings(const TransportServiceReceipt &re
     return values;
 }
 
+void TransportServiceReceipts::kindContent(WriteContent &content, const TransportServiceReceipt &receipt) const
+{
+    content.field(QStringLiteral("Маршрут"), receipt.getRoute().getId(), receipt.getRoute().getName())
+        .field(QStringLiteral("Дата"), receipt.getDate())
+        .field(QStringLiteral("Количество"), receipt.getAmount());
+}
+
 TransportServiceReceiptViewEntry TransportServiceReceipts::viewEntryFromQuery(QSqlQuery &query)
 {
     const TableRow row(query, 0, TransportServiceReceiptViewEntry::columns());

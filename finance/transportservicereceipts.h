@@ -23,5 +23,6 @@ public:
 
 private:
     QVariantMap bindings(const TransportServiceReceipt &receipt) const override;
+    void kindContent(WriteContent &content, const TransportServiceReceipt &receipt) const override;
     TransportServiceReceipt withRelations(QSqlQuery &query) const override;
 };

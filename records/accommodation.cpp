@@ -99,6 +99,17 @@ bool Accommodation::update(AccommodationEntry &entry, const WriteKey &key) const
     return true;
 }
 
+WriteContent Accommodation::content(const AccommodationEntry &entry)
+{
+    WriteContent content = WriteContent::ofRow(entry.getId(), QStringLiteral("stay_add"), QStringLiteral("stay_edit"));
+    content.hidden(QStringLiteral("person"), entry.getId() > 0 ? QVariant() : QVariant(entry.getPerson().getId()))
+        .field(QStringLiteral("Номер"), entry.getRoom().getId(), entry.getRoom().getNumber())
+        .field(QStringLiteral("Дата заезда"), entry.getDateIn())
+        .field(QStringLiteral("Дата выезда"), entry.getDateOut())
+        .field(QStringLiteral("Тариф"), entry.getRate().getId(), entry.getRate().getName());
+    return content;
+}
+
 bool Accommodation::removeById(int id, const WriteKey &key) const
 {
     return actOnId(QStringLiteral("select stay_delete(:key, :id)"), id, key);

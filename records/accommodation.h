@@ -23,6 +23,8 @@ public:
     bool update(AccommodationEntry &entry, const WriteKey &key) const;
     bool removeById(int id) const override { return removeById(id, WriteKey()); }
     bool removeById(int id, const WriteKey &key) const;
+    // What a write of the stay stores: a new one's or, with its id, an edit's.
+    static WriteContent content(const AccommodationEntry &entry);
     std::optional<AccommodationEntry> byId(int id, bool loadRelations) const override;
     QList<AccommodationEntry> all(bool loadRelations) const override;
 

@@ -200,22 +200,56 @@ bool Persons::writeSideRows(const Person &person, int personId, SafeSqlQuery &do
 
 bool Persons::create(Person &person) const
 {
-    return create(person, WriteKey(), Transaction::KeyKept::Alone);
+    return create(person, WriteKey(), Transaction::KeyKept::Alone) == WriteOutcome::Stored;
 }
 
-bool Persons::create(Person &person, const WriteKey &key) const
+WriteOutcome Persons::create(Person &person, const WriteKey &key) const
 {
     return create(person, key, Transaction::KeyKept::ByCaller);
 }
 
 bool Persons::update(Person &person) const
 {
-    return update(person, WriteKey(), Transaction::KeyKept::Alone);
+    return update(person, WriteKey(), Transaction::KeyKept::Alone) == WriteOutcome::Stored;
 }
 
-bool Persons::update(Person &person, const WriteKey &key) const
+WriteOutcome Persons::update(Person &person, const WriteKey &key) const
 {
     return update(person, key, Transaction::KeyKept::ByCaller);
+}
+
+WriteContent Persons::content(const Person &person)
+{
+    const std::optional<User> admin = person.getAdmin();
+    const std::optional<OrganizationInfo> unit = person.getOrganizationInfo();
+    const std::optional<PersonDocument> document = person.getDocument();
+    const std::optional<Stream> stream = person.getStream();
+    const std::optional<Organization> work = person.getWork();
+    const std::optional<Position> position = person.getPosition();
+    WriteContent content =
+        WriteContent::ofRow(person.getId(), QStringLiteral("ph_person insert"), QStringLiteral("ph_person update"));
+    content.field(QStringLiteral("Фамилия"), person.getSurname())
+        .field(QStringLiteral("Имя"), person.getName())
+        .field(QStringLiteral("Отчество"), person.getSecondaryName())
+        .field(QStringLiteral("Дата рождения"), person.getBirthDate())
+        .field(QStringLiteral("Пол"), person.getGender(),
+               person.getGender() ? QStringLiteral("мужской") : QStringLiteral("женский"))
+        .field(QStringLiteral("Адрес"), person.getAddress())
+        .field(QStringLiteral("Заметки"), person.getComments())
+        .field(QStringLiteral("Телефон"), person.getPhone())
+        .field(QStringLiteral("Зарегистрировал"), Utils::idOrNull(admin), admin ? admin->getFio() : QString())
+        .field(QStringLiteral("Юр. лицо"), Utils::idOrNull(unit), unit ? unit->getName() : QString())
+        .field(QStringLiteral("Номер счёта"), person.getBillNumber())
+        .hidden(QStringLiteral("external id"), optionalInt(person.getExternalId()))
+        .field(QStringLiteral("Документ"), document ? QVariant(document->getType()) : QVariant())
+        .field(QStringLiteral("Серия"), document ? QVariant(document->getSeries()) : QVariant())
+        .field(QStringLiteral("Номер документа"), document ? QVariant(document->getNumber()) : QVariant())
+        .field(QStringLiteral("Дата выдачи"), document ? QVariant(document->getDate()) : QVariant())
+        .field(QStringLiteral("Кем выдан"), document ? QVariant(document->getWho()) : QVariant())
+        .field(QStringLiteral("Поток"), Utils::idOrNull(stream), stream ? stream->getName() : QString())
+        .field(QStringLiteral("Организация"), Utils::idOrNull(work), work ? work->getName() : QString())
+        .field(QStringLiteral("Должность"), Utils::idOrNull(position), position ? position->getName() : QString());
+    return content;
 }
 
 bool Persons::takeStored(Person &person, std::optional<int> id) const
@@ -229,7 +263,7 @@ bool Persons::takeStored(Person &person, std::optional<int> id) const
     return true;
 }
 
-bool Persons::create(Person &person, const WriteKey &key, Transaction::KeyKept kept) const
+WriteOutcome Persons::create(Person &person, const WriteKey &key, Transaction::KeyKept kept) const
 {
     QVariantMap values = personBindings(person);
     values.insert(QStringLiteral(":bill_num"), person.getBillNumber());
@@ -239,9 +273,11 @@ bool Persons::create(Person &person, const WriteKey &key, Transaction::KeyKept k
     SafeSqlQuery document;
     SafeSqlQuery study;
     SafeSqlQuery work;
-    Transaction transaction(key, kept);
+    Transaction transaction(key, content(person), kept);
+    if (transaction.storedOtherwise())
+        return WriteOutcome::StoredOtherwise;
     if (transaction.alreadyStored())
-        return takeStored(person, transaction.storedResult());
+        return takeStored(person, transaction.storedResult()) ? WriteOutcome::Stored : WriteOutcome::Failed;
     if (!transaction.isOpen()
         || !execute(insert,
                     QStringLiteral("insert into ph_person values(DEFAULT, :surname, :name, :fname, :date, :gender, "
@@ -249,18 +285,18 @@ bool Persons::create(Person &person, const WriteKey &key, Transaction::KeyKept k
                                    "returning id, xmin"),
                     values)
         || !insert.next())
-        return false;
+        return WriteOutcome::Failed;
     const int id = insert.value(0).toInt();
     const quint32 version = insert.value(1).toUInt();
     if (!writeSideRows(person, id, document, study, work, false) || !transaction.settle(id) || !transaction.commit())
-        return false;
+        return WriteOutcome::Failed;
     person.setId(id);
     // The card keeps the person it stored and may write it again.
     person.setRowVersion(version);
-    return true;
+    return WriteOutcome::Stored;
 }
 
-bool Persons::update(Person &person, const WriteKey &key, Transaction::KeyKept kept) const
+WriteOutcome Persons::update(Person &person, const WriteKey &key, Transaction::KeyKept kept) const
 {
     QVariantMap values = personBindings(person);
     values.insert(QStringLiteral(":id"), person.getId());
@@ -277,15 +313,17 @@ bool Persons::update(Person &person, const WriteKey &key, Transaction::KeyKept k
     SafeSqlQuery document;
     SafeSqlQuery study;
     SafeSqlQuery work;
-    Transaction transaction(key, kept);
+    Transaction transaction(key, content(person), kept);
+    if (transaction.storedOtherwise())
+        return WriteOutcome::StoredOtherwise;
     if (transaction.alreadyStored())
-        return takeStored(person, person.getId());
+        return takeStored(person, person.getId()) ? WriteOutcome::Stored : WriteOutcome::Failed;
     std::optional<quint32> version;
     if (!transaction.isOpen() || !execute(row, statement, values) || !writtenVersion(row, person, version)
         || !writeSideRows(person, person.getId(), document, study, work, true) || !transaction.commit())
-        return false;
+        return WriteOutcome::Failed;
     keepVersion(person, version);
-    return true;
+    return WriteOutcome::Stored;
 }
 
 // The person's row is locked first, so that nothing that would hold it is added

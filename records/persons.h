@@ -26,10 +26,15 @@ public:
     bool create(Person &person) const override;
     bool update(Person &person) const override;
     // The write carries the caller's key, kept until the write is settled: a
-    // key whose write is stored already stores nothing again, and the person
-    // as stored (by that write and since) is given back, as after a write.
-    bool create(Person &person, const WriteKey &key) const;
-    bool update(Person &person, const WriteKey &key) const;
+    // key whose write stored the same already stores nothing again, and the
+    // person as stored (by that write and since) is given back, as after a
+    // write; one whose write stored other values stores nothing and says so
+    // (StoredOtherwise, no box shown).
+    WriteOutcome create(Person &person, const WriteKey &key) const;
+    WriteOutcome update(Person &person, const WriteKey &key) const;
+    // What a write of the person stores, its side rows with it: a new one's
+    // or, with its id, an edit's.
+    static WriteContent content(const Person &person);
     // Refuses, in a box that says what still holds the person, a person with stays,
     // payments or receipts; nothing is sent to delete then.
     bool removeById(int id) const override;
@@ -62,8 +67,8 @@ public:
     static ResultRows::RowTaker viewEntryTaker(QList<PersonViewEntry> &entries);
 
 private:
-    bool create(Person &person, const WriteKey &key, Transaction::KeyKept kept) const;
-    bool update(Person &person, const WriteKey &key, Transaction::KeyKept kept) const;
+    WriteOutcome create(Person &person, const WriteKey &key, Transaction::KeyKept kept) const;
+    WriteOutcome update(Person &person, const WriteKey &key, Transaction::KeyKept kept) const;
     // The person a stored write of the key made or wrote, read as stored now.
     bool takeStored(Person &person, std::optional<int> id) const;
     static QVariantMap personBindings(const Person &person);

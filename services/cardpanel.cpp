@@ -59,10 +59,12 @@ bool CardPanel::removeRows(const QModelIndexList &indexes, const RemoveById &rem
     for (const QModelIndex &index : indexes)
         ids.append(rowId(index));
     std::sort(ids.begin(), ids.end(), std::greater<int>());
-    // Each removal and its journal entry are stored together, under a key of their own.
+    // Each removal and its journal entry are stored together, under a key of
+    // their own, made for the one try (the rows are read again after it).
     for (const int id : qAsConst(ids)) {
         const WriteKey key;
-        JournalledWrite::run(key, [&] { return removeById(id, key); }, location, [&] { return entry.arg(id); });
+        JournalledWrite::run(key, WriteContent(QStringLiteral("remove")).hidden(location, id),
+                             [&] { return removeById(id, key); }, location, [&] { return entry.arg(id); });
     }
     refresh();
     return true;

@@ -4,13 +4,14 @@
 #include "documents/actform2provider.h"
 #include "documents/receiptprovider.h"
 #include "finance/printedreceipt.h"
-#include "finance/journalledwrite.h"
 #include "finance/receipts.h"
 #include "framework/cells.h"
 #include "framework/columndelegates.h"
+#include "framework/keptwrite.h"
 #include "login/loginstatemanager.h"
 #include "records/accommodation.h"
 #include "services/extraservicereceiptdialog.h"
+#include "services/numberandcashier.h"
 #include "services/propertyreceivedialog.h"
 #include "ui_personextraserviceswidget.h"
 
@@ -111,17 +112,17 @@ void PersonExtraServicesWidget::add()
 {
     receiptDialog->fetch();
     receiptDialog->clear();
-    const WriteKey key;
-    const bool written = runReceiptDialog([this, &key] {
+    KeptWrite<Receipts> write(receiptDialog);
+    const bool written = runReceiptDialog([this, &write] {
         // The person is written with every sale; a write the card refused stores no receipt.
         if (!requestWrite())
             return false;
         Receipt receipt = receiptDialog->getEntity();
-        if (receipt.getNumber() == 0 && !Receipts::instance()->assignNumber(receipt))
+        if (receipt.getNumber() == 0 && !numberDrawnOnce(receipt, *Receipts::instance(), write.drawnNumber()))
             return false;
         receipt.setPerson(person);
         receipt.setCassir(LoginStateManager::instance()->getLoggedUser());
-        return JournalledWrite::run(key, [&] { return Receipts::instance()->create(receipt, key); });
+        return write.store(receipt);
     });
     if (written)
         refresh();
@@ -132,12 +133,12 @@ void PersonExtraServicesWidget::append(const QModelIndex &index)
     receiptDialog->fetch();
     receiptDialog->clear();
     receiptDialog->setNumber(rowId(index, ReceiptViewEntry::Number));
-    const WriteKey key;
-    const bool written = runReceiptDialog([this, &key] {
+    KeptWrite<Receipts> write(receiptDialog);
+    const bool written = runReceiptDialog([this, &write] {
         Receipt receipt = receiptDialog->getEntity();
         receipt.setPerson(person);
         receipt.setCassir(LoginStateManager::instance()->getLoggedUser());
-        return JournalledWrite::run(key, [&] { return Receipts::instance()->create(receipt, key); });
+        return write.store(receipt);
     });
     if (written)
         refresh();
@@ -158,12 +159,11 @@ void PersonExtraServicesWidget::edit(const QModelIndex &index)
         showInvalidReceipt();
         return;
     }
-    const WriteKey key;
+    KeptWrite<Receipts> write(receiptDialog);
     Receipt receipt;
-    const bool written = receiptDialog->execWriting([this, &receipt, &key] {
+    const bool written = receiptDialog->execWriting([this, &receipt, &write] {
         receipt = receiptDialog->getEntity();
-        return JournalledWrite::run(key, [&] { return Receipts::instance()->update(receipt, key); })
-               || receiptDialog->writeFailed(receipt);
+        return write.store(receipt) || receiptDialog->writeFailed(receipt);
     });
     if (written)
         refresh();
@@ -183,15 +183,33 @@ void PersonExtraServicesWidget::receive(const QModelIndex &index)
         showInvalidReceipt();
         return;
     }
-    const WriteKey key;
-    const bool written = receiveDialog->execWriting([this, receiptId, &key] {
-        return JournalledWrite::run(key, [&] {
-            return Receipts::instance()->updateReceiveStatus(receiptId, receiveDialog->isReceived(),
-                                                             receiveDialog->getDateTime(), key);
-        });
-    });
+    KeptKey kept;
+    const bool written = receiveDialog->execWriting([this, receiptId, &kept] { return markReceived(receiptId, kept); });
     if (written)
         refresh();
+}
+
+bool PersonExtraServicesWidget::markReceived(int receiptId, KeptKey &kept)
+{
+    const bool received = receiveDialog->isReceived();
+    const QDateTime moment = receiveDialog->getDateTime();
+    const WriteContent typed = Receipts::receiveContent(receiptId, received, moment);
+    const WriteOutcome outcome = JournalledWrite::run(kept.key(), typed, [&] {
+        return Receipts::instance()->updateReceiveStatus(receiptId, received, moment, kept.key());
+    });
+    if (outcome != WriteOutcome::StoredOtherwise)
+        return outcome == WriteOutcome::Stored;
+    const std::optional<Receipt> stored = Receipts::instance()->byId(receiptId, false);
+    const std::optional<WriteContent> storedMark =
+        stored ? std::optional<WriteContent>(Receipts::receiveContent(receiptId, stored->getReceived().value_or(false),
+                                                                      stored->getReceiveTime().value_or(QDateTime())))
+               : std::nullopt;
+    if (!KeptKey::storeOver(receiveDialog, storedMark, typed)) {
+        receiveDialog->reject();
+        return false;
+    }
+    kept.renew();
+    return markReceived(receiptId, kept);
 }
 
 void PersonExtraServicesWidget::printAct(const QModelIndex &idx, int form)

@@ -17,6 +17,7 @@ class ExtraServiceReceiptDialog;
 class PropertyReceiveDialog;
 class ReceiptProvider;
 class Ui_PersonExtraServicesWidget;
+class KeptKey;
 
 // The card's panel of one person's extra-service receipt lines and the movable
 // property rented through them: sale, further lines, returns, hand-back, the
@@ -50,6 +51,10 @@ private:
     QModelIndexList selectedProperty() const;
     // Runs the dialog prepared for a line, OK writing it; false when nothing was stored.
     bool runReceiptDialog(const DialogWithValidation::Write &write);
+    // Marks the line's item received (or not) as the hand-back dialog says,
+    // under the kept key; the user stores it over a mark stored with other
+    // values by an earlier try, or drops it.
+    bool markReceived(int receiptId, KeptKey &kept);
 
     std::unique_ptr<Ui_PersonExtraServicesWidget> ui;
     EntityTableModel<ReceiptViewEntry> *receiptsModel;

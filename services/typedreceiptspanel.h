@@ -1,7 +1,7 @@
 #pragma once
 
-#include "finance/journalledwrite.h"
 #include "framework/entitytablemodel.h"
+#include "framework/keptwrite.h"
 #include "services/numberandcashier.h"
 #include "services/receiptspanel.h"
 
@@ -26,19 +26,14 @@ public:
     {
         receiptDialog->fetch();
         receiptDialog->clear();
-        const WriteKey key;
+        KeptWrite<Repository> write(receiptDialog, journal());
         Receipt receipt;
-        const bool written = receiptDialog->execWriting([this, &receipt, &key] {
+        const bool written = receiptDialog->execWriting([this, &receipt, &write] {
             if (!personStored())
                 return false;
             receipt = receiptDialog->getEntity();
             receipt.setWhom(person);
-            const Repository &receipts = *Repository::instance();
-            return applyNumberAndCashier(receipt, receipts)
-                   && JournalledWrite::run(
-                       key, [&] { return receipts.create(receipt, key); }, location,
-                       [&] { return QStringLiteral("Добавлена запись: %1").arg(receipt.toString()); },
-                       [&receipt](int made) { receipt.setId(made); });
+            return applyNumberAndCashier(receipt, *Repository::instance(), write.drawnNumber()) && write.store(receipt);
         });
         if (written)
             stored(receipt);
@@ -52,16 +47,12 @@ public:
             showInvalidReceipt();
             return;
         }
-        const WriteKey key;
+        KeptWrite<Repository> write(receiptDialog, journal());
         Receipt receipt;
-        const bool written = receiptDialog->execWriting([this, &receipt, &key] {
+        const bool written = receiptDialog->execWriting([this, &receipt, &write] {
             receipt = receiptDialog->getEntity();
-            const Repository &receipts = *Repository::instance();
-            return applyNumberAndCashier(receipt, receipts)
-                   && (JournalledWrite::run(
-                           key, [&] { return receipts.update(receipt, key); }, location,
-                           [&] { return QStringLiteral("Отредактирована запись: %1").arg(receipt.toString()); })
-                       || receiptDialog->writeFailed(receipt));
+            return applyNumberAndCashier(receipt, *Repository::instance(), write.drawnNumber())
+                   && (write.store(receipt) || receiptDialog->writeFailed(receipt));
         });
         if (written)
             stored(receipt);
@@ -104,6 +95,11 @@ private:
     bool returnPossible(const QModelIndex &index) const override
     {
         return Repository::instance()->returnPossible(rowId(index));
+    }
+
+    typename KeptWrite<Repository>::Journal journal() const
+    {
+        return {location, QStringLiteral("Добавлена запись: %1"), QStringLiteral("Отредактирована запись: %1")};
     }
 
     // The receipt and its journal entry are stored: it is confirmed and shown.

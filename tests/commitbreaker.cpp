@@ -28,6 +28,18 @@ void CommitBreaker::whileCommitWaits(QSqlQuery &query, int pid)
         letCommitGo(query);
         return;
     }
+    if (cut == Cut::HeldAfterCut || cut == Cut::HeldUntilEnded) {
+        proxy->cut();
+        broken = true;
+        // The program, on a new connection, waits for its lost COMMIT meanwhile, or ends it.
+        if (cut == Cut::HeldAfterCut)
+            msleep(1000);
+        else
+            broken = waitFor(query, QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid),
+                             false);
+        letCommitGo(query);
+        return;
+    }
     if (cut == Cut::Reset) {
         proxy->cut();
         broken = true;

@@ -17,6 +17,8 @@ public:
         Checkpointed, // as AfterCommit, the server writing a checkpoint before the answer is lost
         Reset,        // the connection is cut while the statement waits, which then goes on
         WayHangs,     // the connection hangs while the statement waits, which then goes on
+        HeldAfterCut, // the connection is cut while the COMMIT waits, which goes on a second later
+        HeldUntilEnded, // the connection is cut while the COMMIT waits, until its server process is ended
     };
 
     CommitBreaker(Cut cut, TcpProxy *proxy);

@@ -14,6 +14,7 @@
 #include "testdatabase.h"
 
 #include <QLineEdit>
+#include <QSqlError>
 #include <QtTest>
 
 #include <functional>
@@ -186,6 +187,9 @@ private slots:
     void cutPaymentEdit();
     void cutBeforeWrite_data();
     void cutBeforeWrite();
+    void cutWhileCommitHeld_data();
+    void cutWhileCommitHeld();
+    void lostProcessOfAnotherSessionUntouched();
 
 private:
     bool cutDuring(Cut cut, const QString &table, const QString &events, const std::function<bool()> &write);
@@ -386,8 +390,10 @@ Expected expectedFor(Cut cut)
 {
     switch (cut) {
     case Cut::AfterCommit:
+    case Cut::HeldAfterCut:
         return {true, true, QString()};
     case Cut::BackendEnded:
+    case Cut::HeldUntilEnded:
         return {false, false, QStringLiteral("Ошибка")};
     case Cut::ServerGone:
         return {false, true, QStringLiteral("Нет связи с сервером")};
@@ -602,6 +608,73 @@ void TestCommitOutcome::cutBeforeWrite()
     if (id <= 0)
         QVERIFY(store(write, user->id()) > 0);
     QCOMPARE(storedRows(write), 1);
+}
+
+void TestCommitOutcome::cutWhileCommitHeld_data()
+{
+    QTest::addColumn<Cut>("cut");
+    QTest::addColumn<bool>("person");
+    QTest::newRow("payment, its COMMIT goes on meanwhile") << Cut::HeldAfterCut << false;
+    QTest::newRow("payment, its COMMIT held on") << Cut::HeldUntilEnded << false;
+    QTest::newRow("person of the card, its COMMIT goes on meanwhile") << Cut::HeldAfterCut << true;
+}
+
+// The connection is lost while the COMMIT is still held on the server (another
+// workstation's lock): the program, as the login alone, has the server wait for
+// its lost process a few seconds and end it, then asks by the key, and says
+// for certain whether it was stored; never "Нет связи" while the server answers.
+void TestCommitOutcome::cutWhileCommitHeld()
+{
+    QFETCH(Cut, cut);
+    QFETCH(bool, person);
+    const Expected expected = expectedFor(cut);
+    clearAsOwner(QStringLiteral("payments"));
+    PersonRegistrationCardWindow card;
+    card.clear();
+    card.findChild<QLineEdit *>("fioLineEdit")->setText("Удержанов Пётр Петрович");
+    MessageRecorder boxes;
+    const bool reported = cutDuring(cut, person ? "ph_person" : "payments", "insert", [&card, person, this] {
+        return person ? card.write() : store(MoneyWrite::Payment, user->id()) > 0;
+    });
+    if (QTest::currentTestFailed())
+        return;
+
+    const int rows = person ? count("Удержанов") : storedRows(MoneyWrite::Payment);
+    QCOMPARE(rows, expected.stored ? 1 : 0);
+    QCOMPARE(reported, expected.reported);
+    QCOMPARE(boxes.count(), expected.box.isEmpty() ? 0 : 1);
+    QCOMPARE(boxes.lastTitle(), expected.box);
+    if (!expected.stored) {
+        QVERIFY2(boxes.lastText().contains("сервер её не сохранил"), qPrintable(boxes.lastText()));
+        QVERIFY(store(MoneyWrite::Payment, user->id()) > 0);
+        QCOMPARE(storedRows(MoneyWrite::Payment), 1);
+    }
+}
+
+// The server ends a lost process of the caller's own session only: another
+// session's of the login, the owner's, and the caller's own are refused, and
+// go on.
+void TestCommitOutcome::lostProcessOfAnotherSessionUntouched()
+{
+    QVERIFY(TestDatabase::openSecondConnection("other workstation"));
+    const auto closeOther = qScopeGuard([] { QSqlDatabase::removeDatabase("other workstation"); });
+    QSqlQuery other(QSqlDatabase::database("other workstation"));
+    QVERIFY(other.exec("select pg_backend_pid()") && other.next());
+    const int otherPid = other.value(0).toInt();
+    const int ownerPid = TestDatabase::ownerValue("select pg_backend_pid()").toInt();
+    QVERIFY(otherPid > 0 && ownerPid > 0);
+    for (const int pid : {otherPid, ownerPid}) {
+        QSqlQuery asked = TestDatabase::runAsLoggedUser(QString("select end_lost_backend(%1, 0)").arg(pid));
+        QVERIFY(!asked.isActive());
+        QVERIFY2(asked.lastError().text().contains("Завершить можно только потерянное подключение своего сеанса"),
+                 qPrintable(asked.lastError().text()));
+        QCOMPARE(TestDatabase::ownerValue(QString("select count(*) from pg_stat_activity where pid = %1").arg(pid))
+                     .toInt(),
+                 1);
+    }
+    QSqlQuery self(SQLDriver::getDB());
+    QVERIFY(!self.exec("select end_lost_backend(pg_backend_pid(), 0)"));
+    QVERIFY(other.exec("select 1"));
 }
 
 QTEST_MAIN(TestCommitOutcome)

@@ -436,6 +436,15 @@ void TestMoneyActions::writeSentAgainIsStoredOnce()
     QVERIFY2(again.ok, qPrintable(again.error));
     QCOMPARE(again.value.toInt(), first.value.toInt());
     QCOMPARE(rows(), rowsBefore + 1);
+    // The key names the write, what it writes included: sent with other values
+    // (for another person) it is refused with the server's own code, never
+    // answered as stored.
+    const Outcome otherwise = runAsLogged(QString(statement).replace(QLatin1String("162"), QLatin1String("163")));
+    QVERIFY(!otherwise.ok);
+    QVERIFY2(otherwise.error.contains(QString("Эта запись уже сохранена с другими данными"))
+                 && otherwise.error.contains(QLatin1String("[DV001]")),
+             qPrintable(otherwise.error));
+    QCOMPARE(rows(), rowsBefore + 1);
     // Whoever asks by the key later learns that it stands, and what it made.
     QCOMPARE(ownerValue(QStringLiteral("select result from write_stored(:key)"), {{":key", key}}).toInt(),
              first.value.toInt());

@@ -528,6 +528,20 @@ void TestOfficeServer::recoveryBringsTheWorkstationsBack()
             .output.trimmed();
     };
     const QString stored = dump();
+    // What a flood of writes left in the write keys a day ago (each a stored write's); the last hour's stay.
+    const auto keys = [this](const QString &age) {
+        return cluster({"psql", "-tAc",
+                        "select count(*) from write_keys where moment " + age
+                            + " clock_timestamp() - interval '1 hour'"})
+            .output.trimmed();
+    };
+    QCOMPARE(cluster({"psql", "-c",
+                      "insert into write_keys (key, user_id, moment, digest, wrote) select gen_random_uuid(), 1,"
+                      " clock_timestamp() - interval '1 day', '\\x00', true from generate_series(1, 500)"})
+                 .code,
+             0);
+    const QString recent = keys(">=");
+    QCOMPARE(keys("<"), QString("500"));
     QString token;
     {
         QSqlDatabase hostile = openAs("hostile", "divivored_app", programPassword);
@@ -549,8 +563,12 @@ void TestOfficeServer::recoveryBringsTheWorkstationsBack()
         QVERIFY2(recovered.output.contains("ended the sessions") && !recovered.output.contains("restarting"),
                  qPrintable(recovered.output));
         QVERIFY2(recovered.output.contains("revoked the login tokens"), qPrintable(recovered.output));
+        QVERIFY2(recovered.output.contains("cleared 500 write keys older than an hour (most: 500 of user 1"),
+                 qPrintable(recovered.output));
         QVERIFY(!query.exec("select 1"));
     }
+    QCOMPARE(keys("<"), QString("0"));
+    QCOMPARE(keys(">="), recent);
     QSqlDatabase::removeDatabase("hostile");
     // The token taken before the recovery restores nobody.
     {

@@ -648,9 +648,13 @@ void TestPayments::sentAgainWithItsKeyStoresNothing()
     QVERIFY(Payments::instance()->removeById(first.getId(), removal));
     Payment later = payment(Ivanov, 30, Cash, std::nullopt);
     QVERIFY(Payments::instance()->create(later));
-    QVERIFY(Payments::instance()->removeById(later.getId(), removal)); // the removal's key is spent
-    QCOMPARE(rows(Ivanov), 1);
     QCOMPARE(boxes.count(), 0);
+    // The removal's key names the removal of the first: sent with another payment, it is refused.
+    QVERIFY(!Payments::instance()->removeById(later.getId(), removal));
+    QCOMPARE(rows(Ivanov), 1);
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.lastText().startsWith("Эта запись уже сохранена с другими данными"),
+             qPrintable(boxes.lastText()));
 }
 
 void TestPayments::rawWritesAreRefused_data()

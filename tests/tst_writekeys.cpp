@@ -6,6 +6,7 @@
 #include "data/transaction.h"
 #include "data/writekey.h"
 #include "editors/curriculumsimportdialog.h"
+#include "editors/districtswidget.h"
 #include "editors/receiptsnumerationdialog.h"
 #include "filedialogrecorder.h"
 #include "finance/receipts.h"
@@ -34,7 +35,7 @@ using Cut = CommitBreaker::Cut;
 
 // The writes of the table: each is tried, broken as the case says, and tried
 // again by the user as the window offers it.
-enum class Write { Person, Numbering, Import };
+enum class Write { Person, Numbering, Import, District };
 
 // How the write is broken, and where it is held for it: at its COMMIT, or at
 // its statement (then the COMMIT is never sent).
@@ -65,6 +66,10 @@ private slots:
     void keyStoresOnce();
     void loneWriteFoundByKey();
     void noBoxInsideTransaction();
+    void keyStandsOnlyWithStoredWrite_data();
+    void keyStandsOnlyWithStoredWrite();
+    void manyClaimsOneWriteKeepTwo();
+    void oldKeysGoByTheirIndex();
     void storedOnceAfterRetry_data();
     void storedOnceAfterRetry();
 
@@ -110,11 +115,13 @@ void TestWriteKeys::init()
 void TestWriteKeys::keyStoresOnce()
 {
     const WriteKey key;
+    WriteContent content(QStringLiteral("district"));
+    content.field(QStringLiteral("Название"), QStringLiteral("Ключевой"));
     int made = 0;
     MessageRecorder boxes;
     const auto noBox = qScopeGuard([&boxes] { QVERIFY2(boxes.count() == 0, qPrintable(boxes.lastText())); });
     {
-        Transaction transaction(key);
+        Transaction transaction(key, content);
         QVERIFY(transaction.isOpen());
         QVERIFY(!transaction.alreadyStored());
         SafeSqlQuery insert;
@@ -123,10 +130,18 @@ void TestWriteKeys::keyStoresOnce()
         QVERIFY(transaction.settle(made));
         QVERIFY(transaction.commit());
     }
-    Transaction again(key);
+    Transaction again(key, content);
     QVERIFY(again.alreadyStored());
     QVERIFY(!again.isOpen());
     QCOMPARE(again.storedResult(), std::optional<int>(made));
+    QVERIFY(!SQLDriver::inTransaction());
+    // The same key with other values: refused, told to the caller, never stored.
+    WriteContent other(QStringLiteral("district"));
+    other.field(QStringLiteral("Название"), QStringLiteral("Другой"));
+    Transaction otherwise(key, other);
+    QVERIFY(otherwise.storedOtherwise());
+    QVERIFY(!otherwise.alreadyStored());
+    QVERIFY(!otherwise.isOpen());
     QVERIFY(!SQLDriver::inTransaction());
     QCOMPARE(TestDatabase::value("select count(*) from districts where name = 'Ключевой'").toInt(), 1);
     const std::optional<CommitOutcome::Stored> asked = CommitOutcome::stored(key);
@@ -177,7 +192,7 @@ void TestWriteKeys::noBoxInsideTransaction()
     });
     const auto restore = qScopeGuard([] { Messages::setInterceptor({}); });
     {
-        Transaction transaction(WriteKey{});
+        Transaction transaction(WriteKey{}, WriteContent(QStringLiteral("rename")));
         QVERIFY(transaction.isOpen());
         SafeSqlQuery update;
         QVERIFY(!update.execute("update districts set name = 'Чужой' where id = :id", {{":id", district}}));
@@ -188,6 +203,93 @@ void TestWriteKeys::noBoxInsideTransaction()
     QVERIFY(!openWhileShown);
 }
 
+void TestWriteKeys::keyStandsOnlyWithStoredWrite_data()
+{
+    QTest::addColumn<QString>("write"); // empty: a claim alone
+    QTest::addColumn<bool>("stands");
+    QTest::newRow("a claim alone") << QString() << false;
+    QTest::newRow("a write that changes no row") << "update districts set name = name where false" << false;
+    QTest::newRow("a row the server journals") << "insert into districts (name) values ('Стоящий')" << true;
+    // Its change is journalled on the server's own connection.
+    QTest::newRow("the receipt numbering's change") << "select set_receipt_number_start(:next, :shown)" << true;
+}
+
+// A key stands only with a write that stored something: a claim whose
+// transaction stores nothing leaves nothing behind, however many a client makes.
+void TestWriteKeys::keyStandsOnlyWithStoredWrite()
+{
+    QFETCH(QString, write);
+    QFETCH(bool, stands);
+    const WriteKey key;
+    MessageRecorder boxes;
+    const int shown = Receipts::instance()->getAvailableNumber().value_or(0);
+    {
+        Transaction transaction(key, WriteContent(QStringLiteral("stands")));
+        QVERIFY(transaction.isOpen());
+        SafeSqlQuery query;
+        QVERIFY(write.isEmpty()
+                || query.execute(write, write.contains(":next") ? QVariantMap{{":next", shown + 10}, {":shown", shown}}
+                                                                : QVariantMap{}));
+        QVERIFY(transaction.commit());
+    }
+    QCOMPARE(boxes.count(), 0);
+    const std::optional<CommitOutcome::Stored> asked = CommitOutcome::stored(key);
+    QVERIFY(asked);
+    QCOMPARE(asked->stored, stands);
+    QCOMPARE(TestDatabase::ownerValue("select count(*) from write_keys where key = :key", {{":key", key.text()}})
+                 .toInt(),
+             stands ? 1 : 0);
+}
+
+// Each journal entry keeps the keys its write was sent with, two at most: a
+// client's many claims with one write leave two.
+void TestWriteKeys::manyClaimsOneWriteKeepTwo()
+{
+    const QStringList keys{WriteKey().text(), WriteKey().text(), WriteKey().text(), WriteKey().text()};
+    const QString listed = "'" + keys.join("', '") + "'";
+    QVERIFY(TestDatabase::runAsOwner(QString("begin; select claim_write_key(k::uuid, repeat('a', 64)) from "
+                                             "unnest(array[%1]) k; insert into districts (name) values "
+                                             "('Один на четыре'); commit")
+                                         .arg(listed)));
+    QCOMPARE(TestDatabase::ownerValue(QString("select count(*) from write_keys where key in (%1)").arg(listed)).toInt(),
+             2);
+}
+
+// The keys of a week stand, the older go as keys are claimed, found by the
+// index on their moment: no claim reads the whole table.
+void TestWriteKeys::oldKeysGoByTheirIndex()
+{
+    QVERIFY(TestDatabase::runAsOwner(
+        "insert into write_keys (key, moment, digest, wrote) select gen_random_uuid(), clock_timestamp() - "
+        "(case when g <= 250 then interval '8 days' else g * interval '1 minute' end), '\\x00', true "
+        "from generate_series(1, 5000) g; analyze write_keys"));
+    MessageRecorder boxes;
+    {
+        // The counts of this transaction's reads and deletions before and after a claim.
+        const auto counts = [] {
+            SafeSqlQuery read;
+            return read.safeExec("select seq_scan, n_tup_del from pg_stat_xact_user_tables "
+                                 "where relname = 'write_keys'")
+                       && read.next()
+                ? qMakePair(read.value(0).toInt(), read.value(1).toInt())
+                : qMakePair(-1, -1);
+        };
+        Transaction transaction(WriteKey(), WriteContent(QStringLiteral("claimed among old keys")));
+        QVERIFY(transaction.isOpen());
+        const QPair<int, int> before = counts();
+        SafeSqlQuery claim;
+        QVERIFY(claim.safeExec(QString("select claim_write_key('%1', repeat('b', 64))").arg(WriteKey().text())));
+        const QPair<int, int> after = counts();
+        QVERIFY(before.first >= 0);
+        QCOMPARE(after.first, before.first);
+        QCOMPARE(after.second - before.second, 100);
+    }
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(TestDatabase::ownerValue("select count(*) from write_keys where moment < now() - interval '7 days'")
+                 .toInt(),
+             250);
+}
+
 void TestWriteKeys::storedOnceAfterRetry_data()
 {
     QTest::addColumn<Write>("write");
@@ -195,7 +297,8 @@ void TestWriteKeys::storedOnceAfterRetry_data()
     QTest::addColumn<bool>("atStatement");
 
     const QList<QPair<Write, QString>> writes{
-        {Write::Person, "person"}, {Write::Numbering, "numbering"}, {Write::Import, "import"}};
+        {Write::Person, "person"}, {Write::Numbering, "numbering"}, {Write::Import, "import"},
+        {Write::District, "reference window"}};
     for (const auto &write : writes) {
         const QByteArray name = write.second.toUtf8();
         QTest::newRow(name + ", answer lost") << write.first << Cut::AfterCommit << false;
@@ -220,6 +323,8 @@ QString tableOf(Write write)
         return QStringLiteral("receipt_number_starts");
     case Write::Import:
         return QStringLiteral("learning_progs");
+    case Write::District:
+        return QStringLiteral("districts");
     }
     return QString();
 }
@@ -254,6 +359,8 @@ int TestWriteKeys::stored(Write write, const QString &tag) const
         return TestDatabase::value("select count(*) from receipt_num where num = :n", {{":n", tag.toInt()}}).toInt();
     case Write::Import:
         return TestDatabase::value("select count(*) from learning_progs where name = :n", {{":n", tag}}).toInt();
+    case Write::District:
+        return TestDatabase::value("select count(*) from districts where name = :n", {{":n", tag}}).toInt();
     }
     return -1;
 }
@@ -314,6 +421,31 @@ void TestWriteKeys::storedOnceAfterRetry()
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(Receipts::instance()->getAvailableNumber(), std::optional<int>(wanted));
         QCOMPARE(stored(write, QString::number(wanted)), 1);
+    } else if (write == Write::District) {
+        // A reference window's write is sent alone, under a key made for the one try.
+        const QString name = QStringLiteral("Повторный округ %1").arg(run);
+        DistrictsWidget window;
+        bool closedAtOnce = false;
+        QVERIFY(broken(write, {cut, atStatement}, [&] {
+            ModalDriver driver;
+            driver.onNextModal([&](QWidget *modal) {
+                modal->findChild<QLineEdit *>("name")->setText(name);
+                auto *buttons = modal->findChild<QDialogButtonBox *>("buttonBox");
+                buttons->button(QDialogButtonBox::Ok)->click();
+                closedAtOnce = !modal->isVisible();
+                // The user's retry: the same OK, once the server answers, while the dialog is open.
+                proxy->setRefusing(false);
+                if (modal->isVisible())
+                    buttons->button(QDialogButtonBox::Ok)->click();
+                if (modal->isVisible())
+                    buttons->button(QDialogButtonBox::Cancel)->click();
+            });
+            window.handleAdd();
+        }));
+        // Stored once: found by its key, or tried again while the dialog stayed open; after a
+        // COMMIT nobody could tell about the dialog closes (its box says to check first).
+        QCOMPARE(stored(write, name), 1);
+        QCOMPARE(closedAtOnce, !atStatement);
     } else {
         const QString name = QStringLiteral("Ключевая программа %1").arg(run);
         const QString path = folder.filePath(QStringLiteral("programmes%1.csv").arg(run));

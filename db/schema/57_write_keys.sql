@@ -4,34 +4,122 @@
 -- and is answered as already stored; after a lost answer the program asks by
 -- the key, on any connection and at any later moment: a checkpoint or a restart
 -- forgets nothing. The login reads the keys only through the functions below.
+--
+-- A key names one write, what it writes included: with it stands the digest of
+-- the action and the values it was sent with (SHA-256, made by the program from
+-- what the user confirmed, or by the action itself from its name and arguments),
+-- so that the same key sent again with other values is refused, never answered
+-- as stored. A key stands only with a stored write: each entry the transaction
+-- journals (or its request of the receipt numbering's change) keeps the keys
+-- its write was sent with, two at most (the program's key of a write sent
+-- alone, and its action's), the first claimed first; the others are let go as
+-- it commits. So no user holds more than two keys a journal entry.
 create table write_keys (
     key     uuid primary key,
     user_id integer,
     moment  timestamptz not null default clock_timestamp(),
-    result  integer
+    result  integer,
+    digest  bytea not null,
+    -- The transaction that claimed it, and whether a journal entry of that transaction keeps it.
+    xact    xid8 not null default pg_catalog.pg_current_xact_id(),
+    wrote   boolean not null default false
 );
 create index write_keys_moment_idx on write_keys (moment);
+create index write_keys_xact_idx on write_keys (xact);
 
--- Claims the key for the calling transaction: true when no write carried it
--- yet, so the write goes on; false when one is stored with it (a second claim
--- of a key whose first transaction is still open waits for its end). Keys kept
--- a week are let go, passing over rows another transaction holds.
-create function claim_write_key(key uuid) returns boolean
+-- The refusal of a key sent again with other values: its own code, which the
+-- program tells from every other refusal.
+create function refuse_other_values() returns void
+language plpgsql as $$
+begin
+    raise exception using errcode = 'DV001',
+        message = 'Эта запись уже сохранена с другими данными: первая попытка дошла до сервера, а повтор '
+                  'с изменёнными данными ничего не сохранил. Чтобы сохранить изменения, измените '
+                  'сохранённую запись.';
+end;
+$$;
+
+-- Claims the key for the calling transaction with the digest of what the write
+-- stores (64 hex digits): true when no write carried it yet (or this
+-- transaction claimed it already), so the write goes on; false when one is
+-- stored with it and the same digest; refused when one is stored with another
+-- (a second claim of a key whose first transaction is still open waits for its
+-- end). Keys kept a week are let go, the oldest first by their index, passing
+-- over rows another transaction holds.
+create function claim_write_key(key uuid, digest text) returns boolean
 language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    cutoff constant timestamptz := clock_timestamp() - interval '7 days';
+    held write_keys;
 begin
     if key is null then
         raise exception using errcode = 'null_value_not_allowed', message = 'Запись без ключа не принимается';
     end if;
+    if digest is null or digest !~ '^[0-9a-f]{64}$' then
+        raise exception using errcode = 'invalid_parameter_value',
+                              message = 'Ключ записи принимается только с дайджестом её данных (64 шестнадцатеричные цифры)';
+    end if;
     -- Only a logged-in session writes, and so claims a key.
     perform require_session();
     delete from write_keys w
-    where w.key in (select o.key from write_keys o where o.moment < clock_timestamp() - interval '7 days'
-                    order by o.moment limit 100 for update skip locked);
-    insert into write_keys (key, user_id) values (claim_write_key.key, logged_user_id())
+    where w.key = any (array(select o.key from write_keys o where o.moment < cutoff
+                             order by o.moment limit 100 for update skip locked));
+    insert into write_keys (key, user_id, digest) values (claim_write_key.key, logged_user_id(), decode(digest, 'hex'))
     on conflict do nothing;
-    return found;
+    if found then
+        return true;
+    end if;
+    select * into held from write_keys w where w.key = claim_write_key.key;
+    if held.xact = pg_catalog.pg_current_xact_id() then
+        return true;
+    end if;
+    if held.digest <> decode(digest, 'hex') then
+        perform refuse_other_values();
+    end if;
+    return false;
 end;
 $$;
+
+-- Keeps two keys of the calling transaction at most, the first it claimed, for
+-- a write that stored something: the journal's stamp calls it for every entry
+-- (75_rights.sql), and so does the receipt numbering's request, whose change is
+-- journalled on the server's own connection. Only a trigger calls it: a client
+-- calling it alone would keep keys that stand for nothing.
+create function write_keys_used() returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    if pg_trigger_depth() > 0 then
+        update write_keys w set wrote = true
+        where w.key = any (array(select o.key from write_keys o
+                                 where o.xact = pg_catalog.pg_current_xact_id() and not o.wrote
+                                 order by o.moment limit 2));
+    end if;
+end;
+$$;
+
+-- As the transaction that claimed the key commits: a key no journal entry of
+-- its transaction kept goes (a claim alone leaves nothing).
+create function write_key_kept() returns trigger
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    delete from write_keys w where w.key = new.key and not w.wrote;
+    return null;
+end;
+$$;
+
+create constraint trigger write_keys_kept after insert on write_keys deferrable initially deferred
+    for each row execute function write_key_kept();
+
+create function receipt_number_start_keyed() returns trigger
+language plpgsql set search_path = public, pg_temp as $$
+begin
+    perform write_keys_used();
+    return null;
+end;
+$$;
+
+create trigger receipt_number_starts_keyed after insert on receipt_number_starts
+    for each row execute function receipt_number_start_keyed();
 
 -- What the write of the key made (a new row's id), named by the transaction
 -- that claimed it; a key of another transaction is left as it is.
@@ -39,7 +127,7 @@ create function settle_write_key(key uuid, result integer) returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     update write_keys w set result = settle_write_key.result
-    where w.key = settle_write_key.key and w.xmin::text = pg_catalog.pg_current_xact_id()::xid::text;
+    where w.key = settle_write_key.key and w.xact = pg_catalog.pg_current_xact_id();
 end;
 $$;
 
@@ -48,4 +136,49 @@ create function write_stored(key uuid, out stored boolean, out result integer)
 language sql stable security definer set search_path = public, pg_temp as $$
     select exists (select 1 from write_keys w where w.key = write_stored.key),
            (select w.result from write_keys w where w.key = write_stored.key);
+$$;
+
+-- Settles a server process this session lost (the program's connection, or
+-- its import's, whose answer never came): waits up to `patience` milliseconds
+-- (ten seconds at most) for its transaction to end, its COMMIT perhaps under
+-- way, then ends the process, so that nothing it holds waits for the
+-- workstation and a question by the key afterwards reads its last word. True
+-- once the process is gone (or was). Only a process of the caller's own session
+-- is touched: one whose record of its session bears the caller's token, of
+-- the same login, never the caller's own; any other is refused.
+create function end_lost_backend(backend integer, patience integer) returns boolean
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    mine constant bytea := session_token();
+    deadline constant timestamptz := clock_timestamp()
+                                     + least(greatest(coalesce(patience, 0), 0), 10000) * interval '1 millisecond';
+    process record;
+begin
+    perform pg_catalog.pg_stat_clear_snapshot();
+    select a.backend_start, a.usesysid into process from pg_catalog.pg_stat_get_activity(backend) a
+    where a.pid = backend;
+    if not found then
+        return true;
+    end if;
+    if mine is null or backend = pg_backend_pid()
+       or process.usesysid is distinct from (select r.oid from pg_catalog.pg_roles r where r.rolname = session_user)
+       or not exists (select 1 from session_backends b
+                      where b.pid = backend and b.token = mine and b.started = process.backend_start) then
+        raise exception using errcode = 'insufficient_privilege',
+                              message = 'Завершить можно только потерянное подключение своего сеанса';
+    end if;
+    -- A transaction of it shows its id (backend_xid), whatever the process reports of its activity.
+    while clock_timestamp() < deadline
+          and exists (select 1 from pg_catalog.pg_stat_get_activity(backend) a
+                      where a.pid = backend and a.backend_start = process.backend_start and a.backend_xid is not null)
+    loop
+        perform pg_catalog.pg_sleep(0.05);
+        perform pg_catalog.pg_stat_clear_snapshot();
+    end loop;
+    -- Gone meanwhile: its pid is no longer its own to end.
+    if not backend_alive(backend, process.backend_start) then
+        return true;
+    end if;
+    return pg_catalog.pg_terminate_backend(backend, 5000) or not backend_alive(backend, process.backend_start);
+end;
 $$;

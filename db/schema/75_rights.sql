@@ -194,6 +194,8 @@ begin
                              'не больше %s. Сократите длинный текст (например, примечание) и сохраните снова.',
                              greatest(char_length(new.what), char_length(new.wher)), journal_entry_limit());
     end if;
+    -- The transaction's write keys stand with what it journals (57_write_keys.sql).
+    perform write_keys_used();
     if author is null and superuser_session() then
         new.id := coalesce(new.id, next_journal_number());
         return new;

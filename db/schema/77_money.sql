@@ -91,15 +91,16 @@ end;
 $$;
 
 -- Whether the action goes on under its key: the key is new, or this
--- transaction claimed it already; false when an earlier write with it stands.
-create function write_key_fresh(key uuid) returns boolean
+-- transaction claimed it already (the program claims it, with the digest of
+-- what the user confirmed, as its transaction begins); false when an earlier
+-- write with it stands. An action sent alone claims the key with the digest of
+-- its own name and arguments, so that the same key with other values is
+-- refused whoever sends it (claim_write_key).
+create function write_key_fresh(key uuid, action text, arguments jsonb) returns boolean
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
-    if claim_write_key(key) then
-        return true;
-    end if;
-    return exists (select 1 from write_keys w
-                   where w.key = write_key_fresh.key and w.xmin::text = pg_catalog.pg_current_xact_id()::xid::text);
+    return claim_write_key(key, encode(pg_catalog.sha256(convert_to(action || ' ' || arguments::text, 'UTF8')),
+                                       'hex'));
 end;
 $$;
 
@@ -282,7 +283,8 @@ declare
     made integer;
 begin
     perform check_write_right(array['accm_payments']);
-    if not write_key_fresh(key) then
+    if not write_key_fresh(key, 'payment_take',
+                           jsonb_build_array(person_id, summ, pay_date, pay_type_id, payer_id)) then
         return write_key_result(key);
     end if;
     perform require_payment(person_id, summ, pay_date, pay_type_id, payer_id, null);
@@ -306,7 +308,9 @@ declare
     written xid;
 begin
     perform check_write_right(array['accm_payments']);
-    if not write_key_fresh(key) then
+    if not write_key_fresh(key, 'payment_edit',
+                           jsonb_build_array(payment_id, version, person_id, summ, pay_date, pay_type_id,
+                                             payer_id)) then
         return row_version('public.payments', payment_id);
     end if;
     stored := jsonb_populate_record(null::payments, versioned_row('public.payments', payment_id, version));
@@ -333,7 +337,7 @@ declare
     person_id integer;
 begin
     perform check_write_right(array['accm_payments']);
-    if write_key_fresh(key) then
+    if write_key_fresh(key, 'payment_delete', jsonb_build_array(payment_id)) then
         perform lock_person_payments((select p.whom from payments p where p.id = payment_id));
         delete from payments p where p.id = payment_id returning p.whom into person_id;
         if person_id is not null then
@@ -434,7 +438,7 @@ declare
     copied text;
 begin
     perform check_write_right(array['ph_person']);
-    if not write_key_fresh(key) then
+    if not write_key_fresh(key, 'receipt_return_of', jsonb_build_array(kind, receipt_id, uncopied)) then
         return write_key_result(key);
     end if;
     execute format('select to_jsonb(r) from %s r where r.id = $1 for update', kind) into original using receipt_id;
@@ -468,7 +472,7 @@ create function receipt_deleted(key uuid, kind regclass, receipt_id integer) ret
 language plpgsql set search_path = public, pg_temp as $$
 begin
     perform check_write_right(array['ph_person']);
-    if not write_key_fresh(key) then
+    if not write_key_fresh(key, 'receipt_deleted', jsonb_build_array(kind, receipt_id)) then
         return;
     end if;
     if receipt_returned(kind, receipt_id) then
@@ -521,7 +525,9 @@ declare
     made integer;
 begin
     perform check_write_right(array['ph_person']);
-    if not write_key_fresh(key) then
+    if not write_key_fresh(key, 'receipt_store',
+                           jsonb_build_array(person_id, service, number, starts, ends, amount, pay_date,
+                                             pay_type_id, property_id)) then
         return write_key_result(key);
     end if;
     perform require_person(person_id);
@@ -544,7 +550,9 @@ declare
     written xid;
 begin
     perform check_write_right(array['ph_person']);
-    if not write_key_fresh(key) then
+    if not write_key_fresh(key, 'receipt_edit',
+                           jsonb_build_array(receipt_id, version, service, number, starts, ends, amount,
+                                             pay_date, pay_type_id, property_id)) then
         return row_version('public.receipts', receipt_id);
     end if;
     stored := versioned_row('public.receipts', receipt_id, version);
@@ -616,7 +624,7 @@ returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     perform check_write_right(array['ph_person']);
-    if not write_key_fresh(key) then
+    if not write_key_fresh(key, 'receipt_mark_received', jsonb_build_array(receipt_id, received, moment)) then
         return;
     end if;
     if received then
@@ -652,7 +660,8 @@ declare
     made integer;
 begin
     perform check_write_right(array['ph_person']);
-    if not write_key_fresh(key) then
+    if not write_key_fresh(key, 'education_receipt_store',
+                           jsonb_build_array(person_id, number, program, pay_date, pay_type_id, starts, ends)) then
         return write_key_result(key);
     end if;
     perform require_person(person_id);
@@ -676,7 +685,9 @@ declare
     written xid;
 begin
     perform check_write_right(array['ph_person']);
-    if not write_key_fresh(key) then
+    if not write_key_fresh(key, 'education_receipt_edit',
+                           jsonb_build_array(receipt_id, version, number, program, pay_date, pay_type_id,
+                                             starts, ends)) then
         return row_version('public.paid_education_receipts', receipt_id);
     end if;
     stored := versioned_row('public.paid_education_receipts', receipt_id, version);
@@ -736,7 +747,8 @@ declare
     made integer;
 begin
     perform check_write_right(array['ph_person']);
-    if not write_key_fresh(key) then
+    if not write_key_fresh(key, 'trip_receipt_store',
+                           jsonb_build_array(person_id, number, route, moment, amount, pay_type_id, pay_date)) then
         return write_key_result(key);
     end if;
     perform require_person(person_id);
@@ -759,7 +771,9 @@ declare
     written xid;
 begin
     perform check_write_right(array['ph_person']);
-    if not write_key_fresh(key) then
+    if not write_key_fresh(key, 'trip_receipt_edit',
+                           jsonb_build_array(receipt_id, version, number, route, moment, amount, pay_type_id,
+                                             pay_date)) then
         return row_version('public.transport_services_receipts', receipt_id);
     end if;
     stored := versioned_row('public.transport_services_receipts', receipt_id, version);
@@ -823,7 +837,7 @@ declare
     made integer;
 begin
     perform check_write_right(array['ph_person']);
-    if not write_key_fresh(key) then
+    if not write_key_fresh(key, 'stay_add', jsonb_build_array(person_id, room, dat_in, dat_out, rate)) then
         return write_key_result(key);
     end if;
     perform require_person(person_id);
@@ -845,7 +859,7 @@ declare
     written xid;
 begin
     perform check_write_right(array['ph_person']);
-    if not write_key_fresh(key) then
+    if not write_key_fresh(key, 'stay_edit', jsonb_build_array(stay_id, version, room, dat_in, dat_out, rate)) then
         return row_version('public.accommodation', stay_id);
     end if;
     if versioned_row('public.accommodation', stay_id, version) is null then
@@ -864,7 +878,7 @@ create function stay_delete(key uuid, stay_id integer) returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     perform check_write_right(array['ph_person']);
-    if write_key_fresh(key) then
+    if write_key_fresh(key, 'stay_delete', jsonb_build_array(stay_id)) then
         delete from accommodation a where a.id = stay_id;
     end if;
 end;
@@ -926,7 +940,7 @@ create function reprice_rate_stays(key uuid, rate_id integer) returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     perform check_write_right(array['rates']);
-    if not write_key_fresh(key) then
+    if not write_key_fresh(key, 'reprice_rate_stays', jsonb_build_array(rate_id)) then
         return 0;
     end if;
     return rate_stays_repriced(rate_id);
@@ -937,7 +951,7 @@ create function reprice_formula_stays(key uuid, formula_id integer) returns inte
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     perform check_write_right(array['count_hour']);
-    if not write_key_fresh(key) then
+    if not write_key_fresh(key, 'reprice_formula_stays', jsonb_build_array(formula_id)) then
         return 0;
     end if;
     return formula_stays_repriced(formula_id);

@@ -1,0 +1,44 @@
+#include "framework/keptwrite.h"
+
+#include "data/commitoutcome.h"
+#include "platform/messages.h"
+
+#include <QStringList>
+
+void KeptKey::renew()
+{
+    current.renew();
+    drawn.reset();
+}
+
+std::optional<int> KeptKey::made() const
+{
+    const std::optional<CommitOutcome::Stored> answer = CommitOutcome::stored(current);
+    return answer ? answer->result : std::nullopt;
+}
+
+QString KeptKey::closesDialog()
+{
+    return QStringLiteral("«Нет» оставит сохранённое как есть и закроет окно.");
+}
+
+bool KeptKey::storeOver(QWidget *parent, const std::optional<WriteContent> &stored, const WriteContent &typed,
+                        const QString &dropped)
+{
+    QString shown;
+    if (!stored) {
+        shown = QStringLiteral("Сохранённая запись с тех пор удалена.");
+    } else {
+        const QStringList differences = stored->differences(typed);
+        shown = differences.isEmpty()
+            ? QStringLiteral("Видимые поля совпадают; отличаются данные, которых окно не показывает.")
+            : QStringLiteral("Сохранено — введено:\n") + differences.join(QLatin1Char('\n'));
+    }
+    return Messages::question(parent, QStringLiteral("Запись уже сохранена"),
+                              QStringLiteral("Эта запись уже сохранена с другими данными: первая попытка дошла до "
+                                             "сервера, а введённое после неё не сохранено.\n\n%1\n\nСохранить "
+                                             "введённое, изменив сохранённую запись? %2")
+                                  .arg(shown, dropped),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        == QMessageBox::Yes;
+}

@@ -1,0 +1,406 @@
+#include "card/personregistrationcardwindow.h"
+#include "commitbreaker.h"
+#include "data/curriculums.h"
+#include "data/extraservices.h"
+#include "data/organizationinfos.h"
+#include "data/paytypes.h"
+#include "data/sqldriver.h"
+#include "financefixture.h"
+#include "loggeduser.h"
+#include "login/loginstatemanager.h"
+#include "messagerecorder.h"
+#include "modaldriver.h"
+#include "pickers/curriculumselectoredit.h"
+#include "pickers/extraserviceselectoredit.h"
+#include "pickers/paymentpaytypeselectoredit.h"
+#include "platform/clock.h"
+#include "records/persons.h"
+#include "tcpproxy.h"
+#include "testdatabase.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace FinanceFixture;
+
+namespace {
+
+using Cut = CommitBreaker::Cut;
+
+// The card's writes whose key its window keeps until the write is settled.
+enum class Kind { Person, Stay, Payment, PaymentEdit, ServiceReceipt, EducationReceipt, TransportReceipt, Mark };
+// The user's next try after "Нет связи с сервером" (the first try stored): the
+// same input, or other input stored over the stored row, or dropped.
+enum class Retry { Same, OtherStored, OtherDropped };
+
+const int Room = 901;
+const int Rate = 951;
+const int Unit = 701;
+
+// One kind: where its COMMIT is held, how the window is opened and filled (the
+// first try's input, or the other one), what the server stores of the input,
+// and the line of the box that shows the stored value next to the other input.
+struct Write
+{
+    QString table;
+    QString events;
+    std::function<void(PersonRegistrationCardWindow &)> open;
+    std::function<void(QWidget *window, bool other)> fill;
+    QString stored;
+    QVariant first;
+    QVariant other;
+    QString shownLine;
+};
+
+template<typename T>
+T *child(const QObject *parent, const char *name)
+{
+    return parent->findChild<T *>(QString::fromLatin1(name));
+}
+
+void click(const QObject *parent, const char *panel, const char *button)
+{
+    child<QPushButton>(child<QWidget>(parent, panel), button)->click();
+}
+
+void doubleClickFirst(const QObject *parent, const char *panel, const char *table)
+{
+    auto *view = child<QTableView>(child<QWidget>(parent, panel), table);
+    emit view->doubleClicked(view->model()->index(0, 0));
+}
+
+void choosePayType(QWidget *dialog, int payType)
+{
+    auto *box = child<QComboBox>(dialog, "payTypeComboBox");
+    box->setCurrentIndex(box->findData(payType));
+}
+
+void payment(QWidget *dialog, bool other)
+{
+    dynamic_cast<PaymentPayTypeSelectorEdit *>(dialog->findChild<AbstractSelectorEdit *>("payTypeSelector"))
+        ->setSelected(PayTypes::instance()->byId(Cash, true));
+    child<QLineEdit>(dialog, "amountLineEdit")->setText(other ? "900.00" : "700.00");
+}
+
+Write writeOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Person:
+        return {"ph_person", "insert", {},
+                [](QWidget *card, bool other) {
+                    child<QLineEdit>(card, "fioLineEdit")->setText("Повторов Иван Иванович");
+                    child<QLineEdit>(card, "commentsLineEdit")->setText(other ? "вторая заметка" : "первая заметка");
+                },
+                "select comments from ph_person where surname = 'Повторов'", "первая заметка", "вторая заметка",
+                "Заметки: «первая заметка» — «вторая заметка»"};
+    case Kind::Stay:
+        return {"accommodation", "insert",
+                [](PersonRegistrationCardWindow &card) {
+                    card.setPerson(*Persons::instance()->byId(Sidorov, true));
+                    click(&card, "accommodationInfoWidget", "accommodationAddButton");
+                },
+                [](QWidget *dialog, bool other) {
+                    child<QDateEdit>(dialog, "dateIn")->setDate(QDate(2024, 3, 1));
+                    child<QTimeEdit>(dialog, "timeIn")->setTime(QTime(14, 0));
+                    child<QDateEdit>(dialog, "dateOut")->setDate(other ? QDate(2024, 3, 5) : QDate(2024, 3, 3));
+                    child<QTimeEdit>(dialog, "timeOut")->setTime(QTime(12, 0));
+                },
+                QString("select dat_out::date from accommodation where whom = %1").arg(Sidorov), QDate(2024, 3, 3),
+                QDate(2024, 3, 5), "Дата выезда: «03.03.2024 12:00» — «05.03.2024 12:00»"};
+    case Kind::Payment:
+        return {"payments", "insert",
+                [](PersonRegistrationCardWindow &card) {
+                    card.setPerson(*Persons::instance()->byId(Petrov, true));
+                    click(&card, "accommodationInfoWidget", "paymentAddButton");
+                },
+                payment, QString("select summ::float8 from payments where whom = %1").arg(Petrov), 700.0, 900.0,
+                "Сумма: «700,00» — «900,00»"};
+    case Kind::PaymentEdit:
+        return {"payments", "update",
+                [](PersonRegistrationCardWindow &card) {
+                    TestDatabase::runAsOwner(
+                        QString("insert into payments (whom, summ, pay_date, pay_type, cassir) values (%1, 1500, "
+                                "'2024-03-01 10:00', %2, 151)")
+                            .arg(Petrov)
+                            .arg(Cash));
+                    card.setPerson(*Persons::instance()->byId(Petrov, true));
+                    doubleClickFirst(&card, "accommodationInfoWidget", "paymentsTableView");
+                },
+                payment, QString("select summ::float8 from payments where whom = %1").arg(Petrov), 700.0, 900.0,
+                "Сумма: «700,00» — «900,00»"};
+    case Kind::ServiceReceipt:
+        return {"receipts", "insert",
+                [](PersonRegistrationCardWindow &card) {
+                    card.setPerson(*Persons::instance()->byId(Ivanov, true));
+                    click(&card, "extraServicesInfoWidget", "addButton");
+                },
+                [](QWidget *dialog, bool other) {
+                    child<ExtraServiceSelectorEdit>(dialog, "serviceSelector")
+                        ->setSelected(*ExtraServices::instance()->byId(Laundry, false));
+                    choosePayType(dialog, Cash);
+                    child<QSpinBox>(dialog, "amountSpinBox")->setValue(other ? 7 : 2);
+                },
+                QString("select amount from receipts where ph = %1").arg(Ivanov), 2, 7, "Количество: «2» — «7»"};
+    case Kind::EducationReceipt:
+        return {"paid_education_receipts", "insert",
+                [](PersonRegistrationCardWindow &card) {
+                    card.setPerson(*Persons::instance()->byId(Petrov, true));
+                    click(&card, "paidEducationWidget", "addButton");
+                },
+                [](QWidget *dialog, bool other) {
+                    child<CurriculumSelectorEdit>(dialog, "programSelector")
+                        ->setSelected(*Curriculums::instance()->byId(Course, false));
+                    choosePayType(dialog, Cash);
+                    child<QDateEdit>(dialog, "payDateEdit")->setDate(other ? QDate(2024, 3, 4) : QDate(2024, 3, 1));
+                },
+                QString("select pay_date from paid_education_receipts where whom = %1").arg(Petrov),
+                QDate(2024, 3, 1), QDate(2024, 3, 4), "Дата оплаты: «01.03.2024» — «04.03.2024»"};
+    case Kind::TransportReceipt:
+        return {"transport_services_receipts", "insert",
+                [](PersonRegistrationCardWindow &card) {
+                    card.setPerson(*Persons::instance()->byId(Petrov, true));
+                    click(&card, "transportWidget", "addButton");
+                },
+                [](QWidget *dialog, bool other) {
+                    child<ExtraServiceSelectorEdit>(dialog, "routeSelector")
+                        ->setSelected(*ExtraServices::instance()->byId(Excursion, false));
+                    choosePayType(dialog, Cash);
+                    child<QSpinBox>(dialog, "amountSpinBox")->setValue(other ? 3 : 2);
+                },
+                QString("select amount from transport_services_receipts where whom = %1").arg(Petrov), 2, 3,
+                "Количество: «2» — «3»"};
+    case Kind::Mark:
+        return {"receipts", "update",
+                [](PersonRegistrationCardWindow &card) {
+                    TestDatabase::runAsOwner(
+                        QString("insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, "
+                                "pay_type, property) values (%1, %2, 5, 151, '2024-03-01 10:00', "
+                                "'2024-03-02 10:00', 1, '2024-03-01', %3, %4)")
+                            .arg(Ivanov)
+                            .arg(Rental)
+                            .arg(Cash)
+                            .arg(Iron));
+                    card.setPerson(*Persons::instance()->byId(Ivanov, true));
+                    doubleClickFirst(&card, "extraServicesInfoWidget", "propertyTableView");
+                },
+                [](QWidget *dialog, bool other) {
+                    child<QCheckBox>(dialog, "isReceived")->setChecked(true);
+                    child<QDateEdit>(dialog, "receiveDate")->setDate(QDate(2024, 3, 2));
+                    child<QTimeEdit>(dialog, "receiveTime")->setTime(other ? QTime(11, 0) : QTime(10, 0));
+                },
+                QString("select receive_date::time from receipts where ph = %1").arg(Ivanov), QTime(10, 0),
+                QTime(11, 0), "Дата получения: «02.03.2024 10:00» — «02.03.2024 11:00»"};
+    }
+    return {};
+}
+
+// The money and stay rows a case leaves, taken away by the owner (the login
+// writes them through the server's actions only).
+bool clearRows()
+{
+    return TestDatabase::runAsOwner("delete from receipt_returns; delete from receipts; delete from payments;"
+                                    " delete from paid_education_receipts; delete from transport_services_receipts;"
+                                    " delete from accommodation where whom <> 162; delete from ph_person where"
+                                    " surname = 'Повторов'; delete from drawn_receipt_numbers");
+}
+
+QString name(Kind kind)
+{
+    switch (kind) {
+    case Kind::Person:
+        return "person";
+    case Kind::Stay:
+        return "stay";
+    case Kind::Payment:
+        return "payment";
+    case Kind::PaymentEdit:
+        return "payment edited";
+    case Kind::ServiceReceipt:
+        return "service receipt";
+    case Kind::EducationReceipt:
+        return "education receipt";
+    case Kind::TransportReceipt:
+        return "transport receipt";
+    case Kind::Mark:
+        return "received mark";
+    }
+    return QString();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(Retry)
+
+// A write of the card whose answer was lost ("Нет связи с сервером": the server
+// stored it and then could not be reached) and tried again once the server
+// answers: with the same input it is found stored, once; with other input the
+// box shows the stored value next to the typed one, and the user stores the
+// input over the stored row or drops it. Whatever the user chose is what is
+// stored, and nothing typed is passed off as stored.
+class TestRetriedInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void triedAgain_data();
+    void triedAgain();
+
+private:
+    std::unique_ptr<TcpProxy> proxy;
+    std::unique_ptr<LoggedUser> user;
+};
+
+void TestRetriedInput::initTestCase()
+{
+    Q_INIT_RESOURCE(icons);
+    QVERIFY(TestDatabase::open());
+    proxy = std::make_unique<TcpProxy>();
+    // The program reaches the server through the proxy from here on.
+    QVERIFY(proxy->connectProgram());
+    QVERIFY(FinanceFixture::load());
+    const QStringList fixture{
+        QString("insert into org_info values(%1, 'Главное', null, null, null, null, null, null, null, null)").arg(Unit),
+        QString("insert into rooms values(%1, '204', 2, 2, null, null, %2)").arg(Room).arg(Unit),
+        "insert into checkout_formulas_periods values(DEFAULT, (select min(id) from checkout_formulas),"
+        " '12:00', '12:00', 'checkout')",
+        QString("insert into rates values(%1, 'Место', 'Место', 1500, 100, '2024-01-01', '2099-12-31', 1, true, null,"
+                " null, null, (select min(id) from checkout_formulas))")
+            .arg(Rate),
+        QString("insert into rate_room_mappings values(%1, %2)").arg(Rate).arg(Room),
+    };
+    for (const QString &statement : fixture)
+        QVERIFY2(TestDatabase::run(statement).isActive(), qPrintable(statement));
+    // Petrov's stay, which the payments need.
+    QVERIFY(TestDatabase::runAsOwner(QString("insert into accommodation (whom, room, dat_in, dat_out, rate, adm) "
+                                             "values (%1, %2, '2024-03-01 14:00', '2024-03-04 12:00', %3, 151)")
+                                         .arg(Petrov)
+                                         .arg(Room)
+                                         .arg(Rate)));
+    user = std::make_unique<LoggedUser>();
+    QVERIFY(user->isLoggedIn());
+    QVERIFY(user->grant("ph_person", true, true));
+    QVERIFY(user->grant("accm_payments", true, true));
+    LoginStateManager::instance()->setOrganizationInfo(*OrganizationInfos::instance()->byId(Unit, false));
+}
+
+void TestRetriedInput::cleanupTestCase()
+{
+    SQLDriver::connect(TestDatabase::address(), TestDatabase::databaseName(), TestDatabase::user(),
+                       TestDatabase::password());
+}
+
+void TestRetriedInput::init()
+{
+    Clock::set(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+    proxy->setRefusing(false);
+    QVERIFY(clearRows());
+}
+
+void TestRetriedInput::cleanup()
+{
+    Clock::set(QDateTime());
+}
+
+void TestRetriedInput::triedAgain_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<Retry>("retry");
+    for (const Kind kind : {Kind::Person, Kind::Stay, Kind::Payment, Kind::PaymentEdit, Kind::ServiceReceipt,
+                            Kind::EducationReceipt, Kind::TransportReceipt, Kind::Mark}) {
+        const QByteArray kindName = name(kind).toUtf8();
+        QTest::newRow(kindName + ", the same again") << kind << Retry::Same;
+        QTest::newRow(kindName + ", other input stored over it") << kind << Retry::OtherStored;
+        QTest::newRow(kindName + ", other input dropped") << kind << Retry::OtherDropped;
+    }
+}
+
+void TestRetriedInput::triedAgain()
+{
+    QFETCH(Kind, kind);
+    QFETCH(Retry, retry);
+    const Write write = writeOf(kind);
+    const bool other = retry != Retry::Same;
+    MessageRecorder boxes(retry == Retry::OtherDropped ? QMessageBox::No : QMessageBox::Yes);
+    PersonRegistrationCardWindow card;
+    card.clear();
+
+    QVERIFY(CommitHolder::holdCommitsOn(write.table, write.events));
+    const auto dropHold = qScopeGuard([this, &write] {
+        CommitHolder::releaseCommitsOn(write.table);
+        proxy->setRefusing(false);
+    });
+    CommitBreaker breaker(Cut::ServerGone, proxy.get());
+    breaker.start();
+    QVERIFY(breaker.waitUntilHolding());
+    bool closed = false;
+    // The first try, lost; the user's next once the server answers, as the window offers it.
+    const auto tries = [&](QWidget *window, const std::function<void()> &ok) {
+        write.fill(window, false);
+        ok();
+        proxy->setRefusing(false);
+        write.fill(window, other);
+        ok();
+    };
+    if (kind == Kind::Person) {
+        tries(&card, [&card, &closed] { closed = card.write(); });
+    } else {
+        ModalDriver driver;
+        driver.onNextModal([&](QWidget *modal) {
+            tries(modal,
+                  [modal] { child<QDialogButtonBox>(modal, "buttonBox")->button(QDialogButtonBox::Ok)->click(); });
+            closed = !modal->isVisible();
+            if (modal->isVisible())
+                static_cast<QDialog *>(modal)->reject();
+        });
+        write.open(card);
+        QVERIFY(driver.acted());
+    }
+    QVERIFY(breaker.wait(20000));
+    QVERIFY(breaker.hasBroken());
+
+    QSqlQuery stored = TestDatabase::run(write.stored);
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0), retry == Retry::OtherStored ? write.other : write.first);
+    QVERIFY2(!stored.next(), "stored twice");
+    QStringList titles;
+    for (const Messages::Shown &box : boxes.shown())
+        titles << box.title;
+    const QStringList expected = other ? QStringList{"Нет связи с сервером", "Запись уже сохранена"}
+                                       : QStringList{"Нет связи с сервером"};
+    QCOMPARE(titles, expected);
+    if (other)
+        QVERIFY2(boxes.lastText().contains(write.shownLine), qPrintable(boxes.lastText()));
+    // The window is done either way: stored, or the input dropped by the user.
+    QVERIFY(closed == (kind != Kind::Person || retry != Retry::OtherDropped));
+    // A receipt's number is drawn once, whatever the tries.
+    if (kind == Kind::ServiceReceipt || kind == Kind::EducationReceipt || kind == Kind::TransportReceipt)
+        QCOMPARE(TestDatabase::ownerValue(QString("select count(*) from drawn_receipt_numbers where user_id = %1")
+                                         .arg(user->id()))
+                     .toInt(),
+                 1);
+    // The card shows what the server holds.
+    if (kind == Kind::Person && retry == Retry::OtherDropped) {
+        QTRY_COMPARE(child<QLineEdit>(&card, "commentsLineEdit")->text(), QString("первая заметка"));
+        QVERIFY(card.getPerson().getId() > 0);
+    }
+}
+
+QTEST_MAIN(TestRetriedInput)
+#include "tst_retriedinput.moc"
