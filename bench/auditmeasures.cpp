@@ -95,14 +95,26 @@ void release()
     window.reset();
 }
 
-// The server's statement of the page the window reads with that search, after
-// the entry of that id when one is given.
-QString pageStatement(const QString &search, std::optional<qint64> after = std::nullopt)
+// The server's statements of the page the window reads with that search,
+// after the entry of that id when one is given: for the first page of a
+// search, the users it names and the page.
+QString pageStatements(const QString &search, std::optional<qint64> after = std::nullopt)
 {
     AuditSelection selection;
     selection.setSearch(search);
-    return Bench::withValues(selection.statement(after.has_value()),
-                             selection.values(after, AuditTableModel::pageSize));
+    QStringList statements;
+    if (!search.isEmpty()) {
+        const QString users = Bench::withValues(selection.usersStatement(), selection.usersValues());
+        QSqlQuery query;
+        if (!query.exec(users) || !query.next())
+            throw Bench::Failed(QStringLiteral("the users of the search were not read: ") + query.lastError().text());
+        selection.setUsers(query.value(0).toString());
+        if (!after)
+            statements << users;
+    }
+    statements << Bench::withValues(selection.statement(after.has_value()),
+                                    selection.values(after, AuditTableModel::pageSize));
+    return Bench::each(statements);
 }
 
 const Bench::Registrar firstScreen({QStringLiteral("audit journal: first screen"), plantFlood,
@@ -110,7 +122,7 @@ const Bench::Registrar firstScreen({QStringLiteral("audit journal: first screen"
         window->show();
         QApplication::processEvents();
     },
-    [](int) { return pageStatement(QString()); }, true, {100, 0, 0}, release,
+    [](int) { return pageStatements(QString()); }, true, {100, 0, 0}, release,
     [](int) { window = newWindow(); }, [](int) { release(); }});
 
 // A surname the generated journal holds often.
@@ -127,7 +139,7 @@ const Bench::Registrar wholeWord({QStringLiteral("audit journal: first search, a
         searchField()->setText(word);
         QApplication::processEvents();
     },
-    [](int) { return pageStatement(word); }, true, {200, 0, 0}, release,
+    [](int) { return pageStatements(word); }, true, {200, 0, 0}, release,
     [](int) {
         searchField()->clear();
         QApplication::processEvents();
@@ -148,7 +160,7 @@ const Bench::Registrar laterKey({QStringLiteral("audit journal: later search key
         return searchField() != nullptr;
     },
     [](int run) { Bench::typeKey(searchField(), typed.mid(position(run), 1)); },
-    [](int run) { return pageStatement(typed.left(position(run) + 1)); }, true, {100, 0, 0}, release,
+    [](int run) { return pageStatements(typed.left(position(run) + 1)); }, true, {100, 0, 0}, release,
     [](int run) {
         searchField()->setText(typed.left(position(run)));
         QApplication::processEvents();
@@ -177,7 +189,7 @@ const Bench::Registrar nextPage({QStringLiteral("audit journal: next page on scr
         if (lastShownId() == scrolledFrom)
             throw Bench::Failed(QStringLiteral("no page arrived on scrolling"));
     },
-    [](int) { return pageStatement(QString(), scrolledFrom); }, true, {100, 0, 0}, release,
+    [](int) { return pageStatements(QString(), scrolledFrom); }, true, {100, 0, 0}, release,
     [](int) { scrolledFrom = lastShownId(); }});
 
 // The window's life over the flooded journal: opened, searched, scrolled a

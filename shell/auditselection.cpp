@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 const QString entryAlias = QStringLiteral("a");
 const QString userAlias = QStringLiteral("u");
@@ -52,18 +54,55 @@ QString AuditSelection::orderKey(const QString &entry, const QString &user) cons
     return QString();
 }
 
-// Each of the four texts is looked for where an index of its own finds it
-// (the users' names through the users), so that the server reads only the
-// entries that hold the text, or the newest ones when it is everywhere.
-QString AuditSelection::searchCondition() const
+// How a text is matched against the search.
+QString AuditSelection::matching() const
+{
+    return plain ? QStringLiteral("ilike :search") : QStringLiteral("~* public.journal_search_pattern(:search)");
+}
+
+QString AuditSelection::usersStatement() const
+{
+    return QStringLiteral("select coalesce(array_agg(s.id), '{}')::text from users s where s.fio ") + matching();
+}
+
+QVariantMap AuditSelection::usersValues() const
+{
+    return {{QStringLiteral(":search"), plain ? likePattern(searchText) : searchText}};
+}
+
+// Each of the four texts is looked for where an index finds it: the users
+// named (asked for before), the locations, the moments (only for a search
+// that could be part of one, "2024-06-15T09:30:00.000") and the texts, the
+// long ones apart, so that reading the newest entries never reads a long text
+// on the way: the long texts that hold the search are found first, through
+// their own index (read newest first, only those the page can show).
+QString AuditSelection::searchCondition(bool after) const
 {
     if (searchText.isEmpty())
         return QString();
-    const QString match = plain ? QStringLiteral("ilike :search")
-                                : QStringLiteral("~* public.journal_search_pattern(:search)");
-    return QStringLiteral(" and (a.who = any(array(select s.id from users s where s.fio %1))"
-                          " or a.wher %1 or public.journal_moment_text(a.date) %1 or a.what %1)")
-        .arg(match);
+    static const QString momentCharacters = QStringLiteral("0123456789-:tT.");
+    const bool mayBeMoment = !plain || std::all_of(searchText.cbegin(), searchText.cend(), [](QChar c) {
+        return momentCharacters.contains(c);
+    });
+    const QString match = matching();
+    QString longOnes = QStringLiteral("select l.id from audit l where octet_length(l.what) > %1 and l.what %2")
+                           .arg(longText)
+                           .arg(match);
+    if (orderColumn == AuditEntry::Id) {
+        // Planned apart (offset 0), so that the server finds them by the index
+        // and sorts them, rather than reading every long text newest first.
+        const bool descending = sortOrder == Qt::DescendingOrder;
+        longOnes = QStringLiteral("select m.id from (%1 offset 0) m%2 order by m.id %3 limit :count")
+                       .arg(longOnes,
+                            !after ? QString() : descending ? QStringLiteral(" where m.id < :after")
+                                                            : QStringLiteral(" where m.id > :after"),
+                            descending ? QStringLiteral("desc") : QStringLiteral("asc"));
+    }
+    return QStringLiteral(" and (a.who = any(cast(:users as integer[])) or a.wher %1%2"
+                          " or (octet_length(a.what) <= %3 and a.what %1) or a.id = any(array(%4)))")
+        .arg(match,
+             mayBeMoment ? QStringLiteral(" or public.journal_moment_text(a.date) ") + match : QString(),
+             QString::number(longText), longOnes);
 }
 
 QString AuditSelection::statement(bool after) const
@@ -74,7 +113,7 @@ QString AuditSelection::statement(bool after) const
     QString text = QStringLiteral("select a.id, a.date, a.who, a.wher, left(a.what, %1), char_length(a.what), u.fio"
                                   " from audit a left join users u on u.id = a.who where true")
                        .arg(listedLength)
-                   + searchCondition();
+                   + searchCondition(after);
     if (after && key.isEmpty())
         text += QStringLiteral(" and a.id %1 :after").arg(beyond);
     else if (after)
@@ -92,7 +131,9 @@ QVariantMap AuditSelection::values(std::optional<qint64> after, int count) const
     QVariantMap bound{{QStringLiteral(":count"), count}};
     if (after)
         bound.insert(QStringLiteral(":after"), *after);
-    if (!searchText.isEmpty())
-        bound.insert(QStringLiteral(":search"), plain ? likePattern(searchText) : searchText);
+    if (!searchText.isEmpty()) {
+        bound.insert(usersValues());
+        bound.insert(QStringLiteral(":users"), userIds);
+    }
     return bound;
 }

@@ -20,11 +20,21 @@ public:
     enum PageColumn { Id, Date, UserId, Location, Text, Length, UserName };
     // Characters of a text the list shows; the whole is read for the entry shown.
     static constexpr int listedLength = 200;
+    // Bytes beyond which a text is long: the server keeps it apart, and a
+    // search looks into it through an index of the long texts alone
+    // (audit_long_what_trgm_idx), never by reading it on the way.
+    static constexpr int longText = 2000;
 
     void setSearch(const QString &text);
     const QString &search() const { return searchText; }
     // An expression that does not compile finds nothing, without asking the server.
     bool findsNothing() const;
+    // The users whose names hold the search, asked for before the pages: the
+    // server then knows how many entries they have, and reads the pages by the
+    // indexes that find the fewest. Their ids, as the statement gives them.
+    QString usersStatement() const;
+    QVariantMap usersValues() const;
+    void setUsers(const QString &ids) { userIds = ids; }
     // By one of AuditEntry's columns.
     void setOrder(int column, Qt::SortOrder order);
 
@@ -35,10 +45,12 @@ public:
 
 private:
     QString orderKey(const QString &entry, const QString &user) const;
-    QString searchCondition() const;
+    QString matching() const;
+    QString searchCondition(bool after) const;
 
     QString searchText;
     bool plain = true;
+    QString userIds = QStringLiteral("{}");
     int orderColumn = 0;
     Qt::SortOrder sortOrder = Qt::DescendingOrder;
 };

@@ -17,7 +17,7 @@ void AuditTableModel::select()
 {
     active = true;
     ResultRows page;
-    const bool read = !selection.findsNothing() && readPage(page, std::nullopt);
+    const bool read = !selection.findsNothing() && readUsers() && readPage(page, std::nullopt);
     beginResetModel();
     std::vector<Row>().swap(rows);
     more = false;
@@ -59,6 +59,18 @@ void AuditTableModel::fetchMore(const QModelIndex &parent)
     beginInsertRows(QModelIndex(), int(rows.size()), int(rows.size()) + page.size() - 1);
     append(page);
     endInsertRows();
+}
+
+// The users a search names, once for all its pages.
+bool AuditTableModel::readUsers()
+{
+    if (selection.search().isEmpty())
+        return true;
+    ResultRows users;
+    if (!users.exec(selection.usersStatement(), selection.usersValues()) || users.size() != 1)
+        return false;
+    selection.setUsers(users.toString(0, 0));
+    return true;
 }
 
 // The first page, or the one after the row of that id.

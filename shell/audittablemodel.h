@@ -51,6 +51,7 @@ private:
         int length;   // of the whole text
     };
 
+    bool readUsers();
     bool readPage(ResultRows &page, std::optional<qint64> after) const;
     void append(const ResultRows &page);
     QString shownText(const Row &row) const;

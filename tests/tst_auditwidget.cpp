@@ -290,17 +290,19 @@ void TestAuditWidget::buttonFollowsRightsInTheMainWindow()
 // A journal larger than a page: the window reads the newest page, the next as
 // the list scrolls to its end, and each in the order and with the search the
 // server applies, so a sort or a search covers the entries not read yet too.
+// Every tenth text is long, which the server searches apart.
 void TestAuditWidget::largeJournalIsReadAsScrolled()
 {
     QVERIFY(TestDatabase::runAsOwner("delete from audit"));
     QVERIFY(TestDatabase::runAsOwner("insert into audit (date, who, wher, what) select timestamp '2022-01-01'"
                                      " + n * interval '1 minute', :who, case when n % 2 = 0 then 'Чётные'"
-                                     " else 'Нечётные' end, 'запись ' || n from generate_series(1, 2500) n",
+                                     " else 'Нечётные' end, 'запись ' || n || case when n % 10 = 0"
+                                     " then repeat(' ж', 1500) else '' end from generate_series(1, 2500) n",
                                      {{":who", user->id()}}));
     const int total = value("select count(*) from audit").toInt();
     openWidget();
     QCOMPARE(view->model()->rowCount(), AuditTableModel::pageSize);
-    QCOMPARE(shownDescriptions().first(), QString("запись 2500"));
+    QCOMPARE(shownDescriptions().at(1), QString("запись 2499"));
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
     QCOMPARE(view->model()->rowCount(), 2 * AuditTableModel::pageSize);
     QCOMPARE(shownDescriptions().last(), QString("запись 2301"));
@@ -330,9 +332,12 @@ void TestAuditWidget::largeJournalIsReadAsScrolled()
     QCOMPARE(view->model()->rowCount(), AuditTableModel::pageSize);
     readToTheEnd();
     QCOMPARE(view->model()->rowCount(), 111); // 7, 70–79, 700–799
+    QCOMPARE(shownDescriptions().mid(0, 3),
+             (QStringList{"запись 799", "запись 798", "запись 797"}));
+    QVERIFY(shownDescriptions().at(9).startsWith("запись 790 ж ж"));
     field->setText("^запись 1\\d\\d$");
     readToTheEnd();
-    QCOMPARE(view->model()->rowCount(), 100);
+    QCOMPARE(view->model()->rowCount(), 90); // the long ones go on
     field->setText("^Чётные$");
     readToTheEnd();
     QCOMPARE(view->model()->rowCount(), 1250);

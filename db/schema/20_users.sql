@@ -177,6 +177,10 @@ create index audit_wher_idx on audit (wher);
 -- the journal window's search for any text in the moment, location and text.
 create index audit_what_trgm_idx on audit using gin (what gin_trgm_ops);
 create index audit_wher_trgm_idx on audit using gin (wher gin_trgm_ops);
+-- The long texts apart (the server keeps them out of the rows): the window's
+-- search looks into them through this index alone, so that reading the newest
+-- entries never costs reading a flood of long texts that do not hold it.
+create index audit_long_what_trgm_idx on audit using gin (what gin_trgm_ops) where octet_length(what) > 2000;
 
 -- An entry's moment as the journal window searches it, "2024-06-15T09:30:00.000"
 -- (the pattern has nothing of a locale's, so the text is the moment's alone).
