@@ -20,6 +20,7 @@ void AuditTableModel::select()
     const bool read = !selection.findsNothing() && readUsers() && readPage(page, std::nullopt);
     beginResetModel();
     std::vector<Row>().swap(rows);
+    searched = !selection.search().isEmpty();
     more = false;
     if (read)
         append(page);
@@ -99,7 +100,7 @@ int AuditTableModel::rowCount(const QModelIndex &parent) const
 // An empty journal has no columns to show; a search that finds nothing keeps them.
 int AuditTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || (rows.empty() && selection.search().isEmpty()) ? 0 : AuditEntry::ColumnCount;
+    return parent.isValid() || (rows.empty() && !searched) ? 0 : AuditEntry::ColumnCount;
 }
 
 QVariant AuditTableModel::data(const QModelIndex &index, int role) const

@@ -58,7 +58,9 @@ private:
 
     AuditSelection selection;
     std::vector<Row> rows;
-    // Whether select() has read, and whether the server may hold more entries after the last row.
+    // Whether select() has read, with a search, and whether the server may hold
+    // more entries after the last row.
     bool active = false;
+    bool searched = false;
     bool more = false;
 };
