@@ -43,6 +43,17 @@ QString literal(const QVariant &value)
     text.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
+
+// A figure of the process's status in MB.
+double statusMb(const QString &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QRegularExpressionMatch match =
+        QRegularExpression(field + QStringLiteral(":\\s+(\\d+) kB")).match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).toDouble() / 1024 : 0;
+}
 }
 
 QString withValues(QString statement, const QVariantMap &values)
@@ -66,12 +77,20 @@ QStringList split(const QString &statements)
 double residentMb()
 {
     malloc_trim(0);
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+) kB")).match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toDouble() / 1024 : 0;
+    return statusMb(QStringLiteral("VmRSS"));
+}
+
+double peakResidentMb()
+{
+    return statusMb(QStringLiteral("VmHWM"));
+}
+
+void resetPeak()
+{
+    malloc_trim(0);
+    QFile references(QStringLiteral("/proc/self/clear_refs"));
+    if (references.open(QIODevice::WriteOnly))
+        references.write("5");
 }
 
 void typeKey(QLineEdit *field, const QString &text)

@@ -79,6 +79,10 @@ QStringList split(const QString &statements);
 
 // The resident memory of the process (VmRSS) in MB, once freed memory went back to the system.
 double residentMb();
+// The most resident memory the process held (VmHWM) in MB since resetPeak(),
+// which starts it anew from what is held then.
+double peakResidentMb();
+void resetPeak();
 
 // The statement with each ":name" replaced by its value as an SQL literal.
 QString withValues(QString statement, const QVariantMap &values);

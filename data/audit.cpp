@@ -76,10 +76,13 @@ QList<AuditEntry> Audit::all(bool loadRelations) const
     return selectList(loadRelations ? joined : plain, {}, reader(loadRelations));
 }
 
-QList<AuditEntry> Audit::page(int beforeId, int count) const
+std::optional<QString> Audit::description(qint64 id) const
 {
-    return selectList(joined + QStringLiteral(" where a.id < :id order by a.id desc limit :count"),
-                      {{QStringLiteral(":id"), beforeId}, {QStringLiteral(":count"), count}}, reader(true));
+    SafeSqlQuery query;
+    if (!execute(query, QStringLiteral("select what from audit where id = :id"), {{QStringLiteral(":id"), id}})
+        || !query.next())
+        return std::nullopt;
+    return query.value(0).toString();
 }
 
 QList<AuditEntry> Audit::forUser(int userId, bool loadRelations) const

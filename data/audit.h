@@ -16,9 +16,8 @@ public:
     std::optional<AuditEntry> byId(int id, bool loadRelations) const override;
     QList<AuditEntry> all(bool loadRelations) const override;
 
-    // Up to count entries with ids below the given one, newest first, with
-    // their users: the journal window reads the journal page by page.
-    QList<AuditEntry> page(int beforeId, int count) const;
+    // The whole text of the entry, which the journal window lists cut.
+    std::optional<QString> description(qint64 id) const;
     QList<AuditEntry> forUser(int userId, bool loadRelations) const;
     QList<AuditEntry> forUser(const User &user, bool loadRelations) const;
     // Deletes every entry stamped before the moment: the server does it for a

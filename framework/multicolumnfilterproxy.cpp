@@ -1,6 +1,5 @@
 #include "framework/multicolumnfilterproxy.h"
 
-#include "framework/searchablerows.h"
 #include "framework/searchpattern.h"
 
 #include <QDateTime>
@@ -12,16 +11,6 @@
 #include <numeric>
 
 namespace {
-
-bool hasExpressionSyntax(const QString &pattern)
-{
-    static const QString syntax = QStringLiteral("\\^$.|?*+()[]{}");
-    for (const QChar c : pattern) {
-        if (syntax.contains(c))
-            return true;
-    }
-    return false;
-}
 
 // Separates the columns of a row's text; no typed search text holds it.
 const QChar columnSeparator = QChar(0x1f);
@@ -52,7 +41,6 @@ void MultiColumnFilterProxy::setSourceModel(QAbstractItemModel *model)
     forgetRanks();
     rowTexts.clear();
     forgetAccepted();
-    searchable = dynamic_cast<const SearchableRows *>(model);
     // Connected before the base's own handlers, so that the prepared texts and
     // the ranks follow the rows before the base filters and sorts the rows that changed.
     if (model) {
@@ -110,8 +98,6 @@ void MultiColumnFilterProxy::setSourceModel(QAbstractItemModel *model)
 void MultiColumnFilterProxy::addAcceptedColumn(int column)
 {
     acceptedColumns.insert(column);
-    columnList = acceptedColumns.values().toVector();
-    std::sort(columnList.begin(), columnList.end());
     forgetRowTexts();
     invalidateFilter();
 }
@@ -119,7 +105,6 @@ void MultiColumnFilterProxy::addAcceptedColumn(int column)
 void MultiColumnFilterProxy::resetColumns()
 {
     acceptedColumns.clear();
-    columnList.clear();
     forgetRowTexts();
     invalidateFilter();
 }
@@ -150,33 +135,22 @@ void MultiColumnFilterProxy::applyFilter(const QRegularExpression &expression, c
     // An empty expression matches any text.
     matchesAll = search.pattern().isEmpty();
     plainSearch = (search.patternOptions() & QRegularExpression::CaseInsensitiveOption)
-        && !hasExpressionSyntax(typed);
+        && SearchPattern::isPlain(typed);
     needle = plainSearch ? FoldedNeedle(typed, foldYo) : FoldedNeedle();
     const bool kept = searchValid && (plainSearch || matchesAll) && sourceModel();
     narrowing = kept && acceptedValid && needle.text().contains(acceptedFor);
     if (!narrowing)
         accepted.clear();
     acceptedValid = kept;
-    if (plainSearch && !narrowing && searchesBySource() && !needle.isEmpty())
-        foundBySource = searchable->rowsHolding(columnList, needle);
     invalidate();
     // Every row is filtered now, so that the rows kept are known for the next key.
     if (kept)
         rowCount();
     narrowing = false;
-    foundBySource.clear();
     if (acceptedValid && accepted.size() == std::size_t(sourceModel()->rowCount()))
         acceptedFor = needle.text();
     else
         forgetAccepted();
-}
-
-void MultiColumnFilterProxy::sort(int column, Qt::SortOrder order)
-{
-    if (sortBySource && sourceModel())
-        sourceModel()->sort(column, order);
-    else
-        QSortFilterProxyModel::sort(column, order);
 }
 
 void MultiColumnFilterProxy::forgetRowTexts()
@@ -189,7 +163,7 @@ void MultiColumnFilterProxy::forgetRowTexts()
 void MultiColumnFilterProxy::schedulePreparation()
 {
     preparedUpTo = 0;
-    if (sourceModel() && !acceptedColumns.isEmpty() && !searchesBySource())
+    if (sourceModel() && !acceptedColumns.isEmpty())
         preparation.start(preparationDelayMs);
     else
         preparation.stop();
@@ -205,7 +179,7 @@ void MultiColumnFilterProxy::forgetRowTexts(int first, int last)
 // a load finds them ready and the program still answers meanwhile.
 void MultiColumnFilterProxy::prepareRowTexts()
 {
-    if (!sourceModel() || acceptedColumns.isEmpty() || searchesBySource())
+    if (!sourceModel() || acceptedColumns.isEmpty())
         return;
     const int count = sourceModel()->rowCount();
     QElapsedTimer slice;
@@ -219,17 +193,8 @@ void MultiColumnFilterProxy::prepareRowTexts()
     }
 }
 
-bool MultiColumnFilterProxy::searchesBySource() const
-{
-    return searchable && filterRole() == searchable->searchRole();
-}
-
 bool MultiColumnFilterProxy::holdsNeedle(int sourceRow) const
 {
-    if (std::size_t(sourceRow) < foundBySource.size())
-        return foundBySource[std::size_t(sourceRow)];
-    if (searchesBySource())
-        return searchable->rowHolds(sourceRow, columnList, needle);
     return rowText(sourceRow).contains(needle.text());
 }
 

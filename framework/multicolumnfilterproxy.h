@@ -11,8 +11,6 @@
 
 #include <vector>
 
-class SearchableRows;
-
 // The search proxy of the list windows and pickers: keeps the rows in which any
 // of the chosen columns matches the filter expression, regardless of case. The
 // text searched is the cells' filterRole(), their display text unless set.
@@ -37,11 +35,6 @@ public:
     void setFilterRegularExpression(const QString &pattern) { setFilterRegularExpression(QRegularExpression(pattern)); }
     QRegularExpression filterRegularExpression() const { return search; }
 
-    // Leaves sorting to the source model, which may sort its own rows faster
-    // than the proxy can through their display values.
-    void setSortBySource(bool bySource) { sortBySource = bySource; }
-    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
     // Compares the rows' places in the order of the whole column, found once
@@ -55,7 +48,6 @@ private:
     void schedulePreparation();
     void prepareRowTexts();
     const QString &rowText(int sourceRow) const;
-    bool searchesBySource() const;
     bool holdsNeedle(int sourceRow) const;
     bool remember(int sourceRow, bool accepted) const;
     void forgetAccepted() const { acceptedValid = false; }
@@ -79,7 +71,6 @@ private:
     void rankOrder(int count, const Less &less) const;
 
     QSet<int> acceptedColumns;
-    QVector<int> columnList; // the same, in order, for a model that searches itself
     QRegularExpression search;
     bool searchValid = true;
     bool matchesAll = true;
@@ -91,16 +82,12 @@ private:
     bool plainSearch = false;
     bool foldYo = true;
     mutable QVector<QString> rowTexts;
-    // A model that searches its own rows, asked instead of the texts above.
-    const SearchableRows *searchable = nullptr;
     // Which source rows the last plain search kept. A search for a longer text
     // that holds that one (the next key typed) looks only at those rows.
     mutable std::vector<bool> accepted;
     QString acceptedFor;
     mutable bool acceptedValid = false;
     bool narrowing = false;
-    // What a model that searches itself found in all its rows for a new search.
-    std::vector<bool> foundBySource;
     // Prepares the texts of a newly loaded table while the program is idle.
     QTimer preparation;
     int preparedUpTo = 0;
@@ -109,5 +96,4 @@ private:
     mutable RankRule rankRule;
     bool flatSource = false;
     QVector<QMetaObject::Connection> sourceConnections;
-    bool sortBySource = false;
 };

@@ -1,5 +1,7 @@
 #include "framework/searchpattern.h"
 
+#include <algorithm>
+
 QString SearchPattern::prepare(const QString &text)
 {
     static const QRegularExpression yo(QStringLiteral("[её]"), QRegularExpression::CaseInsensitiveOption);
@@ -10,4 +12,10 @@ QString SearchPattern::prepare(const QString &text)
 QRegularExpression SearchPattern::fromText(const QString &text)
 {
     return QRegularExpression(prepare(text), QRegularExpression::CaseInsensitiveOption);
+}
+
+bool SearchPattern::isPlain(const QString &text)
+{
+    static const QString syntax = QStringLiteral("\\^$.|?*+()[]{}");
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) { return syntax.contains(c); });
 }

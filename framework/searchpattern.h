@@ -14,4 +14,7 @@ public:
 
     static QString prepare(const QString &text);
     static QRegularExpression fromText(const QString &text);
+    // Whether the text holds no character with a meaning in an expression: a
+    // plain text, searched for as it is.
+    static bool isPlain(const QString &text);
 };

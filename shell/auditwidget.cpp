@@ -9,10 +9,11 @@
 #include "ui_auditwidget.h"
 
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
+#include <QSignalBlocker>
 
 namespace {
 const QString node = QStringLiteral("audit");
@@ -23,12 +24,7 @@ AuditWidget::AuditWidget(QWidget *parent)
     , ui(std::make_unique<Ui_AuditWidget>())
 {
     ui->setupUi(this);
-    proxy.setSourceModel(&model);
-    proxy.setSortBySource(true);
-    proxy.setFilterRole(AuditTableModel::SearchRole);
-    for (const int column : {AuditEntry::Date, AuditEntry::UserName, AuditEntry::Location, AuditEntry::Description})
-        proxy.addAcceptedColumn(column);
-    ui->tableView->setModel(&proxy);
+    ui->tableView->setModel(&model);
     ColumnDelegates::install(ui->tableView, AuditEntry::columns());
     buildToolBar();
     handlePermsUpdate();
@@ -36,6 +32,13 @@ AuditWidget::AuditWidget(QWidget *parent)
     connect(searchField, &QLineEdit::textChanged, this, &AuditWidget::handleSearch);
     connect(cleanupButton, &QPushButton::clicked, this, &AuditWidget::handleCleanup);
     connect(refreshButton, &QPushButton::clicked, this, &AuditWidget::handleRefresh);
+    connect(ui->tableView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &AuditWidget::showDetail);
+    // Each read begins anew: the columns come back with the rows, the id's hidden.
+    connect(&model, &QAbstractItemModel::modelReset, this, [this] {
+        ui->tableView->hideColumn(AuditEntry::Id);
+        ui->detailView->clear();
+    });
 }
 
 AuditWidget::~AuditWidget() = default;
@@ -60,28 +63,30 @@ void AuditWidget::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (!loaded) {
-        load();
         showNewestFirst();
+        model.select();
         loaded = true;
     }
     ui->tableView->resizeColumnsToContents();
 }
 
-// The model has no columns before its first load, and a reset shows them all.
-void AuditWidget::load()
-{
-    model.select();
-    ui->tableView->hideColumn(AuditEntry::Id);
-}
-
+// The order the header shows, set without the header asking the model again.
 void AuditWidget::showNewestFirst()
 {
-    ui->tableView->sortByColumn(AuditEntry::Id, Qt::DescendingOrder);
+    QHeaderView *header = ui->tableView->horizontalHeader();
+    const QSignalBlocker quiet(header);
+    header->setSortIndicator(AuditEntry::Id, Qt::DescendingOrder);
+    model.sort(AuditEntry::Id, Qt::DescendingOrder);
+}
+
+void AuditWidget::showDetail(const QModelIndex &current)
+{
+    ui->detailView->setPlainText(current.isValid() ? model.wholeText(current.row()) : QString());
 }
 
 void AuditWidget::handleSearch(const QString &str)
 {
-    proxy.setFilterRegularExpression(QRegularExpression(str, QRegularExpression::CaseInsensitiveOption));
+    model.setSearch(str);
 }
 
 void AuditWidget::handleCleanup()
@@ -91,14 +96,13 @@ void AuditWidget::handleCleanup()
     if (!SureDialog::ask(this, QStringLiteral("Вы уверены?")))
         return;
     Audit::instance()->rotate(QDateTime(dateField->date(), QTime(0, 0)));
-    load();
+    model.select();
 }
 
 void AuditWidget::handleRefresh()
 {
     if (!ConnectionFailure::connected(this))
         return;
-    load();
     showNewestFirst();
 }
 

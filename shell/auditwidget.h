@@ -1,6 +1,5 @@
 #pragma once
 
-#include "framework/multicolumnfilterproxy.h"
 #include "shell/audittablemodel.h"
 
 #include <QMainWindow>
@@ -12,8 +11,9 @@ class QLineEdit;
 class QPushButton;
 class Ui_AuditWidget;
 
-// The audit journal: every entry, newest first, searchable by date, user,
-// location and text, with a cleanup of old entries.
+// The audit journal, newest first, searchable by date, user, location and
+// text on the server and read as far as it is scrolled, with the whole text of
+// the entry chosen below the list and a cleanup of old entries.
 class AuditWidget : public QMainWindow
 {
     Q_OBJECT
@@ -23,7 +23,8 @@ public:
     ~AuditWidget() override;
 
 public slots:
-    // The text as typed is a case-insensitive regular expression.
+    // The text as typed, regardless of case; with a sign of an expression in
+    // it, a regular expression.
     void handleSearch(const QString &str);
     void handleCleanup();
     void handleRefresh();
@@ -34,12 +35,11 @@ protected:
 
 private:
     void buildToolBar();
-    void load();
     void showNewestFirst();
+    void showDetail(const QModelIndex &current);
 
     std::unique_ptr<Ui_AuditWidget> ui;
     AuditTableModel model;
-    MultiColumnFilterProxy proxy;
     QPushButton *refreshButton = nullptr;
     QLineEdit *searchField = nullptr;
     QDateEdit *dateField = nullptr;

@@ -6,6 +6,7 @@
 #include "testdatabase.h"
 #include "testusers.h"
 
+#include <QSqlError>
 #include <QtTest>
 
 #include <algorithm>
@@ -31,6 +32,7 @@ private slots:
     void readsKeepDeletedUsers();
     void forUser();
     void rotateKeepsTheMoment();
+    void authorsEntriesOfAPeriodAreRemoved();
     void neverEdited();
 
 private:
@@ -232,6 +234,59 @@ void TestAudit::rotateKeepsTheMoment()
     });
     QCOMPARE(newest->getLocation(), QStringLiteral("audit"));
     QCOMPARE(newest->getUser().getId(), author.getId());
+}
+
+// The office removes one user's entries of a period (a flood's) with write on
+// "audit": the author's other entries, everyone else's and the journal's own
+// stay, and the removal journals itself.
+void TestAudit::authorsEntriesOfAPeriodAreRemoved()
+{
+    User flooder = TestUsers::create(QStringLiteral("Флудов"), QStringLiteral("flooder-pass"));
+    QVERIFY(flooder.getId() > 0);
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from audit")));
+    const QString entry = QStringLiteral("insert into audit (date, who, wher, what) values"
+                                         " (cast(:date as timestamp), :who, :wher, :what)");
+    const QList<std::tuple<QString, int, QString, QString>> entries{
+        {"2026-03-01T09:00:00", flooder.getId(), "Проживание", "до периода"},
+        {"2026-03-01T09:30:00", flooder.getId(), "Проживание", "в начале периода"},
+        {"2026-03-01T10:00:00", flooder.getId(), "ph_person", "изменение в периоде"},
+        {"2026-03-01T10:10:00", flooder.getId(), "audit", "Записи журнала отклоняются"},
+        {"2026-03-01T10:00:00", author.getId(), "Проживание", "чужая в периоде"},
+        {"2026-03-01T10:30:00", flooder.getId(), "Проживание", "в конце периода"}};
+    for (const auto &[date, who, location, what] : entries)
+        QVERIFY(TestDatabase::runAsOwner(entry, {{":date", date}, {":who", who}, {":wher", location}, {":what", what}}));
+    const QString removal = QStringLiteral("select clean_audit_by_author(:who, cast(:since as timestamp),"
+                                           " cast(:until as timestamp))");
+    const QVariantMap period{{":who", flooder.getId()}, {":since", "2026-03-01T09:30:00"},
+                             {":until", "2026-03-01T10:30:00"}};
+
+    // Without the right nothing goes.
+    QVERIFY(TestUsers::grant(author.getId(), QStringLiteral("audit"), true, false));
+    QSqlQuery refused = TestDatabase::runAsLoggedUser(removal, period);
+    QVERIFY(!refused.isActive());
+    QVERIFY(refused.lastError().databaseText().contains(QStringLiteral("Нет права на запись «Журнал аудита» (audit)")));
+    QCOMPARE(value(QStringLiteral("select count(*) from audit where who = %1").arg(flooder.getId())).toInt(), 5);
+
+    QVERIFY(TestUsers::grant(author.getId(), QStringLiteral("audit"), true, true));
+    QSqlQuery removed = TestDatabase::runAsLoggedUser(removal, period);
+    QVERIFY(removed.next());
+    QCOMPARE(removed.value(0).toInt(), 2);
+    QSqlQuery left = TestDatabase::runAsLoggedUser(QStringLiteral("select what from audit order by id"));
+    QStringList texts;
+    while (left.next())
+        texts << left.value(0).toString();
+    QCOMPARE(texts.mid(0, 4), (QStringList{"до периода", "Записи журнала отклоняются", "чужая в периоде",
+                                           "в конце периода"}));
+    // The right's changes and the removal itself follow.
+    QCOMPARE(texts.last(), QStringLiteral("Удалены записи пользователя %1 «Флудов» с 01.03.2026 09:30 до 01.03.2026 10:30,"
+                                          " 2 шт.").arg(flooder.getId()));
+    QCOMPARE(value(QStringLiteral("select who from audit order by id desc limit 1")).toInt(), author.getId());
+
+    // A period that ends before it begins removes nothing.
+    QSqlQuery backwards = TestDatabase::runAsLoggedUser(
+        removal, {{":who", flooder.getId()}, {":since", "2026-03-02T00:00:00"}, {":until", "2026-03-01T00:00:00"}});
+    QVERIFY(!backwards.isActive());
+    QVERIFY(backwards.lastError().databaseText().contains(QStringLiteral("начало которого раньше конца")));
 }
 
 void TestAudit::neverEdited()

@@ -1,4 +1,5 @@
 #include "data/sqldriver.h"
+#include "data/audit.h"
 #include "login/loginstatemanager.h"
 #include "testdatabase.h"
 #include "testusers.h"
@@ -33,6 +34,8 @@ private slots:
     void repricingIsJournalledOnce();
     void longValuesAreCutInTheServersEntries_data();
     void longValuesAreCutInTheServersEntries();
+    void clientRowsAreBoundedPerUser_data();
+    void clientRowsAreBoundedPerUser();
 
 private:
     int addPerson(const QString &surname, const QString &name, const QString &patronymic, int id = 0);
@@ -718,6 +721,129 @@ void TestAuditTriggers::longValuesAreCutInTheServersEntries()
     const QString own = location == QLatin1String("ph_person") ? QStringLiteral("(%1,").arg(person)
                                                                 : QStringLiteral(",%1(ДДДД").arg(person);
     QVERIFY2(what.contains(own), qPrintable(what.left(300)));
+}
+
+// What a client makes the server keep, by kind, is bounded per user and day:
+// the entries it writes itself (by number and by length) and the forecast
+// rate's changes, which any logged-in user may make. The day's count stands
+// just below the bound: one more row passes, the next is refused with a
+// sentence, its transaction undone, and the refusal is journalled once on the
+// server's own, however often it is tried. Another user still writes, and so
+// does the refused user what the bound does not count; a change that changes
+// nothing is not counted.
+void TestAuditTriggers::clientRowsAreBoundedPerUser_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("entries");        // counted today already
+    QTest::addColumn<qint64>("characters");
+    QTest::addColumn<QString>("write");      // one row more: :value tells them apart
+    QTest::addColumn<QString>("refusal");    // empty: never refused
+    QTest::addColumn<QString>("journalled"); // how the refusal begins in the journal
+
+    const QString entry = QStringLiteral("insert into audit (wher, what) values ('Проживание', :value)");
+    const QString rate = QStringLiteral("update rate_filter_value set value = :value");
+    const QString entries = QStringLiteral("один пользователь записывает в журнал не больше 20000 записей общей"
+                                           " длиной до 20000000 знаков");
+    QTest::newRow("client entries by number") << "entries" << 19999 << qint64(0) << entry << entries
+                                              << "Записи журнала отклоняются";
+    QTest::newRow("client entries by size") << "entries" << 0 << qint64(20000000 - 10) << entry << entries
+                                            << "Записи журнала отклоняются";
+    QTest::newRow("forecast-rate changes") << "forecast rate" << 499 << qint64(0) << rate
+                                           << "один пользователь меняет его не больше 500 раз за сутки"
+                                           << "Изменения прогнозного тарифа отклоняются";
+    QTest::newRow("an unchanged forecast rate") << "forecast rate" << 500 << qint64(0)
+                                                << "update rate_filter_value set value = value + 0 * :value"
+                                                << QString() << QString();
+}
+
+void TestAuditTriggers::clientRowsAreBoundedPerUser()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, entries);
+    QFETCH(qint64, characters);
+    QFETCH(QString, write);
+    QFETCH(QString, refusal);
+    QFETCH(QString, journalled);
+
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    const QString password = QStringLiteral("bounded ") + tag;
+    int writer = 0;
+    {
+        const TestDatabase::SystemScope system;
+        writer = TestUsers::create(QStringLiteral("Ограниченный: ") + tag, password).getId();
+    }
+    QVERIFY(TestUsers::grant(writer, QStringLiteral("ph_person"), true, true));
+    logIn(password);
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into journal_counts (user_id, kind, day, entries, characters)"
+                                                    " values (:user, :kind, journal_moment()::date, :entries, :characters)"),
+                                     {{QStringLiteral(":user"), writer}, {QStringLiteral(":kind"), kind},
+                                      {QStringLiteral(":entries"), entries}, {QStringLiteral(":characters"), characters}}));
+    const bool isEntry = kind == QLatin1String("entries");
+    // Ten characters an entry, a new rate each time.
+    const auto value = [isEntry](int n) {
+        return isEntry ? QVariant(QString::number(n).rightJustified(10, QLatin1Char('0'))) : QVariant(100.0 + n);
+    };
+    const auto sent = [&](int n) { return TestDatabase::runAsLoggedUser(write, {{QStringLiteral(":value"), value(n)}}); };
+    const QString rowsOfWriter = QStringLiteral("select count(*) from audit where id > :since and who = :writer"
+                                                " and wher = :location");
+    const auto count = [&](int since, const QString &location) {
+        return firstValue(rowsOfWriter, {{QStringLiteral(":since"), since}, {QStringLiteral(":writer"), writer},
+                                         {QStringLiteral(":location"), location}});
+    };
+    const QString location = isEntry ? QStringLiteral("Проживание") : QStringLiteral("rate_filter_value");
+    const int since = firstValue(QStringLiteral("select coalesce(max(id), 0) from audit"));
+
+    QVERIFY(sent(1).isActive());
+    QCOMPARE(count(since, location), refusal.isEmpty() ? 0 : 1);
+    const int counted = TestDatabase::ownerValue(QStringLiteral("select entries from journal_counts where user_id = :user"
+                                                                " and kind = :kind"),
+                                                 {{QStringLiteral(":user"), writer}, {QStringLiteral(":kind"), kind}})
+                            .toInt();
+    QCOMPARE(counted, refusal.isEmpty() ? entries : entries + 1);
+    if (refusal.isEmpty()) {
+        QCOMPARE(count(since, QStringLiteral("audit")), 0);
+        logIn(cashierPassword);
+        return;
+    }
+
+    // Refused, the transaction undone: the refusal's record stands all the same, once.
+    QSqlDatabase program = SQLDriver::getDB();
+    QVERIFY(program.transaction());
+    QSqlQuery refused = sent(2);
+    QVERIFY(!refused.isActive());
+    QVERIFY2(refused.lastError().databaseText().contains(refusal), qPrintable(refused.lastError().databaseText()));
+    QVERIFY(program.rollback());
+    for (int n = 3; n < 6; ++n) {
+        QSqlQuery again = sent(n);
+        QVERIFY(!again.isActive());
+        QVERIFY(again.lastError().databaseText().contains(refusal));
+    }
+    QCOMPARE(count(since, location), 1);
+    QCOMPARE(count(since, QStringLiteral("audit")), 1);
+    QVERIFY(firstValue(QStringLiteral("select count(*) from audit where id > :since and who = :writer"
+                                      " and wher = 'audit' and what like :text"),
+                       {{QStringLiteral(":since"), since}, {QStringLiteral(":writer"), writer},
+                        {QStringLiteral(":text"), journalled + QLatin1Char('%')}})
+            == 1);
+    if (!isEntry)
+        QCOMPARE(TestDatabase::value(QStringLiteral("select value from rate_filter_value")).toDouble(), 101.0);
+
+    // The server still journals the refused user's own changes; for the rate,
+    // the user's entries still stand.
+    const int person = addPerson(QStringLiteral("Ограничен"), tag, QString());
+    QVERIFY(person > 0);
+    QCOMPARE(count(since, QStringLiteral("ph_person")), 1);
+    if (!isEntry)
+        QVERIFY(Audit::instance()->writeEntry(QStringLiteral("Проживание"), QStringLiteral("после отказа")));
+
+    // Another user writes as before.
+    logIn(cashierPassword);
+    QVERIFY(sent(7).isActive());
+    QCOMPARE(firstValue(QStringLiteral("select count(*) from audit where id > :since and who = :cashier"
+                                       " and wher = :location"),
+                        {{QStringLiteral(":since"), since}, {QStringLiteral(":cashier"), cashier},
+                         {QStringLiteral(":location"), location}}),
+             1);
 }
 
 QTEST_MAIN(TestAuditTriggers)

@@ -14,7 +14,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -24,7 +26,8 @@
 using TestDatabase::run;
 using TestDatabase::value;
 
-// The audit journal window: order, search, cleanup and the cleanup right.
+// The audit journal window: order, search, cleanup and the cleanup right, and a
+// journal larger than the window reads at once.
 class TestAuditWidget : public QObject
 {
     Q_OBJECT
@@ -40,18 +43,22 @@ private slots:
     void declinedCleanupDeletesNothing();
     void cleanupNeedsWrite();
     void buttonFollowsRightsInTheMainWindow();
-    void largeJournalArrivesWhole();
-    void searchLooksAtEveryTextAsShown();
+    void largeJournalIsReadAsScrolled();
+    void searchLooksAtEveryText_data();
+    void searchLooksAtEveryText();
+    void longTextIsWholeInTheDetail();
 
 private:
     int addEntry(const QString &location, const QString &description, const QString &stamp);
     QStringList shownDescriptions() const;
     QList<int> shownIds() const;
     QPushButton *button(const QString &text) const;
+    void openWidget();
+    // Reads every page the journal still holds for the window, as scrolling would.
+    void readToTheEnd() const;
 
     std::optional<LoggedUser> user;
     std::unique_ptr<AuditWidget> widget;
-    std::unique_ptr<QAbstractItemModelTester> proxyTester;
     std::unique_ptr<QAbstractItemModelTester> modelTester;
     QTableView *view = nullptr;
 };
@@ -84,14 +91,29 @@ void TestAuditWidget::init()
     widget = std::make_unique<AuditWidget>();
     view = widget->findChild<QTableView *>("tableView");
     QVERIFY(view);
-    proxyTester = checkModel(view->model());
-    modelTester = checkModel(qobject_cast<QSortFilterProxyModel *>(view->model())->sourceModel());
+    modelTester = checkModel(view->model());
     widget->show();
+}
+
+// A window of its own over the journal as it is now, without a model tester,
+// which would read a further page each time it checks the model.
+void TestAuditWidget::openWidget()
+{
+    modelTester.reset();
+    widget = std::make_unique<AuditWidget>();
+    view = widget->findChild<QTableView *>("tableView");
+    widget->show();
+}
+
+void TestAuditWidget::readToTheEnd() const
+{
+    QAbstractItemModel *model = view->model();
+    while (model->canFetchMore(QModelIndex()))
+        model->fetchMore(QModelIndex());
 }
 
 void TestAuditWidget::cleanup()
 {
-    proxyTester.reset();
     modelTester.reset();
     widget.reset();
     Clock::set(QDateTime());
@@ -265,83 +287,122 @@ void TestAuditWidget::buttonFollowsRightsInTheMainWindow()
     QVERIFY(user->grant("audit", true, true));
 }
 
-// The newest page comes at once, the rest while the event loop runs; the end
-// result is the whole journal in the same order, and searches cover all of it.
-void TestAuditWidget::largeJournalArrivesWhole()
+// A journal larger than a page: the window reads the newest page, the next as
+// the list scrolls to its end, and each in the order and with the search the
+// server applies, so a sort or a search covers the entries not read yet too.
+// Every tenth text is long, which the server searches apart.
+void TestAuditWidget::largeJournalIsReadAsScrolled()
 {
-    widget.reset();
+    QVERIFY(TestDatabase::runAsOwner("delete from audit"));
     QVERIFY(TestDatabase::runAsOwner("insert into audit (date, who, wher, what) select timestamp '2022-01-01'"
                                      " + n * interval '1 minute', :who, case when n % 2 = 0 then 'Чётные'"
-                                     " else 'Нечётные' end, 'запись ' || n from generate_series(1, 2500) n",
+                                     " else 'Нечётные' end, 'запись ' || n || case when n % 10 = 0"
+                                     " then repeat(' ж', 1500) else '' end from generate_series(1, 2500) n",
                                      {{":who", user->id()}}));
     const int total = value("select count(*) from audit").toInt();
-    widget = std::make_unique<AuditWidget>();
-    view = widget->findChild<QTableView *>("tableView");
-    proxyTester = checkModel(view->model());
-    widget->show();
-    QVERIFY(view->model()->rowCount() < total);
-    // A sort chosen while pages arrive holds for the later pages too.
+    openWidget();
+    QCOMPARE(view->model()->rowCount(), AuditTableModel::pageSize);
+    QCOMPARE(shownDescriptions().at(1), QString("запись 2499"));
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QCOMPARE(view->model()->rowCount(), 2 * AuditTableModel::pageSize);
+    QCOMPARE(shownDescriptions().last(), QString("запись 2301"));
+
+    // A sort chosen holds for the pages read after it.
     view->sortByColumn(4, Qt::AscendingOrder);
-    QTRY_COMPARE(view->model()->rowCount(), total);
+    QCOMPARE(view->model()->rowCount(), AuditTableModel::pageSize);
+    readToTheEnd();
+    QCOMPARE(view->model()->rowCount(), total);
     QStringList texts = shownDescriptions();
     QStringList sorted = texts;
     std::stable_sort(sorted.begin(), sorted.end());
     QCOMPARE(texts, sorted);
+
     button("Обновить")->click();
-    QTRY_COMPARE(view->model()->rowCount(), total);
+    QCOMPARE(view->horizontalHeader()->sortIndicatorSection(), 0);
+    readToTheEnd();
     const QList<int> ids = shownIds();
     QList<int> newestFirst = ids;
     std::sort(newestFirst.begin(), newestFirst.end(), std::greater<int>());
     QCOMPARE(ids, newestFirst);
     QCOMPARE(QSet<int>(ids.cbegin(), ids.cend()).size(), total);
-    widget->findChild<QLineEdit *>()->setText("^запись 1\\d\\d$");
-    QCOMPARE(view->model()->rowCount(), 100);
-    widget->findChild<QLineEdit *>()->setText("^Чётные$");
+
+    // The server searches the whole journal, page by page too.
+    auto *field = widget->findChild<QLineEdit *>("searchField");
+    field->setText("запись 7");
+    QCOMPARE(view->model()->rowCount(), AuditTableModel::pageSize);
+    readToTheEnd();
+    QCOMPARE(view->model()->rowCount(), 111); // 7, 70–79, 700–799
+    QCOMPARE(shownDescriptions().mid(0, 3),
+             (QStringList{"запись 799", "запись 798", "запись 797"}));
+    QVERIFY(shownDescriptions().at(9).startsWith("запись 790 ж ж"));
+    field->setText("^запись 1\\d\\d$");
+    readToTheEnd();
+    QCOMPARE(view->model()->rowCount(), 90); // the long ones go on
+    field->setText("^Чётные$");
+    readToTheEnd();
     QCOMPARE(view->model()->rowCount(), 1250);
     QVERIFY(view->isColumnHidden(0));
 }
 
-// A plain search, key after key, keeps the rows one of whose searched texts
-// (the moment in ISO form, the user, the location, the description) holds the
-// typed text regardless of case, letters outside Russian and Latin included.
-void TestAuditWidget::searchLooksAtEveryTextAsShown()
+// A plain search keeps the entries one of whose searched texts (the moment in
+// ISO form, the user, the location, the text) holds the typed text regardless
+// of case, letters outside Russian and Latin included; signs of a LIKE pattern
+// stand for themselves.
+void TestAuditWidget::searchLooksAtEveryText_data()
 {
-    widget.reset();
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("shown");
+    const QStringList greek{"ΣΟΦΊΑ и Straße"};
+    const QStringList kelvin{QString(QChar(0x212A)) + "elvin 5%_m"};
+    const QStringList ivanov{"Добавлено: (7,123(Иванов Пётр),1500.00,)"};
+    QTest::newRow("Greek, any case") << "σοφία" << greek;
+    QTest::newRow("Kelvin sign as k") << "kelvin" << kelvin;
+    QTest::newRow("percent sign as itself") << "5%" << kelvin;
+    QTest::newRow("underscore as itself") << "%_" << kelvin;
+    QTest::newRow("no wildcard") << "5%m" << QStringList();
+    QTest::newRow("Russian, any case") << "ИВАНОВ пётр" << ivanov;
+    QTest::newRow("ё is only ё") << "петр" << QStringList();
+    QTest::newRow("amount") << "1500" << ivanov;
+    QTest::newRow("date in ISO form") << "2023-03-03t10" << ivanov;
+    QTest::newRow("time") << "09:45" << kelvin;
+    QTest::newRow("location") << "σχολ" << greek;
+    QTest::newRow("user") << "проверяющий" << (ivanov + kelvin + greek);
+}
+
+void TestAuditWidget::searchLooksAtEveryText()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, shown);
+    QVERIFY(TestDatabase::runAsOwner("delete from audit"));
     addEntry("Σχολείο", "ΣΟΦΊΑ и Straße", "2023-03-01T08:15:00");
-    addEntry("Проживание", QString(QChar(0x212A)) + "elvin " + QChar(0x00B5) + "m", "2023-03-02T09:45:00");
+    addEntry("Проживание", QString(QChar(0x212A)) + "elvin 5%_m", "2023-03-02T09:45:00");
     addEntry("Оплата", "Добавлено: (7,123(Иванов Пётр),1500.00,)", "2023-03-03T10:00:00");
-    widget = std::make_unique<AuditWidget>();
-    view = widget->findChild<QTableView *>("tableView");
-    widget->show();
-    const QAbstractItemModel *source = qobject_cast<QSortFilterProxyModel *>(view->model())->sourceModel();
-    auto *field = widget->findChild<QLineEdit *>("searchField");
-    QVERIFY(field);
-    const QStringList keys{"s", "σ", "σο", "σοφία", "k", "ke", "kelvin", "", QString(QChar(0x03BC)), "t", "t0",
-                           "2023-03-0", "10:00", "проверяющий", "оплата", "иван", "иванов пётр", "ПЁТР", "петр",
-                           "strasse", "1500", ",123"};
-    for (const QString &key : keys) {
-        field->setText(key);
-        QList<int> expected;
-        for (int row = 0; row < source->rowCount(); ++row) {
-            for (int column = 1; column <= 4; ++column) {
-                if (source->index(row, column).data(AuditTableModel::SearchRole).toString().toCaseFolded().contains(
-                        key.toCaseFolded())) {
-                    expected << source->index(row, 0).data().toInt();
-                    break;
-                }
-            }
-        }
-        QList<int> shown = shownIds();
-        std::sort(shown.begin(), shown.end());
-        std::sort(expected.begin(), expected.end());
-        QVERIFY2(shown == expected, qPrintable(key));
-    }
-    field->setText("σοφία");
-    QCOMPARE(shownDescriptions(), QStringList{"ΣΟΦΊΑ и Straße"});
-    field->setText("kelvin");
-    QCOMPARE(shownDescriptions().size(), 1);
-    field->setText("2023-03-03t10");
-    QCOMPARE(shownDescriptions(), QStringList{"Добавлено: (7,123(Иванов Пётр),1500.00,)"});
+    openWidget();
+    widget->findChild<QLineEdit *>("searchField")->setText(typed);
+    QCOMPARE(shownDescriptions(), shown);
+}
+
+// The list shows a long text cut, saying how long it is; the entry chosen shows
+// below the list whole, read for it alone.
+void TestAuditWidget::longTextIsWholeInTheDetail()
+{
+    const QString text = QString("начало ") + QString(5000, QChar(0x0416)) + " конец";
+    addEntry("Проживание", text, "2023-03-04T10:00:00");
+    openWidget();
+    const QString listed = shownDescriptions().first();
+    QCOMPARE(listed, text.left(AuditSelection::listedLength) + QString("… [всего %1 знаков]").arg(text.size()));
+    auto *detail = widget->findChild<QPlainTextEdit *>("detailView");
+    QVERIFY(detail);
+    QVERIFY(detail->toPlainText().isEmpty());
+    view->setCurrentIndex(view->model()->index(0, 4));
+    QCOMPARE(detail->toPlainText(), text);
+    // A short text is shown as it is listed.
+    view->setCurrentIndex(view->model()->index(1, 4));
+    QCOMPARE(detail->toPlainText(), QString("код 4 без скобок"));
+    // A new search begins with no entry chosen.
+    widget->findChild<QLineEdit *>("searchField")->setText("конец");
+    QVERIFY(detail->toPlainText().isEmpty());
+    QCOMPARE(view->model()->rowCount(), 1);
 }
 
 QTEST_MAIN(TestAuditWidget)

@@ -170,7 +170,61 @@ create table journal_locations (
     nodes text[] not null
 );
 create index audit_date_idx on audit (date);
-create index audit_who_idx on audit (who);
+-- A user's entries of a period, which the office may remove (clean_audit_by_author).
+create index audit_who_idx on audit (who, date);
 create index audit_wher_idx on audit (wher);
--- The per-person export looks for a person's id and name inside the texts.
+-- The per-person export looks for a person's id and name inside the texts, and
+-- the journal window's search for any text in the moment, location and text.
 create index audit_what_trgm_idx on audit using gin (what gin_trgm_ops);
+create index audit_wher_trgm_idx on audit using gin (wher gin_trgm_ops);
+-- The long texts apart (the server keeps them out of the rows): the window's
+-- search looks into them through this index alone, so that reading the newest
+-- entries never costs reading a flood of long texts that do not hold it.
+create index audit_long_what_trgm_idx on audit using gin (what gin_trgm_ops) where octet_length(what) > 2000;
+
+-- An entry's moment as the journal window searches it, "2024-06-15T09:30:00.000"
+-- (the pattern has nothing of a locale's, so the text is the moment's alone).
+create function journal_moment_text(moment timestamp) returns text
+language sql immutable set search_path = pg_catalog, pg_temp as $$
+    select to_char(moment, 'YYYY-MM-DD"T"HH24:MI:SS.MS');
+$$;
+create index audit_moment_trgm_idx on audit using gin (journal_moment_text(date) gin_trgm_ops);
+
+-- The journal window's search by a regular expression: the expression, or none
+-- when the server cannot read it, so that such a search finds nothing instead
+-- of failing.
+create function journal_search_pattern(expression text) returns text
+language plpgsql immutable strict set search_path = pg_catalog, pg_temp as $$
+begin
+    perform '' ~* expression;
+    return expression;
+exception when invalid_regular_expression then
+    return null;
+end;
+$$;
+
+-- How much each user made the server keep by the day of the institution's
+-- journal (journal_counted, 75_rights.sql): the entries the user's clients
+-- wrote themselves ('entries', with their characters) and the changes of the
+-- forecast rate ('forecast rate'), which any logged-in user may make. One row
+-- per user, kind and day, so that counting costs the same however large the
+-- journal grows; a user's earlier days go as a new one begins. Only the server
+-- writes it.
+create table journal_counts (
+    user_id    integer not null,
+    kind       text not null,
+    day        date not null,
+    entries    integer not null default 0,
+    characters bigint not null default 0,
+    primary key (user_id, kind, day)
+);
+
+-- The days on which a user's write went beyond the bound, one row each: the
+-- first refusal of the day is journalled, the further ones are not. Written on
+-- the server's own connection, whatever the refused statement's transaction does.
+create table journal_refusals (
+    user_id integer not null,
+    kind    text not null,
+    day     date not null,
+    primary key (user_id, kind, day)
+);

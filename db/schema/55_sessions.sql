@@ -888,3 +888,29 @@ begin
     return removed;
 end;
 $$;
+
+-- The removal of one user's entries stamped from `since` up to `until` (a
+-- flood's, say), with write on "audit"; the journal's own entries (its
+-- clean-ups and refusals, under "audit") and everyone else's stay. It journals
+-- itself.
+create function clean_audit_by_author(author integer, since timestamp, until timestamp) returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    removed integer;
+begin
+    perform check_write_right(array['audit']);
+    if author is null or since is null or until is null or since >= until then
+        raise exception using errcode = 'invalid_parameter_value',
+              message = 'Для удаления записей журнала укажите пользователя и период, начало которого раньше конца';
+    end if;
+    delete from audit a where a.who = author and a.date >= since and a.date < until
+      and a.wher is distinct from 'audit';
+    get diagnostics removed = row_count;
+    insert into audit (date, who, wher, what)
+    values (now(), logged_user_id(), 'audit',
+            format('Удалены записи пользователя %s «%s» с %s до %s, %s шт.', author,
+                   (select u.fio from users u where u.id = author), to_char(since, 'DD.MM.YYYY HH24:MI'),
+                   to_char(until, 'DD.MM.YYYY HH24:MI'), removed));
+    return removed;
+end;
+$$;

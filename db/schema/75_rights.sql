@@ -166,6 +166,118 @@ language sql immutable as $$
     select 20000;
 $$;
 
+-- What one user may make the journal keep in a day, by kind: the entries the
+-- user's clients write themselves, at most `entries` of them and `characters`
+-- long together, and the changes of the forecast rate, which any logged-in user
+-- may make. The program at its busiest writes a few thousand entries a day of a
+-- user: a visit at the registration card journals its stay, payment and
+-- receipts, an editor each row it adds, changes or deletes (a list's rows
+-- deleted at once, one a row); mostly short, a person's change a few thousand
+-- characters. The programme import journals nothing itself: the server journals
+-- its rows. The forecast rate changes a few times a day.
+create function journal_bound(kind text, out entries integer, out characters bigint)
+language sql immutable as $$
+    select case kind when 'entries' then 20000 else 500 end, case kind when 'entries' then 20000000 end;
+$$;
+
+-- Counts what the session's user makes the journal keep, in the row of the
+-- user, kind and day (journal_counts), and refuses it beyond the day's bound
+-- with a sentence. The user's own transactions may wait for each other on that
+-- row, nobody else's. The first refusal of the day is journalled on the
+-- server's own connection, where it stands whatever the refused statement's
+-- transaction does; further ones of the day are not, and open no connection.
+-- The scripts that load data and the tests' fixtures (writes_as_given) are not
+-- counted.
+create function journal_counted(kind text, characters integer) returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    me integer := logged_user_id();
+    today date := journal_moment()::date;
+    most record;
+    counted record;
+begin
+    if kind not in ('entries', 'forecast rate') then
+        raise exception using errcode = 'invalid_parameter_value', message = format('Нет такого счёта журнала: %s', kind);
+    end if;
+    if me is null or writes_as_given() then
+        return;
+    end if;
+    update journal_counts c
+    set entries = c.entries + 1, characters = c.characters + greatest(journal_counted.characters, 0)
+    where c.user_id = me and c.kind = journal_counted.kind and c.day = today
+    returning c.entries, c.characters into counted;
+    if not found then
+        delete from journal_counts c where c.user_id = me and c.kind = journal_counted.kind and c.day < today;
+        insert into journal_counts as c (user_id, kind, day, entries, characters)
+        values (me, journal_counted.kind, today, 1, greatest(journal_counted.characters, 0))
+        on conflict on constraint journal_counts_pkey do update
+        set entries = c.entries + 1, characters = c.characters + excluded.characters
+        returning c.entries, c.characters into counted;
+    end if;
+    select b.entries, b.characters into most from journal_bound(kind) b;
+    if counted.entries <= most.entries and counted.characters <= coalesce(most.characters, counted.characters) then
+        return;
+    end if;
+    if not exists (select 1 from journal_refusals r
+                   where r.user_id = me and r.kind = journal_counted.kind and r.day = today) then
+        perform server_step(format('select public.journal_bound_reached(%s, %L, %L)', me, kind, today));
+    end if;
+    if kind = 'entries' then
+        raise exception using errcode = 'program_limit_exceeded',
+            message = format('Изменение не сохранено: за сутки один пользователь записывает в журнал не больше %s '
+                             'записей общей длиной до %s знаков, а с этой было бы %s записей на %s знаков. '
+                             'Обратитесь к администратору.', most.entries, most.characters, counted.entries,
+                             counted.characters);
+    end if;
+    raise exception using errcode = 'program_limit_exceeded',
+        message = format('Прогнозный тариф не изменён: один пользователь меняет его не больше %s раз за сутки.',
+                         most.entries);
+end;
+$$;
+
+-- The refusal of the day, on the server's own connection: recorded once, and
+-- journalled under the user then; the days before are forgotten.
+create function journal_bound_reached(who integer, kind text, day date) returns text
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    most record;
+begin
+    delete from journal_refusals r where r.day < journal_bound_reached.day;
+    insert into journal_refusals (user_id, kind, day) values (who, kind, day) on conflict do nothing;
+    if not found then
+        return 'known';
+    end if;
+    select b.entries, b.characters into most from journal_bound(kind) b;
+    insert into audit (date, who, wher, what)
+    values (journal_moment(), who, 'audit',
+            case kind
+                when 'entries' then format('Записи журнала отклоняются: за %s пользователь записал бы больше %s '
+                                           'записей или %s знаков. Дальнейшие отказы за эти сутки не записываются.',
+                                           to_char(day, 'DD.MM.YYYY'), most.entries, most.characters)
+                else format('Изменения прогнозного тарифа отклоняются: за %s пользователь изменил бы его больше %s '
+                            'раз. Дальнейшие отказы за эти сутки не записываются.', to_char(day, 'DD.MM.YYYY'),
+                            most.entries)
+            end);
+    return 'journalled';
+end;
+$$;
+
+-- The forecast rate, which any logged-in user may change, is bounded the same
+-- way; an update that changes nothing is neither journalled (95_journal.sql)
+-- nor counted.
+create function forecast_rate_counted() returns trigger
+language plpgsql set search_path = public, pg_temp as $$
+begin
+    perform journal_counted('forecast rate', 0);
+    return null;
+end;
+$$;
+
+create trigger rate_filter_value_counted after insert or delete on rate_filter_value
+    for each row execute function forecast_rate_counted();
+create trigger rate_filter_value_change_counted after update on rate_filter_value
+    for each row when (old.* is distinct from new.*) execute function forecast_rate_counted();
+
 -- A journal entry's number, moment and author are the server's: the program's
 -- login may add entries (and nothing else, 90_privileges.sql) in a logged-in
 -- session, under the locations the program writes with the right that guards
@@ -224,6 +336,8 @@ begin
                                   message = format('В раздел журнала «%s» пишет только сервер', new.wher);
         end if;
         perform check_write_right(guard);
+        -- Bounded by the day for each user (journal_counted).
+        perform journal_counted('entries', char_length(new.what));
     end if;
     new.id := next_journal_number();
     new.date := journal_moment();

@@ -14,6 +14,8 @@ revoke insert, update, delete on receipt_num, person_figures, checkout_terms, ra
     journal_locations from divivored_app;
 revoke all on login_failures, drawn_receipt_numbers, drawn_bill_numbers, session_revocations, write_keys,
     receipt_number_starts from divivored_app;
+-- What each user made the journal keep, and the refusals beyond it.
+revoke all on journal_counts, journal_refusals from divivored_app;
 -- Money is written through the server's actions only (77_money.sql): the login
 -- reads payments, receipts with their returns, stays and their sums.
 revoke insert, update, delete, truncate on payments, receipts, paid_education_receipts,
@@ -57,12 +59,14 @@ revoke execute on function password_digest(text), store_password(integer, text),
     refresh_person_figures(integer[]), refresh_person_links(integer[]), refresh_rate_terms(integer[]),
     versioned_row(regclass, integer, xid), receipt_return_of(uuid, regclass, integer, text[]),
     receipt_deleted(uuid, regclass, integer), stays_repriced(integer[], text), write_key_fresh(uuid, text, jsonb),
-    drawn_for(regclass, integer, integer), lock_person_payments(integer) from public;
+    drawn_for(regclass, integer, integer), lock_person_payments(integer), journal_bound_reached(integer, text, date)
+    from public;
 revoke execute on procedure password_check_settled(bigint, boolean, bigint, bigint) from public;
 -- The re-pricings the server runs on a change of a rate or a formula's periods (77_money.sql).
 revoke execute on function rate_stays_repriced(integer), formula_stays_repriced(integer) from public;
 -- The server's own connections run the steps of the checks and of the draws, and nothing else.
-grant execute on function password_check_opened(integer, text, integer) to divivored_checks;
+grant execute on function password_check_opened(integer, text, integer), journal_bound_reached(integer, text, date)
+    to divivored_checks;
 grant execute on procedure password_check_settled(bigint, boolean, bigint, bigint) to divivored_checks;
 grant execute on function receipt_number_drawn(integer, bytea, boolean), bill_number_drawn(integer, bytea, boolean),
     receipt_number_start_set(integer, integer, integer), drawn_on_disk() to divivored_draws;
