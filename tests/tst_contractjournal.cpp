@@ -388,7 +388,7 @@ void TestContractJournal::storedRate()
     QFETCH(QVariant, afterClose);
 
     if (stored.isEmpty())
-        TestDatabase::run(QStringLiteral("delete from rate_filter_value"));
+        QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from rate_filter_value")));
     else
         TestDatabase::run(QStringLiteral("update rate_filter_value set value = :v"), {{QStringLiteral(":v"), stored}});
     MessageRecorder boxes;
@@ -398,8 +398,8 @@ void TestContractJournal::storedRate()
     window.close();
     const QVariant value = TestDatabase::value(QStringLiteral("select value from rate_filter_value"));
     if (!stored.isEmpty())
-        TestDatabase::run(QStringLiteral("delete from rate_filter_value"));
-    TestDatabase::run(QStringLiteral("insert into rate_filter_value (value) values (100)"));
+        QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from rate_filter_value")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into rate_filter_value (value) values (100)")));
     QCOMPARE(value.isValid(), afterClose.isValid());
     if (afterClose.isValid())
         QCOMPARE(value.toDouble(), afterClose.toDouble());

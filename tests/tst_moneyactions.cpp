@@ -547,7 +547,9 @@ QString TestMoneyActions::referenceState()
                           "select md5(concat_ws('|',"
                           " (select string_agg(t::text, ',' order by t.id) from pay_type t),"
                           " (select string_agg(r::text, ',' order by r.id) from rates r),"
-                          " (select string_agg(p::text, ',' order by p.id) from checkout_formulas_periods p)))"))
+                          " (select string_agg(p::text, ',' order by p.id) from checkout_formulas_periods p),"
+                          " (select string_agg(u::text, ',' order by u.id) from extra_usl u),"
+                          " (select string_agg(v::text, ',') from rate_filter_value v)))"))
         .toString();
 }
 
@@ -638,6 +640,22 @@ void TestMoneyActions::referenceChanges_data()
            " update rates set cost = cost - 1 where id = 921; commit"
         << "" << false;
     QTest::newRow("rate: a bare cost") << "update rates set cost = 1234.5 where id = 921" << "" << true;
+    const QString rateBound = QStringLiteral("rates_cost_in_range");
+    QTest::newRow("rate: a cost not a number") << "update rates set cost = 'NaN' where id = 921" << rateBound << false;
+    QTest::newRow("rate: a negative cost") << "update rates set cost = -1800 where id = 921" << rateBound << false;
+    QTest::newRow("rate: an hour's cost not a number")
+        << "update rates set cost_hour = 'NaN' where id = 921" << "rates_cost_hour_in_range" << false;
+    const QString priceBound = QStringLiteral("extra_usl_rate_in_range");
+    QTest::newRow("service: a price not a number") << "update extra_usl set rate = 'NaN' where id = 101" << priceBound
+                                                   << false;
+    QTest::newRow("service: a negative price") << "update extra_usl set rate = -50 where id = 101" << priceBound
+                                               << false;
+    QTest::newRow("forecast rate: not a number")
+        << "update rate_filter_value set value = 'NaN'" << "rate_filter_value_in_range" << false;
+    QTest::newRow("forecast rate: negative")
+        << "update rate_filter_value set value = -9999999999.99" << "rate_filter_value_in_range" << false;
+    QTest::newRow("forecast rate: its row deleted") << "delete from rate_filter_value" << "[42501]" << false;
+    QTest::newRow("forecast rate: a second row") << "insert into rate_filter_value values (5)" << "[42501]" << false;
     QTest::newRow("rate: through the window's repository") << "repository: rate cost" << "" << true;
     QTest::newRow("rate: its formula") << "update rates set formula = 931 where id = 921" << "" << true;
     const QString ofTheRate = QStringLiteral("formula = (select formula from rates where id = 921)");

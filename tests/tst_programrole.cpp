@@ -232,9 +232,10 @@ void TestProgramRole::everyTableAndSequenceIsGranted()
     QCOMPARE(tablesWhere("has_table_privilege(c.oid, 'insert') and not (has_table_privilege(c.oid, 'update')"
                          " and has_table_privilege(c.oid, 'delete'))"),
              QStringLiteral("audit"));
+    // The forecast rate's one row is changed, never added or removed.
     QCOMPARE(tablesWhere("has_table_privilege(c.oid, 'update') and not (has_table_privilege(c.oid, 'insert')"
                          " and has_table_privilege(c.oid, 'delete') and has_table_privilege(c.oid, 'select'))"),
-             QString());
+             QStringLiteral("rate_filter_value"));
     QCOMPARE(TestDatabase::value("select coalesce(string_agg(c.relname, ', '), '') from pg_class c"
                                  " join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public'"
                                  " and case when c.relkind = 'S' then has_sequence_privilege(c.oid, 'usage')"

@@ -36,7 +36,15 @@ alter table payments add constraint payments_summ_not_negative check (summ >= 0)
 alter table receipts add constraint receipts_amount_positive check (amount > 0 and amount <= 999999999);
 alter table transport_services_receipts
     add constraint transport_services_receipts_amount_positive check (amount > 0 and amount <= 9999),
-    add constraint transport_services_receipts_cost_not_negative check (cost >= 0);
+    add constraint transport_services_receipts_cost_not_negative check (cost between 0 and 9999999999.99);
+-- What money is counted by is a price: a number (NaN sorts above every number,
+-- so a bound from above keeps it out), never negative. A rate too dear for a
+-- stay's sum is refused by the sum (calc_accommodation_summ).
+alter table rates
+    add constraint rates_cost_in_range check (cost between 0 and 9999999999.99),
+    add constraint rates_cost_hour_in_range check (cost_hour between 0 and 9999999999.99);
+alter table extra_usl add constraint extra_usl_rate_in_range check (rate between 0 and 9999999999.99);
+alter table rate_filter_value add constraint rate_filter_value_in_range check (value between 0 and 9999999999.99);
 -- A receipt's dates are days of the calendar, as a payment's are: no cash
 -- report shows money on an endless date. What a line or a course runs for does
 -- not end before it starts.

@@ -14,6 +14,8 @@ revoke insert, update, delete on receipt_num, person_figures, checkout_terms, ra
     journal_locations from divivored_app;
 revoke all on login_failures, drawn_receipt_numbers, drawn_bill_numbers, session_revocations, write_keys,
     receipt_number_starts from divivored_app;
+-- The contract registry's forecast rate is one row, which the program only changes.
+revoke insert, delete, truncate on rate_filter_value from divivored_app;
 -- What each user made the journal keep, and the refusals beyond it.
 revoke all on journal_counts, journal_refusals from divivored_app;
 -- Money is written through the server's actions only (77_money.sql): the login
