@@ -30,22 +30,28 @@ bool onGuiThread()
     return application && QThread::currentThread() == application->thread();
 }
 
+// Begins the step's wait, which ends with the step: a box ends it as the event
+// loop does (an intercepted box runs no loop).
+void beginStep()
+{
+    static const bool boxesEndSteps = [] {
+        Messages::setBeforeBox([] { step().reset(); });
+        return true;
+    }();
+    Q_UNUSED(boxesEndSteps)
+    step() = Step{QDeadlineTimer(SQLDriver::connectTimeout * 1000), QString()};
+    // Runs once the step is over: the windows take events again.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { step().reset(); }, Qt::QueuedConnection);
+}
+
 } // namespace
 
 int ConnectDeadline::secondsLeft()
 {
     if (!onGuiThread())
         return SQLDriver::connectTimeout;
-    // A box ends the step as the event loop does (an intercepted box runs no loop).
-    static const bool boxesEndSteps = [] {
-        Messages::setBeforeBox([] { step().reset(); });
-        return true;
-    }();
-    Q_UNUSED(boxesEndSteps)
     if (!step()) {
-        step() = Step{QDeadlineTimer(SQLDriver::connectTimeout * 1000), QString()};
-        // Runs once the step is over: the windows take events again.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { step().reset(); }, Qt::QueuedConnection);
+        beginStep();
         return SQLDriver::connectTimeout;
     }
     // Whole seconds, rounded down, so that no attempt waits past the deadline.
@@ -68,6 +74,16 @@ void ConnectDeadline::failed(const QString &reason)
 {
     if (onGuiThread() && step())
         step()->reason = reason;
+}
+
+void ConnectDeadline::spend(const QString &reason)
+{
+    if (!onGuiThread())
+        return;
+    if (!step())
+        beginStep();
+    step()->deadline = QDeadlineTimer(0);
+    step()->reason = reason;
 }
 
 void ConnectDeadline::reset()

@@ -9,7 +9,9 @@
 // or a box is shown, which ends the step. Once the deadline has passed without
 // a connection, what the step still opens fails at once, for the reason its
 // last attempt gave; the next step waits anew. A connection made ends the
-// step's wait. Other threads wait each attempt afresh.
+// step's wait; so does the watch giving a call up because a new connection
+// could not open in time (ConnectionWatch), which was that wait. Other threads
+// wait each attempt afresh.
 class ConnectDeadline
 {
 public:
@@ -22,6 +24,9 @@ public:
 
     static void opened();
     static void failed(const QString &reason);
+    // The step's wait is over already: the server was tried for it otherwise
+    // (the watch's new connection, which could not open in time).
+    static void spend(const QString &reason);
     // Forgets the step's wait: the connection's settings have changed.
     static void reset();
 

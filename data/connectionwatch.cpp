@@ -302,6 +302,11 @@ bool ConnectionWatch::gaveUp(const QString &name)
     return theWatch().gaveUp(name);
 }
 
+bool ConnectionWatch::foundUnreachable(const QString &name)
+{
+    return gaveUp(name) && theWatch().cause(name) != Cause::HangsBetween;
+}
+
 QString ConnectionWatch::explanation(const QString &name)
 {
     switch (theWatch().cause(name)) {

@@ -44,6 +44,9 @@ public:
     static void forget(const QString &name);
     // Whether the watch has shut the connection of that name, as it stands now.
     static bool gaveUp(const QString &name);
+    // Whether it shut it because a new connection could not open in time
+    // (nothing answered, or too slowly), not because the way between hangs.
+    static bool foundUnreachable(const QString &name);
     // Why the watch shut a connection: nothing answered, not even a new
     // connection; the way to the server delivers too slowly for a new
     // connection to open in time; or the server, asked on a new connection,

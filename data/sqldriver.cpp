@@ -391,8 +391,16 @@ bool SQLDriver::rollbackTransaction()
 
 bool SQLDriver::runOn(const QSqlDatabase &connection, const std::function<bool()> &call)
 {
-    const ConnectionWatch::Call waiting(connection.connectionName());
-    return NetworkWait::run(call);
+    bool done = false;
+    {
+        const ConnectionWatch::Call waiting(connection.connectionName());
+        done = NetworkWait::run(call);
+    }
+    // The watch gave the call up after a new connection to the server could not
+    // open in time: the step has waited for the server once already.
+    if (!done && ConnectionWatch::foundUnreachable(connection.connectionName()))
+        ConnectDeadline::spend(failure(connection));
+    return done;
 }
 
 bool SQLDriver::beginTransaction(QSqlDatabase &connection)

@@ -246,7 +246,9 @@ void TestStalledConnection::frozenStatementEndsAndFreesItsLocks()
 }
 
 // The COMMIT is stored but its answer is frozen: the program gives it up, cannot
-// reach the server again to ask, and says that nobody can tell.
+// reach the server again to ask, and says that nobody can tell. The watch's new
+// connection was the step's wait for the server: asking by the key within the
+// same step opens no other.
 void TestStalledConnection::frozenCommitCannotBeTold()
 {
     QVERIFY(CommitHolder::holdCommitsOn(QStringLiteral("payments"), QStringLiteral("insert")));
@@ -256,11 +258,13 @@ void TestStalledConnection::frozenCommitCannotBeTold()
     QVERIFY(freezer.waitUntilHolding());
     MessageRecorder boxes;
     Payment payment = cashPayment(333);
+    const int before = proxy->accepted();
     QElapsedTimer waited;
     waited.start();
     QVERIFY(!Payments::instance()->create(payment));
     QVERIFY(waited.elapsed() < hangMs);
     QVERIFY(freezer.wait(hangMs) && freezer.hasFrozen());
+    QCOMPARE(proxy->accepted(), before + 1);
 
     QCOMPARE(boxes.lastTitle(), cannotTell);
     QCOMPARE(storedPayments(333), 1);
