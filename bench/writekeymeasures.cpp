@@ -67,7 +67,10 @@ QString serverClaim(int)
                         QStringLiteral("rollback")});
 }
 
-const Bench::Goal claimGoal{10, 2, 0};
+// The server's column is a new psql process's, which first compiles the
+// claim's functions: no goal of its own. The two program lines, against an
+// empty table and a week's keys, are the comparison.
+const Bench::Goal claimGoal{10, 0, 0};
 
 const Bench::Registrar emptyTable({QStringLiteral("write key claimed: no keys stored"), [] { return logIn(0); },
                                    claim, serverClaim, false, claimGoal, finish});
