@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/audit.h"
+#include "data/commitoutcome.h"
 #include "data/repository.h"
 #include "framework/changedelsewhere.h"
 #include "framework/editabletablewidget.h"
@@ -38,7 +39,7 @@ public:
         dialog->clear();
         dialog->fetch();
         std::optional<T> entity;
-        const bool stored = dialog->execWriting([this, &entity] {
+        const bool stored = runWriting([this, &entity] {
             entity = dialog->toEntity();
             return repository->create(*entity);
         });
@@ -130,7 +131,19 @@ protected:
     {
         dialog->fetch();
         dialog->fromIndex(index);
-        return dialog->execWriting(write);
+        return runWriting(write);
+    }
+
+    // Runs the dialog, OK writing through `write`; true once it has stored. A
+    // commit nobody could tell about closes it unstored, yet may have stored the
+    // row: the list is then read as the server holds it.
+    bool runWriting(const DialogWithValidation::Write &write)
+    {
+        const int untold = CommitOutcome::unknownSoFar();
+        const bool stored = dialog->execWriting(write);
+        if (!stored && CommitOutcome::unknownSoFar() != untold)
+            refresh();
+        return stored;
     }
 
     Repository<T> *repository; // a singleton, not owned

@@ -446,6 +446,10 @@ void TestWriteKeys::storedOnceAfterRetry()
         // COMMIT nobody could tell about the dialog closes (its box says to check first).
         QCOMPARE(stored(write, name), 1);
         QCOMPARE(closedAtOnce, !atStatement);
+        // The window lists the stored row, once, as after an add that met no cut.
+        const QAbstractItemModel *listed = window.getModel();
+        QCOMPARE(listed->match(listed->index(0, District::Name), Qt::DisplayRole, name, -1, Qt::MatchExactly).size(),
+                 1);
     } else {
         const QString name = QStringLiteral("Ключевая программа %1").arg(run);
         const QString path = folder.filePath(QStringLiteral("programmes%1.csv").arg(run));
