@@ -34,6 +34,8 @@ CheckoutFormulaWidget::CheckoutFormulaWidget(QWidget *parent)
     connect(primaryView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CheckoutFormulaWidget::updatePeriodsView);
     connect(pane, &QTableView::doubleClicked, this, &CheckoutFormulaWidget::editPeriod);
+    // A period nobody could tell stored or not is read as the server holds it.
+    connect(periodDialog, &DialogWithValidation::writeUntold, this, &CheckoutFormulaWidget::refreshPeriodsView);
 }
 
 void CheckoutFormulaWidget::showPeriods(const QList<CheckoutFormulaPeriod> &periods)

@@ -15,10 +15,15 @@ bool DialogWithValidation::execWriting(const Write &write)
 {
     Write outer = std::exchange(pendingWrite, write);
     const bool outerMissed = std::exchange(missed, false);
+    const bool outerUntold = std::exchange(untold, false);
     const bool stored = exec() == QDialog::Accepted;
     pendingWrite = std::move(outer);
-    if (!stored && std::exchange(missed, outerMissed))
+    const bool wasMissed = std::exchange(missed, outerMissed);
+    const bool wasUntold = std::exchange(untold, outerUntold);
+    if (!stored && wasMissed)
         emit writeMissed();
+    if (!stored && wasUntold)
+        emit writeUntold();
     return stored;
 }
 
@@ -36,12 +41,14 @@ void DialogWithValidation::accept()
         return;
     }
     if (pendingWrite) {
-        const int untold = CommitOutcome::unknownSoFar();
+        const int untoldBefore = CommitOutcome::unknownSoFar();
         if (!pendingWrite()) {
             missed = true;
             // Input that may be stored is not offered to be stored again.
-            if (CommitOutcome::unknownSoFar() != untold)
+            if (CommitOutcome::unknownSoFar() != untoldBefore) {
+                untold = true;
                 reject();
+            }
             return;
         }
     }

@@ -36,6 +36,10 @@ signals:
     // closed without storing: what the write touched may not be as the window
     // that opened it shows it, and is to be read as the server holds it.
     void writeMissed();
+    // Of those, a write whose COMMIT nobody could tell about (its box has said
+    // so): the row may be stored, and the window that opened the dialog reads
+    // its rows anew.
+    void writeUntold();
 
 public slots:
     void accept() override;
@@ -46,6 +50,7 @@ protected:
 
 private:
     Write pendingWrite;
-    // Whether a write of the run failed.
+    // Whether a write of the run failed, and whether nobody could tell.
     bool missed = false;
+    bool untold = false;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "data/audit.h"
-#include "data/commitoutcome.h"
 #include "data/repository.h"
 #include "framework/changedelsewhere.h"
 #include "framework/editabletablewidget.h"
@@ -32,6 +31,7 @@ public:
         if (!dialog->parent())
             dialog->setParent(this, dialog->windowFlags());
         setModel(tableModel ? tableModel : new RepositoryTableModel<T>(repository));
+        QObject::connect(dialog, &DialogWithValidation::writeUntold, this, [this] { refresh(); });
     }
 
     bool handleAdd() override
@@ -39,7 +39,7 @@ public:
         dialog->clear();
         dialog->fetch();
         std::optional<T> entity;
-        const bool stored = runWriting([this, &entity] {
+        const bool stored = dialog->execWriting([this, &entity] {
             entity = dialog->toEntity();
             return repository->create(*entity);
         });
@@ -131,19 +131,7 @@ protected:
     {
         dialog->fetch();
         dialog->fromIndex(index);
-        return runWriting(write);
-    }
-
-    // Runs the dialog, OK writing through `write`; true once it has stored. A
-    // commit nobody could tell about closes it unstored, yet may have stored the
-    // row: the list is then read as the server holds it.
-    bool runWriting(const DialogWithValidation::Write &write)
-    {
-        const int untold = CommitOutcome::unknownSoFar();
-        const bool stored = dialog->execWriting(write);
-        if (!stored && CommitOutcome::unknownSoFar() != untold)
-            refresh();
-        return stored;
+        return dialog->execWriting(write);
     }
 
     Repository<T> *repository; // a singleton, not owned

@@ -113,6 +113,8 @@ public:
     {
         addDialog = dialog;
         addPermissionNode = permissionNode;
+        // A new row nobody could tell stored or not may be among the rows.
+        connect(dialog, &DialogWithValidation::writeUntold, this, [this] { fetch(); });
     }
 
     bool mayAdd() const { return addDialog && AccessManager::instance()->canWrite(addPermissionNode); }
