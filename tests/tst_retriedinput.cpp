@@ -75,6 +75,15 @@ void click(const QObject *parent, const char *panel, const char *button)
     child<QPushButton>(child<QWidget>(parent, panel), button)->click();
 }
 
+// Opens the person's card and presses a button of one of its panels.
+std::function<void(PersonRegistrationCardWindow &)> pressing(int person, const char *panel, const char *button)
+{
+    return [person, panel, button](PersonRegistrationCardWindow &card) {
+        card.setPerson(*Persons::instance()->byId(person, true));
+        click(&card, panel, button);
+    };
+}
+
 void doubleClickFirst(const QObject *parent, const char *panel, const char *table)
 {
     auto *view = child<QTableView>(child<QWidget>(parent, panel), table);
@@ -107,10 +116,7 @@ Write writeOf(Kind kind)
                 "Заметки: «первая заметка» — «вторая заметка»"};
     case Kind::Stay:
         return {"accommodation", "insert",
-                [](PersonRegistrationCardWindow &card) {
-                    card.setPerson(*Persons::instance()->byId(Sidorov, true));
-                    click(&card, "accommodationInfoWidget", "accommodationAddButton");
-                },
+                pressing(Sidorov, "accommodationInfoWidget", "accommodationAddButton"),
                 [](QWidget *dialog, bool other) {
                     child<QDateEdit>(dialog, "dateIn")->setDate(QDate(2024, 3, 1));
                     child<QTimeEdit>(dialog, "timeIn")->setTime(QTime(14, 0));
@@ -121,10 +127,7 @@ Write writeOf(Kind kind)
                 QDate(2024, 3, 5), "Дата выезда: «03.03.2024 12:00» — «05.03.2024 12:00»"};
     case Kind::Payment:
         return {"payments", "insert",
-                [](PersonRegistrationCardWindow &card) {
-                    card.setPerson(*Persons::instance()->byId(Petrov, true));
-                    click(&card, "accommodationInfoWidget", "paymentAddButton");
-                },
+                pressing(Petrov, "accommodationInfoWidget", "paymentAddButton"),
                 payment, QString("select summ::float8 from payments where whom = %1").arg(Petrov), 700.0, 900.0,
                 "Сумма: «700,00» — «900,00»"};
     case Kind::PaymentEdit:
@@ -142,10 +145,7 @@ Write writeOf(Kind kind)
                 "Сумма: «700,00» — «900,00»"};
     case Kind::ServiceReceipt:
         return {"receipts", "insert",
-                [](PersonRegistrationCardWindow &card) {
-                    card.setPerson(*Persons::instance()->byId(Ivanov, true));
-                    click(&card, "extraServicesInfoWidget", "addButton");
-                },
+                pressing(Ivanov, "extraServicesInfoWidget", "addButton"),
                 [](QWidget *dialog, bool other) {
                     child<ExtraServiceSelectorEdit>(dialog, "serviceSelector")
                         ->setSelected(*ExtraServices::instance()->byId(Laundry, false));
@@ -155,10 +155,7 @@ Write writeOf(Kind kind)
                 QString("select amount from receipts where ph = %1").arg(Ivanov), 2, 7, "Количество: «2» — «7»"};
     case Kind::EducationReceipt:
         return {"paid_education_receipts", "insert",
-                [](PersonRegistrationCardWindow &card) {
-                    card.setPerson(*Persons::instance()->byId(Petrov, true));
-                    click(&card, "paidEducationWidget", "addButton");
-                },
+                pressing(Petrov, "paidEducationWidget", "addButton"),
                 [](QWidget *dialog, bool other) {
                     child<CurriculumSelectorEdit>(dialog, "programSelector")
                         ->setSelected(*Curriculums::instance()->byId(Course, false));
@@ -169,10 +166,7 @@ Write writeOf(Kind kind)
                 QDate(2024, 3, 1), QDate(2024, 3, 4), "Дата оплаты: «01.03.2024» — «04.03.2024»"};
     case Kind::TransportReceipt:
         return {"transport_services_receipts", "insert",
-                [](PersonRegistrationCardWindow &card) {
-                    card.setPerson(*Persons::instance()->byId(Petrov, true));
-                    click(&card, "transportWidget", "addButton");
-                },
+                pressing(Petrov, "transportWidget", "addButton"),
                 [](QWidget *dialog, bool other) {
                     child<ExtraServiceSelectorEdit>(dialog, "routeSelector")
                         ->setSelected(*ExtraServices::instance()->byId(Excursion, false));
