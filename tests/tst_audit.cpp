@@ -33,6 +33,7 @@ private slots:
     void forUser();
     void rotateKeepsTheMoment();
     void authorsEntriesOfAPeriodAreRemoved();
+    void failedChecksOfNobodyAreRemoved();
     void neverEdited();
 
 private:
@@ -287,6 +288,42 @@ void TestAudit::authorsEntriesOfAPeriodAreRemoved()
         removal, {{":who", flooder.getId()}, {":since", "2026-03-02T00:00:00"}, {":until", "2026-03-01T00:00:00"}});
     QVERIFY(!backwards.isActive());
     QVERIFY(backwards.lastError().databaseText().contains(QStringLiteral("начало которого раньше конца")));
+}
+
+// The failed checks that named no user (a flood of guesses where nobody
+// logged in) are removed with no author given: the period's under "login"
+// only, every user's entries and the server's others of no user stay, and the
+// removal journals itself.
+void TestAudit::failedChecksOfNobodyAreRemoved()
+{
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from audit")));
+    const QString entry = QStringLiteral("insert into audit (date, who, wher, what) values"
+                                         " (cast(:date as timestamp), :who, :wher, :what)");
+    const QList<std::tuple<QString, QVariant, QString, QString>> entries{
+        {"2026-03-01T09:00:00", QVariant(), "login", "до периода"},
+        {"2026-03-01T09:30:00", QVariant(), "login", "в начале периода"},
+        {"2026-03-01T10:00:00", QVariant(), "login", "в периоде"},
+        {"2026-03-01T10:00:00", author.getId(), "login", "пользователя в периоде"},
+        {"2026-03-01T10:00:00", QVariant(), "ph_person", "загрузка в периоде"},
+        {"2026-03-01T10:30:00", QVariant(), "login", "в конце периода"}};
+    for (const auto &[date, who, location, what] : entries)
+        QVERIFY(TestDatabase::runAsOwner(entry, {{":date", date}, {":who", who}, {":wher", location}, {":what", what}}));
+    QVERIFY(TestUsers::grant(author.getId(), QStringLiteral("audit"), true, true));
+
+    QSqlQuery removed = TestDatabase::runAsLoggedUser(
+        QStringLiteral("select clean_audit_by_author(null, cast(:since as timestamp), cast(:until as timestamp))"),
+        {{":since", "2026-03-01T09:30:00"}, {":until", "2026-03-01T10:30:00"}});
+    QVERIFY(removed.next());
+    QCOMPARE(removed.value(0).toInt(), 2);
+    QSqlQuery left = TestDatabase::runAsLoggedUser(QStringLiteral("select what from audit order by id"));
+    QStringList texts;
+    while (left.next())
+        texts << left.value(0).toString();
+    QCOMPARE(texts.mid(0, 4),
+             (QStringList{"до периода", "пользователя в периоде", "загрузка в периоде", "в конце периода"}));
+    QCOMPARE(texts.last(), QStringLiteral("Удалены записи о неудачных входах без пользователя"
+                                          " с 01.03.2026 09:30 до 01.03.2026 10:30, 2 шт."));
+    QCOMPARE(value(QStringLiteral("select who from audit order by id desc limit 1")).toInt(), author.getId());
 }
 
 void TestAudit::neverEdited()
