@@ -16,8 +16,9 @@
 
 namespace {
 
-// The planted draws carry a user of their own, so that they are found and removed after the measure.
-constexpr int plantedUser = -1;
+// The planted draws are sixteen workstations' users', of ids no user has, so that they are found and removed
+// after the measure.
+constexpr int plantedUsers = 16;
 constexpr int weekOfReceipts = 200000;
 constexpr int weekOfBills = 50000;
 
@@ -26,20 +27,20 @@ std::unique_ptr<BenchUser> worker;
 void removePlanted()
 {
     QSqlQuery query;
-    query.exec(QStringLiteral("delete from drawn_receipt_numbers where user_id = %1").arg(plantedUser));
-    query.exec(QStringLiteral("delete from drawn_bill_numbers where user_id = %1").arg(plantedUser));
+    query.exec(QStringLiteral("delete from drawn_receipt_numbers where user_id < 0"));
+    query.exec(QStringLiteral("delete from drawn_bill_numbers where user_id < 0"));
 }
 
-// Draws of ended sessions, spread over the last 23 hours.
+// Draws of ended sessions, each given to a person, spread over the last 23 hours.
 bool plant(const QString &table, int count)
 {
     QSqlQuery query;
-    return query.exec(QStringLiteral("insert into %1 (num, token, user_id, moment) "
-                                     "select g, sha256(g::text::bytea), %2, "
+    return query.exec(QStringLiteral("insert into %1 (num, token, person, user_id, moment) "
+                                     "select g, sha256(g::text::bytea), 1 + g % 1000, -1 - g % %2, "
                                      "clock_timestamp() - (g % 82800) * interval '1 second' "
                                      "from generate_series(1, %3) g")
                           .arg(table)
-                          .arg(plantedUser)
+                          .arg(plantedUsers)
                           .arg(count))
            && query.exec(QStringLiteral("analyze %1").arg(table));
 }

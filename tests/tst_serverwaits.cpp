@@ -937,8 +937,10 @@ void TestServerWaits::heldDrawConnectionsLeaveRoom()
         numbers << number;
     }
     QCOMPARE(numbers.size(), int(drawing.size()));
-    const int kept = TestDatabase::ownerValue(held).toInt() - before;
-    QVERIFY2(kept > 0 && kept <= limit * 3 / 4, qPrintable(QString::number(kept)));
+    // Those opened for one draw alone closed (the server counts one a moment after it is closed).
+    const auto kept = [&held, before] { return TestDatabase::ownerValue(held).toInt() - before; };
+    QTRY_VERIFY2_WITH_TIMEOUT(kept() <= limit * 3 / 4, qPrintable(QString::number(kept())), 5000);
+    QVERIFY(kept() > 0);
 
     LoginStateManager::instance()->logout();
     QElapsedTimer waited;
