@@ -66,12 +66,13 @@ private:
 };
 
 // Every process of the server stopped at one instant and killed, as a power
-// cut ends them: the postmaster and each of its children, by the server's own
-// user (the shell runs in the data folder).
+// cut ends them: the postmaster first, so that it starts no process more, then
+// each of its children, by the server's own user (the shell runs in the data
+// folder).
 QString powerCut()
 {
     return QStringLiteral("copy (select 1) to program '"
-                          "pm=$(head -n 1 postmaster.pid); all=$pm; "
+                          "pm=$(head -n 1 postmaster.pid); kill -STOP $pm; all=$pm; "
                           "for f in /proc/[0-9]*/stat; do set -- $(sed \"s/^.*) //\" $f 2>/dev/null); "
                           "if [ \"$2\" = \"$pm\" ]; then p=${f#/proc/}; all=\"$all ${p%/stat}\"; fi; done; "
                           "kill -STOP $all; kill -KILL $all'");
