@@ -184,18 +184,18 @@ void TestRefundPayments::moneyReports_data()
                        "  1,1   0,1 right [9]500.00 руб.", "  1,1   1,0 left [9]Возврат",
                        "  1,1   1,1 right [9]-200.00 руб."}
         << QStringList{"  3,1 right [9]700.00", "  1,0 left [9]Оплачено: 700.00 руб."};
-    QTest::newRow("payments sheet: remainder and sums signed")
+    QTest::newRow("payments sheet: remainder, sums and a refund's row signed")
         << "sheet"
-        << QStringList{"  1,8 right [9]500.00", "  1,8 right [9]200.00", "  1,9 right [9]78.00",
+        << QStringList{"  1,8 right [9]500.00", "  1,8 right [9]-200.00", "  1,9 right [9]78.00",
                        "  2,8 right [9]300.00", "  2,9 right [9]78.00", "  1,0   1,1 right [9]300.00 руб.",
                        "  1,0   2,1 right [9]78.00 руб.", "  1,4   0,0 left [9]Возврат:\t",
                        "  1,4   0,1 right [9]-200.00 руб."}
-        << QStringList{"  1,9 right [9]-322.00", "  2,8 right [9]700.00"};
-    QTest::newRow("contract sheet: remainder and sums signed")
+        << QStringList{"  1,8 right [9]200.00", "  1,9 right [9]-322.00", "  2,8 right [9]700.00"};
+    QTest::newRow("contract sheet: remainder, sums and a refund's row signed")
         << "contract"
-        << QStringList{"  2,7 right [9]500.00", "  2,7 right [9]200.00", "  2,8 right [9]78.00",
+        << QStringList{"  2,7 right [9]500.00", "  2,7 right [9]-200.00", "  2,8 right [9]78.00",
                        "  3,7 right [9]300.00", "  3,8 right [9]78.00", "  4,7 right [9]300.00"}
-        << QStringList{"  2,8 right [9]-322.00", "  4,7 right [9]700.00"};
+        << QStringList{"  2,7 right [9]200.00", "  2,8 right [9]-322.00", "  4,7 right [9]700.00"};
 }
 
 void TestRefundPayments::moneyReports()
