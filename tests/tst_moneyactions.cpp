@@ -771,19 +771,23 @@ void TestMoneyActions::receiptDates_data()
     const auto mark = [](const QString &receipt, const QString &moment) {
         return QStringLiteral("receipt_mark_received(gen_random_uuid(), %1, true, %2)").arg(receipt, moment);
     };
-    QTest::newRow("received: a return") << mark(":returnLine", "'2024-03-04 10:00'")
-                                        << "Получение не отмечается на возврате";
-    QTest::newRow("received: awaiting payment") << mark(":unpaid", "'2024-03-04 10:00'")
-                                                << "Получение отмечается только на оплаченной строке";
+    // A hand-back is the item's: any line takes it, only its moment is checked.
+    QTest::newRow("received: a return") << mark(":returnLine", "'2024-03-04 10:00'") << "";
+    QTest::newRow("received: awaiting payment") << mark(":unpaid", "'2024-03-04 10:00'") << "";
+    QTest::newRow("received: on a contract")
+        << mark("receipt_store(gen_random_uuid(), 161, 101, 0, '2024-03-01 15:00', '2024-03-03 15:00', 1, null, 62,"
+                " null)",
+                "'2024-03-04 10:00'")
+        << "";
     QTest::newRow("received: tomorrow") << mark(":paid", "localtimestamp + interval '1 day'")
                                         << "Дата получения не может быть позже текущего момента";
     QTest::newRow("received: an endless moment") << mark(":paid", "'infinity'") << "Дата получения указана неверно";
     QTest::newRow("received: no moment") << mark(":paid", "null") << "Дата получения должна быть указана";
     QTest::newRow("received") << mark(":paid", "'2024-03-03 16:00'") << "";
-    QTest::newRow("received: the line edited to await payment")
-        << "receipt_edit(gen_random_uuid(), :paid, null, 101, 0, '2024-03-01 15:00', '2024-03-03 15:00', 2, null,"
+    QTest::newRow("received: a marked line awaiting payment edited")
+        << "receipt_edit(gen_random_uuid(), :unpaid, null, 101, 0, '2024-03-01 15:00', '2024-03-03 15:00', 2, null,"
            " null, null)"
-        << "Получение отмечено: строка остаётся оплаченной, пока отметку не снимут";
+        << "";
 }
 
 // A receipt's dates are checked as a payment's are, by kind: each fault refused

@@ -1118,7 +1118,7 @@ void TestServerRights::rowsNameTheSessionsUser_data()
                        last.arg("cassir", "paid_education_receipts")}
         << "me";
     // A receipt an edit makes take money names the editor, whatever the steps between (its
-    // received mark taken off first: it stands only on a line that took money).
+    // received mark taken off first).
     QTest::newRow("another's line of money edited through no pay type back to one")
         << QStringList{"select receipt_mark_received(gen_random_uuid(), %reedited, false, null)",
                        "select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, r.dat_end,"

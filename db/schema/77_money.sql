@@ -417,10 +417,6 @@ begin
     elsif receipt_returned(kind, (stored ->> 'id')::integer) and changes_besides(stored, changed, number_column) then
         perform refuse('Эта квитанция уже возвращена: изменить её можно, только удалив возврат');
     end if;
-    -- A received mark stands only on a line that took money (require_received_mark).
-    if (stored ->> 'received')::boolean and not takes_money((changed ->> 'pay_type')::integer) then
-        perform refuse('Получение отмечено: строка остаётся оплаченной, пока отметку не снимут');
-    end if;
 end;
 $$;
 
@@ -596,13 +592,11 @@ language sql security definer set search_path = public, pg_temp as $$
     select receipt_return_of(key, 'public.receipts', receipt_id, array['received', 'receiver', 'receive_date']);
 $$;
 
--- A line is marked received only where it took money (neither a return nor
--- awaiting payment or on a contract), at a finite moment no later than now in
--- the institution's zone, the journal's. A line that is gone is left to the update.
-create function require_received_mark(receipt_id integer, moment timestamp) returns void
+-- A hand-back is the item's, not the money's: any line is marked received,
+-- paid or not, a return's included, at a finite moment no later than now in
+-- the institution's zone, the journal's.
+create function require_received_mark(moment timestamp) returns void
 language plpgsql set search_path = public, pg_temp as $$
-declare
-    line_pay_type integer;
 begin
     if moment is null then
         perform refuse('Дата получения должна быть указана');
@@ -612,16 +606,6 @@ begin
     end if;
     if moment > journal_moment() then
         perform refuse('Дата получения не может быть позже текущего момента');
-    end if;
-    select r.pay_type into line_pay_type from receipts r where r.id = receipt_id;
-    if not found then
-        return;
-    end if;
-    if is_return(line_pay_type) then
-        perform refuse('Получение не отмечается на возврате');
-    end if;
-    if not takes_money(line_pay_type) then
-        perform refuse('Получение отмечается только на оплаченной строке');
     end if;
 end;
 $$;
@@ -636,7 +620,7 @@ begin
         return;
     end if;
     if received then
-        perform require_received_mark(receipt_id, moment);
+        perform require_received_mark(moment);
     end if;
     update receipts r
     set received = coalesce(receipt_mark_received.received, false),
