@@ -126,6 +126,7 @@ void TestServerRights::initTestCase()
     rate = value("insert into rates values (DEFAULT, 'Стандарт', 'Место', 1000, 100, null, null, 1, true, null,"
                  " null, null, (select min(id) from checkout_formulas)) returning id")
                .toInt();
+    QVERIFY(TestDatabase::offerEveryRate());
     payType = value("insert into pay_type values (DEFAULT, 'Наличные', 1, null, null, null, null) returning id").toInt();
     QVERIFY(value("insert into pay_type values (DEFAULT, 'Договор', 0, null, null, null, 7800) returning id").toInt()
             > 0);
