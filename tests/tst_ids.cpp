@@ -35,6 +35,18 @@ namespace {
 const QString password = QStringLiteral("ids-registrar");
 const int lastId = 2147483647;
 
+// The recovery's step, as db/office recover runs it: a line for each sequence it set.
+QStringList restoredIds()
+{
+    QSqlQuery restored(TestDatabase::ownerConnection());
+    QStringList lines;
+    if (!restored.exec(QStringLiteral("select restore_id_sequences()")))
+        lines << restored.lastError().text();
+    while (restored.next())
+        lines << restored.value(0).toString();
+    return lines;
+}
+
 } // namespace
 
 void TestIds::initTestCase()
@@ -148,11 +160,7 @@ void TestIds::recoveryTakesAFloodsDrawsBack()
     QVERIFY(inUse < deleted);
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("select setval('ph_person_id_seq', 2000000000)")));
 
-    QSqlQuery restored(TestDatabase::ownerConnection());
-    QVERIFY(restored.exec(QStringLiteral("select restore_id_sequences()")));
-    QStringList lines;
-    while (restored.next())
-        lines << restored.value(0).toString();
+    const QStringList lines = restoredIds();
     QVERIFY2(lines.contains(QStringLiteral("the ids of ph_person stood at 2000000000 and go on after %1").arg(deleted)),
              qPrintable(lines.join('\n')));
     QSqlQuery next = TestDatabase::runAsLoggedUser(
@@ -160,8 +168,7 @@ void TestIds::recoveryTakesAFloodsDrawsBack()
     QVERIFY(next.next());
     QCOMPARE(next.value(0).toInt(), deleted + 1);
 
-    QVERIFY(restored.exec(QStringLiteral("select restore_id_sequences()")));
-    QCOMPARE(restored.size(), 0);
+    QCOMPARE(restoredIds(), QStringList());
 }
 
 void TestIds::idsOnceUsedAreNotGivenAgain_data()
@@ -248,11 +255,7 @@ void TestIds::recoveryFollowsOnlyTheServersRecord()
     QVERIFY(largest > 0);
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("select setval('districts_id_seq', 1000000)")));
 
-    QSqlQuery restored(TestDatabase::ownerConnection());
-    QVERIFY(restored.exec(QStringLiteral("select restore_id_sequences()")));
-    QStringList lines;
-    while (restored.next())
-        lines << restored.value(0).toString();
+    const QStringList lines = restoredIds();
     QVERIFY2(lines.contains(QStringLiteral("the ids of districts stood at 1000000 and go on after %1").arg(largest)),
              qPrintable(lines.join('\n')));
     QSqlQuery next = TestDatabase::runAsLoggedUser(

@@ -377,16 +377,8 @@ create trigger audit_stamp_counted before insert on audit
     for each row when (pg_trigger_depth() = 0 and current_user = session_user)
     execute function audit_entry_counted();
 
-create function audit_keys_used() returns trigger
-language plpgsql security definer set search_path = public, pg_temp as $$
-begin
-    perform write_keys_used();
-    return new;
-end;
-$$;
-
 create trigger audit_stamp_keys before insert on audit
-    for each row execute function audit_keys_used();
+    for each row execute function write_keys_used_by_row();
 
 -- The user a row names (a payment's or receipt's cashier, a person's or stay's
 -- registrar) is the one the server knows for the session, whatever a statement

@@ -7,7 +7,8 @@
 -- only when a table holds as many rows as there are ids. Made here for every
 -- such column, from the catalogue, so that no table is left out. An id given in
 -- the insert itself stands as given, unless a row had it once; the scripts' own
--- inserts (a superuser's connection) stand as given, and no probe slows them.
+-- inserts (a superuser's connection) stand as given, and no probe slows them,
+-- and so do the ids that the tests' fixtures give (writes_as_given).
 --
 -- An id once used is never given to another row, whoever chooses it, so that
 -- no new row takes up the journal's trail of an old one: the id of a row
@@ -56,10 +57,12 @@ language sql stable set search_path = public, pg_temp as $$
     select exists (select 1 from retired_ids r where r.relation = id_retired.relation and r.id = id_retired.id);
 $$;
 
+-- The loading scripts and the tests' fixtures (writes_as_given) give ids as
+-- they stand.
 create function refuse_retired_id(retired boolean, id integer) returns void
-language plpgsql as $$
+language plpgsql set search_path = public, pg_temp as $$
 begin
-    if retired then
+    if retired and not writes_as_given() then
         raise exception using errcode = 'unique_violation',
             message = format('Номер %s был у удалённой записи: новой записи его дать нельзя', id);
     end if;
