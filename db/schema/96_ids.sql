@@ -140,11 +140,11 @@ declare
     highest bigint;
 begin
     for target in
-        select c.oid::regclass as name, c.relname, s.seqrelid::regclass as seq, s.seqmax
+        select c.oid::regclass as name, c.relname, pg_catalog.pg_get_serial_sequence(c.oid::regclass::text, 'id') as seq,
+               (select s.seqmax from pg_catalog.pg_sequence s
+                where s.seqrelid = pg_catalog.pg_get_serial_sequence(c.oid::regclass::text, 'id')::regclass) as seqmax
         from pg_catalog.pg_class c
         join pg_catalog.pg_attribute a on a.attrelid = c.oid and a.attname = 'id'
-        join pg_catalog.pg_sequence s
-          on s.seqrelid = pg_catalog.pg_get_serial_sequence(c.oid::regclass::text, 'id')::regclass
         where c.relnamespace = 'public'::regnamespace and c.relkind in ('r', 'p') and a.attidentity <> ''
           and a.atttypid in ('integer'::regtype, 'smallint'::regtype)
         order by c.relname
