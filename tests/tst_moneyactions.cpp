@@ -42,6 +42,7 @@ private slots:
     void receiptDates_data();
     void receiptDates();
     void receiptDatesAreTableChecks();
+    void editKeepsTheStaysOwnRate();
 
 private:
     // The outcome of one statement on the program's connection, run for the logged user.
@@ -95,9 +96,12 @@ void TestMoneyActions::initTestCase()
     QVERIFY(TestUsers::grant(ids["registrar"], QStringLiteral("ph_person"), true, true));
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral(
         "insert into org_info (id, name, usl_name) values (901, 'Головная', 'ГО');"
-        "insert into rooms values (911, '101', 1, 2, null, null, 901);"
-        "insert into rates values (921, 'Место', 'Стандарт', 1000, 100, null, null, 1, true, null, null, null,"
+        "insert into rooms values (911, '101', 1, 2, null, null, 901), (912, '102', 1, 2, null, null, 901);"
+        "insert into rates values (921, 'Место', 'Стандарт', 1000, 100, '2020-01-01', '2099-12-31', 1, true, null,"
+        " null, null, (select min(id) from checkout_formulas)),"
+        " (922, 'Место', 'Прошлогодний', 900, 90, '2023-01-01', '2023-12-31', 1, true, null, null, null,"
         " (select min(id) from checkout_formulas));"
+        "insert into rate_room_mappings values (921, 911), (922, 911);"
         "insert into pay_type values (61, 'Наличные', 1, null, null, null, null),"
         " (62, 'Договор', 0, null, null, null, 7800), (63, 'Старая карта', 1, null, '2000-01-01', '2001-01-01', null),"
         " (64, 'Договор плательщика', 0, null, null, null, 5000), (65, 'Перевод', 1, null, null, null, null);"
@@ -342,6 +346,23 @@ void TestMoneyActions::violationsAreRefused_data()
     QTest::newRow("stay: no rate") << admin
                                    << "stay_add(gen_random_uuid(), 161, 911, '2024-03-01 14:00', '2024-03-02 12:00', null)"
                                    << "Тариф должен быть выбран";
+    // The room's rates in force on the check-in, as the stay dialog offers them.
+    QTest::newRow("stay: a rate its room lacks")
+        << admin << "stay_add(gen_random_uuid(), 161, 912, '2024-03-01 14:00', '2024-03-02 12:00', 921)"
+        << "Этот тариф не назначен этому номеру";
+    QTest::newRow("stay: its room's rate out of force on the check-in")
+        << admin << "stay_add(gen_random_uuid(), 161, 911, '2024-03-01 14:00', '2024-03-02 12:00', 922)"
+        << "Этот тариф не действует на дату заезда";
+    QTest::newRow("stay: edited into a room its rate lacks")
+        << admin
+        << "stay_edit(gen_random_uuid(), :stay, (select xmin from accommodation where id = :stay), 912,"
+           " '2024-03-01 14:00', '2024-03-05 12:00', 921)"
+        << "Этот тариф не назначен этому номеру";
+    QTest::newRow("stay: edited onto its room's rate out of force")
+        << admin
+        << "stay_edit(gen_random_uuid(), :stay, (select xmin from accommodation where id = :stay), 911,"
+           " '2024-03-01 14:00', '2024-03-05 12:00', 922)"
+        << "Этот тариф не действует на дату заезда";
     QTest::newRow("repricing: the wrong right") << registrarPassword << "reprice_rate_stays(gen_random_uuid(), 921)"
                                                 << "Нет права на запись";
 }
@@ -827,6 +848,28 @@ void TestMoneyActions::receiptDatesAreTableChecks()
         QCOMPARE(query.lastError().nativeErrorCode(), QStringLiteral("23514"));
     }
     QCOMPARE(moneyState(), before);
+}
+
+// An edit keeps the stay's own rate in its own room, though the rate is no
+// longer bound to it nor in force on the new check-in, as the stay dialog
+// keeps it on offer.
+void TestMoneyActions::editKeepsTheStaysOwnRate()
+{
+    logIn(adminPassword, ids["admin"]);
+    const int stay = stored("stay_add(gen_random_uuid(), 162, 911, '2023-06-01 14:00', '2023-06-03 12:00', 922)");
+    QVERIFY(stay > 0);
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from rate_room_mappings where rate_id = 922")));
+    const Outcome kept = runAsLogged(
+        QStringLiteral("select stay_edit(gen_random_uuid(), %1, (select xmin from accommodation where id = %1), 911,"
+                       " '2024-06-01 14:00', '2024-06-04 12:00', 922)")
+            .arg(stay));
+    QVERIFY2(kept.ok && !kept.value.isNull(), qPrintable(kept.error));
+    QCOMPARE(ownerValue(QStringLiteral("select dat_in::text || ' ' || rate from accommodation where id = :id"),
+                        {{":id", stay}})
+                 .toString(),
+             QStringLiteral("2024-06-01 14:00:00 922"));
+    QVERIFY(runAsLogged(QStringLiteral("select stay_delete(gen_random_uuid(), %1)").arg(stay)).ok);
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into rate_room_mappings values (922, 911)")));
 }
 
 QTEST_MAIN(TestMoneyActions)

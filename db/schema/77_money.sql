@@ -45,6 +45,12 @@ alter table rates
     add constraint rates_cost_hour_in_range check (cost_hour between 0 and 9999999999.99);
 alter table extra_usl add constraint extra_usl_rate_in_range check (rate between 0 and 9999999999.99);
 alter table rate_filter_value add constraint rate_filter_value_in_range check (value between 0 and 9999999999.99);
+alter table learning_progs add constraint learning_progs_cost_in_range check (cost between 0 and 9999999999.99);
+alter table property add constraint property_cost_in_range check (cost between 0 and 9999999999.99);
+-- A double too: its NaN sorts above every number as well, its infinities beyond the bounds.
+alter table pay_type add constraint pay_type_contract_cost_in_range check (contract_cost between 0 and 9999999999.99);
+-- A percentage of the service's rate, as the services' dialog takes it.
+alter table extra_usl add constraint extra_usl_nds_in_range check (nds between 0 and 100);
 -- A receipt's dates are days of the calendar, as a payment's are: no cash
 -- report shows money on an endless date. What a line or a course runs for does
 -- not end before it starts.
@@ -822,6 +828,21 @@ begin
 end;
 $$;
 
+-- A stay's rate is one of its room's, in force on the check-in (its dates read
+-- as the stay dialog reads them), as the dialog offers them; an edit keeps the
+-- stored rate of the stored room, though it has gone out of force since.
+create function require_rate_of_room(room integer, rate integer, dat_in timestamp) returns void
+language plpgsql stable set search_path = public, pg_temp as $$
+begin
+    if not exists (select 1 from rate_room_mappings m where m.room_id = room and m.rate_id = rate) then
+        perform refuse('Этот тариф не назначен этому номеру!');
+    end if;
+    if not exists (select 1 from rates r where r.id = rate and r.start_date <= dat_in and r.end_date >= dat_in) then
+        perform refuse('Этот тариф не действует на дату заезда!');
+    end if;
+end;
+$$;
+
 create function stay_add(key uuid, person_id integer, room integer, dat_in timestamp, dat_out timestamp,
                          rate integer) returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
@@ -834,6 +855,7 @@ begin
     end if;
     perform require_person(person_id);
     perform require_stay(room, rate, dat_in, dat_out);
+    perform require_rate_of_room(room, rate, dat_in);
     insert into accommodation (whom, room, dat_in, dat_out, rate, adm)
     values (person_id, room, dat_in, dat_out, rate, row_writer())
     returning id into made;
@@ -858,6 +880,10 @@ begin
         return null;
     end if;
     perform require_stay(room, rate, dat_in, dat_out);
+    if not exists (select 1 from accommodation a where a.id = stay_id and a.room = stay_edit.room
+                   and a.rate = stay_edit.rate) then
+        perform require_rate_of_room(room, rate, dat_in);
+    end if;
     update accommodation a
     set room = stay_edit.room, dat_in = stay_edit.dat_in, dat_out = stay_edit.dat_out, rate = stay_edit.rate
     where a.id = stay_id
