@@ -329,7 +329,8 @@ private:
     {
         const Accommodation &stays = *Accommodation::instance();
         const QPair<Room, Rate> &place = any(office.places);
-        const QDateTime in(office.today.addDays(-random.bounded(7)), QTime(14, 0));
+        // A check-in within the rate's period, as the stay dialog offers it.
+        const QDateTime in(std::max(office.today.addDays(-random.bounded(7)), place.second.getStartDate()), QTime(14, 0));
         AccommodationEntry entry(-1, person, in, QDateTime(in.date().addDays(1 + random.bounded(5)), QTime(12, 0)),
                                  place.first, place.second, cashier, 0);
         if (!count(stays.create(entry), StayWrite))

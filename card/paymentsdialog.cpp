@@ -5,6 +5,7 @@
 #include "data/organizations.h"
 #include "data/paytypes.h"
 #include "finance/payments.h"
+#include "finance/paymentsign.h"
 #include "framework/amountfield.h"
 #include "pickers/paymentpaytypeselector.h"
 #include "platform/clock.h"
@@ -147,6 +148,10 @@ QString PaymentsDialog::validationError() const
         return QString();
     if (ui->amountLineEdit->text().trimmed().isEmpty())
         return QStringLiteral("Сумма оплаты должна быть заполнена!");
+    // A refund is money out by its pay type: its sum is typed as it is paid back.
+    const std::optional<Money::Kopecks> read = AmountField::read(ui->amountLineEdit->text());
+    if (read && *read < 0 && ui->payTypeSelector->selected->getType() == PaymentSign::returnKind)
+        return QStringLiteral("Сумма возврата вводится положительным числом");
     const std::optional<double> typed = amount();
     if (!typed)
         return QStringLiteral("Сумма оплаты указана неверно!");

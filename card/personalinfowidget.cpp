@@ -16,6 +16,18 @@ namespace {
 
 const QDate emptyDate(1900, 1, 1);
 
+// No date shows as the empty date, as on a new card, and reads back as none:
+// a date field keeps what it showed when handed none.
+QDate shownDate(const QDate &date)
+{
+    return date.isValid() ? date : emptyDate;
+}
+
+QDate typedDate(const QDateEdit *field)
+{
+    return field->date() == emptyDate ? QDate() : field->date();
+}
+
 QString defaultDocumentType()
 {
     return QStringLiteral("Паспорт гражданина РФ");
@@ -83,7 +95,7 @@ void PersonalInfoWidget::setDocumentFields(const std::optional<PersonDocument> &
     ui->passportNumberLineEdit->setText(document ? document->getNumber() : QString());
     ui->passportSeriesLineEdit->setText(document ? document->getSeries() : QString());
     ui->passportWhoLineEdit->setText(document ? document->getWho() : QString());
-    ui->passportDateEdit->setDate(document ? document->getDate() : emptyDate);
+    ui->passportDateEdit->setDate(shownDate(document ? document->getDate() : QDate()));
 }
 
 void PersonalInfoWidget::showPerson()
@@ -99,7 +111,7 @@ void PersonalInfoWidget::setupFields()
     else
         ui->externalIdLineEdit->clear();
     ui->fioLineEdit->setText(person.getFio());
-    ui->birthDateEdit->setDate(person.getBirthDate());
+    ui->birthDateEdit->setDate(shownDate(person.getBirthDate()));
     ui->phoneLineEdit->setText(person.getPhone());
     ui->genderComboBox->setCurrentIndex(person.getGender() ? 0 : 1);
     ui->commentsLineEdit->setText(person.getComments());
@@ -143,7 +155,7 @@ Person PersonalInfoWidget::getPerson()
         person.setName(parts.at(1));
     if (parts.size() > 2)
         person.setSecondaryName(parts.mid(2).join(QLatin1Char(' ')));
-    person.setBirthDate(ui->birthDateEdit->date());
+    person.setBirthDate(typedDate(ui->birthDateEdit));
     person.setPhone(ui->phoneLineEdit->text());
     person.setComments(ui->commentsLineEdit->text());
 
@@ -152,7 +164,7 @@ Person PersonalInfoWidget::getPerson()
     document.setNumber(ui->passportNumberLineEdit->text());
     document.setType(ui->passportTypeLineEdit->text());
     document.setWho(ui->passportWhoLineEdit->text());
-    document.setDate(ui->passportDateEdit->date());
+    document.setDate(typedDate(ui->passportDateEdit));
     person.setDocument(document);
 
     person.setAddress(ui->passportAddressLineEdit->text());

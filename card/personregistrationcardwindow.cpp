@@ -79,6 +79,7 @@ void PersonRegistrationCardWindow::clear()
     key.renew();
     panelsStale = false;
     person = Person();
+    shownDigest.clear();
     setWindowTitle(QStringLiteral("Регистрационная карта"));
     for (CardPanel *panel : qAsConst(panels))
         panel->clear();
@@ -96,6 +97,7 @@ void PersonRegistrationCardWindow::setPerson(const Person &value)
     if (value.getId() != person.getId() && value.getId() > 0)
         key.renew();
     person = value;
+    shownDigest = person.getId() > 0 ? Persons::content(person).digest() : QString();
     panelsStale = false;
     setWindowTitle(person.getFio());
     for (CardPanel *panel : qAsConst(panels))
@@ -135,8 +137,14 @@ bool PersonRegistrationCardWindow::write()
                           QStringLiteral("Физ. лицо не записано: укажите фамилию, имя и отчество."));
         return false;
     }
+    ui->accommodationInfoWidget->mergeData(edited);
+    // Nothing changed: nothing is written, and no row version or journal entry
+    // tells of a change; whoever asked for the write gets the person back.
+    if (edited.getId() > 0 && Persons::content(edited).digest() == shownDigest) {
+        setPerson(edited);
+        return true;
+    }
     person = edited;
-    ui->accommodationInfoWidget->mergeData(person);
     WriteOutcome outcome = store(person);
     if (outcome == WriteOutcome::StoredOtherwise)
         outcome = storeOverStored(person);

@@ -66,6 +66,9 @@ private:
     // In the order they are given a person, emptied and reloaded: the personal form first.
     QList<CardPanel *> panels;
     Person person;
+    // The stored person the card was handed, as its write would store it: a
+    // write of the same stores nothing.
+    QString shownDigest;
     // The key of the person's write in progress, kept until it is stored: an OK
     // or a panel's "Добавить" after a write nobody could tell about sends the
     // same key, and then stores nothing again but takes the person as stored.

@@ -224,8 +224,8 @@ BillProvider::Lines BillProvider::stayLines(const Bill &bill) const
     return lines;
 }
 
-// The stored sums as they are; an unpaid one has no row, and no paid one no
-// table. The total takes a return's sum away.
+// The stored sums, each with the sign it counts with in the total: a return
+// is money out. An unpaid one has no row, and no paid one no table.
 BillProvider::Lines BillProvider::paymentLines(const Bill &bill)
 {
     Lines lines;
@@ -234,9 +234,10 @@ BillProvider::Lines BillProvider::paymentLines(const Bill &bill)
         const Money::Kopecks summ = Money::fromRoubles(payment.getSumm());
         if (summ == 0)
             continue;
+        const Money::Kopecks counted = PaymentSign::counted(summ, payment.getPayType().getType());
         lines.rows.append(centredRow({QString::number(row++), moment(payment.getPayDate()),
-                                      payment.getPayType().getName(), roubles(summ)}));
-        lines.total += PaymentSign::counted(summ, payment.getPayType().getType());
+                                      payment.getPayType().getName(), roubles(counted)}));
+        lines.total += counted;
     }
     if (!lines.rows.isEmpty())
         lines.rows.append({{QStringLiteral(" ИТОГО"), roubles(lines.total)}, totalAlignments, {}});

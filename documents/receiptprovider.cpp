@@ -152,12 +152,24 @@ void ReceiptProvider::writeCopy(ExtendedTextCursor &cursor, const receipt_data &
     cursor.insertText(QLatin1Char('\n') + DocumentText::cutLine() + QLatin1Char('\n'), format);
 }
 
-// The VAT contained in the total, from the kopeck total and rounded to kopecks.
+// The VAT the receipt holds: each line's own, from its sum at its rate and
+// rounded to kopecks, so that a return takes away exactly what its sale held.
+// The rate is named when every line that bears VAT bears the same.
 QString ReceiptProvider::vatRemark(const receipt_data &receipt)
 {
-    if (!receipt.nds)
+    std::optional<double> rate;
+    bool oneRate = true;
+    Money::Kopecks vat = 0;
+    for (const receipt_entry_t &entry : receipt.entries) {
+        if (!entry.nds)
+            continue;
+        oneRate = oneRate && (!rate || *rate == *entry.nds);
+        rate = entry.nds;
+        vat += Money::fromRoubles(Money::toRoubles(entry.sum) * *entry.nds / (*entry.nds + 100));
+    }
+    if (!rate)
         return QStringLiteral("НДС не облагается");
-    const double rate = *receipt.nds;
-    const Money::Kopecks vat = Money::fromRoubles(Money::toRoubles(receipt.total) * rate / (rate + 100));
-    return QStringLiteral("в т.ч. НДС (%1%) - %2 руб.").arg(QString::number(rate, 'g', 6), Money::format(vat));
+    if (!oneRate)
+        return QStringLiteral("в т.ч. НДС - %1 руб.").arg(Money::format(vat));
+    return QStringLiteral("в т.ч. НДС (%1%) - %2 руб.").arg(QString::number(*rate, 'g', 6), Money::format(vat));
 }

@@ -16,7 +16,7 @@ ReceiptsNumerationDialog::ReceiptsNumerationDialog(QWidget *parent)
     , ui(std::make_unique<Ui_ReceiptsNumerationDialog>())
 {
     ui->setupUi(this);
-    ui->numberLineEdit->setValidator(new QIntValidator(ui->numberLineEdit));
+    ui->numberLineEdit->setValidator(new QIntValidator(1, Receipts::lastNumberingStart, ui->numberLineEdit));
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &ReceiptsNumerationDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &ReceiptsNumerationDialog::reject);
 }
@@ -32,8 +32,12 @@ QString ReceiptsNumerationDialog::validationError() const
 {
     if (ui->numberLineEdit->text().isEmpty())
         return QStringLiteral("Номер должен быть заполнен!");
-    if (ui->numberLineEdit->text().toInt() < 1)
+    bool number = false;
+    const qint64 typed = ui->numberLineEdit->text().toLongLong(&number);
+    if (number && typed < 1)
         return QStringLiteral("Номер должен быть больше нуля!");
+    if (!number || typed > Receipts::lastNumberingStart)
+        return QStringLiteral("Номер должен быть не больше %1!").arg(Receipts::lastNumberingStart);
     return QString();
 }
 

@@ -173,7 +173,7 @@ QList<PaymentViewEntry> Payments::viewByPerson(const Person &person) const
 QString Payments::personStatement(PersonRead read)
 {
     if (read == PersonRead::View)
-        return QStringLiteral("select * from payments_view where whom = :id");
+        return QStringLiteral("select * from payments_view where whom = :id order by pay_date, id");
     return QStringLiteral("select p.*, pt.*, pr.*, o.* from payments p join pay_type pt on pt.id = p.pay_type "
                           "left join pay_type pr on pr.id = p.payer "
                           "left join orgs o on o.id = pr.payer where p.whom = :id");

@@ -16,29 +16,30 @@ struct receipt_entry_t
     QString ed_izm; // unit of measure
     int amount = 0;
     Money::Kopecks price = 0;
-    Money::Kopecks sum = 0; // pay type's sign × amount × price; 0 while unpaid, negative for a return
+    Money::Kopecks sum = 0;    // pay type's sign × amount × price; 0 while unpaid, negative for a return
+    std::optional<double> nds; // the line's VAT rate in percent; none when its service bears no VAT
 };
 
-// One receipt as printed, as a service tab's loader reads it.
+// One receipt as printed, as a service tab's loader reads it: the same
+// whichever of its lines was chosen.
 struct receipt_data
 {
     int num = 0; // 0 when the receipt has no number
     QString name;
     QString surname;
     QString fname;
-    QDate dat_start;
-    QDate dat_end;
-    QString osn;
-    QString cassir;
-    QDate pay_date;
+    QDate dat_start; // the earliest start of its lines
+    QDate dat_end;   // the latest end of its lines
+    QString osn;     // the basis of its first line
+    QString cassir;  // who took its first line
+    QDate pay_date;  // its first line's
     Money::Kopecks total = 0;
     QList<receipt_entry_t> entries;
-    std::optional<double> nds; // VAT rate in percent; none when the service bears no VAT
 };
 
-// Reads the printed receipts of the three kinds: the header of the chosen row,
-// then its lines, the rows of the same number, year and person; a row without
-// a number prints alone. No record when the row is gone.
+// Reads the printed receipts of the three kinds: the chosen row's number,
+// year and customer, then the rows that share them, in the order they were
+// stored; a row without a number prints alone. No record when the row is gone.
 namespace PrintedReceipt {
 std::unique_ptr<receipt_data> extraServices(int receiptId);
 std::unique_ptr<receipt_data> paidEducation(int receiptId);

@@ -73,9 +73,11 @@ public:
     // The number the next receipt gets; none when it cannot be read, which a box
     // has said why (the "SQL error" box, or the one of a counter that is not there).
     std::optional<int> getAvailableNumber() const;
-    // Sets the number the next receipt gets, as typed (negative numbers too),
-    // only while the counter still holds `shown`, the number the user saw.
+    // Sets the number the next receipt gets, as typed, only while the counter
+    // still holds `shown`, the number the user saw. The server takes starts from
+    // 1 to lastNumberingStart, which leaves the draws room before the integer's end.
     NumberingStore setAvailableNumber(int number, int shown) const;
+    static constexpr int lastNumberingStart = 2000000000;
 
 private:
     static QVariantMap bindings(const Receipt &receipt);

@@ -36,6 +36,13 @@ QString joinedStatement()
         "left join positions ps on ps.id = ppw.position left join org_info oi on oi.id = p.org_id ");
 }
 
+// A text field as it is stored: an empty one holds no value, as one never
+// filled in does.
+QVariant storedText(const QString &text)
+{
+    return text.isEmpty() ? QVariant(QVariant::String) : QVariant(text);
+}
+
 QVariant optionalInt(const std::optional<int> &value)
 {
     return value ? QVariant(*value) : QVariant(QVariant::Int);
@@ -133,27 +140,27 @@ Person Persons::withRelations(QSqlQuery &query) const
 
 QVariantMap Persons::personBindings(const Person &person)
 {
-    return {{QStringLiteral(":surname"), person.getSurname()},
-            {QStringLiteral(":name"), person.getName()},
-            {QStringLiteral(":fname"), person.getSecondaryName()},
+    return {{QStringLiteral(":surname"), storedText(person.getSurname())},
+            {QStringLiteral(":name"), storedText(person.getName())},
+            {QStringLiteral(":fname"), storedText(person.getSecondaryName())},
             {QStringLiteral(":date"), person.getBirthDate()},
             {QStringLiteral(":gender"), person.getGender()},
-            {QStringLiteral(":address"), person.getAddress()},
-            {QStringLiteral(":comms"), person.getComments()},
+            {QStringLiteral(":address"), storedText(person.getAddress())},
+            {QStringLiteral(":comms"), storedText(person.getComments())},
             {QStringLiteral(":adm"), Utils::idOrNull(person.getAdmin())},
             {QStringLiteral(":fid"), optionalInt(person.getExternalId())},
-            {QStringLiteral(":phone"), person.getPhone()},
+            {QStringLiteral(":phone"), storedText(person.getPhone())},
             {QStringLiteral(":org"), Utils::idOrNull(person.getOrganizationInfo())}};
 }
 
 QVariantMap Persons::documentBindings(int personId, const PersonDocument &document)
 {
     return {{QStringLiteral(":id"), personId},
-            {QStringLiteral(":type"), document.getType()},
-            {QStringLiteral(":seria"), document.getSeries()},
-            {QStringLiteral(":num"), document.getNumber()},
+            {QStringLiteral(":type"), storedText(document.getType())},
+            {QStringLiteral(":seria"), storedText(document.getSeries())},
+            {QStringLiteral(":num"), storedText(document.getNumber())},
             {QStringLiteral(":date"), document.getDate()},
-            {QStringLiteral(":who"), document.getWho()},
+            {QStringLiteral(":who"), storedText(document.getWho())},
             {QStringLiteral(":snils"), SnilsPlaceholder}};
 }
 
@@ -228,24 +235,24 @@ WriteContent Persons::content(const Person &person)
     const std::optional<Position> position = person.getPosition();
     WriteContent content =
         WriteContent::ofRow(person.getId(), QStringLiteral("ph_person insert"), QStringLiteral("ph_person update"));
-    content.field(QStringLiteral("Фамилия"), person.getSurname())
-        .field(QStringLiteral("Имя"), person.getName())
-        .field(QStringLiteral("Отчество"), person.getSecondaryName())
+    content.field(QStringLiteral("Фамилия"), storedText(person.getSurname()))
+        .field(QStringLiteral("Имя"), storedText(person.getName()))
+        .field(QStringLiteral("Отчество"), storedText(person.getSecondaryName()))
         .field(QStringLiteral("Дата рождения"), person.getBirthDate())
         .field(QStringLiteral("Пол"), person.getGender(),
                person.getGender() ? QStringLiteral("мужской") : QStringLiteral("женский"))
-        .field(QStringLiteral("Адрес"), person.getAddress())
-        .field(QStringLiteral("Заметки"), person.getComments())
-        .field(QStringLiteral("Телефон"), person.getPhone())
+        .field(QStringLiteral("Адрес"), storedText(person.getAddress()))
+        .field(QStringLiteral("Заметки"), storedText(person.getComments()))
+        .field(QStringLiteral("Телефон"), storedText(person.getPhone()))
         .field(QStringLiteral("Зарегистрировал"), Utils::idOrNull(admin), admin ? admin->getFio() : QString())
         .field(QStringLiteral("Юр. лицо"), Utils::idOrNull(unit), unit ? unit->getName() : QString())
         .field(QStringLiteral("Номер счёта"), person.getBillNumber())
         .hidden(QStringLiteral("external id"), optionalInt(person.getExternalId()))
-        .field(QStringLiteral("Документ"), document ? QVariant(document->getType()) : QVariant())
-        .field(QStringLiteral("Серия"), document ? QVariant(document->getSeries()) : QVariant())
-        .field(QStringLiteral("Номер документа"), document ? QVariant(document->getNumber()) : QVariant())
+        .field(QStringLiteral("Документ"), document ? storedText(document->getType()) : QVariant())
+        .field(QStringLiteral("Серия"), document ? storedText(document->getSeries()) : QVariant())
+        .field(QStringLiteral("Номер документа"), document ? storedText(document->getNumber()) : QVariant())
         .field(QStringLiteral("Дата выдачи"), document ? QVariant(document->getDate()) : QVariant())
-        .field(QStringLiteral("Кем выдан"), document ? QVariant(document->getWho()) : QVariant())
+        .field(QStringLiteral("Кем выдан"), document ? storedText(document->getWho()) : QVariant())
         .field(QStringLiteral("Поток"), Utils::idOrNull(stream), stream ? stream->getName() : QString())
         .field(QStringLiteral("Организация"), Utils::idOrNull(work), work ? work->getName() : QString())
         .field(QStringLiteral("Должность"), Utils::idOrNull(position), position ? position->getName() : QString());

@@ -21,8 +21,8 @@ const QChar comma(QLatin1Char(','));
 
 // The payments of the day, by the payer's name. The server selects the day
 // (from its start to the next day's start) instead of handing over every
-// payment ever made. A row shows the stored sum; the totals take the sign of
-// its pay type, a return's taken away.
+// payment ever made. A row shows the stored sum with the sign it counts with
+// in the totals: a return's is money out.
 const char *const stayPayments =
     "select payments.id, payments.summ, payments.pay_date, pay_type.name, users.fio, ph_person.surname, "
     "ph_person.name, ph_person.fname, ph_person.bill_num, streams.name, streams.start_t, streams.end_t, "
@@ -106,15 +106,15 @@ void writeStays(QTextCursor &cursor, const QDate &day)
         while (query.next()) {
             const Money::Kopecks amount = Money::fromValue(query.value(PaymentAmount));
             const QString payType = query.value(PayTypeName).toString();
+            const int kind = query.value(PayTypeSign).toInt();
+            const Money::Kopecks counted = PaymentSign::counted(amount, kind);
             rows.append({QString::number(rows.size() + 1),
                          DocumentText::padded(query.value(BillNumber).toLongLong(), 4),
                          personName(query.value(PayerSurname).toString(), query.value(PayerName).toString(),
                                     query.value(PayerSecondName).toString()),
                          query.value(StreamName).toString() + QStringLiteral(" (") + date(query.value(StreamStart))
                              + QStringLiteral(" - ") + date(query.value(StreamEnd)) + QStringLiteral(")"),
-                         Money::format(amount, comma), payType, query.value(CashierName).toString()});
-            const int kind = query.value(PayTypeSign).toInt();
-            const Money::Kopecks counted = PaymentSign::counted(amount, kind);
+                         Money::format(counted, comma), payType, query.value(CashierName).toString()});
             total += counted;
             const auto entry = byPayType.find(payType);
             if (entry != byPayType.end())

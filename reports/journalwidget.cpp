@@ -12,6 +12,7 @@
 
 JournalWidget::JournalWidget(QWidget *parent, const Description &description)
     : ReadOnlyTableWidget(parent)
+    , newestColumn(description.newestColumn)
 {
     setWindowTitle(description.title);
     yearProxy.setTargetColumns(description.yearColumns);
@@ -66,8 +67,8 @@ void JournalWidget::applyYearFilter()
 void JournalWidget::showEvent(QShowEvent *event)
 {
     if (!sortedOnce) {
-        ui->tableView->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
-        yearProxy.sort(0, Qt::DescendingOrder);
+        ui->tableView->horizontalHeader()->setSortIndicator(newestColumn, Qt::DescendingOrder);
+        yearProxy.sort(newestColumn, Qt::DescendingOrder);
         sortedOnce = true;
     }
     ReadOnlyTableWidget::showEvent(event);

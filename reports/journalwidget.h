@@ -30,6 +30,8 @@ public:
         QList<int> moneyColumns;
         // What the status bar says while the rows, or their figures, are read.
         QString reading = QStringLiteral("Загрузка журнала…");
+        // The column whose highest values are on top at the first show.
+        int newestColumn = 0;
     };
 
     static constexpr int firstYear = 2022;
@@ -56,6 +58,7 @@ protected:
     void showReading(bool reading);
 
     bool sortedOnce = false;
+    const int newestColumn;
     QCheckBox *yearCheckBox = nullptr;
     QComboBox *yearCombo = nullptr;
     YearRangeFilterProxy yearProxy;

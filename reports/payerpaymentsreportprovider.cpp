@@ -29,10 +29,10 @@ const char *const staysOfPersons =
     "integer[])) and a.dat_out >= :start and a.dat_out <= :end and ph.surname is not null and ph.name is not null "
     "order by a.whom, a.dat_in, a.id";
 
-// summ as stored and printed; counted with its pay type's sign, as the sums take it.
+// One payment of the sheet: counted is its stored sum with its pay type's sign, as it is
+// printed and summed (a refund is money out).
 struct Payment
 {
-    Money::Kopecks summ = 0;
     QDate payDate;
     QString payType;
     int contract = 0;
@@ -113,7 +113,7 @@ void readPayments(const PayerPaymentsReportProvider::Inputs &inputs, Persons &re
         if (!read.byId.contains(id))
             read.ids.append(id);
         const Money::Kopecks summ = Money::fromValue(payments.toString(row, 1));
-        read.byId[id].payments.append({summ, payments.toDate(row, 2), payments.toString(row, 3), contract,
+        read.byId[id].payments.append({payments.toDate(row, 2), payments.toString(row, 3), contract,
                                        payments.toString(row, 5), PaymentSign::counted(summ, payments.toInt(row, 6))});
     }
 }
@@ -165,7 +165,7 @@ QVector<Row> sheetRows(const Persons &read)
         QStringList amounts, dates, types;
         Money::Kopecks paid = 0;
         for (const Payment &payment : person.payments) {
-            amounts.append(Money::format(payment.summ));
+            amounts.append(Money::format(payment.counted));
             dates.append(payment.payDate.toString(QStringLiteral("dd.MM.yyyy")));
             types.append(payment.payType);
             paid += payment.counted;

@@ -62,10 +62,10 @@ enum NameColumn { NamePerson, NameBill, NameSurname, NameName, NameSecondName };
 const char *const streamOfSheet = "select name, start_t, end_t from streams where id=:id";
 enum StreamColumn { StreamName, StreamStart, StreamEnd };
 
-// summ as stored and printed; counted with its pay type's sign, as the sums take it.
+// One payment of the sheet: counted is its stored sum with its pay type's sign, as it is
+// printed and summed (a refund is money out).
 struct Payment
 {
-    Money::Kopecks summ = 0;
     QDate payDate;
     QString payType;
     QString org;
@@ -192,7 +192,7 @@ QHash<int, Person> readPersons(const QVector<int> &ids, QMap<int, QString> &payT
         Person &person = persons[payments.toInt(row, PaymentPerson)];
         const Money::Kopecks summ = Money::fromValue(payments.toString(row, PaymentSum));
         const int kind = payments.toInt(row, PaymentTypeKind);
-        const Payment payment{summ, payments.toDate(row, PaymentDate), payments.toString(row, PaymentTypeName),
+        const Payment payment{payments.toDate(row, PaymentDate), payments.toString(row, PaymentTypeName),
                               payments.toString(row, PaymentOrg), PaymentSign::counted(summ, kind)};
         person.payments.append(payment);
         person.paid += payment.counted;
@@ -228,7 +228,7 @@ QStringList personRow(int number, const Person &person, Sums &sums)
     bool underContract = false;
     for (const Payment &payment : person.payments) {
         payers.append(payment.org);
-        amounts.append(Money::format(payment.summ));
+        amounts.append(Money::format(payment.counted));
         dates.append(payment.payDate.toString(QStringLiteral("dd.MM.yyyy")));
         types.append(payment.payType);
         sums.paidByPayType[payment.payType] += payment.counted;

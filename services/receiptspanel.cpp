@@ -42,6 +42,8 @@ void ReceiptsPanel::connectTable(QTableView *view, QAbstractItemModel *model, co
     });
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ReceiptsPanel::updateButtonStates);
+    // Rows read anew drop the selection without a word: the buttons follow.
+    connect(model, &QAbstractItemModel::modelReset, this, &ReceiptsPanel::updateButtonStates);
     connect(table, &QTableView::doubleClicked, this, &ReceiptsPanel::edit);
 }
 

@@ -281,6 +281,15 @@ bool lendTemporaryTables(bool lent)
                                lent ? QStringLiteral("to") : QStringLiteral("from"), user()));
 }
 
+bool offerEveryRate()
+{
+    return runAsOwner(QStringLiteral("update rates set start_date = coalesce(start_date, '2000-01-01'),"
+                                     " end_date = coalesce(end_date, '2099-12-31')"
+                                     " where start_date is null or end_date is null;"
+                                     " insert into rate_room_mappings select r.id, m.id from rates r cross join rooms m"
+                                     " on conflict do nothing"));
+}
+
 bool runAsOwner(const QString &statement)
 {
     QSqlQuery query(ownerConnection());

@@ -73,6 +73,10 @@ bool runAsOwner(const QString &statement, const QVariantMap &bindings);
 // invalid value: for the rows only the server writes (users, rights, the
 // journal's past), which the program's login may not.
 QVariant ownerValue(const QString &statement, const QVariantMap &bindings = {});
+// Binds every rate to every room, and puts a rate without dates in force from
+// 2000 to 2099: the server stores a stay only at a rate its room has in force
+// on the check-in. For fixtures whose stays are about something else.
+bool offerEveryRate();
 
 // Lends the program's login temporary tables in the suite's database (or takes
 // them back), which the server refuses it: for suites that hide a table behind

@@ -90,6 +90,7 @@ void TestAccommodation::initTestCase()
     QVERIFY(Persons::instance()->create(second));
     otherPerson = second.getId();
     QVERIFY(admin > 0 && room > 0 && rate > 0 && hourlyRate > 0);
+    QVERIFY(TestDatabase::offerEveryRate());
 }
 
 void TestAccommodation::init()
@@ -513,6 +514,7 @@ void TestAccommodation::longestStayAtTheHighestCostIsStored()
                            " null, null, null, :f) returning id", {{":cost", highest}, {":f", allDay}})
                          .toInt();
     QVERIFY(dear > 0);
+    QVERIFY(TestDatabase::offerEveryRate());
     const QDateTime in(QDate(2000, 1, 1), at);
     AccommodationEntry longest(-1, Person(person), in, in.addYears(Rate::longestStayYears), Room(room), Rate(dear),
                                std::nullopt, 0);

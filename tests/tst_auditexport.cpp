@@ -120,6 +120,7 @@ void TestAuditExport::initTestCase()
                  " null, (select min(id) from checkout_formulas)) returning id").toInt();
     payType = value("insert into pay_type values(DEFAULT, 'Наличные', 1, null, null, null, null) returning id").toInt();
     QVERIFY(cashier > 0 && actor > 0 && room > 0 && rate > 0 && payType > 0);
+    QVERIFY(TestDatabase::offerEveryRate());
 
     // Person 7 comes and goes; a later person 7 has an underscore where the
     // first had a letter, so a loose pattern would mix their rows.
@@ -132,6 +133,9 @@ void TestAuditExport::initTestCase()
     const int paymentGone = lastAudit();
     run("delete from ph_person where id = 7");
     const int personGone = lastAudit();
+    // As an older database had it, which gave a deleted person's id to a new person (the server now keeps
+    // it from every new row).
+    QVERIFY(TestDatabase::runAsOwner("delete from retired_ids where relation = 'ph_person'::regclass and id = 7"));
     actAs("cashier-pass");
     QCOMPARE(addPerson(7, "Пе_ров", "  Пётр ", "Петрович"), 7);
     const int personBack = lastAudit();

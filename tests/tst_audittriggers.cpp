@@ -178,6 +178,7 @@ void TestAuditTriggers::initTestCase()
     payType = firstValue(QStringLiteral("insert into pay_type values(DEFAULT, 'Наличные', 1, null, null, null, null)"
                                         " returning id"));
     QVERIFY(cashier > 0 && room > 0 && rate > 0 && payType > 0);
+    QVERIFY(TestDatabase::offerEveryRate());
 }
 
 void TestAuditTriggers::init()
@@ -585,6 +586,7 @@ void TestAuditTriggers::repricingIsJournalledOnce()
                                              {QStringLiteral(":formula"), formula}})
                             .toInt();
     QVERIFY(ownRate > 0);
+    QVERIFY(TestDatabase::offerEveryRate());
     int accountant = 0;
     const QString password = QStringLiteral("repricer-%1").arg(ownRate);
     {

@@ -229,6 +229,13 @@ void TestBadInputs::refused_data()
                                                    << "receipt_num" << "Номер должен быть больше нуля!";
     QTest::newRow("receipt numbering: start below 0") << Opener::Numbering << Fields{{"numberLineEdit", "-5"}}
                                                       << "receipt_num" << "Номер должен быть больше нуля!";
+    // The draws need room to go on before the integer's end.
+    QTest::newRow("receipt numbering: start past the last")
+        << Opener::Numbering << Fields{{"numberLineEdit", "2000000001"}} << "receipt_num"
+        << "Номер должен быть не больше 2000000000!";
+    QTest::newRow("receipt numbering: start past the integer")
+        << Opener::Numbering << Fields{{"numberLineEdit", "2147483648"}} << "receipt_num"
+        << "Номер должен быть не больше 2000000000!";
     QTest::newRow("payment: no amount") << Opener::Payment << Fields{{"amountLineEdit", ""}} << "payments"
                                         << "Сумма оплаты должна быть заполнена!";
     QTest::newRow("payment: zero amount") << Opener::Payment << Fields{{"amountLineEdit", "0,00"}} << "payments"

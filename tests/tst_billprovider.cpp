@@ -384,7 +384,7 @@ void TestBillProvider::lifetimeIsAskedOncePerStayPerBill()
 }
 
 // The stays tab's "owed": the stays' sums less the payments' stored sums, a
-// payment booked as a return taken away; its row shows the sum as stored.
+// payment booked as a return taken away; its row shows it as money out.
 void TestBillProvider::amountOwedAgreesWithTheStaysTab()
 {
     const int returning = addPerson(QStringLiteral("Орлова"), QStringLiteral("Мария"), QStringLiteral("Ивановна"),
@@ -413,7 +413,8 @@ void TestBillProvider::amountOwedAgreesWithTheStaysTab()
              2);
     QCOMPARE(lines.count(QStringLiteral("left [10]Оплачено: 799,90 руб. (Семьсот девяносто девять рублей 90 копеек)")), 2);
     QCOMPARE(lines.count(QStringLiteral("  2,2 center [10]Возврат")), 2);
-    QCOMPARE(lines.count(QStringLiteral("  2,3 right [10]200,20 р.")), 2);
+    QCOMPARE(lines.count(QStringLiteral("  2,3 right [10]-200,20 р.")), 2);
+    QCOMPARE(lines.count(QStringLiteral("  2,3 right [10]200,20 р.")), 0);
 }
 
 void TestBillProvider::paymentsThatAreAllZeroGiveNoPaymentsTable()

@@ -132,6 +132,8 @@ private slots:
     void amountReading();
     void cardWriteCreatesThenUpdates();
     void cardWriteKeepsTheStoredIndex();
+    void unchangedCardWritesNothing_data();
+    void unchangedCardWritesNothing();
     void writeNeedsRight();
     void refusedWriteStoresNothingElse_data();
     void refusedWriteStoresNothingElse();
@@ -652,6 +654,58 @@ void TestCard::cardWriteKeepsTheStoredIndex()
     QVERIFY(card.write());
     QCOMPARE(value("select indx from ph_person where id = :id", {{":id", card.getPerson().getId()}}).toString(),
              QString("000000"));
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestCard::unchangedCardWritesNothing_data()
+{
+    QTest::addColumn<QString>("empty"); // how the stored person's empty fields are held
+    QTest::newRow("as no value") << "null";
+    QTest::newRow("as empty text") << "''";
+}
+
+// A card written as it was shown writes nothing: the row keeps its version and
+// the journal gets no entry, whether the server holds an empty field as no
+// value or as empty text, and a birth date it lacks stays lacking. A change is
+// written, and an empty field with it holds no value.
+void TestCard::unchangedCardWritesNothing()
+{
+    QFETCH(QString, empty);
+    const int id = addPerson("Неизменный");
+    const QVariantMap byId{{":id", id}};
+    QVERIFY(run(QString("update ph_person set dat = null, address = 'Тверь', comments = %1, phone = %1 "
+                        "where id = :id").arg(empty), byId).isActive());
+    QVERIFY(run(QString("insert into ph_person_passport values (:id, 'Паспорт гражданина РФ', %1, '123456', "
+                        "'2001-02-03', %1, '45')").arg(empty), byId).isActive());
+    const auto state = [&byId] {
+        return value("select (select xmin::text from ph_person where id = :id) || ' ' || "
+                     "(select xmin::text from ph_person_passport where id = :id) || ' ' || "
+                     "(select count(*) from audit)",
+                     byId)
+            .toString();
+    };
+    const QString before = state();
+    PersonRegistrationCardWindow card;
+    card.setPerson(*Persons::instance()->byId(id, true));
+    QSignalSpy changed(&card, &PersonRegistrationCardWindow::dataChanged);
+    QVERIFY(card.write());
+    QVERIFY(card.write());
+    QCOMPARE(state(), before);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(card.getPerson().getId(), id);
+
+    card.findChild<QLineEdit *>("phoneLineEdit")->setText("+7 900 000-00-18");
+    QVERIFY(card.write());
+    QVERIFY(state() != before);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(value("select concat_ws(' ', phone, coalesce(comments, 'NULL'), coalesce(dat::text, 'NULL')) "
+                   "from ph_person where id = :id",
+                   byId)
+                 .toString(),
+             QString("+7 900 000-00-18 NULL NULL"));
+    const QString written = state();
+    QVERIFY(card.write());
+    QCOMPARE(state(), written);
     QCOMPARE(boxes.count(), 0);
 }
 
@@ -1314,8 +1368,8 @@ void TestCard::setPersonFillsFields()
         " 'ОВД Тверской', null)",
         {{":id", documented}});
     run("insert into ph_person_work values (:id, 42, null)", {{":id", documented}});
-    run("update ph_person set phone = '+7 900', comments = 'VIP', address = 'Тула', gender = false"
-        " where id = :id",
+    run("update ph_person set phone = '+7 900', comments = 'VIP', address = 'Тула', gender = false,"
+        " dat = '1985-04-05' where id = :id",
         {{":id", documented}});
     const int bare = addPerson("Бездокументов");
 
@@ -1349,6 +1403,10 @@ void TestCard::setPersonFillsFields()
     QCOMPARE(form.findChild<QDateEdit *>("passportDateEdit")->date(), QDate(1900, 1, 1));
     QCOMPARE(form.findChild<QComboBox *>("genderComboBox")->currentIndex(), 0);
     QVERIFY(!form.getPerson().getWork());
+    // Nor the previous person's birth date: none shows as the empty date and reads back as none.
+    QCOMPARE(form.findChild<QDateEdit *>("birthDateEdit")->date(), QDate(1900, 1, 1));
+    QVERIFY(form.getPerson().getBirthDate().isNull());
+    QVERIFY(form.getPerson().getDocument()->getDate().isNull());
 }
 
 void TestCard::printRequestOfUnwrittenCard()

@@ -2,6 +2,7 @@
 #include "card/paymentsdialog.h"
 #include "data/organizationinfos.h"
 #include "data/paytypes.h"
+#include "finance/paymentviewentry.h"
 #include "login/loginstatemanager.h"
 #include "pickers/paymentpaytypeselector.h"
 #include "pickers/paymentpaytypeselectoredit.h"
@@ -182,6 +183,8 @@ private slots:
     void failedPaymentKeepsItsDialog();
     void paymentDeletionAudited();
     void datelessReturnOffered();
+    void refundTypedAsPaidBack();
+    void paymentsListedInOrder();
 
 private:
     AccommodationWidget *panelFor(int person);
@@ -487,6 +490,66 @@ void TestCardPayments::datelessReturnOffered()
     QCOMPARE(count("select count(*) from payments where whom = :id and pay_type = :refund and summ = 400",
                    {{":id", person}, {":refund", refund}}),
              1);
+}
+
+// On an overpaid card a refund is offered with the remainder, negative; OK
+// says that a refund is typed as the sum paid back, and takes it so typed.
+void TestCardPayments::refundTypedAsPaidBack()
+{
+    const int person = addPerson("Переплативший");
+    addStay(person, 951);
+    addStay(person, 952);
+    addPayment(person, 2000.5);
+    AccommodationWidget *panel = panelFor(person);
+    QCOMPARE(panel->findChild<QLabel *>("leftLabel")->text(), QString("-200.50"));
+
+    QString offered;
+    QString refusal;
+    ModalDriver driver;
+    driver.onNextModal([&](QWidget *modal) {
+        pick(modal, refundPayType());
+        auto *amount = modal->findChild<QLineEdit *>("amountLineEdit");
+        offered = amount->text();
+        QPushButton *ok = modal->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok);
+        ok->click();
+        refusal = boxes.lastText();
+        amount->setText("200,50");
+        ok->click();
+        if (modal->isVisible())
+            qobject_cast<QDialog *>(modal)->reject();
+    });
+    panel->findChild<QPushButton *>("paymentAddButton")->click();
+    QVERIFY(driver.acted());
+    QCOMPARE(offered, QString("-200.50"));
+    QCOMPARE(refusal, QString("Сумма возврата вводится положительным числом"));
+    QCOMPARE(count("select count(*) from payments where whom = :id and pay_type = :refund and summ = 200.5",
+                   {{":id", person}, {":refund", refundPayType()}}),
+             1);
+    QCOMPARE(panel->findChild<QLabel *>("leftLabel")->text(), QString("0.00"));
+}
+
+// The card lists the payments by their pay date, those of one moment as
+// they were taken, whatever order the server keeps them in.
+void TestCardPayments::paymentsListedInOrder()
+{
+    const int person = addPerson("Упорядоченный");
+    addStay(person, 951);
+    QList<int> ids;
+    for (const char *moment : {"2024-05-11 10:00", "2024-05-10 15:00", "2024-05-11 10:00", "2024-05-10 18:30"}) {
+        const int id = addPayment(person, 10);
+        QVERIFY(TestDatabase::runAsOwner("update payments set pay_date = :d where id = :id",
+                                         {{":d", QString(moment)}, {":id", id}}));
+        ids << id;
+    }
+    // The earlier ones written last, so that the table's storage holds them last.
+    QVERIFY(TestDatabase::runAsOwner("update payments set summ = summ where id in (:a, :b)",
+                                     {{":a", ids.at(1)}, {":b", ids.at(3)}}));
+    AccommodationWidget *panel = panelFor(person);
+    const QAbstractItemModel *rows = panel->findChild<QTableView *>("paymentsTableView")->model();
+    QList<int> shown;
+    for (int row = 0; row < rows->rowCount(); ++row)
+        shown << rows->index(row, PaymentViewEntry::Id).data().toInt();
+    QCOMPARE(shown, (QList<int>{ids.at(1), ids.at(3), ids.at(0), ids.at(2)}));
 }
 
 void TestCardPayments::targetCodeCarriedToNextRun()

@@ -138,14 +138,14 @@ void TestCashReports::dailyReport_data()
     QTest::newRow("head and title") << QStringList{"  0,0 left [9i]Учебный центр", "  0,1 right [9i]15.06.2030 14:37",
                                                    "  1,0 span 1x2 center [9b]КАССОВЫЙ ОТЧЕТ на 10.06.2030"}
                                     << QStringList{};
-    QTest::newRow("stays: the day's payments with a decimal comma, a return's as stored, taken away")
+    QTest::newRow("stays: the day's payments with a decimal comma, a return's as money out")
         << QStringList{"  1,1 center [9]0007", "  1,3 left [9]Поток А (01.06.2030 - 30.06.2030)",
                        "  1,4 right [9]0,10", "  2,4 right [9]0,20",
                        "  3,1 center [9]12345", "  3,2 left [9]Борисова Анна", "  3,3 left [9] ( - )",
-                       "  3,4 right [9]100,00", "  4,1 center [9]0000", "  4,4 right [9]50,00",
+                       "  3,4 right [9]100,00", "  4,1 center [9]0000", "  4,4 right [9]-50,00",
                        "  5,0 span 1x4 left [9]ИТОГО:", "  5,4 right [9]50,30"}
-        << QStringList{"  1,4 right [9]1000,00", "  3,4 right [9]500,00", "  5,4 right [9]70,00",
-                       "  5,4 right [9]150,30"};
+        << QStringList{"  1,4 right [9]1000,00", "  3,4 right [9]500,00", "  4,4 right [9]50,00",
+                       "  5,4 right [9]70,00", "  5,4 right [9]150,30"};
     QTest::newRow("stays summary: names in order, no awaiting kind, a return negative")
         << QStringList{"  1,0 left [9]Оплачено:   50,30 руб.", "  1,1   0,0 left [9]Возврат денег:    ",
                        "  1,1   0,1 left [9]-50,00 руб.", "  1,1   1,0 left [9]Наличные:    ",

@@ -218,6 +218,7 @@ void TestCommitOutcome::initTestCase()
                                " null, null, null, (select min(id) from checkout_formulas)) returning id")
                .toInt();
     QVERIFY(room > 0 && rate > 0);
+    QVERIFY(TestDatabase::offerEveryRate());
 }
 
 void TestCommitOutcome::cleanupTestCase()

@@ -1,3 +1,4 @@
+#include "data/sqldriver.h"
 #include "login/loginstatemanager.h"
 #include "testdatabase.h"
 #include "testusers.h"
@@ -21,6 +22,9 @@ private slots:
     void refusedInsertsRunNoIdsOut_data();
     void refusedInsertsRunNoIdsOut();
     void recoveryTakesAFloodsDrawsBack();
+    void idsOnceUsedAreNotGivenAgain_data();
+    void idsOnceUsedAreNotGivenAgain();
+    void recoveryFollowsOnlyTheServersRecord();
 
 private:
     int person = 0;
@@ -30,6 +34,18 @@ namespace {
 
 const QString password = QStringLiteral("ids-registrar");
 const int lastId = 2147483647;
+
+// The recovery's step, as db/office recover runs it: a line for each sequence it set.
+QStringList restoredIds()
+{
+    QSqlQuery restored(TestDatabase::ownerConnection());
+    QStringList lines;
+    if (!restored.exec(QStringLiteral("select restore_id_sequences()")))
+        lines << restored.lastError().text();
+    while (restored.next())
+        lines << restored.value(0).toString();
+    return lines;
+}
 
 } // namespace
 
@@ -45,7 +61,11 @@ void TestIds::initTestCase()
                        " insert into pay_type (name, type, date_start, date_end)"
                        " values ('Наличные', 1, '2000-01-01', '2099-12-31');"
                        " insert into payments (id, whom, summ, pay_date, pay_type)"
-                       " select n, 1, 100, now(), (select id from pay_type where type = 1) from generate_series(1, 3) n")));
+                       " select n, 1, 100, now(), (select id from pay_type where type = 1) from generate_series(1, 3) n;"
+                       " insert into rooms (id, num) values (1, '101');"
+                       " insert into rates (id, name, cost, cost_hour, start_date, end_date, formula)"
+                       " values (1, 'Место', 1000, 0, '2000-01-01', '2099-12-31', (select min(id) from checkout_formulas));"
+                       " insert into rate_room_mappings values (1, 1)")));
     person = 1;
     QVERIFY(LoginStateManager::instance()->login(password));
 }
@@ -140,11 +160,7 @@ void TestIds::recoveryTakesAFloodsDrawsBack()
     QVERIFY(inUse < deleted);
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("select setval('ph_person_id_seq', 2000000000)")));
 
-    QSqlQuery restored(TestDatabase::ownerConnection());
-    QVERIFY(restored.exec(QStringLiteral("select restore_id_sequences()")));
-    QStringList lines;
-    while (restored.next())
-        lines << restored.value(0).toString();
+    const QStringList lines = restoredIds();
     QVERIFY2(lines.contains(QStringLiteral("the ids of ph_person stood at 2000000000 and go on after %1").arg(deleted)),
              qPrintable(lines.join('\n')));
     QSqlQuery next = TestDatabase::runAsLoggedUser(
@@ -152,8 +168,100 @@ void TestIds::recoveryTakesAFloodsDrawsBack()
     QVERIFY(next.next());
     QCOMPARE(next.value(0).toInt(), deleted + 1);
 
-    QVERIFY(restored.exec(QStringLiteral("select restore_id_sequences()")));
-    QCOMPARE(restored.size(), 0);
+    QCOMPARE(restoredIds(), QStringList());
+}
+
+void TestIds::idsOnceUsedAreNotGivenAgain_data()
+{
+    QTest::addColumn<QString>("between"); // the registrar's statement after the deletions
+    QTest::addColumn<QString>("owners");  // the owner's, after it
+    QTest::addColumn<QString>("insert");  // the registrar's new row, which names the old id or comes to it
+    QTest::addColumn<bool>("refused");
+
+    const QString none;
+    const QString another = QStringLiteral("insert into ph_person (surname) values ('Другой')");
+    // The id is the one this session's identity drew last: taken as drawn, and passed over.
+    QTest::newRow("given right after") << none << none
+                                       << "insert into ph_person (id, surname) values (:old, 'Новый') returning id"
+                                       << false;
+    QTest::newRow("given") << another << none
+                           << "insert into ph_person (id, surname) values (:old, 'Новый') returning id" << true;
+    QTest::newRow("given by an update")
+        << another << none
+        << "update ph_person set id = :old where id = (select max(id) from ph_person) returning id" << true;
+    QTest::newRow("the sequence coming round to it")
+        << none << "select setval('ph_person_id_seq', :old - 1)"
+        << "insert into ph_person (surname) values ('Новый') returning id" << false;
+}
+
+// The found sequence: a person with a stay, both deleted; a new person never
+// takes the old person's id, so that the journal's trail of the one is never
+// read as the other's. An insert naming it is refused (or, naming the id the
+// session drew last, given the next one free), and the sequence passes it over.
+void TestIds::idsOnceUsedAreNotGivenAgain()
+{
+    QFETCH(QString, between);
+    QFETCH(QString, owners);
+    QFETCH(QString, insert);
+    QFETCH(bool, refused);
+
+    QSqlQuery made = TestDatabase::runAsLoggedUser(
+        QStringLiteral("insert into ph_person (surname) values ('Ушедший') returning id"));
+    QVERIFY(made.next());
+    const QString old = made.value(0).toString();
+    QSqlQuery stay = TestDatabase::runAsLoggedUser(
+        QStringLiteral("select stay_add(gen_random_uuid(), %1, 1, '2024-03-01 14:00', '2024-03-03 12:00', 1)").arg(old));
+    QVERIFY(stay.next());
+    QVERIFY(TestDatabase::runAsLoggedUser(
+                QStringLiteral("select stay_delete(gen_random_uuid(), %1)").arg(stay.value(0).toInt()))
+                .isActive());
+    QVERIFY(TestDatabase::runAsLoggedUser(QStringLiteral("delete from ph_person where id = %1").arg(old)).isActive());
+    if (!between.isEmpty())
+        QVERIFY(TestDatabase::runAsLoggedUser(between).isActive());
+    if (!owners.isEmpty())
+        QVERIFY(TestDatabase::runAsOwner(QString(owners).replace(QStringLiteral(":old"), old)));
+
+    QSqlQuery next(SQLDriver::getDB());
+    const bool stored = next.exec(QString(insert).replace(QStringLiteral(":old"), old));
+    if (refused) {
+        QVERIFY(!stored);
+        QVERIFY2(next.lastError().text().contains(
+                     QStringLiteral("Номер %1 был у удалённой записи: новой записи его дать нельзя").arg(old)),
+                 qPrintable(next.lastError().text()));
+        QCOMPARE(next.lastError().nativeErrorCode(), QStringLiteral("23505"));
+    } else {
+        QVERIFY2(stored && next.next(), qPrintable(next.lastError().text()));
+        QVERIFY(next.value(0).toInt() > 0);
+        QVERIFY(next.value(0).toString() != old);
+    }
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from ph_person where id = %1").arg(old)).toInt(),
+             0);
+}
+
+// The recovery follows only what the server itself keeps: a client's entry in
+// the journal naming an id near the end moves nothing, and an id in use at the
+// very end is passed over when the sequence comes to it rather than followed,
+// so that the next id drawn is no wrap to the start.
+void TestIds::recoveryFollowsOnlyTheServersRecord()
+{
+    QVERIFY(TestDatabase::runAsLoggedUser(QStringLiteral("insert into audit (wher, what)"
+                                                         " values ('districts', 'Добавлено: (2147483646, Подложный)')"))
+                .isActive());
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into districts (id, name) values (%1, 'Последний')")
+                                         .arg(lastId)));
+    const int largest = TestDatabase::ownerValue(QStringLiteral("select max(id) from districts where id < %1")
+                                                     .arg(lastId))
+                            .toInt();
+    QVERIFY(largest > 0);
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("select setval('districts_id_seq', 1000000)")));
+
+    const QStringList lines = restoredIds();
+    QVERIFY2(lines.contains(QStringLiteral("the ids of districts stood at 1000000 and go on after %1").arg(largest)),
+             qPrintable(lines.join('\n')));
+    QSqlQuery next = TestDatabase::runAsLoggedUser(
+        QStringLiteral("insert into districts (name) values ('Следующий') returning id"));
+    QVERIFY(next.next());
+    QCOMPARE(next.value(0).toInt(), largest + 1);
 }
 
 QTEST_MAIN(TestIds)

@@ -11,6 +11,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -126,6 +128,7 @@ private slots:
     void yearList();
     void receiptRowsOfTheThreeKinds();
     void rentalRows();
+    void receiptRowsShowTheirIdsAndReturnsAsMoneyOut();
     void yearFilterThroughEitherDate_data();
     void yearFilterThroughEitherDate();
     void searchColumns_data();
@@ -230,6 +233,48 @@ void TestJournals::rentalRows()
     QCOMPARE(shownText(window, unreturned, 10), QString());
 }
 
+// Each row shows the id its receipt has on the card; a return's sum is money
+// out, so that a receipt and its return add up to nothing.
+void TestJournals::receiptRowsShowTheirIdsAndReturnsAsMoneyOut()
+{
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral(
+        "insert into receipts (id, ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, pay_type, property) "
+        "select 4, ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, "
+        "(select min(id) from pay_type where type = -1), property from receipts where id = 1; "
+        "insert into receipt_returns values (1, 4); "
+        "with r as (insert into paid_education_receipts (num, learning_program, pay_date, pay_type, whom, "
+        "date_start, date_end) select num, learning_program, pay_date, (select min(id) from pay_type where type = -1), "
+        "whom, date_start, date_end from paid_education_receipts where num = 6 returning id) "
+        "insert into paid_education_receipt_returns select (select id from paid_education_receipts where num = 6 "
+        "and pay_type = 50), id from r")));
+    const auto removeReturns = qScopeGuard([] {
+        TestDatabase::runAsOwner(QStringLiteral(
+            "delete from receipt_returns; delete from receipts where id = 4; "
+            "delete from paid_education_receipt_returns; delete from paid_education_receipts where pay_type <> 50"));
+    });
+    ReceiptJournalWidget window;
+    QVERIFY(showRead(window));
+    setYear(window, false, QStringLiteral("2024"));
+    QMap<QString, QStringList> byNumber; // "id Сумма" of each row, by receipt number
+    const QStringList numbers = column(window, ReceiptJournalWidget::Number);
+    for (int row = 0; row < numbers.size(); ++row)
+        byNumber[numbers.at(row)] << shownText(window, row, ReceiptJournalWidget::Id) + ' '
+                                         + shownText(window, row, ReceiptJournalWidget::Summ);
+    for (QStringList &rows : byNumber)
+        rows.sort();
+    const QString course = TestDatabase::value(QStringLiteral("select id from paid_education_receipts where "
+                                                              "pay_type = 50")).toString();
+    const QString courseReturn = TestDatabase::value(QStringLiteral("select id from paid_education_receipts where "
+                                                                    "pay_type <> 50")).toString();
+    const QString trip = TestDatabase::value(QStringLiteral("select id from transport_services_receipts where "
+                                                            "number = 8")).toString();
+    QCOMPARE(byNumber.value("5"), (QStringList{"1 903.00", "4 -903.00"}));
+    QCOMPARE(byNumber.value("6"), (QStringList{course + " 12000.00", courseReturn + " -12000.00"}));
+    QCOMPARE(byNumber.value("7"), QStringList{"2 150.50"}); // awaiting payment: what it costs
+    QCOMPARE(byNumber.value("8"), QStringList{trip + " 600.00"});
+    QCOMPARE(byNumber.value("9"), QStringList{"3 301.00"});
+}
+
 void TestJournals::yearFilterThroughEitherDate_data()
 {
     QTest::addColumn<bool>("on");
@@ -308,7 +353,7 @@ void TestJournals::firstShowSortsOnceAndReopenReruns()
     QVERIFY(showRead(window));
     setYear(window, false, QStringLiteral("2024"));
     QCOMPARE(column(window, 1), (QStringList{"9", "8", "7", "6", "5"}));
-    QCOMPARE(viewOf(window)->horizontalHeader()->sortIndicatorSection(), 0);
+    QCOMPARE(viewOf(window)->horizontalHeader()->sortIndicatorSection(), int(ReceiptJournalWidget::Number));
     QCOMPARE(viewOf(window)->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
     viewOf(window)->sortByColumn(1, Qt::AscendingOrder);

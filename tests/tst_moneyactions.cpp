@@ -42,6 +42,7 @@ private slots:
     void receiptDates_data();
     void receiptDates();
     void receiptDatesAreTableChecks();
+    void editKeepsTheStaysOwnRate();
 
 private:
     // The outcome of one statement on the program's connection, run for the logged user.
@@ -95,9 +96,12 @@ void TestMoneyActions::initTestCase()
     QVERIFY(TestUsers::grant(ids["registrar"], QStringLiteral("ph_person"), true, true));
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral(
         "insert into org_info (id, name, usl_name) values (901, 'Головная', 'ГО');"
-        "insert into rooms values (911, '101', 1, 2, null, null, 901);"
-        "insert into rates values (921, 'Место', 'Стандарт', 1000, 100, null, null, 1, true, null, null, null,"
+        "insert into rooms values (911, '101', 1, 2, null, null, 901), (912, '102', 1, 2, null, null, 901);"
+        "insert into rates values (921, 'Место', 'Стандарт', 1000, 100, '2020-01-01', '2099-12-31', 1, true, null,"
+        " null, null, (select min(id) from checkout_formulas)),"
+        " (922, 'Место', 'Прошлогодний', 900, 90, '2023-01-01', '2023-12-31', 1, true, null, null, null,"
         " (select min(id) from checkout_formulas));"
+        "insert into rate_room_mappings values (921, 911), (922, 911);"
         "insert into pay_type values (61, 'Наличные', 1, null, null, null, null),"
         " (62, 'Договор', 0, null, null, null, 7800), (63, 'Старая карта', 1, null, '2000-01-01', '2001-01-01', null),"
         " (64, 'Договор плательщика', 0, null, null, null, 5000), (65, 'Перевод', 1, null, null, null, null);"
@@ -342,6 +346,23 @@ void TestMoneyActions::violationsAreRefused_data()
     QTest::newRow("stay: no rate") << admin
                                    << "stay_add(gen_random_uuid(), 161, 911, '2024-03-01 14:00', '2024-03-02 12:00', null)"
                                    << "Тариф должен быть выбран";
+    // The room's rates in force on the check-in, as the stay dialog offers them.
+    QTest::newRow("stay: a rate its room lacks")
+        << admin << "stay_add(gen_random_uuid(), 161, 912, '2024-03-01 14:00', '2024-03-02 12:00', 921)"
+        << "Этот тариф не назначен этому номеру";
+    QTest::newRow("stay: its room's rate out of force on the check-in")
+        << admin << "stay_add(gen_random_uuid(), 161, 911, '2024-03-01 14:00', '2024-03-02 12:00', 922)"
+        << "Этот тариф не действует на дату заезда";
+    QTest::newRow("stay: edited into a room its rate lacks")
+        << admin
+        << "stay_edit(gen_random_uuid(), :stay, (select xmin from accommodation where id = :stay), 912,"
+           " '2024-03-01 14:00', '2024-03-05 12:00', 921)"
+        << "Этот тариф не назначен этому номеру";
+    QTest::newRow("stay: edited onto its room's rate out of force")
+        << admin
+        << "stay_edit(gen_random_uuid(), :stay, (select xmin from accommodation where id = :stay), 911,"
+           " '2024-03-01 14:00', '2024-03-05 12:00', 922)"
+        << "Этот тариф не действует на дату заезда";
     QTest::newRow("repricing: the wrong right") << registrarPassword << "reprice_rate_stays(gen_random_uuid(), 921)"
                                                 << "Нет права на запись";
 }
@@ -771,19 +792,23 @@ void TestMoneyActions::receiptDates_data()
     const auto mark = [](const QString &receipt, const QString &moment) {
         return QStringLiteral("receipt_mark_received(gen_random_uuid(), %1, true, %2)").arg(receipt, moment);
     };
-    QTest::newRow("received: a return") << mark(":returnLine", "'2024-03-04 10:00'")
-                                        << "Получение не отмечается на возврате";
-    QTest::newRow("received: awaiting payment") << mark(":unpaid", "'2024-03-04 10:00'")
-                                                << "Получение отмечается только на оплаченной строке";
+    // A hand-back is the item's: any line takes it, only its moment is checked.
+    QTest::newRow("received: a return") << mark(":returnLine", "'2024-03-04 10:00'") << "";
+    QTest::newRow("received: awaiting payment") << mark(":unpaid", "'2024-03-04 10:00'") << "";
+    QTest::newRow("received: on a contract")
+        << mark("receipt_store(gen_random_uuid(), 161, 101, 0, '2024-03-01 15:00', '2024-03-03 15:00', 1, null, 62,"
+                " null)",
+                "'2024-03-04 10:00'")
+        << "";
     QTest::newRow("received: tomorrow") << mark(":paid", "localtimestamp + interval '1 day'")
                                         << "Дата получения не может быть позже текущего момента";
     QTest::newRow("received: an endless moment") << mark(":paid", "'infinity'") << "Дата получения указана неверно";
     QTest::newRow("received: no moment") << mark(":paid", "null") << "Дата получения должна быть указана";
     QTest::newRow("received") << mark(":paid", "'2024-03-03 16:00'") << "";
-    QTest::newRow("received: the line edited to await payment")
-        << "receipt_edit(gen_random_uuid(), :paid, null, 101, 0, '2024-03-01 15:00', '2024-03-03 15:00', 2, null,"
+    QTest::newRow("received: a marked line awaiting payment edited")
+        << "receipt_edit(gen_random_uuid(), :unpaid, null, 101, 0, '2024-03-01 15:00', '2024-03-03 15:00', 2, null,"
            " null, null)"
-        << "Получение отмечено: строка остаётся оплаченной, пока отметку не снимут";
+        << "";
 }
 
 // A receipt's dates are checked as a payment's are, by kind: each fault refused
@@ -823,6 +848,28 @@ void TestMoneyActions::receiptDatesAreTableChecks()
         QCOMPARE(query.lastError().nativeErrorCode(), QStringLiteral("23514"));
     }
     QCOMPARE(moneyState(), before);
+}
+
+// An edit keeps the stay's own rate in its own room, though the rate is no
+// longer bound to it nor in force on the new check-in, as the stay dialog
+// keeps it on offer.
+void TestMoneyActions::editKeepsTheStaysOwnRate()
+{
+    logIn(adminPassword, ids["admin"]);
+    const int stay = stored("stay_add(gen_random_uuid(), 162, 911, '2023-06-01 14:00', '2023-06-03 12:00', 922)");
+    QVERIFY(stay > 0);
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from rate_room_mappings where rate_id = 922")));
+    const Outcome kept = runAsLogged(
+        QStringLiteral("select stay_edit(gen_random_uuid(), %1, (select xmin from accommodation where id = %1), 911,"
+                       " '2024-06-01 14:00', '2024-06-04 12:00', 922)")
+            .arg(stay));
+    QVERIFY2(kept.ok && !kept.value.isNull(), qPrintable(kept.error));
+    QCOMPARE(ownerValue(QStringLiteral("select dat_in::text || ' ' || rate from accommodation where id = :id"),
+                        {{":id", stay}})
+                 .toString(),
+             QStringLiteral("2024-06-01 14:00:00 922"));
+    QVERIFY(runAsLogged(QStringLiteral("select stay_delete(gen_random_uuid(), %1)").arg(stay)).ok);
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into rate_room_mappings values (922, 911)")));
 }
 
 QTEST_MAIN(TestMoneyActions)

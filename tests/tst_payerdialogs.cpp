@@ -363,7 +363,7 @@ void TestPayerDialogs::payTypeRoundTrip_data()
     QTest::newRow("contract") << QStringLiteral("Договор") << 1 << true << QDate(2024, 1, 1) << QDate(2024, 12, 31)
                               << 12.5 << QStringLiteral("12.50");
     QTest::newRow("return, no payer") << QStringLiteral("Возврат") << -1 << false << QDate(2023, 5, 1)
-                                      << QDate(2023, 4, 1) << -700.0 << QStringLiteral("-700.00");
+                                      << QDate(2023, 4, 1) << 700.0 << QStringLiteral("700.00");
     QTest::newRow("awaiting") << QStringLiteral("Ожидание") << 0 << false << QDate(2022, 1, 1)
                               << QDate(9999, 12, 31) << 0.0 << QStringLiteral("0.00");
 }

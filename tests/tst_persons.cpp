@@ -101,6 +101,7 @@ void TestPersons::initTestCase()
     };
     for (const QString &statement : fixture)
         QVERIFY2(run(statement).isActive(), qPrintable(statement));
+    QVERIFY(TestDatabase::offerEveryRate());
 }
 
 void TestPersons::init()

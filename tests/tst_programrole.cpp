@@ -27,6 +27,7 @@ private slots:
     void refusedBeyondItsRows();
     void ownsNothing();
     void everyTableAndSequenceIsGranted();
+    void serverTablesAreTheServersToWrite();
     void defaultsPlantedOnTheLoginChangeNothing();
     void whateverIsPlantedIsUndone();
     void loginPasswordIsNotInTheActivityView();
@@ -214,7 +215,7 @@ void TestProgramRole::everyTableAndSequenceIsGranted()
     };
     const QString secret =
         QStringLiteral("drawn_bill_numbers, drawn_receipt_numbers, journal_counts, journal_refusals, login_failures, "
-                       "login_tokens, password_digest_key, receipt_number_starts, session_backends, "
+                       "login_tokens, password_digest_key, receipt_number_starts, retired_ids, session_backends, "
                        "session_revocations, unnamed_failures, user_passwords, write_keys");
     // Study groups come from outside the program; the views are only read (a
     // lock through one would lock the tables under it); money is written
@@ -247,6 +248,32 @@ void TestProgramRole::everyTableAndSequenceIsGranted()
                                 " where n.nspname = 'public' and c.relkind = 'r'")
                 .toInt()
             > 20);
+}
+
+// A function that writes a table the login may not even read is the server's:
+// of those the login may run, only the program's own calls, each of which
+// checks who asks (read from the catalogue, so that a function added later is
+// held to it; trigger functions run from their triggers alone). Counting a
+// user's journal entries is one of the server's: called alone, it would spend
+// the user's bound of the day with nothing journalled.
+void TestProgramRole::serverTablesAreTheServersToWrite()
+{
+    QCOMPARE(TestDatabase::value(
+                 "with secret as (select c.relname from pg_class c where c.relnamespace = 'public'::regnamespace"
+                 "                and c.relkind in ('r', 'p') and not has_table_privilege(c.oid, 'select'))"
+                 " select coalesce(string_agg(distinct p.proname, ', ' order by p.proname), '')"
+                 " from pg_proc p cross join secret s"
+                 " where p.pronamespace = 'public'::regnamespace and p.prorettype <> 'trigger'::regtype"
+                 "   and has_function_privilege(p.oid, 'execute')"
+                 "   and p.prosrc ~* ('(insert\\s+into|update|delete\\s+from|truncate)\\s+(only\\s+)?(public\\.)?'"
+                 "                    || s.relname || '\\M')")
+                 .toString(),
+             QStringLiteral("claim_write_key, delete_user, set_receipt_number_start, settle_write_key"));
+    for (const char *call : {"journal_counted('entries', 20000000)", "write_keys_used()"}) {
+        QSqlQuery query(SQLDriver::getDB());
+        QVERIFY2(!query.exec(QStringLiteral("select ") + QLatin1String(call)), call);
+        QCOMPARE(query.lastError().nativeErrorCode(), QStringLiteral("42501"));
+    }
 }
 
 // Any client of the shared login may plant defaults on it for every later

@@ -29,6 +29,9 @@ private slots:
     void threeKindsDrawFromOneCounter();
     void startSetIsTheNextNumberOfEveryKind_data();
     void startSetIsTheNextNumberOfEveryKind();
+    void startsNoDrawGoesOnFromAreRefused_data();
+    void startsNoDrawGoesOnFromAreRefused();
+    void drawAtTheIntegersEndIsRefused();
     void storeRefusedWhenAnotherWorkstationChangedTheCounter_data();
     void storeRefusedWhenAnotherWorkstationChangedTheCounter();
     void missingCounterRowFailsVisibly();
@@ -108,7 +111,7 @@ void TestReceiptNumbering::startSetIsTheNextNumberOfEveryKind_data()
     QTest::addColumn<int>("start");
     QTest::newRow("forward") << 500;
     QTest::newRow("set back for a new year") << 1;
-    QTest::newRow("negative, as typed") << -5;
+    QTest::newRow("the last start") << Receipts::lastNumberingStart;
 }
 
 void TestReceiptNumbering::startSetIsTheNextNumberOfEveryKind()
@@ -122,6 +125,44 @@ void TestReceiptNumbering::startSetIsTheNextNumberOfEveryKind()
         QCOMPARE(Receipts::instance()->getAvailableNumber().value_or(-1), start + 1);
     }
     QCOMPARE(boxes.count(), 0);
+}
+
+// A start is one the draws can go on from: from 1, and far enough below the
+// integer's end. The server refuses any other, however it is asked.
+void TestReceiptNumbering::startsNoDrawGoesOnFromAreRefused_data()
+{
+    QTest::addColumn<qint64>("start");
+    QTest::newRow("negative") << qint64(-7);
+    QTest::newRow("zero") << qint64(0);
+    QTest::newRow("one past the last start") << qint64(Receipts::lastNumberingStart) + 1;
+    QTest::newRow("the integer's end") << qint64(2147483647);
+    QTest::newRow("the integer's start") << qint64(-2147483647 - 1);
+}
+
+void TestReceiptNumbering::startsNoDrawGoesOnFromAreRefused()
+{
+    QFETCH(qint64, start);
+    const int shown = Receipts::instance()->getAvailableNumber().value_or(-1);
+    QVERIFY(shown > 0);
+    QCOMPARE(Receipts::instance()->setAvailableNumber(int(start), shown), NumberingStore::Failed);
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.lastText().contains("должен быть от 1 до 2000000000"), qPrintable(boxes.lastText()));
+    QCOMPARE(Receipts::instance()->getAvailableNumber().value_or(-1), shown);
+}
+
+// At the integer's end the draw is refused with its sentence, and the counter
+// stays, rather than overflowing.
+void TestReceiptNumbering::drawAtTheIntegersEndIsRefused()
+{
+    const int start = Receipts::instance()->getAvailableNumber().value_or(-1);
+    setElsewhere(2147483646);
+    QCOMPARE(drawOfKind(0), std::optional<int>(2147483646));
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(drawOfKind(1), std::nullopt);
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.lastText().contains("Номера квитанций кончились"), qPrintable(boxes.lastText()));
+    QCOMPARE(Receipts::instance()->getAvailableNumber().value_or(-1), 2147483647);
+    setElsewhere(start);
 }
 
 void TestReceiptNumbering::storeRefusedWhenAnotherWorkstationChangedTheCounter_data()

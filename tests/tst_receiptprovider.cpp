@@ -26,11 +26,18 @@ receipt_data sampleReceipt()
     receipt.osn = QStringLiteral("Приказ № 7");
     receipt.cassir = QStringLiteral("Кассирова Анна Львовна");
     receipt.pay_date = QDate(2024, 3, 5);
-    receipt.entries = {{QStringLiteral("Прокат лыж"), QStringLiteral("сутки"), 2, 15000, 30000},
-                       {QStringLiteral("Прокат лыж"), QStringLiteral("сутки"), 1, 15000, -15000},
-                       {QStringLiteral("Прокат санок"), QStringLiteral("сутки"), 1, 5005, 0}};
+    receipt.entries = {{QStringLiteral("Прокат лыж"), QStringLiteral("сутки"), 2, 15000, 30000, 20.0},
+                       {QStringLiteral("Прокат лыж"), QStringLiteral("сутки"), 1, 15000, -15000, 20.0},
+                       {QStringLiteral("Прокат санок"), QStringLiteral("сутки"), 1, 5005, 0, 20.0}};
     receipt.total = 15000;
-    receipt.nds = 20;
+    return receipt;
+}
+
+// The sample with no line bearing VAT.
+receipt_data withoutVat(receipt_data receipt)
+{
+    for (receipt_entry_t &entry : receipt.entries)
+        entry.nds.reset();
     return receipt;
 }
 
@@ -189,28 +196,51 @@ void TestReceiptProvider::twoIdenticalCopiesEachEndingWithTheCutLine()
 
 void TestReceiptProvider::vatRemark_data()
 {
-    QTest::addColumn<QVariant>("nds");
-    QTest::addColumn<double>("total");
+    // Each line's sum and VAT rate (none: its service bears none).
+    QTest::addColumn<QList<double>>("sums");
+    QTest::addColumn<QVariantList>("rates");
     QTest::addColumn<QString>("words");
-    QTest::newRow("no VAT") << QVariant() << 120.0 << "Сто двадцать рублей 00 копеек \t\t НДС не облагается";
-    QTest::newRow("zero VAT") << QVariant(0.0) << 120.0
+    const QVariant none;
+    QTest::newRow("no VAT") << QList<double>{120} << QVariantList{none}
+                            << "Сто двадцать рублей 00 копеек \t\t НДС не облагается";
+    QTest::newRow("zero VAT") << QList<double>{120} << QVariantList{0.0}
                               << "Сто двадцать рублей 00 копеек \t\t в т.ч. НДС (0%) - 0.00 руб.";
-    QTest::newRow("twenty") << QVariant(20.0) << 120.0
+    QTest::newRow("twenty") << QList<double>{120} << QVariantList{20.0}
                             << "Сто двадцать рублей 00 копеек \t\t в т.ч. НДС (20%) - 20.00 руб.";
-    QTest::newRow("share rounded to kopecks") << QVariant(12.5) << 100.0
+    QTest::newRow("share rounded to kopecks") << QList<double>{100} << QVariantList{12.5}
                                               << "Сто рублей 00 копеек \t\t в т.ч. НДС (12.5%) - 11.11 руб.";
-    QTest::newRow("share of a return") << QVariant(20.0) << -120.0
+    QTest::newRow("share of a return") << QList<double>{-120} << QVariantList{20.0}
                                        << "Минус сто двадцать рублей 00 копеек \t\t в т.ч. НДС (20%) - -20.00 руб.";
+    QTest::newRow("lines of one rate") << QList<double>{360, 400} << QVariantList{20.0, 20.0}
+                                       << "Семьсот шестьдесят рублей 00 копеек \t\t в т.ч. НДС (20%) - 126.67 руб.";
+    QTest::newRow("a line without VAT beside one with")
+        << QList<double>{360, 400} << QVariantList{20.0, none}
+        << "Семьсот шестьдесят рублей 00 копеек \t\t в т.ч. НДС (20%) - 60.00 руб.";
+    QTest::newRow("lines of two rates") << QList<double>{360, 110} << QVariantList{20.0, 10.0}
+                                        << "Четыреста семьдесят рублей 00 копеек \t\t в т.ч. НДС - 70.00 руб.";
+    QTest::newRow("a sale returned beside a line without VAT")
+        << QList<double>{360, -360, 400} << QVariantList{20.0, 20.0, none}
+        << "Четыреста рублей 00 копеек \t\t в т.ч. НДС (20%) - 0.00 руб.";
 }
 
+// The VAT is each line's own, at its own rate; the remark names the rate that
+// all of them share.
 void TestReceiptProvider::vatRemark()
 {
-    QFETCH(QVariant, nds);
-    QFETCH(double, total);
-    receipt_data receipt = sampleReceipt();
-    receipt.nds = nds.isNull() ? std::nullopt : std::optional<double>(nds.toDouble());
-    receipt.total = Money::fromRoubles(total);
+    QFETCH(QList<double>, sums);
+    QFETCH(QVariantList, rates);
     QFETCH(QString, words);
+    receipt_data receipt = sampleReceipt();
+    receipt.entries.clear();
+    receipt.total = 0;
+    for (int i = 0; i < sums.size(); ++i) {
+        receipt_entry_t entry{QStringLiteral("Стирка"), QStringLiteral("кг"), 1, Money::fromRoubles(qAbs(sums.at(i))),
+                              Money::fromRoubles(sums.at(i)), std::nullopt};
+        if (!rates.at(i).isNull())
+            entry.nds = rates.at(i).toDouble();
+        receipt.entries.append(entry);
+        receipt.total += entry.sum;
+    }
     QCOMPARE(valueAfter(print(receipt), QStringLiteral("Сумма прописью: ")), QStringLiteral("  0,1 left [10]") + words);
 }
 
@@ -231,9 +261,8 @@ void TestReceiptProvider::totalInWords()
     QFETCH(double, total);
     QFETCH(QString, figures);
     QFETCH(QString, words);
-    receipt_data receipt = sampleReceipt();
+    receipt_data receipt = withoutVat(sampleReceipt());
     receipt.total = Money::fromRoubles(total);
-    receipt.nds.reset();
     const QStringList lines = print(receipt);
     QVERIFY(lines.contains(QStringLiteral("  4,4 right [10]") + figures));
     QCOMPARE(valueAfter(lines, QStringLiteral("Сумма прописью: ")),
@@ -246,7 +275,6 @@ void TestReceiptProvider::receiptWithoutLines()
     receipt_data receipt = sampleReceipt();
     receipt.entries.clear();
     receipt.total = 0;
-    receipt.nds.reset();
     const QStringList lines = print(receipt);
     const int table = lines.indexOf(QRegularExpression(QStringLiteral("table 2x5 .*")));
     QVERIFY(table > 0);
@@ -294,7 +322,7 @@ void TestReceiptProvider::withoutLegalUnitThePartsStayEmpty()
 void TestReceiptProvider::recordIsReleasedBeforeThePreview()
 {
     receipt_data receipt = sampleReceipt();
-    receipt.entries.append({QStringLiteral("Прокат коньков"), QStringLiteral("сутки"), 1, 10000, 10000});
+    receipt.entries.append({QStringLiteral("Прокат коньков"), QStringLiteral("сутки"), 1, 10000, 10000, 20.0});
     const QList<receipt_entry_t> lines = receipt.entries; // shared with every record the loader makes
     receipt.entries.clear();
 

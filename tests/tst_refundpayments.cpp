@@ -63,7 +63,8 @@ QStringList linesOf(const std::unique_ptr<QTextDocument> &document)
 } // namespace
 
 // A payment of a return pay type is money out wherever payments are summed,
-// while its amount is stored and shown as paid.
+// and on the printed rows above such a sum, while its amount is stored and
+// shown on the card as paid.
 class TestRefundPayments : public QObject
 {
     Q_OBJECT
@@ -150,9 +151,11 @@ void TestRefundPayments::bill()
     QCOMPARE(boxes.count(), 0);
     QCOMPARE(capture.count(), 1);
     const QStringList lines = capture.lines();
-    // Both copies: the rows as stored, their total, what was paid and what is owed.
+    // Both copies: the refund's row as money out, so that the rows add up to
+    // their total, what was paid and what is owed.
+    QCOMPARE(lines.count(QString("  1,3 right [10]200,00 р.")), 0);
     for (const QString &line :
-         {QString("  1,3 right [10]200,00 р."), QString("  2,3 right [10]500,00 р."),
+         {QString("  1,3 right [10]-200,00 р."), QString("  2,3 right [10]500,00 р."),
           QString("  3,3 right [10]300,00 р."),
           QString("left [10]Оплачено: 300,00 руб. (Триста рублей 00 копеек)"),
           QString("left [10]К оплате: 78,00 руб. (Семьдесят восемь рублей 00 копеек)")})
@@ -166,13 +169,14 @@ void TestRefundPayments::moneyReports_data()
     QTest::addColumn<QStringList>("absent");
 
     // "*" stands for any row: the day's rows of one person come in no set order.
-    QTest::newRow("daily: rows as stored, total and breakdown signed")
+    QTest::newRow("daily: rows adding up to the total, a refund's as money out, breakdown signed")
         << "daily"
-        << QStringList{"  *,4 right [9]500,00", "  *,4 right [9]200,00", "  3,4 right [9]300,00",
+        << QStringList{"  *,4 right [9]500,00", "  *,4 right [9]-200,00", "  3,4 right [9]300,00",
                        "  1,0 left [9]Оплачено:   300,00 руб.", "  1,1   0,0 left [9]Возврат:    ",
                        "  1,1   0,1 left [9]-200,00 руб.", "  1,1   1,0 left [9]Наличные:    ",
                        "  1,1   1,1 left [9]500,00 руб."}
-        << QStringList{"  3,4 right [9]700,00", "  1,0 left [9]Оплачено:   700,00 руб."};
+        << QStringList{"  1,4 right [9]200,00", "  2,4 right [9]200,00", "  3,4 right [9]700,00",
+                       "  1,0 left [9]Оплачено:   700,00 руб."};
     QTest::newRow("summary: categories, total and pay types signed")
         << "summary"
         << QStringList{"  2,0 left [9]Гости", "  2,1 right [9]300.00", "  3,1 right [9]300.00",
@@ -180,18 +184,18 @@ void TestRefundPayments::moneyReports_data()
                        "  1,1   0,1 right [9]500.00 руб.", "  1,1   1,0 left [9]Возврат",
                        "  1,1   1,1 right [9]-200.00 руб."}
         << QStringList{"  3,1 right [9]700.00", "  1,0 left [9]Оплачено: 700.00 руб."};
-    QTest::newRow("payments sheet: remainder and sums signed")
+    QTest::newRow("payments sheet: remainder, sums and a refund's row signed")
         << "sheet"
-        << QStringList{"  1,8 right [9]500.00", "  1,8 right [9]200.00", "  1,9 right [9]78.00",
+        << QStringList{"  1,8 right [9]500.00", "  1,8 right [9]-200.00", "  1,9 right [9]78.00",
                        "  2,8 right [9]300.00", "  2,9 right [9]78.00", "  1,0   1,1 right [9]300.00 руб.",
                        "  1,0   2,1 right [9]78.00 руб.", "  1,4   0,0 left [9]Возврат:\t",
                        "  1,4   0,1 right [9]-200.00 руб."}
-        << QStringList{"  1,9 right [9]-322.00", "  2,8 right [9]700.00"};
-    QTest::newRow("contract sheet: remainder and sums signed")
+        << QStringList{"  1,8 right [9]200.00", "  1,9 right [9]-322.00", "  2,8 right [9]700.00"};
+    QTest::newRow("contract sheet: remainder, sums and a refund's row signed")
         << "contract"
-        << QStringList{"  2,7 right [9]500.00", "  2,7 right [9]200.00", "  2,8 right [9]78.00",
+        << QStringList{"  2,7 right [9]500.00", "  2,7 right [9]-200.00", "  2,8 right [9]78.00",
                        "  3,7 right [9]300.00", "  3,8 right [9]78.00", "  4,7 right [9]300.00"}
-        << QStringList{"  2,8 right [9]-322.00", "  4,7 right [9]700.00"};
+        << QStringList{"  2,7 right [9]200.00", "  2,8 right [9]-322.00", "  4,7 right [9]700.00"};
 }
 
 void TestRefundPayments::moneyReports()

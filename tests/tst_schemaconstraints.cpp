@@ -16,6 +16,8 @@ private slots:
     void deletion();
     void values_data();
     void values();
+    void prices_data();
+    void prices();
 };
 
 namespace {
@@ -76,6 +78,22 @@ const QStringList fixtureRows = {
 const QString refused = QStringLiteral("23503"); // foreign key violation
 const QString outOfRange = QStringLiteral("23514"); // check violation
 const QString duplicate = QStringLiteral("23505"); // unique violation
+const QString numericOverflow = QStringLiteral("22003"); // an infinity in a numeric of set digits
+
+// Runs the statement in a transaction that is rolled back: the error's code,
+// empty when it was done.
+QString refusalOf(const QString &statement)
+{
+    QSqlDatabase db = TestDatabase::ownerConnection();
+    if (!db.transaction())
+        return QStringLiteral("no transaction");
+    QSqlQuery query(db);
+    const bool done = query.exec(statement) && query.numRowsAffected() == 1;
+    const QString code = done ? QString() : query.lastError().nativeErrorCode();
+    query.finish();
+    db.rollback();
+    return done ? QString() : code.isEmpty() ? QStringLiteral("no row") : code;
+}
 
 } // namespace
 
@@ -255,20 +273,63 @@ void TestSchemaConstraints::values()
     QFETCH(QString, statement);
     QFETCH(QString, error);
 
-    QSqlDatabase db = TestDatabase::ownerConnection();
-    QVERIFY(db.transaction());
-    QSqlQuery query(db);
-    const bool stored = query.exec(statement);
-    const QString code = query.lastError().nativeErrorCode();
-    query.finish();
-    QVERIFY(db.rollback());
+    const QString refusal = refusalOf(statement);
+    if (error.isEmpty())
+        QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+    else
+        QCOMPARE(refusal, error);
+}
 
-    if (error.isEmpty()) {
-        QVERIFY2(stored, qPrintable(code));
-    } else {
-        QVERIFY(!stored);
-        QCOMPARE(code, error);
+// Every number money is counted by, in every table, read from the catalogue so
+// that a column added later is held too: a price, finite and from 0 up (a VAT
+// percentage up to 100), whatever writes it. NaN, the infinities and a
+// negative are refused; 0 and an ordinary value are taken. Left out are only
+// the figures the server derives from those (a stay's sum, the persons list's
+// figures, whose paid sum a refund makes negative, the rates' terms).
+void TestSchemaConstraints::prices_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("taken");
+
+    QSqlQuery columns(TestDatabase::ownerConnection());
+    QVERIFY(columns.exec(QStringLiteral(
+        "select c.relname || '.' || a.attname from pg_class c join pg_attribute a on a.attrelid = c.oid"
+        " where c.relnamespace = 'public'::regnamespace and c.relkind = 'r' and a.attnum > 0 and not a.attisdropped"
+        "   and a.atttypid in ('numeric'::regtype, 'double precision'::regtype, 'real'::regtype)"
+        "   and c.relname not in ('person_figures', 'rate_terms')"
+        "   and (c.relname, a.attname) <> ('accommodation', 'summ')"
+        " order by 1")));
+    QStringList seen;
+    while (columns.next())
+        seen << columns.value(0).toString();
+    for (const QString &column : seen) {
+        for (const char *value : {"NaN", "Infinity", "-Infinity", "-0.01"})
+            QTest::addRow("%s = %s", qPrintable(column), value) << column << QString::fromLatin1(value) << false;
+        for (const char *value : {"0", "10.5"})
+            QTest::addRow("%s = %s", qPrintable(column), value) << column << QString::fromLatin1(value) << true;
     }
+    // The prices the programs' windows edit are among them.
+    for (const char *price : {"learning_progs.cost", "pay_type.contract_cost", "property.cost", "rates.cost",
+                              "rates.cost_hour", "extra_usl.rate", "extra_usl.nds", "rate_filter_value.value",
+                              "payments.summ", "transport_services_receipts.cost"})
+        QVERIFY2(seen.contains(QLatin1String(price)), price);
+}
+
+void TestSchemaConstraints::prices()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(bool, taken);
+
+    const QString table = column.section(QLatin1Char('.'), 0, 0);
+    const QString name = column.section(QLatin1Char('.'), 1);
+    const QString refusal = refusalOf(QStringLiteral("update %1 set %2 = '%3' where ctid = (select min(ctid) from %1)")
+                                          .arg(table, name, value));
+    if (taken)
+        QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+    else
+        QVERIFY2(refusal == outOfRange || refusal == numericOverflow, qPrintable(refusal));
 }
 
 QTEST_MAIN(TestSchemaConstraints)

@@ -85,9 +85,10 @@ int TestServerFunctions::addFormula(const QString &name, const QList<QStringList
 
 int TestServerFunctions::addRate(int formula)
 {
-    return insert(QStringLiteral("insert into rates values(DEFAULT, 'Стандарт', 'Место', 1000, 100, null, null, 1,"
-                                 " true, null, null, null, :formula) returning id"),
-                  {{QStringLiteral(":formula"), formula}});
+    const int rate = insert(QStringLiteral("insert into rates values(DEFAULT, 'Стандарт', 'Место', 1000, 100, null,"
+                                           " null, 1, true, null, null, null, :formula) returning id"),
+                            {{QStringLiteral(":formula"), formula}});
+    return TestDatabase::offerEveryRate() ? rate : 0;
 }
 
 // Through the server's action, as the program stores a stay: 0 when refused.
@@ -148,6 +149,7 @@ void TestServerFunctions::initTestCase()
                                    " '000000', null, null, null, 0, null, null, null) returning id"));
     QVERIFY(room > 0);
     QVERIFY(person > 0);
+    QVERIFY(TestDatabase::offerEveryRate());
 }
 
 void TestServerFunctions::stayLifetimeAndSum_data()

@@ -51,6 +51,8 @@ private slots:
     void sessionsRunOut();
     void rowsNameTheSessionsUser_data();
     void rowsNameTheSessionsUser();
+    void throttleDelayIsCappedWhateverTheCounts_data();
+    void throttleDelayIsCappedWhateverTheCounts();
     void failedChecksAreSlowedAndCounted_data();
     void failedChecksAreSlowedAndCounted();
     void guessesCountWhateverTheCallerDoes_data();
@@ -124,6 +126,7 @@ void TestServerRights::initTestCase()
     rate = value("insert into rates values (DEFAULT, 'Стандарт', 'Место', 1000, 100, null, null, 1, true, null,"
                  " null, null, (select min(id) from checkout_formulas)) returning id")
                .toInt();
+    QVERIFY(TestDatabase::offerEveryRate());
     payType = value("insert into pay_type values (DEFAULT, 'Наличные', 1, null, null, null, null) returning id").toInt();
     QVERIFY(value("insert into pay_type values (DEFAULT, 'Договор', 0, null, null, null, 7800) returning id").toInt()
             > 0);
@@ -1127,7 +1130,7 @@ void TestServerRights::rowsNameTheSessionsUser_data()
                        last.arg("cassir", "paid_education_receipts")}
         << "me";
     // A receipt an edit makes take money names the editor, whatever the steps between (its
-    // received mark taken off first: it stands only on a line that took money).
+    // received mark taken off first).
     QTest::newRow("another's line of money edited through no pay type back to one")
         << QStringList{"select receipt_mark_received(gen_random_uuid(), %reedited, false, null)",
                        "select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, r.dat_end,"
@@ -1188,6 +1191,35 @@ void TestServerRights::rowsNameTheSessionsUser()
 
 enum class Check { Login, ReCheck, Uniqueness };
 Q_DECLARE_METATYPE(Check)
+
+// The delay after failed checks, from this connection's and everyone's counts
+// of the last minute: capped before it is computed, so no count (a flood of
+// cancelled checks, or any value a client passes) takes it out of range.
+void TestServerRights::throttleDelayIsCappedWhateverTheCounts_data()
+{
+    QTest::addColumn<QString>("mine");
+    QTest::addColumn<QString>("everyone");
+    QTest::addColumn<double>("seconds");
+    QTest::newRow("none") << "0" << "0" << 0.0;
+    QTest::newRow("typing slips") << "5" << "5" << 1.0;
+    QTest::newRow("doubling") << "7" << "0" << 4.0;
+    QTest::newRow("at the cap") << "9" << "0" << 16.0;
+    QTest::newRow("everyone's first") << "0" << "20" << 1.0;
+    QTest::newRow("a flood past the old overflow") << "0" << "1044" << 16.0;
+    QTest::newRow("the counts' end") << "9223372036854775807" << "9223372036854775807" << 16.0;
+    QTest::newRow("the counts' start") << "-9223372036854775808" << "-9223372036854775808" << 0.0;
+}
+
+void TestServerRights::throttleDelayIsCappedWhateverTheCounts()
+{
+    QFETCH(QString, mine);
+    QFETCH(QString, everyone);
+    QFETCH(double, seconds);
+    SafeSqlQuery query;
+    QVERIFY(query.safeExec(QStringLiteral("select login_delay('%1', '%2')").arg(mine, everyone)));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toDouble(), seconds);
+}
 
 void TestServerRights::failedChecksAreSlowedAndCounted_data()
 {

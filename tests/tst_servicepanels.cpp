@@ -1,6 +1,7 @@
 #include "card/personregistrationcardwindow.h"
 #include "data/curriculums.h"
 #include "data/extraservices.h"
+#include "finance/receiptpropertyviewentry.h"
 #include "finance/receipts.h"
 #include "pickers/curriculumselectoredit.h"
 #include "pickers/extraserviceselectoredit.h"
@@ -34,6 +35,7 @@
 #include <QSqlQuery>
 #include <QSslConfiguration>
 #include <QTableView>
+#include <QTimeEdit>
 #include <QtTest>
 
 #include <functional>
@@ -151,6 +153,15 @@ int tripReceipt(QVariant number, QVariant payType, QVariant externalId = QVarian
         .toInt();
 }
 
+// A line of Ivanov's receipt 70, as the server stores one.
+int receiptLine(int service, int amount, const QString &start, const QString &end, const QVariant &payType)
+{
+    return TestDatabase::ownerValue("insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, "
+                                    "pay_type) values (161, :usl, 70, 151, :s, :e, :a, '2024-03-02', :pt) returning id",
+                                    {{":usl", service}, {":s", start}, {":e", end}, {":a", amount}, {":pt", payType}})
+        .toInt();
+}
+
 // Everything the program writes through Qt's message output while a test listens.
 QStringList logged;
 void recordMessage(QtMsgType, const QMessageLogContext &, const QString &message)
@@ -237,7 +248,11 @@ private slots:
     void extraAddStopsOnFailedDraw();
     void extraAppendReturnDelete();
     void extraHandBackAndActs();
+    void handBackOnAnyLine_data();
+    void handBackOnAnyLine();
     void extraReceiptLines();
+    void receiptSameWhicheverLine_data();
+    void receiptSameWhicheverLine();
     void actsFollowChosenRow_data();
     void actsFollowChosenRow();
     void staleRowsRunNoDialog();
@@ -247,6 +262,8 @@ private slots:
     void paidEducationAddAndEdit();
     void paidEducationReturnDeletePrint();
     void paidEducationReceiptLines();
+    void emptyPanelOffersNoRowButtons_data();
+    void emptyPanelOffersNoRowButtons();
 
     void transportConfirmsOnlyWithExternalId();
     void transportReceiptLines();
@@ -922,6 +939,68 @@ void TestServicePanels::extraHandBackAndActs()
     QVERIFY(!child<QPushButton>(&panel, "act2Button")->isEnabled());
 }
 
+void TestServicePanels::handBackOnAnyLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("paid") << "paid";
+    QTest::newRow("awaiting payment") << "unpaid";
+    QTest::newRow("on a contract") << "contract";
+    QTest::newRow("a return's line") << "return";
+}
+
+// A hand-back is the item's, not the money's: it is recorded and cancelled on
+// any line that carries the item, and the server refuses only a moment to come.
+void TestServicePanels::handBackOnAnyLine()
+{
+    QFETCH(QString, line);
+    const QVariant payType = line == "unpaid" ? QVariant() : line == "contract" ? QVariant(int(Contract)) : QVariant(int(Cash));
+    int target = extraLine(Ivanov, 44, "2024-03-01 10:00", payType);
+    if (line == "return") {
+        QVERIFY(storeReturnElsewhere("extra services", target));
+        target = TestDatabase::value("select max(id) from receipts").toInt();
+    }
+    PersonExtraServicesWidget panel;
+    panel.setPerson(*Persons::instance()->byId(Ivanov, false));
+    QTableView *property = table(&panel, "propertyTableView");
+    const auto handBack = [&](bool received, const QDateTime &moment) {
+        ModalDriver driver;
+        bool keptOpen = false;
+        driver.onNextModal([&](QWidget *modal) {
+            child<QCheckBox>(modal, "isReceived")->setChecked(received);
+            child<QDateEdit>(modal, "receiveDate")->setDate(moment.date());
+            child<QTimeEdit>(modal, "receiveTime")->setTime(moment.time());
+            keptOpen = acceptOrCancel(modal);
+        });
+        panel.receive(rowOf(property, target));
+        return driver.acted() && !keptOpen;
+    };
+    const QString mark = "select received::text || ' ' || coalesce(receiver::text, '-') || ' ' || "
+                         "coalesce(receive_date::text, '-') from receipts where id = :id";
+
+    QVERIFY(handBack(true, now));
+    QCOMPARE(boxes->count(), 0);
+    QCOMPARE(TestDatabase::value(mark, {{":id", target}}).toString(),
+             QString("true %1 2024-03-05 14:30:00").arg(user->id()));
+    // "Прокат имущества" shows the item back, with who took it.
+    QCOMPARE(property->model()->index(rowOf(property, target).row(), ReceiptPropertyViewEntry::Receiver).data(),
+             TestDatabase::value("select fio from users where id = :u", {{":u", user->id()}}));
+    selectIds(property, {target});
+    QVERIFY(child<QPushButton>(&panel, "act2Button")->isEnabled());
+
+    // A moment to come is refused; the dialog keeps it, and the mark stands as it was.
+    QVERIFY(!handBack(true, QDateTime(QDate::currentDate().addDays(2), QTime(9, 0))));
+    QCOMPARE(boxes->lastTitle(), QString("Ошибка"));
+    QVERIFY2(boxes->lastText().contains("Дата получения не может быть позже текущего момента"),
+             qPrintable(boxes->lastText()));
+    QCOMPARE(TestDatabase::value(mark, {{":id", target}}).toString(),
+             QString("true %1 2024-03-05 14:30:00").arg(user->id()));
+
+    QVERIFY(handBack(false, now));
+    QCOMPARE(TestDatabase::value(mark, {{":id", target}}).toString(), QString("false - -"));
+    selectIds(property, {target});
+    QVERIFY(!child<QPushButton>(&panel, "act2Button")->isEnabled());
+}
+
 // Lines of the same number, year and person; a numberless row prints alone.
 void TestServicePanels::extraReceiptLines()
 {
@@ -955,6 +1034,73 @@ void TestServicePanels::extraReceiptLines()
     panel.printReceipt(stale);
     QCOMPARE(capture.count(), 2);
     QCOMPARE(boxes->lastTitle(), QString("Ошибка"));
+}
+
+void TestServicePanels::receiptSameWhicheverLine_data()
+{
+    // The lines in the order stored: "rental" (VAT 20 %, 2 × 150.00, 01.03–03.03, basis
+    // "Приказ № 2"), "laundry" (3 × 80.00, 02.03–05.03, no basis) and "return" (of the rental).
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QVariant>("laundryVat");
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<QString>("basis");
+    QTest::addColumn<QString>("amount"); // the total in words and the VAT remark
+    const QString both = "01.03.2024 - 05.03.2024";
+    QTest::newRow("one line with VAT") << QStringList{"rental"} << QVariant() << "01.03.2024 - 03.03.2024"
+                                       << "Приказ № 2" << "Триста рублей 00 копеек \t\t в т.ч. НДС (20%) - 50.00 руб.";
+    QTest::newRow("lines of one rate") << QStringList{"rental", "laundry"} << QVariant(20) << both << "Приказ № 2"
+                                       << "Пятьсот сорок рублей 00 копеек \t\t в т.ч. НДС (20%) - 90.00 руб.";
+    QTest::newRow("lines of two rates") << QStringList{"rental", "laundry"} << QVariant(10) << both << "Приказ № 2"
+                                        << "Пятьсот сорок рублей 00 копеек \t\t в т.ч. НДС - 71.82 руб.";
+    QTest::newRow("a line without VAT beside one with")
+        << QStringList{"laundry", "rental"} << QVariant() << both << ""
+        << "Пятьсот сорок рублей 00 копеек \t\t в т.ч. НДС (20%) - 50.00 руб.";
+    QTest::newRow("a line without VAT") << QStringList{"laundry"} << QVariant() << "02.03.2024 - 05.03.2024" << ""
+                                        << "Двести сорок рублей 00 копеек \t\t НДС не облагается";
+    QTest::newRow("a returned line") << QStringList{"rental", "laundry", "return"} << QVariant() << both
+                                     << "Приказ № 2" << "Двести сорок рублей 00 копеек \t\t в т.ч. НДС (20%) - 0.00 руб.";
+}
+
+// One receipt number, one printout: whichever of its lines is chosen, the
+// receipt has the same lines, period, basis, total and VAT, the VAT each
+// line's own at its own rate.
+void TestServicePanels::receiptSameWhicheverLine()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QVariant, laundryVat);
+    QFETCH(QString, period);
+    QFETCH(QString, basis);
+    QFETCH(QString, amount);
+    TestDatabase::run("update extra_usl set nds = :v where id = 103", {{":v", laundryVat}});
+    const auto noLaundryVat = qScopeGuard([] { TestDatabase::run("update extra_usl set nds = null where id = 103"); });
+    QList<int> ids;
+    for (const QString &line : lines) {
+        if (line == "rental")
+            ids << receiptLine(Rental, 2, "2024-03-01 10:00", "2024-03-03 10:00", int(Cash));
+        else if (line == "laundry")
+            ids << receiptLine(Laundry, 3, "2024-03-02 09:00", "2024-03-05 18:00", int(Card));
+        else if (storeReturnElsewhere("extra services", ids.first()))
+            ids << TestDatabase::value("select max(id) from receipts").toInt();
+    }
+    QCOMPARE(ids.size(), lines.size());
+
+    PersonExtraServicesWidget panel;
+    panel.setPerson(*Persons::instance()->byId(Ivanov, false));
+    QTableView *view = table(&panel, "extraServicesTableView");
+    PreviewCapture capture;
+    for (int id : qAsConst(ids)) {
+        selectIds(view, {id});
+        child<QPushButton>(&panel, "printButton")->click();
+    }
+    QCOMPARE(capture.count(), ids.size());
+    QCOMPARE(boxes->count(), 0);
+    const QString receipt = printed(capture);
+    QVERIFY2(receipt.contains("Период оказания услуги: \n" + period + "\n"), qPrintable(receipt));
+    QVERIFY2(receipt.contains("Основание: \n" + basis + "\n"), qPrintable(receipt));
+    QVERIFY2(receipt.contains("Сумма прописью: \n" + amount + "\n"), qPrintable(receipt));
+    QCOMPARE(receipt.count("Стирка"), 2 * lines.count("laundry"));
+    for (int printout = 1; printout < ids.size(); ++printout)
+        QCOMPARE(printed(capture, printout), receipt);
 }
 
 void TestServicePanels::actsFollowChosenRow_data()
@@ -1234,6 +1380,48 @@ void TestServicePanels::paidEducationReceiptLines()
     QVERIFY2(receipt.contains("15000.00") || receipt.contains("15000,00") || receipt.contains("15 000"),
              qPrintable(receipt));
     QVERIFY(receipt.contains("услуга"));
+}
+
+void TestServicePanels::emptyPanelOffersNoRowButtons_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("paid education") << "paid education";
+    QTest::newRow("transport") << "transport";
+}
+
+// "Удалить", "Возврат" and "Кв-ция" act on a chosen row: once the rows are
+// gone, for another person or deleted, there is none, and they are disabled.
+void TestServicePanels::emptyPanelOffersNoRowButtons()
+{
+    QFETCH(QString, kind);
+    const int id = kind == "paid education" ? paidReceipt(42, int(Cash)) : tripReceipt(42, int(Cash));
+    const std::unique_ptr<ReceiptsPanel> panel = receiptsPanel(kind);
+    const QList<QPushButton *> rowButtons{child<QPushButton>(panel.get(), "removeButton"),
+                                          child<QPushButton>(panel.get(), "returnButton"),
+                                          child<QPushButton>(panel.get(), "receiptButton")};
+    const auto enabled = [&rowButtons] {
+        QList<bool> states;
+        for (const QPushButton *button : rowButtons)
+            states << button->isEnabled();
+        return states;
+    };
+    const QList<bool> none{false, false, false};
+    QCOMPARE(enabled(), none);
+    for (const int person : {int(Sidorov), int(Ivanov)}) {
+        panel->setPerson(*Persons::instance()->byId(Ivanov, false));
+        selectIds(table(panel.get()), {id});
+        QCOMPARE(enabled(), (QList<bool>{true, true, true}));
+        if (person == Sidorov) {
+            panel->setPerson(*Persons::instance()->byId(Sidorov, false));
+        } else {
+            ModalDriver driver;
+            driver.onNextModal([](QWidget *modal) { acceptOrCancel(modal); });
+            child<QPushButton>(panel.get(), "removeButton")->click();
+            QVERIFY(driver.acted());
+        }
+        QCOMPARE(table(panel.get())->model()->rowCount(), 0);
+        QCOMPARE(enabled(), none);
+    }
 }
 
 void TestServicePanels::transportConfirmsOnlyWithExternalId()

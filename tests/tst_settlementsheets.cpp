@@ -224,10 +224,10 @@ void TestSettlementSheets::accommodationSheet_data()
         << QStringList{"  1,1 center [9]0007", "  1,3 left [9]Министерство", "  1,8 right [9]0.00",
                        "  2,1 center [9]12345", "  3,3 left [9]Министерство"}
         << QStringList{};
-    QTest::newRow("kopeck residue, a return taken away, no hourly cost")
-        << QStringList{"  2,9 right [9]0.00", "  3,6 left [9]1000.00/0.00", "  3,8 right [9]200.00",
+    QTest::newRow("kopeck residue, a return taken away and shown as money out, no hourly cost")
+        << QStringList{"  2,9 right [9]0.00", "  3,6 left [9]1000.00/0.00", "  3,8 right [9]-200.00",
                        "  3,9 right [9]1700.00", "  4,9 right [9]-600.00"}
-        << QStringList{"  2,9 right [9]-0.00", "  3,9 right [9]1300.00"};
+        << QStringList{"  2,9 right [9]-0.00", "  3,8 right [9]200.00", "  3,9 right [9]1300.00"};
     QTest::newRow("totals and summary")
         << QStringList{"  5,0 span 1x7 left [9]ИТОГО:", "  5,7 right [9]6700.60", "  5,8 right [9]2600.30",
                        "  5,9 right [9]4100.30", "  1,0   0,1 right [9]6700.60 руб.",

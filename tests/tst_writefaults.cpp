@@ -103,6 +103,7 @@ void TestWriteFaults::initTestCase()
                                " null, null, null, (select min(id) from checkout_formulas)) returning id")
                .toInt();
     QVERIFY(room > 0 && rate > 0);
+    QVERIFY(TestDatabase::offerEveryRate());
     // A stay the rate's re-pricing goes through.
     AccommodationEntry entry(-1, Person(Petrov), QDateTime(QDate(2024, 3, 1), QTime(14, 0)),
                              QDateTime(QDate(2024, 3, 4), QTime(12, 0)), Room(room), Rate(rate), std::nullopt, 0);

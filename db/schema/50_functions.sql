@@ -45,8 +45,11 @@ language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     drawn integer;
 begin
-    update receipt_num set num = num + 1 returning num - 1 into drawn;
-    if drawn is null then
+    update receipt_num set num = num + 1 where num < 2147483647 returning num - 1 into drawn;
+    if drawn is null and exists (select 1 from receipt_num) then
+        raise exception using errcode = 'check_violation',
+            message = 'Номера квитанций кончились: задайте начальный номер заново в окне «Нумерация квитанций»';
+    elsif drawn is null then
         raise exception 'Счётчик номеров квитанций (receipt_num) не заполнен';
     end if;
     return drawn;
@@ -174,11 +177,17 @@ $$;
 -- does, so that a COMMIT whose answer is lost is asked about as any other. (A
 -- client that has the check run early, SET CONSTRAINTS, changes the counter
 -- then; the server's own entry in the journal names it all the same.) The
--- entry names the user who asked, whoever is logged in at the commit.
+-- entry names the user who asked, whoever is logged in at the commit. A start
+-- is from 1 to 2 000 000 000 (the dialog's bounds too), so that the draws have
+-- room to go on before the integer's end.
 create function set_receipt_number_start(new_start integer, shown integer) returns boolean
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     perform check_write_right(array['numeration']);
+    if new_start is null or new_start not between 1 and 2000000000 then
+        raise exception using errcode = 'check_violation',
+            message = 'Начальный номер квитанции должен быть от 1 до 2000000000!';
+    end if;
     if logged_user_id() is null and superuser_session() then
         return receipt_number_start_set(new_start, shown, null);
     end if;

@@ -310,11 +310,12 @@ $$;
 -- How long a login waits, after this many failed logins within the last minute
 -- from this connection and from all: not at all after up to five from the
 -- connection (typing slips) and twenty from all, then a second, doubling with
--- each further failure up to 16 seconds.
+-- each further failure up to 16 seconds. The doubling stops at the cap before
+-- it is computed, so that no count, however large, takes it out of range.
 create function login_delay(mine bigint, everyone bigint) returns double precision
 language sql immutable as $$
-    select case when n <= 0 then 0 else least(2 ^ (n - 1), 16) end
-    from (select greatest(mine - 4, everyone - 19) as n) failures;
+    select case when n <= 0 then 0 else (2 ^ (least(n, 5) - 1))::double precision end
+    from (select greatest(mine::numeric - 4, everyone::numeric - 19) as n) failures;
 $$;
 
 -- A password is checked by checked_password_holder() below. What a check

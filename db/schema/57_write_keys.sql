@@ -81,10 +81,10 @@ end;
 $$;
 
 -- Keeps two keys of the calling transaction at most, the first it claimed, for
--- a write that stored something: the journal's stamp calls it for every entry
--- (75_rights.sql), and so does the receipt numbering's request, whose change is
--- journalled on the server's own connection. Only a trigger calls it: a client
--- calling it alone would keep keys that stand for nothing.
+-- a write that stored something: a trigger of the journal's calls it for every
+-- entry (write_keys_used_by_row, 75_rights.sql), and so does the receipt numbering's
+-- request, whose change is journalled on the server's own connection. Only a
+-- trigger calls it (the login may not): alone it would keep keys that stand for nothing.
 create function write_keys_used() returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
@@ -110,16 +110,18 @@ $$;
 create constraint trigger write_keys_kept after insert on write_keys deferrable initially deferred
     for each row execute function write_key_kept();
 
-create function receipt_number_start_keyed() returns trigger
-language plpgsql set search_path = public, pg_temp as $$
+-- The triggers' call, on the server's rights: the journal's entries
+-- (75_rights.sql) and the receipt numbering's requests.
+create function write_keys_used_by_row() returns trigger
+language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     perform write_keys_used();
-    return null;
+    return new;
 end;
 $$;
 
 create trigger receipt_number_starts_keyed after insert on receipt_number_starts
-    for each row execute function receipt_number_start_keyed();
+    for each row execute function write_keys_used_by_row();
 
 -- What the write of the key made (a new row's id), named by the transaction
 -- that claimed it; a key of another transaction is left as it is.

@@ -266,7 +266,7 @@ $$;
 -- way; an update that changes nothing is neither journalled (95_journal.sql)
 -- nor counted.
 create function forecast_rate_counted() returns trigger
-language plpgsql set search_path = public, pg_temp as $$
+language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     perform journal_counted('forecast rate', 0);
     return null;
@@ -306,8 +306,6 @@ begin
                              'не больше %s. Сократите длинный текст (например, примечание) и сохраните снова.',
                              greatest(char_length(new.what), char_length(new.wher)), journal_entry_limit());
     end if;
-    -- The transaction's write keys stand with what it journals (57_write_keys.sql).
-    perform write_keys_used();
     if author is null and superuser_session() then
         new.id := coalesce(new.id, next_journal_number());
         return new;
@@ -336,8 +334,6 @@ begin
                                   message = format('В раздел журнала «%s» пишет только сервер', new.wher);
         end if;
         perform check_write_right(guard);
-        -- Bounded by the day for each user (journal_counted).
-        perform journal_counted('entries', char_length(new.what));
     end if;
     new.id := next_journal_number();
     new.date := journal_moment();
@@ -363,6 +359,26 @@ $$;
 
 create trigger audit_stamp before insert on audit
     for each row execute function audit_stamp();
+
+-- What an entry spends is written on the server's rights after its stamp (the
+-- login runs neither step itself): an entry a client writes itself, in a
+-- statement of the session's own role (no function or trigger of the server's),
+-- counts against its user's bound of the day (journal_counted); and the
+-- transaction's write keys stand with what it journals (57_write_keys.sql).
+create function audit_entry_counted() returns trigger
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform journal_counted('entries', char_length(new.what));
+    return new;
+end;
+$$;
+
+create trigger audit_stamp_counted before insert on audit
+    for each row when (pg_trigger_depth() = 0 and current_user = session_user)
+    execute function audit_entry_counted();
+
+create trigger audit_stamp_keys before insert on audit
+    for each row execute function write_keys_used_by_row();
 
 -- The user a row names (a payment's or receipt's cashier, a person's or stay's
 -- registrar) is the one the server knows for the session, whatever a statement

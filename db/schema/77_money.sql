@@ -45,6 +45,12 @@ alter table rates
     add constraint rates_cost_hour_in_range check (cost_hour between 0 and 9999999999.99);
 alter table extra_usl add constraint extra_usl_rate_in_range check (rate between 0 and 9999999999.99);
 alter table rate_filter_value add constraint rate_filter_value_in_range check (value between 0 and 9999999999.99);
+alter table learning_progs add constraint learning_progs_cost_in_range check (cost between 0 and 9999999999.99);
+alter table property add constraint property_cost_in_range check (cost between 0 and 9999999999.99);
+-- A double too: its NaN sorts above every number as well, its infinities beyond the bounds.
+alter table pay_type add constraint pay_type_contract_cost_in_range check (contract_cost between 0 and 9999999999.99);
+-- A percentage of the service's rate, as the services' dialog takes it.
+alter table extra_usl add constraint extra_usl_nds_in_range check (nds between 0 and 100);
 -- A receipt's dates are days of the calendar, as a payment's are: no cash
 -- report shows money on an endless date. What a line or a course runs for does
 -- not end before it starts.
@@ -417,10 +423,6 @@ begin
     elsif receipt_returned(kind, (stored ->> 'id')::integer) and changes_besides(stored, changed, number_column) then
         perform refuse('Эта квитанция уже возвращена: изменить её можно, только удалив возврат');
     end if;
-    -- A received mark stands only on a line that took money (require_received_mark).
-    if (stored ->> 'received')::boolean and not takes_money((changed ->> 'pay_type')::integer) then
-        perform refuse('Получение отмечено: строка остаётся оплаченной, пока отметку не снимут');
-    end if;
 end;
 $$;
 
@@ -596,13 +598,11 @@ language sql security definer set search_path = public, pg_temp as $$
     select receipt_return_of(key, 'public.receipts', receipt_id, array['received', 'receiver', 'receive_date']);
 $$;
 
--- A line is marked received only where it took money (neither a return nor
--- awaiting payment or on a contract), at a finite moment no later than now in
--- the institution's zone, the journal's. A line that is gone is left to the update.
-create function require_received_mark(receipt_id integer, moment timestamp) returns void
+-- A hand-back is the item's, not the money's: any line is marked received,
+-- paid or not, a return's included, at a finite moment no later than now in
+-- the institution's zone, the journal's.
+create function require_received_mark(moment timestamp) returns void
 language plpgsql set search_path = public, pg_temp as $$
-declare
-    line_pay_type integer;
 begin
     if moment is null then
         perform refuse('Дата получения должна быть указана');
@@ -612,16 +612,6 @@ begin
     end if;
     if moment > journal_moment() then
         perform refuse('Дата получения не может быть позже текущего момента');
-    end if;
-    select r.pay_type into line_pay_type from receipts r where r.id = receipt_id;
-    if not found then
-        return;
-    end if;
-    if is_return(line_pay_type) then
-        perform refuse('Получение не отмечается на возврате');
-    end if;
-    if not takes_money(line_pay_type) then
-        perform refuse('Получение отмечается только на оплаченной строке');
     end if;
 end;
 $$;
@@ -636,7 +626,7 @@ begin
         return;
     end if;
     if received then
-        perform require_received_mark(receipt_id, moment);
+        perform require_received_mark(moment);
     end if;
     update receipts r
     set received = coalesce(receipt_mark_received.received, false),
@@ -838,6 +828,21 @@ begin
 end;
 $$;
 
+-- A stay's rate is one of its room's, in force on the check-in (its dates read
+-- as the stay dialog reads them), as the dialog offers them; an edit keeps the
+-- stored rate of the stored room, though it has gone out of force since.
+create function require_rate_of_room(room integer, rate integer, dat_in timestamp) returns void
+language plpgsql stable set search_path = public, pg_temp as $$
+begin
+    if not exists (select 1 from rate_room_mappings m where m.room_id = room and m.rate_id = rate) then
+        perform refuse('Этот тариф не назначен этому номеру!');
+    end if;
+    if not exists (select 1 from rates r where r.id = rate and r.start_date <= dat_in and r.end_date >= dat_in) then
+        perform refuse('Этот тариф не действует на дату заезда!');
+    end if;
+end;
+$$;
+
 create function stay_add(key uuid, person_id integer, room integer, dat_in timestamp, dat_out timestamp,
                          rate integer) returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
@@ -850,6 +855,7 @@ begin
     end if;
     perform require_person(person_id);
     perform require_stay(room, rate, dat_in, dat_out);
+    perform require_rate_of_room(room, rate, dat_in);
     insert into accommodation (whom, room, dat_in, dat_out, rate, adm)
     values (person_id, room, dat_in, dat_out, rate, row_writer())
     returning id into made;
@@ -874,6 +880,10 @@ begin
         return null;
     end if;
     perform require_stay(room, rate, dat_in, dat_out);
+    if not exists (select 1 from accommodation a where a.id = stay_id and a.room = stay_edit.room
+                   and a.rate = stay_edit.rate) then
+        perform require_rate_of_room(room, rate, dat_in);
+    end if;
     update accommodation a
     set room = stay_edit.room, dat_in = stay_edit.dat_in, dat_out = stay_edit.dat_out, rate = stay_edit.rate
     where a.id = stay_id

@@ -62,7 +62,8 @@ revoke execute on function password_digest(text), store_password(integer, text),
     refresh_person_figures(integer[]), refresh_person_links(integer[]), refresh_rate_terms(integer[]),
     versioned_row(regclass, integer, xid), receipt_return_of(uuid, regclass, integer, text[]),
     receipt_deleted(uuid, regclass, integer), stays_repriced(integer[], text), write_key_fresh(uuid, text, jsonb),
-    drawn_for(regclass, integer, integer), lock_person_payments(integer), journal_bound_reached(integer, text, date)
+    drawn_for(regclass, integer, integer), lock_person_payments(integer), journal_bound_reached(integer, text, date),
+    journal_counted(text, integer), write_keys_used()
     from public;
 revoke execute on procedure password_check_settled(bigint, boolean, bigint, bigint) from public;
 -- The re-pricings the server runs on a change of a rate or a formula's periods (77_money.sql).

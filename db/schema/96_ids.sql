@@ -6,8 +6,21 @@
 -- passes over ids in use (one probe of the table's key per insert): ids run out
 -- only when a table holds as many rows as there are ids. Made here for every
 -- such column, from the catalogue, so that no table is left out. An id given in
--- the insert itself (the loading scripts') stands as given; so do the scripts'
--- own inserts (a superuser's connection), which no probe slows.
+-- the insert itself stands as given, unless a row had it once; the scripts' own
+-- inserts (a superuser's connection) stand as given, and no probe slows them,
+-- and so do the ids that the tests' fixtures give (writes_as_given).
+--
+-- An id once used is never given to another row, whoever chooses it, so that
+-- no new row takes up the journal's trail of an old one: the id of a row
+-- deleted, or given another id, is kept here by the server (for every such
+-- table, whoever deletes), and a new row passes it over, or is refused it when
+-- its insert names it. Only the server writes and reads it.
+create table retired_ids (
+    relation regclass,
+    id       integer,
+    primary key (relation, id)
+);
+revoke all on retired_ids from divivored_app;
 
 -- A new row's id, when the identity drew it, is the sequence's next one free:
 -- the session's last draw of the sequence (argument) is what the row holds.
@@ -15,12 +28,14 @@ create function id_in_use_passed() returns trigger
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     taken boolean;
+    retired boolean;
     drawn bigint;
 begin
     loop
         execute format('select exists (select 1 from %s t where t.id = $1)', tg_relid::regclass)
             into taken using new.id;
-        if not taken then
+        retired := not taken and id_retired(tg_relid, new.id);
+        if not taken and not retired then
             return new;
         end if;
         begin
@@ -29,10 +44,47 @@ begin
             drawn := null;
         end;
         if new.id is distinct from drawn then
+            perform refuse_retired_id(retired, new.id);
             return new;
         end if;
         new.id := nextval(tg_argv[0]::regclass);
     end loop;
+end;
+$$;
+
+create function id_retired(relation oid, id integer) returns boolean
+language sql stable set search_path = public, pg_temp as $$
+    select exists (select 1 from retired_ids r where r.relation = id_retired.relation and r.id = id_retired.id);
+$$;
+
+-- The loading scripts and the tests' fixtures (writes_as_given) give ids as
+-- they stand.
+create function refuse_retired_id(retired boolean, id integer) returns void
+language plpgsql set search_path = public, pg_temp as $$
+begin
+    if retired and not writes_as_given() then
+        raise exception using errcode = 'unique_violation',
+            message = format('Номер %s был у удалённой записи: новой записи его дать нельзя', id);
+    end if;
+end;
+$$;
+
+-- The ids of the rows a statement deleted.
+create function ids_retired() returns trigger
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    insert into retired_ids (relation, id) select tg_relid, g.id from gone g order by 2 on conflict do nothing;
+    return null;
+end;
+$$;
+
+-- A row given another id: the old one is kept, and the new one may not be a retired one.
+create function id_changed() returns trigger
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform refuse_retired_id(id_retired(tg_relid, new.id), new.id);
+    insert into retired_ids (relation, id) values (tg_relid, old.id) on conflict do nothing;
+    return new;
 end;
 $$;
 
@@ -65,14 +117,20 @@ begin
         execute format('create trigger "_id_in_use_passed" before insert on %s for each row '
                        'when (current_setting(''is_superuser'') = ''off'') execute function id_in_use_passed(%L)',
                        target.name, target.seq);
+        execute format('create trigger "_id_changed" before update of id on %s for each row '
+                       'when (old.id is distinct from new.id) execute function id_changed()', target.name);
+        execute format('create trigger ids_retired after delete on %s referencing old table as gone '
+                       'for each statement execute function ids_retired()', target.name);
     end loop;
 end;
 $$;
 
 -- For db/office recover, after a flood of refused inserts: each such sequence
--- set to go on after the largest id in use, or named in the journal's entries
--- of the table (their rows' texts begin with the id), so that no id the
--- journal names comes again; one line for each it changed.
+-- set to go on after the largest id in use or retired (retired_ids, which the
+-- server alone writes: no entry a client wrote in the journal moves it), below
+-- the sequence's last, so that its next id is no wrap to the start; one line
+-- for each it changed. An id a client gave beyond is passed over when the
+-- sequence comes to it.
 create function restore_id_sequences() returns setof text
 language plpgsql set search_path = public, pg_temp as $$
 declare
@@ -82,7 +140,9 @@ declare
     highest bigint;
 begin
     for target in
-        select c.oid::regclass as name, c.relname, pg_catalog.pg_get_serial_sequence(c.oid::regclass::text, 'id') as seq
+        select c.oid::regclass as name, c.relname, pg_catalog.pg_get_serial_sequence(c.oid::regclass::text, 'id') as seq,
+               (select s.seqmax from pg_catalog.pg_sequence s
+                where s.seqrelid = pg_catalog.pg_get_serial_sequence(c.oid::regclass::text, 'id')::regclass) as seqmax
         from pg_catalog.pg_class c
         join pg_catalog.pg_attribute a on a.attrelid = c.oid and a.attname = 'id'
         where c.relnamespace = 'public'::regnamespace and c.relkind in ('r', 'p') and a.attidentity <> ''
@@ -90,12 +150,10 @@ begin
         order by c.relname
     loop
         execute format('select last_value, is_called from %s', target.seq) into stood, called;
-        execute format('select coalesce(max(t.id), 0) from %s t', target.name) into highest;
-        highest := greatest(highest, (
-            select coalesce(max(n.id), 0) from (
-                select substring(j.what from '^[^:(]{1,20}: \((\d{1,10}),')::bigint as id
-                from audit j where j.wher in (target.relname, target.relname || ' (сервер)')) n
-            where n.id <= 2147483647));
+        execute format('select coalesce(max(t.id), 0) from %s t where t.id < $1', target.name)
+            into highest using target.seqmax;
+        highest := greatest(highest, (select coalesce(max(r.id), 0) from retired_ids r
+                                      where r.relation = target.name and r.id < target.seqmax));
         if highest > 0 and (stood, called) is distinct from (highest, true) then
             perform setval(target.seq, highest);
             return next format('the ids of %s stood at %s and go on after %s', target.relname,
