@@ -452,9 +452,9 @@ begin
         if not kept then
             perform close_server_link(link);
         end if;
-        -- Undoes the subtransaction, and with it lets the place go.
-        raise sqlstate 'DV001';
-    exception when sqlstate 'DV001' then
+        -- Undoes the subtransaction, and with it lets the place go (a code no other refusal has).
+        raise sqlstate 'DVPLC';
+    exception when sqlstate 'DVPLC' then
         null;
     end;
     return answer;
@@ -646,9 +646,9 @@ $$;
 
 -- Removes what no session needs any more: tokens and revocations older than
 -- the longest session, the draws of ended sessions a day after they were
--- drawn, and the settled checks an hour old. Run by the checks' first step, on the server's own connection, so
--- that no caller's transaction keeps the rows it removes; it passes over rows
--- another connection holds. Each removal finds its rows by an index on their
+-- drawn, and the settled checks an hour old. Run by the checks' first step, on
+-- the server's own connection, so that no caller's transaction keeps the rows
+-- it removes; it passes over rows another connection holds. Each removal finds its rows by an index on their
 -- moment (measured from the step's start, which an index can be read by) and
 -- takes a thousand at most, so that a step costs the same however many the
 -- tables hold (a backlog goes over the next steps).
