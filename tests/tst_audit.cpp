@@ -15,6 +15,37 @@
 
 using TestDatabase::value;
 
+namespace {
+
+// A journal entry as the server stamped it: its moment, author (a null for none), location and text.
+using PlantedEntry = std::tuple<QString, QVariant, QString, QString>;
+
+// The journal made anew of the entries, by the owner.
+bool plantJournal(const QList<PlantedEntry> &entries)
+{
+    if (!TestDatabase::runAsOwner(QStringLiteral("delete from audit")))
+        return false;
+    for (const auto &[date, who, location, what] : entries) {
+        if (!TestDatabase::runAsOwner(QStringLiteral("insert into audit (date, who, wher, what) values"
+                                                     " (cast(:date as timestamp), :who, :wher, :what)"),
+                                      {{":date", date}, {":who", who}, {":wher", location}, {":what", what}}))
+            return false;
+    }
+    return true;
+}
+
+// The journal's texts, oldest first, as the logged user reads them.
+QStringList journalTexts()
+{
+    QSqlQuery left = TestDatabase::runAsLoggedUser(QStringLiteral("select what from audit order by id"));
+    QStringList texts;
+    while (left.next())
+        texts << left.value(0).toString();
+    return texts;
+}
+
+} // namespace
+
 // The audit journal on the real server: server stamps, the logged user, masked passwords.
 class TestAudit : public QObject
 {
@@ -33,6 +64,7 @@ private slots:
     void forUser();
     void rotateKeepsTheMoment();
     void authorsEntriesOfAPeriodAreRemoved();
+    void failedChecksOfNobodyAreRemoved();
     void neverEdited();
 
 private:
@@ -243,18 +275,12 @@ void TestAudit::authorsEntriesOfAPeriodAreRemoved()
 {
     User flooder = TestUsers::create(QStringLiteral("Флудов"), QStringLiteral("flooder-pass"));
     QVERIFY(flooder.getId() > 0);
-    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from audit")));
-    const QString entry = QStringLiteral("insert into audit (date, who, wher, what) values"
-                                         " (cast(:date as timestamp), :who, :wher, :what)");
-    const QList<std::tuple<QString, int, QString, QString>> entries{
-        {"2026-03-01T09:00:00", flooder.getId(), "Проживание", "до периода"},
-        {"2026-03-01T09:30:00", flooder.getId(), "Проживание", "в начале периода"},
-        {"2026-03-01T10:00:00", flooder.getId(), "ph_person", "изменение в периоде"},
-        {"2026-03-01T10:10:00", flooder.getId(), "audit", "Записи журнала отклоняются"},
-        {"2026-03-01T10:00:00", author.getId(), "Проживание", "чужая в периоде"},
-        {"2026-03-01T10:30:00", flooder.getId(), "Проживание", "в конце периода"}};
-    for (const auto &[date, who, location, what] : entries)
-        QVERIFY(TestDatabase::runAsOwner(entry, {{":date", date}, {":who", who}, {":wher", location}, {":what", what}}));
+    QVERIFY(plantJournal({{"2026-03-01T09:00:00", flooder.getId(), "Проживание", "до периода"},
+                          {"2026-03-01T09:30:00", flooder.getId(), "Проживание", "в начале периода"},
+                          {"2026-03-01T10:00:00", flooder.getId(), "ph_person", "изменение в периоде"},
+                          {"2026-03-01T10:10:00", flooder.getId(), "audit", "Записи журнала отклоняются"},
+                          {"2026-03-01T10:00:00", author.getId(), "Проживание", "чужая в периоде"},
+                          {"2026-03-01T10:30:00", flooder.getId(), "Проживание", "в конце периода"}}));
     const QString removal = QStringLiteral("select clean_audit_by_author(:who, cast(:since as timestamp),"
                                            " cast(:until as timestamp))");
     const QVariantMap period{{":who", flooder.getId()}, {":since", "2026-03-01T09:30:00"},
@@ -271,10 +297,7 @@ void TestAudit::authorsEntriesOfAPeriodAreRemoved()
     QSqlQuery removed = TestDatabase::runAsLoggedUser(removal, period);
     QVERIFY(removed.next());
     QCOMPARE(removed.value(0).toInt(), 2);
-    QSqlQuery left = TestDatabase::runAsLoggedUser(QStringLiteral("select what from audit order by id"));
-    QStringList texts;
-    while (left.next())
-        texts << left.value(0).toString();
+    const QStringList texts = journalTexts();
     QCOMPARE(texts.mid(0, 4), (QStringList{"до периода", "Записи журнала отклоняются", "чужая в периоде",
                                            "в конце периода"}));
     // The right's changes and the removal itself follow.
@@ -287,6 +310,33 @@ void TestAudit::authorsEntriesOfAPeriodAreRemoved()
         removal, {{":who", flooder.getId()}, {":since", "2026-03-02T00:00:00"}, {":until", "2026-03-01T00:00:00"}});
     QVERIFY(!backwards.isActive());
     QVERIFY(backwards.lastError().databaseText().contains(QStringLiteral("начало которого раньше конца")));
+}
+
+// The failed checks that named no user (a flood of guesses where nobody
+// logged in) are removed with no author given: the period's under "login"
+// only, every user's entries and the server's others of no user stay, and the
+// removal journals itself.
+void TestAudit::failedChecksOfNobodyAreRemoved()
+{
+    QVERIFY(plantJournal({{"2026-03-01T09:00:00", QVariant(), "login", "до периода"},
+                          {"2026-03-01T09:30:00", QVariant(), "login", "в начале периода"},
+                          {"2026-03-01T10:00:00", QVariant(), "login", "в периоде"},
+                          {"2026-03-01T10:00:00", author.getId(), "login", "пользователя в периоде"},
+                          {"2026-03-01T10:00:00", QVariant(), "ph_person", "загрузка в периоде"},
+                          {"2026-03-01T10:30:00", QVariant(), "login", "в конце периода"}}));
+    QVERIFY(TestUsers::grant(author.getId(), QStringLiteral("audit"), true, true));
+
+    QSqlQuery removed = TestDatabase::runAsLoggedUser(
+        QStringLiteral("select clean_audit_by_author(null, cast(:since as timestamp), cast(:until as timestamp))"),
+        {{":since", "2026-03-01T09:30:00"}, {":until", "2026-03-01T10:30:00"}});
+    QVERIFY(removed.next());
+    QCOMPARE(removed.value(0).toInt(), 2);
+    const QStringList texts = journalTexts();
+    QCOMPARE(texts.mid(0, 4),
+             (QStringList{"до периода", "пользователя в периоде", "загрузка в периоде", "в конце периода"}));
+    QCOMPARE(texts.last(), QStringLiteral("Удалены записи о неудачных входах без пользователя"
+                                          " с 01.03.2026 09:30 до 01.03.2026 10:30, 2 шт."));
+    QCOMPARE(value(QStringLiteral("select who from audit order by id desc limit 1")).toInt(), author.getId());
 }
 
 void TestAudit::neverEdited()

@@ -459,7 +459,8 @@ void TestOfficeServer::serverHereWithoutAuthorityIsReached()
 // The office's data, without the server's bookkeeping of sessions, which a recovery ends.
 QString TestOfficeServer::dump() const
 {
-    const QStringList bookkeeping{"login_tokens", "session_backends", "session_revocations", "login_failures"};
+    const QStringList bookkeeping{"login_tokens", "session_backends", "session_revocations", "login_failures",
+                                  "unnamed_failures"};
     QStringList arguments{"dump", "--data-only", "--inserts"};
     for (const QString &table : bookkeeping)
         arguments << QString("--exclude-table-data=%1").arg(table);

@@ -608,7 +608,16 @@ void TestServerRights::refusedWithoutTheRight_data()
         << QStringList{"begin", "lock table person_view in access exclusive mode", "rollback"} << denied << nobody;
     // The password check's own steps and connection, past the server's functions.
     QTest::newRow("a step of the password check called alone")
-        << QStringList{"select password_check_opened(pg_backend_pid(), 'login', null)"} << deniedFunction << nobody;
+        << QStringList{"select password_check_opened(pg_backend_pid(), 'login', null, null)"} << deniedFunction
+        << nobody;
+    // Nor the places of the server's own connections, which a flood would otherwise take or queue for.
+    QTest::newRow("a place of the checks' connections taken by hand")
+        << QStringList{"begin", "select server_link_place(server_link_pool('divivored_checks'), 16)", "rollback"}
+        << deniedFunction << nobody;
+    QTest::newRow("a kept place of the draws' connections taken by hand")
+        << QStringList{"select draw_link_kept(24)"} << deniedFunction << nobody;
+    QTest::newRow("the count of failed checks of nobody")
+        << QStringList{"delete from unnamed_failures"} << denied << nobody;
     QTest::newRow("a check settled by hand") << QStringList{"call password_check_settled(1, false, 0, 0)"}
                                              << QStringLiteral("нет доступа к процедуре") << nobody;
     QTest::newRow("the checks' own connection") << QStringList{"select server_links.dblink_get_connections()"}

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -316,63 +317,132 @@ void TestServerWaits::drawsTakenBackStillCount()
     QCOMPARE(TestDatabase::value(QStringLiteral("select num from receipt_num")).toInt(), before + 50);
 }
 
-// Guessing from many connections at once, with the server's own connections
-// refused for two seconds: the checks wait their turn, a right password still
-// logs in, and every wrong one is journalled.
+// Guessing from many connections at once, each guess cut short by the
+// client's own statement timeout, while registrars draw on more connections
+// than the draws' role has, and the checks' own connections all taken for two
+// seconds: the checks and the draws wait their turn without asking the server
+// again and again (its log keeps no refused connection), a right password still
+// logs in, and every wrong guess is counted in the journal, where a minute's
+// from one address are a few entries and one with the count of the rest.
 void TestServerWaits::rightLoginUnderAFloodOfWrongOnes()
 {
     constexpr int guessers = 24;
+    constexpr int drawers = 40;
     LoginStateManager::instance()->logout();
+    const QString token = logInElsewhere(clerkPassword);
+    QVERIFY(!token.isEmpty());
+    const QString forgetFailures = QStringLiteral("delete from login_failures; delete from unnamed_failures");
+    QVERIFY(TestDatabase::runAsOwner(forgetFailures));
+    // The flood's failures would slow the next cases' logins for a minute.
+    auto forget = qScopeGuard([&forgetFailures] { TestDatabase::runAsOwner(forgetFailures); });
     const qint64 journalled =
         TestDatabase::ownerValue(QStringLiteral("select coalesce(max(id), 0) from audit")).toLongLong();
-    const int limit =
-        TestDatabase::ownerValue(QStringLiteral("select rolconnlimit from pg_roles where rolname = 'divivored_checks'"))
-            .toInt();
-    QVERIFY(limit > 0);
-    const QString admitting = QStringLiteral("alter role divivored_checks connection limit %1");
-    auto restore = qScopeGuard([&] { TestDatabase::runAsOwner(admitting.arg(limit)); });
+    const QString log = QStringLiteral("current_setting('data_directory') || '/../log'");
+    const qint64 logged = TestDatabase::ownerValue(QStringLiteral("select size from pg_stat_file(%1)").arg(log))
+                              .toLongLong();
 
-    // The owner lets the checks' role in again two seconds later.
-    QVERIFY(TestDatabase::runAsOwner(admitting.arg(0)));
-    std::unique_ptr<QThread> opener(QThread::create([admitting, limit] {
-        QThread::msleep(2000);
+    // The owner holds every place of the checks' connections for two seconds.
+    QSemaphore held;
+    std::unique_ptr<QThread> holder(QThread::create([&held] {
         {
-            QSqlDatabase owner = TestDatabase::addOwnerConnection(QStringLiteral("opener"));
+            QSqlDatabase owner = TestDatabase::addOwnerConnection(QStringLiteral("holder"));
+            QSqlQuery query(owner);
             if (owner.open())
-                QSqlQuery(owner).exec(admitting.arg(limit));
+                query.exec(QStringLiteral("select pg_advisory_lock(server_link_pool('divivored_checks'), place)"
+                                          " from generate_series(1, server_link_places('divivored_checks')) place"));
+            held.release();
+            QThread::msleep(2000);
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("opener"));
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
     }));
-    opener->start();
+    holder->start();
+    held.acquire();
     QElapsedTimer waited;
     waited.start();
 
+    QAtomicInt stop;
     std::vector<std::unique_ptr<QThread>> threads;
     for (int i = 0; i < guessers; ++i) {
-        const QString name = QStringLiteral("guesser-%1").arg(i);
-        threads.emplace_back(QThread::create([name, i] {
+        threads.emplace_back(QThread::create([&stop, i] {
+            const QString name = QStringLiteral("guesser-%1").arg(i);
             {
                 QSqlDatabase db = QSqlDatabase::cloneDatabase(elsewhereName, name);
-                if (db.open())
-                    QSqlQuery(db).exec(QStringLiteral("call login('wrong-%1', null, null)").arg(i));
+                QSqlQuery query(db);
+                if (db.open() && query.exec(QStringLiteral("set statement_timeout = 20"))) {
+                    for (int n = 0; !stop.loadRelaxed(); ++n)
+                        query.exec(QStringLiteral("call login('wrong-%1-%2', null, null)").arg(i).arg(n));
+                }
             }
             QSqlDatabase::removeDatabase(name);
         }));
         threads.back()->start();
     }
-    QVERIFY(LoginStateManager::instance()->login(adminPassword));
-    // It waited for the server's own connection, neither failing nor passing it by.
-    QVERIFY(waited.elapsed() >= 1500);
+    std::vector<int> drawn(drawers, -1);
+    for (int i = 0; i < drawers; ++i) {
+        threads.emplace_back(QThread::create([&drawn, &token, i] {
+            const QString name = QStringLiteral("drawer-%1").arg(i);
+            {
+                QSqlDatabase db = QSqlDatabase::cloneDatabase(elsewhereName, name);
+                QSqlQuery query(db);
+                if (db.open() && query.exec(QStringLiteral("call resume_session('%1', null)").arg(token))) {
+                    const QVariant number = value(query, QStringLiteral("select get_new_receipt_number()"));
+                    drawn[i] = number.isValid() ? number.toInt() : -1;
+                }
+            }
+            QSqlDatabase::removeDatabase(name);
+        }));
+        threads.back()->start();
+    }
+    const bool loggedIn = LoginStateManager::instance()->login(adminPassword);
+    const qint64 tookMs = waited.elapsed();
+    // The flood goes on until it has counted twice as many failures as it has connections.
+    const bool flooded = QTest::qWaitFor(
+        [] {
+            return TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures")).toInt()
+                   >= 2 * guessers;
+        },
+        60000);
+    stop.storeRelaxed(1);
     for (const auto &thread : threads)
         QVERIFY(thread->wait(120000));
-    QVERIFY(opener->wait(30000));
+    QVERIFY(holder->wait(30000));
+    QVERIFY(loggedIn);
+    QVERIFY(flooded);
+    // It waited for the server's own connection, neither failing nor passing it by.
+    QVERIFY2(tookMs >= 1500, qPrintable(QString::number(tookMs)));
+    QCOMPARE(std::count(drawn.cbegin(), drawn.cend(), -1), 0L);
+    QCOMPARE(QSet<int>(drawn.cbegin(), drawn.cend()).size(), drawers);
+    const QString written =
+        TestDatabase::ownerValue(QStringLiteral("select pg_read_file(%1, %2, 10000000)").arg(log).arg(logged)).toString();
+    QVERIFY2(!written.contains(QStringLiteral("слишком много подключений"))
+                 && !written.contains(QStringLiteral("too many connections")),
+             qPrintable(written.left(2000)));
 
-    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from audit where id > %1 and wher = 'login'"
-                                                     " and what like 'Неудачный вход в систему%'")
-                                          .arg(journalled))
-                 .toInt(),
-             guessers);
+    // The checks the guessers left pending, journalled by the next one once their connections are gone.
+    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures f"
+                                                                      " where f.pending and exists (select 1"
+                                                                      " from pg_stat_activity a where a.pid = f.backend)"))
+                                  .toInt(),
+                              0, 5000);
+    QVERIFY(logInElsewhere(QStringLiteral("wrong-settling")).isEmpty());
     QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures where pending")).toInt(), 0);
+    const int failures =
+        TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures where who is null")).toInt();
+    QVERIFY2(failures >= 2 * guessers, qPrintable(QString::number(failures)));
+    // The minutes of the flood over: their counts journalled.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update unnamed_failures set minute = minute - interval '1 minute';"
+                                                    " select unnamed_failures_summed()")));
+    QSqlQuery journal(TestDatabase::ownerConnection());
+    QVERIFY(journal.exec(QStringLiteral("select count(*) filter (where what like 'Неудачный вход в систему (%'),"
+                                        " count(*) filter (where what like 'Неудачный вход в систему %: ещё %'),"
+                                        " coalesce(sum(substring(what from 'ещё (\\d+) за минуту')::integer), 0)"
+                                        " from audit where id > %1 and wher = 'login' and who is null")
+                             .arg(journalled)));
+    QVERIFY(journal.next());
+    const int each = journal.value(0).toInt();
+    const int minutes = journal.value(1).toInt();
+    QVERIFY2(minutes >= 1 && each <= 3 * (minutes + 1), qPrintable(QStringLiteral("%1, %2").arg(each).arg(minutes)));
+    QCOMPARE(each + journal.value(2).toInt(), failures);
 }
 
 // Checks cut short by the client's own statement timeouts, at whatever step,
@@ -831,13 +901,13 @@ void TestServerWaits::concurrentDrawsKeepTheirBound()
 }
 
 // Registrars' connections keep their draws' connections between draws, three
-// quarters of the role's at most: a connection beyond draws all the same, and a
-// login gets its check's connection at once, since the draws take none of them.
+// quarters of those the server opens at most: a connection beyond draws all the
+// same, and a login gets its check's connection at once, since the draws take
+// none of them.
 void TestServerWaits::heldDrawConnectionsLeaveRoom()
 {
     const int limit =
-        TestDatabase::ownerValue(QStringLiteral("select rolconnlimit from pg_roles where rolname = 'divivored_draws'"))
-            .toInt();
+        TestDatabase::ownerValue(QStringLiteral("select server_link_places('divivored_draws')")).toInt();
     QVERIFY(limit > 0);
     const QString held = QStringLiteral("select count(*) from pg_stat_activity where usename = 'divivored_draws'"
                                         " and datname = current_database()");
@@ -867,8 +937,10 @@ void TestServerWaits::heldDrawConnectionsLeaveRoom()
         numbers << number;
     }
     QCOMPARE(numbers.size(), int(drawing.size()));
-    const int kept = TestDatabase::ownerValue(held).toInt() - before;
-    QVERIFY2(kept > 0 && kept <= limit * 3 / 4, qPrintable(QString::number(kept)));
+    // Those opened for one draw alone closed (the server counts one a moment after it is closed).
+    const auto kept = [&held, before] { return TestDatabase::ownerValue(held).toInt() - before; };
+    QTRY_VERIFY2_WITH_TIMEOUT(kept() <= limit * 3 / 4, qPrintable(QString::number(kept())), 5000);
+    QVERIFY(kept() > 0);
 
     LoginStateManager::instance()->logout();
     QElapsedTimer waited;

@@ -122,6 +122,8 @@ create table session_revocations (
 );
 create index session_revocations_user_idx on session_revocations (user_id, moment);
 create index session_revocations_token_idx on session_revocations (token) where token is not null;
+-- The housekeeping's removal of the moot ones reads them alone.
+create index session_revocations_moment_idx on session_revocations (moment);
 
 -- Password checks of the last hour (the login's, the re-check's and the
 -- users window's question whether a password is someone's), by which the
@@ -129,16 +131,32 @@ create index session_revocations_token_idx on session_revocations (token) where 
 -- password is looked at, and stays as a failure unless it found what it looked
 -- for (55_sessions.sql). Only the server's own connection for the checks writes
 -- here. No typed password is kept. `who` is the user of the workstation where
--- it was typed, under whom a failure is journalled.
+-- it was typed, under whom a failure is journalled; `source` the address its
+-- connection came from ('local': the server's socket).
 create table login_failures (
     id      bigint generated always as identity primary key,
     moment  timestamptz not null default now(),
     backend integer not null,
     pending boolean not null default false,
     purpose text check (purpose in ('login', 'recheck', 'uniqueness')),
-    who     integer
+    who     integer,
+    source  text not null default 'local'
 );
 create index login_failures_moment_idx on login_failures (moment);
+-- The checks left pending, which every check reads, however many failures the hour holds.
+create index login_failures_pending_idx on login_failures (moment) where pending;
+
+-- Failed checks that named no user (a login where nobody is logged in), by
+-- the minute and the source they came from: the first few of each are
+-- journalled one by one, the rest counted here and journalled as one entry
+-- once the minute is over (55_sessions.sql), so that no flood of guesses fills
+-- the journal. Only the server's own connection for the checks writes here.
+create table unnamed_failures (
+    minute   timestamptz not null,
+    source   text not null,
+    failures integer not null,
+    primary key (minute, source)
+);
 
 -- The institution's time zone, in which the server stamps the journal, whatever
 -- zone a session works in: the server's own when the database was made

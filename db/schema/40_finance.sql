@@ -132,6 +132,8 @@ create table drawn_receipt_numbers (
 create index drawn_receipt_numbers_idx on drawn_receipt_numbers (token, num);
 -- A user's draws that nothing has taken (the bound's count) read alone, however many it drew.
 create index drawn_receipt_numbers_user_idx on drawn_receipt_numbers (user_id, moment) where person is null;
+-- The housekeeping's removal of the draws a day old reads them alone, however many the day's are.
+create index drawn_receipt_numbers_moment_idx on drawn_receipt_numbers (moment);
 
 -- The bill numbers each user drew (get_new_bill_number), in which session, and
 -- the one person each went to (the first person given it binds it).
@@ -144,6 +146,7 @@ create table drawn_bill_numbers (
 );
 create index drawn_bill_numbers_idx on drawn_bill_numbers (token, num);
 create index drawn_bill_numbers_user_idx on drawn_bill_numbers (user_id, moment) where person is null;
+create index drawn_bill_numbers_moment_idx on drawn_bill_numbers (moment);
 
 -- The contract registry's forecast rate per day. Exactly one row.
 create table rate_filter_value (

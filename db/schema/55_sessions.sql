@@ -335,15 +335,58 @@ language sql immutable as $$
     select '''' || replace(replace(value, '\', '\\'), '''', '\''') || '''';
 $$;
 
--- The server's own connections are few at a time: each role admits only so many
--- (db/cluster), and a step that finds them all taken tries again a few times a
--- second, 30 seconds at most, so that a flood of guesses neither opens
--- connections without bound nor keeps a number or a right password out.
--- Nothing is held for a step that the step's caller could keep: a connection a
--- cancel left open is closed by the next step of its caller, and the server
--- ends it by itself once it has stood idle (the role's idle_session_timeout).
+-- The server's own connections are few at a time, and a step waits its turn
+-- for one rather than asking the server again and again (each connection the
+-- server refused would be a line in its log). Each role has places (advisory
+-- locks of this database, which the login cannot take): a step takes one of
+-- its role's for as long as its connection is open, in a subtransaction of its
+-- own, so that the place goes with the step however the step ends (a cancel, a
+-- failure, its caller's transaction left open), and a step that finds them all
+-- taken waits in the queue of one, 30 seconds at most. The server opens four
+-- fifths as many connections at once as the role admits (db/cluster: 16 of 20
+-- for the checks, 32 of 40 for the draws), so that one just closed, which the
+-- server may count a moment longer, never has the next refused. Nothing is
+-- held for a step that the step's caller could keep: a connection a cancel
+-- left open is closed by the next step of its caller, and the server ends it
+-- by itself once it has stood idle (the role's idle_session_timeout).
+
+-- How many connections of the role the server's steps open at once.
+create function server_link_places(role text) returns integer
+language sql stable security definer set search_path = public, pg_temp as $$
+    select case when r.rolconnlimit < 0 then 32 else greatest(r.rolconnlimit * 4 / 5, 1) end
+    from pg_catalog.pg_roles r where r.rolname = role;
+$$;
+
+-- The advisory locks' first key of a role's places (the draws' connections
+-- kept between draws hold places of their own, draw_link_kept).
+create function server_link_pool(role text) returns integer
+language sql immutable as $$
+    select case role when 'divivored_checks' then 7403010 else 7403011 end;
+$$;
+
+-- Takes one of the places, for the caller's current subtransaction: a free
+-- one, else the turn in the queue of one, 30 seconds at most.
+create function server_link_place(pool integer, places integer) returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    for place in 1..places loop
+        if pg_catalog.pg_try_advisory_xact_lock(pool, place) then
+            return;
+        end if;
+    end loop;
+    perform set_config('lock_timeout', '30s', true);
+    perform pg_catalog.pg_advisory_xact_lock(pool, 1 + pg_backend_pid() % places);
+exception when lock_not_available then
+    raise exception using errcode = 'too_many_connections',
+        message = 'Все подключения сервера для проверки паролей и выдачи номеров заняты дольше 30 секунд: '
+                  'повторите попытку позже';
+end;
+$$;
+
 -- Opens the connection of that name as the role (divivored_checks,
--- divivored_draws).
+-- divivored_draws). The place taken, the server refuses it only when others
+-- hold the role's connections (another database's steps, on the same server):
+-- it is tried again a few times a second then, 30 seconds at most.
 create function open_server_link(link text, role text) returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
@@ -385,6 +428,39 @@ begin
 end;
 $$;
 
+-- Runs the statement on the server's own connection of that name, opened for
+-- it as the role under one of the role's places, and gives the first column of
+-- its one row. The connection is closed after it, unless `keep` and it took a
+-- place of the kept ones (draw_link_kept); the step's own place goes as the
+-- step ends, however it ends. One that fails leaves the connection to its
+-- caller to close.
+create function server_link_step(link text, role text, statement text, keep boolean) returns text
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    answer text;
+    kept boolean := false;
+begin
+    begin
+        perform server_link_place(server_link_pool(role), server_link_places(role));
+        perform open_server_link(link, role);
+        if keep then
+            select r.value::boolean into kept
+            from server_links.dblink(link, format('select public.draw_link_kept(%s)::text',
+                                                  server_link_places(role) * 3 / 4)) as r(value text);
+        end if;
+        select r.value into answer from server_links.dblink(link, statement) as r(value text);
+        if not kept then
+            perform close_server_link(link);
+        end if;
+        -- Undoes the subtransaction, and with it lets the place go (a code no other refusal has).
+        raise sqlstate 'DVPLC';
+    exception when sqlstate 'DVPLC' then
+        null;
+    end;
+    return answer;
+end;
+$$;
+
 -- Runs one statement of the password checks on the server's own connection,
 -- committed at once, and gives the first column of its one row (a command's
 -- status). The connection is open for the step only, and a step cancelled or
@@ -395,9 +471,7 @@ declare
     answer text;
 begin
     begin
-        perform open_server_link('server_link', 'divivored_checks');
-        select r.value into answer from server_links.dblink('server_link', statement) as r(value text);
-        perform close_server_link('server_link');
+        answer := server_link_step('server_link', 'divivored_checks', statement, false);
     exception when others or query_canceled then
         perform close_server_link('server_link');
         raise;
@@ -411,10 +485,11 @@ $$;
 -- one row. The connection stays open for the caller's connection between its
 -- draws, so that a draw costs one round trip on it rather than a connection's
 -- start; the draws' role has connections of its own (db/cluster), which no
--- flood of guesses takes, and a connection is kept only while three quarters
--- of them at most are open (the rest open for one step, as the checks do), so
--- that held ones never keep a workstation's draw out. The server ends a kept
--- connection that has stood idle for a minute (the role's
+-- flood of guesses takes, and three quarters of its places at most are kept so
+-- (a kept connection holds its place itself, draw_link_kept, and lets it go
+-- as it ends, however it ends; the rest open for one step, as the checks do),
+-- so that held ones never keep a workstation's draw out. The server ends a
+-- kept connection that has stood idle for a minute (the role's
 -- idle_session_timeout); one idle for 45 seconds is closed here and opened
 -- anew, so that no step is sent to a connection the server is ending. A step
 -- cancelled or failed at any point closes it; one that lost a kept connection
@@ -428,10 +503,11 @@ declare
 begin
     loop
         begin
-            if not kept then
-                perform open_server_link('server_draws', 'divivored_draws');
+            if kept then
+                select r.value into answer from server_links.dblink('server_draws', statement) as r(value text);
+            else
+                answer := server_link_step('server_draws', 'divivored_draws', statement, true);
             end if;
-            select r.value into answer from server_links.dblink('server_draws', statement) as r(value text);
             exit;
         exception when others or query_canceled then
             perform close_server_link('server_draws');
@@ -441,23 +517,41 @@ begin
             kept := false;
         end;
     end loop;
-    if kept or room_for_kept_draw_links() then
+    if 'server_draws' = any(coalesce(server_links.dblink_get_connections(), '{}')) then
         perform set_config('divivored.draws_link_used', extract(epoch from clock_timestamp())::text, false);
-    else
-        perform close_server_link('server_draws');
     end if;
     return answer;
 end;
 $$;
 
+-- On a draws' connection just opened: whether it may stay open between its
+-- caller's draws, by one of the kept connections' places (of this many), which
+-- it holds for as long as it lives and lets go as it ends, however it ends.
+create function draw_link_kept(places integer) returns boolean
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    for place in 1..places loop
+        if pg_catalog.pg_try_advisory_lock(7403012, place) then
+            return true;
+        end if;
+    end loop;
+    return false;
+end;
+$$;
+
 -- On the draws' connection, after a draw's commit, in the same round trip: the
--- number it drew, once a commit of its own that waits for the disk, and so for
--- the draw's before it, is there. Draws at once share one such write to disk,
--- where each held the counter row through its own.
+-- number it drew, once a commit of its own, and so the draw's before it, is on
+-- disk. A commit waits for the disk only when its transaction wrote to the
+-- server's log, so this one writes a record there (a message of no content),
+-- and waits whatever the server's setting. Draws at once share one such write
+-- to disk, where each held the counter row through its own.
 create function drawn_on_disk() returns text
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
-    perform pg_catalog.pg_current_xact_id();
+    if current_setting('synchronous_commit') = 'off' then
+        perform set_config('synchronous_commit', 'local', true);
+    end if;
+    perform pg_catalog.pg_logical_emit_message(true, 'divivored', '');
     return current_setting('divivored.drawn');
 end;
 $$;
@@ -483,21 +577,33 @@ begin
 end;
 $$;
 
--- Whether a draws' connection just opened may stay open: three quarters of
--- the role's connections at most are kept (all when it has no limit).
-create function room_for_kept_draw_links() returns boolean
-language sql stable security definer set search_path = public, pg_temp as $$
-    select r.rolconnlimit < 0
-           or (select count(*) from pg_catalog.pg_stat_get_activity(null) a where a.usesysid = r.oid)
-              <= r.rolconnlimit * 3 / 4
-    from pg_catalog.pg_roles r where r.rolname = 'divivored_draws';
+-- How many failed checks that named no user each source has journalled one by
+-- one within a minute; the rest of that minute's are journalled as one entry.
+create function unnamed_failures_each() returns integer
+language sql immutable as $$
+    select 3;
 $$;
 
 -- A failed check's journal entry, under the user of the workstation where it
 -- was typed (or the system user 0 for another connection's check left
--- pending).
-create function journal_failed_check(purpose text, who integer, mine bigint, everyone bigint) returns void
-language sql set search_path = public, pg_temp as $$
+-- pending). A check that named no user is journalled under none, and only
+-- while its source's minute has had few such (unnamed_failures): the others
+-- are counted, for unnamed_failures_summed. Its source, as login_failures has it.
+create function journal_failed_check(purpose text, who integer, mine bigint, everyone bigint, source text)
+returns void
+language plpgsql set search_path = public, pg_temp as $$
+declare
+    counted integer;
+begin
+    if who is null then
+        insert into unnamed_failures as u (minute, source, failures)
+        values (date_trunc('minute', now()), journal_failed_check.source, 1)
+        on conflict on constraint unnamed_failures_pkey do update set failures = u.failures + 1
+        returning u.failures into counted;
+        if counted > unnamed_failures_each() then
+            return;
+        end if;
+    end if;
     insert into audit (date, who, wher, what)
     values (journal_moment(), who, 'login',
             format(case purpose
@@ -505,49 +611,87 @@ language sql set search_path = public, pg_temp as $$
                        when 'uniqueness' then 'Проверка, не занят ли пароль другим пользователем'
                        else 'Неудачный вход в систему'
                    end || ' (попыток за минуту: %s с этого подключения, %s всего)', mine, everyone));
+end;
+$$;
+
+-- The failed checks that named no user of each source's minute that is over,
+-- beyond those journalled one by one, journalled under no user as one entry
+-- with their count. Run by the checks' first step; passes over rows another
+-- connection holds.
+create function unnamed_failures_summed() returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    ended record;
+begin
+    for ended in
+        delete from unnamed_failures u
+        where u.ctid = any(array(select o.ctid from unnamed_failures o
+                                 where o.minute < date_trunc('minute', now()) for update skip locked))
+        returning u.minute, u.source, u.failures
+    loop
+        if ended.failures > unnamed_failures_each() then
+            insert into audit (date, who, wher, what)
+            values (journal_moment(), null, 'login',
+                    format('Неудачный вход в систему %s: ещё %s за минуту с %s (первые %s записаны по одной)',
+                           case ended.source when 'local' then 'через сокет сервера'
+                                else 'с адреса ' || ended.source end,
+                           ended.failures - unnamed_failures_each(),
+                           to_char(ended.minute at time zone (select z.zone from institution_zone z),
+                                   'DD.MM.YYYY HH24:MI'),
+                           unnamed_failures_each()));
+        end if;
+    end loop;
+end;
 $$;
 
 -- Removes what no session needs any more: tokens and revocations older than
--- the longest session, and the draws of ended sessions a day after they were
--- drawn. Run by the checks' first step, on the server's own connection, so
--- that no caller's transaction keeps the rows it removes; it passes over rows
--- another connection holds.
+-- the longest session, the draws of ended sessions a day after they were
+-- drawn, and the settled checks an hour old. Run by the checks' first step, on
+-- the server's own connection, so that no caller's transaction keeps the rows
+-- it removes; it passes over rows another connection holds. Each removal finds its rows by an index on their
+-- moment (measured from the step's start, which an index can be read by) and
+-- takes a thousand at most, so that a step costs the same however many the
+-- tables hold (a backlog goes over the next steps).
 create function sweep_sessions() returns void
 language sql security definer set search_path = public, pg_temp as $$
     delete from login_tokens t
     where t.digest = any(array(select o.digest from login_tokens o
-                               where o.issued < clock_timestamp() - interval '12 hours' for update skip locked));
+                               where o.issued < now() - interval '12 hours'
+                               limit 1000 for update skip locked));
     delete from session_revocations r
     where r.ctid = any(array(select o.ctid from session_revocations o
-                             where o.moment < clock_timestamp() - interval '12 hours' for update skip locked));
+                             where o.moment < now() - interval '12 hours'
+                             limit 1000 for update skip locked));
     delete from drawn_receipt_numbers d
     where d.ctid = any(array(select o.ctid from drawn_receipt_numbers o
-                             where o.moment < clock_timestamp() - interval '1 day'
+                             where o.moment < now() - interval '1 day'
                                and not exists (select 1 from login_tokens t where t.digest = o.token)
-                             for update skip locked));
+                             limit 1000 for update skip locked));
     delete from drawn_bill_numbers d
     where d.ctid = any(array(select o.ctid from drawn_bill_numbers o
-                             where o.moment < clock_timestamp() - interval '1 day'
+                             where o.moment < now() - interval '1 day'
                                and not exists (select 1 from login_tokens t where t.digest = o.token)
-                             for update skip locked));
+                             limit 1000 for update skip locked));
+    delete from login_failures f
+    where f.id = any(array(select o.id from login_failures o
+                           where o.moment < now() - interval '1 hour' and not o.pending
+                           limit 1000 for update skip locked));
 $$;
 
 -- The first step, on the checks' connection: housekeeping, then the check
 -- recorded as pending, with the checks of the last minute from the caller's
--- connection (backend) and from all. A check left pending (its connection
--- gone, cancelled, or older than any check takes) counts, and is journalled
--- now, as a failure. Nothing here waits for a row another connection holds.
-create function password_check_opened(backend integer, purpose text, who integer,
+-- connection (backend) and from all, and the source it came from. A check
+-- left pending (its connection gone, cancelled, or older than any check takes)
+-- counts, and is journalled now, as a failure. Nothing here waits for a row
+-- another connection holds.
+create function password_check_opened(backend integer, purpose text, who integer, source text,
                                       out id bigint, out mine bigint, out everyone bigint)
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     left_pending record;
 begin
     perform sweep_sessions();
-    delete from login_failures f
-    where f.id = any(array(select o.id from login_failures o
-                           where o.moment < now() - interval '1 hour' and not o.pending
-                           for update skip locked));
+    perform unnamed_failures_summed();
     for left_pending in
         update login_failures f set pending = false
         where f.id = any(array(
@@ -556,13 +700,16 @@ begin
               and (o.backend = password_check_opened.backend or o.moment < now() - interval '1 minute'
                    or not exists (select 1 from pg_stat_get_activity(o.backend) a where a.pid = o.backend))
             for update skip locked))
-        returning f.purpose, f.who, f.backend = password_check_opened.backend as own
+        returning f.purpose, f.who, f.source, f.backend = password_check_opened.backend as own
     loop
         perform journal_failed_check(left_pending.purpose,
-                                     case when left_pending.own then left_pending.who else 0 end, 1, 1);
+                                     case when left_pending.own or left_pending.who is null then left_pending.who
+                                          else 0 end,
+                                     1, 1, left_pending.source);
     end loop;
-    insert into login_failures (backend, pending, purpose, who)
-    values (password_check_opened.backend, true, password_check_opened.purpose, password_check_opened.who)
+    insert into login_failures (backend, pending, purpose, who, source)
+    values (password_check_opened.backend, true, password_check_opened.purpose, password_check_opened.who,
+            coalesce(password_check_opened.source, 'local'))
     returning login_failures.id into password_check_opened.id;
     select count(*) filter (where f.backend = password_check_opened.backend), count(*) into mine, everyone
     from login_failures f
@@ -583,9 +730,9 @@ begin
         return;
     end if;
     update login_failures f set pending = false where f.id = check_id and f.pending
-    returning f.purpose, f.who into settled;
+    returning f.purpose, f.who, f.source into settled;
     if found then
-        perform journal_failed_check(settled.purpose, settled.who, mine, everyone);
+        perform journal_failed_check(settled.purpose, settled.who, mine, everyone, settled.source);
     end if;
 end;
 $$;
@@ -615,8 +762,9 @@ begin
         return;
     end if;
     if counted then
-        opened := server_step(format('select to_jsonb(o)::text from public.password_check_opened(%s, %L, %s) o',
-                                              pg_backend_pid(), purpose, coalesce(logged_user_id()::text, 'null')));
+        opened := server_step(format('select to_jsonb(o)::text from public.password_check_opened(%s, %L, %s, %L) o',
+                                     pg_backend_pid(), purpose, coalesce(logged_user_id()::text, 'null'),
+                                     coalesce(host(inet_client_addr()), 'local')));
         perform pg_sleep(login_delay((opened ->> 'mine')::bigint, (opened ->> 'everyone')::bigint));
     end if;
     if purpose = 'login' then
@@ -892,26 +1040,34 @@ $$;
 
 -- The removal of one user's entries stamped from `since` up to `until` (a
 -- flood's, say), with write on "audit"; the journal's own entries (its
--- clean-ups and refusals, under "audit") and everyone else's stay. It journals
--- itself.
+-- clean-ups and refusals, under "audit") and everyone else's stay. With no
+-- user, the failed checks that named none (a flood of guesses where nobody
+-- logged in) are removed, and nothing else. It journals itself.
 create function clean_audit_by_author(author integer, since timestamp, until timestamp) returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     removed integer;
 begin
     perform check_write_right(array['audit']);
-    if author is null or since is null or until is null or since >= until then
+    if since is null or until is null or since >= until then
         raise exception using errcode = 'invalid_parameter_value',
-              message = 'Для удаления записей журнала укажите пользователя и период, начало которого раньше конца';
+              message = 'Для удаления записей журнала укажите период, начало которого раньше конца';
     end if;
-    delete from audit a where a.who = author and a.date >= since and a.date < until
-      and a.wher is distinct from 'audit';
+    if author is null then
+        delete from audit a where a.who is null and a.wher = 'login' and a.date >= since and a.date < until;
+    else
+        delete from audit a where a.who = author and a.date >= since and a.date < until
+          and a.wher is distinct from 'audit';
+    end if;
     get diagnostics removed = row_count;
     insert into audit (date, who, wher, what)
     values (now(), logged_user_id(), 'audit',
-            format('Удалены записи пользователя %s «%s» с %s до %s, %s шт.', author,
-                   (select u.fio from users u where u.id = author), to_char(since, 'DD.MM.YYYY HH24:MI'),
-                   to_char(until, 'DD.MM.YYYY HH24:MI'), removed));
+            format('%s с %s до %s, %s шт.',
+                   case when author is null then 'Удалены записи о неудачных входах без пользователя'
+                        else format('Удалены записи пользователя %s «%s»', author,
+                                    (select u.fio from users u where u.id = author))
+                   end,
+                   to_char(since, 'DD.MM.YYYY HH24:MI'), to_char(until, 'DD.MM.YYYY HH24:MI'), removed));
     return removed;
 end;
 $$;
