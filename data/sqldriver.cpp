@@ -7,11 +7,13 @@
 #include "data/lockwait.h"
 #include "platform/networkwait.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QThread>
 #include <QTimeZone>
 #include <QVariant>
 
@@ -129,6 +131,34 @@ bool closedMeanwhile(PGconn *connection)
     }
     return PQstatus(connection) != CONNECTION_OK;
 }
+
+// A value of the client library's connection string, quoted.
+QString quoted(QString value)
+{
+    value.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + value + QLatin1Char('\'');
+}
+
+// The connection's parameters as the driver gives them to the client library,
+// but for the password, which a ping does not send.
+QByteArray pingParameters(const QSqlDatabase &connection)
+{
+    QString parameters;
+    if (!connection.hostName().isEmpty())
+        parameters += QStringLiteral("host=") + quoted(connection.hostName());
+    if (!connection.databaseName().isEmpty())
+        parameters += QStringLiteral(" dbname=") + quoted(connection.databaseName());
+    if (!connection.userName().isEmpty())
+        parameters += QStringLiteral(" user=") + quoted(connection.userName());
+    if (connection.port() != -1)
+        parameters += QStringLiteral(" port=") + quoted(QString::number(connection.port()));
+    QString options = connection.connectOptions();
+    parameters += QLatin1Char(' ') + options.replace(QLatin1Char(';'), QLatin1Char(' '));
+    return parameters.toUtf8();
+}
+
+// How long a server that takes no connections yet is left before it is asked again.
+constexpr int restartPollMilliseconds = 100;
 }
 
 bool SQLDriver::connect(const QString &address, const QString &database,
@@ -168,17 +198,22 @@ void SQLDriver::reconnect()
 
 bool SQLDriver::open(QSqlDatabase &connection)
 {
-    const int wait = ConnectDeadline::secondsLeft();
-    if (!secure(connection, wait))
-        return false;
-    if (wait == 0) {
-        QMutexLocker locker(&mutex);
-        refusals.insert(connection.connectionName(), ConnectDeadline::reason());
-        return false;
-    }
-    if (!NetworkWait::run([&connection] { return connection.open(); })) {
+    // Off the GUI thread, an opening's own wait for a restarting server.
+    const QDeadlineTimer restart(connectTimeout * 1000);
+    for (;;) {
+        const int wait = ConnectDeadline::secondsLeft();
+        if (!secure(connection, wait))
+            return false;
+        if (wait == 0) {
+            QMutexLocker locker(&mutex);
+            refusals.insert(connection.connectionName(), ConnectDeadline::reason());
+            return false;
+        }
+        if (NetworkWait::run([&connection] { return connection.open(); }))
+            break;
         ConnectDeadline::failed(failure(connection));
-        return false;
+        if (restart.hasExpired() || !restarting(connection))
+            return false;
     }
     ConnectDeadline::opened();
     {
@@ -191,6 +226,24 @@ bool SQLDriver::open(QSqlDatabase &connection)
         return true;
     });
     return true;
+}
+
+// A server that starts, or recovers after a crash, answers at once that it
+// takes no connections yet (SQLSTATE 57P03, whatever the language of its
+// words), which the client library's ping tells apart from any other answer:
+// it is asked again a moment later, within the wait for the server.
+bool SQLDriver::restarting(QSqlDatabase &connection)
+{
+    const int wait = ConnectDeadline::secondsLeft();
+    if (wait == 0 || !secure(connection, wait))
+        return false;
+    const QByteArray parameters = pingParameters(connection);
+    return NetworkWait::run([&parameters] {
+        if (PQping(parameters.constData()) != PQPING_REJECT)
+            return false;
+        QThread::msleep(restartPollMilliseconds);
+        return true;
+    });
 }
 
 // Set before every opening: the address or the authority may have changed since.
