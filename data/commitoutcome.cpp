@@ -30,14 +30,9 @@ QSqlError lostError()
 
 QAtomicInt unknownCommits;
 
-// The open transaction as the server knows it: its id, and the server's last
-// checkpoint. A server that fails and recovers writes a checkpoint as it comes
-// back, and may give the id of a transaction it lost to another.
-struct Asked
-{
-    qint64 transaction = 0;
-    QString checkpoint;
-};
+// A server that fails and recovers writes a checkpoint as it comes back, and
+// may give the id of a transaction it lost to another.
+using Asked = CommitOutcome::Identity;
 
 const QString checkpoint = QStringLiteral("(pg_control_checkpoint()).checkpoint_lsn::text");
 
@@ -161,6 +156,22 @@ CommitOutcome::State CommitOutcome::commit(QSqlDatabase &connection, const Write
     if (state == State::RolledBack)
         error = lostError();
     return state;
+}
+
+std::optional<CommitOutcome::Identity> CommitOutcome::identify(const QSqlDatabase &connection)
+{
+    return current(connection);
+}
+
+CommitOutcome::State CommitOutcome::commit(QSqlDatabase &connection, const WriteKey &key, const Identity &identity,
+                                           QSqlError &error)
+{
+    const State state = commit(connection, key, error);
+    if (state != State::RolledBack || !lostUnstored(error))
+        return state;
+    // The key is gone: the write stored nothing, or committed without a change.
+    const State byIdentity = ask(identity);
+    return byIdentity == State::Committed ? State::Committed : state;
 }
 
 std::optional<CommitOutcome::Stored> CommitOutcome::stored(const WriteKey &key)
