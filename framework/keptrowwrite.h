@@ -77,36 +77,23 @@ public:
     }
 
 private:
-    struct Row
-    {
-        int id;
-        std::optional<quint32> version;
-    };
-
     WriteContent content(const T &row, As as) const { return writes.content(row, as == As::Edit ? row.getId() : -1); }
 
     bool storedOtherwise(T &typed, As as)
     {
         const std::optional<int> id = as == As::Edit ? std::optional<int>(typed.getId()) : made();
         const std::optional<T> stored = id ? writes.byId(*id) : std::nullopt;
-        if (!storeOver(dialog, stored ? std::optional<WriteContent>(content(*stored, as)) : std::nullopt,
-                       content(typed, as))) {
-            dialog->reject();
-            return false;
-        }
-        renew();
-        // A stored row gone since takes the input as a new row (or the edit's refusal).
+        std::optional<Row> storedRow;
         if (stored) {
-            std::optional<quint32> version;
+            storedRow = Row{stored->getId(), std::nullopt};
             if constexpr (std::is_base_of<VersionedRow, T>::value)
-                version = stored->getRowVersion();
-            over = Row{stored->getId(), version};
+                storedRow->version = stored->getRowVersion();
         }
-        return store(typed, as);
+        return chooseOver(dialog, stored ? std::optional<WriteContent>(content(*stored, as)) : std::nullopt,
+                          content(typed, as), storedRow)
+               && store(typed, as);
     }
 
     DialogWithValidation *const dialog;
     const RowWrites<T> writes;
-    // The stored row the input is to be stored over, once the user chose so.
-    std::optional<Row> over;
 };
