@@ -29,6 +29,7 @@ QSqlError lostError()
 }
 
 QAtomicInt unknownCommits;
+QAtomicInt unknownKeptCommits;
 
 // A server that fails and recovers writes a checkpoint as it comes back, and
 // may give the id of a transaction it lost to another.
@@ -221,6 +222,11 @@ int CommitOutcome::unknownSoFar()
     return unknownCommits.loadRelaxed();
 }
 
+int CommitOutcome::unknownKeptSoFar()
+{
+    return unknownKeptCommits.loadRelaxed();
+}
+
 void CommitOutcome::reportUnknown()
 {
     Messages::critical(nullptr, QStringLiteral("Нет связи с сервером"),
@@ -231,6 +237,7 @@ void CommitOutcome::reportUnknown()
 
 void CommitOutcome::reportUnknownKept()
 {
+    unknownKeptCommits.ref();
     Messages::critical(nullptr, QStringLiteral("Нет связи с сервером"),
                        QStringLiteral("Связь с сервером прервалась во время записи, и узнать, сохранена ли она, "
                                       "пока не удалось. Введённое осталось на месте: когда связь восстановится, "

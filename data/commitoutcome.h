@@ -88,6 +88,10 @@ public:
     static int unknownSoFar();
     // Counts a commit nobody could tell about whose key nobody keeps.
     static void countUnknown();
+    // How many commits nobody could tell about so far whose key a window keeps
+    // (reportUnknownKept): the window stays open, and once it closes without
+    // storing, what it shows is read anew, since the write may be stored.
+    static int unknownKeptSoFar();
 
     // How long a transaction still running after the loss is waited for before
     // its server process is ended (a keyed one), or given up (one without a key).

@@ -34,8 +34,8 @@ CheckoutFormulaWidget::CheckoutFormulaWidget(QWidget *parent)
     connect(primaryView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CheckoutFormulaWidget::updatePeriodsView);
     connect(pane, &QTableView::doubleClicked, this, &CheckoutFormulaWidget::editPeriod);
-    // After a write that failed (it may have stored, nobody could tell) the periods are read as the server holds them.
-    connect(periodDialog, &DialogWithValidation::writeMissed, this, &CheckoutFormulaWidget::refreshPeriodsView);
+    // A period nobody could tell stored or not is read as the server holds it.
+    connect(periodDialog, &DialogWithValidation::writeUntold, this, &CheckoutFormulaWidget::refreshPeriodsView);
 }
 
 void CheckoutFormulaWidget::showPeriods(const QList<CheckoutFormulaPeriod> &periods)

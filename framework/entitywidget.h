@@ -33,7 +33,7 @@ public:
         if (!dialog->parent())
             dialog->setParent(this, dialog->windowFlags());
         setModel(tableModel ? tableModel : new RepositoryTableModel<T>(repository));
-        QObject::connect(dialog, &DialogWithValidation::writeMissed, this, [this] { refresh(); });
+        QObject::connect(dialog, &DialogWithValidation::writeUntold, this, [this] { refresh(); });
     }
 
     bool handleAdd() override

@@ -119,8 +119,8 @@ public:
     {
         addDialog = dialog;
         addPermissionNode = permissionNode;
-        // A write that failed may have stored a new row (nobody could tell): the rows are read anew.
-        connect(dialog, &DialogWithValidation::writeMissed, this, [this] { fetch(); });
+        // A new row nobody could tell stored or not may be among the rows.
+        connect(dialog, &DialogWithValidation::writeUntold, this, [this] { fetch(); });
     }
 
     bool mayAdd() const { return addDialog && AccessManager::instance()->canWrite(addPermissionNode); }
