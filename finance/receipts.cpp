@@ -106,7 +106,7 @@ WriteContent Receipts::content(const Receipt &receipt)
         .field(QStringLiteral("Окончание"), receipt.getEndDate())
         .field(QStringLiteral("Количество"), receipt.getAmount())
         .field(QStringLiteral("Дата оплаты"), receipt.getPayDate())
-        .field(QStringLiteral("Способ оплаты"), Utils::idOrNull(payType), payType ? payType->getName() : QString())
+        .field(QStringLiteral("Способ оплаты"), Utils::idOrNull(payType), payType ? payType->getName() : QStringLiteral("Ожидает оплаты"))
         .field(QStringLiteral("Имущество"), Utils::idOrNull(property), property ? property->getName() : QString());
     return content;
 }
