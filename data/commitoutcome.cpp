@@ -6,6 +6,7 @@
 #include "platform/messages.h"
 
 #include <QAtomicInt>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QThread>
@@ -83,15 +84,22 @@ bool settled(const QSqlDatabase &connection, int process, int patience)
 }
 
 // Asked by the key once the lost connection's transaction has ended: stored is
-// stored, not stored is final, whenever asked.
+// stored, not stored is final, whenever asked. A connection lost again while
+// it asks (a server restarting after a crash ends the sessions it took just
+// before it noticed) is opened again and asks again, within the wait for the
+// server.
 CommitOutcome::State askByKey(const WriteKey &key, int process)
 {
-    if (!settled(SQLDriver::getDB(), process, CommitOutcome::settleMilliseconds))
-        return CommitOutcome::State::Unknown;
-    const std::optional<CommitOutcome::Stored> answer = CommitOutcome::stored(key);
-    if (!answer)
-        return CommitOutcome::State::Unknown;
-    return answer->stored ? CommitOutcome::State::Committed : CommitOutcome::State::RolledBack;
+    const QDeadlineTimer patience(SQLDriver::connectTimeout * 1000);
+    for (;;) {
+        if (settled(SQLDriver::getDB(), process, CommitOutcome::settleMilliseconds)) {
+            if (const std::optional<CommitOutcome::Stored> answer = CommitOutcome::stored(key))
+                return answer->stored ? CommitOutcome::State::Committed : CommitOutcome::State::RolledBack;
+        }
+        const QSqlDatabase &connection = SQLDriver::currentDB();
+        if (!SQLDriver::handle(connection) || connection.isOpen() || patience.hasExpired())
+            return CommitOutcome::State::Unknown;
+    }
 }
 
 CommitOutcome::State ask(const Asked &asked)

@@ -200,6 +200,8 @@ bool SQLDriver::open(QSqlDatabase &connection)
 {
     // Off the GUI thread, an opening's own wait for a restarting server.
     const QDeadlineTimer restart(connectTimeout * 1000);
+    // Whether the server was found restarting since the last try.
+    bool restarted = false;
     for (;;) {
         const int wait = ConnectDeadline::secondsLeft();
         if (!secure(connection, wait))
@@ -212,8 +214,15 @@ bool SQLDriver::open(QSqlDatabase &connection)
         if (NetworkWait::run([&connection] { return connection.open(); }))
             break;
         ConnectDeadline::failed(failure(connection));
-        if (restart.hasExpired() || !restarting(connection))
+        if (restart.hasExpired())
             return false;
+        // A server found ready after it was restarting finished meanwhile: it is tried once more.
+        const Readiness now = readiness(connection);
+        if (now == Readiness::Ready && std::exchange(restarted, false))
+            continue;
+        if (now != Readiness::Restarting)
+            return false;
+        restarted = true;
     }
     ConnectDeadline::opened();
     {
@@ -231,19 +240,25 @@ bool SQLDriver::open(QSqlDatabase &connection)
 // A server that starts, or recovers after a crash, answers at once that it
 // takes no connections yet (SQLSTATE 57P03, whatever the language of its
 // words), which the client library's ping tells apart from any other answer:
-// it is asked again a moment later, within the wait for the server.
-bool SQLDriver::restarting(QSqlDatabase &connection)
+// it is left a moment then, to be tried again within the wait for the server.
+SQLDriver::Readiness SQLDriver::readiness(QSqlDatabase &connection)
 {
     const int wait = ConnectDeadline::secondsLeft();
     if (wait == 0 || !secure(connection, wait))
-        return false;
+        return Readiness::Unknown;
     const QByteArray parameters = pingParameters(connection);
-    return NetworkWait::run([&parameters] {
-        if (PQping(parameters.constData()) != PQPING_REJECT)
-            return false;
+    Readiness answer = Readiness::Unknown;
+    NetworkWait::run([&parameters, &answer] {
+        const PGPing ping = PQping(parameters.constData());
+        if (ping == PQPING_OK)
+            answer = Readiness::Ready;
+        if (ping != PQPING_REJECT)
+            return true;
+        answer = Readiness::Restarting;
         QThread::msleep(restartPollMilliseconds);
         return true;
     });
+    return answer;
 }
 
 // Set before every opening: the address or the authority may have changed since.
