@@ -19,6 +19,16 @@ QString rateText(const Rate &rate)
         .arg(rate.getType(), QString::number(rate.getCost(), 'g', -1), QString::number(rate.getHourCost(), 'g', -1));
 }
 
+// A rate on offer knows its name too, by which the box of a write stored
+// with other values names it.
+constexpr int rateNameRole = Qt::UserRole + 1;
+
+void addRate(QComboBox *box, const Rate &rate)
+{
+    box->addItem(rateText(rate), rate.getId());
+    box->setItemData(box->count() - 1, rate.getName(), rateNameRole);
+}
+
 } // namespace
 
 AccommodationDialog::AccommodationDialog(QWidget *parent)
@@ -129,7 +139,7 @@ void AccommodationDialog::addStoredRate()
     if (rateId <= 0 || ui->rateComboBox->findData(rateId) >= 0)
         return;
     if (const std::optional<Rate> rate = Rates::instance()->byId(rateId, false))
-        ui->rateComboBox->addItem(rateText(*rate), rateId);
+        addRate(ui->rateComboBox, *rate);
 }
 
 // The room whose number is typed; none when the text names no room of the list
@@ -148,7 +158,7 @@ void AccommodationDialog::refreshRates()
     const QList<Rate> rates = Rooms::instance()->getAssignedRatesForDate(currentRoomId(), checkIn());
     ui->rateComboBox->clear();
     for (const Rate &rate : rates)
-        ui->rateComboBox->addItem(rateText(rate), rate.getId());
+        addRate(ui->rateComboBox, rate);
     // An edited stay keeps its own rate on offer for its own room.
     if (entry.getId() > 0 && currentRoomId() == entry.getRoom().getId())
         addStoredRate();
@@ -159,8 +169,14 @@ AccommodationEntry AccommodationDialog::getEntity()
 {
     entry.setDateIn(checkIn());
     entry.setDateOut(checkOut());
-    entry.setRoom(Room(currentRoomId()));
-    entry.setRate(Rate(ui->rateComboBox->currentData().toInt()));
+    Room room(currentRoomId());
+    const int listed = ui->numberComboBox->findData(room.getId());
+    if (room.getId() > 0 && listed >= 0)
+        room.setNumber(ui->numberComboBox->itemText(listed));
+    entry.setRoom(room);
+    Rate rate(ui->rateComboBox->currentData().toInt());
+    rate.setName(ui->rateComboBox->currentData(rateNameRole).toString());
+    entry.setRate(rate);
     return entry;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/messages.h"
 
 #include <QAtomicInt>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QThread>
@@ -29,15 +30,11 @@ QSqlError lostError()
 }
 
 QAtomicInt unknownCommits;
+QAtomicInt unknownKeptCommits;
 
-// The open transaction as the server knows it: its id, and the server's last
-// checkpoint. A server that fails and recovers writes a checkpoint as it comes
-// back, and may give the id of a transaction it lost to another.
-struct Asked
-{
-    qint64 transaction = 0;
-    QString checkpoint;
-};
+// A server that fails and recovers writes a checkpoint as it comes back, and
+// may give the id of a transaction it lost to another.
+using Asked = CommitOutcome::Identity;
 
 const QString checkpoint = QStringLiteral("(pg_control_checkpoint()).checkpoint_lsn::text");
 
@@ -87,15 +84,22 @@ bool settled(const QSqlDatabase &connection, int process, int patience)
 }
 
 // Asked by the key once the lost connection's transaction has ended: stored is
-// stored, not stored is final, whenever asked.
+// stored, not stored is final, whenever asked. A connection lost again while
+// it asks (a server restarting after a crash ends the sessions it took just
+// before it noticed) is opened again and asks again, within the wait for the
+// server.
 CommitOutcome::State askByKey(const WriteKey &key, int process)
 {
-    if (!settled(SQLDriver::getDB(), process, CommitOutcome::settleMilliseconds))
-        return CommitOutcome::State::Unknown;
-    const std::optional<CommitOutcome::Stored> answer = CommitOutcome::stored(key);
-    if (!answer)
-        return CommitOutcome::State::Unknown;
-    return answer->stored ? CommitOutcome::State::Committed : CommitOutcome::State::RolledBack;
+    const QDeadlineTimer patience(SQLDriver::connectTimeout * 1000);
+    for (;;) {
+        if (settled(SQLDriver::getDB(), process, CommitOutcome::settleMilliseconds)) {
+            if (const std::optional<CommitOutcome::Stored> answer = CommitOutcome::stored(key))
+                return answer->stored ? CommitOutcome::State::Committed : CommitOutcome::State::RolledBack;
+        }
+        const QSqlDatabase &connection = SQLDriver::currentDB();
+        if (!SQLDriver::handle(connection) || connection.isOpen() || patience.hasExpired())
+            return CommitOutcome::State::Unknown;
+    }
 }
 
 CommitOutcome::State ask(const Asked &asked)
@@ -163,6 +167,22 @@ CommitOutcome::State CommitOutcome::commit(QSqlDatabase &connection, const Write
     return state;
 }
 
+std::optional<CommitOutcome::Identity> CommitOutcome::identify(const QSqlDatabase &connection)
+{
+    return current(connection);
+}
+
+CommitOutcome::State CommitOutcome::commit(QSqlDatabase &connection, const WriteKey &key, const Identity &identity,
+                                           QSqlError &error)
+{
+    const State state = commit(connection, key, error);
+    if (state != State::RolledBack || !lostUnstored(error))
+        return state;
+    // The key is gone: the write stored nothing, or committed without a change.
+    const State byIdentity = ask(identity);
+    return byIdentity == State::Committed ? State::Committed : state;
+}
+
 std::optional<CommitOutcome::Stored> CommitOutcome::stored(const WriteKey &key)
 {
     QSqlQuery query(SQLDriver::getDB());
@@ -210,6 +230,11 @@ int CommitOutcome::unknownSoFar()
     return unknownCommits.loadRelaxed();
 }
 
+int CommitOutcome::unknownKeptSoFar()
+{
+    return unknownKeptCommits.loadRelaxed();
+}
+
 void CommitOutcome::reportUnknown()
 {
     Messages::critical(nullptr, QStringLiteral("Нет связи с сервером"),
@@ -220,6 +245,7 @@ void CommitOutcome::reportUnknown()
 
 void CommitOutcome::reportUnknownKept()
 {
+    unknownKeptCommits.ref();
     Messages::critical(nullptr, QStringLiteral("Нет связи с сервером"),
                        QStringLiteral("Связь с сервером прервалась во время записи, и узнать, сохранена ли она, "
                                       "пока не удалось. Введённое осталось на месте: когда связь восстановится, "

@@ -41,6 +41,22 @@ public:
     static State commit(const WriteKey &key, QSqlError &error);
     static State commit(QSqlDatabase &connection, const WriteKey &key, QSqlError &error);
 
+    // The open transaction as the server knows it: its id, and the server's
+    // last checkpoint, after which the id may name another transaction.
+    struct Identity
+    {
+        qint64 transaction = 0;
+        QString checkpoint;
+    };
+    // None when the transaction has written nothing or the server did not answer.
+    static std::optional<Identity> identify(const QSqlDatabase &connection);
+    // The same as the keyed commit, for a write whose key may go as it commits:
+    // the server keeps a key only with a change it journals, and a write that
+    // changed nothing (an import of what is stored already) journals nothing.
+    // A key not found is then asked about by the transaction's id: committed
+    // is stored.
+    static State commit(QSqlDatabase &connection, const WriteKey &key, const Identity &identity, QSqlError &error);
+
     // Whether a write with the key is stored, and what it made (settle_write_key);
     // asked on the calling thread's connection, opened again when lost. None
     // when the server did not answer.
@@ -72,6 +88,10 @@ public:
     static int unknownSoFar();
     // Counts a commit nobody could tell about whose key nobody keeps.
     static void countUnknown();
+    // How many commits nobody could tell about so far whose key a window keeps
+    // (reportUnknownKept): the window stays open, and once it closes without
+    // storing, what it shows is read anew, since the write may be stored.
+    static int unknownKeptSoFar();
 
     // How long a transaction still running after the loss is waited for before
     // its server process is ended (a keyed one), or given up (one without a key).

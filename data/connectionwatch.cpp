@@ -49,11 +49,13 @@ bool isStill(const Watched &watched)
 }
 
 // Whether the connection waits for an answer and has had nothing back for long
-// enough. TCP tells that something was sent after the last answer came only to
-// the few milliseconds of its clock, and a statement usually follows the
-// answer before it within them: the program's calls say that they wait
-// themselves (ConnectionWatch::Call). A socket that is no TCP one (a local
-// socket) is never silent.
+// enough since the statement went out: the quiet of an idle connection before
+// it counts for nothing. TCP tells that something was sent after the last
+// answer came only to the few milliseconds of its clock, and a statement
+// usually follows the answer before it within them: the program's calls say
+// that they wait themselves (ConnectionWatch::Call), from when they began.
+// Otherwise the statement went out when the connection last sent data. A
+// socket that is no TCP one (a local socket) is never silent.
 bool isSilent(const Watched &watched)
 {
     tcp_info info = {};
@@ -63,7 +65,9 @@ bool isSilent(const Watched &watched)
         return false;
     const unsigned silent = unsigned(ConnectionWatch::silentSeconds) * 1000;
     const bool calling = watched.calling && Clock::now() - *watched.calling >= std::chrono::milliseconds(silent);
-    return info.tcpi_last_data_recv >= silent && (calling || info.tcpi_last_data_recv > info.tcpi_last_data_sent);
+    const bool sentUnanswered = info.tcpi_last_data_recv > info.tcpi_last_data_sent
+                                && info.tcpi_last_data_sent >= silent;
+    return info.tcpi_last_data_recv >= silent && (calling || sentUnanswered);
 }
 
 // The parameters as the client library takes them, ending with nulls.

@@ -123,6 +123,8 @@ void SafeSqlQuery::reportUnsentOrError(bool sendable)
 {
     if (!passedOver.isEmpty() && lastError().nativeErrorCode() == passedOver)
         return;
+    if (lossPassedOver && sendable && !SQLDriver::currentDB().isOpen())
+        return;
     if (sendable || lastError().type() != QSqlError::NoError)
         handleError();
     else

@@ -31,6 +31,8 @@ public:
     void handleError();
     // A failure with this SQLSTATE is the caller's to handle: no box for it.
     void passOver(const QString &sqlState) { passedOver = sqlState; }
+    // So is a connection lost under the statement.
+    void passOverLoss() { lossPassedOver = true; }
     QString getLastExecutedQuery() const;
 
     // The box's text for a driver error and a statement.
@@ -57,4 +59,5 @@ private:
     bool unprepared = false;
     bool prepared = false;
     QString passedOver;
+    bool lossPassedOver = false;
 };

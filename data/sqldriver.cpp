@@ -7,11 +7,13 @@
 #include "data/lockwait.h"
 #include "platform/networkwait.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QThread>
 #include <QTimeZone>
 #include <QVariant>
 
@@ -129,6 +131,34 @@ bool closedMeanwhile(PGconn *connection)
     }
     return PQstatus(connection) != CONNECTION_OK;
 }
+
+// A value of the client library's connection string, quoted.
+QString quoted(QString value)
+{
+    value.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + value + QLatin1Char('\'');
+}
+
+// The connection's parameters as the driver gives them to the client library,
+// but for the password, which a ping does not send.
+QByteArray pingParameters(const QSqlDatabase &connection)
+{
+    QString parameters;
+    if (!connection.hostName().isEmpty())
+        parameters += QStringLiteral("host=") + quoted(connection.hostName());
+    if (!connection.databaseName().isEmpty())
+        parameters += QStringLiteral(" dbname=") + quoted(connection.databaseName());
+    if (!connection.userName().isEmpty())
+        parameters += QStringLiteral(" user=") + quoted(connection.userName());
+    if (connection.port() != -1)
+        parameters += QStringLiteral(" port=") + quoted(QString::number(connection.port()));
+    QString options = connection.connectOptions();
+    parameters += QLatin1Char(' ') + options.replace(QLatin1Char(';'), QLatin1Char(' '));
+    return parameters.toUtf8();
+}
+
+// How long a server that takes no connections yet is left before it is asked again.
+constexpr int restartPollMilliseconds = 100;
 }
 
 bool SQLDriver::connect(const QString &address, const QString &database,
@@ -168,17 +198,31 @@ void SQLDriver::reconnect()
 
 bool SQLDriver::open(QSqlDatabase &connection)
 {
-    const int wait = ConnectDeadline::secondsLeft();
-    if (!secure(connection, wait))
-        return false;
-    if (wait == 0) {
-        QMutexLocker locker(&mutex);
-        refusals.insert(connection.connectionName(), ConnectDeadline::reason());
-        return false;
-    }
-    if (!NetworkWait::run([&connection] { return connection.open(); })) {
+    // Off the GUI thread, an opening's own wait for a restarting server.
+    const QDeadlineTimer restart(connectTimeout * 1000);
+    // Whether the server was found restarting since the last try.
+    bool restarted = false;
+    for (;;) {
+        const int wait = ConnectDeadline::secondsLeft();
+        if (!secure(connection, wait))
+            return false;
+        if (wait == 0) {
+            QMutexLocker locker(&mutex);
+            refusals.insert(connection.connectionName(), ConnectDeadline::reason());
+            return false;
+        }
+        if (NetworkWait::run([&connection] { return connection.open(); }))
+            break;
         ConnectDeadline::failed(failure(connection));
-        return false;
+        if (restart.hasExpired())
+            return false;
+        // A server found ready after it was restarting finished meanwhile: it is tried once more.
+        const Readiness now = readiness(connection);
+        if (now == Readiness::Ready && std::exchange(restarted, false))
+            continue;
+        if (now != Readiness::Restarting)
+            return false;
+        restarted = true;
     }
     ConnectDeadline::opened();
     {
@@ -191,6 +235,30 @@ bool SQLDriver::open(QSqlDatabase &connection)
         return true;
     });
     return true;
+}
+
+// A server that starts, or recovers after a crash, answers at once that it
+// takes no connections yet (SQLSTATE 57P03, whatever the language of its
+// words), which the client library's ping tells apart from any other answer:
+// it is left a moment then, to be tried again within the wait for the server.
+SQLDriver::Readiness SQLDriver::readiness(QSqlDatabase &connection)
+{
+    const int wait = ConnectDeadline::secondsLeft();
+    if (wait == 0 || !secure(connection, wait))
+        return Readiness::Unknown;
+    const QByteArray parameters = pingParameters(connection);
+    Readiness answer = Readiness::Unknown;
+    NetworkWait::run([&parameters, &answer] {
+        const PGPing ping = PQping(parameters.constData());
+        if (ping == PQPING_OK)
+            answer = Readiness::Ready;
+        if (ping != PQPING_REJECT)
+            return true;
+        answer = Readiness::Restarting;
+        QThread::msleep(restartPollMilliseconds);
+        return true;
+    });
+    return answer;
 }
 
 // Set before every opening: the address or the authority may have changed since.

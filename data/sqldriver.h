@@ -119,6 +119,11 @@ private:
     // workstation's settings stand, and the seconds to wait for the server; false when
     // the server must not be contacted.
     static bool secure(QSqlDatabase &connection, int wait);
+    // What the server says of new connections: it takes none yet (it starts,
+    // or recovers after a crash; then it has been left a moment, to be tried
+    // again), it takes them, or it said neither.
+    enum class Readiness { Restarting, Ready, Unknown };
+    static Readiness readiness(QSqlDatabase &connection);
     static void restoreIfLost(QSqlDatabase &connection);
     static void forget(const QSqlDatabase &connection);
     static void setTransactionOpen(const QSqlDatabase &connection, bool open);

@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 
 WriteContent::WriteContent(const QString &action)
     : action(action)
@@ -58,6 +60,18 @@ QString WriteContent::digest() const
         text += QStringLiteral("%1=%2:%3\n").arg(value.name, QString::number(written.size()), written);
     }
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+WriteContent &WriteContent::secret(const QString &name, const QString &value)
+{
+    static const QByteArray runKey = [] {
+        QByteArray key(32, Qt::Uninitialized);
+        QRandomGenerator::system()->generate(key.begin(), key.end());
+        return key;
+    }();
+    return hidden(name, QString::fromLatin1(
+                            QMessageAuthenticationCode::hash(value.toUtf8(), runKey, QCryptographicHash::Sha256)
+                                .toHex()));
 }
 
 QString WriteContent::shownText(const Value &value)

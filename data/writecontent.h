@@ -23,6 +23,10 @@ public:
     WriteContent &field(const QString &label, const QVariant &value, const QString &shown = QString());
     // A value the write stores that no box shows (the row's or the person's id).
     WriteContent &hidden(const QString &name, const QVariant &value);
+    // A value the server must not learn, not even by its digest (a typed
+    // password): it counts by its HMAC under a key of the program's run, which
+    // every try of one write shares.
+    WriteContent &secret(const QString &name, const QString &value);
 
     // The SHA-256 of the action and its values, in 64 hex digits.
     QString digest() const;

@@ -78,12 +78,13 @@ void CheckoutFormulaWidget::handleAssign()
     std::optional<CheckoutFormulaPeriod> period;
     const auto ask = [this, &period](int formula) {
         periodDialog->clear();
-        return periodDialog->execWriting([this, &period, formula] {
+        KeptRowWrite<CheckoutFormulaPeriod> write(periodDialog, periodWrites(formula));
+        return periodDialog->execWriting([this, &period, formula, &write] {
             if (!stillWritable())
                 return false;
             period = periodDialog->toEntity();
             period->setFormulaId(formula);
-            return CheckoutFormulas::instance()->addPeriod(*period);
+            return write.store(*period, KeptRowWrite<CheckoutFormulaPeriod>::As::New);
         });
     };
     changeSelected(ask, [this, &period](int) {
@@ -99,14 +100,16 @@ void CheckoutFormulaWidget::editPeriod(const QModelIndex &index)
     std::optional<CheckoutFormulaPeriod> period;
     const auto ask = [this, &index, &read, &period](int formula) {
         periodDialog->fromIndex(index);
-        return periodDialog->execWriting([this, &read, &period, formula] {
+        KeptRowWrite<CheckoutFormulaPeriod> write(periodDialog, periodWrites(formula));
+        return periodDialog->execWriting([this, &read, &period, formula, &write] {
             if (!stillWritable())
                 return false;
             period = periodDialog->toEntity();
             period->setId(read.getId());
             period->setRowVersion(read.getRowVersion());
             period->setFormulaId(formula);
-            return CheckoutFormulas::instance()->updatePeriod(*period) || periodDialog->writeFailed(*period);
+            return write.store(*period, KeptRowWrite<CheckoutFormulaPeriod>::As::Edit)
+                   || periodDialog->writeFailed(*period);
         });
     };
     changeSelected(ask, [this, &period](int) {
@@ -115,6 +118,27 @@ void CheckoutFormulaWidget::editPeriod(const QModelIndex &index)
     });
     if (period && period->isChangedElsewhere() && ChangedElsewhere::askReload(this))
         refreshPeriodsView();
+}
+
+// A formula's periods are written and read through the formulas' repository.
+RowWrites<CheckoutFormulaPeriod> CheckoutFormulaWidget::periodWrites(int formula) const
+{
+    const CheckoutFormulas *formulas = CheckoutFormulas::instance();
+    return {[formulas](CheckoutFormulaPeriod &period) { return formulas->addPeriod(period); },
+            [formulas](CheckoutFormulaPeriod &period) { return formulas->updatePeriod(period); },
+            [formulas, formula](int id) -> std::optional<CheckoutFormulaPeriod> {
+                for (const CheckoutFormulaPeriod &period : formulas->getPeriods(formula)) {
+                    if (period.getId() == id)
+                        return period;
+                }
+                return std::nullopt;
+            },
+            [this, formula](const CheckoutFormulaPeriod &period, int id) {
+                WriteContent content = RowContent::of(period, id, QStringLiteral("checkout_formulas_periods"),
+                                                      secondaryView());
+                content.hidden(QStringLiteral("formula"), formula);
+                return content;
+            }};
 }
 
 // A right lost while the dialog was open closes it unwritten.

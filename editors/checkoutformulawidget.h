@@ -33,4 +33,5 @@ private:
     void showPeriodsOf(std::optional<int> formula);
     void showPeriods(const QList<CheckoutFormulaPeriod> &periods);
     bool stillWritable();
+    RowWrites<CheckoutFormulaPeriod> periodWrites(int formula) const;
 };

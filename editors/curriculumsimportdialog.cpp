@@ -82,11 +82,11 @@ QString refusedField(const QStringList &fields)
 }
 
 // The programme a line's fields describe, or none for a line the format refuses:
-// too few fields, no positive external id, a volume that reads as no number or
-// one the dialog could not show.
+// too few fields, no positive external id, no name (the programme dialog takes
+// none either), a volume that reads as no number or one the dialog could not show.
 std::optional<Curriculum> programFrom(const QStringList &fields)
 {
-    if (fields.size() < minimumFields)
+    if (fields.size() < minimumFields || fields.at(1).isEmpty())
         return std::nullopt;
     bool isNumber = false;
     const int externalId = fields.at(0).toInt(&isNumber);
@@ -199,9 +199,17 @@ CurriculumsImportDialog::Outcome CurriculumsImportDialog::importAll(CurriculumsF
         SQLDriver::rollbackTransaction(database);
         return finished ? Outcome::Cancelled : Outcome::Failed;
     }
-    // A commit whose answer is lost is asked about, as every write's is.
+    // A commit whose answer is lost is asked about, as every write's is: by
+    // the key, and by the transaction's id for a run that changed nothing (its
+    // key goes as it commits, since the server journals no change).
+    const std::optional<CommitOutcome::Identity> identity = CommitOutcome::identify(database);
+    if (!identity) {
+        failure = SQLDriver::failure(database);
+        SQLDriver::rollbackTransaction(database);
+        return Outcome::Failed;
+    }
     QSqlError error;
-    switch (CommitOutcome::commit(database, key, error)) {
+    switch (CommitOutcome::commit(database, key, *identity, error)) {
     case CommitOutcome::State::Committed:
         return Outcome::Stored;
     case CommitOutcome::State::Unknown:

@@ -111,10 +111,7 @@ void ExtraServicesWidget::handleUnassign()
 bool ExtraServicesWidget::handleDuplicate(const QModelIndex &index)
 {
     ExtraService copy;
-    if (!runFilledFrom(index, [this, &copy] {
-            copy = dialog->toEntity();
-            return repository->create(copy);
-        }))
+    if (!runCopyOf(index, copy))
         return false;
     if (isCheckboxChecked()) {
         const int sourceId = index.siblingAtColumn(ExtraService::Id).data(Qt::DisplayRole).toInt();

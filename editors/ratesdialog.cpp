@@ -88,7 +88,9 @@ Rate RatesDialog::toEntity() const
                 AmountField::value(ui->hourCostLineEdit), ui->startDateEdit->date(), ui->endDateEdit->date(),
                 ui->sizeLineEdit->text().toInt(), ui->mainCheckBox->isChecked(), ui->baseLineEdit->text(),
                 ui->commentLineEdit->text(), ui->notesLineEdit->text(),
-                CheckoutFormula(ui->formulaComboBox->currentData().toInt()), -1);
+                CheckoutFormula(ui->formulaComboBox->currentText(), QString(),
+                                ui->formulaComboBox->currentData().toInt()),
+                -1);
 }
 
 void RatesDialog::clear()

@@ -23,10 +23,7 @@ RatesWidget::RatesWidget(QWidget *parent)
 bool RatesWidget::handleDuplicate(const QModelIndex &index)
 {
     Rate copy;
-    if (!runFilledFrom(index, [this, &copy] {
-            copy = dialog->toEntity();
-            return repository->create(copy);
-        }))
+    if (!runCopyOf(index, copy))
         return false;
     if (isCheckboxChecked()) {
         const int source = index.siblingAtColumn(Rate::Id).data(Qt::DisplayRole).toInt();

@@ -44,7 +44,9 @@ void RegionsDialog::fromEntity(const Region &region)
 
 Region RegionsDialog::toEntity() const
 {
-    return Region(ui->name->text(), ui->code->text().toInt(), districtId(), -1);
+    const int district = districtId();
+    return Region(ui->name->text(), ui->code->text().toInt(),
+                  District(district ? ui->district_selector->currentText() : QString(), district), -1);
 }
 
 int RegionsDialog::districtId() const

@@ -60,6 +60,14 @@ bool UsersWidget::handleDuplicate(const QModelIndex &index)
     return EntityWidget<User>::handleDuplicate(index);
 }
 
+// The list shows only whether a password is set: the typed one counts too.
+WriteContent UsersWidget::typedContent(const User &row, int id) const
+{
+    WriteContent content = EntityWidget<User>::typedContent(row, id);
+    content.secret(QStringLiteral("password"), row.getPassword());
+    return content;
+}
+
 // The reset drops the selection without a signal: the pane keeps showing the
 // rights of the user shown before, reloaded.
 void UsersWidget::handleUpdate()

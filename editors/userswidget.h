@@ -27,6 +27,8 @@ public:
     void updatePermsView(const QItemSelection &selected, const QItemSelection &deselected);
 
 protected:
+    WriteContent typedContent(const User &row, int id) const override;
+
     UsersTableModel *usersModel;
     UsersDialog *usersDialog;
     PermissionsTableModel *permissionsModel;

@@ -45,7 +45,7 @@ public:
         WriteContent content = WriteContent::ofRow(receipt.getId(), statements.insert, statements.update);
         content.hidden(QStringLiteral("person"), receipt.getId() > 0 ? QVariant() : QVariant(receipt.getWhom().getId()))
             .field(QStringLiteral("Номер квитанции"), Utils::optionalToQVariant(receipt.getNumber()))
-            .field(QStringLiteral("Способ оплаты"), Utils::idOrNull(payType), payType ? payType->getName() : QString())
+            .field(QStringLiteral("Способ оплаты"), Utils::idOrNull(payType), payType ? payType->getName() : QStringLiteral("Ожидает оплаты"))
             .field(QStringLiteral("Дата оплаты"), Utils::optionalToQVariant(receipt.getPayDate()));
         kindContent(content, receipt);
         return content;

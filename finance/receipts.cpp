@@ -1,6 +1,7 @@
 #include "finance/receipts.h"
 
 #include "data/extraservices.h"
+#include "data/numberdraw.h"
 #include "data/paytypes.h"
 #include "data/properties.h"
 #include "data/users.h"
@@ -105,7 +106,7 @@ WriteContent Receipts::content(const Receipt &receipt)
         .field(QStringLiteral("Окончание"), receipt.getEndDate())
         .field(QStringLiteral("Количество"), receipt.getAmount())
         .field(QStringLiteral("Дата оплаты"), receipt.getPayDate())
-        .field(QStringLiteral("Способ оплаты"), Utils::idOrNull(payType), payType ? payType->getName() : QString())
+        .field(QStringLiteral("Способ оплаты"), Utils::idOrNull(payType), payType ? payType->getName() : QStringLiteral("Ожидает оплаты"))
         .field(QStringLiteral("Имущество"), Utils::idOrNull(property), property ? property->getName() : QString());
     return content;
 }
@@ -225,10 +226,7 @@ WriteContent Receipts::receiveContent(int id, bool received, const QDateTime &re
 
 std::optional<int> Receipts::drawNumber() const
 {
-    SafeSqlQuery query;
-    if (!query.safeExec(QStringLiteral("select get_new_receipt_number()")) || !query.next())
-        return std::nullopt;
-    return query.value(0).toInt();
+    return NumberDraw::draw(NumberDraw::Kind::Receipt);
 }
 
 bool Receipts::assignNumber(Receipt &receipt) const

@@ -42,9 +42,12 @@ void DialogWithValidation::accept()
     }
     if (pendingWrite) {
         const int untoldBefore = CommitOutcome::unknownSoFar();
+        const int keptBefore = CommitOutcome::unknownKeptSoFar();
         if (!pendingWrite()) {
             missed = true;
-            // Input that may be stored is not offered to be stored again.
+            // A write whose key the window keeps stays open for its same OK;
+            // input that may be stored otherwise is not offered to be stored again.
+            untold = untold || CommitOutcome::unknownKeptSoFar() != keptBefore;
             if (CommitOutcome::unknownSoFar() != untoldBefore) {
                 untold = true;
                 reject();

@@ -10,8 +10,10 @@ class VersionedRow;
 // error is shown and everything typed stays in place. Run with a write, OK
 // also closes it only once the write has stored the input: a write that fails
 // (its box has said why) leaves the dialog open as it was, so that the same OK
-// can be pressed again; but not after a commit nobody could tell about, whose
-// input may be stored (its box says to check first).
+// can be pressed again, after a commit nobody could tell about too when the
+// write's key is kept for the run (its same OK stores once or finds it
+// stored); a write without one closes it then, its input perhaps stored (its
+// box says to check first).
 class DialogWithValidation : public QDialog
 {
     Q_OBJECT
@@ -37,8 +39,8 @@ signals:
     // that opened it shows it, and is to be read as the server holds it.
     void writeMissed();
     // Of those, a write whose COMMIT nobody could tell about (its box has said
-    // so): the row may be stored, and the window that opened the dialog reads
-    // its rows anew.
+    // so), whatever came of a later try of the run: the row may be stored, and
+    // the window that opened the dialog reads its rows anew.
     void writeUntold();
 
 public slots:

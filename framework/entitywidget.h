@@ -5,7 +5,9 @@
 #include "framework/changedelsewhere.h"
 #include "framework/editabletablewidget.h"
 #include "framework/entitydialog.h"
+#include "framework/keptrowwrite.h"
 #include "framework/repositorytablemodel.h"
+#include "framework/rowcontent.h"
 #include "framework/suredialog.h"
 
 #include <QTableView>
@@ -39,9 +41,10 @@ public:
         dialog->clear();
         dialog->fetch();
         std::optional<T> entity;
-        const bool stored = dialog->execWriting([this, &entity] {
+        KeptRowWrite<T> write(dialog, rowWrites());
+        const bool stored = dialog->execWriting([this, &entity, &write] {
             entity = dialog->toEntity();
-            return repository->create(*entity);
+            return write.store(*entity, KeptRowWrite<T>::As::New);
         });
         if (!stored)
             return false;
@@ -58,10 +61,11 @@ public:
         const std::optional<T> listed = listedRow(index);
         const int id = index.sibling(index.row(), 0).data(Qt::DisplayRole).toInt();
         std::optional<T> entity;
-        const bool stored = runFilledFrom(index, [this, &listed, id, &entity] {
+        KeptRowWrite<T> write(dialog, rowWrites());
+        const bool stored = runFilledFrom(index, [this, &listed, id, &entity, &write] {
             entity = dialog->toEntity();
             entity->setId(id);
-            if (repository->update(withReadVersion(listed, *entity)))
+            if (write.store(withReadVersion(listed, *entity), KeptRowWrite<T>::As::Edit))
                 return true;
             if constexpr (std::is_base_of<VersionedRow, T>::value)
                 return dialog->writeFailed(*entity);
@@ -111,19 +115,34 @@ public:
     // Stores the row, as edited in the dialog, as a new entity.
     bool handleDuplicate(const QModelIndex &index) override
     {
-        std::optional<T> entity;
-        if (!runFilledFrom(index, [this, &entity] {
-                entity = dialog->toEntity();
-                return repository->create(*entity);
-            }))
+        T copy;
+        if (!runCopyOf(index, copy))
             return false;
-        Audit::instance()->writeEntry(repository->getName(), QStringLiteral("Дубликат: ") + entity->toString());
+        Audit::instance()->writeEntry(repository->getName(), QStringLiteral("Дубликат: ") + copy.toString());
         handleUpdate();
         return true;
     }
 
 protected:
     RepositoryTableModel<T> *tableModel() const { return static_cast<RepositoryTableModel<T> *>(model); }
+
+    // What a write of the window's row stores, for the write's key: its fields
+    // as the list shows them. A window whose rows hold more than they show adds it.
+    virtual WriteContent typedContent(const T &row, int id) const
+    {
+        return RowContent::of(row, id, repository->getName(), primaryView());
+    }
+
+    // Fills the dialog from the row and runs it, OK storing the typed row as a
+    // new one under a key kept for the run; true once stored, `copy` the stored row.
+    bool runCopyOf(const QModelIndex &index, T &copy)
+    {
+        KeptRowWrite<T> write(dialog, rowWrites());
+        return runFilledFrom(index, [this, &copy, &write] {
+            copy = dialog->toEntity();
+            return write.store(copy, KeptRowWrite<T>::As::New);
+        });
+    }
 
     // Fills the dialog from the row and runs it, OK writing through `write`;
     // true once it has stored.
@@ -138,6 +157,11 @@ protected:
     EntityDialog<T> *dialog;
 
 private:
+    RowWrites<T> rowWrites() const
+    {
+        return RowWrites<T>::of(*repository, [this](const T &row, int id) { return typedContent(row, id); });
+    }
+
     // The list's entity of the row, as it was read.
     std::optional<T> listedRow(const QModelIndex &index) const
     {

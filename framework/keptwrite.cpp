@@ -17,6 +17,20 @@ std::optional<int> KeptKey::made() const
     return answer ? answer->result : std::nullopt;
 }
 
+bool KeptKey::chooseOver(DialogWithValidation *dialog, const std::optional<WriteContent> &stored,
+                         const WriteContent &typed, const std::optional<Row> &storedRow)
+{
+    if (!storeOver(dialog, stored, typed)) {
+        dialog->reject();
+        return false;
+    }
+    renew();
+    // A stored row gone since takes the input as a new row (or the edit's refusal).
+    if (storedRow)
+        over = storedRow;
+    return true;
+}
+
 QString KeptKey::closesDialog()
 {
     return QStringLiteral("«Нет» оставит сохранённое как есть и закроет окно.");

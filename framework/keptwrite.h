@@ -37,6 +37,24 @@ public:
                           const QString &dropped = closesDialog());
     static QString closesDialog();
 
+protected:
+    // A stored row the input is to be stored over.
+    struct Row
+    {
+        int id;
+        std::optional<quint32> version;
+    };
+
+    // After an earlier try with the key stored other values: the box, with the
+    // stored row (none when it is gone since) next to the input. "Да" renews
+    // the key, keeps the stored row to store the input over (none: the input
+    // goes in as new), and is true; "Нет" rejects the dialog.
+    bool chooseOver(DialogWithValidation *dialog, const std::optional<WriteContent> &stored,
+                    const WriteContent &typed, const std::optional<Row> &storedRow);
+
+    // The stored row the input is to be stored over, once the user chose so.
+    std::optional<Row> over;
+
 private:
     WriteKey current;
     std::optional<int> drawn;
@@ -90,31 +108,17 @@ public:
     }
 
 private:
-    struct Row
-    {
-        int id;
-        std::optional<quint32> version;
-    };
-
     bool storedOtherwise(Entity &typed, bool edit)
     {
         const Repository &rows = *Repository::instance();
         const std::optional<int> id = edit ? std::optional<int>(typed.getId()) : made();
         const std::optional<Entity> stored = id ? rows.byId(*id, true) : std::nullopt;
-        if (!storeOver(dialog, stored ? std::optional<WriteContent>(rows.content(*stored)) : std::nullopt,
-                       rows.content(typed))) {
-            dialog->reject();
-            return false;
-        }
-        renew();
-        // A stored row gone since takes the input as a new row (or the edit's refusal).
-        if (stored)
-            over = Row{stored->getId(), stored->getRowVersion()};
-        return store(typed);
+        return chooseOver(dialog, stored ? std::optional<WriteContent>(rows.content(*stored)) : std::nullopt,
+                          rows.content(typed),
+                          stored ? std::optional<Row>(Row{stored->getId(), stored->getRowVersion()}) : std::nullopt)
+               && store(typed);
     }
 
     DialogWithValidation *const dialog;
     const Journal journal;
-    // The stored row the input is to be stored over, once the user chose so.
-    std::optional<Row> over;
 };

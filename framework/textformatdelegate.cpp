@@ -13,6 +13,11 @@ void TextFormatDelegate::initStyleOption(QStyleOptionViewItem *option, const QMo
         option->text = *text;
 }
 
+QString TextFormatDelegate::displayText(const QVariant &value, const QLocale &) const
+{
+    return textOf(value).value_or(QString());
+}
+
 QSize TextFormatDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem own;

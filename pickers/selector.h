@@ -3,8 +3,10 @@
 #include "data/audit.h"
 #include "data/property.h"
 #include "framework/entitydialog.h"
+#include "framework/keptrowwrite.h"
 #include "framework/multicolumnfilterproxy.h"
 #include "framework/repositorytablemodel.h"
+#include "framework/rowcontent.h"
 #include "login/accessmanager.h"
 #include "pickers/selectordialog.h"
 #include "ui_extendedselector.h"
@@ -88,14 +90,18 @@ public:
             return;
         addDialog->clear();
         std::optional<T> entity;
-        const bool stored = addDialog->execWriting([this, &entity] {
+        const Repository<T> &rows = *model->repository;
+        KeptRowWrite<T> write(addDialog, RowWrites<T>::of(rows, [this, &rows](const T &row, int id) {
+                                  return RowContent::of(row, id, rows.getName(), ui->tableView);
+                              }));
+        const bool stored = addDialog->execWriting([this, &entity, &write] {
             // The rights may have changed while the dialog was open.
             if (!mayAdd()) {
                 addDialog->reject();
                 return false;
             }
             entity = addDialog->toEntity();
-            return model->repository->create(*entity);
+            return write.store(*entity, KeptRowWrite<T>::As::New);
         });
         if (!stored)
             return;

@@ -1,6 +1,7 @@
 #include "records/persons.h"
 
 #include "data/curriculums.h"
+#include "data/numberdraw.h"
 #include "data/organizationinfos.h"
 #include "data/organizations.h"
 #include "data/positions.h"
@@ -515,9 +516,8 @@ std::optional<QList<PersonInfoEntry>> Persons::getInfo(const OrganizationInfo &o
 
 bool Persons::assignBillNumber(Person &person) const
 {
-    SafeSqlQuery query;
-    if (!query.safeExec(QStringLiteral("select get_new_bill_number()")) || !query.next())
-        return false;
-    person.setBillNumber(query.value(0).toInt());
-    return true;
+    const std::optional<int> number = NumberDraw::draw(NumberDraw::Kind::Bill);
+    if (number)
+        person.setBillNumber(*number);
+    return number.has_value();
 }

@@ -66,7 +66,10 @@ std::optional<PayType> currentPayType(const QComboBox *box)
     const int id = box->currentData(Qt::UserRole).toInt();
     if (id == 0)
         return std::nullopt;
-    return PayType(id);
+    // By its name too, as the box of a write stored with other values shows it.
+    PayType payType(id);
+    payType.setName(box->currentText());
+    return payType;
 }
 
 } // namespace ReceiptFields

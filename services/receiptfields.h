@@ -25,6 +25,6 @@ void fillPayTypes(QComboBox *box);
 // Makes the stored pay type current, adding it when the list does not offer it,
 // so that an edit keeps it; "Ожидает оплаты" for none.
 void selectPayType(QComboBox *box, const std::optional<PayType> &payType);
-// The current item as a pay type holding only its id; none for "Ожидает оплаты".
+// The current item as a pay type with its id and name; none for "Ожидает оплаты".
 std::optional<PayType> currentPayType(const QComboBox *box);
 } // namespace ReceiptFields

@@ -84,7 +84,7 @@ void FileDownloader::downloadFinished(QNetworkReply *data)
         return;
     }
     if (data->error() != QNetworkReply::NoError) {
-        fail(QStringLiteral("Сервер обновления недоступен: ") + NetworkHelper::failure(*data));
+        fail(UpdateSource::failure(*data));
         return;
     }
     const QString redirected = UpdateSource::endedOnRedirect(*data);

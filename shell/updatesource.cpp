@@ -81,6 +81,17 @@ QString endedOnRedirect(const QNetworkReply &reply)
     return endless();
 }
 
+QString failure(const QNetworkReply &reply)
+{
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray location = reply.rawHeader("Location");
+    if (reply.error() == QNetworkReply::ProtocolUnknownError && status >= 300 && status < 400 && !location.isEmpty()) {
+        const QUrl target = reply.url().resolved(QUrl::fromEncoded(location));
+        return QStringLiteral("Сервер обновления переадресует запрос на другой адрес. ") + refusal(target);
+    }
+    return QStringLiteral("Сервер обновления недоступен: ") + NetworkHelper::failure(reply);
+}
+
 void giveUp(QNetworkReply *reply, const QString &reason)
 {
     if (reply->isFinished())

@@ -28,6 +28,10 @@ constexpr int maxRedirects = 10;
 // Why a reply that ended without an error brought nothing: it ended on a
 // redirect, or without an answer after redirects. Empty otherwise.
 QString endedOnRedirect(const QNetworkReply &reply);
+// Why a reply that ended with an error brought nothing: a redirect to an address
+// of a scheme Qt does not follow (file:, ftp:), named as a refused address, or
+// the server unreachable, with the network's reason.
+QString failure(const QNetworkReply &reply);
 // Aborts an unfinished reply and keeps the Russian sentence that says why for givenUpFor().
 void giveUp(QNetworkReply *reply, const QString &reason);
 // Why the reply was given up, or an empty text.

@@ -127,8 +127,15 @@ bool VersionChecker::compareVersions(const QString &a, const QString &b)
 
 void VersionChecker::check(const QString &updateUrl, bool emitNotFound)
 {
-    if (updateUrl.isEmpty())
+    if (updateUrl.isEmpty()) {
+        // Asked for, the check says why it makes none; the silent ones say nothing.
+        if (emitNotFound)
+            Messages::information(nullptr, QStringLiteral("Проверка обновлений"),
+                                  QStringLiteral("Адрес сервера обновлений не задан, поэтому обновления не "
+                                                 "проверяются. Укажите его в настройках подключения, в поле «URL "
+                                                 "для обновления»."));
         return;
+    }
     this->emitNotFound = emitNotFound;
     const QUrl url(updateUrl, QUrl::TolerantMode);
     if (!NetworkHelper::isAllowed(url)) {
@@ -146,8 +153,15 @@ void VersionChecker::bound(QNetworkReply *reply) const
     // Qt reads no further ahead of the checks below than one byte past the limit.
     reply->setReadBufferSize(answerLimit + 1);
     const qint64 seconds = (timeout.count() + 999) / 1000;
+    // An answer begun and not ended in time comes too slowly; one not begun, not at all.
     QTimer::singleShot(timeout, reply, [reply, seconds] {
-        UpdateSource::giveUp(reply, QStringLiteral("Сервер обновления недоступен: нет ответа за %1 с.").arg(seconds));
+        const bool begun = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        UpdateSource::giveUp(reply, begun ? QStringLiteral("Проверка обновлений не удалась: сервер обновления "
+                                                           "отвечает слишком медленно, его ответ не пришёл целиком "
+                                                           "за %1 с.")
+                                                .arg(seconds)
+                                          : QStringLiteral("Сервер обновления недоступен: нет ответа за %1 с.")
+                                                .arg(seconds));
     });
     const auto limit = [reply](qint64 bytes) {
         if (bytes > answerLimit)
@@ -179,8 +193,7 @@ void VersionChecker::replyReceived(QNetworkReply *reply)
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        Messages::critical(nullptr, QStringLiteral("Error"),
-                           QStringLiteral("Сервер обновления недоступен: ") + NetworkHelper::failure(*reply));
+        Messages::critical(nullptr, QStringLiteral("Error"), UpdateSource::failure(*reply));
         return;
     }
     const QString redirected = UpdateSource::endedOnRedirect(*reply);

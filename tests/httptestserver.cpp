@@ -276,6 +276,18 @@ void HttpTestServer::send(QTcpSocket *socket, const Answer &answer)
         socket->abort();
         return;
     }
+    if (answer.bytesPerSecond > 0) {
+        auto *pace = new QTimer(socket);
+        pace->setInterval(1000 / answer.bytesPerSecond);
+        QObject::connect(pace, &QTimer::timeout, socket, [socket, pace, body = answer.body, sent = 0]() mutable {
+            if (sent < body.size())
+                socket->write(body.mid(sent++, 1));
+            else
+                pace->stop();
+        });
+        pace->start();
+        return;
+    }
     socket->write(answer.body);
     if (!answer.withLength && !answer.endless)
         socket->disconnectFromHost();

@@ -31,6 +31,8 @@ public:
         bool closeMidway = false;
         // Holds the answer back for a while.
         int delayMs = 0;
+        // Sends the body after the head a byte at a time, this many a second (0: at once).
+        int bytesPerSecond = 0;
         QList<QPair<QByteArray, QByteArray>> headers;
     };
 

@@ -56,6 +56,27 @@ public:
             pair.frozen = true;
     }
 
+    // Passes on what came meanwhile, and from then on all that comes, on every
+    // connection: a network that stalled for a moment and goes on.
+    Q_INVOKABLE void thaw()
+    {
+        frozen = false;
+        for (Pair &pair : pairs) {
+            pair.frozen = false;
+            if (!pair.client || !pair.server)
+                continue;
+            if (pair.client->bytesAvailable() > 0)
+                pass(pair.server, pair.server, pair.client->readAll(), true);
+            const QByteArray replies = pair.server->readAll();
+            if (!replies.isEmpty() && !pair.held)
+                pass(pair.server, pair.client, replies, false);
+            if (pair.server->state() == QAbstractSocket::UnconnectedState)
+                pair.client->disconnectFromHost();
+            else if (pair.client->state() == QAbstractSocket::UnconnectedState)
+                pair.server->disconnectFromHost();
+        }
+    }
+
     // Whatever was held back is dropped with the connections; a frozen relay thaws.
     Q_INVOKABLE void cut()
     {
@@ -243,6 +264,11 @@ void TcpProxy::freezeOpen()
 void TcpProxy::freeze()
 {
     QMetaObject::invokeMethod(relay, "freeze", Qt::BlockingQueuedConnection);
+}
+
+void TcpProxy::thaw()
+{
+    QMetaObject::invokeMethod(relay, "thaw", Qt::BlockingQueuedConnection);
 }
 
 void TcpProxy::throttle(int bytesPerSecond)

@@ -34,6 +34,8 @@ public:
     // Freezes the connections open now only: new ones pass, as through a relay
     // that hangs on one connection while the server answers others.
     void freezeOpen();
+    // Ends a freeze: what it held back goes on, and so does all that follows.
+    void thaw();
     // Passes at most that many bytes a second each way on every connection, the
     // open ones and new ones, as a link that is slow but delivers; cut() ends it.
     void throttle(int bytesPerSecond);

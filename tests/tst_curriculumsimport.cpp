@@ -272,6 +272,10 @@ void TestCurriculumsImport::files_data()
                                             "plain:Запись добавлена/обновлена: ",
                                             "orange:Некорректный формат: 8;Пусто;о;;ф",
                                             "plain:Запись добавлена/обновлена: "};
+    // A programme without a name, which the programme dialog refuses too.
+    QTest::newRow("no name") << header + "6016;;x;5;y\n10;Имя;о;1;ф\n" << QStringList{"10|Имя|1|unpaid|0"}
+                             << QStringList{"orange:Некорректный формат: 6016;;x;5;y",
+                                            "plain:Запись добавлена/обновлена: "};
     QTest::newRow("one new id twice") << header + "6;Первое;о;1;ф\n6;Второе;о;2;ф\n"
                                       << QStringList{"6|Второе|2|unpaid|0"}
                                       << QStringList{"plain:Запись добавлена/обновлена: ",

@@ -4,6 +4,7 @@
 #include "editors/curriculumsimportdialog.h"
 #include "filedialogrecorder.h"
 #include "finance/receipts.h"
+#include "records/persons.h"
 #include "loggeduser.h"
 #include "login/permissionstablemodel.h"
 #include "messagerecorder.h"
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -37,7 +39,10 @@ private slots:
     void rightTicked();
     void userDeleted();
     void numberingStart();
+    void programmeImport_data();
     void programmeImport();
+    void numberDrawCut_data();
+    void numberDrawCut();
 
 private:
     // Runs the write with the answer to its COMMIT lost once the server has
@@ -163,29 +168,86 @@ void TestLostAnswers::numberingStart()
                  qPrintable(boxes.lastTitle() + QLatin1String(": ") + boxes.lastText()));
 }
 
+void TestLostAnswers::programmeImport_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("again"); // the file was imported before: nothing changes
+    QTest::newRow("a new programme") << "Обрывная программа" << false;
+    // The server journals no change, so it keeps no key: the run is asked about by its id.
+    QTest::newRow("nothing changed") << "Неизменная программа" << true;
+}
+
 // The programme import, whose COMMIT stores the file's lines.
 void TestLostAnswers::programmeImport()
 {
+    QFETCH(QString, name);
+    QFETCH(bool, again);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("programmes.csv"));
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.write(QByteArray("ID;Наименование;Вид;Объем;Форма\n931;Обрывная программа;о;1;ф\n")) > 0);
+        QVERIFY(file.write(QStringLiteral("ID;Наименование;Вид;Объем;Форма\n%1;%2;о;1;ф\n")
+                               .arg(again ? 932 : 931)
+                               .arg(name)
+                               .toUtf8())
+                > 0);
     }
-    MessageRecorder boxes;
-    QVERIFY(withAnswerLost("learning_progs", "insert", [&path] {
+    const auto import = [&path] {
         FileDialogRecorder files({path});
         CurriculumsImportDialog dialog;
         dialog.import();
-    }));
+    };
+    if (again) {
+        MessageRecorder first;
+        import();
+        QCOMPARE(first.lastTitle(), QStringLiteral("Успех"));
+    }
+    MessageRecorder boxes;
+    QVERIFY(withAnswerLost("learning_progs", "insert or update", import));
 
-    QCOMPARE(TestDatabase::value("select count(*) from learning_progs where name = 'Обрывная программа'").toInt(), 1);
+    QCOMPARE(TestDatabase::value("select count(*) from learning_progs where name = :n", {{":n", name}}).toInt(), 1);
     QCOMPARE(boxes.count(), 1);
     if (boxes.lastTitle() != cannotTell)
         QVERIFY2(boxes.lastTitle() == QStringLiteral("Успех"),
                  qPrintable(boxes.lastTitle() + QLatin1String(": ") + boxes.lastText()));
+}
+
+void TestLostAnswers::numberDrawCut_data()
+{
+    QTest::addColumn<QString>("draws");
+    QTest::newRow("receipt number") << "drawn_receipt_numbers";
+    QTest::newRow("bill number") << "drawn_bill_numbers";
+}
+
+// A draw whose answer is lost after the server drew: the number is the one the
+// session drew, found once the connection is open again, and no other is drawn;
+// no box says anything.
+void TestLostAnswers::numberDrawCut()
+{
+    QFETCH(QString, draws);
+    QVERIFY(user->grant("ph_person", true, true));
+    const QString count = QStringLiteral("select count(*) from %1").arg(draws);
+    const int before = TestDatabase::ownerValue(count).toInt();
+    MessageRecorder boxes;
+    std::optional<int> number;
+    QVERIFY(withAnswerLost(draws, "insert", [&] {
+        if (draws == QLatin1String("drawn_receipt_numbers")) {
+            number = Receipts::instance()->drawNumber();
+        } else {
+            Person person;
+            if (Persons::instance()->assignBillNumber(person))
+                number = person.getBillNumber();
+        }
+    }));
+
+    QVERIFY2(number, qPrintable(boxes.lastTitle() + QLatin1String(": ") + boxes.lastText()));
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(TestDatabase::ownerValue(count).toInt(), before + 1);
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from %1 where num = %2").arg(draws).arg(*number))
+                 .toInt(),
+             1);
 }
 
 QTEST_MAIN(TestLostAnswers)

@@ -5,6 +5,7 @@
 #include "data/organizationinfos.h"
 #include "data/paytypes.h"
 #include "data/sqldriver.h"
+#include "editors/positionswidget.h"
 #include "financefixture.h"
 #include "loggeduser.h"
 #include "login/loginstatemanager.h"
@@ -39,8 +40,19 @@ namespace {
 
 using Cut = CommitBreaker::Cut;
 
-// The card's writes whose key its window keeps until the write is settled.
-enum class Kind { Person, Stay, Payment, PaymentEdit, ServiceReceipt, EducationReceipt, TransportReceipt, Mark };
+// The card's writes whose key its window keeps until the write is settled, and
+// a reference editor's (the positions window's addition).
+enum class Kind {
+    Person,
+    Stay,
+    Payment,
+    PaymentEdit,
+    ServiceReceipt,
+    EducationReceipt,
+    TransportReceipt,
+    Mark,
+    Position
+};
 // The user's next try after "Нет связи с сервером" (the first try stored): the
 // same input, or other input stored over the stored row, or dropped.
 enum class Retry { Same, OtherStored, OtherDropped };
@@ -149,10 +161,12 @@ Write writeOf(Kind kind)
                 [](QWidget *dialog, bool other) {
                     child<ExtraServiceSelectorEdit>(dialog, "serviceSelector")
                         ->setSelected(*ExtraServices::instance()->byId(Laundry, false));
-                    choosePayType(dialog, Cash);
+                    choosePayType(dialog, other ? Card : Cash);
                     child<QSpinBox>(dialog, "amountSpinBox")->setValue(other ? 7 : 2);
                 },
-                QString("select amount from receipts where ph = %1").arg(Ivanov), 2, 7, "Количество: «2» — «7»"};
+                // A pay type by its name.
+                QString("select amount from receipts where ph = %1").arg(Ivanov), 2, 7,
+                "Способ оплаты: «Наличные» — «Карта»"};
     case Kind::EducationReceipt:
         return {"paid_education_receipts", "insert",
                 pressing(Petrov, "paidEducationWidget", "addButton"),
@@ -196,6 +210,18 @@ Write writeOf(Kind kind)
                 },
                 QString("select receive_date::time from receipts where ph = %1").arg(Ivanov), QTime(10, 0),
                 QTime(11, 0), "Дата получения: «02.03.2024 10:00» — «02.03.2024 11:00»"};
+    case Kind::Position:
+        return {"positions", "insert",
+                [](PersonRegistrationCardWindow &) {
+                    PositionsWidget window;
+                    window.handleAdd();
+                },
+                [](QWidget *dialog, bool other) {
+                    child<QLineEdit>(dialog, "name")->setText(other ? "Повторный главный бухгалтер"
+                                                                    : "Повторный бухгалтер");
+                },
+                "select name from positions where name like 'Повторный%'", "Повторный бухгалтер",
+                "Повторный главный бухгалтер", "Название: «Повторный бухгалтер» — «Повторный главный бухгалтер»"};
     }
     return {};
 }
@@ -207,7 +233,8 @@ bool clearRows()
     return TestDatabase::runAsOwner("delete from receipt_returns; delete from receipts; delete from payments;"
                                     " delete from paid_education_receipts; delete from transport_services_receipts;"
                                     " delete from accommodation where whom <> 162; delete from ph_person where"
-                                    " surname = 'Повторов'; delete from drawn_receipt_numbers");
+                                    " surname = 'Повторов'; delete from drawn_receipt_numbers;"
+                                    " delete from positions where name like 'Повторный%'");
 }
 
 QString name(Kind kind)
@@ -229,6 +256,8 @@ QString name(Kind kind)
         return "transport receipt";
     case Kind::Mark:
         return "received mark";
+    case Kind::Position:
+        return "position";
     }
     return QString();
 }
@@ -291,6 +320,7 @@ void TestRetriedInput::initTestCase()
     QVERIFY(user->isLoggedIn());
     QVERIFY(user->grant("ph_person", true, true));
     QVERIFY(user->grant("accm_payments", true, true));
+    QVERIFY(user->grant("positions", true, true));
     LoginStateManager::instance()->setOrganizationInfo(*OrganizationInfos::instance()->byId(Unit, false));
 }
 
@@ -317,7 +347,7 @@ void TestRetriedInput::triedAgain_data()
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<Retry>("retry");
     for (const Kind kind : {Kind::Person, Kind::Stay, Kind::Payment, Kind::PaymentEdit, Kind::ServiceReceipt,
-                            Kind::EducationReceipt, Kind::TransportReceipt, Kind::Mark}) {
+                            Kind::EducationReceipt, Kind::TransportReceipt, Kind::Mark, Kind::Position}) {
         const QByteArray kindName = name(kind).toUtf8();
         QTest::newRow(kindName + ", the same again") << kind << Retry::Same;
         QTest::newRow(kindName + ", other input stored over it") << kind << Retry::OtherStored;
@@ -344,12 +374,16 @@ void TestRetriedInput::triedAgain()
     breaker.start();
     QVERIFY(breaker.waitUntilHolding());
     bool closed = false;
-    // The first try, lost; the user's next once the server answers, as the window offers it.
+    bool keptOpen = false;
+    // The first try, lost; the user's next once the server answers, as the window
+    // offers it: its same OK with what it kept, or other input.
     const auto tries = [&](QWidget *window, const std::function<void()> &ok) {
         write.fill(window, false);
         ok();
+        keptOpen = window->isVisible();
         proxy->setRefusing(false);
-        write.fill(window, other);
+        if (other)
+            write.fill(window, true);
         ok();
     };
     if (kind == Kind::Person) {
@@ -365,6 +399,8 @@ void TestRetriedInput::triedAgain()
         });
         write.open(card);
         QVERIFY(driver.acted());
+        // "Нет связи с сервером" left the dialog open with what was typed.
+        QVERIFY(keptOpen);
     }
     QVERIFY(breaker.wait(20000));
     QVERIFY(breaker.hasBroken());

@@ -21,7 +21,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace FinanceFixture;
 
@@ -30,6 +32,9 @@ namespace {
 // Every wait below ends within the watch's bound and a connection attempt,
 // twice over; more than this is a hang.
 constexpr qint64 hangMs = 60000;
+
+// A stall shorter than the watch's bound.
+constexpr int stallMs = 1500;
 
 const QString cannotTell = QStringLiteral("Нет связи с сервером");
 
@@ -129,6 +134,8 @@ private slots:
     void frozenStatementEndsAndFreesItsLocks();
     void frozenCommitCannotBeTold();
     void longStatementOfAnswerableServerGoesOn();
+    void stallIsCountedFromTheStatement_data();
+    void stallIsCountedFromTheStatement();
     void slowLinkIsSaidToBeSlow();
     void frozenImportEndsStoringNothing();
     void connectionBoxSaysWhy();
@@ -279,6 +286,55 @@ void TestStalledConnection::longStatementOfAnswerableServerGoesOn()
     QVERIFY(slow.safeExec(QStringLiteral("select pg_sleep(%1)").arg(ConnectionWatch::silentSeconds + 2)));
     QCOMPARE(boxes.count(), 0);
     QVERIFY(!notices.isEmpty());
+}
+
+void TestStalledConnection::stallIsCountedFromTheStatement_data()
+{
+    QTest::addColumn<bool>("thawed"); // the relay goes on within the bound
+    QTest::newRow("a stall shorter than the bound") << true;
+    QTest::newRow("a stall past the bound") << false;
+}
+
+// The connection stood idle longer than the watch waits, and then the relay
+// hangs on it as a statement goes out: the silence counts from the statement.
+// A relay that goes on within the bound gets the answer through with no box;
+// one that does not gets the box, and not before the bound.
+void TestStalledConnection::stallIsCountedFromTheStatement()
+{
+    QFETCH(bool, thawed);
+    SafeSqlQuery before;
+    QVERIFY(before.safeExec(QStringLiteral("select 1")));
+    QTest::qWait((ConnectionWatch::silentSeconds + 1) * 1000);
+
+    proxy->freezeOpen();
+    std::thread thawer([this, thawed] {
+        if (!thawed)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
+        proxy->thaw();
+    });
+    MessageRecorder boxes;
+    SafeSqlQuery stalled;
+    QElapsedTimer waited;
+    waited.start();
+    const bool answered = stalled.safeExec(QStringLiteral("select 42"));
+    const qint64 elapsed = waited.elapsed();
+    thawer.join();
+
+    QVERIFY(elapsed < hangMs);
+    if (thawed) {
+        QVERIFY2(answered, qPrintable(boxes.lastText()));
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(stalled.next());
+        QCOMPARE(stalled.value(0).toInt(), 42);
+        QVERIFY(elapsed >= stallMs);
+    } else {
+        QVERIFY(!answered);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.lastText().contains(QStringLiteral("сервер не занят его запросом")),
+                 qPrintable(boxes.lastText()));
+        QVERIFY(elapsed >= ConnectionWatch::silentSeconds * 1000);
+    }
 }
 
 // A link that still delivers, at 40 bytes a second each way: a statement that

@@ -470,6 +470,9 @@ void TestUpdates::boundedCheckFails_data()
     QTest::newRow("announced longer than the limit") << "announced" << "больше 64 КБ";
     QTest::newRow("never ends") << "endless" << "больше 64 КБ";
     QTest::newRow("never answers") << "silent" << "Сервер обновления недоступен: нет ответа за 1 с.";
+    QTest::newRow("answers two bytes a second") << "slow" << "отвечает слишком медленно";
+    QTest::newRow("redirected to a file") << "file" << "переадресует запрос на другой адрес. Адрес «file:///etc/passwd» "
+                                                      "отклонён";
 }
 
 // The hourly check reads no more than the metadata could take and waits for it no
@@ -489,12 +492,20 @@ void TestUpdates::boundedCheckFails()
     }
     if (kind == "silent")
         answer.delayMs = 10 * 60 * 1000;
+    if (kind == "slow") {
+        answer.body = R"({"version":"1.0.6.0"})";
+        answer.bytesPerSecond = 2;
+    }
+    if (kind == "file") {
+        answer.status = 302;
+        answer.headers = {{"Location", "file:///etc/passwd"}};
+    }
     server->serve("/meta", answer);
     setAddress("/meta");
     auto *checker = window->findChild<VersionChecker *>();
     QVERIFY(checker);
-    if (kind == "silent")
-        checker->setTimeout(std::chrono::milliseconds(300));
+    if (kind == "silent" || kind == "slow")
+        checker->setTimeout(std::chrono::milliseconds(kind == "slow" ? 1500 : 300));
 
     MessageRecorder boxes;
     window->checkUpdates(false);
@@ -678,7 +689,7 @@ void TestUpdates::settingsLinkIsLeftAlone()
     });
 
     MessageRecorder boxes;
-    window->checkUpdates(true);
+    window->checkUpdates(false);
     QCOMPARE(boxes.count(), 0); // the empty address the link leads to: no check
     QCOMPARE(QFile::permissions(target) & (QFile::ReadGroup | QFile::ReadOther), QFile::ReadGroup | QFile::ReadOther);
     QFile file(target);
@@ -686,7 +697,7 @@ void TestUpdates::settingsLinkIsLeftAlone()
     QCOMPARE(file.readAll(), contents);
 
     QVERIFY(QFile::remove(target));
-    window->checkUpdates(true);
+    window->checkUpdates(false);
     QCOMPARE(boxes.count(), 0);
     QVERIFY(!QFileInfo::exists(target));
     QVERIFY(QFileInfo(own).isSymLink());
@@ -780,12 +791,18 @@ void TestUpdates::menuCheckSaysLatestAndSilentCheckSaysNothing()
     QCOMPARE(boxes.lastText(), QString("У вас установлена последняя версия ПО."));
     QCOMPARE(boxes.shown().first().kind, Messages::Kind::Information);
 
-    // Without an address nothing is asked, from the menu either.
+    // Without an address nothing is asked: the menu's check says why, the silent one nothing.
     Settings::open(Settings::Store::DiviVored)->setValue("updateUrl", QString());
     menuEntry->trigger();
     QTest::qWait(200);
     QCOMPARE(server->requests().size(), 2);
-    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.count(), 2);
+    QCOMPARE(boxes.lastTitle(), QString("Проверка обновлений"));
+    QVERIFY2(boxes.lastText().contains("Адрес сервера обновлений не задан"), qPrintable(boxes.lastText()));
+    window->checkUpdates(false);
+    QTest::qWait(200);
+    QCOMPARE(server->requests().size(), 2);
+    QCOMPARE(boxes.count(), 2);
 }
 
 void TestUpdates::timerRepeatsHourlyAndChecksSilently()
@@ -892,10 +909,11 @@ void TestUpdates::refusals()
 
 void TestUpdates::redirectIsFollowedOnlyToAllowedAddress_data()
 {
-    QTest::addColumn<QString>("target"); // "loopback", "other scheme", "itself"
+    QTest::addColumn<QString>("target"); // "loopback", "other scheme", "file", "itself"
     QTest::addColumn<QString>("said");   // a part of the box's text, when refused
     QTest::newRow("to loopback") << "loopback" << "";
     QTest::newRow("to another scheme") << "other scheme" << "http://updates.example/real";
+    QTest::newRow("to a file") << "file" << "Адрес «file:///etc/passwd» отклонён";
     QTest::newRow("back to itself") << "itself" << "по кругу";
 }
 
@@ -905,6 +923,7 @@ void TestUpdates::redirectIsFollowedOnlyToAllowedAddress()
     QFETCH(QString, said);
     const QByteArray location = target == "loopback" ? server->url("/real").toEncoded()
                                 : target == "itself" ? server->url("/DiviVored").toEncoded()
+                                : target == "file"   ? QByteArray("file:///etc/passwd")
                                                      : QByteArray("http://updates.example/real");
     HttpTestServer::Answer redirect;
     redirect.status = 302;

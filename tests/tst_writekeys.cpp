@@ -422,7 +422,7 @@ void TestWriteKeys::storedOnceAfterRetry()
         QCOMPARE(Receipts::instance()->getAvailableNumber(), std::optional<int>(wanted));
         QCOMPARE(stored(write, QString::number(wanted)), 1);
     } else if (write == Write::District) {
-        // A reference window's write is sent alone, under a key made for the one try.
+        // A reference window's write keeps its key with the dialog until it is settled.
         const QString name = QStringLiteral("Повторный округ %1").arg(run);
         DistrictsWidget window;
         bool closedAtOnce = false;
@@ -442,10 +442,10 @@ void TestWriteKeys::storedOnceAfterRetry()
             });
             window.handleAdd();
         }));
-        // Stored once: found by its key, or tried again while the dialog stayed open; after a
-        // COMMIT nobody could tell about the dialog closes (its box says to check first).
+        // Stored once: found by its key, or tried again while the dialog stayed open, as it
+        // does after a COMMIT nobody could tell about, with what was typed.
         QCOMPARE(stored(write, name), 1);
-        QCOMPARE(closedAtOnce, !atStatement);
+        QCOMPARE(closedAtOnce, !atStatement && cut != Cut::ServerGone);
         // The window lists the stored row, once, as after an add that met no cut.
         const QAbstractItemModel *listed = window.getModel();
         QCOMPARE(listed->match(listed->index(0, District::Name), Qt::DisplayRole, name, -1, Qt::MatchExactly).size(),

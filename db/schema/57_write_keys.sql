@@ -184,3 +184,26 @@ begin
     return pg_catalog.pg_terminate_backend(backend, 5000) or not backend_alive(backend, process.backend_start);
 end;
 $$;
+
+-- The number of a draw whose answer this session lost (its connection cut under
+-- get_new_receipt_number or get_new_bill_number): the latest number the
+-- session drew within the last `within` milliseconds (a minute at most) that no
+-- receipt or person has taken, or none. The workstation asks as soon as it is
+-- connected again and uses it rather than draw another; it waits for no draw
+-- of its own meanwhile, so no other draw of the session falls in that time.
+create function lost_draw(draws regclass, within integer) returns integer
+language plpgsql stable security definer set search_path = public, pg_temp as $$
+declare
+    found_number integer;
+begin
+    if draws not in ('drawn_receipt_numbers'::regclass, 'drawn_bill_numbers'::regclass) then
+        raise exception using errcode = 'invalid_parameter_value', message = 'Нет таких выданных номеров';
+    end if;
+    execute format('select d.num from %s d where d.token = $1 and d.person is null and d.moment > $2'
+                   ' order by d.moment desc limit 1', draws)
+        into found_number
+        using session_token(),
+              clock_timestamp() - least(greatest(coalesce(within, 0), 0), 60000) * interval '1 millisecond';
+    return found_number;
+end;
+$$;
