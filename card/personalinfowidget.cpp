@@ -23,9 +23,12 @@ QDate shownDate(const QDate &date)
     return date.isValid() ? date : emptyDate;
 }
 
-QDate typedDate(const QDateEdit *field)
+// A stored person without a date keeps none while the field shows the empty
+// date; a new person, or a date typed, stores what the field shows.
+QDate typedDate(const QDateEdit *field, const QDate &stored, bool stillStored)
 {
-    return field->date() == emptyDate ? QDate() : field->date();
+    const bool untouched = stillStored && !stored.isValid() && field->date() == emptyDate;
+    return untouched ? QDate() : field->date();
 }
 
 QString defaultDocumentType()
@@ -155,7 +158,8 @@ Person PersonalInfoWidget::getPerson()
         person.setName(parts.at(1));
     if (parts.size() > 2)
         person.setSecondaryName(parts.mid(2).join(QLatin1Char(' ')));
-    person.setBirthDate(typedDate(ui->birthDateEdit));
+    const bool stored = person.getId() != -1;
+    person.setBirthDate(typedDate(ui->birthDateEdit, person.getBirthDate(), stored));
     person.setPhone(ui->phoneLineEdit->text());
     person.setComments(ui->commentsLineEdit->text());
 
@@ -164,7 +168,8 @@ Person PersonalInfoWidget::getPerson()
     document.setNumber(ui->passportNumberLineEdit->text());
     document.setType(ui->passportTypeLineEdit->text());
     document.setWho(ui->passportWhoLineEdit->text());
-    document.setDate(typedDate(ui->passportDateEdit));
+    const std::optional<PersonDocument> storedDocument = person.getDocument();
+    document.setDate(typedDate(ui->passportDateEdit, storedDocument ? storedDocument->getDate() : QDate(), stored));
     person.setDocument(document);
 
     person.setAddress(ui->passportAddressLineEdit->text());
