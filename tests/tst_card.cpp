@@ -342,6 +342,9 @@ void TestCard::clearFillsDefaults()
     QCOMPARE(form.findChild<QLineEdit *>("passportTypeLineEdit")->text(), QString("Паспорт гражданина РФ"));
     QCOMPARE(form.findChild<QDateEdit *>("birthDateEdit")->date(), QDate(1900, 1, 1));
     QCOMPARE(form.findChild<QDateEdit *>("passportDateEdit")->date(), QDate(1900, 1, 1));
+    // A new person stores the dates shown; only a stored person without one keeps none.
+    QCOMPARE(form.getPerson().getBirthDate(), QDate(1900, 1, 1));
+    QCOMPARE(form.getPerson().getDocument()->getDate(), QDate(1900, 1, 1));
     QCOMPARE(form.findChild<QComboBox *>("genderComboBox")->currentIndex(), 0);
     QVERIFY(form.isSensitiveInfoVisible());
     QCOMPARE(form.findChild<QLineEdit *>("passportSeriesLineEdit")->echoMode(), QLineEdit::Normal);
