@@ -6,7 +6,7 @@
 // draws them: a bill number for a new person's first stay, a receipt number
 // for each receipt. Read as writes per second and the time of a draw;
 // afterwards the numbers, the stays' sums and the persons' figures are
-// checked, and what the load wrote is deleted.
+// checked, what the load wrote is deleted and the database vacuumed.
 //   DIVIVORED_LOAD_SECONDS: how long the load runs (default 180, 10 to 1800).
 
 #include "benchuser.h"
@@ -678,6 +678,11 @@ Outcome runLoad()
     // The users go, and then the journal's entries from the load on, the server's of the users' removal among them.
     stations.clear();
     cleanUp(QStringLiteral("delete from audit where id > :audit"), office.marks);
+    // What the load wrote and deleted, more or less as the machine ran, leaves no dead rows or index entries
+    // behind for what follows it; nor statistics taken in the middle of the load.
+    QSqlQuery vacuum;
+    if (!vacuum.exec(QStringLiteral("vacuum (analyze, index_cleanup on)")))
+        QTextStream(stderr) << "office load: not vacuumed: " << vacuum.lastError().text() << '\n';
     Messages::setInterceptor({});
     return outcome;
 }
