@@ -65,6 +65,11 @@ private:
     static int drawHere();
     // A draw on a connection of its own, opened for it and resumed with the token; -1 when none was drawn.
     static int drawOnItsOwnConnection(const QString &name, const QString &token);
+    // Settles the checks that guessers left pending (once their connections are
+    // gone, by a wrong guess of the other workstation's own) and journals their
+    // minutes' counts as though those were over: how many failed checks the
+    // condition on `who` picks; -1 when some stayed pending.
+    int failuresSettled(const QString &whose);
 
     std::unique_ptr<QSqlDatabase> elsewhere;
     int admin = 0;
@@ -179,6 +184,34 @@ private:
     const qint64 start;
 };
 
+// The failed logins the journal holds after an entry, of the authors a
+// condition on `who` picks: those one by one, the minutes' entries of the rest,
+// and how many those count.
+struct FailedLogins
+{
+    int each = 0;
+    int minutes = 0;
+    int counted = 0;
+};
+
+FailedLogins failedLoginsJournalled(qint64 after, const QString &whose)
+{
+    QSqlQuery journal(TestDatabase::ownerConnection());
+    FailedLogins found;
+    if (journal.exec(QStringLiteral("select count(*) filter (where what like 'Неудачный вход в систему (%'),"
+                                    " count(*) filter (where what like 'Неудачный вход в систему%: ещё %'),"
+                                    " coalesce(sum(substring(what from 'ещё (\\d+) за минуту')::integer), 0)"
+                                    " from audit where id > %1 and wher = 'login' and who %2")
+                         .arg(after)
+                         .arg(whose))
+        && journal.next()) {
+        found.each = journal.value(0).toInt();
+        found.minutes = journal.value(1).toInt();
+        found.counted = journal.value(2).toInt();
+    }
+    return found;
+}
+
 } // namespace
 
 void TestServerWaits::initTestCase()
@@ -233,6 +266,26 @@ int TestServerWaits::drawHere()
     QSqlQuery query(SQLDriver::getDB());
     const QVariant drawn = value(query, QStringLiteral("select get_new_receipt_number()"));
     return drawn.isValid() ? drawn.toInt() : -1;
+}
+
+int TestServerWaits::failuresSettled(const QString &whose)
+{
+    const auto pending = [](const QString &which) {
+        return TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures f where f.pending")
+                                        + which)
+            .toInt();
+    };
+    const bool gone = QTest::qWaitFor(
+        [&pending] {
+            return pending(QStringLiteral(" and exists (select 1 from pg_stat_activity a where a.pid = f.backend)"))
+                   == 0;
+        },
+        5000);
+    if (!gone || !logInElsewhere(QStringLiteral("wrong-settling")).isEmpty() || pending(QString()) != 0
+        || !TestDatabase::runAsOwner(QStringLiteral("update failure_minutes set minute = minute - interval '1 minute';"
+                                                    " select failure_minutes_summed()")))
+        return -1;
+    return TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures where who ") + whose).toInt();
 }
 
 int TestServerWaits::drawOnItsOwnConnection(const QString &name, const QString &token)
@@ -450,31 +503,14 @@ void TestServerWaits::rightLoginUnderAFloodOfWrongOnes()
     QCOMPARE(QSet<int>(drawn.cbegin(), drawn.cend()).size(), drawers);
     QVERIFY2(!log.refusedConnections(), qPrintable(log.written().left(2000)));
 
-    // The checks the guessers left pending, journalled by the next one once their connections are gone.
-    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures f"
-                                                                      " where f.pending and exists (select 1"
-                                                                      " from pg_stat_activity a where a.pid = f.backend)"))
-                                  .toInt(),
-                              0, 5000);
-    QVERIFY(logInElsewhere(QStringLiteral("wrong-settling")).isEmpty());
-    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures where pending")).toInt(), 0);
-    const int failures =
-        TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures where who is null")).toInt();
+    // The checks the guessers left pending, journalled by the next one once their connections are gone, and
+    // the minutes of the flood over.
+    const int failures = failuresSettled(QStringLiteral("is null"));
     QVERIFY2(failures >= 2 * guessers, qPrintable(QString::number(failures)));
-    // The minutes of the flood over: their counts journalled.
-    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update failure_minutes set minute = minute - interval '1 minute';"
-                                                    " select failure_minutes_summed()")));
-    QSqlQuery journal(TestDatabase::ownerConnection());
-    QVERIFY(journal.exec(QStringLiteral("select count(*) filter (where what like 'Неудачный вход в систему (%'),"
-                                        " count(*) filter (where what like 'Неудачный вход в систему %: ещё %'),"
-                                        " coalesce(sum(substring(what from 'ещё (\\d+) за минуту')::integer), 0)"
-                                        " from audit where id > %1 and wher = 'login' and who is null")
-                             .arg(journalled)));
-    QVERIFY(journal.next());
-    const int each = journal.value(0).toInt();
-    const int minutes = journal.value(1).toInt();
-    QVERIFY2(minutes >= 1 && each <= 3 * (minutes + 1), qPrintable(QStringLiteral("%1, %2").arg(each).arg(minutes)));
-    QCOMPARE(each + journal.value(2).toInt(), failures);
+    const FailedLogins journal = failedLoginsJournalled(journalled, QStringLiteral("is null"));
+    QVERIFY2(journal.minutes >= 1 && journal.each <= 3 * (journal.minutes + 1),
+             qPrintable(QStringLiteral("%1, %2").arg(journal.each).arg(journal.minutes)));
+    QCOMPARE(journal.each + journal.counted, failures);
 }
 
 // Checks cut short by the client's own statement timeouts, at whatever step,
@@ -550,42 +586,26 @@ void TestServerWaits::failedChecksOfAUserAreBounded()
     // Each guess settles the one before it, and the gone connection's.
     guessOn(QStringLiteral("guesser"), 8);
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from ") + elsewhereGuesses));
-    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures f"
-                                                                      " where f.pending and exists (select 1"
-                                                                      " from pg_stat_activity a where a.pid = f.backend)"))
-                                  .toInt(),
-                              0, 5000);
     // The registrar's workstation settles the last one with a guess of its own.
-    QVERIFY(logInElsewhere(QStringLiteral("wrong-settling")).isEmpty());
-    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures where pending")).toInt(), 0);
-    const int failures = TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures where who = %1")
-                                                      .arg(clerk))
-                             .toInt();
+    const QString registrar = QStringLiteral("= %1").arg(clerk);
+    const int failures = failuresSettled(registrar);
     QVERIFY2(failures >= 7, qPrintable(QString::number(failures)));
-    // The minutes over: their counts journalled.
-    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update failure_minutes set minute = minute - interval '1 minute';"
-                                                    " select failure_minutes_summed()")));
-
-    QSqlQuery journal(TestDatabase::ownerConnection());
-    QVERIFY(journal.exec(QStringLiteral("select count(*) filter (where who = %2 and what like 'Неудачный вход в систему (%'),"
-                                        " count(*) filter (where who = %2 and what like 'Неудачный вход в систему: ещё %'),"
-                                        " coalesce(sum(substring(what from 'ещё (\\d+) за минуту')::integer)"
-                                        "          filter (where who = %2), 0),"
-                                        " count(*) filter (where who is distinct from %2),"
-                                        " count(*) filter (where what like '%, 1 всего)'),"
-                                        " max(substring(what from '(\\d+) всего\\)')::integer)"
-                                        " from audit where id > %1 and wher = 'login'")
-                             .arg(journalled)
-                             .arg(clerk)));
-    QVERIFY(journal.next());
-    const int each = journal.value(0).toInt();
-    const int minutes = journal.value(1).toInt();
-    QVERIFY2(minutes >= 1 && each <= 3 * (minutes + 1), qPrintable(QStringLiteral("%1, %2").arg(each).arg(minutes)));
-    QCOMPARE(each + journal.value(2).toInt(), failures);
-    QCOMPARE(journal.value(3).toInt(), 0);
-    // Each with the counts it was opened with, the guesses elsewhere among them.
-    QCOMPARE(journal.value(4).toInt(), 0);
-    QVERIFY2(journal.value(5).toInt() > planted, qPrintable(journal.value(5).toString()));
+    const FailedLogins journal = failedLoginsJournalled(journalled, registrar);
+    QVERIFY2(journal.minutes >= 1 && journal.each <= 3 * (journal.minutes + 1),
+             qPrintable(QStringLiteral("%1, %2").arg(journal.each).arg(journal.minutes)));
+    QCOMPARE(journal.each + journal.counted, failures);
+    // None under another author; each with the counts it was opened with, the guesses elsewhere among them.
+    QSqlQuery others(TestDatabase::ownerConnection());
+    QVERIFY(others.exec(QStringLiteral("select count(*) filter (where who is distinct from %2),"
+                                       " count(*) filter (where what like '%, 1 всего)'),"
+                                       " max(substring(what from '(\\d+) всего\\)')::integer)"
+                                       " from audit where id > %1 and wher = 'login'")
+                            .arg(journalled)
+                            .arg(clerk)));
+    QVERIFY(others.next());
+    QCOMPARE(others.value(0).toInt(), 0);
+    QCOMPARE(others.value(1).toInt(), 0);
+    QVERIFY2(others.value(2).toInt() > planted, qPrintable(others.value(2).toString()));
 }
 
 // A workstation's own settings of how values are written (dates, intervals,
