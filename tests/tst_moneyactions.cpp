@@ -43,6 +43,7 @@ private slots:
     void receiptDates();
     void receiptDatesAreTableChecks();
     void editKeepsTheStaysOwnRate();
+    void figuresHoldAnySumOfStays();
 
 private:
     // The outcome of one statement on the program's connection, run for the logged user.
@@ -666,6 +667,11 @@ void TestMoneyActions::referenceChanges_data()
     QTest::newRow("rate: a negative cost") << "update rates set cost = -1800 where id = 921" << rateBound << false;
     QTest::newRow("rate: an hour's cost not a number")
         << "update rates set cost_hour = 'NaN' where id = 921" << "rates_cost_hour_in_range" << false;
+    // The longest stay's sum at the rate must fit a stay's money column, as the rates dialog bounds it.
+    QTest::newRow("rate: a cost too dear for the longest stay")
+        << "update rates set cost = 273597.82 where id = 921" << rateBound << false;
+    QTest::newRow("rate: an hour's cost too dear for the longest stay")
+        << "update rates set cost_hour = 273597.82 where id = 921" << "rates_cost_hour_in_range" << false;
     const QString priceBound = QStringLiteral("extra_usl_rate_in_range");
     QTest::newRow("service: a price not a number") << "update extra_usl set rate = 'NaN' where id = 101" << priceBound
                                                    << false;
@@ -870,6 +876,45 @@ void TestMoneyActions::editKeepsTheStaysOwnRate()
              QStringLiteral("2024-06-01 14:00:00 922"));
     QVERIFY(runAsLogged(QStringLiteral("select stay_delete(gen_random_uuid(), %1)").arg(stay)).ok);
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into rate_room_mappings values (922, 911)")));
+}
+
+// A person's stays are as many as their ids allow, each up to the longest
+// stay's sum at the dearest rate: the persons list's figures hold what they
+// add up to, the rate's change re-prices them all, and the re-pricing's entry
+// writes the totals whole, however large.
+void TestMoneyActions::figuresHoldAnySumOfStays()
+{
+    constexpr int stays = 1001;
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral(
+        "insert into ph_person (id, surname, name) values (163, 'Долгожитель', 'Давид');"
+        "insert into rates values (923, 'Место', 'Дорогой', 273597.81, 0, '2000-01-01', '2099-12-31', 1, false, null,"
+        " null, null, (select min(id) from checkout_formulas));"
+        "insert into rate_room_mappings values (923, 912)")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into accommodation (whom, room, dat_in, dat_out, rate)"
+                                                    " select 163, 912, '2000-01-01 14:00', '2100-01-01 12:00', 923"
+                                                    " from generate_series(1, %1)")
+                                         .arg(stays)));
+    const QString total = QStringLiteral("select sum(summ)::text from accommodation where whom = 163");
+    const QString before = ownerValue(total).toString();
+    QVERIFY2(before.size() > 16, qPrintable(before)); // beyond ten thousand milliards
+    QCOMPARE(ownerValue("select charged::text from person_figures where person = 163").toString(), before);
+
+    logIn(adminPassword, ids["admin"]);
+    const int journalBefore = ownerValue("select max(id) from audit").toInt();
+    const Outcome changed = runAsLogged("update rates set cost = 273000 where id = 923");
+    QVERIFY2(changed.ok, qPrintable(changed.error));
+    QCOMPARE(brokenRules(), QStringList());
+    const QString after = ownerValue(total).toString();
+    QVERIFY(after != before);
+    QCOMPARE(ownerValue("select charged::text from person_figures where person = 163").toString(), after);
+    const QString entry = ownerValue("select what from audit where id > :after and wher = 'accommodation'",
+                                     {{":after", journalBefore}})
+                              .toString();
+    QVERIFY2(entry.contains(QStringLiteral("проживаний %1, изменено %1; сумма до %2, после %3")
+                                .arg(stays)
+                                .arg(before, after)),
+             qPrintable(entry));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from accommodation where whom = 163")));
 }
 
 QTEST_MAIN(TestMoneyActions)

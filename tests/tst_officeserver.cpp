@@ -460,7 +460,7 @@ void TestOfficeServer::serverHereWithoutAuthorityIsReached()
 QString TestOfficeServer::dump() const
 {
     const QStringList bookkeeping{"login_tokens", "session_backends", "session_revocations", "login_failures",
-                                  "unnamed_failures"};
+                                  "failure_minutes"};
     QStringList arguments{"dump", "--data-only", "--inserts"};
     for (const QString &table : bookkeeping)
         arguments << QString("--exclude-table-data=%1").arg(table);

@@ -17,7 +17,7 @@ class TestRepricing : public QObject
 public:
     enum class PeriodChange { Add, Update, Remove };
     Q_ENUM(PeriodChange)
-    enum class RateChange { Cost, NotesOnly, MissingFormula, OverflowingCost, Unstored };
+    enum class RateChange { Cost, NotesOnly, MissingFormula, RefusedSumsCost, Unstored };
     Q_ENUM(RateChange)
 
 private slots:
@@ -85,8 +85,8 @@ void TestRepricing::initTestCase()
     QVERIFY(TestDatabase::open());
 
     // Three formulas with a checkout hour at noon: F1 shared by two rates, F2
-    // used by one, F3 by a rate whose hours cost so much that charging hours
-    // under it overflows the stored sum.
+    // used by one, F3 by a rate whose hours cost the most a rate's may, so that
+    // charging hours under it gives a sum the table is made to refuse (below).
     for (const QString &name : {QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3")}) {
         CheckoutFormula formula(name, QString(), -1);
         QVERIFY(CheckoutFormulas::instance()->create(formula));
@@ -98,7 +98,7 @@ void TestRepricing::initTestCase()
         const char *formula;
         double cost;
         double hourCost;
-    } rateRows[] = {{"A", "F1", 1000, 100}, {"B", "F1", 800, 80}, {"C", "F2", 1500, 150}, {"D", "F3", 1, 5e9}};
+    } rateRows[] = {{"A", "F1", 1000, 100}, {"B", "F1", 800, 80}, {"C", "F2", 1500, 150}, {"D", "F3", 1, 273597.81}};
     for (const auto &row : rateRows) {
         Rate rate(QStringLiteral("Тип"), QString::fromLatin1(row.name), row.cost, row.hourCost, QDate(2019, 1, 1),
                   QDate(2030, 12, 31), 2, false, QString(), QString(), QString(),
@@ -145,8 +145,11 @@ void TestRepricing::initTestCase()
         stays.insert(id, QString::fromLatin1(row.name));
     }
 
-    // What the server refuses on request: periods starting at 03:33, and
-    // deleting a period that something holds on to.
+    // What the server refuses on request: periods starting at 03:33, deleting
+    // a period that something holds on to, and a stay's sum of half a million
+    // or more.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table accommodation add constraint "
+                                                    "refused_summ check (summ < 500000)")));
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table checkout_formulas_periods add constraint "
                                                     "refused_start check (start <> time '03:33')")));
     QVERIFY(TestDatabase::runAsOwner(
@@ -231,7 +234,7 @@ void TestRepricing::periodChanges_data()
     QTest::newRow("adding refused") << PeriodChange::Add << "F1" << true << false << none;
     QTest::newRow("changing refused") << PeriodChange::Update << "F1" << true << false << none;
     QTest::newRow("removing refused") << PeriodChange::Remove << "F2" << true << false << none;
-    // The new hourly window would make a stay's sum overflow: the period goes with its sums.
+    // The new hourly window would give a stay a sum the table refuses: the period goes with its sums.
     QTest::newRow("adding, sums refused") << PeriodChange::Add << "F3" << false << false << none;
     QTest::newRow("changing, sums refused") << PeriodChange::Update << "F3" << false << false << none;
 }
@@ -308,7 +311,7 @@ void TestRepricing::rateChanges_data()
     // No sum is made of the notes: the stays stand as they were.
     QTest::newRow("only the notes") << "B" << RateChange::NotesOnly << true << QStringList();
     QTest::newRow("refused: no such formula") << "A" << RateChange::MissingFormula << false << QStringList();
-    QTest::newRow("sums refused: they overflow") << "A" << RateChange::OverflowingCost << false << QStringList();
+    QTest::newRow("sums refused by the table") << "A" << RateChange::RefusedSumsCost << false << QStringList();
     QTest::newRow("a rate never stored") << "" << RateChange::Unstored << true << QStringList();
 }
 
@@ -325,7 +328,7 @@ void TestRepricing::rateChanges()
     case RateChange::Cost: edited.setCost(edited.getCost() + 150.5); break;
     case RateChange::NotesOnly: edited.setNotes(QStringLiteral("Новая заметка")); break;
     case RateChange::MissingFormula: edited.setFormula(CheckoutFormula(-7)); break;
-    case RateChange::OverflowingCost: edited.setCost(5e9); break;
+    case RateChange::RefusedSumsCost: edited.setCost(273597.81); break;
     case RateChange::Unstored: edited.setNotes(QStringLiteral("Нигде")); break;
     }
 

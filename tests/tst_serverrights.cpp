@@ -12,6 +12,7 @@
 #include "testusers.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimeZone>
@@ -612,13 +613,13 @@ void TestServerRights::refusedWithoutTheRight_data()
         << nobody;
     // Nor the places of the server's own connections, which a flood would otherwise take or queue for.
     QTest::newRow("a place of the checks' connections taken by hand")
-        << QStringList{"begin", "select server_link_place(server_link_pool('divivored_checks'), 16)", "rollback"}
+        << QStringList{"begin", "select server_link_place('divivored_checks')", "rollback"}
         << deniedFunction << nobody;
     QTest::newRow("a kept place of the draws' connections taken by hand")
-        << QStringList{"select draw_link_kept(24)"} << deniedFunction << nobody;
-    QTest::newRow("the count of failed checks of nobody")
-        << QStringList{"delete from unnamed_failures"} << denied << nobody;
-    QTest::newRow("a check settled by hand") << QStringList{"call password_check_settled(1, false, 0, 0)"}
+        << QStringList{"select draw_link_kept(7403011, 24)"} << deniedFunction << nobody;
+    QTest::newRow("the count of failed checks by the minute")
+        << QStringList{"delete from failure_minutes"} << denied << nobody;
+    QTest::newRow("a check settled by hand") << QStringList{"call password_check_settled(1, false)"}
                                              << QStringLiteral("нет доступа к процедуре") << nobody;
     QTest::newRow("the checks' own connection") << QStringList{"select server_links.dblink_get_connections()"}
                                                 << QStringLiteral("нет доступа к схеме server_links") << nobody;
@@ -1233,8 +1234,10 @@ void TestServerRights::failedChecksAreSlowedAndCounted_data()
 
 // Guessing is slowed down on the server: after five failures from one
 // connection within a minute each further one waits longer, and every failure
-// is journalled in numbers, never with what was typed. The re-check of a
-// password is guessed the same way and counted with the logins.
+// is journalled in numbers, never with what was typed: the user's first few a
+// minute one by one, the rest as one entry with their count once the minute is
+// over. The re-check of a password is guessed the same way and counted with
+// the logins.
 void TestServerRights::failedChecksAreSlowedAndCounted()
 {
     QFETCH(Check, check);
@@ -1252,7 +1255,7 @@ void TestServerRights::failedChecksAreSlowedAndCounted()
         return false;
     };
     logIn(clerkPassword, clerk);
-    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures; delete from failure_minutes")));
     const int mark = lastJournalId();
     QElapsedTimer timer;
     QList<qint64> waited;
@@ -1265,17 +1268,30 @@ void TestServerRights::failedChecksAreSlowedAndCounted()
     // The sixth waits a second, the seventh two; a slip or five costs nothing more than the check.
     QVERIFY2(waited.at(5) >= 1000 && waited.at(6) >= 2000, qPrintable(QString::number(waited.at(6))));
     QCOMPARE(loggedOnServer().toInt(), clerk);
+    // The minutes over: their counts journalled.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update failure_minutes set minute = minute - interval '1 minute';"
+                                                    " select failure_minutes_summed()")));
     QSqlQuery journal(TestDatabase::ownerConnection());
     // Under the user of the workstation where they were typed, who stays logged in.
-    QVERIFY(journal.exec(QStringLiteral("select string_agg(what, '|' order by id), count(*) filter (where who = %2)"
+    QVERIFY(journal.exec(QStringLiteral("select string_agg(what, '|' order by id), count(*) filter (where who = %2),"
+                                        " count(*) filter (where what like '%(попыток за минуту: %'),"
+                                        " coalesce(sum(substring(what from ': ещё (\\d+) за минуту с ')::integer), 0)"
                                         " from audit where id > %1 and wher = 'login'")
                              .arg(mark)
                              .arg(clerk)));
     QVERIFY(journal.next());
     const QStringList entries = journal.value(0).toString().split(QLatin1Char('|'));
-    QCOMPARE(entries.size(), 7);
-    QCOMPARE(journal.value(1).toInt(), 7);
-    QCOMPARE(entries.last(), entry + QStringLiteral(" (попыток за минуту: 7 с этого подключения, 7 всего)"));
+    QCOMPARE(journal.value(1).toInt(), entries.size());
+    QCOMPARE(entries.first(), entry + QStringLiteral(" (попыток за минуту: 1 с этого подключения, 1 всего)"));
+    // Three a minute one by one: the seven took a minute, or two at most.
+    const int each = journal.value(2).toInt();
+    QVERIFY2(each >= 3 && each <= 6 && entries.size() > each, qPrintable(entries.join(QLatin1Char('\n'))));
+    QVERIFY2(entries.filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(entry)
+                                              + QStringLiteral(": ещё \\d+ за минуту с ")))
+                     .size()
+                 == entries.size() - each,
+             qPrintable(entries.join(QLatin1Char('\n'))));
+    QCOMPARE(each + journal.value(3).toInt(), 7);
     QVERIFY(!journal.value(0).toString().contains(QStringLiteral("guess")));
     // The right password is still taken, once the waiting is over.
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures")));

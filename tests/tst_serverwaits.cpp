@@ -38,6 +38,8 @@ private slots:
     void drawsTakenBackStillCount();
     void rightLoginUnderAFloodOfWrongOnes();
     void cancelledChecksLeaveNothingHeld();
+    void failedChecksOfAUserAreBounded();
+    void serverStepsReadNoCallersSettings();
     void earlierTransactionLogsNobodyOut_data();
     void earlierTransactionLogsNobodyOut();
     void sessionEndsPassHeldTokens_data();
@@ -61,6 +63,13 @@ private:
     // Another workstation of the program's login, logged in with the password; its token.
     QString logInElsewhere(const QString &password);
     static int drawHere();
+    // A draw on a connection of its own, opened for it and resumed with the token; -1 when none was drawn.
+    static int drawOnItsOwnConnection(const QString &name, const QString &token);
+    // Settles the checks that guessers left pending (once their connections are
+    // gone, by a wrong guess of the other workstation's own) and journals their
+    // minutes' counts as though those were over: how many failed checks the
+    // condition on `who` picks; -1 when some stayed pending.
+    int failuresSettled(const QString &whose);
 
     std::unique_ptr<QSqlDatabase> elsewhere;
     int admin = 0;
@@ -147,6 +156,62 @@ bool setPassword(int user, const QString &password)
     return true;
 }
 
+// What the server writes to its log from now on.
+class ServerLog
+{
+public:
+    ServerLog()
+        : start(TestDatabase::ownerValue(QStringLiteral("select size from pg_stat_file(%1)").arg(file)).toLongLong())
+    {
+    }
+
+    QString written() const
+    {
+        return TestDatabase::ownerValue(QStringLiteral("select pg_read_file(%1, %2, 10000000)").arg(file).arg(start))
+            .toString();
+    }
+
+    // Whether it wrote that the server refused one of its own connections.
+    bool refusedConnections() const
+    {
+        const QString text = written();
+        return text.contains(QStringLiteral("слишком много подключений"))
+               || text.contains(QStringLiteral("too many connections"));
+    }
+
+private:
+    static inline const QString file = QStringLiteral("current_setting('data_directory') || '/../log'");
+    const qint64 start;
+};
+
+// The failed logins the journal holds after an entry, of the authors a
+// condition on `who` picks: those one by one, the minutes' entries of the rest,
+// and how many those count.
+struct FailedLogins
+{
+    int each = 0;
+    int minutes = 0;
+    int counted = 0;
+};
+
+FailedLogins failedLoginsJournalled(qint64 after, const QString &whose)
+{
+    QSqlQuery journal(TestDatabase::ownerConnection());
+    FailedLogins found;
+    if (journal.exec(QStringLiteral("select count(*) filter (where what like 'Неудачный вход в систему (%'),"
+                                    " count(*) filter (where what like 'Неудачный вход в систему%: ещё %'),"
+                                    " coalesce(sum(substring(what from 'ещё (\\d+) за минуту')::integer), 0)"
+                                    " from audit where id > %1 and wher = 'login' and who %2")
+                         .arg(after)
+                         .arg(whose))
+        && journal.next()) {
+        found.each = journal.value(0).toInt();
+        found.minutes = journal.value(1).toInt();
+        found.counted = journal.value(2).toInt();
+    }
+    return found;
+}
+
 } // namespace
 
 void TestServerWaits::initTestCase()
@@ -201,6 +266,41 @@ int TestServerWaits::drawHere()
     QSqlQuery query(SQLDriver::getDB());
     const QVariant drawn = value(query, QStringLiteral("select get_new_receipt_number()"));
     return drawn.isValid() ? drawn.toInt() : -1;
+}
+
+int TestServerWaits::failuresSettled(const QString &whose)
+{
+    const auto pending = [](const QString &which) {
+        return TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures f where f.pending")
+                                        + which)
+            .toInt();
+    };
+    const bool gone = QTest::qWaitFor(
+        [&pending] {
+            return pending(QStringLiteral(" and exists (select 1 from pg_stat_activity a where a.pid = f.backend)"))
+                   == 0;
+        },
+        5000);
+    if (!gone || !logInElsewhere(QStringLiteral("wrong-settling")).isEmpty() || pending(QString()) != 0
+        || !TestDatabase::runAsOwner(QStringLiteral("update failure_minutes set minute = minute - interval '1 minute';"
+                                                    " select failure_minutes_summed()")))
+        return -1;
+    return TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures where who ") + whose).toInt();
+}
+
+int TestServerWaits::drawOnItsOwnConnection(const QString &name, const QString &token)
+{
+    int drawn = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(elsewhereName, name);
+        QSqlQuery query(db);
+        if (db.open() && query.exec(QStringLiteral("call resume_session('%1', null)").arg(token))) {
+            const QVariant number = value(query, QStringLiteral("select get_new_receipt_number()"));
+            drawn = number.isValid() ? number.toInt() : -1;
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return drawn;
 }
 
 // A registrar gives a drawn number to a receipt in a transaction left open past
@@ -331,15 +431,13 @@ void TestServerWaits::rightLoginUnderAFloodOfWrongOnes()
     LoginStateManager::instance()->logout();
     const QString token = logInElsewhere(clerkPassword);
     QVERIFY(!token.isEmpty());
-    const QString forgetFailures = QStringLiteral("delete from login_failures; delete from unnamed_failures");
+    const QString forgetFailures = QStringLiteral("delete from login_failures; delete from failure_minutes");
     QVERIFY(TestDatabase::runAsOwner(forgetFailures));
     // The flood's failures would slow the next cases' logins for a minute.
     auto forget = qScopeGuard([&forgetFailures] { TestDatabase::runAsOwner(forgetFailures); });
     const qint64 journalled =
         TestDatabase::ownerValue(QStringLiteral("select coalesce(max(id), 0) from audit")).toLongLong();
-    const QString log = QStringLiteral("current_setting('data_directory') || '/../log'");
-    const qint64 logged = TestDatabase::ownerValue(QStringLiteral("select size from pg_stat_file(%1)").arg(log))
-                              .toLongLong();
+    const ServerLog log;
 
     // The owner holds every place of the checks' connections for two seconds.
     QSemaphore held;
@@ -380,16 +478,7 @@ void TestServerWaits::rightLoginUnderAFloodOfWrongOnes()
     std::vector<int> drawn(drawers, -1);
     for (int i = 0; i < drawers; ++i) {
         threads.emplace_back(QThread::create([&drawn, &token, i] {
-            const QString name = QStringLiteral("drawer-%1").arg(i);
-            {
-                QSqlDatabase db = QSqlDatabase::cloneDatabase(elsewhereName, name);
-                QSqlQuery query(db);
-                if (db.open() && query.exec(QStringLiteral("call resume_session('%1', null)").arg(token))) {
-                    const QVariant number = value(query, QStringLiteral("select get_new_receipt_number()"));
-                    drawn[i] = number.isValid() ? number.toInt() : -1;
-                }
-            }
-            QSqlDatabase::removeDatabase(name);
+            drawn[i] = drawOnItsOwnConnection(QStringLiteral("drawer-%1").arg(i), token);
         }));
         threads.back()->start();
     }
@@ -412,37 +501,16 @@ void TestServerWaits::rightLoginUnderAFloodOfWrongOnes()
     QVERIFY2(tookMs >= 1500, qPrintable(QString::number(tookMs)));
     QCOMPARE(std::count(drawn.cbegin(), drawn.cend(), -1), 0L);
     QCOMPARE(QSet<int>(drawn.cbegin(), drawn.cend()).size(), drawers);
-    const QString written =
-        TestDatabase::ownerValue(QStringLiteral("select pg_read_file(%1, %2, 10000000)").arg(log).arg(logged)).toString();
-    QVERIFY2(!written.contains(QStringLiteral("слишком много подключений"))
-                 && !written.contains(QStringLiteral("too many connections")),
-             qPrintable(written.left(2000)));
+    QVERIFY2(!log.refusedConnections(), qPrintable(log.written().left(2000)));
 
-    // The checks the guessers left pending, journalled by the next one once their connections are gone.
-    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures f"
-                                                                      " where f.pending and exists (select 1"
-                                                                      " from pg_stat_activity a where a.pid = f.backend)"))
-                                  .toInt(),
-                              0, 5000);
-    QVERIFY(logInElsewhere(QStringLiteral("wrong-settling")).isEmpty());
-    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures where pending")).toInt(), 0);
-    const int failures =
-        TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures where who is null")).toInt();
+    // The checks the guessers left pending, journalled by the next one once their connections are gone, and
+    // the minutes of the flood over.
+    const int failures = failuresSettled(QStringLiteral("is null"));
     QVERIFY2(failures >= 2 * guessers, qPrintable(QString::number(failures)));
-    // The minutes of the flood over: their counts journalled.
-    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update unnamed_failures set minute = minute - interval '1 minute';"
-                                                    " select unnamed_failures_summed()")));
-    QSqlQuery journal(TestDatabase::ownerConnection());
-    QVERIFY(journal.exec(QStringLiteral("select count(*) filter (where what like 'Неудачный вход в систему (%'),"
-                                        " count(*) filter (where what like 'Неудачный вход в систему %: ещё %'),"
-                                        " coalesce(sum(substring(what from 'ещё (\\d+) за минуту')::integer), 0)"
-                                        " from audit where id > %1 and wher = 'login' and who is null")
-                             .arg(journalled)));
-    QVERIFY(journal.next());
-    const int each = journal.value(0).toInt();
-    const int minutes = journal.value(1).toInt();
-    QVERIFY2(minutes >= 1 && each <= 3 * (minutes + 1), qPrintable(QStringLiteral("%1, %2").arg(each).arg(minutes)));
-    QCOMPARE(each + journal.value(2).toInt(), failures);
+    const FailedLogins journal = failedLoginsJournalled(journalled, QStringLiteral("is null"));
+    QVERIFY2(journal.minutes >= 1 && journal.each <= 3 * (journal.minutes + 1),
+             qPrintable(QStringLiteral("%1, %2").arg(journal.each).arg(journal.minutes)));
+    QCOMPARE(journal.each + journal.counted, failures);
 }
 
 // Checks cut short by the client's own statement timeouts, at whatever step,
@@ -478,6 +546,134 @@ void TestServerWaits::cancelledChecksLeaveNothingHeld()
         QSqlDatabase::removeDatabase(name);
     }
     cut.clear();
+}
+
+// A registrar's own guesses, each cut short in the throttle's wait by the
+// client's statement timeout, and one left by a connection that closed before
+// it settled: the journal keeps a few a minute one by one under the
+// registrar, whichever connection settles them (never under the system user),
+// each with the counts it was opened with, and the rest as one entry that
+// says how many.
+void TestServerWaits::failedChecksOfAUserAreBounded()
+{
+    const QString token = logInElsewhere(clerkPassword);
+    QVERIFY(!token.isEmpty());
+    const QString forgetFailures = QStringLiteral("delete from login_failures; delete from failure_minutes");
+    QVERIFY(TestDatabase::runAsOwner(forgetFailures));
+    auto forget = qScopeGuard([&forgetFailures] { TestDatabase::runAsOwner(forgetFailures); });
+    // Guessing elsewhere has slowed every check down: each waits after it is counted.
+    constexpr int planted = 30;
+    const QString elsewhereGuesses = QStringLiteral("login_failures where source = 'elsewhere'");
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into login_failures (backend, purpose, source)"
+                                                    " select 0, 'login', 'elsewhere' from generate_series(1, %1)")
+                                         .arg(planted)));
+    const qint64 journalled =
+        TestDatabase::ownerValue(QStringLiteral("select coalesce(max(id), 0) from audit")).toLongLong();
+
+    const auto guessOn = [&token](const QString &name, int guesses) {
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(elsewhereName, name);
+            QSqlQuery query(db);
+            if (db.open() && query.exec(QStringLiteral("call resume_session('%1', null)").arg(token))
+                && query.exec(QStringLiteral("set statement_timeout = 400"))) {
+                for (int n = 0; n < guesses; ++n)
+                    query.exec(QStringLiteral("call login('wrong-%1-%2', null, null)").arg(name).arg(n));
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    };
+    guessOn(QStringLiteral("gone"), 1);
+    // Each guess settles the one before it, and the gone connection's.
+    guessOn(QStringLiteral("guesser"), 8);
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from ") + elsewhereGuesses));
+    // The registrar's workstation settles the last one with a guess of its own.
+    const QString registrar = QStringLiteral("= %1").arg(clerk);
+    const int failures = failuresSettled(registrar);
+    QVERIFY2(failures >= 7, qPrintable(QString::number(failures)));
+    const FailedLogins journal = failedLoginsJournalled(journalled, registrar);
+    QVERIFY2(journal.minutes >= 1 && journal.each <= 3 * (journal.minutes + 1),
+             qPrintable(QStringLiteral("%1, %2").arg(journal.each).arg(journal.minutes)));
+    QCOMPARE(journal.each + journal.counted, failures);
+    // None under another author; each with the counts it was opened with, the guesses elsewhere among them.
+    QSqlQuery others(TestDatabase::ownerConnection());
+    QVERIFY(others.exec(QStringLiteral("select count(*) filter (where who is distinct from %2),"
+                                       " count(*) filter (where what like '%, 1 всего)'),"
+                                       " max(substring(what from '(\\d+) всего\\)')::integer)"
+                                       " from audit where id > %1 and wher = 'login'")
+                            .arg(journalled)
+                            .arg(clerk)));
+    QVERIFY(others.next());
+    QCOMPARE(others.value(0).toInt(), 0);
+    QCOMPARE(others.value(1).toInt(), 0);
+    QVERIFY2(others.value(2).toInt() > planted, qPrintable(others.value(2).toString()));
+}
+
+// A workstation's own settings of how values are written (dates, intervals,
+// bytes, float digits, the number format) reach none of the server's own
+// connections: under odd ones a check is journalled, a draw is recorded for
+// its session, and the day's first refusal past the journal's bound is
+// recorded and journalled for the day it is. The checks' connections read
+// dates year first here, so that a date in the workstation's style is never
+// read, whatever the day.
+void TestServerWaits::serverStepsReadNoCallersSettings()
+{
+    const QString checksDates =
+        QStringLiteral("alter role divivored_checks in database %1 %2").arg(TestDatabase::databaseName());
+    QVERIFY(TestDatabase::runAsOwner(checksDates.arg(QStringLiteral("set datestyle = 'ISO, YMD'"))));
+    // The guesses of the cases before neither slow this one down nor take its minute's entries.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures; delete from failure_minutes")));
+    const QString bound = QStringLiteral("journal_counts where user_id = %1; delete from journal_refusals"
+                                         " where user_id = %1")
+                              .arg(clerk);
+    auto reset = qScopeGuard([&checksDates, &bound] {
+        TestDatabase::runAsOwner(checksDates.arg(QStringLiteral("reset datestyle")));
+        TestDatabase::runAsOwner(QStringLiteral("delete from ") + bound);
+    });
+    QSqlQuery query(*elsewhere);
+    for (const char *setting : {"set datestyle = 'SQL, DMY'", "set intervalstyle = 'sql_standard'",
+                                "set extra_float_digits = -15", "set bytea_output = 'escape'"})
+        QVERIFY2(query.exec(QLatin1String(setting)), setting);
+    // A locale's number format, where the server has the locale.
+    query.exec(QStringLiteral("set lc_numeric = 'ru_RU.UTF-8'"));
+    const qint64 journalled =
+        TestDatabase::ownerValue(QStringLiteral("select coalesce(max(id), 0) from audit")).toLongLong();
+    const auto entries = [journalled](const QString &condition) {
+        return TestDatabase::ownerValue(QStringLiteral("select count(*) from audit where id > %1 and %2")
+                                            .arg(journalled)
+                                            .arg(condition))
+            .toInt();
+    };
+
+    QVERIFY(query.exec(QStringLiteral("call login('wrong-odd', null, null)")) && query.next());
+    QVERIFY(query.value(0).isNull());
+    QCOMPARE(entries(QStringLiteral("wher = 'login' and what like 'Неудачный вход в систему (%'")), 1);
+    QVERIFY(query.exec(QStringLiteral("call login('%1', null, null)").arg(clerkPassword)) && query.next());
+    const QString token = query.value(1).toString();
+    const int drawn = value(query, QStringLiteral("select get_new_receipt_number()")).toInt();
+    QVERIFY2(drawn > 0, qPrintable(query.lastError().text()));
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from drawn_receipt_numbers where num = %1"
+                                                     " and user_id = %2 and token = digest('%3', 'sha256')")
+                                          .arg(drawn)
+                                          .arg(clerk)
+                                          .arg(token))
+                 .toInt(),
+             1);
+
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into journal_counts (user_id, kind, day, entries, characters)"
+                                                    " values (%1, 'entries', journal_moment()::date, 20000, 0)")
+                                         .arg(clerk)));
+    QVERIFY(!query.exec(QStringLiteral("insert into audit (wher, what) values ('Проживание', 'сверх')")));
+    QVERIFY2(query.lastError().databaseText().contains(QStringLiteral("не больше 20000 записей")),
+             qPrintable(query.lastError().databaseText()));
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from journal_refusals where user_id = %1"
+                                                     " and day = journal_moment()::date")
+                                          .arg(clerk))
+                 .toInt(),
+             1);
+    QCOMPARE(entries(QStringLiteral("who = %1 and wher = 'audit' and what like 'Записи журнала отклоняются: за '"
+                                    " || to_char(journal_moment(), 'DD.MM.YYYY') || ' %'")
+                         .arg(clerk)),
+             1);
 }
 
 // A transaction open since before a workstation connected takes that
@@ -846,9 +1042,7 @@ void TestServerWaits::concurrentDrawsKeepTheirBound()
     QSqlQuery reader(*elsewhere);
     QueuedLock locker(locked);
     QVERIFY(queuedBehind(reader, locker, locked));
-    const QString log = QStringLiteral("current_setting('data_directory') || '/../log'");
-    const qint64 logged = TestDatabase::ownerValue(QStringLiteral("select size from pg_stat_file(%1)").arg(log))
-                              .toLongLong();
+    const ServerLog log;
 
     std::vector<QList<int>> drawn(connections);
     std::vector<QStringList> refusals(connections);
@@ -893,17 +1087,17 @@ void TestServerWaits::concurrentDrawsKeepTheirBound()
     QCOMPARE(numbers.first(), before);
     QCOMPARE(numbers.last(), before + 49);
     QCOMPARE(TestDatabase::ownerValue(counter).toInt(), before + 50);
-    const QString written =
-        TestDatabase::ownerValue(QStringLiteral("select pg_read_file(%1, %2, 1000000)").arg(log).arg(logged)).toString();
+    const QString written = log.written();
     QVERIFY2(!written.contains(QStringLiteral("ПРЕДУПРЕЖДЕНИЕ")) && !written.contains(QStringLiteral("WARNING"))
                  && !written.contains(QStringLiteral("За сутки")),
              qPrintable(written.left(2000)));
 }
 
 // Registrars' connections keep their draws' connections between draws, three
-// quarters of those the server opens at most: a connection beyond draws all the
-// same, and a login gets its check's connection at once, since the draws take
-// none of them.
+// quarters of those the server opens at most, each holding one of the places
+// the draws' steps take: a connection beyond draws all the same, a burst of
+// draws finds the server's connections within the role's limit, and a login
+// gets its check's connection at once, since the draws take none of them.
 void TestServerWaits::heldDrawConnectionsLeaveRoom()
 {
     const int limit =
@@ -941,6 +1135,30 @@ void TestServerWaits::heldDrawConnectionsLeaveRoom()
     const auto kept = [&held, before] { return TestDatabase::ownerValue(held).toInt() - before; };
     QTRY_VERIFY2_WITH_TIMEOUT(kept() <= limit * 3 / 4, qPrintable(QString::number(kept())), 5000);
     QVERIFY(kept() > 0);
+    // They hold places of the draws' own, so that the steps have the rest: kept
+    // connections and steps together are never more than the places.
+    const QString freePlaces = QStringLiteral("select count(*) from generate_series(1, %1) p"
+                                              " where pg_try_advisory_xact_lock(server_link_pool('divivored_draws'), p)")
+                                   .arg(limit);
+    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::ownerValue(freePlaces).toInt() + TestDatabase::ownerValue(held).toInt(),
+                              limit, 5000);
+    // More draws at once than there are places, each on a connection of its
+    // own: every one draws, and the server refuses none of its connections.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from drawn_receipt_numbers")));
+    const ServerLog log;
+    std::vector<int> burst(limit + 8, -1);
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (size_t i = 0; i < burst.size(); ++i) {
+        threads.emplace_back(QThread::create([&burst, &token, i] {
+            burst[i] = drawOnItsOwnConnection(QStringLiteral("burst-%1").arg(i), token);
+        }));
+        threads.back()->start();
+    }
+    for (const auto &thread : threads)
+        QVERIFY(thread->wait(120000));
+    QCOMPARE(std::count(burst.cbegin(), burst.cend(), -1), 0L);
+    QCOMPARE(QSet<int>(burst.cbegin(), burst.cend()).size(), int(burst.size()));
+    QVERIFY2(!log.refusedConnections(), qPrintable(log.written().left(2000)));
 
     LoginStateManager::instance()->logout();
     QElapsedTimer waited;

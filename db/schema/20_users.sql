@@ -132,30 +132,39 @@ create index session_revocations_moment_idx on session_revocations (moment);
 -- for (55_sessions.sql). Only the server's own connection for the checks writes
 -- here. No typed password is kept. `who` is the user of the workstation where
 -- it was typed, under whom a failure is journalled; `source` the address its
--- connection came from ('local': the server's socket).
+-- connection came from ('local': the server's socket); `mine` and `everyone`
+-- the counts of the minute it was opened with (itself among them), which its
+-- journal entry gives, whoever settles it.
 create table login_failures (
-    id      bigint generated always as identity primary key,
-    moment  timestamptz not null default now(),
-    backend integer not null,
-    pending boolean not null default false,
-    purpose text check (purpose in ('login', 'recheck', 'uniqueness')),
-    who     integer,
-    source  text not null default 'local'
+    id       bigint generated always as identity primary key,
+    moment   timestamptz not null default now(),
+    backend  integer not null,
+    pending  boolean not null default false,
+    purpose  text check (purpose in ('login', 'recheck', 'uniqueness')),
+    who      integer,
+    source   text not null default 'local',
+    mine     bigint not null default 1,
+    everyone bigint not null default 1
 );
 create index login_failures_moment_idx on login_failures (moment);
 -- The checks left pending, which every check reads, however many failures the hour holds.
 create index login_failures_pending_idx on login_failures (moment) where pending;
 
--- Failed checks that named no user (a login where nobody is logged in), by
--- the minute and the source they came from: the first few of each are
+-- Failed checks by the minute and purpose, and by whom they are journalled
+-- under: the user they named, whatever connection or address they came from
+-- (source empty), or for those that named none (a login where nobody is
+-- logged in; who empty) the source they came from. The first few of each are
 -- journalled one by one, the rest counted here and journalled as one entry
--- once the minute is over (55_sessions.sql), so that no flood of guesses fills
--- the journal. Only the server's own connection for the checks writes here.
-create table unnamed_failures (
+-- once the minute is over (55_sessions.sql), so that no flood of guesses,
+-- with a user's name or without, fills the journal. Only the server's own
+-- connection for the checks writes here.
+create table failure_minutes (
     minute   timestamptz not null,
-    source   text not null,
+    who      integer,
+    source   text,
+    purpose  text not null,
     failures integer not null,
-    primary key (minute, source)
+    constraint failure_minutes_key unique nulls not distinct (minute, who, source, purpose)
 );
 
 -- The institution's time zone, in which the server stamps the journal, whatever

@@ -79,14 +79,16 @@ create index accommodation_adm_idx on accommodation (adm);
 -- workplace's region as the side rows and organisations change (see
 -- refresh_person_links), so the list reads no side table. Every person has a
 -- row from the person's own insert on. owed spares the list the sums' arithmetic.
+-- The sums have no bound of their own: a person's stays and payments are as
+-- many as their ids allow, so a change of a rate re-prices them whatever they add up to.
 create table person_figures (
     person  integer primary key references ph_person on delete cascade,
     stay    integer,
     dat_in  timestamp,
     dat_out timestamp,
     room    integer,
-    charged numeric(14,2) not null default 0,
-    paid    numeric(14,2) not null default 0,
+    charged numeric not null default 0,
+    paid    numeric not null default 0,
     stream  integer,
     region  integer,
     owed    boolean generated always as (charged - paid > 0) stored

@@ -11,6 +11,14 @@ language sql volatile set search_path = public, pg_temp as $$
     select clock_timestamp() at time zone (select z.zone from institution_zone z);
 $$;
 
+-- An amount as the server's sentences and messages write it: two decimals
+-- after a point, no grouping, however large (a to_char mask prints # signs
+-- past its digits).
+create function money_text(amount numeric) returns text
+language sql immutable as $$
+    select round(amount, 2)::text;
+$$;
+
 -- Gives a new user one row per permission node, with no rights.
 create function init_permissions_for_user(user_id integer) returns void
 language sql set search_path = public, pg_temp as $$
@@ -138,8 +146,8 @@ begin
     perform check_write_right(array['ph_person']);
     me := logged_user_id();
     perform require_few_unused_draws(unused, what);
-    return draw_step(format('select public.%I(%s, %L, %L); commit; select public.drawn_on_disk()', step, me,
-                            session_token(), not writes_as_given()), true)::integer;
+    return draw_step(format('select public.%I(%s, decode(%L, ''hex''), %L); commit; select public.drawn_on_disk()',
+                            step, me, encode(session_token(), 'hex'), not writes_as_given()), true)::integer;
 end;
 $$;
 

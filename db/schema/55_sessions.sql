@@ -327,7 +327,10 @@ $$;
 -- own transaction, and waits for nothing the caller holds. The draws of numbers
 -- go the same way, as divivored_draws (50_functions.sql, draw_step below). The
 -- login reaches neither dblink nor the steps (90_privileges.sql); the password
--- itself never leaves the caller's connection.
+-- itself never leaves the caller's connection. A step's statement carries its
+-- values in forms that read the same whatever the caller's session has set
+-- (DateStyle, IntervalStyle, bytea_output, the float digits): integers and
+-- booleans as they are, a date as YYYY-MM-DD, bytes as hex text decoded there.
 
 -- A value of a client library connection string.
 create function conninfo_value(value text) returns text
@@ -345,10 +348,13 @@ $$;
 -- taken waits in the queue of one, 30 seconds at most. The server opens four
 -- fifths as many connections at once as the role admits (db/cluster: 16 of 20
 -- for the checks, 32 of 40 for the draws), so that one just closed, which the
--- server may count a moment longer, never has the next refused. Nothing is
--- held for a step that the step's caller could keep: a connection a cancel
--- left open is closed by the next step of its caller, and the server ends it
--- by itself once it has stood idle (the role's idle_session_timeout).
+-- server may count a moment longer, never has the next refused. A draws'
+-- connection kept between its caller's draws holds one of the same places
+-- itself, of the first three quarters (draw_link_kept): kept ones and steps
+-- together open no more than the places. Nothing is held for a step that the
+-- step's caller could keep: a connection a cancel left open is closed by the
+-- next step of its caller, and the server ends it by itself once it has stood
+-- idle (the role's idle_session_timeout).
 
 -- How many connections of the role the server's steps open at once.
 create function server_link_places(role text) returns integer
@@ -357,25 +363,37 @@ language sql stable security definer set search_path = public, pg_temp as $$
     from pg_catalog.pg_roles r where r.rolname = role;
 $$;
 
--- The advisory locks' first key of a role's places (the draws' connections
--- kept between draws hold places of their own, draw_link_kept).
+-- How many of them connections kept between steps may hold (the draws'):
+-- the first places, three quarters of them; the rest are for steps alone.
+create function server_link_kept_places(role text) returns integer
+language sql stable as $$
+    select case role when 'divivored_draws' then server_link_places(role) * 3 / 4 else 0 end;
+$$;
+
+-- The advisory locks' first key of a role's places.
 create function server_link_pool(role text) returns integer
 language sql immutable as $$
     select case role when 'divivored_checks' then 7403010 else 7403011 end;
 $$;
 
--- Takes one of the places, for the caller's current subtransaction: a free
--- one, else the turn in the queue of one, 30 seconds at most.
-create function server_link_place(pool integer, places integer) returns void
+-- Takes one of the role's places, for the caller's current subtransaction: a
+-- free one, those that no kept connection takes first, else the turn in the
+-- queue of one of those, 30 seconds at most (a kept connection may hold its
+-- place for long).
+create function server_link_place(role text) returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    pool integer := server_link_pool(role);
+    places integer := server_link_places(role);
+    kept integer := least(server_link_kept_places(role), places - 1);
 begin
-    for place in 1..places loop
+    for place in reverse places..1 loop
         if pg_catalog.pg_try_advisory_xact_lock(pool, place) then
             return;
         end if;
     end loop;
     perform set_config('lock_timeout', '30s', true);
-    perform pg_catalog.pg_advisory_xact_lock(pool, 1 + pg_backend_pid() % places);
+    perform pg_catalog.pg_advisory_xact_lock(pool, kept + 1 + pg_backend_pid() % (places - kept));
 exception when lock_not_available then
     raise exception using errcode = 'too_many_connections',
         message = 'Все подключения сервера для проверки паролей и выдачи номеров заняты дольше 30 секунд: '
@@ -441,12 +459,13 @@ declare
     kept boolean := false;
 begin
     begin
-        perform server_link_place(server_link_pool(role), server_link_places(role));
+        perform server_link_place(role);
         perform open_server_link(link, role);
         if keep then
             select r.value::boolean into kept
-            from server_links.dblink(link, format('select public.draw_link_kept(%s)::text',
-                                                  server_link_places(role) * 3 / 4)) as r(value text);
+            from server_links.dblink(link, format('select public.draw_link_kept(%s, %s)::text',
+                                                  server_link_pool(role), server_link_kept_places(role)))
+                 as r(value text);
         end if;
         select r.value into answer from server_links.dblink(link, statement) as r(value text);
         if not kept then
@@ -486,9 +505,9 @@ $$;
 -- draws, so that a draw costs one round trip on it rather than a connection's
 -- start; the draws' role has connections of its own (db/cluster), which no
 -- flood of guesses takes, and three quarters of its places at most are kept so
--- (a kept connection holds its place itself, draw_link_kept, and lets it go
--- as it ends, however it ends; the rest open for one step, as the checks do),
--- so that held ones never keep a workstation's draw out. The server ends a
+-- (a kept connection holds one of the places itself, draw_link_kept, and lets
+-- it go as it ends, however it ends; the rest open for one step, as the checks
+-- do), so that held ones never keep a workstation's draw out. The server ends a
 -- kept connection that has stood idle for a minute (the role's
 -- idle_session_timeout); one idle for 45 seconds is closed here and opened
 -- anew, so that no step is sent to a connection the server is ending. A step
@@ -525,13 +544,14 @@ end;
 $$;
 
 -- On a draws' connection just opened: whether it may stay open between its
--- caller's draws, by one of the kept connections' places (of this many), which
--- it holds for as long as it lives and lets go as it ends, however it ends.
-create function draw_link_kept(places integer) returns boolean
+-- caller's draws, by one of the kept connections' places (the first of the
+-- pool's), which it holds for as long as it lives and lets go as it ends,
+-- however it ends. The place its caller holds for the step is another.
+create function draw_link_kept(pool integer, places integer) returns boolean
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     for place in 1..places loop
-        if pg_catalog.pg_try_advisory_lock(7403012, place) then
+        if pg_catalog.pg_try_advisory_lock(pool, place) then
             return true;
         end if;
     end loop;
@@ -577,68 +597,80 @@ begin
 end;
 $$;
 
--- How many failed checks that named no user each source has journalled one by
--- one within a minute; the rest of that minute's are journalled as one entry.
-create function unnamed_failures_each() returns integer
+-- How many failed checks of one purpose each user, and each source of those
+-- that named no user, has journalled one by one within a minute; the rest of
+-- that minute's are journalled as one entry.
+create function failures_journalled_each() returns integer
 language sql immutable as $$
     select 3;
 $$;
 
+-- What a failed check of the purpose is journalled as.
+create function failed_check_text(purpose text) returns text
+language sql immutable as $$
+    select case purpose
+               when 'recheck' then 'Неверный пароль при повторной проверке'
+               when 'uniqueness' then 'Проверка, не занят ли пароль другим пользователем'
+               else 'Неудачный вход в систему'
+           end;
+$$;
+
 -- A failed check's journal entry, under the user of the workstation where it
--- was typed (or the system user 0 for another connection's check left
--- pending). A check that named no user is journalled under none, and only
--- while its source's minute has had few such (unnamed_failures): the others
--- are counted, for unnamed_failures_summed. Its source, as login_failures has it.
+-- was typed, whichever connection settles it (none for a user deleted since:
+-- no entry names a user that is gone, and the user's row is held until the
+-- entry stands). Only while the user's minute, or for a check that named no
+-- user its source's, has had few such (failure_minutes): the others are
+-- counted, for failure_minutes_summed. Its source, as login_failures has it.
 create function journal_failed_check(purpose text, who integer, mine bigint, everyone bigint, source text)
 returns void
 language plpgsql set search_path = public, pg_temp as $$
 declare
+    author integer;
     counted integer;
 begin
-    if who is null then
-        insert into unnamed_failures as u (minute, source, failures)
-        values (date_trunc('minute', now()), journal_failed_check.source, 1)
-        on conflict on constraint unnamed_failures_pkey do update set failures = u.failures + 1
-        returning u.failures into counted;
-        if counted > unnamed_failures_each() then
-            return;
-        end if;
+    select u.id into author from users u where u.id = journal_failed_check.who for key share;
+    insert into failure_minutes as f (minute, who, source, purpose, failures)
+    values (date_trunc('minute', now()), author, case when author is null then journal_failed_check.source end,
+            journal_failed_check.purpose, 1)
+    on conflict on constraint failure_minutes_key do update set failures = f.failures + 1
+    returning f.failures into counted;
+    if counted > failures_journalled_each() then
+        return;
     end if;
     insert into audit (date, who, wher, what)
-    values (journal_moment(), who, 'login',
-            format(case purpose
-                       when 'recheck' then 'Неверный пароль при повторной проверке'
-                       when 'uniqueness' then 'Проверка, не занят ли пароль другим пользователем'
-                       else 'Неудачный вход в систему'
-                   end || ' (попыток за минуту: %s с этого подключения, %s всего)', mine, everyone));
+    values (journal_moment(), author, 'login',
+            format('%s (попыток за минуту: %s с этого подключения, %s всего)', failed_check_text(purpose),
+                   mine, everyone));
 end;
 $$;
 
--- The failed checks that named no user of each source's minute that is over,
--- beyond those journalled one by one, journalled under no user as one entry
--- with their count. Run by the checks' first step; passes over rows another
--- connection holds.
-create function unnamed_failures_summed() returns void
+-- The failed checks of each minute that is over, beyond those journalled one
+-- by one, journalled as one entry with their count: under their user, or
+-- under none naming their source. Run by the checks' first step; passes over
+-- rows another connection holds.
+create function failure_minutes_summed() returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     ended record;
 begin
     for ended in
-        delete from unnamed_failures u
-        where u.ctid = any(array(select o.ctid from unnamed_failures o
+        delete from failure_minutes f
+        where f.ctid = any(array(select o.ctid from failure_minutes o
                                  where o.minute < date_trunc('minute', now()) for update skip locked))
-        returning u.minute, u.source, u.failures
+        returning f.minute, f.who, f.source, f.purpose, f.failures
     loop
-        if ended.failures > unnamed_failures_each() then
+        if ended.failures > failures_journalled_each() then
             insert into audit (date, who, wher, what)
-            values (journal_moment(), null, 'login',
-                    format('Неудачный вход в систему %s: ещё %s за минуту с %s (первые %s записаны по одной)',
-                           case ended.source when 'local' then 'через сокет сервера'
-                                else 'с адреса ' || ended.source end,
-                           ended.failures - unnamed_failures_each(),
+            values (journal_moment(), (select u.id from users u where u.id = ended.who for key share), 'login',
+                    format('%s%s: ещё %s за минуту с %s (первые %s записаны по одной)',
+                           failed_check_text(ended.purpose),
+                           case when ended.who is not null then ''
+                                when ended.source = 'local' then ' через сокет сервера'
+                                else ' с адреса ' || ended.source end,
+                           ended.failures - failures_journalled_each(),
                            to_char(ended.minute at time zone (select z.zone from institution_zone z),
                                    'DD.MM.YYYY HH24:MI'),
-                           unnamed_failures_each()));
+                           failures_journalled_each()));
         end if;
     end loop;
 end;
@@ -680,9 +712,10 @@ $$;
 
 -- The first step, on the checks' connection: housekeeping, then the check
 -- recorded as pending, with the checks of the last minute from the caller's
--- connection (backend) and from all, and the source it came from. A check
--- left pending (its connection gone, cancelled, or older than any check takes)
--- counts, and is journalled now, as a failure. Nothing here waits for a row
+-- connection (backend) and from all before it, and the source it came from.
+-- A check left pending (its connection gone, cancelled, or older than any
+-- check takes) counts, and is journalled now, as a failure, under the user it
+-- named and with the counts it was opened with. Nothing here waits for a row
 -- another connection holds.
 create function password_check_opened(backend integer, purpose text, who integer, source text,
                                       out id bigint, out mine bigint, out everyone bigint)
@@ -691,7 +724,7 @@ declare
     left_pending record;
 begin
     perform sweep_sessions();
-    perform unnamed_failures_summed();
+    perform failure_minutes_summed();
     for left_pending in
         update login_failures f set pending = false
         where f.id = any(array(
@@ -700,27 +733,25 @@ begin
               and (o.backend = password_check_opened.backend or o.moment < now() - interval '1 minute'
                    or not exists (select 1 from pg_stat_get_activity(o.backend) a where a.pid = o.backend))
             for update skip locked))
-        returning f.purpose, f.who, f.source, f.backend = password_check_opened.backend as own
+        returning f.purpose, f.who, f.source, f.mine, f.everyone
     loop
-        perform journal_failed_check(left_pending.purpose,
-                                     case when left_pending.own or left_pending.who is null then left_pending.who
-                                          else 0 end,
-                                     1, 1, left_pending.source);
+        perform journal_failed_check(left_pending.purpose, left_pending.who, left_pending.mine,
+                                     left_pending.everyone, left_pending.source);
     end loop;
-    insert into login_failures (backend, pending, purpose, who, source)
-    values (password_check_opened.backend, true, password_check_opened.purpose, password_check_opened.who,
-            coalesce(password_check_opened.source, 'local'))
-    returning login_failures.id into password_check_opened.id;
     select count(*) filter (where f.backend = password_check_opened.backend), count(*) into mine, everyone
     from login_failures f
-    where f.moment > now() - interval '1 minute' and f.id <> password_check_opened.id;
+    where f.moment > now() - interval '1 minute';
+    insert into login_failures (backend, pending, purpose, who, source, mine, everyone)
+    values (password_check_opened.backend, true, password_check_opened.purpose, password_check_opened.who,
+            coalesce(password_check_opened.source, 'local'), mine + 1, everyone + 1)
+    returning login_failures.id into password_check_opened.id;
 end;
 $$;
 
 -- The second step, on the checks' connection: a failure stays counted and is
--- journalled with the counts it was checked with; a check that found what it
+-- journalled with the counts it was opened with; a check that found what it
 -- looked for goes.
-create procedure password_check_settled(check_id bigint, failed boolean, mine bigint, everyone bigint)
+create procedure password_check_settled(check_id bigint, failed boolean)
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     settled record;
@@ -730,9 +761,9 @@ begin
         return;
     end if;
     update login_failures f set pending = false where f.id = check_id and f.pending
-    returning f.purpose, f.who, f.source into settled;
+    returning f.purpose, f.who, f.source, f.mine, f.everyone into settled;
     if found then
-        perform journal_failed_check(settled.purpose, settled.who, mine, everyone, settled.source);
+        perform journal_failed_check(settled.purpose, settled.who, settled.mine, settled.everyone, settled.source);
     end if;
 end;
 $$;
@@ -778,9 +809,8 @@ begin
     end if;
     failed := crypt(password, coalesce(stored, gen_salt('bf', 10))) is distinct from stored;
     if counted then
-        perform server_step(format('call public.password_check_settled(%s, %L, %s, %s)', opened ->> 'id',
-                                            failed or purpose = 'uniqueness', (opened ->> 'mine')::bigint + 1,
-                                            (opened ->> 'everyone')::bigint + 1));
+        perform server_step(format('call public.password_check_settled(%s, %L)', opened ->> 'id',
+                                   failed or purpose = 'uniqueness'));
     end if;
     if failed then
         holder := null;

@@ -47,7 +47,7 @@ union all
 select p.id,
        concat_ws(' ', p.surname, p.name, p.fname),
        'Задолженность на день выезда: '
-           || replace(to_char(f.charged - f.paid, 'FM999999999990.00'), '.', ',') || ' руб.',
+           || replace(money_text(f.charged - f.paid), '.', ',') || ' руб.',
        p.org_id
 from ph_person p
 join person_figures f on f.person = p.id

@@ -220,7 +220,8 @@ begin
     end if;
     if not exists (select 1 from journal_refusals r
                    where r.user_id = me and r.kind = journal_counted.kind and r.day = today) then
-        perform server_step(format('select public.journal_bound_reached(%s, %L, %L)', me, kind, today));
+        perform server_step(format('select public.journal_bound_reached(%s, %L, %L)', me, kind,
+                                   to_char(today, 'YYYY-MM-DD')));
     end if;
     if kind = 'entries' then
         raise exception using errcode = 'program_limit_exceeded',
@@ -337,7 +338,7 @@ begin
     end if;
     new.id := next_journal_number();
     new.date := journal_moment();
-    -- The server's own entries may name the system user (another connection's check).
+    -- The server's own entries name whom they are about (a check another connection settles).
     new.who := case when pg_trigger_depth() = 1 and new.who is not null
                          and (select r.rolsuper from pg_catalog.pg_roles r where r.rolname = current_user)
                     then new.who else author end;

@@ -38,11 +38,14 @@ alter table transport_services_receipts
     add constraint transport_services_receipts_amount_positive check (amount > 0 and amount <= 9999),
     add constraint transport_services_receipts_cost_not_negative check (cost between 0 and 9999999999.99);
 -- What money is counted by is a price: a number (NaN sorts above every number,
--- so a bound from above keeps it out), never negative. A rate too dear for a
--- stay's sum is refused by the sum (calc_accommodation_summ).
+-- so a bound from above keeps it out), never negative. A rate's day and hour
+-- costs are bounded as the rates dialog bounds them, so that the sum of the
+-- longest stay (100 years: at most 36 526 days and 24 hours, or 36 527 days)
+-- fits a stay's money column: no rate, and no change of one, can price a stay
+-- beyond it.
 alter table rates
-    add constraint rates_cost_in_range check (cost between 0 and 9999999999.99),
-    add constraint rates_cost_hour_in_range check (cost_hour between 0 and 9999999999.99);
+    add constraint rates_cost_in_range check (cost between 0 and 273597.81),
+    add constraint rates_cost_hour_in_range check (cost_hour between 0 and 273597.81);
 alter table extra_usl add constraint extra_usl_rate_in_range check (rate between 0 and 9999999999.99);
 alter table rate_filter_value add constraint rate_filter_value_in_range check (value between 0 and 9999999999.99);
 alter table learning_progs add constraint learning_progs_cost_in_range check (cost between 0 and 9999999999.99);
@@ -285,7 +288,7 @@ begin
     where p.whom = person_id;
     if refunded > paid then
         perform refuse(format('Возврат больше внесённой суммы: внесено %s, возвращено бы %s',
-                              to_char(paid, 'FM9999999999990.00'), to_char(refunded, 'FM9999999999990.00')));
+                              money_text(paid), money_text(refunded)));
     end if;
 end;
 $$;
@@ -930,8 +933,7 @@ begin
         insert into audit (date, who, wher, what)
         values (now(), row_writer(), 'accommodation',
                 format('Пересчитаны суммы проживаний (%s): проживаний %s, изменено %s; сумма до %s, после %s',
-                       subject, counted, changed, to_char(before, 'FM9999999999990.00'),
-                       to_char(after, 'FM9999999999990.00')));
+                       subject, counted, changed, money_text(before), money_text(after)));
     end if;
     return changed;
 end;

@@ -12,7 +12,7 @@ revoke update, delete on audit from divivored_app;
 -- Counters and tables the server keeps from others.
 revoke insert, update, delete on receipt_num, person_figures, checkout_terms, rate_terms, institution_zone,
     journal_locations from divivored_app;
-revoke all on login_failures, unnamed_failures, drawn_receipt_numbers, drawn_bill_numbers, session_revocations,
+revoke all on login_failures, failure_minutes, drawn_receipt_numbers, drawn_bill_numbers, session_revocations,
     write_keys, receipt_number_starts from divivored_app;
 -- The contract registry's forecast rate is one row, which the program only changes.
 revoke insert, delete, truncate on rate_filter_value from divivored_app;
@@ -54,8 +54,8 @@ revoke execute on function password_digest(text), store_password(integer, text),
     unbind_session(), close_session(), start_session(integer, bytea), sweep_sessions(), init_permissions_for_user(integer),
     end_sessions_of(integer), note_session_use(), session_token(), journal_failed_check(text, integer, bigint, bigint, text),
     open_server_link(text, text), close_server_link(text), server_step(text), draw_step(text, boolean),
-    server_link_place(integer, integer), server_link_step(text, text, text, boolean), draw_link_kept(integer),
-    draw_link_fresh(), drawn_on_disk(), backend_alive(integer, timestamptz), unnamed_failures_summed(),
+    server_link_place(text), server_link_step(text, text, text, boolean), draw_link_kept(integer, integer),
+    draw_link_fresh(), drawn_on_disk(), backend_alive(integer, timestamptz), failure_minutes_summed(),
     checked_password(text, text, integer), checked_password_holder(text, text, integer), password_check_opened(integer, text, integer, text),
     next_receipt_number(), receipt_number_drawn(integer, bytea, boolean), bill_number_drawn(integer, bytea, boolean),
     bill_number_held(integer), receipt_number_start_set(integer, integer, integer), drawn_number(text, bigint, text),
@@ -65,15 +65,15 @@ revoke execute on function password_digest(text), store_password(integer, text),
     drawn_for(regclass, integer, integer), lock_person_payments(integer), journal_bound_reached(integer, text, date),
     journal_counted(text, integer), write_keys_used()
     from public;
-revoke execute on procedure password_check_settled(bigint, boolean, bigint, bigint) from public;
+revoke execute on procedure password_check_settled(bigint, boolean) from public;
 -- The re-pricings the server runs on a change of a rate or a formula's periods (77_money.sql).
 revoke execute on function rate_stays_repriced(integer), formula_stays_repriced(integer) from public;
 -- The server's own connections run the steps of the checks and of the draws, and nothing else.
 grant execute on function password_check_opened(integer, text, integer, text), journal_bound_reached(integer, text, date)
     to divivored_checks;
-grant execute on procedure password_check_settled(bigint, boolean, bigint, bigint) to divivored_checks;
+grant execute on procedure password_check_settled(bigint, boolean) to divivored_checks;
 grant execute on function receipt_number_drawn(integer, bytea, boolean), bill_number_drawn(integer, bytea, boolean),
-    receipt_number_start_set(integer, integer, integer), drawn_on_disk(), draw_link_kept(integer) to divivored_draws;
+    receipt_number_start_set(integer, integer, integer), drawn_on_disk(), draw_link_kept(integer, integer) to divivored_draws;
 
 -- What spends the server's shared resources and neither the program nor the
 -- server's functions call: advisory locks (the shared lock table), drawing
