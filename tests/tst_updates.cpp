@@ -473,6 +473,7 @@ void TestUpdates::boundedCheckFails_data()
     QTest::newRow("never ends") << "endless" << "больше 64 КБ";
     QTest::newRow("never answers") << "silent" << "Сервер обновления недоступен: нет ответа за 1 с.";
     QTest::newRow("answers two bytes a second") << "slow" << "отвечает слишком медленно";
+    QTest::newRow("sends its head two bytes a second") << "slow head" << "отвечает слишком медленно";
     QTest::newRow("cuts its answer short") << "cut" << "Сервер обновления начал ответ, но не дослал его: сервер закрыл "
                                                         "соединение.";
     QTest::newRow("redirected to a file") << "file" << "переадресует запрос на другой адрес. Адрес «file:///etc/passwd» "
@@ -496,9 +497,10 @@ void TestUpdates::boundedCheckFails()
     }
     if (kind == "silent")
         answer.delayMs = 10 * 60 * 1000;
-    if (kind == "slow") {
+    if (kind == "slow" || kind == "slow head") {
         answer.body = R"({"version":"1.0.6.0"})";
         answer.bytesPerSecond = 2;
+        answer.headPaced = kind == "slow head";
     }
     if (kind == "file") {
         answer.status = 302;
@@ -512,8 +514,8 @@ void TestUpdates::boundedCheckFails()
     setAddress("/meta");
     auto *checker = window->findChild<VersionChecker *>();
     QVERIFY(checker);
-    if (kind == "silent" || kind == "slow")
-        checker->setTimeout(std::chrono::milliseconds(kind == "slow" ? 1500 : 300));
+    if (kind == "silent" || kind.startsWith("slow"))
+        checker->setTimeout(std::chrono::milliseconds(kind.startsWith("slow") ? 1500 : 300));
 
     MessageRecorder boxes;
     window->checkUpdates(false);
