@@ -262,6 +262,40 @@ QString name(Kind kind)
     return QString();
 }
 
+// The COMMIT of the write held until the server, having stored it, cannot be
+// reached: its answer is lost ("Нет связи с сервером").
+struct LostCommit
+{
+    LostCommit(const Write &write, TcpProxy *proxy)
+        : hold{write.table, write.events, proxy}
+        , breaker(Cut::ServerGone, proxy)
+    {
+    }
+
+    // False when the COMMIT could not be held.
+    bool holding()
+    {
+        if (!CommitHolder::holdCommitsOn(hold.table, hold.events))
+            return false;
+        breaker.start();
+        return breaker.waitUntilHolding();
+    }
+
+    // Dropped, the server reached again, once the breaker has ended.
+    struct Hold
+    {
+        QString table;
+        QString events;
+        TcpProxy *proxy;
+        ~Hold()
+        {
+            CommitHolder::releaseCommitsOn(table);
+            proxy->setRefusing(false);
+        }
+    } hold;
+    CommitBreaker breaker;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
@@ -367,14 +401,8 @@ void TestRetriedInput::triedAgain()
     PersonRegistrationCardWindow card;
     card.clear();
 
-    QVERIFY(CommitHolder::holdCommitsOn(write.table, write.events));
-    const auto dropHold = qScopeGuard([this, &write] {
-        CommitHolder::releaseCommitsOn(write.table);
-        proxy->setRefusing(false);
-    });
-    CommitBreaker breaker(Cut::ServerGone, proxy.get());
-    breaker.start();
-    QVERIFY(breaker.waitUntilHolding());
+    LostCommit lost(write, proxy.get());
+    QVERIFY(lost.holding());
     bool closed = false;
     bool keptOpen = false;
     // The first try, lost; the user's next once the server answers, as the window
@@ -404,8 +432,8 @@ void TestRetriedInput::triedAgain()
         // "Нет связи с сервером" left the dialog open with what was typed.
         QVERIFY(keptOpen);
     }
-    QVERIFY(breaker.wait(20000));
-    QVERIFY(breaker.hasBroken());
+    QVERIFY(lost.breaker.wait(20000));
+    QVERIFY(lost.breaker.hasBroken());
 
     QSqlQuery stored = TestDatabase::run(write.stored);
     QVERIFY(stored.next());
@@ -459,18 +487,12 @@ void TestRetriedInput::panelAddSettlesLostPerson()
     MessageRecorder boxes(over ? QMessageBox::Yes : QMessageBox::No);
     PersonRegistrationCardWindow card;
     card.clear();
-    QVERIFY(CommitHolder::holdCommitsOn(write.table, write.events));
-    const auto dropHold = qScopeGuard([this, &write] {
-        CommitHolder::releaseCommitsOn(write.table);
-        proxy->setRefusing(false);
-    });
-    CommitBreaker breaker(Cut::ServerGone, proxy.get());
-    breaker.start();
-    QVERIFY(breaker.waitUntilHolding());
+    LostCommit lost(write, proxy.get());
+    QVERIFY(lost.holding());
     write.fill(&card, false);
     QVERIFY(!card.write());
-    QVERIFY(breaker.wait(20000));
-    QVERIFY(breaker.hasBroken());
+    QVERIFY(lost.breaker.wait(20000));
+    QVERIFY(lost.breaker.hasBroken());
     proxy->setRefusing(false);
     write.fill(&card, true);
 
