@@ -2,12 +2,10 @@
 
 #include "platform/messages.h"
 #include "platform/networkhelper.h"
-#include "platform/tcpreceived.h"
 #include "shell/updatesignature.h"
 #include "shell/updatesource.h"
 
 #include <QDeadlineTimer>
-#include <QHostInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
@@ -21,41 +19,6 @@ namespace {
 const QString ownVersion = QStringLiteral(DIVIVORED_VERSION);
 // When the check of a reply, its redirects included, is given up (QDeadlineTimer::deadline()).
 const char *const deadlineProperty = "checkDeadline";
-// The addresses of the reply's server, and what had come from them before its answer could begin.
-const char *const serverProperty = "serverAddresses";
-const char *const receivedProperty = "receivedBefore";
-
-quint16 portOf(const QUrl &url)
-{
-    return quint16(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
-}
-
-// Counts from now on the bytes that come from the reply's server, once its addresses are known.
-void countReceived(QNetworkReply *reply)
-{
-    reply->setProperty(serverProperty, QVariant());
-    const quint16 port = portOf(reply->url());
-    QHostInfo::lookupHost(reply->url().host(), reply, [reply, port](const QHostInfo &server) {
-        QStringList addresses;
-        for (const QHostAddress &address : server.addresses())
-            addresses << address.toString();
-        reply->setProperty(serverProperty, addresses);
-        reply->setProperty(receivedProperty, TcpReceived::from(server.addresses(), port));
-    });
-}
-
-// Whether the server's answer has begun: its head is in, or, as Qt tells nothing
-// of a head still coming, bytes came from the server since the count began.
-bool answerBegun(const QNetworkReply &reply)
-{
-    if (reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-        return true;
-    QList<QHostAddress> server;
-    for (const QString &address : reply.property(serverProperty).toStringList())
-        server << QHostAddress(address);
-    return !server.isEmpty()
-           && TcpReceived::from(server, portOf(reply.url())) > reply.property(receivedProperty).toLongLong();
-}
 
 // The metadata is read up to its first NUL byte: a JSON object with a version
 // in a string, or none.
@@ -195,14 +158,16 @@ void VersionChecker::bound(QNetworkReply *reply) const
     const qint64 seconds = (timeout.count() + 999) / 1000;
     QDeadlineTimer deadline;
     deadline.setDeadline(reply->property(deadlineProperty).toLongLong());
-    countReceived(reply);
-    // An answer begun and not ended in time comes too slowly; one not begun, not at all.
+    // An answer whose head is in and not its end comes too slowly. Qt says nothing of a head
+    // still arriving, so one without a head is either missing or slow: the box says both.
     QTimer::singleShot(deadline.remainingTime(), reply, [reply, seconds] {
-        UpdateSource::giveUp(reply, answerBegun(*reply) ? QStringLiteral("Проверка обновлений не удалась: сервер обновления "
+        const bool begun = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        UpdateSource::giveUp(reply, begun ? QStringLiteral("Проверка обновлений не удалась: сервер обновления "
                                                            "отвечает слишком медленно, его ответ не пришёл целиком "
                                                            "за %1 с.")
                                                 .arg(seconds)
-                                          : QStringLiteral("Сервер обновления недоступен: нет ответа за %1 с.")
+                                          : QStringLiteral("Сервер обновления не ответил за %1 с: он недоступен или "
+                                                           "отвечает слишком медленно.")
                                                 .arg(seconds));
     });
     const auto limit = [reply](qint64 bytes) {

@@ -471,7 +471,7 @@ void TestUpdates::boundedCheckFails_data()
     QTest::addColumn<QString>("failure");
     QTest::newRow("announced longer than the limit") << "announced" << "больше 64 КБ";
     QTest::newRow("never ends") << "endless" << "больше 64 КБ";
-    QTest::newRow("never answers") << "silent" << "Сервер обновления недоступен: нет ответа за 1 с.";
+    QTest::newRow("never answers") << "silent" << "Сервер обновления не ответил за 1 с: он недоступен или отвечает слишком медленно.";
     QTest::newRow("answers two bytes a second") << "slow" << "отвечает слишком медленно";
     QTest::newRow("sends its head two bytes a second") << "slow head" << "отвечает слишком медленно";
     QTest::newRow("cuts its answer short") << "cut" << "Сервер обновления начал ответ, но не дослал его: сервер закрыл "
@@ -536,7 +536,7 @@ void TestUpdates::refusedAnswerLeavesNoConnectionOpen_data()
     QTest::newRow("announced longer than the limit") << "announced" << "больше 64 КБ";
     QTest::newRow("longer than the limit, no length") << "endless" << "больше 64 КБ";
     QTest::newRow("compressed") << "compressed" << "ответ сжатым";
-    QTest::newRow("late") << "late" << "нет ответа за 1 с";
+    QTest::newRow("late") << "late" << "не ответил за 1 с";
 }
 
 // A check gives its refused answer up with its connection before it says so:
