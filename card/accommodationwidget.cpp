@@ -188,6 +188,8 @@ void AccommodationWidget::updatePaymentButtonStates()
 
 void AccommodationWidget::addAccommodationEntry()
 {
+    if (!lostWriteSettled())
+        return;
     accommodationDialog->fetch();
     accommodationDialog->clear();
     if (const std::optional<Stream> stream = person.getStream())

@@ -1,6 +1,7 @@
 #include "card/personregistrationcardwindow.h"
 #include "ui_personregistrationcardwindow.h"
 
+#include "data/commitoutcome.h"
 #include "data/sqldriver.h"
 #include "data/utils.h"
 #include "framework/changedelsewhere.h"
@@ -76,7 +77,7 @@ PersonRegistrationCardWindow::~PersonRegistrationCardWindow() = default;
 
 void PersonRegistrationCardWindow::clear()
 {
-    key.renew();
+    renewKey();
     panelsStale = false;
     person = Person();
     shownDigest.clear();
@@ -95,7 +96,7 @@ void PersonRegistrationCardWindow::setPerson(const Person &value)
 {
     // Another person's card: a write of the one before is not this one's.
     if (value.getId() != person.getId() && value.getId() > 0)
-        key.renew();
+        renewKey();
     person = value;
     shownDigest = person.getId() > 0 ? Persons::content(person).digest() : QString();
     panelsStale = false;
@@ -145,17 +146,21 @@ bool PersonRegistrationCardWindow::write()
         return true;
     }
     person = edited;
+    const int untoldBefore = CommitOutcome::unknownKeptSoFar();
     WriteOutcome outcome = store(person);
     if (outcome == WriteOutcome::StoredOtherwise)
         outcome = storeOverStored(person);
     if (outcome != WriteOutcome::Stored) {
+        // A panel's "Добавить" for the new person settles it first (CardPanel::lostWriteSettled).
+        if (CommitOutcome::unknownKeptSoFar() != untoldBefore)
+            setWriteUntold(true);
         // Reloaded once the operation that asked for the write has given up: a
         // panel learns that its write was stored from the person handed back now.
         if (person.isChangedElsewhere() && ChangedElsewhere::askReload(this))
             QTimer::singleShot(0, this, &PersonRegistrationCardWindow::refresh);
         return false;
     }
-    key.renew();
+    renewKey();
     setPerson(person);
     emit dataChanged();
     return true;
@@ -178,7 +183,7 @@ WriteOutcome PersonRegistrationCardWindow::storeOverStored(Person &typed)
         this, stored ? std::optional<WriteContent>(Persons::content(*stored)) : std::nullopt, Persons::content(typed),
         QStringLiteral("«Нет» оставит сохранённое как есть, и карточка покажет его."));
     // The key's write is settled either way: stored, with what it stored.
-    key.renew();
+    renewKey();
     if (!over) {
         // Shown once the operation that asked for the write has given up.
         if (stored)
@@ -192,6 +197,18 @@ WriteOutcome PersonRegistrationCardWindow::storeOverStored(Person &typed)
         typed.setRowVersion(stored->getRowVersion());
     }
     return store(typed);
+}
+
+void PersonRegistrationCardWindow::renewKey()
+{
+    key.renew();
+    setWriteUntold(false);
+}
+
+void PersonRegistrationCardWindow::setWriteUntold(bool value)
+{
+    for (CardPanel *panel : qAsConst(panels))
+        panel->setWriteUntold(value);
 }
 
 // A connection that cannot be opened again has said nothing yet; nor does it

@@ -52,6 +52,9 @@ private:
     // stores over it (with a key of its own) or drops (the card then shows the
     // person as stored).
     WriteOutcome storeOverStored(Person &typed);
+    // A key of its own for the person's next write, the last one settled.
+    void renewKey();
+    void setWriteUntold(bool value);
     // After a panel's write that failed: the panels read what the server holds,
     // when it answers; the personal form keeps its input.
     void rereadPanels();

@@ -34,6 +34,9 @@ signals:
 public slots:
     // Whether the personal form's name is complete, as storing a new person needs.
     void setWritePossible(bool value);
+    // Whether the card's write of the person was lost unanswered ("Нет связи с
+    // сервером") and waits to be settled under its key.
+    void setWriteUntold(bool value) { writeUntold = value; }
 
 protected:
     explicit CardPanel(QWidget *parent);
@@ -53,6 +56,11 @@ protected:
     // right, a change made elsewhere, an incomplete name, a failed statement)
     // hands nothing back.
     bool requestWrite();
+    // Before a row is added for a new person whose write was lost unanswered:
+    // that write is settled first, as the card's own OK settles it (stored once,
+    // found stored, or the box of what is stored next to what was typed); false
+    // when the person is not stored then, and nothing is to be added.
+    bool lostWriteSettled() { return isStored() || !writeUntold || requestWrite(); }
 
     // The id in a column of the index's row (the row's own id in column 0).
     static int rowId(const QModelIndex &index, int column = 0);
@@ -83,4 +91,5 @@ private:
     // Persons handed over by the card; a write request that stored one raises it.
     int personsHanded = 0;
     bool writePossible = false;
+    bool writeUntold = false;
 };

@@ -110,6 +110,8 @@ bool PersonExtraServicesWidget::runReceiptDialog(const DialogWithValidation::Wri
 
 void PersonExtraServicesWidget::add()
 {
+    if (!lostWriteSettled())
+        return;
     receiptDialog->fetch();
     receiptDialog->clear();
     KeptWrite<Receipts> write(receiptDialog);

@@ -24,6 +24,8 @@ public:
 
     void add() override
     {
+        if (!lostWriteSettled())
+            return;
         receiptDialog->fetch();
         receiptDialog->clear();
         KeptWrite<Repository> write(receiptDialog, journal());

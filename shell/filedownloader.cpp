@@ -49,10 +49,7 @@ void FileDownloader::download()
         fail(QStringLiteral("Обновление не загружено: издатель не подписал контрольную сумму файла."));
         return;
     }
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    reply = manager.get(request);
-    UpdateSource::guardRedirects(reply);
+    reply = UpdateSource::get(manager, QNetworkRequest(url));
     connect(reply, &QNetworkReply::downloadProgress, this, &FileDownloader::downloadProgress);
     progressDialog.setProgress(0, 0);
     progressDialog.exec();
@@ -72,7 +69,11 @@ void FileDownloader::downloadProgress(qint64 recieved, qint64 total)
 void FileDownloader::downloadFinished(QNetworkReply *data)
 {
     data->deleteLater();
-    reply = nullptr;
+    reply = UpdateSource::follow(manager, data);
+    if (reply) {
+        connect(reply, &QNetworkReply::downloadProgress, this, &FileDownloader::downloadProgress);
+        return;
+    }
     const bool cancelled = data->error() == QNetworkReply::OperationCanceledError;
     const QString givenUp = UpdateSource::givenUpFor(data);
     if (!givenUp.isEmpty()) {

@@ -4,18 +4,40 @@
 #include "platform/settings.h"
 
 #include <QList>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <QVariant>
 
 namespace {
 const char *const reasonProperty = "givenUpFor";
-const char *const redirectsProperty = "redirectsFollowed";
+const char *const passedProperty = "redirectsPassed";
 
 QString endless()
 {
     return QStringLiteral("Сервер обновления переадресует запрос снова и снова, по кругу или без конца: ответа по "
                           "адресу обновления нет.");
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Keeps why a finished reply brought nothing, as giveUp() does for one given up.
+void refuse(QNetworkReply *reply, const QString &reason)
+{
+    reply->setProperty(reasonProperty, reason);
+}
+
+// The addresses the chain of the reply came through, the reply's own last.
+QList<QUrl> passed(const QNetworkReply &reply)
+{
+    QList<QUrl> urls;
+    for (const QVariant &url : reply.property(passedProperty).toList())
+        urls << url.toUrl();
+    return urls.isEmpty() ? QList<QUrl>{reply.url()} : urls;
 }
 }
 
@@ -42,53 +64,65 @@ QString refusal(const QUrl &url)
         .arg(url.toDisplayString(QUrl::RemoveUserInfo));
 }
 
-// Qt may ask the address before a redirect again, and so report the same
-// redirect twice in a row: only a return to an earlier address is a loop.
-void guardRedirects(QNetworkReply *reply)
+QNetworkReply *get(QNetworkAccessManager &manager, QNetworkRequest request)
 {
-    QObject::connect(reply, &QNetworkReply::redirected, reply,
-                     [reply, passed = QList<QUrl>{reply->url()}](const QUrl &target) mutable {
-                         if (!NetworkHelper::isAllowed(target)) {
-                             giveUp(reply, refusal(target));
-                             return;
-                         }
-                         const bool again = passed.size() > 1 && passed.last() == target;
-                         if (!again && passed.contains(target)) {
-                             giveUp(reply, QStringLiteral("Сервер обновления переадресует запрос по кругу: адрес "
-                                                          "«%1» уже был на этом пути.")
-                                               .arg(target.toDisplayString(QUrl::RemoveUserInfo)));
-                             return;
-                         }
-                         if (!again)
-                             passed << target;
-                         if (passed.size() > maxRedirects + 1) {
-                             giveUp(reply, endless());
-                             return;
-                         }
-                         reply->setProperty(redirectsProperty, passed.size() - 1);
-                         emit reply->redirectAllowed();
-                     });
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return manager.get(request);
 }
 
-// Qt ends a long chain of redirects early, with the last redirect's status or
-// none it could read.
+QNetworkReply *follow(QNetworkAccessManager &manager, QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray location = reply->rawHeader("Location");
+    if (reply->error() != QNetworkReply::NoError || !givenUpFor(reply).isEmpty() || !isRedirect(status)
+        || location.isEmpty())
+        return nullptr;
+    const QUrl target = reply->url().resolved(QUrl::fromEncoded(location));
+    QList<QUrl> chain = passed(*reply);
+    if (!NetworkHelper::isAllowed(target)) {
+        refuse(reply, QStringLiteral("Сервер обновления переадресует запрос на другой адрес. ") + refusal(target));
+        return nullptr;
+    }
+    if (chain.contains(target)) {
+        refuse(reply, QStringLiteral("Сервер обновления переадресует запрос по кругу: адрес «%1» уже был на этом "
+                                     "пути.")
+                          .arg(target.toDisplayString(QUrl::RemoveUserInfo)));
+        return nullptr;
+    }
+    if (chain.size() > maxRedirects) {
+        refuse(reply, endless());
+        return nullptr;
+    }
+    QNetworkRequest request = reply->request();
+    request.setUrl(target);
+    QNetworkReply *next = get(manager, request);
+    for (const QByteArray &name : reply->dynamicPropertyNames())
+        next->setProperty(name.constData(), reply->property(name.constData()));
+    chain << target;
+    QVariantList urls;
+    for (const QUrl &url : chain)
+        urls << url;
+    next->setProperty(passedProperty, urls);
+    return next;
+}
+
 QString endedOnRedirect(const QNetworkReply &reply)
 {
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool redirected = reply.property(redirectsProperty).toInt() > 0;
-    if ((status >= 200 && status < 300) || (!redirected && (status < 300 || status >= 400)))
+    if (status < 300 || status >= 400)
         return QString();
-    return endless();
+    return QStringLiteral("Сервер обновления ответил переадресацией (код HTTP %1), не указав адреса: ответа по "
+                          "адресу обновления нет.")
+        .arg(status);
 }
 
 QString failure(const QNetworkReply &reply)
 {
-    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray location = reply.rawHeader("Location");
-    if (reply.error() == QNetworkReply::ProtocolUnknownError && status >= 300 && status < 400 && !location.isEmpty()) {
-        const QUrl target = reply.url().resolved(QUrl::fromEncoded(location));
-        return QStringLiteral("Сервер обновления переадресует запрос на другой адрес. ") + refusal(target);
-    }
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // An answer begun that ends in a network error was cut short: the server is reachable.
+    if (status.isValid() && status.toInt() < 400)
+        return QStringLiteral("Сервер обновления начал ответ, но не дослал его: ") + NetworkHelper::failure(reply)
+               + QLatin1Char('.');
     return QStringLiteral("Сервер обновления недоступен: ") + NetworkHelper::failure(reply);
 }
 

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 class QUrl;
 
 // Where the program looks for updates, and which addresses it takes them from.
@@ -20,17 +22,23 @@ QString address();
 // any user information.
 QString refusal(const QUrl &url);
 
-// Follows a redirect of the reply only to an address NetworkHelper allows; any other one
-// gives the reply up with its refusal, and so does a redirect back to an address
-// the reply came through (a loop) or one beyond maxRedirects in a row.
-void guardRedirects(QNetworkReply *reply);
+// Sends the GET of the request and follows its redirects by hand, each a GET
+// of the same request sent to the redirect's address (Qt 5's own following
+// sends the request again once for every redirect before it). With follow():
+// a redirect is followed only to an address NetworkHelper allows, never back to
+// an address the chain came through (a loop) nor beyond maxRedirects in a row.
+QNetworkReply *get(QNetworkAccessManager &manager, QNetworkRequest request);
 constexpr int maxRedirects = 10;
+// The next reply of a finished one that ended on a redirect to be followed,
+// with the finished one's dynamic properties (what its caller keeps with the
+// request goes on with it). None when it ended otherwise, or on a redirect that
+// is refused: givenUpFor() then says why.
+QNetworkReply *follow(QNetworkAccessManager &manager, QNetworkReply *reply);
 // Why a reply that ended without an error brought nothing: it ended on a
-// redirect, or without an answer after redirects. Empty otherwise.
+// redirect that names no address. Empty otherwise.
 QString endedOnRedirect(const QNetworkReply &reply);
-// Why a reply that ended with an error brought nothing: a redirect to an address
-// of a scheme Qt does not follow (file:, ftp:), named as a refused address, or
-// the server unreachable, with the network's reason.
+// Why a reply that ended with an error brought nothing: the server unreachable,
+// or its answer begun and cut short, with the network's reason.
 QString failure(const QNetworkReply &reply);
 // Aborts an unfinished reply and keeps the Russian sentence that says why for givenUpFor().
 void giveUp(QNetworkReply *reply, const QString &reason);

@@ -5,6 +5,7 @@
 #include "shell/updatesignature.h"
 #include "shell/updatesource.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
@@ -16,6 +17,8 @@
 
 namespace {
 const QString ownVersion = QStringLiteral(DIVIVORED_VERSION);
+// When the check of a reply, its redirects included, is given up (QDeadlineTimer::deadline()).
+const char *const deadlineProperty = "checkDeadline";
 
 // The metadata is read up to its first NUL byte: a JSON object with a version
 // in a string, or none.
@@ -96,7 +99,6 @@ QString refusal(const QString &version, const QJsonObject &answer)
 VersionChecker::VersionChecker(QObject *parent)
     : QObject(parent)
 {
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     // Qt unpacks a compressed answer it asked for itself, with no bound on what it unpacks to;
     // asked for the answer as it is, it hands over only the bytes that arrive.
     request.setRawHeader("Accept-Encoding", "identity");
@@ -143,8 +145,9 @@ void VersionChecker::check(const QString &updateUrl, bool emitNotFound)
         return;
     }
     request.setUrl(url);
-    QNetworkReply *reply = manager.get(request);
-    UpdateSource::guardRedirects(reply);
+    QNetworkReply *reply = UpdateSource::get(manager, request);
+    // The whole check, its redirects included, within the one timeout.
+    reply->setProperty(deadlineProperty, QDeadlineTimer(timeout).deadline());
     bound(reply);
 }
 
@@ -153,14 +156,18 @@ void VersionChecker::bound(QNetworkReply *reply) const
     // Qt reads no further ahead of the checks below than one byte past the limit.
     reply->setReadBufferSize(answerLimit + 1);
     const qint64 seconds = (timeout.count() + 999) / 1000;
-    // An answer begun and not ended in time comes too slowly; one not begun, not at all.
-    QTimer::singleShot(timeout, reply, [reply, seconds] {
+    QDeadlineTimer deadline;
+    deadline.setDeadline(reply->property(deadlineProperty).toLongLong());
+    // An answer whose head is in and not its end comes too slowly. Qt says nothing of a head
+    // still arriving, so one without a head is either missing or slow: the box says both.
+    QTimer::singleShot(deadline.remainingTime(), reply, [reply, seconds] {
         const bool begun = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
         UpdateSource::giveUp(reply, begun ? QStringLiteral("Проверка обновлений не удалась: сервер обновления "
                                                            "отвечает слишком медленно, его ответ не пришёл целиком "
                                                            "за %1 с.")
                                                 .arg(seconds)
-                                          : QStringLiteral("Сервер обновления недоступен: нет ответа за %1 с.")
+                                          : QStringLiteral("Сервер обновления не ответил за %1 с: он недоступен или "
+                                                           "отвечает слишком медленно.")
                                                 .arg(seconds));
     });
     const auto limit = [reply](qint64 bytes) {
@@ -187,6 +194,10 @@ void VersionChecker::bound(QNetworkReply *reply) const
 void VersionChecker::replyReceived(QNetworkReply *reply)
 {
     reply->deleteLater();
+    if (QNetworkReply *next = UpdateSource::follow(manager, reply)) {
+        bound(next);
+        return;
+    }
     const QString givenUp = UpdateSource::givenUpFor(reply);
     if (!givenUp.isEmpty()) {
         Messages::critical(nullptr, QStringLiteral("Error"), givenUp);

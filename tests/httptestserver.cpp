@@ -269,7 +269,9 @@ void HttpTestServer::send(QTcpSocket *socket, const Answer &answer)
     else
         head += "Connection: close\r\n";
     head += "\r\n";
-    socket->write(head);
+    const bool headPaced = answer.headPaced && answer.bytesPerSecond > 0;
+    if (!headPaced)
+        socket->write(head);
     if (answer.closeMidway) {
         socket->write(answer.body.left(answer.body.size() / 2));
         socket->flush();
@@ -279,7 +281,8 @@ void HttpTestServer::send(QTcpSocket *socket, const Answer &answer)
     if (answer.bytesPerSecond > 0) {
         auto *pace = new QTimer(socket);
         pace->setInterval(1000 / answer.bytesPerSecond);
-        QObject::connect(pace, &QTimer::timeout, socket, [socket, pace, body = answer.body, sent = 0]() mutable {
+        QObject::connect(pace, &QTimer::timeout, socket,
+                         [socket, pace, body = headPaced ? head + answer.body : answer.body, sent = 0]() mutable {
             if (sent < body.size())
                 socket->write(body.mid(sent++, 1));
             else

@@ -33,6 +33,8 @@ public:
         int delayMs = 0;
         // Sends the body after the head a byte at a time, this many a second (0: at once).
         int bytesPerSecond = 0;
+        // With bytesPerSecond: the head too goes a byte at a time.
+        bool headPaced = false;
         QList<QPair<QByteArray, QByteArray>> headers;
     };
 

@@ -38,6 +38,7 @@ private slots:
     void newUser();
     void rightTicked();
     void userDeleted();
+    void numberingStart_data();
     void numberingStart();
     void programmeImport_data();
     void programmeImport();
@@ -47,7 +48,8 @@ private slots:
 private:
     // Runs the write with the answer to its COMMIT lost once the server has
     // stored it; false when the loss could not be arranged.
-    bool withAnswerLost(const QString &table, const QString &events, const std::function<void()> &write);
+    bool withAnswerLost(const QString &table, const QString &events, const std::function<void()> &write,
+                        CommitBreaker::Cut cut = CommitBreaker::Cut::AfterCommit);
 
     std::unique_ptr<TcpProxy> proxy;
     std::unique_ptr<LoggedUser> user;
@@ -72,14 +74,15 @@ void TestLostAnswers::cleanupTestCase()
                        TestDatabase::password());
 }
 
-bool TestLostAnswers::withAnswerLost(const QString &table, const QString &events, const std::function<void()> &write)
+bool TestLostAnswers::withAnswerLost(const QString &table, const QString &events, const std::function<void()> &write,
+                                     CommitBreaker::Cut cut)
 {
     if (!CommitHolder::holdCommitsOn(table, events))
         return false;
     auto dropHold = qScopeGuard([table] { CommitHolder::releaseCommitsOn(table); });
     // The server's answers are held back once the COMMIT waits, the COMMIT goes
     // on and stores the transaction, and then the connection is cut.
-    CommitBreaker loser(CommitBreaker::Cut::AfterCommit, proxy.get());
+    CommitBreaker loser(cut, proxy.get());
     loser.start();
     if (!loser.waitUntilHolding())
         return false;
@@ -153,14 +156,30 @@ void TestLostAnswers::userDeleted()
         QVERIFY2(reported, qPrintable(boxes.lastTitle() + QLatin1String(": ") + boxes.lastText()));
 }
 
+void TestLostAnswers::numberingStart_data()
+{
+    QTest::addColumn<QString>("table");  // where the COMMIT is held
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<int>("cut");
+    QTest::newRow("answer lost after the commit") << "receipt_num" << "update" << int(CommitBreaker::Cut::AfterCommit);
+    // The server's own step has set the counter inside the COMMIT, which then
+    // dies: the change stands, and so must the answer.
+    QTest::newRow("session ended after the server's step")
+        << "receipt_number_starts" << "delete" << int(CommitBreaker::Cut::BackendEnded);
+}
+
 // The number the next receipt gets, set in the numbering dialog.
 void TestLostAnswers::numberingStart()
 {
+    QFETCH(QString, table);
+    QFETCH(QString, events);
+    QFETCH(int, cut);
     const int shown = Receipts::instance()->getAvailableNumber().value_or(-1);
     MessageRecorder boxes;
     Receipts::NumberingStore result = Receipts::NumberingStore::Failed;
-    QVERIFY(withAnswerLost("receipt_num", "update",
-                           [&] { result = Receipts::instance()->setAvailableNumber(shown + 500, shown); }));
+    QVERIFY(withAnswerLost(
+        table, events, [&] { result = Receipts::instance()->setAvailableNumber(shown + 500, shown); },
+        CommitBreaker::Cut(cut)));
 
     QCOMPARE(TestDatabase::value("select max(num) from receipt_num").toInt(), shown + 500);
     if (boxes.lastTitle() != cannotTell)

@@ -216,7 +216,7 @@ void TestProgramRole::everyTableAndSequenceIsGranted()
     const QString secret =
         QStringLiteral("drawn_bill_numbers, drawn_receipt_numbers, failure_minutes, journal_counts, journal_refusals, "
                        "login_failures, login_tokens, password_digest_key, receipt_number_starts, retired_ids, "
-                       "session_backends, session_revocations, user_passwords, write_keys");
+                       "session_backends, session_revocations, stepped_write_keys, user_passwords, write_keys");
     // Study groups come from outside the program; the views are only read (a
     // lock through one would lock the tables under it); money is written
     // through the server's actions only.

@@ -262,6 +262,40 @@ QString name(Kind kind)
     return QString();
 }
 
+// The COMMIT of the write held until the server, having stored it, cannot be
+// reached: its answer is lost ("Нет связи с сервером").
+struct LostCommit
+{
+    LostCommit(const Write &write, TcpProxy *proxy)
+        : hold{write.table, write.events, proxy}
+        , breaker(Cut::ServerGone, proxy)
+    {
+    }
+
+    // False when the COMMIT could not be held.
+    bool holding()
+    {
+        if (!CommitHolder::holdCommitsOn(hold.table, hold.events))
+            return false;
+        breaker.start();
+        return breaker.waitUntilHolding();
+    }
+
+    // Dropped, the server reached again, once the breaker has ended.
+    struct Hold
+    {
+        QString table;
+        QString events;
+        TcpProxy *proxy;
+        ~Hold()
+        {
+            CommitHolder::releaseCommitsOn(table);
+            proxy->setRefusing(false);
+        }
+    } hold;
+    CommitBreaker breaker;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
@@ -284,6 +318,8 @@ private slots:
     void cleanup();
     void triedAgain_data();
     void triedAgain();
+    void panelAddSettlesLostPerson_data();
+    void panelAddSettlesLostPerson();
 
 private:
     std::unique_ptr<TcpProxy> proxy;
@@ -365,14 +401,8 @@ void TestRetriedInput::triedAgain()
     PersonRegistrationCardWindow card;
     card.clear();
 
-    QVERIFY(CommitHolder::holdCommitsOn(write.table, write.events));
-    const auto dropHold = qScopeGuard([this, &write] {
-        CommitHolder::releaseCommitsOn(write.table);
-        proxy->setRefusing(false);
-    });
-    CommitBreaker breaker(Cut::ServerGone, proxy.get());
-    breaker.start();
-    QVERIFY(breaker.waitUntilHolding());
+    LostCommit lost(write, proxy.get());
+    QVERIFY(lost.holding());
     bool closed = false;
     bool keptOpen = false;
     // The first try, lost; the user's next once the server answers, as the window
@@ -402,8 +432,8 @@ void TestRetriedInput::triedAgain()
         // "Нет связи с сервером" left the dialog open with what was typed.
         QVERIFY(keptOpen);
     }
-    QVERIFY(breaker.wait(20000));
-    QVERIFY(breaker.hasBroken());
+    QVERIFY(lost.breaker.wait(20000));
+    QVERIFY(lost.breaker.hasBroken());
 
     QSqlQuery stored = TestDatabase::run(write.stored);
     QVERIFY(stored.next());
@@ -430,6 +460,66 @@ void TestRetriedInput::triedAgain()
         QTRY_COMPARE(child<QLineEdit>(&card, "commentsLineEdit")->text(), QString("первая заметка"));
         QVERIFY(card.getPerson().getId() > 0);
     }
+}
+
+void TestRetriedInput::panelAddSettlesLostPerson_data()
+{
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("over"); // "Да" in the box: the input stored over the stored person
+    QTest::newRow("stays, stored over") << "accommodationInfoWidget" << "accommodationAddButton" << true;
+    QTest::newRow("stays, dropped") << "accommodationInfoWidget" << "accommodationAddButton" << false;
+    QTest::newRow("services") << "extraServicesInfoWidget" << "addButton" << true;
+    QTest::newRow("paid education") << "paidEducationWidget" << "addButton" << true;
+    QTest::newRow("transport") << "transportWidget" << "addButton" << true;
+}
+
+// A new person whose write was lost ("Нет связи с сервером": the server stored
+// it), its input changed since: a panel's "Добавить", which needs the person
+// stored, settles that write first as the card's own OK does, with the box of
+// what is stored next to what was typed before any dialog of the panel opens.
+void TestRetriedInput::panelAddSettlesLostPerson()
+{
+    QFETCH(QString, panel);
+    QFETCH(QString, button);
+    QFETCH(bool, over);
+    const Write write = writeOf(Kind::Person);
+    MessageRecorder boxes(over ? QMessageBox::Yes : QMessageBox::No);
+    PersonRegistrationCardWindow card;
+    card.clear();
+    LostCommit lost(write, proxy.get());
+    QVERIFY(lost.holding());
+    write.fill(&card, false);
+    QVERIFY(!card.write());
+    QVERIFY(lost.breaker.wait(20000));
+    QVERIFY(lost.breaker.hasBroken());
+    proxy->setRefusing(false);
+    write.fill(&card, true);
+
+    int boxesBeforeDialog = -1;
+    ModalDriver driver;
+    driver.onNextModal([&](QWidget *modal) {
+        boxesBeforeDialog = boxes.count();
+        static_cast<QDialog *>(modal)->reject();
+    });
+    click(&card, panel.toLatin1().constData(), button.toLatin1().constData());
+
+    QStringList titles;
+    for (const Messages::Shown &box : boxes.shown())
+        titles << box.title;
+    QCOMPARE(titles, (QStringList{"Нет связи с сервером", "Запись уже сохранена"}));
+    QVERIFY2(boxes.lastText().contains(write.shownLine), qPrintable(boxes.lastText()));
+    QSqlQuery stored = TestDatabase::run(write.stored);
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0), over ? write.other : write.first);
+    QVERIFY2(!stored.next(), "stored twice");
+    // The dialog opens for the person stored as typed; "Нет" shows the person as stored.
+    QCOMPARE(driver.acted(), over);
+    if (over)
+        QCOMPARE(boxesBeforeDialog, 2);
+    QTRY_COMPARE(child<QLineEdit>(&card, "commentsLineEdit")->text(), over ? write.other.toString()
+                                                                           : write.first.toString());
+    QVERIFY(card.getPerson().getId() > 0);
 }
 
 QTEST_MAIN(TestRetriedInput)

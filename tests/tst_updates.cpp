@@ -64,6 +64,8 @@ private slots:
     void refusedAnswerLeavesNoConnectionOpen();
     void redirectLoopIsNamed_data();
     void redirectLoopIsNamed();
+    void redirectChainIsFollowed_data();
+    void redirectChainIsFollowed();
     void gzipBombIsNotUnpacked();
     void settingsLinkIsLeftAlone();
     void disallowedCheckAddressMakesNoRequest();
@@ -469,8 +471,11 @@ void TestUpdates::boundedCheckFails_data()
     QTest::addColumn<QString>("failure");
     QTest::newRow("announced longer than the limit") << "announced" << "больше 64 КБ";
     QTest::newRow("never ends") << "endless" << "больше 64 КБ";
-    QTest::newRow("never answers") << "silent" << "Сервер обновления недоступен: нет ответа за 1 с.";
+    QTest::newRow("never answers") << "silent" << "Сервер обновления не ответил за 1 с: он недоступен или отвечает слишком медленно.";
     QTest::newRow("answers two bytes a second") << "slow" << "отвечает слишком медленно";
+    QTest::newRow("sends its head two bytes a second") << "slow head" << "отвечает слишком медленно";
+    QTest::newRow("cuts its answer short") << "cut" << "Сервер обновления начал ответ, но не дослал его: сервер закрыл "
+                                                        "соединение.";
     QTest::newRow("redirected to a file") << "file" << "переадресует запрос на другой адрес. Адрес «file:///etc/passwd» "
                                                       "отклонён";
 }
@@ -492,20 +497,25 @@ void TestUpdates::boundedCheckFails()
     }
     if (kind == "silent")
         answer.delayMs = 10 * 60 * 1000;
-    if (kind == "slow") {
+    if (kind == "slow" || kind == "slow head") {
         answer.body = R"({"version":"1.0.6.0"})";
         answer.bytesPerSecond = 2;
+        answer.headPaced = kind == "slow head";
     }
     if (kind == "file") {
         answer.status = 302;
         answer.headers = {{"Location", "file:///etc/passwd"}};
     }
+    if (kind == "cut") {
+        answer.body = R"({"version":"1.0.6.0"})";
+        answer.closeMidway = true;
+    }
     server->serve("/meta", answer);
     setAddress("/meta");
     auto *checker = window->findChild<VersionChecker *>();
     QVERIFY(checker);
-    if (kind == "silent" || kind == "slow")
-        checker->setTimeout(std::chrono::milliseconds(kind == "slow" ? 1500 : 300));
+    if (kind == "silent" || kind.startsWith("slow"))
+        checker->setTimeout(std::chrono::milliseconds(kind.startsWith("slow") ? 1500 : 300));
 
     MessageRecorder boxes;
     window->checkUpdates(false);
@@ -526,7 +536,7 @@ void TestUpdates::refusedAnswerLeavesNoConnectionOpen_data()
     QTest::newRow("announced longer than the limit") << "announced" << "больше 64 КБ";
     QTest::newRow("longer than the limit, no length") << "endless" << "больше 64 КБ";
     QTest::newRow("compressed") << "compressed" << "ответ сжатым";
-    QTest::newRow("late") << "late" << "нет ответа за 1 с";
+    QTest::newRow("late") << "late" << "не ответил за 1 с";
 }
 
 // A check gives its refused answer up with its connection before it says so:
@@ -624,6 +634,70 @@ void TestUpdates::redirectLoopIsNamed()
     QVERIFY(server->requests().size() < hops.size() + 10);
     QTest::qWait(100);
     QCOMPARE(boxes.count(), 1);
+}
+
+void TestUpdates::redirectChainIsFollowed_data()
+{
+    QTest::addColumn<bool>("download"); // else the check
+    QTest::addColumn<int>("hops");      // redirects in a row before the answer
+    QTest::addColumn<int>("back");      // 0, or the hop whose address the last redirect names again
+    QTest::addColumn<QString>("said");  // a part of the box's text, when refused
+    for (const bool download : {false, true}) {
+        const char *what = download ? "download" : "check";
+        for (const int hops : {2, 3, 5, 10})
+            QTest::newRow(qPrintable(QString("%1, %2 redirects").arg(what).arg(hops))) << download << hops << 0
+                                                                                       << QString();
+        QTest::newRow(qPrintable(QString("%1, 11 redirects").arg(what)))
+            << download << 11 << 0 << "переадресует запрос снова и снова";
+        QTest::newRow(qPrintable(QString("%1, back to an address passed").arg(what)))
+            << download << 4 << 2 << "по кругу: адрес «%1» уже был на этом пути";
+    }
+}
+
+// A chain of redirects is followed to its answer up to ten in a row, each
+// address asked once over the connection the server keeps open; the eleventh,
+// or a return to an address already passed, is refused as a loop, the check
+// and the download alike.
+void TestUpdates::redirectChainIsFollowed()
+{
+    QFETCH(bool, download);
+    QFETCH(int, hops);
+    QFETCH(int, back);
+    QFETCH(QString, said);
+    const auto hop = [](int at) { return QString("/hop%1").arg(at); };
+    said.replace("%1", server->url(hop(back)).toString());
+    for (int at = 0; at < hops; ++at) {
+        HttpTestServer::Answer redirect;
+        redirect.status = 302;
+        redirect.headers = {{"Location", server->url(hop(back && at == hops - 1 ? back : at + 1)).toEncoded()}};
+        server->serve(hop(at).toUtf8(), redirect);
+    }
+    server->serve(hop(hops).toUtf8(), download ? program : meta("1.0.7.0", "/DiviVored", program));
+    server->serve("/DiviVored", program);
+    MessageRecorder boxes(QMessageBox::Yes);
+    if (download) {
+        window->newVersionFound("1.0.7.0", server->url(hop(0)).toString(), sha256Of(program));
+    } else {
+        setAddress(hop(0));
+        window->checkUpdates(false);
+    }
+    QTRY_VERIFY(boxes.count(Messages::Kind::Critical) + int(hand.has_value()) > 0);
+    if (said.isEmpty()) {
+        QVERIFY2(hand.has_value(), qPrintable(boxes.lastText()));
+        QFile installed(newFile());
+        QVERIFY(installed.open(QIODevice::ReadOnly));
+        QCOMPARE(installed.readAll(), program);
+    } else {
+        QCOMPARE(boxes.lastTitle(), QString("Error"));
+        QVERIFY2(boxes.lastText().contains(said), qPrintable(boxes.lastText()));
+        verifyNothingInstalled();
+        QVERIFY(!requestedPaths().contains(hop(hops).toUtf8()));
+    }
+    // Each address of the chain asked once.
+    int asked = 0;
+    for (const HttpTestServer::Request &request : server->requests())
+        asked += request.path.startsWith("/hop");
+    QCOMPARE(asked, said.isEmpty() ? hops + 1 : hops);
 }
 
 namespace {
@@ -902,6 +976,8 @@ void TestUpdates::refusals()
     QCOMPARE(boxes.shown().at(1).kind, Messages::Kind::Critical);
     QCOMPARE(boxes.lastTitle(), QString("Error"));
     QVERIFY(!boxes.lastText().isEmpty());
+    if (kind == "drop")
+        QVERIFY2(boxes.lastText().contains("начал ответ, но не дослал его"), qPrintable(boxes.lastText()));
     verifyNothingInstalled();
     if (kind == "folder")
         QVERIFY(QFileInfo(newFile()).isDir());

@@ -197,7 +197,7 @@ begin
             message = 'Начальный номер квитанции должен быть от 1 до 2000000000!';
     end if;
     if logged_user_id() is null and superuser_session() then
-        return receipt_number_start_set(new_start, shown, null);
+        return receipt_number_start_set(new_start, shown, null, null);
     end if;
     if not exists (select 1 from receipt_num) then
         raise exception 'Счётчик номеров квитанций (receipt_num) не заполнен';
@@ -212,14 +212,18 @@ $$;
 
 -- The step, on the server's own connection: the counter set when it still
 -- holds the number shown, journalled there for the user who set it, whatever
--- the asking transaction then does.
-create function receipt_number_start_set(new_start integer, shown integer, who integer) returns boolean
+-- the asking transaction then does; so the keys of that transaction's write are
+-- kept there too (stepped_write_keys), where the question by the key finds them
+-- should the rest of its COMMIT be lost.
+create function receipt_number_start_set(new_start integer, shown integer, who integer, keys uuid[])
+returns boolean
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     update receipt_num set num = new_start where num = shown;
     if found then
         insert into audit (date, who, wher, what)
         values (journal_moment(), who, 'receipt_num (сервер)', format('Изменено: (%s) -> (%s)', shown, new_start));
+        perform keep_stepped_write_keys(keys);
         return true;
     end if;
     if not exists (select 1 from receipt_num) then
@@ -234,9 +238,9 @@ $$;
 create function receipt_number_start_applied() returns trigger
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
-    if not draw_step(format('select public.receipt_number_start_set(%s, %s, %s)::text',
+    if not draw_step(format('select public.receipt_number_start_set(%s, %s, %s, %s::uuid[])::text',
                             coalesce(new.new_start::text, 'null'), coalesce(new.shown::text, 'null'),
-                            coalesce(new.asker::text, 'null')), false)::boolean then
+                            coalesce(new.asker::text, 'null'), quote_nullable(new.keys)), false)::boolean then
         raise exception using errcode = 'serialization_failure',
               message = 'Номер следующей квитанции изменён на другом рабочем месте: ничего не сохранено';
     end if;

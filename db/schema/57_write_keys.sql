@@ -111,7 +111,7 @@ create constraint trigger write_keys_kept after insert on write_keys deferrable 
     for each row execute function write_key_kept();
 
 -- The triggers' call, on the server's rights: the journal's entries
--- (75_rights.sql) and the receipt numbering's requests.
+-- (75_rights.sql).
 create function write_keys_used_by_row() returns trigger
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
@@ -120,8 +120,48 @@ begin
 end;
 $$;
 
-create trigger receipt_number_starts_keyed after insert on receipt_number_starts
-    for each row execute function write_keys_used_by_row();
+-- The receipt numbering's change is made on the server's own connection inside
+-- the asking transaction's COMMIT (receipt_number_start_set), and stands
+-- whatever the rest of that COMMIT does: the keys of the asking write stand with
+-- it here, kept by that step. The asking transaction's own rows of the keys are
+-- not yet committed then, and a step that touched them would wait for that
+-- transaction, which waits for the step. An hour is kept: a lost answer is asked
+-- about as soon as the workstation reaches the server again, and such a key is
+-- never sent again (the numbering's compare-and-set refuses a second try).
+create table stepped_write_keys (
+    key    uuid not null,
+    moment timestamptz not null default clock_timestamp()
+);
+create index stepped_write_keys_key_idx on stepped_write_keys (key);
+create index stepped_write_keys_moment_idx on stepped_write_keys (moment);
+
+-- The step's own: keeps the keys, and lets those older than an hour go.
+create function keep_stepped_write_keys(keys uuid[]) returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    delete from stepped_write_keys s
+    where s.ctid = any (array(select o.ctid from stepped_write_keys o
+                              where o.moment < clock_timestamp() - interval '1 hour'
+                              order by o.moment limit 100 for update skip locked));
+    insert into stepped_write_keys (key) select distinct k from unnest(keys) k where k is not null;
+end;
+$$;
+
+-- A request of the numbering's change keeps the keys of its transaction's write
+-- (two at most, the first claimed first) and names them for the step.
+alter table receipt_number_starts add column keys uuid[];
+create function receipt_number_start_keyed() returns trigger
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform write_keys_used();
+    new.keys := array(select w.key from write_keys w where w.xact = pg_catalog.pg_current_xact_id()
+                      order by w.moment limit 2);
+    return new;
+end;
+$$;
+
+create trigger receipt_number_starts_keyed before insert on receipt_number_starts
+    for each row execute function receipt_number_start_keyed();
 
 -- What the write of the key made (a new row's id), named by the transaction
 -- that claimed it; a key of another transaction is left as it is.
@@ -136,7 +176,8 @@ $$;
 -- Whether a write with the key is stored, and what it made.
 create function write_stored(key uuid, out stored boolean, out result integer)
 language sql stable security definer set search_path = public, pg_temp as $$
-    select exists (select 1 from write_keys w where w.key = write_stored.key),
+    select exists (select 1 from write_keys w where w.key = write_stored.key)
+           or exists (select 1 from stepped_write_keys s where s.key = write_stored.key),
            (select w.result from write_keys w where w.key = write_stored.key);
 $$;
 

@@ -13,7 +13,7 @@ revoke update, delete on audit from divivored_app;
 revoke insert, update, delete on receipt_num, person_figures, checkout_terms, rate_terms, institution_zone,
     journal_locations from divivored_app;
 revoke all on login_failures, failure_minutes, drawn_receipt_numbers, drawn_bill_numbers, session_revocations,
-    write_keys, receipt_number_starts from divivored_app;
+    write_keys, stepped_write_keys, receipt_number_starts from divivored_app;
 -- The contract registry's forecast rate is one row, which the program only changes.
 revoke insert, delete, truncate on rate_filter_value from divivored_app;
 -- What each user made the journal keep, and the refusals beyond it.
@@ -58,12 +58,12 @@ revoke execute on function password_digest(text), store_password(integer, text),
     draw_link_fresh(), drawn_on_disk(), backend_alive(integer, timestamptz), failure_minutes_summed(),
     checked_password(text, text, integer), checked_password_holder(text, text, integer), password_check_opened(integer, text, integer, text),
     next_receipt_number(), receipt_number_drawn(integer, bytea, boolean), bill_number_drawn(integer, bytea, boolean),
-    bill_number_held(integer), receipt_number_start_set(integer, integer, integer), drawn_number(text, bigint, text),
+    bill_number_held(integer), receipt_number_start_set(integer, integer, integer, uuid[]), drawn_number(text, bigint, text),
     refresh_person_figures(integer[]), refresh_person_links(integer[]), refresh_rate_terms(integer[]),
     versioned_row(regclass, integer, xid), receipt_return_of(uuid, regclass, integer, text[]),
     receipt_deleted(uuid, regclass, integer), stays_repriced(integer[], text), write_key_fresh(uuid, text, jsonb),
     drawn_for(regclass, integer, integer), lock_person_payments(integer), journal_bound_reached(integer, text, date),
-    journal_counted(text, integer), write_keys_used()
+    journal_counted(text, integer), write_keys_used(), keep_stepped_write_keys(uuid[])
     from public;
 revoke execute on procedure password_check_settled(bigint, boolean) from public;
 -- The re-pricings the server runs on a change of a rate or a formula's periods (77_money.sql).
@@ -73,7 +73,7 @@ grant execute on function password_check_opened(integer, text, integer, text), j
     to divivored_checks;
 grant execute on procedure password_check_settled(bigint, boolean) to divivored_checks;
 grant execute on function receipt_number_drawn(integer, bytea, boolean), bill_number_drawn(integer, bytea, boolean),
-    receipt_number_start_set(integer, integer, integer), drawn_on_disk(), draw_link_kept(integer, integer) to divivored_draws;
+    receipt_number_start_set(integer, integer, integer, uuid[]), drawn_on_disk(), draw_link_kept(integer, integer) to divivored_draws;
 
 -- What spends the server's shared resources and neither the program nor the
 -- server's functions call: advisory locks (the shared lock table), drawing
