@@ -178,9 +178,12 @@ CommitOutcome::State CommitOutcome::commit(QSqlDatabase &connection, const Write
     const State state = commit(connection, key, error);
     if (state != State::RolledBack || !lostUnstored(error))
         return state;
-    // The key is gone: the write stored nothing, or committed without a change.
+    // The key is gone: the write stored nothing, or committed without a change,
+    // which only its id tells, when the server can still tell it.
     const State byIdentity = ask(identity);
-    return byIdentity == State::Committed ? State::Committed : state;
+    if (byIdentity == State::Unknown)
+        unknownCommits.ref();
+    return byIdentity;
 }
 
 std::optional<CommitOutcome::Stored> CommitOutcome::stored(const WriteKey &key)

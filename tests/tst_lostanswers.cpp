@@ -25,6 +25,8 @@ const QString cannotTell = QStringLiteral("Нет связи с сервером
 
 } // namespace
 
+Q_DECLARE_METATYPE(CommitBreaker::Cut)
+
 // Writes the server stores through a function of its own (the users window's,
 // the receipt numbering's) and the programme import's commit, each losing the
 // answer to its COMMIT after the server stored it: the program reports them
@@ -191,9 +193,13 @@ void TestLostAnswers::programmeImport_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("again"); // the file was imported before: nothing changes
-    QTest::newRow("a new programme") << "Обрывная программа" << false;
+    QTest::addColumn<CommitBreaker::Cut>("cut");
+    QTest::newRow("a new programme") << "Обрывная программа" << false << CommitBreaker::Cut::AfterCommit;
     // The server journals no change, so it keeps no key: the run is asked about by its id.
-    QTest::newRow("nothing changed") << "Неизменная программа" << true;
+    QTest::newRow("nothing changed") << "Неизменная программа" << true << CommitBreaker::Cut::AfterCommit;
+    // A checkpoint leaves the id's question untold: nobody can tell, never "not stored".
+    QTest::newRow("nothing changed, checkpoint after")
+        << "Непроверяемая программа" << true << CommitBreaker::Cut::Checkpointed;
 }
 
 // The programme import, whose COMMIT stores the file's lines.
@@ -201,6 +207,7 @@ void TestLostAnswers::programmeImport()
 {
     QFETCH(QString, name);
     QFETCH(bool, again);
+    QFETCH(CommitBreaker::Cut, cut);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("programmes.csv"));
@@ -208,7 +215,7 @@ void TestLostAnswers::programmeImport()
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.write(QStringLiteral("ID;Наименование;Вид;Объем;Форма\n%1;%2;о;1;ф\n")
-                               .arg(again ? 932 : 931)
+                               .arg(again ? (cut == CommitBreaker::Cut::Checkpointed ? 933 : 932) : 931)
                                .arg(name)
                                .toUtf8())
                 > 0);
@@ -224,11 +231,14 @@ void TestLostAnswers::programmeImport()
         QCOMPARE(first.lastTitle(), QStringLiteral("Успех"));
     }
     MessageRecorder boxes;
-    QVERIFY(withAnswerLost("learning_progs", "insert or update", import));
+    QVERIFY(withAnswerLost("learning_progs", "insert or update", import, cut));
 
     QCOMPARE(TestDatabase::value("select count(*) from learning_progs where name = :n", {{":n", name}}).toInt(), 1);
     QCOMPARE(boxes.count(), 1);
-    if (boxes.lastTitle() != cannotTell)
+    QVERIFY2(!boxes.lastText().contains(QStringLiteral("не сохранил")), qPrintable(boxes.lastText()));
+    if (cut == CommitBreaker::Cut::Checkpointed)
+        QCOMPARE(boxes.lastTitle(), cannotTell);
+    else if (boxes.lastTitle() != cannotTell)
         QVERIFY2(boxes.lastTitle() == QStringLiteral("Успех"),
                  qPrintable(boxes.lastTitle() + QLatin1String(": ") + boxes.lastText()));
 }
