@@ -24,6 +24,26 @@ FileDownloader::FileDownloader(QObject *parent)
         if (reply)
             reply->abort();
     });
+    stall.setSingleShot(true);
+    setStallTimeout(defaultStallTimeout);
+    connect(&stall, &QTimer::timeout, this, [this] {
+        if (reply)
+            UpdateSource::giveUp(reply, QStringLiteral("Загрузка обновления прервана: сервер обновления ничего не "
+                                                       "присылал %1 с.")
+                                            .arg((stall.interval() + 999) / 1000));
+    });
+}
+
+void FileDownloader::setStallTimeout(std::chrono::milliseconds timeout)
+{
+    stall.setInterval(timeout);
+}
+
+void FileDownloader::watch(QNetworkReply *data)
+{
+    reply = data;
+    connect(reply, &QNetworkReply::downloadProgress, this, &FileDownloader::downloadProgress);
+    stall.start();
 }
 
 void FileDownloader::setTarget(const QString &url)
@@ -49,8 +69,7 @@ void FileDownloader::download()
         fail(QStringLiteral("Обновление не загружено: издатель не подписал контрольную сумму файла."));
         return;
     }
-    reply = UpdateSource::get(manager, QNetworkRequest(url));
-    connect(reply, &QNetworkReply::downloadProgress, this, &FileDownloader::downloadProgress);
+    watch(UpdateSource::get(manager, QNetworkRequest(url)));
     progressDialog.setProgress(0, 0);
     progressDialog.exec();
 }
@@ -58,6 +77,7 @@ void FileDownloader::download()
 // A reply without a length shows a busy bar.
 void FileDownloader::downloadProgress(qint64 recieved, qint64 total)
 {
+    stall.start();
     if (total <= 0) {
         progressDialog.setProgress(0, 0);
         return;
@@ -69,11 +89,12 @@ void FileDownloader::downloadProgress(qint64 recieved, qint64 total)
 void FileDownloader::downloadFinished(QNetworkReply *data)
 {
     data->deleteLater();
-    reply = UpdateSource::follow(manager, data);
-    if (reply) {
-        connect(reply, &QNetworkReply::downloadProgress, this, &FileDownloader::downloadProgress);
+    stall.stop();
+    if (QNetworkReply *next = UpdateSource::follow(manager, data)) {
+        watch(next);
         return;
     }
+    reply = nullptr;
     const bool cancelled = data->error() == QNetworkReply::OperationCanceledError;
     const QString givenUp = UpdateSource::givenUpFor(data);
     if (!givenUp.isEmpty()) {

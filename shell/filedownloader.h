@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
+
+#include <chrono>
 
 class QNetworkReply;
 
@@ -22,6 +25,9 @@ public:
     // The hex SHA-256 the bytes must have; without one nothing is installed.
     void setExpectedSha256(const QString &hex);
     bool isBusy() const { return !reply.isNull(); }
+    // How long the server may send nothing before the download is given up.
+    void setStallTimeout(std::chrono::milliseconds timeout);
+    static constexpr std::chrono::seconds defaultStallTimeout{30};
 
 public slots:
     // Returns when the progress dialog closes. Does nothing while a download runs.
@@ -34,6 +40,8 @@ signals:
 private:
     void downloadFinished(QNetworkReply *data);
     void downloadProgress(qint64 recieved, qint64 total);
+    // Follows the reply: counts its silence from now, and from each part that comes.
+    void watch(QNetworkReply *data);
     void fail(const QString &text);
     QString store(const QByteArray &bytes);
 
@@ -42,4 +50,5 @@ private:
     QString expectedSha256;
     ProgressDialog progressDialog;
     QPointer<QNetworkReply> reply;
+    QTimer stall;
 };

@@ -79,6 +79,12 @@ QNetworkReply *follow(QNetworkAccessManager &manager, QNetworkReply *reply)
         return nullptr;
     const QUrl target = reply->url().resolved(QUrl::fromEncoded(location));
     QList<QUrl> chain = passed(*reply);
+    if (!target.isValid()) {
+        refuse(reply, QStringLiteral("Сервер обновления переадресует запрос на неверный адрес «%1»: ответа по "
+                                     "адресу обновления нет.")
+                          .arg(QString::fromLatin1(location.left(200))));
+        return nullptr;
+    }
     if (!NetworkHelper::isAllowed(target)) {
         refuse(reply, QStringLiteral("Сервер обновления переадресует запрос на другой адрес. ") + refusal(target));
         return nullptr;
@@ -111,6 +117,12 @@ QString endedOnRedirect(const QNetworkReply &reply)
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 300 || status >= 400)
         return QString();
+    const QByteArray location = reply.rawHeader("Location");
+    if (!location.isEmpty())
+        return QStringLiteral("Сервер обновления ответил кодом HTTP %1 с адресом «%2», по которому программа не "
+                              "переходит: ответа по адресу обновления нет.")
+            .arg(status)
+            .arg(QString::fromLatin1(location.left(200)));
     return QStringLiteral("Сервер обновления ответил переадресацией (код HTTP %1), не указав адреса: ответа по "
                           "адресу обновления нет.")
         .arg(status);
@@ -123,6 +135,12 @@ QString failure(const QNetworkReply &reply)
     if (status.isValid() && status.toInt() < 400)
         return QStringLiteral("Сервер обновления начал ответ, но не дослал его: ") + NetworkHelper::failure(reply)
                + QLatin1Char('.');
+    // The server answered, refusing.
+    if (status.isValid())
+        return QStringLiteral("Сервер обновления отказал: ") + NetworkHelper::failure(reply) + QLatin1Char('.');
+    // Reached, it closed the connection before its head was whole (or sent none).
+    if (reply.error() == QNetworkReply::RemoteHostClosedError)
+        return QStringLiteral("Сервер обновления закрыл соединение, не дослав ответа.");
     return QStringLiteral("Сервер обновления недоступен: ") + NetworkHelper::failure(reply);
 }
 

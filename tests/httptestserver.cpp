@@ -269,6 +269,16 @@ void HttpTestServer::send(QTcpSocket *socket, const Answer &answer)
     else
         head += "Connection: close\r\n";
     head += "\r\n";
+    if (answer.headCut) {
+        socket->write(head.left(head.size() / 2));
+        socket->flush();
+        socket->abort();
+        return;
+    }
+    if (answer.stallMidway) {
+        socket->write(head + answer.body.left(answer.body.size() / 2));
+        return;
+    }
     const bool headPaced = answer.headPaced && answer.bytesPerSecond > 0;
     if (!headPaced)
         socket->write(head);

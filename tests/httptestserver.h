@@ -29,6 +29,10 @@ public:
         bool endless = false;
         // Sends the head and half of the body, then drops the connection.
         bool closeMidway = false;
+        // Sends half of the head, then drops the connection.
+        bool headCut = false;
+        // Sends the head and half of the body, then nothing, the connection left open.
+        bool stallMidway = false;
         // Holds the answer back for a while.
         int delayMs = 0;
         // Sends the body after the head a byte at a time, this many a second (0: at once).

@@ -461,7 +461,9 @@ void TestUpdates::failedCheckShowsError()
     window->checkUpdates(notifyLatest);
     QTRY_COMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QString("Error"));
-    QVERIFY(boxes.lastText().startsWith("Сервер обновления недоступен: "));
+    // A server that answered with an error is reached, and refuses.
+    QCOMPARE(boxes.lastText(), refused ? QStringLiteral("Сервер обновления недоступен: сервер отказал в соединении")
+                                       : QStringLiteral("Сервер обновления отказал: сервер ответил ошибкой HTTP 500."));
     QCOMPARE(boxes.shown().first().kind, Messages::Kind::Critical);
 }
 
@@ -478,6 +480,11 @@ void TestUpdates::boundedCheckFails_data()
                                                         "соединение.";
     QTest::newRow("redirected to a file") << "file" << "переадресует запрос на другой адрес. Адрес «file:///etc/passwd» "
                                                       "отклонён";
+    QTest::newRow("cuts its head short") << "head cut" << "Сервер обновления закрыл соединение, не дослав ответа.";
+    QTest::newRow("redirected to no valid address")
+        << "malformed" << "переадресует запрос на неверный адрес «http://[zz»";
+    QTest::newRow("a choice of addresses (300)")
+        << "choices" << "ответил кодом HTTP 300 с адресом «/elsewhere», по которому программа не переходит";
 }
 
 // The hourly check reads no more than the metadata could take and waits for it no
@@ -510,6 +517,14 @@ void TestUpdates::boundedCheckFails()
         answer.body = R"({"version":"1.0.6.0"})";
         answer.closeMidway = true;
     }
+    if (kind == "head cut") {
+        answer.body = R"({"version":"1.0.6.0"})";
+        answer.headCut = true;
+    }
+    if (kind == "malformed" || kind == "choices") {
+        answer.status = kind == "malformed" ? 302 : 300;
+        answer.headers = {{"Location", kind == "malformed" ? "http://[zz" : "/elsewhere"}};
+    }
     server->serve("/meta", answer);
     setAddress("/meta");
     auto *checker = window->findChild<VersionChecker *>();
@@ -526,7 +541,11 @@ void TestUpdates::boundedCheckFails()
     QVERIFY2(boxes.lastText().contains(failure), qPrintable(boxes.lastText()));
     QTest::qWait(100);
     QCOMPARE(boxes.count(), 1);
-    QCOMPARE(server->requests().size(), 1);
+    // Qt sends a GET again, three times more at most, to a server that closed before its head was whole.
+    if (kind == "head cut")
+        QVERIFY2(server->requests().size() <= 4, qPrintable(QString::number(server->requests().size())));
+    else
+        QCOMPARE(server->requests().size(), 1);
 }
 
 void TestUpdates::refusedAnswerLeavesNoConnectionOpen_data()
@@ -939,6 +958,8 @@ void TestUpdates::refusals_data()
     QTest::newRow("temporary folder unwritable") << "temporary" << true;
     QTest::newRow("download fails") << "status" << true;
     QTest::newRow("connection drops") << "drop" << true;
+    QTest::newRow("server falls silent midway") << "stall" << true;
+    QTest::newRow("server never answers") << "silent" << true;
 }
 
 void TestUpdates::refusals()
@@ -967,7 +988,16 @@ void TestUpdates::refusals()
         download.status = 404;
     if (kind == "drop")
         download.closeMidway = true;
+    if (kind == "stall")
+        download.stallMidway = true;
+    if (kind == "silent")
+        download.delayMs = 10 * 60 * 1000;
     server->serve("/DiviVored", download);
+    auto *downloader = window->findChild<FileDownloader *>();
+    QVERIFY(downloader);
+    const auto restore = qScopeGuard([downloader] { downloader->setStallTimeout(FileDownloader::defaultStallTimeout); });
+    if (kind == "stall" || kind == "silent")
+        downloader->setStallTimeout(std::chrono::milliseconds(1000));
 
     MessageRecorder boxes(QMessageBox::Yes);
     window->newVersionFound("1.0.7.0", address, sha256);
@@ -978,6 +1008,10 @@ void TestUpdates::refusals()
     QVERIFY(!boxes.lastText().isEmpty());
     if (kind == "drop")
         QVERIFY2(boxes.lastText().contains("начал ответ, но не дослал его"), qPrintable(boxes.lastText()));
+    if (kind == "stall" || kind == "silent")
+        QCOMPARE(boxes.lastText(), QStringLiteral("Загрузка обновления прервана: сервер обновления ничего не присылал 1 с."));
+    if (kind == "status")
+        QCOMPARE(boxes.lastText(), QStringLiteral("Сервер обновления отказал: сервер ответил ошибкой HTTP 404."));
     verifyNothingInstalled();
     if (kind == "folder")
         QVERIFY(QFileInfo(newFile()).isDir());
