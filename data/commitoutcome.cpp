@@ -180,10 +180,7 @@ CommitOutcome::State CommitOutcome::commit(QSqlDatabase &connection, const Write
         return state;
     // The key is gone: the write stored nothing, or committed without a change,
     // which only its id tells, when the server can still tell it.
-    const State byIdentity = ask(identity);
-    if (byIdentity == State::Unknown)
-        unknownCommits.ref();
-    return byIdentity;
+    return ask(identity);
 }
 
 std::optional<CommitOutcome::Stored> CommitOutcome::stored(const WriteKey &key)

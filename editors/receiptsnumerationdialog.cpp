@@ -1,14 +1,26 @@
 #include "editors/receiptsnumerationdialog.h"
 
+#include "data/commitoutcome.h"
+#include "data/writecontent.h"
 #include "finance/receipts.h"
+#include "framework/keptwrite.h"
 #include "login/accessmanager.h"
 #include "platform/messages.h"
 #include "ui_receiptsnumerationdialog.h"
 
 #include <QIntValidator>
 
+#include <utility>
+
 namespace {
 const QString node = QStringLiteral("numeration");
+
+WriteContent numbering(int number)
+{
+    WriteContent content(QStringLiteral("receipt_num"));
+    content.field(QStringLiteral("Номер следующей квитанции"), number);
+    return content;
+}
 }
 
 ReceiptsNumerationDialog::ReceiptsNumerationDialog(QWidget *parent)
@@ -71,7 +83,10 @@ void ReceiptsNumerationDialog::accept()
     }
     const int number = ui->numberLineEdit->text().toInt();
     if (number != shown && AccessManager::instance()->canWrite(node)) {
-        switch (Receipts::instance()->setAvailableNumber(number, shown)) {
+        const int untoldBefore = CommitOutcome::unknownSoFar() + CommitOutcome::unknownKeptSoFar();
+        const Receipts::NumberingStore outcome = Receipts::instance()->setAvailableNumber(number, shown);
+        const std::optional<int> lostTry = std::exchange(untoldTry, std::nullopt);
+        switch (outcome) {
         case Receipts::NumberingStore::Stored:
             break;
         case Receipts::NumberingStore::ChangedMeanwhile:
@@ -82,6 +97,14 @@ void ReceiptsNumerationDialog::accept()
             // The counter holds the number typed: a try whose answer was lost stored it.
             if (shown == number)
                 break;
+            // It holds this dialog's earlier try, whose answer was lost: not another's change.
+            if (lostTry && shown == *lostTry) {
+                if (!storeOverOwnTry(number))
+                    break;
+                ui->numberLineEdit->setText(QString::number(number));
+                accept();
+                return;
+            }
             Messages::warning(this, QStringLiteral("Ошибка"),
                               QStringLiteral("Номер квитанции изменился, пока окно было открыто. "
                                              "Сейчас он %1; проверьте номер и нажмите OK ещё раз.")
@@ -89,8 +112,15 @@ void ReceiptsNumerationDialog::accept()
                               QMessageBox::Ok);
             return;
         case Receipts::NumberingStore::Failed:
+            if (CommitOutcome::unknownSoFar() + CommitOutcome::unknownKeptSoFar() != untoldBefore)
+                untoldTry = number;
             return;
         }
     }
     QDialog::accept();
+}
+
+bool ReceiptsNumerationDialog::storeOverOwnTry(int typed)
+{
+    return KeptKey::storeOver(this, numbering(shown), numbering(typed));
 }

@@ -72,6 +72,8 @@ private slots:
     void oldKeysGoByTheirIndex();
     void storedOnceAfterRetry_data();
     void storedOnceAfterRetry();
+    void numberingRetriedWithOtherNumber_data();
+    void numberingRetriedWithOtherNumber();
 
 private:
     // Runs the write while the failure breaks it; false when it could not be arranged.
@@ -481,6 +483,55 @@ void TestWriteKeys::storedOnceAfterRetry()
             QCOMPARE(cut, Cut::ServerGone);
         QVERIFY2(!box.text.contains(QStringLiteral("Запрос: commit")), qPrintable(box.text));
     }
+}
+
+void TestWriteKeys::numberingRetriedWithOtherNumber_data()
+{
+    QTest::addColumn<bool>("over");
+    QTest::newRow("the typed stored over it") << true;
+    QTest::newRow("the stored kept") << false;
+}
+
+// The numbering dialog's first try stored, its answer lost with the server out of
+// reach; the user types another number and presses OK: the counter holds the
+// dialog's own try, not another workstation's change, so the box shows the
+// stored next to the typed, and the typed is kept in the field.
+void TestWriteKeys::numberingRetriedWithOtherNumber()
+{
+    QFETCH(bool, over);
+    static int run = 0;
+    const int first = 8000 + 10 * ++run;
+    const int typed = first + 5;
+    MessageRecorder boxes(over ? QMessageBox::Yes : QMessageBox::No);
+    ReceiptsNumerationDialog dialog;
+    int result = -1;
+    QString fieldAfterBox;
+    QVERIFY(broken(Write::Numbering, {Cut::ServerGone, false}, [&] {
+        ModalDriver driver;
+        driver.onNextModal([&](QWidget *modal) {
+            auto *field = modal->findChild<QLineEdit *>("numberLineEdit");
+            auto *buttons = modal->findChild<QDialogButtonBox *>();
+            field->setText(QString::number(first));
+            buttons->button(QDialogButtonBox::Ok)->click();
+            proxy->setRefusing(false);
+            if (!modal->isVisible())
+                return;
+            field->setText(QString::number(typed));
+            buttons->button(QDialogButtonBox::Ok)->click();
+            fieldAfterBox = field->text();
+            if (modal->isVisible())
+                buttons->button(QDialogButtonBox::Cancel)->click();
+        });
+        result = dialog.exec();
+    }));
+    QCOMPARE(boxes.shown().first().title, QStringLiteral("Нет связи с сервером"));
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Запись уже сохранена"));
+    QVERIFY2(boxes.lastText().contains(QString::number(first)) && boxes.lastText().contains(QString::number(typed)),
+             qPrintable(boxes.lastText()));
+    QCOMPARE(result, int(QDialog::Accepted));
+    // Stored over, the typed number is what the dialog closed with; kept, the stored one.
+    QCOMPARE(fieldAfterBox, QString::number(over ? typed : first));
+    QCOMPARE(Receipts::instance()->getAvailableNumber(), std::optional<int>(over ? typed : first));
 }
 
 QTEST_MAIN(TestWriteKeys)
