@@ -8,6 +8,7 @@
 #include "loggeduser.h"
 #include "login/permissionstablemodel.h"
 #include "messagerecorder.h"
+#include "ownersession.h"
 #include "tcpproxy.h"
 #include "testdatabase.h"
 
@@ -22,6 +23,50 @@
 namespace {
 
 const QString cannotTell = QStringLiteral("Нет связи с сервером");
+
+// Holds the table of draws of one kind, so that a draw's step waits on the
+// server's own connection; once one waits, ends those connections (a draw cut
+// on the server) or lets go after a moment.
+class DrawsHolder : public OwnerSession
+{
+public:
+    enum class Then { EndDrawConnections, LetGoAfterAMoment };
+
+    DrawsHolder(const QString &draws, Then then)
+        : draws(draws)
+        , then(then)
+    {
+    }
+
+    bool hasActed() const { return acted; }
+
+    static constexpr int momentMs = 1500;
+
+protected:
+    void work(QSqlQuery &query) override
+    {
+        query.exec(QStringLiteral("begin"));
+        query.exec(QStringLiteral("lock table %1 in share mode").arg(draws));
+        holdingNow();
+        // The lock table is read as it is now, the activity view as it was at the transaction's start.
+        acted = waitFor(query,
+                        QStringLiteral("select count(*) from pg_locks where not granted and relation = '%1'::regclass")
+                            .arg(draws),
+                        true);
+        if (acted && then == Then::EndDrawConnections)
+            acted = query.exec(QStringLiteral("select pg_terminate_backend(pid, 5000) from pg_locks"
+                                              " where not granted and relation = '%1'::regclass")
+                                   .arg(draws));
+        else if (acted)
+            msleep(momentMs);
+        query.exec(QStringLiteral("rollback"));
+    }
+
+private:
+    const QString draws;
+    const Then then;
+    bool acted = false;
+};
 
 } // namespace
 
@@ -43,6 +88,8 @@ private slots:
     void programmeImport();
     void numberDrawCut_data();
     void numberDrawCut();
+    void drawCutOnTheServerSaysSo_data();
+    void drawCutOnTheServerSaysSo();
 
 private:
     // Runs the write with the answer to its COMMIT lost once the server has
@@ -248,6 +295,42 @@ void TestLostAnswers::numberDrawCut()
     QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from %1 where num = %2").arg(draws).arg(*number))
                  .toInt(),
              1);
+}
+
+void TestLostAnswers::drawCutOnTheServerSaysSo_data()
+{
+    numberDrawCut_data();
+}
+
+// The server's own connection of a draw is ended while the draw waits on it:
+// the draw fails in the program's plain box, without the client library's
+// words or the server's statements, and no number is spent.
+void TestLostAnswers::drawCutOnTheServerSaysSo()
+{
+    QFETCH(QString, draws);
+    QVERIFY(user->grant("ph_person", true, true));
+    const QString count = QStringLiteral("select count(*) from %1").arg(draws);
+    const int before = TestDatabase::ownerValue(count).toInt();
+    DrawsHolder holder(draws, DrawsHolder::Then::EndDrawConnections);
+    holder.start();
+    QVERIFY(holder.waitUntilHolding());
+    MessageRecorder boxes;
+    std::optional<int> number;
+    if (draws == QLatin1String("drawn_receipt_numbers")) {
+        number = Receipts::instance()->drawNumber();
+    } else {
+        Person person;
+        if (Persons::instance()->assignBillNumber(person))
+            number = person.getBillNumber();
+    }
+    QVERIFY(holder.wait(20000));
+    QVERIFY(holder.hasActed());
+
+    QVERIFY(!number);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
+    QCOMPARE(boxes.lastText(), QStringLiteral("Выдача номера на сервере прервалась: номер не выдан. Повторите действие"));
+    QCOMPARE(TestDatabase::ownerValue(count).toInt(), before);
 }
 
 QTEST_MAIN(TestLostAnswers)

@@ -494,7 +494,9 @@ $$;
 -- anew, so that no step is sent to a connection the server is ending. A step
 -- cancelled or failed at any point closes it; one that lost a kept connection
 -- (the server ended it) is sent once more on a new one when `resend` (a draw:
--- had the first run, its number is passed over and counted as drawn).
+-- had the first run, its number is passed over and counted as drawn). A draw
+-- whose connection is lost under it otherwise fails in a sentence for people,
+-- not in the client library's words about a statement of the server's.
 create function draw_step(statement text, resend boolean) returns text
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
@@ -512,6 +514,10 @@ begin
         exception when others or query_canceled then
             perform close_server_link('server_draws');
             if not (kept and resend and (sqlstate like '08%' or sqlstate = 'XX000')) then
+                if resend and (sqlstate like '08%' or sqlstate in ('57P01', '57P02', 'XX000')) then
+                    raise exception using errcode = 'connection_failure',
+                        message = 'Выдача номера на сервере прервалась: номер не выдан. Повторите действие';
+                end if;
                 raise;
             end if;
             kept := false;
