@@ -8,11 +8,15 @@
 #include "loggeduser.h"
 #include "login/permissionstablemodel.h"
 #include "messagerecorder.h"
+#include "data/threadconnection.h"
 #include "ownersession.h"
 #include "tcpproxy.h"
 #include "testdatabase.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSemaphore>
+#include <QSqlError>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -68,6 +72,42 @@ private:
     bool acted = false;
 };
 
+QString drawCall(const QString &draws)
+{
+    return draws == QLatin1String("drawn_receipt_numbers") ? QStringLiteral("select get_new_receipt_number()")
+                                                             : QStringLiteral("select get_new_bill_number()");
+}
+
+// A draw sent on a connection of the session's own, opened as the program
+// opens a thread's, whose answer nobody waits for: its server process, known
+// once the draw is on its way.
+class UnreadDraw : public QThread
+{
+public:
+    explicit UnreadDraw(const QString &draws)
+        : draws(draws)
+    {
+    }
+
+    int process() { return sent.tryAcquire(1, 10000) ? pid : 0; }
+
+protected:
+    void run() override
+    {
+        const ThreadConnection connection;
+        QSqlQuery query(SQLDriver::getDB());
+        if (query.exec(QStringLiteral("select pg_backend_pid()")) && query.next())
+            pid = query.value(0).toInt();
+        sent.release();
+        query.exec(drawCall(draws));
+    }
+
+private:
+    const QString draws;
+    QSemaphore sent;
+    int pid = 0;
+};
+
 } // namespace
 
 // Writes the server stores through a function of its own (the users window's,
@@ -90,6 +130,8 @@ private slots:
     void numberDrawCut();
     void drawCutOnTheServerSaysSo_data();
     void drawCutOnTheServerSaysSo();
+    void lostDrawIsOverBeforeItsAnswer_data();
+    void lostDrawIsOverBeforeItsAnswer();
 
 private:
     // Runs the write with the answer to its COMMIT lost once the server has
@@ -331,6 +373,55 @@ void TestLostAnswers::drawCutOnTheServerSaysSo()
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
     QCOMPARE(boxes.lastText(), QStringLiteral("Выдача номера на сервере прервалась: номер не выдан. Повторите действие"));
     QCOMPARE(TestDatabase::ownerValue(count).toInt(), before);
+}
+
+void TestLostAnswers::lostDrawIsOverBeforeItsAnswer_data()
+{
+    numberDrawCut_data();
+}
+
+// A draw whose connection is lost while it still runs on the server (its step
+// waits for its table on the server's own connection): the question for the
+// lost draw's number ends the lost process and that step first, so that
+// nothing is drawn after the answer. The step ends undrawn, and the answer is
+// none; no number turns up once the table is free.
+void TestLostAnswers::lostDrawIsOverBeforeItsAnswer()
+{
+    QFETCH(QString, draws);
+    QVERIFY(user->grant("ph_person", true, true));
+    const QString count = QStringLiteral("select count(*) from %1").arg(draws);
+    const int before = TestDatabase::ownerValue(count).toInt();
+    DrawsHolder holder(draws, DrawsHolder::Then::LetGoAfterAMoment);
+    holder.start();
+    QVERIFY(holder.waitUntilHolding());
+    QElapsedTimer sent;
+    sent.start();
+    UnreadDraw lost(draws);
+    lost.start();
+    const int process = lost.process();
+    QVERIFY(process > 0);
+    // The step waits on the server's own connection.
+    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::ownerValue(QStringLiteral("select count(*) from pg_stat_activity"
+                                                                     " where usename = 'divivored_draws'"
+                                                                     " and datname = current_database()"
+                                                                     " and wait_event_type = 'Lock'"))
+                                     .toInt()
+                                 > 0,
+                             10000);
+
+    QSqlQuery asked(SQLDriver::getDB());
+    QVERIFY2(asked.exec(QStringLiteral("select lost_draw('%1', %2, %3)").arg(draws).arg(sent.elapsed()).arg(process))
+                 && asked.next(),
+             qPrintable(asked.lastError().text()));
+    QVERIFY(asked.isNull(0));
+    QVERIFY(lost.wait(20000));
+    QVERIFY(holder.wait(20000));
+    QVERIFY(holder.hasActed());
+    QCOMPARE(TestDatabase::ownerValue(count).toInt(), before);
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from pg_stat_activity where pid = %1")
+                                          .arg(process))
+                 .toInt(),
+             0);
 }
 
 QTEST_MAIN(TestLostAnswers)

@@ -384,9 +384,11 @@ end;
 $$;
 
 -- Opens the connection of that name as the role (divivored_checks,
--- divivored_draws). The place taken, the server refuses it only when others
--- hold the role's connections (another database's steps, on the same server):
--- it is tried again a few times a second then, 30 seconds at most.
+-- divivored_draws), its application named after the role and the calling
+-- process (end_lost_backend ends it with that process). The place taken, the
+-- server refuses it only when others hold the role's connections (another
+-- database's steps, on the same server): it is tried again a few times a
+-- second then, 30 seconds at most.
 create function open_server_link(link text, role text) returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
@@ -406,7 +408,8 @@ begin
             perform server_links.dblink_connect(link,
                 format('host=%s port=%s dbname=%s user=%s application_name=%s connect_timeout=10',
                        conninfo_value(socket), conninfo_value(current_setting('port')),
-                       conninfo_value(current_database()), conninfo_value(role), conninfo_value(role)));
+                       conninfo_value(current_database()), conninfo_value(role),
+                       conninfo_value(role || ' ' || pg_backend_pid())));
             return;
         exception when sqlclient_unable_to_establish_sqlconnection then
             if clock_timestamp() > deadline then
@@ -545,19 +548,29 @@ begin
 end;
 $$;
 
--- On the draws' connection, after a draw's commit, in the same round trip: the
--- number it drew, once a commit of its own, and so the draw's before it, is on
--- disk. A commit waits for the disk only when its transaction wrote to the
--- server's log, so this one writes a record there (a message of no content),
--- and waits whatever the server's setting. Draws at once share one such write
--- to disk, where each held the counter row through its own.
-create function drawn_on_disk() returns text
+-- Has the commit of the caller's transaction wait for the disk, and so
+-- whatever the server committed before it: a commit waits for the disk only
+-- when its transaction wrote to the server's log, so this writes a record
+-- there (a message of no content), and the wait holds whatever the server's
+-- setting.
+create function commit_waits_for_disk() returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     if current_setting('synchronous_commit') = 'off' then
         perform set_config('synchronous_commit', 'local', true);
     end if;
     perform pg_catalog.pg_logical_emit_message(true, 'divivored', '');
+end;
+$$;
+
+-- On the draws' connection, after a draw's commit, in the same round trip: the
+-- number it drew, once a commit of its own, and so the draw's before it, is on
+-- disk. Draws at once share one such write to disk, where each held the
+-- counter row through its own.
+create function drawn_on_disk() returns text
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform commit_waits_for_disk();
     return current_setting('divivored.drawn');
 end;
 $$;
