@@ -72,6 +72,23 @@ private:
     bool acted = false;
 };
 
+// A number drawn as the program draws it, of the kind the table of draws keeps.
+std::optional<int> drawnByProgram(const QString &draws)
+{
+    if (draws == QLatin1String("drawn_receipt_numbers"))
+        return Receipts::instance()->drawNumber();
+    Person person;
+    if (!Persons::instance()->assignBillNumber(person))
+        return std::nullopt;
+    return person.getBillNumber();
+}
+
+// How many draws of the kind the server keeps.
+int drawsKept(const QString &draws)
+{
+    return TestDatabase::ownerValue(QStringLiteral("select count(*) from %1").arg(draws)).toInt();
+}
+
 QString drawCall(const QString &draws)
 {
     return draws == QLatin1String("drawn_receipt_numbers") ? QStringLiteral("select get_new_receipt_number()")
@@ -153,6 +170,7 @@ void TestLostAnswers::initTestCase()
     QVERIFY(user->grant("users", true, true));
     QVERIFY(user->grant("numeration", true, true));
     QVERIFY(user->grant("curriculums", true, true));
+    QVERIFY(user->grant("ph_person", true, true));
 }
 
 void TestLostAnswers::cleanupTestCase()
@@ -316,24 +334,14 @@ void TestLostAnswers::numberDrawCut_data()
 void TestLostAnswers::numberDrawCut()
 {
     QFETCH(QString, draws);
-    QVERIFY(user->grant("ph_person", true, true));
-    const QString count = QStringLiteral("select count(*) from %1").arg(draws);
-    const int before = TestDatabase::ownerValue(count).toInt();
+    const int before = drawsKept(draws);
     MessageRecorder boxes;
     std::optional<int> number;
-    QVERIFY(withAnswerLost(draws, "insert", [&] {
-        if (draws == QLatin1String("drawn_receipt_numbers")) {
-            number = Receipts::instance()->drawNumber();
-        } else {
-            Person person;
-            if (Persons::instance()->assignBillNumber(person))
-                number = person.getBillNumber();
-        }
-    }));
+    QVERIFY(withAnswerLost(draws, "insert", [&] { number = drawnByProgram(draws); }));
 
     QVERIFY2(number, qPrintable(boxes.lastTitle() + QLatin1String(": ") + boxes.lastText()));
     QCOMPARE(boxes.count(), 0);
-    QCOMPARE(TestDatabase::ownerValue(count).toInt(), before + 1);
+    QCOMPARE(drawsKept(draws), before + 1);
     QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from %1 where num = %2").arg(draws).arg(*number))
                  .toInt(),
              1);
@@ -350,21 +358,12 @@ void TestLostAnswers::drawCutOnTheServerSaysSo_data()
 void TestLostAnswers::drawCutOnTheServerSaysSo()
 {
     QFETCH(QString, draws);
-    QVERIFY(user->grant("ph_person", true, true));
-    const QString count = QStringLiteral("select count(*) from %1").arg(draws);
-    const int before = TestDatabase::ownerValue(count).toInt();
+    const int before = drawsKept(draws);
     DrawsHolder holder(draws, DrawsHolder::Then::EndDrawConnections);
     holder.start();
     QVERIFY(holder.waitUntilHolding());
     MessageRecorder boxes;
-    std::optional<int> number;
-    if (draws == QLatin1String("drawn_receipt_numbers")) {
-        number = Receipts::instance()->drawNumber();
-    } else {
-        Person person;
-        if (Persons::instance()->assignBillNumber(person))
-            number = person.getBillNumber();
-    }
+    const std::optional<int> number = drawnByProgram(draws);
     QVERIFY(holder.wait(20000));
     QVERIFY(holder.hasActed());
 
@@ -372,7 +371,7 @@ void TestLostAnswers::drawCutOnTheServerSaysSo()
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
     QCOMPARE(boxes.lastText(), QStringLiteral("Выдача номера на сервере прервалась: номер не выдан. Повторите действие"));
-    QCOMPARE(TestDatabase::ownerValue(count).toInt(), before);
+    QCOMPARE(drawsKept(draws), before);
 }
 
 void TestLostAnswers::lostDrawIsOverBeforeItsAnswer_data()
@@ -388,9 +387,7 @@ void TestLostAnswers::lostDrawIsOverBeforeItsAnswer_data()
 void TestLostAnswers::lostDrawIsOverBeforeItsAnswer()
 {
     QFETCH(QString, draws);
-    QVERIFY(user->grant("ph_person", true, true));
-    const QString count = QStringLiteral("select count(*) from %1").arg(draws);
-    const int before = TestDatabase::ownerValue(count).toInt();
+    const int before = drawsKept(draws);
     DrawsHolder holder(draws, DrawsHolder::Then::LetGoAfterAMoment);
     holder.start();
     QVERIFY(holder.waitUntilHolding());
@@ -417,7 +414,7 @@ void TestLostAnswers::lostDrawIsOverBeforeItsAnswer()
     QVERIFY(lost.wait(20000));
     QVERIFY(holder.wait(20000));
     QVERIFY(holder.hasActed());
-    QCOMPARE(TestDatabase::ownerValue(count).toInt(), before);
+    QCOMPARE(drawsKept(draws), before);
     QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from pg_stat_activity where pid = %1")
                                           .arg(process))
                  .toInt(),
