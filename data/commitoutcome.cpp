@@ -213,11 +213,12 @@ bool CommitOutcome::lostUnstored(const QSqlError &error)
     return error.nativeErrorCode() == lostCode;
 }
 
-void CommitOutcome::reportLostUnstored()
+void CommitOutcome::reportLostUnstored(const QString &why)
 {
     Messages::critical(nullptr, QStringLiteral("Ошибка"),
-                       QStringLiteral("Связь с сервером прервалась во время записи, и сервер её не сохранил. "
-                                      "Ничего не сохранено: повторите то же действие."));
+                       QStringLiteral("Связь с сервером прервалась во время записи, и сервер её не сохранил%1. "
+                                      "Ничего не сохранено: повторите то же действие.")
+                           .arg(why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why)));
 }
 
 void CommitOutcome::countUnknown()

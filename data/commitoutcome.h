@@ -76,7 +76,10 @@ public:
     // Whether a RolledBack commit's error is a lost connection after which the
     // server said it stored nothing: told in words of its own, never the driver's.
     static bool lostUnstored(const QSqlError &error);
-    static void reportLostUnstored();
+    // The same box for a write whose connection was lost under a statement
+    // before its COMMIT, which the server cannot store; with why it was lost,
+    // when the program knows more than that (ConnectionWatch).
+    static void reportLostUnstored(const QString &why = QString());
 
     // Tells the user that nobody can say whether the changes were stored.
     static void reportUnknown();

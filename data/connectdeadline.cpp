@@ -46,17 +46,15 @@ void beginStep()
 
 } // namespace
 
-int ConnectDeadline::secondsLeft()
+int ConnectDeadline::millisecondsLeft()
 {
     if (!onGuiThread())
-        return SQLDriver::connectTimeout;
+        return SQLDriver::connectTimeout * 1000;
     if (!step()) {
         beginStep();
-        return SQLDriver::connectTimeout;
+        return SQLDriver::connectTimeout * 1000;
     }
-    // Whole seconds, rounded down, so that no attempt waits past the deadline.
-    const int left = int(step()->deadline.remainingTime() / 1000);
-    return left < shortestWait ? 0 : left;
+    return int(step()->deadline.remainingTime());
 }
 
 QString ConnectDeadline::reason()

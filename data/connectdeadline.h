@@ -17,8 +17,8 @@ class ConnectDeadline
 public:
     ConnectDeadline() = delete;
 
-    // Whole seconds the next attempt may wait; 0 when the step's wait is spent.
-    static int secondsLeft();
+    // Milliseconds the step may still wait for the server; 0 once its wait is spent.
+    static int millisecondsLeft();
     // Why the step's wait is spent: its last attempt's failure.
     static QString reason();
 
@@ -30,6 +30,7 @@ public:
     // Forgets the step's wait: the connection's settings have changed.
     static void reset();
 
-    // The client library waits at least this long, whatever it is given.
+    // Seconds the client library waits at least for a connection, whatever it
+    // is given: with less left, only a server that has just answered is tried.
     static constexpr int shortestWait = 2;
 };

@@ -1,5 +1,6 @@
 #include "data/connectionwatch.h"
 
+#include "data/serverprobe.h"
 #include "data/sqldriver.h"
 
 #include <QMap>
@@ -7,7 +8,6 @@
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -87,41 +87,6 @@ struct Parameters
     std::vector<const char *> values;
 };
 
-// How far a new connection got within the connect timeout.
-enum class Reach {
-    Opened,
-    // The server answered it, refusing it (a full server, say).
-    Answered,
-    // Bytes came back, but too few in the time: the way to the server delivers, slowly.
-    Slowly,
-    Nothing,
-};
-
-// Opens the connection as the client library's ping does, watching whether
-// anything comes back on its way.
-Reach reach(PGconn *connection)
-{
-    if (!connection || PQstatus(connection) == CONNECTION_BAD)
-        return Reach::Nothing;
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(SQLDriver::connectTimeout);
-    bool heard = false;
-    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
-    for (;;) {
-        if (state == PGRES_POLLING_OK)
-            return Reach::Opened;
-        if (state == PGRES_POLLING_FAILED)
-            return heard ? Reach::Answered : Reach::Nothing;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd socket{PQsocket(connection), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-        if (left <= 0 || poll(&socket, 1, int(left)) != 1)
-            return heard ? Reach::Slowly : Reach::Nothing;
-        char byte = 0;
-        if ((socket.revents & POLLIN) && recv(socket.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1)
-            heard = true;
-        state = PQconnectPoll(connection);
-    }
-}
-
 // Whether the server says that the process is gone, or waits on the client: to
 // read a statement that never came, or to send an answer that is not taken.
 bool waitsOnClient(PGconn *asking, int backend)
@@ -145,17 +110,19 @@ std::optional<ConnectionWatch::Cause> tryAnew(const Watched &watched)
     const Parameters parameters(watched);
     PGconn *asking = PQconnectStartParams(parameters.keywords.data(), parameters.values.data(), 0);
     std::optional<ConnectionWatch::Cause> cause;
-    switch (reach(asking)) {
-    case Reach::Opened:
+    switch (ServerProbe::reach(asking, SQLDriver::connectTimeout * 1000)) {
+    case ServerProbe::Reach::Opened:
         if (waitsOnClient(asking, watched.backend))
             cause = ConnectionWatch::Cause::HangsBetween;
         break;
-    case Reach::Answered:
+    case ServerProbe::Reach::Answered:
         break;
-    case Reach::Slowly:
+    case ServerProbe::Reach::Slowly:
         cause = ConnectionWatch::Cause::Slow;
         break;
-    case Reach::Nothing:
+    case ServerProbe::Reach::Refused:
+    case ServerProbe::Reach::Dropped:
+    case ServerProbe::Reach::Silent:
         cause = ConnectionWatch::Cause::Silent;
         break;
     }

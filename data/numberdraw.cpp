@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QVariant>
 
+#include <libpq-fe.h>
+
 namespace {
 
 QString drawCall(NumberDraw::Kind kind)
@@ -27,8 +29,12 @@ std::optional<int> NumberDraw::draw(Kind kind)
 {
     QElapsedTimer sent;
     sent.start();
+    // The server process the draw is sent to: settled first, should the answer be lost.
+    int process = 0;
     {
         SafeSqlQuery query;
+        const PGconn *handle = SQLDriver::handle(SQLDriver::currentDB());
+        process = handle ? PQbackendPID(handle) : 0;
         query.passOverLoss();
         if (query.safeExec(drawCall(kind)) && query.next())
             return query.value(0).toInt();
@@ -41,9 +47,10 @@ std::optional<int> NumberDraw::draw(Kind kind)
         return std::nullopt;
     }
     SafeSqlQuery lost;
-    if (!lost.safeExec(QStringLiteral("select lost_draw('%1', %2)")
+    if (!lost.safeExec(QStringLiteral("select lost_draw('%1', %2, %3)")
                            .arg(draws(kind))
-                           .arg(sent.elapsed() + marginMilliseconds))
+                           .arg(sent.elapsed() + marginMilliseconds)
+                           .arg(process))
         || !lost.next())
         return std::nullopt;
     if (!lost.isNull(0))

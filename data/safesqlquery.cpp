@@ -1,6 +1,7 @@
 #include "data/safesqlquery.h"
 
 #include "data/cancelledstatement.h"
+#include "data/commitoutcome.h"
 #include "data/connectionfailure.h"
 #include "data/connectionwatch.h"
 #include "data/lockwait.h"
@@ -207,18 +208,21 @@ void SafeSqlQuery::handleError()
 void SafeSqlQuery::reportFailure(const QString &driverError, const QString &sqlState, const QString &shownStatement,
                                  const QMap<QString, QVariant> &values)
 {
-    // What the connection's watch says is read now, before the rollback.
+    // What the connection's watch says is read now, before the rollback; so is
+    // whether a transaction lost its connection, which the server then ends
+    // undone, its COMMIT never sent.
     const QSqlDatabase &connection = SQLDriver::currentDB();
     const QString watched = !connection.isOpen() && ConnectionWatch::gaveUp(connection.connectionName())
         ? ConnectionWatch::explanation(connection.connectionName())
         : QString();
-    SQLDriver::afterTransaction([driverError, sqlState, shownStatement, values, watched] {
-        show(driverError, sqlState, shownStatement, values, watched);
+    const bool lostInWrite = !connection.isOpen() && SQLDriver::inTransaction();
+    SQLDriver::afterTransaction([driverError, sqlState, shownStatement, values, watched, lostInWrite] {
+        show(driverError, sqlState, shownStatement, values, watched, lostInWrite);
     });
 }
 
 void SafeSqlQuery::show(const QString &driverError, const QString &sqlState, const QString &shownStatement,
-                        const QMap<QString, QVariant> &values, const QString &watched)
+                        const QMap<QString, QVariant> &values, const QString &watched, bool lostInWrite)
 {
     if (LockWait::timedOut(sqlState)) {
         LockWait::report();
@@ -235,6 +239,10 @@ void SafeSqlQuery::show(const QString &driverError, const QString &sqlState, con
     const QString refusal = ServerRefusal::sentence(sqlState, driverError);
     if (!refusal.isEmpty()) {
         ServerRefusal::report(refusal);
+        return;
+    }
+    if (lostInWrite) {
+        CommitOutcome::reportLostUnstored(watched);
         return;
     }
     QString error = driverError.trimmed().isEmpty() ? QStringLiteral("нет соединения с сервером") : driverError;

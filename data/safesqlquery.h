@@ -42,7 +42,9 @@ public:
     // too; or, when the server's SQLSTATE says the statement gave up waiting
     // for a row another workstation holds, or was cancelled, the box that says
     // so (LockWait, CancelledStatement); or, for a rule of the server's own that
-    // refused the write, its sentence alone (ServerRefusal).
+    // refused the write, its sentence alone (ServerRefusal); or, for a
+    // connection lost inside a transaction, the box that says the server
+    // stored none of it (CommitOutcome::reportLostUnstored).
     static void reportFailure(const QString &driverError, const QString &sqlState, const QString &shownStatement,
                               const QMap<QString, QVariant> &values);
     // The statement with each ":name" replaced by its value, secrets hidden.
@@ -50,7 +52,7 @@ public:
 
 private:
     static void show(const QString &driverError, const QString &sqlState, const QString &shownStatement,
-                     const QMap<QString, QVariant> &values, const QString &watched);
+                     const QMap<QString, QVariant> &values, const QString &watched, bool lostInWrite);
     bool inOwnTransaction(const QString &statement, const std::function<bool()> &run);
     // Runs the statement, its failure shown.
     bool reported(const std::function<bool()> &run);

@@ -8,6 +8,7 @@
 #include "platform/networkwait.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -20,6 +21,8 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 QSqlDatabase SQLDriver::db;
@@ -157,7 +160,7 @@ QByteArray pingParameters(const QSqlDatabase &connection)
     return parameters.toUtf8();
 }
 
-// How long a server that takes no connections yet is left before it is asked again.
+// How long a server that takes no connections yet, or answers nothing, is left before it is asked again.
 constexpr int restartPollMilliseconds = 100;
 }
 
@@ -198,31 +201,48 @@ void SQLDriver::reconnect()
 
 bool SQLDriver::open(QSqlDatabase &connection)
 {
-    // Off the GUI thread, an opening's own wait for a restarting server.
-    const QDeadlineTimer restart(connectTimeout * 1000);
-    // Whether the server was found restarting since the last try.
-    bool restarted = false;
+    // Off the GUI thread, the opening's own wait for the server.
+    const QDeadlineTimer own(connectTimeout * 1000);
+    const auto left = [&own] {
+        return int(std::min<qint64>(ConnectDeadline::millisecondsLeft(), own.remainingTime()));
+    };
+    // Why the server is not had: the last try's failure.
+    QString reason;
+    // What the server said of new connections when last asked; nothing before it was asked.
+    std::optional<ServerProbe::Readiness> said;
+    const auto waitedFor = [](std::optional<ServerProbe::Readiness> readiness) {
+        return readiness == ServerProbe::Readiness::Restarting || readiness == ServerProbe::Readiness::Absent;
+    };
     for (;;) {
-        const int wait = ConnectDeadline::secondsLeft();
+        const int wait = left();
         if (!secure(connection, wait))
             return false;
         if (wait == 0) {
             QMutexLocker locker(&mutex);
-            refusals.insert(connection.connectionName(), ConnectDeadline::reason());
+            refusals.insert(connection.connectionName(), reason.isEmpty() ? ConnectDeadline::reason() : reason);
             return false;
         }
-        if (NetworkWait::run([&connection] { return connection.open(); }))
-            break;
-        ConnectDeadline::failed(failure(connection));
-        if (restart.hasExpired())
-            return false;
-        // A server found ready after it was restarting finished meanwhile: it is tried once more.
-        const Readiness now = readiness(connection);
-        if (now == Readiness::Ready && std::exchange(restarted, false))
+        // A try waits at least as long as the client library's least: with
+        // less left, only a server that has just answered is tried, since a
+        // silent one would keep the try past the wait.
+        const bool tries = wait >= ConnectDeadline::shortestWait * 1000 || (said && !waitedFor(said));
+        if (tries) {
+            if (NetworkWait::run([&connection] { return connection.open(); }))
+                break;
+            reason = failure(connection);
+            ConnectDeadline::failed(reason);
+        }
+        const int rest = left();
+        if (rest == 0)
             continue;
-        if (now != Readiness::Restarting)
+        const ServerProbe::Readiness now = readiness(connection, rest);
+        // A server that answers refused the try for a reason of its own once it
+        // had said so before the try too. The first try's refusal is not
+        // judged so: a server may finish its restart between a try it refused
+        // and the question, and a refusal of its own it repeats to the next.
+        if (tries && !waitedFor(now) && said && !waitedFor(said))
             return false;
-        restarted = true;
+        said = now;
     }
     ConnectDeadline::opened();
     {
@@ -237,35 +257,35 @@ bool SQLDriver::open(QSqlDatabase &connection)
     return true;
 }
 
-// A server that starts, or recovers after a crash, answers at once that it
-// takes no connections yet (SQLSTATE 57P03, whatever the language of its
-// words), which the client library's ping tells apart from any other answer:
-// it is left a moment then, to be tried again within the wait for the server.
-SQLDriver::Readiness SQLDriver::readiness(QSqlDatabase &connection)
+// A server that starts, stops or recovers after a crash answers at once that
+// it takes no connections yet; one between its stop and its start refuses the
+// connection, and one whose way is cut answers nothing. Each is left a moment
+// then, to be tried again within the wait for the server.
+ServerProbe::Readiness SQLDriver::readiness(QSqlDatabase &connection, int milliseconds)
 {
-    const int wait = ConnectDeadline::secondsLeft();
-    if (wait == 0 || !secure(connection, wait))
-        return Readiness::Unknown;
+    if (!secure(connection, milliseconds))
+        return ServerProbe::Readiness::Other;
     const QByteArray parameters = pingParameters(connection);
-    Readiness answer = Readiness::Unknown;
-    NetworkWait::run([&parameters, &answer] {
-        const PGPing ping = PQping(parameters.constData());
-        if (ping == PQPING_OK)
-            answer = Readiness::Ready;
-        if (ping != PQPING_REJECT)
-            return true;
-        answer = Readiness::Restarting;
-        QThread::msleep(restartPollMilliseconds);
+    ServerProbe::Readiness answer = ServerProbe::Readiness::Other;
+    NetworkWait::run([&parameters, &answer, milliseconds] {
+        QElapsedTimer asked;
+        asked.start();
+        answer = ServerProbe::readiness(parameters, milliseconds);
+        if (answer == ServerProbe::Readiness::Restarting || answer == ServerProbe::Readiness::Absent)
+            QThread::msleep(ulong(qBound<qint64>(0, milliseconds - asked.elapsed(), restartPollMilliseconds)));
         return true;
     });
     return answer;
 }
 
 // Set before every opening: the address or the authority may have changed since.
-bool SQLDriver::secure(QSqlDatabase &connection, int wait)
+bool SQLDriver::secure(QSqlDatabase &connection, int milliseconds)
 {
     const ConnectionSecurity::Plan plan = ConnectionSecurity::forHost(connection.hostName());
-    QString options = QStringLiteral("connect_timeout=%1;").arg(wait) + keepaliveOptions() + startupOptions();
+    // Whole seconds, as the client library takes them, and not past the wait
+    // unless it is shorter than the library's least.
+    const int seconds = std::max(ConnectDeadline::shortestWait, milliseconds / 1000);
+    QString options = QStringLiteral("connect_timeout=%1;").arg(seconds) + keepaliveOptions() + startupOptions();
     if (!plan.options.isEmpty())
         options += QLatin1Char(';') + plan.options;
     connection.setConnectOptions(options);
@@ -292,7 +312,9 @@ QString SQLDriver::failure(const QSqlDatabase &connection)
     }
     if (ConnectionWatch::gaveUp(connection.connectionName()))
         return ConnectionWatch::explanation(connection.connectionName());
-    const QString text = connection.lastError().text().trimmed();
+    // The client library's words, without the driver's own that follow them.
+    const QSqlError error = connection.lastError();
+    const QString text = (error.databaseText().trimmed().isEmpty() ? error.text() : error.databaseText()).trimmed();
     // A connection that opened and was lost later (inside a transaction, which
     // is not opened again) has no error of its own.
     if (text.isEmpty())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/serverprobe.h"
+
 #include <QMap>
 #include <QMutex>
 #include <QSet>
@@ -116,14 +118,12 @@ private:
     // Waits for the server within the step's deadline (ConnectDeadline).
     static bool open(QSqlDatabase &connection);
     // The connection's options, TLS and the server's verification among them, as the
-    // workstation's settings stand, and the seconds to wait for the server; false when
+    // workstation's settings stand, and the time to wait for the server; false when
     // the server must not be contacted.
-    static bool secure(QSqlDatabase &connection, int wait);
-    // What the server says of new connections: it takes none yet (it starts,
-    // or recovers after a crash; then it has been left a moment, to be tried
-    // again), it takes them, or it said neither.
-    enum class Readiness { Restarting, Ready, Unknown };
-    static Readiness readiness(QSqlDatabase &connection);
+    static bool secure(QSqlDatabase &connection, int milliseconds);
+    // What the server says of new connections, asked within the time; one that
+    // takes none yet, or answers nothing, has been left a moment, to be tried again.
+    static ServerProbe::Readiness readiness(QSqlDatabase &connection, int milliseconds);
     static void restoreIfLost(QSqlDatabase &connection);
     static void forget(const QSqlDatabase &connection);
     static void setTransactionOpen(const QSqlDatabase &connection, bool open);

@@ -8,6 +8,7 @@
 set -uo pipefail
 
 source_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
+bindir=/usr/lib/postgresql/15/bin
 export DIVIVORED_PGPORT=$(( ${DIVIVORED_PGPORT:-25433} + 1 ))
 unset DIVIVORED_CLUSTER DIVIVORED_PGPASSWORD
 private=$(getent passwd postgres | cut -d: -f6)/divivored
@@ -177,6 +178,53 @@ gone_is_reported() {
     ! cluster status >/dev/null 2>&1 || fail "a cluster runs"
 }
 
+# The state of a process as the system reads it (S, R, Z for a zombie…); empty when there is none.
+state_of() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    stat=${stat##*) }
+    echo "${stat%% *}"
+}
+
+# A server killed with all its processes (a power cut, kill -9) leaves its lock file behind, naming a
+# process that is a zombie while its parent has yet to collect it, or another program's once that
+# program took its number: neither is taken for a running server, and the cluster starts again.
+killed_server_is_told() {
+    local row pm holder other output waited
+    for row in "a zombie" "another program's"; do
+        cluster stop >/dev/null
+        # Started by hand beside a process that collects none of its children: killed, it stays a zombie.
+        (runuser -u postgres -- env -i sh -c 'cd "$1" && { "$2/postgres" -D data >/dev/null 2>&1 & exec sleep 300; }' \
+            sh "$dir" "$bindir" 2>/dev/null &)
+        waited=0
+        until cluster status >/dev/null 2>&1 && cluster psql -d postgres -tAc "select 1" >/dev/null 2>&1; do
+            sleep 0.1
+            (( ++waited < 300 )) || fail "$row: the server started by hand never answered" || return
+        done
+        pm=$(head -n 1 "$dir/data/postmaster.pid")
+        holder=$(cut -d ' ' -f 4 < "/proc/$pm/stat")
+        kill -KILL "$pm"
+        waited=0
+        until [ "$(state_of "$pm")" = Z ]; do
+            sleep 0.05
+            (( ++waited < 200 )) || fail "$row: the killed server is no zombie" || return
+        done
+        other=
+        if [ "$row" != "a zombie" ]; then
+            other=$(sleep 300 >/dev/null 2>&1 & echo $!)
+            runuser -u postgres -- sed -i "1s/.*/$other/" "$dir/data/postmaster.pid"
+        fi
+        if cluster status >/dev/null 2>&1; then
+            fail "$row: the killed server is reported running"
+        elif ! output=$(cluster start 2>&1); then
+            fail "$row: does not start again: $output"
+        else
+            [ "$(cluster psql -d postgres -tAc "select 1")" = 1 ] || fail "$row: the server started again does not answer"
+        fi
+        kill "$holder" ${other:+"$other"} 2>/dev/null
+    done
+}
+
 # case | who can reach the checkout | its folder | at least this many bytes of path | cluster | fsync
 cases="in a home folder the postgres user cannot enter|closed|office|0|work|on
 150 characters with spaces, quotes and a comma|open|it's the office, \"main\" copy|150|work|on
@@ -190,6 +238,7 @@ while IFS='|' read -r -u 3 case_name reach folder length kind fsync; do
     durability
     password_hidden
     databases_made
+    killed_server_is_told
     gone_is_reported
 done 3<<< "$cases"
 

@@ -51,6 +51,8 @@ void CommitBreaker::whileCommitWaits(QSqlQuery &query, int pid)
     proxy->holdReplies();
     if (cut == Cut::ServerGone)
         proxy->setRefusing(true);
+    if (cut == Cut::ServerAway)
+        proxy->closeFor(awayMilliseconds);
     letCommitGo(query);
     broken = waitFor(
         query, QStringLiteral("select count(*) from pg_locks where pid = %1 and locktype = 'transactionid'").arg(pid),

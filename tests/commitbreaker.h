@@ -14,6 +14,7 @@ public:
         AfterCommit,  // the server stored the transaction; its answer never arrives
         BackendEnded, // the server ends the session before the transaction is stored
         ServerGone,   // as AfterCommit, and the server cannot be reached again
+        ServerAway,   // as AfterCommit, and nothing listens for a moment (a server's stop and start)
         Checkpointed, // as AfterCommit, the server writing a checkpoint before the answer is lost
         Reset,        // the connection is cut while the statement waits, which then goes on
         WayHangs,     // the connection hangs while the statement waits, which then goes on
@@ -22,6 +23,10 @@ public:
     };
 
     CommitBreaker(Cut cut, TcpProxy *proxy);
+
+    // How long nothing listens after a ServerAway cut: less than the program's
+    // wait for the server, and longer than the program takes to ask again.
+    static constexpr int awayMilliseconds = 2500;
 
     bool hasBroken() const;
 

@@ -4,12 +4,16 @@
 #include "testdatabase.h"
 
 #include <QByteArray>
+#include <QDebug>
 #include <QHostAddress>
 #include <QList>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
 
@@ -99,6 +103,22 @@ public:
     }
 
     Q_INVOKABLE void setRefusing(bool value) { refusing = value; }
+
+    // The port stays bound meanwhile (not listening), so that no connection
+    // of the machine takes it for its own end.
+    Q_INVOKABLE void closeFor(int milliseconds)
+    {
+        const quint16 port = server->serverPort();
+        server->close();
+        auto *holder = new QTcpSocket(this);
+        holder->bind(QHostAddress::LocalHost, port, QAbstractSocket::ReuseAddressHint);
+        QTimer::singleShot(milliseconds, this, [this, port, holder] {
+            if (!server->listen(QHostAddress::LocalHost, port))
+                qWarning() << "the relay listens no more:" << server->errorString();
+            holder->close();
+            holder->deleteLater();
+        });
+    }
 
 private:
     struct Pair
@@ -286,6 +306,18 @@ int TcpProxy::accepted() const
     int count = 0;
     QMetaObject::invokeMethod(relay, "acceptedSoFar", Qt::BlockingQueuedConnection, Q_RETURN_ARG(int, count));
     return count;
+}
+
+void TcpProxy::closeFor(int milliseconds)
+{
+    QMetaObject::invokeMethod(relay, "closeFor", Qt::BlockingQueuedConnection, Q_ARG(int, milliseconds));
+}
+
+bool TcpProxy::endArrives(const QSqlDatabase &connection)
+{
+    const PGconn *handle = SQLDriver::handle(connection);
+    pollfd socket{handle ? PQsocket(handle) : -1, POLLRDHUP, 0};
+    return socket.fd >= 0 && poll(&socket, 1, 10000) == 1;
 }
 
 void TcpProxy::setRefusing(bool refusing)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QThread>
 
+class QSqlDatabase;
 class TcpRelay;
 
 // A TCP relay between the program and the test cluster, as the network between
@@ -40,9 +41,19 @@ public:
     // open ones and new ones, as a link that is slow but delivers; cut() ends it.
     void throttle(int bytesPerSecond);
     void cut();
+    // New connections are taken and closed at once, without a word.
     void setRefusing(bool refusing);
+    // Nothing listens for that long, as between a server's stop and its start:
+    // new connections are refused, the open ones go on.
+    void closeFor(int milliseconds);
     // Connections the relay has accepted so far, refused ones included.
     int accepted() const;
+
+    // Waits until the server's end of the program's connection (a process of
+    // it ended or killed) has come through the relay, which passes it on a
+    // moment later: as without the relay, the program finds its connection
+    // ended before its next statement. False after ten seconds without it.
+    static bool endArrives(const QSqlDatabase &connection);
 
 private:
     QThread thread;

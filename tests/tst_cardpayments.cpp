@@ -620,7 +620,11 @@ void TestCardPayments::failedPaymentKeepsItsDialog_data()
     QTest::newRow("the right withdrawn on the server") << "right" << "Ошибка" << "";
     // The payment action refuses it with a sentence of its own.
     QTest::newRow("a pay type the server no longer has") << "value" << "Ошибка" << "Способ оплаты не найден";
-    QTest::newRow("the connection lost under the write") << "connection" << "SQL error" << "";
+    // The write's transaction is lost with it: nothing of it is stored.
+    QTest::newRow("the connection lost under the write")
+        << "connection" << "Ошибка"
+        << "Связь с сервером прервалась во время записи, и сервер её не сохранил. "
+           "Ничего не сохранено: повторите то же действие.";
 }
 
 // A payment whose write fails leaves its dialog open with what was typed; once

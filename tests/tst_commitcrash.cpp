@@ -159,6 +159,9 @@ void TestCommitCrash::restartingServerIsWaitedFor()
     SafeSqlQuery before;
     QVERIFY(before.safeExec(QStringLiteral("select 1")));
     const int victim = TestDatabase::value(QStringLiteral("select pg_backend_pid()")).toInt();
+    // The recovery replays the log from the last checkpoint: from this one, a
+    // moment of it, however much the suites wrote before.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("checkpoint")));
     ServerRestart restart;
     QVERIFY(restart.isWatching());
     {
@@ -174,6 +177,7 @@ void TestCommitCrash::restartingServerIsWaitedFor()
     // The program's process was the one killed: its connection ended then,
     // before the server noticed and ended the others.
     QVERIFY(restart.noticed());
+    QVERIFY(TcpProxy::endArrives(SQLDriver::currentDB()));
 
     MessageRecorder boxes;
     const int connections = proxy->accepted();

@@ -264,6 +264,7 @@ void TestCommitOutcome::cutCommit_data()
         << Cut::BackendEnded << "Обрывов" << false << 0 << "Ошибка";
     QTest::newRow("server out of reach afterwards")
         << Cut::ServerGone << "Потерянов" << false << 1 << "Нет связи с сервером";
+    QTest::newRow("server stopped and started afterwards") << Cut::ServerAway << "Отошедших" << true << 1 << QString();
 }
 
 void TestCommitOutcome::cutCommit()
@@ -316,6 +317,7 @@ void TestCommitOutcome::cutMoneyWrite_data()
 
     QTest::newRow("payment, answer lost") << MoneyWrite::Payment << Cut::AfterCommit << true << QString();
     QTest::newRow("payment, session ended first") << MoneyWrite::Payment << Cut::BackendEnded << false << "Ошибка";
+    QTest::newRow("payment, server stopped and started") << MoneyWrite::Payment << Cut::ServerAway << true << QString();
     QTest::newRow("service receipt, answer lost") << MoneyWrite::ExtraServiceReceipt << Cut::AfterCommit << true
                                                   << QString();
     QTest::newRow("education receipt, answer lost") << MoneyWrite::PaidEducationReceipt << Cut::AfterCommit << true
@@ -392,6 +394,7 @@ Expected expectedFor(Cut cut)
     switch (cut) {
     case Cut::AfterCommit:
     case Cut::HeldAfterCut:
+    case Cut::ServerAway:
         return {true, true, QString()};
     case Cut::BackendEnded:
     case Cut::HeldUntilEnded:

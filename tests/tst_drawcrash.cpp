@@ -2,7 +2,6 @@
 #include "testdatabase.h"
 
 #include <QAtomicInt>
-#include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -161,16 +160,12 @@ void TestDrawCrash::numbersToldOutliveAPowerCut()
     }
     // Well into the draws, every workstation's kept connection of the server's own open.
     QTRY_VERIFY_WITH_TIMEOUT(drawn.loadRelaxed() >= workstations * 20, 30000);
-    const QString postmaster =
-        TestDatabase::ownerValue(QStringLiteral("select split_part(pg_read_file('postmaster.pid'), e'\\n', 1)"))
-            .toString();
-    QVERIFY(!postmaster.isEmpty());
     QSqlQuery cut(TestDatabase::ownerConnection());
     QVERIFY(!cut.exec(powerCut()));
     for (const auto &drawer : drawers)
         QVERIFY(drawer->wait());
-    // Gone for good (a process killed stands until the system collects it), so that its lock file is stale.
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/") + postmaster), 30000);
+    // At once: the killed postmaster may stand as a zombie until the system collects it, and its
+    // lock file with it, which the scripts tell from a running server.
     QVERIFY(startCluster());
 
     Told told;

@@ -8,10 +8,15 @@
 #include "loggeduser.h"
 #include "login/permissionstablemodel.h"
 #include "messagerecorder.h"
+#include "data/threadconnection.h"
+#include "ownersession.h"
 #include "tcpproxy.h"
 #include "testdatabase.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSemaphore>
+#include <QSqlError>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +27,103 @@
 namespace {
 
 const QString cannotTell = QStringLiteral("Нет связи с сервером");
+
+// Holds the table of draws of one kind, so that a draw's step waits on the
+// server's own connection; once one waits, ends those connections (a draw cut
+// on the server) or lets go after a moment.
+class DrawsHolder : public OwnerSession
+{
+public:
+    enum class Then { EndDrawConnections, LetGoAfterAMoment };
+
+    DrawsHolder(const QString &draws, Then then)
+        : draws(draws)
+        , then(then)
+    {
+    }
+
+    bool hasActed() const { return acted; }
+
+    static constexpr int momentMs = 1500;
+
+protected:
+    void work(QSqlQuery &query) override
+    {
+        query.exec(QStringLiteral("begin"));
+        query.exec(QStringLiteral("lock table %1 in share mode").arg(draws));
+        holdingNow();
+        // The lock table is read as it is now, the activity view as it was at the transaction's start.
+        acted = waitFor(query,
+                        QStringLiteral("select count(*) from pg_locks where not granted and relation = '%1'::regclass")
+                            .arg(draws),
+                        true);
+        if (acted && then == Then::EndDrawConnections)
+            acted = query.exec(QStringLiteral("select pg_terminate_backend(pid, 5000) from pg_locks"
+                                              " where not granted and relation = '%1'::regclass")
+                                   .arg(draws));
+        else if (acted)
+            msleep(momentMs);
+        query.exec(QStringLiteral("rollback"));
+    }
+
+private:
+    const QString draws;
+    const Then then;
+    bool acted = false;
+};
+
+// A number drawn as the program draws it, of the kind the table of draws keeps.
+std::optional<int> drawnByProgram(const QString &draws)
+{
+    if (draws == QLatin1String("drawn_receipt_numbers"))
+        return Receipts::instance()->drawNumber();
+    Person person;
+    if (!Persons::instance()->assignBillNumber(person))
+        return std::nullopt;
+    return person.getBillNumber();
+}
+
+// How many draws of the kind the server keeps.
+int drawsKept(const QString &draws)
+{
+    return TestDatabase::ownerValue(QStringLiteral("select count(*) from %1").arg(draws)).toInt();
+}
+
+QString drawCall(const QString &draws)
+{
+    return draws == QLatin1String("drawn_receipt_numbers") ? QStringLiteral("select get_new_receipt_number()")
+                                                             : QStringLiteral("select get_new_bill_number()");
+}
+
+// A draw sent on a connection of the session's own, opened as the program
+// opens a thread's, whose answer nobody waits for: its server process, known
+// once the draw is on its way.
+class UnreadDraw : public QThread
+{
+public:
+    explicit UnreadDraw(const QString &draws)
+        : draws(draws)
+    {
+    }
+
+    int process() { return sent.tryAcquire(1, 10000) ? pid : 0; }
+
+protected:
+    void run() override
+    {
+        const ThreadConnection connection;
+        QSqlQuery query(SQLDriver::getDB());
+        if (query.exec(QStringLiteral("select pg_backend_pid()")) && query.next())
+            pid = query.value(0).toInt();
+        sent.release();
+        query.exec(drawCall(draws));
+    }
+
+private:
+    const QString draws;
+    QSemaphore sent;
+    int pid = 0;
+};
 
 } // namespace
 
@@ -46,6 +148,10 @@ private slots:
     void programmeImport();
     void numberDrawCut_data();
     void numberDrawCut();
+    void drawCutOnTheServerSaysSo_data();
+    void drawCutOnTheServerSaysSo();
+    void lostDrawIsOverBeforeItsAnswer_data();
+    void lostDrawIsOverBeforeItsAnswer();
 
 private:
     // Runs the write with the answer to its COMMIT lost once the server has
@@ -68,6 +174,7 @@ void TestLostAnswers::initTestCase()
     QVERIFY(user->grant("users", true, true));
     QVERIFY(user->grant("numeration", true, true));
     QVERIFY(user->grant("curriculums", true, true));
+    QVERIFY(user->grant("ph_person", true, true));
 }
 
 void TestLostAnswers::cleanupTestCase()
@@ -256,27 +363,91 @@ void TestLostAnswers::numberDrawCut_data()
 void TestLostAnswers::numberDrawCut()
 {
     QFETCH(QString, draws);
-    QVERIFY(user->grant("ph_person", true, true));
-    const QString count = QStringLiteral("select count(*) from %1").arg(draws);
-    const int before = TestDatabase::ownerValue(count).toInt();
+    const int before = drawsKept(draws);
     MessageRecorder boxes;
     std::optional<int> number;
-    QVERIFY(withAnswerLost(draws, "insert", [&] {
-        if (draws == QLatin1String("drawn_receipt_numbers")) {
-            number = Receipts::instance()->drawNumber();
-        } else {
-            Person person;
-            if (Persons::instance()->assignBillNumber(person))
-                number = person.getBillNumber();
-        }
-    }));
+    QVERIFY(withAnswerLost(draws, "insert", [&] { number = drawnByProgram(draws); }));
 
     QVERIFY2(number, qPrintable(boxes.lastTitle() + QLatin1String(": ") + boxes.lastText()));
     QCOMPARE(boxes.count(), 0);
-    QCOMPARE(TestDatabase::ownerValue(count).toInt(), before + 1);
+    QCOMPARE(drawsKept(draws), before + 1);
     QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from %1 where num = %2").arg(draws).arg(*number))
                  .toInt(),
              1);
+}
+
+void TestLostAnswers::drawCutOnTheServerSaysSo_data()
+{
+    numberDrawCut_data();
+}
+
+// The server's own connection of a draw is ended while the draw waits on it:
+// the draw fails in the program's plain box, without the client library's
+// words or the server's statements, and no number is spent.
+void TestLostAnswers::drawCutOnTheServerSaysSo()
+{
+    QFETCH(QString, draws);
+    const int before = drawsKept(draws);
+    DrawsHolder holder(draws, DrawsHolder::Then::EndDrawConnections);
+    holder.start();
+    QVERIFY(holder.waitUntilHolding());
+    MessageRecorder boxes;
+    const std::optional<int> number = drawnByProgram(draws);
+    QVERIFY(holder.wait(20000));
+    QVERIFY(holder.hasActed());
+
+    QVERIFY(!number);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
+    QCOMPARE(boxes.lastText(), QStringLiteral("Выдача номера на сервере прервалась: номер не выдан. Повторите действие"));
+    QCOMPARE(drawsKept(draws), before);
+}
+
+void TestLostAnswers::lostDrawIsOverBeforeItsAnswer_data()
+{
+    numberDrawCut_data();
+}
+
+// A draw whose connection is lost while it still runs on the server (its step
+// waits for its table on the server's own connection): the question for the
+// lost draw's number ends the lost process and that step first, so that
+// nothing is drawn after the answer. The step ends undrawn, and the answer is
+// none; no number turns up once the table is free.
+void TestLostAnswers::lostDrawIsOverBeforeItsAnswer()
+{
+    QFETCH(QString, draws);
+    const int before = drawsKept(draws);
+    DrawsHolder holder(draws, DrawsHolder::Then::LetGoAfterAMoment);
+    holder.start();
+    QVERIFY(holder.waitUntilHolding());
+    QElapsedTimer sent;
+    sent.start();
+    UnreadDraw lost(draws);
+    lost.start();
+    const int process = lost.process();
+    QVERIFY(process > 0);
+    // The step waits on the server's own connection.
+    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::ownerValue(QStringLiteral("select count(*) from pg_stat_activity"
+                                                                     " where usename = 'divivored_draws'"
+                                                                     " and datname = current_database()"
+                                                                     " and wait_event_type = 'Lock'"))
+                                     .toInt()
+                                 > 0,
+                             10000);
+
+    QSqlQuery asked(SQLDriver::getDB());
+    QVERIFY2(asked.exec(QStringLiteral("select lost_draw('%1', %2, %3)").arg(draws).arg(sent.elapsed()).arg(process))
+                 && asked.next(),
+             qPrintable(asked.lastError().text()));
+    QVERIFY(asked.isNull(0));
+    QVERIFY(lost.wait(20000));
+    QVERIFY(holder.wait(20000));
+    QVERIFY(holder.hasActed());
+    QCOMPARE(drawsKept(draws), before);
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from pg_stat_activity where pid = %1")
+                                          .arg(process))
+                 .toInt(),
+             0);
 }
 
 QTEST_MAIN(TestLostAnswers)

@@ -396,12 +396,13 @@ void TestSqlDriver::lostConnectionInsideTransactionStaysLost()
         QCOMPARE(boxes.count(), 0);
         QVERIFY(!transaction.commit());
     }
-    // Once the transaction has ended, the first failure's box names the cause;
-    // the statements that failed after it failed for it and say nothing more.
+    // Once the transaction has ended, the first failure's box says that the
+    // connection broke and nothing of the write was stored; the statements that
+    // failed after it failed for it and say nothing more.
     QVERIFY(boxes.count() >= 1);
-    const QString told = boxes.shown().first().text;
-    QVERIFY2(told.contains(QStringLiteral("администратора")) || told.contains(QStringLiteral("administrator")),
-             qPrintable(told));
+    QCOMPARE(boxes.shown().first().text,
+             QStringLiteral("Связь с сервером прервалась во время записи, и сервер её не сохранил. "
+                            "Ничего не сохранено: повторите то же действие."));
     QCOMPARE(TestDatabase::value(QStringLiteral("select count(*) from districts")).toInt(), before);
     SafeSqlQuery after;
     QVERIFY(after.safeExec(QStringLiteral("select 1")));

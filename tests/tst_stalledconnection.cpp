@@ -139,6 +139,8 @@ private slots:
     void slowLinkIsSaidToBeSlow();
     void frozenImportEndsStoringNothing();
     void connectionBoxSaysWhy();
+    void absentServerIsAskedAgainWithinTheWait_data();
+    void absentServerIsAskedAgainWithinTheWait();
     void unreachableServerIsWaitedForOncePerStep_data();
     void unreachableServerIsWaitedForOncePerStep();
 
@@ -418,6 +420,49 @@ void TestStalledConnection::connectionBoxSaysWhy()
     QVERIFY2(cause.contains(QRegularExpression(QStringLiteral("[а-яА-Я]{3,}"))), qPrintable(cause));
 }
 
+void TestStalledConnection::absentServerIsAskedAgainWithinTheWait_data()
+{
+    QTest::addColumn<int>("awayMs"); // how long nothing listens
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("back within a second") << 1000 << true;
+    QTest::newRow("back in the wait's last two seconds") << 3800 << true;
+    QTest::newRow("away past the wait") << 6500 << false;
+}
+
+// A server between its stop and its start (nothing listens: the connection is
+// refused) is asked again until the step's wait has run out, to the
+// millisecond; then the box says why in the client library's words, never in
+// the driver's.
+void TestStalledConnection::absentServerIsAskedAgainWithinTheWait()
+{
+    QFETCH(int, awayMs);
+    QFETCH(bool, answered);
+    const int pid = TestDatabase::value(QStringLiteral("select pg_backend_pid()")).toInt();
+    proxy->closeFor(awayMs);
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("select pg_terminate_backend(%1, 5000)").arg(pid)));
+    QVERIFY(TcpProxy::endArrives(SQLDriver::currentDB()));
+
+    MessageRecorder boxes;
+    QElapsedTimer waited;
+    waited.start();
+    SafeSqlQuery query;
+    const bool ran = query.safeExec(QStringLiteral("select pg_backend_pid()"));
+    const qint64 elapsed = waited.elapsed();
+    QCOMPARE(ran, answered);
+    if (answered) {
+        QVERIFY2(boxes.count() == 0, qPrintable(boxes.lastText()));
+        QVERIFY(query.next());
+        QVERIFY(query.value(0).toInt() != pid);
+        return;
+    }
+    QVERIFY2(elapsed >= SQLDriver::connectTimeout * 1000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(boxes.count(), 1);
+    const QString prefix = QStringLiteral("Не удалось подключиться к БД: ");
+    QVERIFY2(boxes.lastText().startsWith(prefix), qPrintable(boxes.lastText()));
+    QCOMPARE(boxes.lastText().mid(prefix.size()), SQLDriver::failure());
+    QVERIFY2(!boxes.lastText().contains(QStringLiteral("QPSQL")), qPrintable(boxes.lastText()));
+}
+
 void TestStalledConnection::unreachableServerIsWaitedForOncePerStep_data()
 {
     QTest::addColumn<bool>("byBox"); // the step ends with a box, or with the event loop
@@ -439,7 +484,9 @@ void TestStalledConnection::unreachableServerIsWaitedForOncePerStep()
     const int before = proxy->accepted();
 
     QVERIFY(!SQLDriver::getDB().isOpen());
-    QCOMPARE(proxy->accepted(), before + 1);
+    // The try, and the server asked again in what the try left of the wait.
+    const int waited = proxy->accepted();
+    QVERIFY(waited > before);
     const QString reason = SQLDriver::failure();
     QVERIFY2(reason.contains(QStringLiteral("тайм-аут")), qPrintable(reason));
 
@@ -448,7 +495,7 @@ void TestStalledConnection::unreachableServerIsWaitedForOncePerStep()
     OwnConnection own;
     QVERIFY(!own.isOpen());
     QCOMPARE(own.failure(), reason);
-    QCOMPARE(proxy->accepted(), before + 1);
+    QCOMPARE(proxy->accepted(), waited);
 
     MessageRecorder boxes;
     if (byBox)
@@ -456,7 +503,7 @@ void TestStalledConnection::unreachableServerIsWaitedForOncePerStep()
     else
         QCoreApplication::processEvents();
     QVERIFY(!SQLDriver::getDB().isOpen());
-    QCOMPARE(proxy->accepted(), before + 2);
+    QVERIFY(proxy->accepted() > waited);
 }
 
 QTEST_MAIN(TestStalledConnection)

@@ -278,7 +278,9 @@ void TestStartup::failedConnectionAlternatesBoxAndDialog()
         QCOMPARE(box.title, QStringLiteral("Ошибка"));
         QVERIFY2(box.text.size() > connectionFailure.size(), qPrintable(box.text));
     }
-    QCOMPARE(recorder.lastText(), connectionFailure + SQLDriver::getDB().lastError().text());
+    // The reason in the client library's words or the program's, never the driver's own.
+    QCOMPARE(recorder.lastText(), connectionFailure + SQLDriver::failure());
+    QVERIFY2(!recorder.lastText().contains(QStringLiteral("QPSQL")), qPrintable(recorder.lastText()));
     QVERIFY(!SQLDriver::getDB().isOpen());
     QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), -1);
 }

@@ -75,7 +75,8 @@ QString snapshot(const QStringList &tables)
 } // namespace
 
 // A write killed from the server side halfway leaves nothing of itself, is
-// reported once, and the next write on the reopened connection works.
+// reported once as a lost connection that stored nothing, and the next write
+// on the reopened connection works.
 class TestWriteFaults : public QObject
 {
     Q_OBJECT
@@ -199,8 +200,11 @@ void TestWriteFaults::killedWriteStoresNothing()
 
     QVERIFY(killer.hasInterrupted());
     QVERIFY(!stored);
+    // In the program's words: neither the driver's nor the statement.
     QCOMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
+    QCOMPARE(boxes.lastText(), QStringLiteral("Связь с сервером прервалась во время записи, и сервер её не сохранил. "
+                                              "Ничего не сохранено: повторите то же действие."));
     // The next statement runs on a fresh session: nothing of the killed write is there.
     QCOMPARE(snapshot(tables), before);
     QVERIFY(TestDatabase::value("select pg_backend_pid()").toInt() != pid);

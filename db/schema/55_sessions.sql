@@ -402,9 +402,11 @@ end;
 $$;
 
 -- Opens the connection of that name as the role (divivored_checks,
--- divivored_draws). The place taken, the server refuses it only when others
--- hold the role's connections (another database's steps, on the same server):
--- it is tried again a few times a second then, 30 seconds at most.
+-- divivored_draws), its application named after the role and the calling
+-- process (end_lost_backend ends it with that process). The place taken, the
+-- server refuses it only when others hold the role's connections (another
+-- database's steps, on the same server): it is tried again a few times a
+-- second then, 30 seconds at most.
 create function open_server_link(link text, role text) returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
@@ -424,7 +426,8 @@ begin
             perform server_links.dblink_connect(link,
                 format('host=%s port=%s dbname=%s user=%s application_name=%s connect_timeout=10',
                        conninfo_value(socket), conninfo_value(current_setting('port')),
-                       conninfo_value(current_database()), conninfo_value(role), conninfo_value(role)));
+                       conninfo_value(current_database()), conninfo_value(role),
+                       conninfo_value(role || ' ' || pg_backend_pid())));
             return;
         exception when sqlclient_unable_to_establish_sqlconnection then
             if clock_timestamp() > deadline then
@@ -513,7 +516,9 @@ $$;
 -- anew, so that no step is sent to a connection the server is ending. A step
 -- cancelled or failed at any point closes it; one that lost a kept connection
 -- (the server ended it) is sent once more on a new one when `resend` (a draw:
--- had the first run, its number is passed over and counted as drawn).
+-- had the first run, its number is passed over and counted as drawn). A draw
+-- whose connection is lost under it otherwise fails in a sentence for people,
+-- not in the client library's words about a statement of the server's.
 create function draw_step(statement text, resend boolean) returns text
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
@@ -531,6 +536,10 @@ begin
         exception when others or query_canceled then
             perform close_server_link('server_draws');
             if not (kept and resend and (sqlstate like '08%' or sqlstate = 'XX000')) then
+                if resend and (sqlstate like '08%' or sqlstate in ('57P01', '57P02', 'XX000')) then
+                    raise exception using errcode = 'connection_failure',
+                        message = 'Выдача номера на сервере прервалась: номер не выдан. Повторите действие';
+                end if;
                 raise;
             end if;
             kept := false;
@@ -559,19 +568,29 @@ begin
 end;
 $$;
 
--- On the draws' connection, after a draw's commit, in the same round trip: the
--- number it drew, once a commit of its own, and so the draw's before it, is on
--- disk. A commit waits for the disk only when its transaction wrote to the
--- server's log, so this one writes a record there (a message of no content),
--- and waits whatever the server's setting. Draws at once share one such write
--- to disk, where each held the counter row through its own.
-create function drawn_on_disk() returns text
+-- Has the commit of the caller's transaction wait for the disk, and so
+-- whatever the server committed before it: a commit waits for the disk only
+-- when its transaction wrote to the server's log, so this writes a record
+-- there (a message of no content), and the wait holds whatever the server's
+-- setting.
+create function commit_waits_for_disk() returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     if current_setting('synchronous_commit') = 'off' then
         perform set_config('synchronous_commit', 'local', true);
     end if;
     perform pg_catalog.pg_logical_emit_message(true, 'divivored', '');
+end;
+$$;
+
+-- On the draws' connection, after a draw's commit, in the same round trip: the
+-- number it drew, once a commit of its own, and so the draw's before it, is on
+-- disk. Draws at once share one such write to disk, where each held the
+-- counter row through its own.
+create function drawn_on_disk() returns text
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform commit_waits_for_disk();
     return current_setting('divivored.drawn');
 end;
 $$;

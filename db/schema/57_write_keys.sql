@@ -185,10 +185,13 @@ $$;
 -- its import's, whose answer never came): waits up to `patience` milliseconds
 -- (ten seconds at most) for its transaction to end, its COMMIT perhaps under
 -- way, then ends the process, so that nothing it holds waits for the
--- workstation and a question by the key afterwards reads its last word. True
--- once the process is gone (or was). Only a process of the caller's own session
--- is touched: one whose record of its session bears the caller's token, of
--- the same login, never the caller's own; any other is refused.
+-- workstation and a question by the key afterwards reads its last word; and
+-- ends the server's own connection it drew numbers on (open_server_link names
+-- it after the process), where a draw's step would otherwise go on, and draw,
+-- after the process. True once they are gone (or were). Only a process of the
+-- caller's own session is touched: one whose record of its session bears the
+-- caller's token, of the same login, never the caller's own; any other is
+-- refused (one gone already is left as it is).
 create function end_lost_backend(backend integer, patience integer) returns boolean
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
@@ -196,55 +199,84 @@ declare
     deadline constant timestamptz := clock_timestamp()
                                      + least(greatest(coalesce(patience, 0), 0), 10000) * interval '1 millisecond';
     process record;
+    link integer;
 begin
     perform pg_catalog.pg_stat_clear_snapshot();
     select a.backend_start, a.usesysid into process from pg_catalog.pg_stat_get_activity(backend) a
     where a.pid = backend;
     if not found then
-        return true;
-    end if;
-    if mine is null or backend = pg_backend_pid()
+        if mine is null or not exists (select 1 from session_backends b where b.pid = backend and b.token = mine) then
+            return true;
+        end if;
+    elsif mine is null or backend = pg_backend_pid()
        or process.usesysid is distinct from (select r.oid from pg_catalog.pg_roles r where r.rolname = session_user)
        or not exists (select 1 from session_backends b
                       where b.pid = backend and b.token = mine and b.started = process.backend_start) then
         raise exception using errcode = 'insufficient_privilege',
                               message = 'Завершить можно только потерянное подключение своего сеанса';
+    else
+        -- A transaction of it shows its id (backend_xid), whatever the process reports of its activity.
+        while clock_timestamp() < deadline
+              and exists (select 1 from pg_catalog.pg_stat_get_activity(backend) a
+                          where a.pid = backend and a.backend_start = process.backend_start
+                            and a.backend_xid is not null)
+        loop
+            perform pg_catalog.pg_sleep(0.05);
+            perform pg_catalog.pg_stat_clear_snapshot();
+        end loop;
+        -- Gone meanwhile: its pid is no longer its own to end.
+        if backend_alive(backend, process.backend_start)
+           and not (pg_catalog.pg_terminate_backend(backend, 5000)
+                    or not backend_alive(backend, process.backend_start)) then
+            return false;
+        end if;
     end if;
-    -- A transaction of it shows its id (backend_xid), whatever the process reports of its activity.
-    while clock_timestamp() < deadline
-          and exists (select 1 from pg_catalog.pg_stat_get_activity(backend) a
-                      where a.pid = backend and a.backend_start = process.backend_start and a.backend_xid is not null)
+    perform pg_catalog.pg_stat_clear_snapshot();
+    for link in select a.pid from pg_catalog.pg_stat_get_activity(null) a
+                where a.usesysid = (select r.oid from pg_catalog.pg_roles r where r.rolname = 'divivored_draws')
+                  and a.application_name = 'divivored_draws ' || backend
     loop
-        perform pg_catalog.pg_sleep(0.05);
-        perform pg_catalog.pg_stat_clear_snapshot();
+        if not (pg_catalog.pg_terminate_backend(link, 5000)
+                or not exists (select 1 from pg_catalog.pg_stat_get_activity(link) a where a.pid = link)) then
+            return false;
+        end if;
     end loop;
-    -- Gone meanwhile: its pid is no longer its own to end.
-    if not backend_alive(backend, process.backend_start) then
-        return true;
-    end if;
-    return pg_catalog.pg_terminate_backend(backend, 5000) or not backend_alive(backend, process.backend_start);
+    return true;
 end;
 $$;
 
 -- The number of a draw whose answer this session lost (its connection cut under
 -- get_new_receipt_number or get_new_bill_number): the latest number the
 -- session drew within the last `within` milliseconds (a minute at most) that no
--- receipt or person has taken, or none. The workstation asks as soon as it is
--- connected again and uses it rather than draw another; it waits for no draw
--- of its own meanwhile, so no other draw of the session falls in that time.
-create function lost_draw(draws regclass, within integer) returns integer
-language plpgsql stable security definer set search_path = public, pg_temp as $$
+-- receipt or person has taken, or none. The lost server process is settled
+-- first (end_lost_backend, the caller's own only): a draw still running there
+-- ends, or draws before the answer, never after it; one that cannot be ended
+-- now is refused. The workstation asks as soon as it is connected again and
+-- uses the number rather than draw another; it waits for no draw of its own
+-- meanwhile, so no other draw of the session falls in that time.
+create function lost_draw(draws regclass, within integer, backend integer) returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
 declare
+    since constant timestamptz := clock_timestamp()
+                                  - least(greatest(coalesce(within, 0), 0), 60000) * interval '1 millisecond';
     found_number integer;
 begin
     if draws not in ('drawn_receipt_numbers'::regclass, 'drawn_bill_numbers'::regclass) then
         raise exception using errcode = 'invalid_parameter_value', message = 'Нет таких выданных номеров';
     end if;
+    if not end_lost_backend(backend, 0) then
+        raise exception using errcode = 'object_in_use',
+            message = 'Прерванная выдача номера ещё идёт на сервере: повторите действие чуть позже';
+    end if;
     execute format('select d.num from %s d where d.token = $1 and d.person is null and d.moment > $2'
                    ' order by d.moment desc limit 1', draws)
         into found_number
-        using session_token(),
-              clock_timestamp() - least(greatest(coalesce(within, 0), 0), 60000) * interval '1 millisecond';
+        using session_token(), since;
+    -- Its step may have ended between its commit and the wait for the disk:
+    -- the answer waits for it.
+    if found_number is not null then
+        perform commit_waits_for_disk();
+    end if;
     return found_number;
 end;
 $$;
