@@ -108,7 +108,8 @@ void TestMoneyActions::initTestCase()
         " (64, 'Договор плательщика', 0, null, null, null, 5000), (65, 'Перевод', 1, null, null, null, null);"
         "insert into checkout_formulas values (931, 'Поздний выезд', null);"
         "insert into checkout_formulas_periods (formula, start, \"end\", type) values (931, '14:00', '14:00', 'checkout');"
-        "insert into extra_usl (id, name, rate, param) values (101, 'Прокат', 150, 2), (102, 'Экскурсия', 500, 0);"
+        "insert into extra_usl (id, name, rate, param) values (101, 'Прокат', 150, 2), (102, 'Экскурсия', 500, 0),"
+        " (103, 'Зал', 9999999999.99, 0);"
         "insert into learning_progs values (121, 'Охрана труда', 72, 3001, true, 15000, false, 'Договор');"
         "insert into ph_person (id, surname, name) values (161, 'Иванов', 'Иван'), (162, 'Петров', 'Пётр');")));
     ids["return"] = ownerValue(QStringLiteral("select min(id) from pay_type where type = -1")).toInt();
@@ -284,6 +285,16 @@ void TestMoneyActions::violationsAreRefused_data()
     QTest::newRow("line: stored as a return") << admin << line("1", ":return") << "только кнопкой «Возврат»";
     QTest::newRow("line: zero") << admin << line("0", "61") << "Количество должно быть";
     QTest::newRow("line: negative") << admin << line("-1000", "61") << "Количество должно быть";
+    QTest::newRow("line: a sum past what the program holds")
+        << admin
+        << "receipt_store(gen_random_uuid(), 161, 103, 0, '2024-03-01 15:00', '2024-03-02 15:00', 9223373, "
+           "'2024-03-01', 61, null)"
+        << "Сумма строки (9223373 × 9999999999.99) больше наибольшей суммы";
+    QTest::newRow("line: edited past what the program holds")
+        << admin
+        << "receipt_edit(gen_random_uuid(), :paid, null, 103, 0, '2024-03-01 15:00', '2024-03-03 15:00', 9223373, "
+           "'2024-03-01', 61, null)"
+        << "Сумма строки";
     QTest::newRow("line: pay type out of force") << admin << line("1", "63") << "не действует на дату";
     QTest::newRow("line: the wrong right") << nobodyPassword << line("1", "61") << "Нет права на запись";
     QTest::newRow("line: edited negative")

@@ -66,6 +66,7 @@ private slots:
     void badYearTextGivesYearZero();
     void writeActionsNeedTheRight();
     void copyLeavesBillNumberAndExternalIdBehind();
+    void copyIsRegisteredByWhoStoresIt();
     void cardOpensAtItsTop_data();
     void cardOpensAtItsTop();
     void vanishedPersonGetsTheBox();
@@ -322,6 +323,30 @@ void TestPersonsWidget::copyLeavesBillNumberAndExternalIdBehind()
     QCOMPARE(copy.getBillNumber(), 0);
     QVERIFY(!copy.getExternalId());
     QCOMPARE(copy.getSurname(), QStringLiteral("Копируемов"));
+}
+
+// A copy of a person another user registered is stored as a new person
+// registered by the user who stores it, and journalled under that user.
+void TestPersonsWidget::copyIsRegisteredByWhoStoresIt()
+{
+    const int another = TestUsers::create(QStringLiteral("Другой Д.Д."), QStringLiteral("persons-other")).getId();
+    QVERIFY(another > 0);
+    const int original = insert(QStringLiteral("insert into ph_person (surname, name, fname, adm, org_id)"
+                                               " values ('Образцов', 'Олег', 'Олегович', :a, :u)"),
+                                {{":a", another}, {":u", unit}});
+    widget->handleUpdate();
+    QCOMPARE(widget->handleDuplicate(rowOf(original)), false);
+    auto *card = widget->findChild<PersonRegistrationCardWindow *>();
+    QVERIFY(card->write());
+    const int copy = card->getPerson().getId();
+    QVERIFY(copy > 0 && copy != original);
+    QCOMPARE(TestDatabase::value("select adm from ph_person where id = :id", {{":id", copy}}).toInt(), user);
+    QCOMPARE(TestDatabase::value("select count(*) from audit where wher = 'ph_person' and who = :user"
+                                 " and what like :added",
+                                 {{":user", user}, {":added", QStringLiteral("Добавлено: (%1,%").arg(copy)}})
+                 .toInt(),
+             1);
+    QCOMPARE(messages.count(), 0);
 }
 
 void TestPersonsWidget::cardOpensAtItsTop_data()

@@ -42,7 +42,8 @@ const QStringList fixtureRows = {
     "insert into rooms values (1, '101', 1, 2, null, null, 1), (2, '102', 1, 2, null, null, 1)",
     "insert into rate_room_mappings values (1, 1), (2, 2)",
     "insert into extra_usl values (1, 'Прокат', 'сутки', 50, null, null, null, 2, null, null),"
-    " (2, 'Стирка', 'кг', 80, null, null, null, 0, null, null)",
+    " (2, 'Стирка', 'кг', 80, null, null, null, 0, null, null),"
+    " (3, 'Зал', 'час', 9999999999.99, null, null, null, 0, null, null)",
     "insert into property values (1, 'Утюг', 'ИН-1', 2000, false), (2, 'Фен', 'ИН-2', 1500, false)",
     "insert into property_usl_mapping values (1, 1, 1), (2, 2, 2)",
     "insert into learning_progs values (1, 'Охрана труда', 40, null, true, 4500, false, null),"
@@ -66,7 +67,8 @@ const QStringList fixtureRows = {
     "insert into ph_person_work values (1, 2, 1), (2, null, null)",
     "insert into accommodation values (1, 1, 1, '2024-03-01 14:00', '2024-03-05 12:00', 1, 1, 4000)",
     "insert into payments values (1, 1, 4000, '2024-03-01 15:00', 10, 1, 11)",
-    "insert into receipts values (1, 1, 1, 5, 1, '2024-03-01 14:00', '2024-03-03 14:00', 2, '2024-03-01', 10, 1,"
+    // Ten million days of rental: how dear its service may become is bounded by it.
+    "insert into receipts values (1, 1, 1, 5, 1, '2024-03-01 14:00', '2024-03-03 14:00', 10000000, '2024-03-01', 10, 1,"
     " false, null, null)",
     "insert into paid_education_receipts values (1, 6, 1, '2024-03-01', 10, 1, 1, '2024-03-01', '2024-03-20')",
     "insert into transport_services_receipts values (1, 7, 1, '2024-03-03 10:00', 1, 0, 10, '2024-03-02', 1, 1, null)",
@@ -245,6 +247,14 @@ void TestSchemaConstraints::values_data()
     QTest::newRow("receipt line of the largest amount") << "update receipts set amount = 999999999 where id = 1" << "";
     QTest::newRow("receipt line beyond the largest amount")
         << "update receipts set amount = 1000000000 where id = 1" << outOfRange;
+    // No line's sum passes what the program reads as whole kopecks in 64 bits, by its quantity or its price.
+    QTest::newRow("receipt line at the dearest price, as many as fit")
+        << "update receipts set usl = 3, amount = 9223372 where id = 1" << "";
+    QTest::newRow("receipt line at the dearest price, one more")
+        << "update receipts set usl = 3, amount = 9223373 where id = 1" << outOfRange;
+    QTest::newRow("service price its lines hold") << "update extra_usl set rate = 9223372036.85 where id = 1" << "";
+    QTest::newRow("service price past what its lines hold")
+        << "update extra_usl set rate = 9223372036.86 where id = 1" << outOfRange;
     QTest::newRow("transport receipt of no seats")
         << "update transport_services_receipts set amount = 0 where id = 1" << outOfRange;
     QTest::newRow("transport receipt of the most seats")

@@ -80,6 +80,7 @@ private:
     int service = 0;
     int person = 0;
     int otherPerson = 0;
+    int registered = 0;
     int stay = 0;
     int receipt = 0;
     int programme = 0;
@@ -145,6 +146,10 @@ void TestServerRights::initTestCase()
     admin = created("Администраторова Анна", adminPassword);
     limited = created("Безправов Борис", limitedPassword);
     clerk = created("Регистраторова Вера", clerkPassword);
+    registered = ownerValue("insert into ph_person (surname, name, fname, adm) values ('Сидоров', 'Семён', 'Семёнович',"
+                            " :admin) returning id",
+                            {{":admin", admin}})
+                     .toInt();
     receipt = ownerValue("insert into receipts (ph, usl, cassir, amount, pay_type, pay_date, received, receiver,"
                          " receive_date) values (:person, :service, :admin, 1, :payType, '2024-03-01', true, :admin,"
                          " now()) returning id",
@@ -166,7 +171,7 @@ void TestServerRights::initTestCase()
                 .toInt()
             > 0);
     QVERIFY(unit > 0 && room > 0 && rate > 0 && payType > 0 && service > 0 && person > 0 && stay > 0
-            && receipt > 0 && admin > 0 && limited > 0 && clerk > 0);
+            && receipt > 0 && admin > 0 && limited > 0 && clerk > 0 && registered > 0);
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update permissions set rd = true, wr = true where usr = %1")
                                          .arg(admin)));
     for (const char *node : {"ph_person", "accm_payments", "users", "audit"})
@@ -1094,6 +1099,10 @@ void TestServerRights::rowsNameTheSessionsUser_data()
         << "me";
     QTest::newRow("a person registered in another's name")
         << QStringList{"insert into ph_person (surname, adm) values ('Новиков', %admin) returning adm"} << "me";
+    QTest::newRow("a copy of a person another registered")
+        << QStringList{"insert into ph_person (surname, name, fname, adm) select surname, name, fname, adm"
+                       " from ph_person where id = %registered returning adm"}
+        << "me";
     QTest::newRow("a receipt line stored")
         << QStringList{"select receipt_store(gen_random_uuid(), %person, %service, 0, null, null, 1, null, null, null)",
                        last.arg("cassir", "receipts")}
@@ -1177,7 +1186,8 @@ void TestServerRights::rowsNameTheSessionsUser()
     const QMap<QString, int> ids{{"person", person}, {"payType", payType}, {"admin", admin}, {"me", clerk},
                                  {"room", room}, {"rate", rate}, {"receipt", receipt}, {"programme", programme},
                                  {"service", service}, {"returnable", returnable}, {"education", education},
-                                 {"unpaid", unpaid}, {"contract", onContract}, {"reedited", reedited}};
+                                 {"unpaid", unpaid}, {"contract", onContract}, {"reedited", reedited},
+                                 {"registered", registered}};
     QSqlQuery query(SQLDriver::getDB());
     for (const QString &statement : qAsConst(statements))
         QVERIFY2(query.exec(withIds(statement, ids)), qPrintable(query.lastError().text()));
@@ -1357,7 +1367,8 @@ void TestServerRights::guessesCountWhateverTheCallerDoes()
 // gone) stays counted, and the next check journals it as a failure.
 void TestServerRights::unfinishedChecksCountAsFailures()
 {
-    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures")));
+    // No failure of the cases before counts in this minute's bound.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures; delete from failure_minutes")));
     const int mark = lastJournalId();
     QVERIFY(TestDatabase::runAsOwner(
         QStringLiteral("insert into login_failures (moment, backend, pending, purpose)"

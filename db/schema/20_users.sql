@@ -151,20 +151,23 @@ create index login_failures_moment_idx on login_failures (moment);
 create index login_failures_pending_idx on login_failures (moment) where pending;
 
 -- Failed checks by the minute and purpose, and by whom they are journalled
--- under: the user they named, whatever connection or address they came from
--- (source empty), or for those that named none (a login where nobody is
--- logged in; who empty) the source they came from. The first few of each are
+-- under: the user they named, whatever connection or address they came from,
+-- or all those that named none (a login where nobody is logged in; who empty),
+-- whatever address they came from, in one row. The first few of each are
 -- journalled one by one, the rest counted here and journalled as one entry
 -- once the minute is over (55_sessions.sql), so that no flood of guesses,
--- with a user's name or without, fills the journal. Only the server's own
--- connection for the checks writes here.
+-- with a user's name or without, from one address or many, fills the journal.
+-- For those that named no user, the source of the first (the address its
+-- connection came from, 'local' for the server's socket) and whether any came
+-- from another. Only the server's own connection for the checks writes here.
 create table failure_minutes (
-    minute   timestamptz not null,
-    who      integer,
-    source   text,
-    purpose  text not null,
-    failures integer not null,
-    constraint failure_minutes_key unique nulls not distinct (minute, who, source, purpose)
+    minute        timestamptz not null,
+    who           integer,
+    source        text,
+    purpose       text not null,
+    failures      integer not null,
+    other_sources boolean not null default false,
+    constraint failure_minutes_key unique nulls not distinct (minute, who, purpose)
 );
 
 -- The institution's time zone, in which the server stamps the journal, whatever

@@ -92,7 +92,7 @@ begin
         perform pg_advisory_xact_lock(7403000, who);
         perform require_few_unused_draws(unused_bill_draws(who), 'номеров счетов, которые ещё не получил никто');
     end if;
-    -- After its last number the sequence starts again (96_ids.sql): a number a person holds is passed over.
+    -- After its last number the sequence starts again (85_ids.sql): a number a person holds is passed over.
     loop
         drawn := nextval('bill_num_seq')::integer;
         exit when not bill_number_held(drawn);

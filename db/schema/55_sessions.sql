@@ -616,9 +616,9 @@ begin
 end;
 $$;
 
--- How many failed checks of one purpose each user, and each source of those
--- that named no user, has journalled one by one within a minute; the rest of
--- that minute's are journalled as one entry.
+-- How many failed checks of one purpose each user, and those that named no
+-- user all together, whatever their sources, have journalled one by one within
+-- a minute; the rest of that minute's are journalled as one entry.
 create function failures_journalled_each() returns integer
 language sql immutable as $$
     select 3;
@@ -638,8 +638,8 @@ $$;
 -- was typed, whichever connection settles it (none for a user deleted since:
 -- no entry names a user that is gone, and the user's row is held until the
 -- entry stands). Only while the user's minute, or for a check that named no
--- user its source's, has had few such (failure_minutes): the others are
--- counted, for failure_minutes_summed. Its source, as login_failures has it.
+-- user the minute of all such, has had few such (failure_minutes): the others
+-- are counted, for failure_minutes_summed. Its source, as login_failures has it.
 create function journal_failed_check(purpose text, who integer, mine bigint, everyone bigint, source text)
 returns void
 language plpgsql set search_path = public, pg_temp as $$
@@ -651,7 +651,8 @@ begin
     insert into failure_minutes as f (minute, who, source, purpose, failures)
     values (date_trunc('minute', now()), author, case when author is null then journal_failed_check.source end,
             journal_failed_check.purpose, 1)
-    on conflict on constraint failure_minutes_key do update set failures = f.failures + 1
+    on conflict on constraint failure_minutes_key do update
+        set failures = f.failures + 1, other_sources = f.other_sources or f.source is distinct from excluded.source
     returning f.failures into counted;
     if counted > failures_journalled_each() then
         return;
@@ -665,8 +666,8 @@ $$;
 
 -- The failed checks of each minute that is over, beyond those journalled one
 -- by one, journalled as one entry with their count: under their user, or
--- under none naming their source. Run by the checks' first step; passes over
--- rows another connection holds.
+-- under none naming their source (the first one's, when there were several).
+-- Run by the checks' first step; passes over rows another connection holds.
 create function failure_minutes_summed() returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
@@ -676,7 +677,7 @@ begin
         delete from failure_minutes f
         where f.ctid = any(array(select o.ctid from failure_minutes o
                                  where o.minute < date_trunc('minute', now()) for update skip locked))
-        returning f.minute, f.who, f.source, f.purpose, f.failures
+        returning f.minute, f.who, f.source, f.purpose, f.failures, f.other_sources
     loop
         if ended.failures > failures_journalled_each() then
             insert into audit (date, who, wher, what)
@@ -684,6 +685,10 @@ begin
                     format('%s%s: ещё %s за минуту с %s (первые %s записаны по одной)',
                            failed_check_text(ended.purpose),
                            case when ended.who is not null then ''
+                                when ended.other_sources
+                                    then ' с нескольких адресов (первый — '
+                                         || case when ended.source = 'local' then 'сокет сервера'
+                                                 else ended.source end || ')'
                                 when ended.source = 'local' then ' через сокет сервера'
                                 else ' с адреса ' || ended.source end,
                            ended.failures - failures_journalled_each(),

@@ -433,9 +433,10 @@ create trigger payments_cassir_kept before insert or update of cassir on payment
 create trigger accommodation_adm_kept before insert or update of adm on accommodation
     for each row execute function row_user_kept('adm');
 
--- A person is registered by nobody until the first stay; the registrar may be
--- taken back. A copy of a person keeps the registrar of the person copied (one
--- of the same name).
+-- A new person, a copy of another included, names the user who stores it as
+-- its registrar, as a stay and a payment do. An edit keeps the registrar, or
+-- takes the editor's name; a registrar may take it back (the registration
+-- cancelled).
 create function ph_person_adm_kept() returns trigger
 language plpgsql set search_path = public, pg_temp as $$
 declare
@@ -449,12 +450,6 @@ begin
             return new;
         end if;
         new.adm := old.adm;
-        return new;
-    end if;
-    if new.adm is null or exists (select 1 from ph_person p
-                                  where p.adm = new.adm and p.surname is not distinct from new.surname
-                                    and p.name is not distinct from new.name
-                                    and p.fname is not distinct from new.fname) then
         return new;
     end if;
     new.adm := me;

@@ -107,6 +107,45 @@ begin
 end;
 $$;
 
+-- A line's sum is its quantity times its service's price, and the program reads
+-- every sum as whole kopecks in 64 bits: no single line's sum may pass that,
+-- whoever writes the line or the price. An extra-service line's quantity (up
+-- to 999 999 999, as its dialog takes it) at a price near its cap would; a
+-- transport line's (up to 9 999) cannot, and the programmes' lines are their
+-- price alone.
+create function require_line_sum(amount integer, price numeric) returns void
+language plpgsql immutable set search_path = public, pg_temp as $$
+begin
+    if amount::numeric * price > 92233720368547758.07 then
+        perform refuse(format('Сумма строки (%s × %s) больше наибольшей суммы, которую показывает программа '
+                              '(92233720368547758.07)', amount, money_text(price)));
+    end if;
+end;
+$$;
+
+create function receipt_line_sum_bounded() returns trigger
+language plpgsql set search_path = public, pg_temp as $$
+begin
+    perform require_line_sum(new.amount, (select u.rate from extra_usl u where u.id = new.usl));
+    return null;
+end;
+$$;
+
+create trigger receipts_line_sum_bounded after insert or update of amount, usl on receipts
+    for each row execute function receipt_line_sum_bounded();
+
+-- A service's new price, against its largest line.
+create function service_lines_sum_bounded() returns trigger
+language plpgsql set search_path = public, pg_temp as $$
+begin
+    perform require_line_sum((select max(r.amount) from receipts r where r.usl = new.id), new.rate);
+    return null;
+end;
+$$;
+
+create trigger extra_usl_lines_sum_bounded after update of rate on extra_usl
+    for each row when (new.rate is distinct from old.rate) execute function service_lines_sum_bounded();
+
 -- Whether the action goes on under its key: the key is new, or this
 -- transaction claimed it already (the program claims it, with the digest of
 -- what the user confirmed, as its transaction begins); false when an earlier
@@ -525,6 +564,7 @@ begin
     if amount is null or amount < 1 or amount > 999999999 then
         perform refuse('Количество должно быть от 1 до 999999999');
     end if;
+    perform require_line_sum(amount, (select u.rate from extra_usl u where u.id = service));
     perform require_receipt_dates(pay_type_id, pay_date, starts, ends);
     perform require_changed_pay_type(pay_type_id, stored_pay_type, array[pay_date, current_date]);
 end;

@@ -20,7 +20,6 @@ create table retired_ids (
     id       integer,
     primary key (relation, id)
 );
-revoke all on retired_ids from divivored_app;
 
 -- A new row's id, when the identity drew it, is the sequence's next one free:
 -- the session's last draw of the sequence (argument) is what the row holds.
@@ -125,24 +124,39 @@ begin
 end;
 $$;
 
--- For db/office recover, after a flood of refused inserts: each such sequence
--- set to go on after the largest id in use or retired (retired_ids, which the
--- server alone writes: no entry a client wrote in the journal moves it), below
--- the sequence's last, so that its next id is no wrap to the start; one line
--- for each it changed. An id a client gave beyond is passed over when the
--- sequence comes to it.
+-- For db/office recover. What it reads only the server writes: the
+-- sequences, the rows in use, and the server's own journal of each table (the
+-- place its trigger of audit_row_change writes under, which no client entry
+-- may take). A database whose login once wrote retired_ids may hold ids a
+-- client planted there, beyond what the sequence ever drew (up to the end of
+-- the integer, to move the sequence there, or a block just ahead of it, for the
+-- next insert to pass over one by one), and may lack ids a client removed.
+-- So, for each table: every id the server's journal names (its row added,
+-- changed or deleted) that no row has is retired again; a retired id beyond
+-- the sequence's last drawn one that the journal does not name is cleared; and
+-- the sequence, after a flood of refused inserts, goes on after the largest id
+-- in use or retired within what it drew. It never moves forward: an id a client
+-- gave beyond is passed over when the sequence comes to it. One line for each
+-- change.
 create function restore_id_sequences() returns setof text
 language plpgsql set search_path = public, pg_temp as $$
 declare
     target record;
     stood bigint;
     called boolean;
+    drawn bigint;
     highest bigint;
+    put bigint;
+    cleared bigint;
 begin
     for target in
         select c.oid::regclass as name, c.relname, pg_catalog.pg_get_serial_sequence(c.oid::regclass::text, 'id') as seq,
-               (select s.seqmax from pg_catalog.pg_sequence s
-                where s.seqrelid = pg_catalog.pg_get_serial_sequence(c.oid::regclass::text, 'id')::regclass) as seqmax
+               (select case when t.tgnargs = 0 then c.relname::text
+                            else convert_from(substring(t.tgargs from 1 for position('\x00'::bytea in t.tgargs) - 1),
+                                              'UTF8') end
+                from pg_catalog.pg_trigger t
+                where t.tgrelid = c.oid and t.tgfoid = 'audit_row_change'::regproc
+                limit 1) as place
         from pg_catalog.pg_class c
         join pg_catalog.pg_attribute a on a.attrelid = c.oid and a.attname = 'id'
         where c.relnamespace = 'public'::regnamespace and c.relkind in ('r', 'p') and a.attidentity <> ''
@@ -150,19 +164,43 @@ begin
         order by c.relname
     loop
         execute format('select last_value, is_called from %s', target.seq) into stood, called;
-        execute format('select coalesce(max(t.id), 0) from %s t where t.id < $1', target.name)
-            into highest using target.seqmax;
-        highest := greatest(highest, (select coalesce(max(r.id), 0) from retired_ids r
-                                      where r.relation = target.name and r.id < target.seqmax));
-        if highest > 0 and (stood, called) is distinct from (highest, true) then
+        drawn := case when called then stood else stood - 1 end;
+        execute format($statement$
+            with named as (
+                select distinct substring(a.what from '^(?:Добавлено|Изменено|Удалено): \((-?\d{1,10}),')::bigint as id
+                from audit a
+                where a.wher = $2 and a.what ~ '^(Добавлено|Изменено|Удалено): \(-?\d{1,10},'),
+            put as (
+                insert into retired_ids (relation, id)
+                select $1, n.id::integer from named n
+                where n.id between -2147483648 and 2147483647 and not exists (select 1 from %s t where t.id = n.id)
+                on conflict do nothing
+                returning 1),
+            gone as (
+                delete from retired_ids r
+                where r.relation = $1 and r.id > $3 and not exists (select 1 from named n where n.id = r.id)
+                returning 1)
+            select (select count(*) from put), (select count(*) from gone)$statement$, target.name)
+            into put, cleared using target.name, target.place, drawn;
+        if put > 0 then
+            return next format('the ids of %s: %s that the server''s journal names and no row has retired again',
+                               target.relname, put);
+        end if;
+        if cleared > 0 then
+            return next format('the ids of %s: cleared %s retired ids beyond its last drawn id, %s, that the server''s '
+                               'journal does not name', target.relname, cleared, drawn);
+        end if;
+        execute format('select coalesce(max(t.id), 0) from %s t where t.id <= $1', target.name)
+            into highest using drawn;
+        highest := greatest(highest, 0, (select coalesce(max(r.id), 0) from retired_ids r
+                                         where r.relation = target.name and r.id <= drawn));
+        if highest > 0 and highest < drawn then
             perform setval(target.seq, highest);
-            return next format('the ids of %s stood at %s and go on after %s', target.relname,
-                               case when called then stood::text else 'the start' end, highest);
-        elsif highest = 0 and called then
+            return next format('the ids of %s stood at %s and go on after %s', target.relname, drawn, highest);
+        elsif highest = 0 and drawn > 0 then
             perform setval(target.seq, 1, false);
-            return next format('the ids of %s stood at %s and go on from 1', target.relname, stood);
+            return next format('the ids of %s stood at %s and go on from 1', target.relname, drawn);
         end if;
     end loop;
 end;
 $$;
-revoke execute on function restore_id_sequences() from public;
