@@ -23,9 +23,10 @@ class TcpRelay : public QObject
     Q_OBJECT
 
 public:
-    explicit TcpRelay(const SQLDriver::Address &server)
+    TcpRelay(const SQLDriver::Address &server, const QHostAddress &source)
         : host(server.host)
         , port(server.port)
+        , source(source)
     {
     }
 
@@ -181,6 +182,8 @@ private:
                 continue;
             }
             auto *upstream = new QTcpSocket(this);
+            if (!source.isNull() && !upstream->bind(source))
+                qWarning() << "the relay cannot send from" << source << upstream->errorString();
             upstream->connectToHost(host, quint16(port));
             if (!upstream->waitForConnected(3000)) {
                 client->abort();
@@ -236,6 +239,7 @@ private:
 
     const QString host;
     const int port;
+    const QHostAddress source;
     QTcpServer *server = nullptr;
     QList<Pair> pairs;
     bool refusing = false;
@@ -246,7 +250,12 @@ private:
 };
 
 TcpProxy::TcpProxy()
-    : relay(new TcpRelay(SQLDriver::parseAddress(TestDatabase::address())))
+    : TcpProxy(TestDatabase::address(), QString())
+{
+}
+
+TcpProxy::TcpProxy(const QString &serverAddress, const QString &sourceAddress)
+    : relay(new TcpRelay(SQLDriver::parseAddress(serverAddress), QHostAddress(sourceAddress)))
 {
     relay->moveToThread(&thread);
     connect(&thread, &QThread::finished, relay, &QObject::deleteLater);

@@ -22,6 +22,9 @@ class TcpProxy : public QObject
 public:
     // A relay to the test cluster.
     TcpProxy();
+    // A relay to the server at the address ("host:port") whose connections reach it from the
+    // source address (one of this machine's, such as 127.0.1.7), as from a workstation there.
+    TcpProxy(const QString &serverAddress, const QString &sourceAddress);
     ~TcpProxy() override;
 
     // The address the program connects to instead of the server's.

@@ -8,6 +8,7 @@
 #include "records/persons.h"
 #include "shell/mainwindow.h"
 #include "shell/startup.h"
+#include "tcpproxy.h"
 #include "testauthority.h"
 
 #include <QApplication>
@@ -120,6 +121,8 @@ private slots:
     void serverElsewhereWithoutAuthorityIsNotContacted();
     void serverHereWithoutAuthorityIsReached();
     void preparingAgainKeepsTheData();
+    void everyRoadGivesTheLoginTheRightsOfANewDatabase();
+    void failedLoginsFromManyAddressesAreBoundedInAll();
     void recoveryBringsTheWorkstationsBack();
     void recoverySetsAFloodsIdsBack();
     void existingServerIsPrepared();
@@ -134,6 +137,10 @@ private:
     // session as it closes; the workstation then logs in again for the suite's own work on it.
     int start(const Workstation &workstation);
     QString dump() const;
+    // What the program's login may do in the database, one line per object: the database, its
+    // schemas, every relation and sequence of its own schema, every function.
+    QStringList loginRights(const QString &database) const;
+    QString superuserValue(const QString &statement) const;
     static void makeFolderOpen(const QString &path);
 
     QString address;
@@ -481,6 +488,150 @@ QString TestOfficeServer::dump() const
     return lines.join('\n');
 }
 
+QString TestOfficeServer::superuserValue(const QString &statement) const
+{
+    return cluster({"psql", "-tAc", statement}).output.trimmed();
+}
+
+QStringList TestOfficeServer::loginRights(const QString &database) const
+{
+    const Run read = cluster({"psql", "-d", database, "-v", "ON_ERROR_STOP=1", "-tAc", R"(
+        with held (kind, name, rights) as (
+            select 'database', 'itself',
+                   array(select m from unnest(array['create', 'temporary', 'connect']) m
+                         where has_database_privilege('divivored_app', current_database(), m))
+            union all
+            select 'schema', n.nspname, array(select m from unnest(array['create', 'usage']) m
+                                              where has_schema_privilege('divivored_app', n.oid, m))
+            from pg_namespace n where n.nspname not like 'pg\_t%'
+            union all
+            select 'relation', c.oid::regclass::text,
+                   array(select m from unnest(array['select', 'insert', 'update', 'delete', 'truncate', 'references',
+                                                    'trigger']) m
+                         where has_table_privilege('divivored_app', c.oid, m))
+            from pg_class c where c.relnamespace = 'public'::regnamespace and c.relkind in ('r', 'p', 'v', 'm', 'f')
+            union all
+            select 'sequence', c.oid::regclass::text,
+                   array(select m from unnest(array['usage', 'select', 'update']) m
+                         where has_sequence_privilege('divivored_app', c.oid, m))
+            from pg_class c where c.relnamespace = 'public'::regnamespace and c.relkind = 'S'
+            union all
+            select 'function', p.oid::regprocedure::text,
+                   array(select 'execute' where has_function_privilege('divivored_app', p.oid, 'execute'))
+            from pg_proc p)
+        select kind || ' ' || name || ': ' || array_to_string(rights, ',') from held order by 1)"});
+    if (read.code != 0) {
+        qWarning() << read.output;
+        return {};
+    }
+    return read.output.trimmed().split('\n');
+}
+
+// Whatever prepares a database leaves the login the rights of a new one: a prepare run twice in a
+// row, the working cluster's ensure, a recovery after older scripts granted more, and a copy given
+// them back as the tests' and the benchmark's are. None of them lets it write a table only the
+// server keeps (what it may not even read), the retired ids above all.
+void TestOfficeServer::everyRoadGivesTheLoginTheRightsOfANewDatabase()
+{
+    const Run made = cluster({"template"});
+    QVERIFY2(made.code == 0, qPrintable(made.output));
+    const QStringList fresh = loginRights("divivored_template");
+    QVERIFY(fresh.size() > 1000);
+    QVERIFY(fresh.contains("relation retired_ids: "));
+    QVERIFY(fresh.contains("relation ph_person: select,insert,update,delete"));
+    const auto differences = [&fresh](const QStringList &rights) {
+        QStringList lines;
+        for (const QString &line : rights)
+            if (!fresh.contains(line))
+                lines << "+ " + line;
+        for (const QString &line : fresh)
+            if (!rights.contains(line))
+                lines << "- " + line;
+        return lines.join('\n');
+    };
+    const QStringList roads{"prepare", "prepare again", "ensure", "recover"};
+    for (const QString &road : roads) {
+        // Older scripts granted the login every table's rows, the retired ids' among them.
+        QCOMPARE(cluster({"psql", "-c", "grant select, insert, update, delete on all tables in schema public to"
+                                        " divivored_app"})
+                     .code,
+                 0);
+        const Run ran = road == "ensure" ? cluster({"ensure"})
+                        : road == "recover" ? office({"recover"})
+                                            : office({"prepare", address});
+        QVERIFY2(ran.code == 0, qPrintable(ran.output));
+        const QString different = differences(loginRights("divivored"));
+        QVERIFY2(different.isEmpty(), qPrintable(road + ":\n" + different));
+    }
+
+    QCOMPARE(cluster({"psql", "-d", "postgres", "-c", "create database divivored_copy template divivored_template"})
+                 .code,
+             0);
+    QCOMPARE(cluster({"psql", "-d", "divivored_copy", "-c", "select secure_database()"}).code, 0);
+    const QString copied = differences(loginRights("divivored_copy"));
+    QCOMPARE(cluster({"psql", "-d", "postgres", "-c", "drop database divivored_copy"}).code, 0);
+    QVERIFY2(copied.isEmpty(), qPrintable(copied));
+
+    const QStringList serversOwn = fresh.filter(QRegularExpression("^relation \\S+: (?!select)\\S"));
+    QVERIFY2(serversOwn.isEmpty(), qPrintable(serversOwn.join('\n')));
+    QCOMPARE(superuserValue("select has_table_privilege('divivored_app', 'retired_ids', 'insert, update, delete')"),
+             QString("f"));
+}
+
+// Failed logins of nobody from sixteen addresses of this machine (127.0.1.N, each reaching the
+// server through a relay of its own) are journalled as those from one address are: a few entries a
+// minute in all, each counted once, the rest in one entry with their number.
+void TestOfficeServer::failedLoginsFromManyAddressesAreBoundedInAll()
+{
+    constexpr int addresses = 16;
+    QCOMPARE(cluster({"psql", "-c", "delete from login_failures; delete from failure_minutes"}).code, 0);
+    const QString journalled = superuserValue("select coalesce(max(id), 0) from audit");
+    const auto minute = [this] { return superuserValue("select extract(epoch from date_trunc('minute', now()))::bigint").toLongLong(); };
+    const qint64 first = minute();
+    for (int n = 1; n <= addresses; ++n) {
+        const TcpProxy relay(QString("127.0.0.1:%1").arg(officePort), QString("127.0.1.%1").arg(n));
+        {
+            QSqlDatabase guesser = QSqlDatabase::addDatabase("QPSQL", "guesser");
+            const SQLDriver::Address through = SQLDriver::parseAddress(relay.address());
+            guesser.setHostName(through.host);
+            guesser.setPort(through.port);
+            guesser.setDatabaseName("divivored");
+            guesser.setUserName("divivored_app");
+            guesser.setPassword(programPassword);
+            guesser.setConnectOptions(QString("sslmode=verify-full;sslrootcert=%1;connect_timeout=10").arg(authorityFile));
+            QVERIFY2(guesser.open(), qPrintable(guesser.lastError().text()));
+            QSqlQuery query(guesser);
+            QVERIFY2(query.exec(QString("call login('wrong-%1', null, null)").arg(n)) && query.next(),
+                     qPrintable(query.lastError().text()));
+            QVERIFY(query.isNull(0));
+        }
+        QSqlDatabase::removeDatabase("guesser");
+    }
+    const qint64 minutes = (minute() - first) / 60 + 1;
+    QCOMPARE(superuserValue("select count(distinct source) || ' ' || count(*) from login_failures"
+                            " where who is null and not pending and source like '127.0.1.%'"),
+             QString("%1 %1").arg(addresses));
+    // The minutes over: what was counted is journalled.
+    QCOMPARE(cluster({"psql", "-c", "update failure_minutes set minute = minute - interval '1 minute';"
+                                    " select failure_minutes_summed()"})
+                 .code,
+             0);
+    const QStringList entries =
+        superuserValue("select string_agg(what, E'\\n' order by id) from audit where id > " + journalled
+                       + " and wher = 'login'")
+            .split('\n');
+    const QStringList each = entries.filter(QRegularExpression("^Неудачный вход в систему \\(попыток за минуту: "));
+    const QStringList counts = entries.filter(QRegularExpression("^Неудачный вход в систему с нескольких адресов"
+                                                                 " \\(первый — 127\\.0\\.1\\.\\d+\\): ещё \\d+ за минуту"));
+    QCOMPARE(each.size() + counts.size(), entries.size());
+    QVERIFY2(each.size() <= 3 * minutes && !counts.isEmpty() && counts.size() <= minutes,
+             qPrintable(entries.join('\n')));
+    int counted = 0;
+    for (const QString &entry : counts)
+        counted += QRegularExpression("ещё (\\d+) за минуту").match(entry).captured(1).toInt();
+    QCOMPARE(each.size() + counted, addresses);
+}
+
 // A second run of the command finds everything in place: the data, the authority and the
 // program's password stay, and workstations keep connecting.
 void TestOfficeServer::preparingAgainKeepsTheData()
@@ -611,14 +762,14 @@ void TestOfficeServer::recoveryBringsTheWorkstationsBack()
     QCOMPARE(boxes.count(), 0);
 }
 
-// A registrar's inserts that the server refuses at their last row drew thousands of the persons' ids: the
-// recovery sets them back after the largest id in use, and says so.
+// A registrar's inserts that the server refuses at their last row drew thousands of the persons' ids,
+// after a person the registrar added and removed; and the retired ids, which the login could once
+// write, hold what it planted there (the last id an integer holds, a block just past the sequence)
+// and lack the removed person's. The recovery puts that one back, as the server's journal names it,
+// clears the planted ones, sets the ids back after the removed person's, and says so.
 void TestOfficeServer::recoverySetsAFloodsIdsBack()
 {
-    const auto superuserValue = [this](const QString &statement) {
-        return cluster({"psql", "-tAc", statement}).output.trimmed();
-    };
-    const qint64 inUse = superuserValue("select max(id) from ph_person").toLongLong();
+    qint64 removed = 0;
     {
         QSqlDatabase hostile = QSqlDatabase::addDatabase("QPSQL", "flood");
         hostile.setHostName(address);
@@ -630,20 +781,41 @@ void TestOfficeServer::recoverySetsAFloodsIdsBack()
         QVERIFY2(hostile.open(), qPrintable(hostile.lastError().text()));
         QSqlQuery query(hostile);
         QVERIFY(query.exec("call login('demo', null, null)"));
+        QVERIFY(query.exec("insert into ph_person (surname) values ('Удалённов') returning id") && query.next());
+        removed = query.value(0).toLongLong();
+        QVERIFY(query.exec(QString("delete from ph_person where id = %1").arg(removed)));
         for (int i = 0; i < 3; ++i)
             QVERIFY(!query.exec("insert into ph_person (surname, bill_num) select 'Поток', case when g = 2000 then 777777"
                                 " else 0 end from generate_series(1, 2000) g"));
     }
     QSqlDatabase::removeDatabase("flood");
-    QCOMPARE(superuserValue("select last_value from ph_person_id_seq").toLongLong(), inUse + 6000);
+    const qint64 drawn = removed + 6000;
+    QCOMPARE(superuserValue("select last_value from ph_person_id_seq").toLongLong(), drawn);
+    QCOMPARE(cluster({"psql", "-c",
+                      QString("delete from retired_ids where relation = 'ph_person'::regclass and id = %1;"
+                              " insert into retired_ids select 'ph_person', g from generate_series(%2, %3) g;"
+                              " insert into retired_ids values ('ph_person', 2147483600)")
+                          .arg(removed)
+                          .arg(drawn + 1)
+                          .arg(drawn + 1000)})
+                 .code,
+             0);
 
     const Run recovered = office({"recover"});
     QVERIFY2(recovered.code == 0, qPrintable(recovered.output));
-    QVERIFY2(recovered.output.contains(QString("divivored: the ids of ph_person stood at %1 and go on after %2")
-                                           .arg(inUse + 6000)
-                                           .arg(inUse)),
-             qPrintable(recovered.output));
-    QCOMPARE(superuserValue("select last_value from ph_person_id_seq").toLongLong(), inUse);
+    for (const QString &said :
+         {QString("divivored: the ids of ph_person: 1 that the server's journal names and no row has retired again"),
+          QString("divivored: the ids of ph_person: cleared 1001 retired ids beyond its last drawn id, %1, that the"
+                  " server's journal does not name")
+              .arg(drawn),
+          QString("divivored: the ids of ph_person stood at %1 and go on after %2").arg(drawn).arg(removed)})
+        QVERIFY2(recovered.output.contains(said), qPrintable(recovered.output));
+    QCOMPARE(superuserValue("select last_value from ph_person_id_seq").toLongLong(), removed);
+    QCOMPARE(superuserValue(QString("select count(*) filter (where id = %1) || ' ' || count(*) filter (where id > %2)"
+                                    " from retired_ids where relation = 'ph_person'::regclass")
+                                .arg(removed)
+                                .arg(drawn)),
+             QString("1 0"));
 }
 
 // An existing server of this machine, reached as its superuser over its socket, which already
