@@ -290,17 +290,23 @@ WriteOutcome Persons::create(Person &person, const WriteKey &key, Transaction::K
         || !execute(insert,
                     QStringLiteral("insert into ph_person values(DEFAULT, :surname, :name, :fname, :date, :gender, "
                                    ":index, :address, :comms, :adm, :bill_num, :fid, :phone, :org) "
-                                   "returning id, xmin"),
+                                   "returning id, xmin, adm"),
                     values)
         || !insert.next())
         return WriteOutcome::Failed;
     const int id = insert.value(0).toInt();
     const quint32 version = insert.value(1).toUInt();
+    const QVariant registrar = insert.value(2);
     if (!writeSideRows(person, id, document, study, work, false) || !transaction.settle(id) || !transaction.commit())
         return WriteOutcome::Failed;
     person.setId(id);
-    // The card keeps the person it stored and may write it again.
+    // The card keeps the person it stored and may write it again; the server names who registered it
+    // (whoever stores a registered person, a copy's registrar too).
     person.setRowVersion(version);
+    if (registrar.isNull())
+        person.setAdmin(std::nullopt);
+    else if (!person.getAdmin() || person.getAdmin()->getId() != registrar.toInt())
+        person.setAdmin(User(registrar.toInt()));
     return WriteOutcome::Stored;
 }
 

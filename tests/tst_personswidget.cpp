@@ -326,7 +326,8 @@ void TestPersonsWidget::copyLeavesBillNumberAndExternalIdBehind()
 }
 
 // A copy of a person another user registered is stored as a new person
-// registered by the user who stores it, and journalled under that user.
+// registered by the user who stores it, as the card then holds it, and
+// journalled under that user.
 void TestPersonsWidget::copyIsRegisteredByWhoStoresIt()
 {
     const int another = TestUsers::create(QStringLiteral("Другой Д.Д."), QStringLiteral("persons-other")).getId();
@@ -341,6 +342,7 @@ void TestPersonsWidget::copyIsRegisteredByWhoStoresIt()
     const int copy = card->getPerson().getId();
     QVERIFY(copy > 0 && copy != original);
     QCOMPARE(TestDatabase::value("select adm from ph_person where id = :id", {{":id", copy}}).toInt(), user);
+    QCOMPARE(card->getPerson().getAdmin()->getId(), user);
     QCOMPARE(TestDatabase::value("select count(*) from audit where wher = 'ph_person' and who = :user"
                                  " and what like :added",
                                  {{":user", user}, {":added", QStringLiteral("Добавлено: (%1,%").arg(copy)}})

@@ -433,10 +433,10 @@ create trigger payments_cassir_kept before insert or update of cassir on payment
 create trigger accommodation_adm_kept before insert or update of adm on accommodation
     for each row execute function row_user_kept('adm');
 
--- A new person, a copy of another included, names the user who stores it as
--- its registrar, as a stay and a payment do. An edit keeps the registrar, or
--- takes the editor's name; a registrar may take it back (the registration
--- cancelled).
+-- A person is registered by nobody until the first stay; a person stored
+-- registered, a copy of another included, names the user who stores it, as a
+-- stay and a payment do. An edit keeps the registrar, or takes the editor's
+-- name; a registrar may take it back (the registration cancelled).
 create function ph_person_adm_kept() returns trigger
 language plpgsql set search_path = public, pg_temp as $$
 declare
@@ -452,7 +452,9 @@ begin
         new.adm := old.adm;
         return new;
     end if;
-    new.adm := me;
+    if new.adm is not null then
+        new.adm := me;
+    end if;
     return new;
 end;
 $$;
