@@ -123,10 +123,12 @@ begin
 end;
 $$;
 
+-- The price is read as its last change committed, and held until the line
+-- commits: a change of it meanwhile waits, and then meets this line.
 create function receipt_line_sum_bounded() returns trigger
 language plpgsql set search_path = public, pg_temp as $$
 begin
-    perform require_line_sum(new.amount, (select u.rate from extra_usl u where u.id = new.usl));
+    perform require_line_sum(new.amount, (select u.rate from extra_usl u where u.id = new.usl for share));
     return null;
 end;
 $$;
@@ -564,7 +566,6 @@ begin
     if amount is null or amount < 1 or amount > 999999999 then
         perform refuse('Количество должно быть от 1 до 999999999');
     end if;
-    perform require_line_sum(amount, (select u.rate from extra_usl u where u.id = service));
     perform require_receipt_dates(pay_type_id, pay_date, starts, ends);
     perform require_changed_pay_type(pay_type_id, stored_pay_type, array[pay_date, current_date]);
 end;

@@ -124,33 +124,33 @@ begin
 end;
 $$;
 
--- For db/office recover. What it reads only the server writes: the
--- sequences, the rows in use, and the server's own journal of each table (the
--- place its trigger of audit_row_change writes under, which no client entry
--- may take). A database whose login once wrote retired_ids may hold ids a
--- client planted there, beyond what the sequence ever drew (up to the end of
--- the integer, to move the sequence there, or a block just ahead of it, for the
--- next insert to pass over one by one), and may lack ids a client removed.
--- So, for each table: every id the server's journal names (its row added,
--- changed or deleted) that no row has is retired again; a retired id beyond
--- the sequence's last drawn one that the journal does not name is cleared; and
--- the sequence, after a flood of refused inserts, goes on after the largest id
--- in use or retired within what it drew. It never moves forward: an id a client
--- gave beyond is passed over when the sequence comes to it. One line for each
--- change.
+-- For db/office recover, after a flood of refused inserts: each such sequence
+-- set to go on after the largest id in use or retired, below the sequence's
+-- last, so that its next id is no wrap to the start; one line for each change.
+-- What it reads only the server writes: the sequences, the rows in use, and
+-- the server's own journal of each table (the place its trigger of
+-- audit_row_change writes under, which no client entry may take). A database
+-- whose login once wrote retired_ids may hold ids a client planted there (the
+-- last one an integer holds, to move the sequence there, or a block just ahead
+-- of it, for the next insert to pass over one by one), and lack ids a client
+-- removed. So first every id the server's journal names (its row added,
+-- changed or deleted) that no row has is retired again, and a retired id beyond
+-- the sequence's last drawn one that the journal does not name is cleared. An
+-- id a client gave beyond is passed over when the sequence comes to it.
 create function restore_id_sequences() returns setof text
 language plpgsql set search_path = public, pg_temp as $$
 declare
     target record;
     stood bigint;
     called boolean;
-    drawn bigint;
     highest bigint;
     put bigint;
     cleared bigint;
 begin
     for target in
         select c.oid::regclass as name, c.relname, pg_catalog.pg_get_serial_sequence(c.oid::regclass::text, 'id') as seq,
+               (select s.seqmax from pg_catalog.pg_sequence s
+                where s.seqrelid = pg_catalog.pg_get_serial_sequence(c.oid::regclass::text, 'id')::regclass) as seqmax,
                (select case when t.tgnargs = 0 then c.relname::text
                             else convert_from(substring(t.tgargs from 1 for position('\x00'::bytea in t.tgargs) - 1),
                                               'UTF8') end
@@ -164,7 +164,6 @@ begin
         order by c.relname
     loop
         execute format('select last_value, is_called from %s', target.seq) into stood, called;
-        drawn := case when called then stood else stood - 1 end;
         execute format($statement$
             with named as (
                 select distinct substring(a.what from '^(?:Добавлено|Изменено|Удалено): \((-?\d{1,10}),')::bigint as id
@@ -181,25 +180,27 @@ begin
                 where r.relation = $1 and r.id > $3 and not exists (select 1 from named n where n.id = r.id)
                 returning 1)
             select (select count(*) from put), (select count(*) from gone)$statement$, target.name)
-            into put, cleared using target.name, target.place, drawn;
+            into put, cleared using target.name, target.place, case when called then stood else stood - 1 end;
         if put > 0 then
             return next format('the ids of %s: %s that the server''s journal names and no row has retired again',
                                target.relname, put);
         end if;
         if cleared > 0 then
             return next format('the ids of %s: cleared %s retired ids beyond its last drawn id, %s, that the server''s '
-                               'journal does not name', target.relname, cleared, drawn);
+                               'journal does not name', target.relname, cleared,
+                               case when called then stood::text else 'none' end);
         end if;
-        execute format('select coalesce(max(t.id), 0) from %s t where t.id <= $1', target.name)
-            into highest using drawn;
-        highest := greatest(highest, 0, (select coalesce(max(r.id), 0) from retired_ids r
-                                         where r.relation = target.name and r.id <= drawn));
-        if highest > 0 and highest < drawn then
+        execute format('select coalesce(max(t.id), 0) from %s t where t.id < $1', target.name)
+            into highest using target.seqmax;
+        highest := greatest(highest, (select coalesce(max(r.id), 0) from retired_ids r
+                                      where r.relation = target.name and r.id < target.seqmax));
+        if highest > 0 and (stood, called) is distinct from (highest, true) then
             perform setval(target.seq, highest);
-            return next format('the ids of %s stood at %s and go on after %s', target.relname, drawn, highest);
-        elsif highest = 0 and drawn > 0 then
+            return next format('the ids of %s stood at %s and go on after %s', target.relname,
+                               case when called then stood::text else 'the start' end, highest);
+        elsif highest = 0 and called then
             perform setval(target.seq, 1, false);
-            return next format('the ids of %s stood at %s and go on from 1', target.relname, drawn);
+            return next format('the ids of %s stood at %s and go on from 1', target.relname, stood);
         end if;
     end loop;
 end;
