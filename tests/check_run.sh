@@ -86,8 +86,8 @@ while IFS='|' read -r -u 3 case_name command before prepare after; do
     fi
     [ -z "$rules" ] || [ "$(login_rules)" = "$rules" ] ||
         fail "$command changed the login's host rules from $rules to $(login_rules)"
-    [ "$(cluster psql -d postgres -tAc "select count(*) from pg_database where datname like 'divivored_bench%'")" = 0 ] ||
-        fail "a benchmark's database was made"
+    benches=$(cluster psql -d postgres -tAc "select count(*) from pg_database where datname like 'divivored_bench%'")
+    [ "$benches" = 0 ] || fail "a benchmark's database was made"
 done 3<<< "$cases"
 
 if [ "$failures" -gt 0 ]; then

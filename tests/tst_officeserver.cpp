@@ -539,10 +539,12 @@ void TestOfficeServer::networksStayAcrossPrepares()
     const auto anyAddress = qScopeGuard([this] { office({"prepare", "--network", "all"}); });
     const QString everywhere = "hostssl all";
     QCOMPARE(loginRules(), everywhere);
-    const QString restricted = "hostssl samehost\nhostssl 203.0.113.0 255.255.255.0\nhostssl 198.51.100.7 255.255.255.255";
+    const QString restricted =
+        "hostssl samehost\nhostssl 203.0.113.0 255.255.255.0\nhostssl 198.51.100.7 255.255.255.255";
     Run prepared = office({"prepare", address, "--network", "203.0.113.0/24", "--network", "198.51.100.7/32"});
     QVERIFY2(prepared.code == 0, qPrintable(prepared.output));
-    QVERIFY2(prepared.output.contains("from this machine and 203.0.113.0/24 198.51.100.7/32"), qPrintable(prepared.output));
+    QVERIFY2(prepared.output.contains("from this machine and 203.0.113.0/24 198.51.100.7/32"),
+             qPrintable(prepared.output));
     QCOMPARE(loginRules(), restricted);
     for (int again = 0; again < 2; ++again) {
         prepared = office({"prepare"});

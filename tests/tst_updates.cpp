@@ -161,7 +161,8 @@ Run TestUpdates::sign(const QStringList &arguments)
 
 QByteArray TestUpdates::programOf(const QString &version)
 {
-    return "#!/bin/sh\n# DiviVored version " + version.toLatin1() + "\n" + QByteArray("echo new program\n").repeated(2000);
+    return "#!/bin/sh\n# DiviVored version " + version.toLatin1() + "\n"
+           + QByteArray("echo new program\n").repeated(2000);
 }
 
 QString TestUpdates::sha256Of(const QByteArray &bytes) const

@@ -348,7 +348,8 @@ void TestUsersWidget::passwordCases()
     // One entry of the server's for the OK, in the row's own words.
     QStringList entries;
     QSqlQuery server(TestDatabase::ownerConnection());
-    QVERIFY(server.exec(QStringLiteral("select what from audit where wher = 'users' and id > %1 order by id").arg(lastEntry)));
+    QVERIFY(server.exec(
+        QStringLiteral("select what from audit where wher = 'users' and id > %1 order by id").arg(lastEntry)));
     while (server.next())
         entries << server.value(0).toString();
     QCOMPARE(entries.size(), serverEntry.isEmpty() ? 0 : 1);
