@@ -1011,7 +1011,8 @@ declare
     changed boolean := false;
 begin
     perform check_write_right(array['users']);
-    select * into before from users u where u.id = target and u.id <> 0 for update;
+    -- Held as the update holds it: the server's own steps that name the user (key share) go on.
+    select * into before from users u where u.id = target and u.id <> 0 for no key update;
     if not found then
         return;
     end if;
