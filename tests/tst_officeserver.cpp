@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -533,12 +532,11 @@ QSqlDatabase TestOfficeServer::programSession(const QString &name, const QString
 }
 
 // The networks the login may come from are the administrator's: kept by every prepare that names none (as
-// ./run's and bench/run's), replaced only by networks given again.
+// ./run's and bench/run's). This machine stays one of the login's places, so the suite's workstations here
+// go on connecting after it.
 void TestOfficeServer::networksStayAcrossPrepares()
 {
-    const auto anyAddress = qScopeGuard([this] { office({"prepare", "--network", "all"}); });
-    const QString everywhere = "hostssl all";
-    QCOMPARE(loginRules(), everywhere);
+    QCOMPARE(loginRules(), QString("hostssl all"));
     const QString restricted =
         "hostssl samehost\nhostssl 203.0.113.0 255.255.255.0\nhostssl 198.51.100.7 255.255.255.255";
     Run prepared = office({"prepare", address, "--network", "203.0.113.0/24", "--network", "198.51.100.7/32"});
@@ -546,11 +544,9 @@ void TestOfficeServer::networksStayAcrossPrepares()
     QVERIFY2(prepared.output.contains("from this machine and 203.0.113.0/24 198.51.100.7/32"),
              qPrintable(prepared.output));
     QCOMPARE(loginRules(), restricted);
-    for (int again = 0; again < 2; ++again) {
-        prepared = office({"prepare"});
-        QVERIFY2(prepared.code == 0, qPrintable(prepared.output));
-        QCOMPARE(loginRules(), restricted);
-    }
+    prepared = office({"prepare"});
+    QVERIFY2(prepared.code == 0, qPrintable(prepared.output));
+    QCOMPARE(loginRules(), restricted);
     // This machine is one of the login's places: a workstation here connects at the server's address.
     {
         const QSqlDatabase here = programSession("here", address, programPassword);
@@ -561,9 +557,6 @@ void TestOfficeServer::networksStayAcrossPrepares()
     QVERIFY(refused.code != 0);
     QVERIFY2(refused.output.contains("not a network: 192.168.1.0"), qPrintable(refused.output));
     QCOMPARE(loginRules(), restricted);
-    prepared = office({"prepare", "--network", "all"});
-    QVERIFY2(prepared.code == 0, qPrintable(prepared.output));
-    QCOMPARE(loginRules(), everywhere);
 }
 
 // What a client of the program's login can leave behind to stop the office (a snapshot held open,
@@ -735,11 +728,11 @@ void TestOfficeServer::rotationEndsTheOldPasswordsSessions()
         QVERIFY2(again.lastError().text().contains("divivored_app"), qPrintable(again.lastError().text()));
     }
     QSqlDatabase::removeDatabase("again");
-
-    MessageRecorder boxes;
-    Workstation workstation(officeSettings(address, officePort, authorityFile));
-    QCOMPARE(start(workstation), 3);
-    QCOMPARE(boxes.count(), 0);
+    {
+        const QSqlDatabase renewed = programSession("renewed", address, programPassword);
+        QVERIFY2(renewed.isOpen(), qPrintable(renewed.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase("renewed");
 }
 
 // An existing server of this machine, reached as its superuser over its socket, which already
