@@ -2,7 +2,8 @@
 
 #include "reports/statementjournalwidget.h"
 
-// Every line of the three kinds of receipt, read-only.
+// Every line of the three kinds of receipt, read-only, numbered over the
+// receipt numbers and shown highest first.
 class ReceiptJournalWidget : public StatementJournalWidget
 {
     Q_OBJECT
