@@ -357,7 +357,8 @@ void TestBillProvider::latestStayGivesTheBasisAndTheNotes()
                                  {":c", stay.comment.isNull() ? QVariant(QVariant::String) : stay.comment},
                                  {":f", stay.formula}});
         stayOf[stay.year] = insertMoney(
-            QStringLiteral("insert into accommodation (whom, room, dat_in, dat_out, rate) values (:w, :r, :i, :o, :rt)"),
+            QStringLiteral("insert into accommodation (whom, room, dat_in, dat_out, rate) values "
+                           "(:w, :r, :i, :o, :rt)"),
             {{":w", whom}, {":r", room101}, {":rt", rate}, {":i", QDateTime(QDate(stay.year, 2, 1), QTime(14, 0))},
              {":o", QDateTime(QDate(stay.year, 2, 3), QTime(12, 0))}});
         QVERIFY(rate > 0 && stayOf[stay.year] > 0);

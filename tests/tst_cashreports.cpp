@@ -19,9 +19,10 @@ const QDateTime pinnedNow(QDate(2030, 6, 15), QTime(14, 37, 12));
 const QDate payDay(2030, 6, 10);
 
 // Three payers on the pay day, with a same-named pair of pay types, an
-// awaiting-payment kind and a return, the first payer's three stored, and
-// paid by pay types, out of their moments' order; payments just outside the day on both sides; and the day's receipts for each service. A return stands with the
-// link to the receipt it gives back, paid a year before.
+// awaiting-payment kind and a return, the first payer's three stored, and paid
+// by pay types, out of their moments' order; payments just outside the day on
+// both sides; and the day's receipts for each service. A return stands with
+// the link to the receipt it gives back, paid a year before.
 const char *const fixture = R"(
 insert into users (id, fio, position) values (101, 'Иванова Ирина', 'Кассир');
 insert into pay_type (id, name, type) values (11, 'Наличные', 1), (12, 'Карта', 1), (13, 'Ожидание', 0),
