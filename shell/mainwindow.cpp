@@ -291,12 +291,18 @@ void MainWindow::buildMenus()
     };
 
     for (MenuEntry &entry : entries) {
-        if (entry.target.create && !showsRows(entry))
-            entry.object = entry.target.create(this);
+        if (entry.target.create)
+            build(entry);
         if (entry.target.run)
             connect(entry.action, &QAction::triggered, this, [this, action = entry.action] { runEntry(action); });
     }
-    buildWindows();
+}
+
+void MainWindow::build(MenuEntry &entry)
+{
+    entry.object = entry.target.create(this);
+    if (entry.target.kind == Kind::Tab)
+        static_cast<QWidget *>(entry.object)->installEventFilter(this);
 }
 
 // The tabs and the windows of their own show what they read; the dialogs and
@@ -306,8 +312,8 @@ bool MainWindow::showsRows(const MenuEntry &entry)
     return entry.target.kind == Kind::Tab || entry.target.kind == Kind::Window;
 }
 
-// Built at start, and again after a move to another database, so that no
-// window shows, or starts a reload from, what it read from the database left.
+// Built anew after a move to another database, so that no window shows, or
+// starts a reload from, what it read from the database left.
 void MainWindow::buildWindows()
 {
     windowsLeft = false;
@@ -315,9 +321,7 @@ void MainWindow::buildWindows()
         if (!entry.target.create || !showsRows(entry))
             continue;
         delete entry.object;
-        entry.object = entry.target.create(this);
-        if (entry.target.kind == Kind::Tab)
-            static_cast<QWidget *>(entry.object)->installEventFilter(this);
+        build(entry);
     }
 }
 

@@ -70,6 +70,7 @@ private:
     void buildToolBar();
     void startUpdateChecks();
     void buildMenus();
+    void build(MenuEntry &entry);
     static bool showsRows(const MenuEntry &entry);
     void buildWindows();
     void runEntry(const QAction *action);
