@@ -9,7 +9,7 @@ class ReceiptJournalWidget : public StatementJournalWidget
     Q_OBJECT
 
 public:
-    // The columns of the statement's rows.
+    // The columns of the statement's rows; Id is the row's number over the receipt numbers.
     enum Column { Id, Number, Fio, Service, Start, End, Unit, Amount, Rate, Summ, PayDate, PayType, Cassir };
 
     explicit ReceiptJournalWidget(QWidget *parent = nullptr);
