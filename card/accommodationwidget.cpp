@@ -168,22 +168,21 @@ bool AccommodationWidget::paymentsOpen() const
 void AccommodationWidget::updateAccommodationButtonStates()
 {
     const bool stored = isStored();
-    ui->accommodationAddButton->setEnabled(addPossible());
-    ui->accommodationDeleteButton->setEnabled(stored
-                                              && ui->accommodationTableView->selectionModel()->hasSelection()
-                                              && paymentsModel->rowCount() == 0);
-    ui->registerWithoutAccommodationButton->setEnabled(stored && !person.getAdmin());
-    ui->accommodationCancelButton->setEnabled(stored && canCancelRegistration());
+    enableButton(ui->accommodationAddButton, addPossible());
+    enableButton(ui->accommodationDeleteButton, stored && ui->accommodationTableView->selectionModel()->hasSelection()
+                                                    && paymentsModel->rowCount() == 0);
+    enableButton(ui->registerWithoutAccommodationButton, stored && !person.getAdmin());
+    enableButton(ui->accommodationCancelButton, stored && canCancelRegistration());
 }
 
 void AccommodationWidget::updatePaymentButtonStates()
 {
     const bool open = paymentsOpen();
     const bool hasPayments = paymentsModel->rowCount() > 0;
-    ui->paymentAddButton->setEnabled(open && accommodationModel->rowCount() > 0);
-    ui->paymentDeleteButton->setEnabled(open && ui->paymentsTableView->selectionModel()->hasSelection());
-    ui->paymentBillButton->setEnabled(open && hasPayments);
-    ui->paymentRoomBillButton->setEnabled(open && hasPayments);
+    enableButton(ui->paymentAddButton, open && accommodationModel->rowCount() > 0);
+    enableButton(ui->paymentDeleteButton, open && ui->paymentsTableView->selectionModel()->hasSelection());
+    enableButton(ui->paymentBillButton, open && hasPayments);
+    enableButton(ui->paymentRoomBillButton, open && hasPayments);
 }
 
 void AccommodationWidget::addAccommodationEntry()
