@@ -56,14 +56,18 @@ void NumberDraw::reset()
 }
 
 // A lost draw is asked about before anything is drawn again; one that drew
-// nothing is drawn anew. Each round needs the server reached again, so that
-// the step's one wait for it bounds them.
+// nothing is drawn anew. A connection lost round after round (each opened
+// again at once) is given a few rounds: a draw still lost after them is one
+// nobody can tell yet, for the next try.
 std::optional<int> NumberDraw::number()
 {
-    while (!drawn) {
+    constexpr int rounds = 4;
+    for (int round = 0; !drawn && round < rounds; ++round) {
         if (lost ? !askLost() : !draw())
             return std::nullopt;
     }
+    if (!drawn)
+        CommitOutcome::reportUnknown(true);
     return drawn;
 }
 
