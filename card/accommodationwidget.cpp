@@ -213,8 +213,8 @@ bool AccommodationWidget::storeNewStay(AccommodationEntry &stay, KeptWrite<Accom
     if (!person.getOrganizationInfo())
         person.setOrganizationInfo(login->getOrganizationInfo());
     // A bill number is drawn only by a user who may store it with the person.
-    if (billNum == 0 && AccessManager::instance()->canWrite(QStringLiteral("ph_person")))
-        giveBillNumber();
+    if (billNum == 0 && AccessManager::instance()->canWrite(QStringLiteral("ph_person")) && !giveBillNumber())
+        return false;
     if (!personStored(registered))
         return false;
     stay = accommodationDialog->getEntity();
@@ -223,12 +223,14 @@ bool AccommodationWidget::storeNewStay(AccommodationEntry &stay, KeptWrite<Accom
     return write.store(stay);
 }
 
-void AccommodationWidget::giveBillNumber()
+// A draw the server refused (its box has said why) leaves the person without
+// a number, as before any draw.
+bool AccommodationWidget::giveBillNumber()
 {
-    if (drawnBill)
-        person.setBillNumber(*drawnBill);
-    else if (Persons::instance()->assignBillNumber(person))
-        drawnBill = person.getBillNumber();
+    const std::optional<int> number = drawnBill.number();
+    if (number)
+        person.setBillNumber(*number);
+    return number || !drawnBill.untold();
 }
 
 void AccommodationWidget::editAccommodationEntry(const QModelIndex &index)

@@ -120,7 +120,7 @@ void PersonExtraServicesWidget::add()
         if (!requestWrite())
             return false;
         Receipt receipt = receiptDialog->getEntity();
-        if (receipt.getNumber() == 0 && !numberDrawnOnce(receipt, *Receipts::instance(), write.drawnNumber()))
+        if (receipt.getNumber() == 0 && !numberDrawnOnce(receipt, write.drawnNumber()))
             return false;
         receipt.setPerson(person);
         receipt.setCassir(LoginStateManager::instance()->getLoggedUser());

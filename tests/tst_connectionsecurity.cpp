@@ -1,3 +1,4 @@
+#include "data/connectdeadline.h"
 #include "data/connectionsecurity.h"
 #include "data/sqldriver.h"
 #include "platform/settings.h"
@@ -168,7 +169,8 @@ void TestConnectionSecurity::refusedServerIsNotContacted()
 void TestConnectionSecurity::everyOpeningTakesTheSettingsAnew()
 {
     QVERIFY(SQLDriver::getDB().isOpen());
-    const QString timeout = QString("connect_timeout=%1;").arg(SQLDriver::connectTimeout);
+    const QString timeout =
+        QString("connect_timeout=%1;").arg(ConnectDeadline::tryingSeconds(SQLDriver::connectTimeout * 1000));
     QVERIFY(SQLDriver::getDB().connectOptions().startsWith(timeout));
     QVERIFY(!SQLDriver::getDB().connectOptions().contains("sslmode"));
     const QString missing = QDir::temp().filePath("no-such-authority.pem");
