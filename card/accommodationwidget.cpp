@@ -168,22 +168,21 @@ bool AccommodationWidget::paymentsOpen() const
 void AccommodationWidget::updateAccommodationButtonStates()
 {
     const bool stored = isStored();
-    ui->accommodationAddButton->setEnabled(addPossible());
-    ui->accommodationDeleteButton->setEnabled(stored
-                                              && ui->accommodationTableView->selectionModel()->hasSelection()
-                                              && paymentsModel->rowCount() == 0);
-    ui->registerWithoutAccommodationButton->setEnabled(stored && !person.getAdmin());
-    ui->accommodationCancelButton->setEnabled(stored && canCancelRegistration());
+    enableButton(ui->accommodationAddButton, addPossible());
+    enableButton(ui->accommodationDeleteButton, stored && ui->accommodationTableView->selectionModel()->hasSelection()
+                                                    && paymentsModel->rowCount() == 0);
+    enableButton(ui->registerWithoutAccommodationButton, stored && !person.getAdmin());
+    enableButton(ui->accommodationCancelButton, stored && canCancelRegistration());
 }
 
 void AccommodationWidget::updatePaymentButtonStates()
 {
     const bool open = paymentsOpen();
     const bool hasPayments = paymentsModel->rowCount() > 0;
-    ui->paymentAddButton->setEnabled(open && accommodationModel->rowCount() > 0);
-    ui->paymentDeleteButton->setEnabled(open && ui->paymentsTableView->selectionModel()->hasSelection());
-    ui->paymentBillButton->setEnabled(open && hasPayments);
-    ui->paymentRoomBillButton->setEnabled(open && hasPayments);
+    enableButton(ui->paymentAddButton, open && accommodationModel->rowCount() > 0);
+    enableButton(ui->paymentDeleteButton, open && ui->paymentsTableView->selectionModel()->hasSelection());
+    enableButton(ui->paymentBillButton, open && hasPayments);
+    enableButton(ui->paymentRoomBillButton, open && hasPayments);
 }
 
 void AccommodationWidget::addAccommodationEntry()
@@ -214,8 +213,8 @@ bool AccommodationWidget::storeNewStay(AccommodationEntry &stay, KeptWrite<Accom
     if (!person.getOrganizationInfo())
         person.setOrganizationInfo(login->getOrganizationInfo());
     // A bill number is drawn only by a user who may store it with the person.
-    if (billNum == 0 && AccessManager::instance()->canWrite(QStringLiteral("ph_person")))
-        giveBillNumber();
+    if (billNum == 0 && AccessManager::instance()->canWrite(QStringLiteral("ph_person")) && !giveBillNumber())
+        return false;
     if (!personStored(registered))
         return false;
     stay = accommodationDialog->getEntity();
@@ -224,12 +223,14 @@ bool AccommodationWidget::storeNewStay(AccommodationEntry &stay, KeptWrite<Accom
     return write.store(stay);
 }
 
-void AccommodationWidget::giveBillNumber()
+// A draw the server refused (its box has said why) leaves the person without
+// a number, as before any draw.
+bool AccommodationWidget::giveBillNumber()
 {
-    if (drawnBill)
-        person.setBillNumber(*drawnBill);
-    else if (Persons::instance()->assignBillNumber(person))
-        drawnBill = person.getBillNumber();
+    const std::optional<int> number = drawnBill.number();
+    if (number)
+        person.setBillNumber(*number);
+    return number || !drawnBill.untold();
 }
 
 void AccommodationWidget::editAccommodationEntry(const QModelIndex &index)

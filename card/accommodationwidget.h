@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/numberdraw.h"
 #include "framework/entitytablemodel.h"
 #include "finance/paymentviewentry.h"
 #include "records/accommodationviewentry.h"
@@ -63,8 +64,10 @@ private:
     bool personStored(const Person &before);
     bool storeNewStay(AccommodationEntry &stay, KeptWrite<Accommodation> &write);
     // Gives the person the bill number drawn for its first stay: drawn once,
-    // and sent again by every try until the person's write is settled.
-    void giveBillNumber();
+    // and sent again by every try until the person's write is settled. False
+    // while nobody can tell what a draw whose answer was lost drew (its box
+    // has said so): the stay waits for the same OK.
+    bool giveBillNumber();
     bool paymentsOpen() const;
     bool canCancelRegistration() const;
 
@@ -73,7 +76,7 @@ private:
     EntityTableModel<PaymentViewEntry> *paymentsModel;
     int billNum = 0;
     // The bill number drawn for the person not stored with it yet.
-    std::optional<int> drawnBill;
+    NumberDraw drawnBill{NumberDraw::Kind::Bill};
     double total = 0;
     double paid = 0;
     double left = 0;

@@ -90,6 +90,7 @@ void PaymentsDialog::updatePayer()
     ui->payerLabel->setText(payerName);
 
     const bool shown = amountShown();
+    ui->amountLabel->setText(isRefund() ? QStringLiteral("Сумма возврата") : QStringLiteral("Оплачено"));
     ui->amountLabel->setVisible(shown);
     ui->amountLineEdit->setVisible(shown);
     if (picked && shown && !valueChanged)
@@ -100,6 +101,12 @@ bool PaymentsDialog::amountShown() const
 {
     const std::optional<PayType> &picked = ui->payTypeSelector->selected;
     return !picked || picked->getType() != 0;
+}
+
+bool PaymentsDialog::isRefund() const
+{
+    const std::optional<PayType> &picked = ui->payTypeSelector->selected;
+    return picked && picked->getType() == PaymentSign::returnKind;
 }
 
 void PaymentsDialog::setValueChanged()
@@ -140,22 +147,27 @@ bool PaymentsDialog::validate() const
     return validationError().isEmpty();
 }
 
+// Said in the words of the field: a payment's sum, or a refund's.
 QString PaymentsDialog::validationError() const
 {
     if (!ui->payTypeSelector->selected)
         return QStringLiteral("Способ оплаты должен быть выбран!");
     if (!amountShown())
         return QString();
+    const QString sum = isRefund() ? QStringLiteral("Сумма возврата") : QStringLiteral("Сумма оплаты");
     if (ui->amountLineEdit->text().trimmed().isEmpty())
-        return QStringLiteral("Сумма оплаты должна быть заполнена!");
+        return sum + QStringLiteral(" должна быть заполнена!");
+    const QString unreadable = AmountField::error(ui->amountLineEdit, ui->amountLabel->text());
+    if (!unreadable.isEmpty())
+        return unreadable;
     // A refund is money out by its pay type: its sum is typed as it is paid back.
-    const std::optional<Money::Kopecks> read = AmountField::read(ui->amountLineEdit->text());
-    if (read && *read < 0 && ui->payTypeSelector->selected->getType() == PaymentSign::returnKind)
+    const Money::Kopecks typed = AmountField::read(ui->amountLineEdit->text()).value_or(0);
+    if (typed < 0 && isRefund())
         return QStringLiteral("Сумма возврата вводится положительным числом");
-    const std::optional<double> typed = amount();
-    if (!typed)
-        return QStringLiteral("Сумма оплаты указана неверно!");
-    if (qRound64(*typed * 100) == 0)
-        return QStringLiteral("Сумма оплаты должна быть отлична от нуля!");
+    if (typed < 0)
+        return QStringLiteral("Сумма оплаты вводится положительным числом: деньги возвращаются способом оплаты "
+                              "возврата!");
+    if (typed == 0)
+        return sum + QStringLiteral(" должна быть отлична от нуля!");
     return QString();
 }

@@ -36,6 +36,8 @@ public slots:
 
 private:
     bool amountShown() const;
+    // Whether the picked pay type gives money back.
+    bool isRefund() const;
     // The typed amount; nullopt for text that is no number.
     std::optional<double> amount() const;
 

@@ -27,7 +27,7 @@ enum PersonColumn { PersonName, BirthDate, OrgCode, PositionName, ProgrammeName,
 const QString staysStatement = QStringLiteral(
     "select dat_in,dat_out,rooms.num, rates.size, rates.cost from accommodation "
     "left join rooms on rooms.id=accommodation.room left join rates on rates.id=accommodation.rate "
-    "where whom=:id order by dat_in");
+    "where whom=:id order by dat_in, accommodation.id");
 enum StayColumn { StayFrom, StayTo, StayRoom, StayPlaces, StayCost };
 const QString registrarStatement = QStringLiteral(
     "select users.fio from ph_person left join users on ph_person.adm = users.id where ph_person.id = :id");

@@ -51,20 +51,39 @@ std::optional<Asked> current(const QSqlDatabase &connection)
     return Asked{query.value(0).toLongLong(), query.value(1).toString()};
 }
 
-// The server's word on the transaction; an empty text when it gave none, or
-// when a checkpoint came meanwhile (the server may have failed, and then its
-// word may be about another transaction of the same id).
-QString status(const Asked &asked)
+// The server's word on the transaction, asked on the lost connection opened
+// again (with the session restored); an empty text when it gave none, or when
+// a checkpoint came meanwhile (the server may have failed, and then its word
+// may be about another transaction of the same id).
+QString status(QSqlDatabase &connection, const Asked &asked)
 {
-    // On the calling thread's connection, opened again when lost, with the session restored.
-    QSqlQuery query(SQLDriver::getDB());
+    if (!SQLDriver::reopened(connection))
+        return QString();
+    QSqlQuery query(connection);
     // Not prepared: nothing is left on the server to free as the query goes.
-    if (!SQLDriver::runOn(SQLDriver::currentDB(), [&query, &asked] {
+    if (!SQLDriver::runOn(connection, [&query, &asked] {
             return query.exec(QStringLiteral("select txid_status(%1), %2").arg(asked.transaction).arg(checkpoint));
         })
         || !query.next() || query.value(1).toString() != asked.checkpoint)
         return QString();
     return query.value(0).toString();
+}
+
+// Whether a write with the key is stored, asked on the connection as it stands.
+std::optional<CommitOutcome::Stored> storedOn(const QSqlDatabase &connection, const WriteKey &key)
+{
+    QSqlQuery query(connection);
+    // Not prepared, as the id's question; the key is the workstation's own uuid.
+    if (!SQLDriver::runOn(connection, [&query, &key] {
+            return query.exec(QStringLiteral("select stored, result from write_stored('%1')").arg(key.text()));
+        })
+        || !query.next())
+        return std::nullopt;
+    CommitOutcome::Stored answer;
+    answer.stored = query.value(0).toBool();
+    if (!query.isNull(1))
+        answer.result = query.value(1).toInt();
+    return answer;
 }
 
 // Settles the server process of the lost connection before the key is asked
@@ -84,30 +103,31 @@ bool settled(const QSqlDatabase &connection, int process, int patience)
 }
 
 // Asked by the key once the lost connection's transaction has ended: stored is
-// stored, not stored is final, whenever asked. A connection lost again while
-// it asks (a server restarting after a crash ends the sessions it took just
-// before it noticed) is opened again and asks again, within the wait for the
-// server.
-CommitOutcome::State askByKey(const WriteKey &key, int process)
+// stored, not stored is final, whenever asked. Asked on the lost connection
+// opened again, a new one, whatever became of the others (a relay that hangs
+// on those open while it passes new ones). A connection lost again while it
+// asks (a server restarting after a crash ends the sessions it took just
+// before it noticed) is opened again and asks again, within the step's one
+// wait for the server.
+CommitOutcome::State askByKey(QSqlDatabase &connection, const WriteKey &key, int process)
 {
     const QDeadlineTimer patience(SQLDriver::connectTimeout * 1000);
     for (;;) {
-        if (settled(SQLDriver::getDB(), process, CommitOutcome::settleMilliseconds)) {
-            if (const std::optional<CommitOutcome::Stored> answer = CommitOutcome::stored(key))
+        if (SQLDriver::reopened(connection) && settled(connection, process, CommitOutcome::settleMilliseconds)) {
+            if (const std::optional<CommitOutcome::Stored> answer = storedOn(connection, key))
                 return answer->stored ? CommitOutcome::State::Committed : CommitOutcome::State::RolledBack;
         }
-        const QSqlDatabase &connection = SQLDriver::currentDB();
         if (!SQLDriver::handle(connection) || connection.isOpen() || patience.hasExpired())
             return CommitOutcome::State::Unknown;
     }
 }
 
-CommitOutcome::State ask(const Asked &asked)
+CommitOutcome::State ask(QSqlDatabase &connection, const Asked &asked)
 {
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        const QString answer = status(asked);
+        const QString answer = status(connection, asked);
         if (answer == QLatin1String("committed"))
             return CommitOutcome::State::Committed;
         if (answer == QLatin1String("aborted"))
@@ -138,7 +158,7 @@ CommitOutcome::State CommitOutcome::commit(QSqlDatabase &connection, QSqlError &
     if (connection.isOpen())
         return State::RolledBack;
     // No id: the connection was lost before the COMMIT went out.
-    const State state = asked ? ask(*asked) : State::RolledBack;
+    const State state = asked ? ask(connection, *asked) : State::RolledBack;
     if (state == State::Unknown)
         unknownCommits.ref();
     if (state == State::RolledBack)
@@ -161,7 +181,7 @@ CommitOutcome::State CommitOutcome::commit(QSqlDatabase &connection, const Write
     error = connection.lastError();
     if (connection.isOpen())
         return State::RolledBack;
-    const State state = askByKey(key, process);
+    const State state = askByKey(connection, key, process);
     if (state == State::RolledBack)
         error = lostError();
     return state;
@@ -180,23 +200,12 @@ CommitOutcome::State CommitOutcome::commit(QSqlDatabase &connection, const Write
         return state;
     // The key is gone: the write stored nothing, or committed without a change,
     // which only its id tells, when the server can still tell it.
-    return ask(identity);
+    return ask(connection, identity);
 }
 
 std::optional<CommitOutcome::Stored> CommitOutcome::stored(const WriteKey &key)
 {
-    QSqlQuery query(SQLDriver::getDB());
-    // Not prepared, as the id's question; the key is the workstation's own uuid.
-    if (!SQLDriver::runOn(SQLDriver::currentDB(), [&query, &key] {
-            return query.exec(QStringLiteral("select stored, result from write_stored('%1')").arg(key.text()));
-        })
-        || !query.next())
-        return std::nullopt;
-    Stored answer;
-    answer.stored = query.value(0).toBool();
-    if (!query.isNull(1))
-        answer.result = query.value(1).toInt();
-    return answer;
+    return storedOn(SQLDriver::getDB(), key);
 }
 
 void CommitOutcome::endLost(int process)
@@ -236,19 +245,16 @@ int CommitOutcome::unknownKeptSoFar()
     return unknownKeptCommits.loadRelaxed();
 }
 
-void CommitOutcome::reportUnknown()
+void CommitOutcome::reportUnknown(bool kept)
 {
+    if (kept)
+        unknownKeptCommits.ref();
+    const QString then = kept ? QStringLiteral("Введённое осталось на месте: когда связь восстановится, повторите то "
+                                               "же действие — сохранённое второй раз не сохранится.")
+                              : QStringLiteral("Когда связь восстановится, проверьте данные, прежде чем вводить их "
+                                               "снова.");
     Messages::critical(nullptr, QStringLiteral("Нет связи с сервером"),
-                       QStringLiteral("Связь с сервером прервалась во время записи, и узнать, сохранены ли "
-                                      "изменения, не удалось. Когда связь восстановится, проверьте данные, "
-                                      "прежде чем вводить их снова."));
-}
-
-void CommitOutcome::reportUnknownKept()
-{
-    unknownKeptCommits.ref();
-    Messages::critical(nullptr, QStringLiteral("Нет связи с сервером"),
-                       QStringLiteral("Связь с сервером прервалась во время записи, и узнать, сохранена ли она, "
-                                      "пока не удалось. Введённое осталось на месте: когда связь восстановится, "
-                                      "повторите то же действие — сохранённое второй раз не сохранится."));
+                       QStringLiteral("Связь с сервером прервалась во время записи, и узнать, сохранена ли она, пока "
+                                      "не удалось. %1")
+                           .arg(then));
 }

@@ -29,8 +29,8 @@ public:
     // transaction's id to another). RolledBack leaves the COMMIT's error in
     // `error`.
     static State commit(QSqlError &error);
-    // The same on a connection given, an OwnConnection's; asked about on the
-    // calling thread's connection when its answer is lost.
+    // The same on a connection given, an OwnConnection's; asked about on that
+    // connection opened again when its answer is lost.
     static State commit(QSqlDatabase &connection, QSqlError &error);
     // The same for a transaction that claimed the key: a lost answer is asked
     // about by the key (stored()) once the lost connection's server process is
@@ -81,18 +81,20 @@ public:
     // when the program knows more than that (ConnectionWatch).
     static void reportLostUnstored(const QString &why = QString());
 
-    // Tells the user that nobody can say whether the changes were stored.
-    static void reportUnknown();
-    // The same for a write whose key its window keeps: the same action tried
-    // again stores it once or finds it stored.
-    static void reportUnknownKept();
+    // The one box of every write whose outcome nobody can tell, whatever kind
+    // of write it is (a commit, a number's draw, an import's run): "Нет связи
+    // с сервером", that the write may be stored, and what to do before
+    // entering it again. Kept: the window keeps the input and the write's key,
+    // and its same action later stores it once or finds it stored (counted in
+    // unknownKeptSoFar). Otherwise the data are to be checked first.
+    static void reportUnknown(bool kept);
     // How many commits nobody could tell about so far: a window that sees the
     // count grow under its write does not offer to write the same again.
     static int unknownSoFar();
     // Counts a commit nobody could tell about whose key nobody keeps.
     static void countUnknown();
-    // How many commits nobody could tell about so far whose key a window keeps
-    // (reportUnknownKept): the window stays open, and once it closes without
+    // How many writes nobody could tell about so far whose key a window keeps
+    // (reportUnknown): the window stays open, and once it closes without
     // storing, what it shows is read anew, since the write may be stored.
     static int unknownKeptSoFar();
 

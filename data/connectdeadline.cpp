@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -64,7 +65,7 @@ QString ConnectDeadline::reason()
 
 void ConnectDeadline::opened()
 {
-    if (onGuiThread())
+    if (onGuiThread() && step() && step()->reason.isEmpty())
         step().reset();
 }
 
@@ -82,6 +83,11 @@ void ConnectDeadline::spend(const QString &reason)
         beginStep();
     step()->deadline = QDeadlineTimer(0);
     step()->reason = reason;
+}
+
+int ConnectDeadline::tryingSeconds(int milliseconds)
+{
+    return std::max(shortestWait, milliseconds / 1000 - 1);
 }
 
 void ConnectDeadline::reset()

@@ -8,10 +8,13 @@
 // (SQLDriver::connectTimeout seconds from it) until the event loop runs again
 // or a box is shown, which ends the step. Once the deadline has passed without
 // a connection, what the step still opens fails at once, for the reason its
-// last attempt gave; the next step waits anew. A connection made ends the
-// step's wait; so does the watch giving a call up because a new connection
-// could not open in time (ConnectionWatch), which was that wait. Other threads
-// wait each attempt afresh.
+// last attempt gave; the next step waits anew. A connection made at the first
+// attempt ends the step's wait (it waited for nothing); one made after the
+// step has met the server out of reach leaves the deadline as it stands, so
+// that a connection lost again in the same step (a server that restarts) is
+// waited for within the same wait, never afresh. The watch giving a call up
+// because a new connection could not open in time (ConnectionWatch) was that
+// wait. Other threads wait each attempt afresh.
 class ConnectDeadline
 {
 public:
@@ -31,6 +34,13 @@ public:
     static void reset();
 
     // Seconds the client library waits at least for a connection, whatever it
-    // is given: with less left, only a server that has just answered is tried.
+    // is given.
     static constexpr int shortestWait = 2;
+    // The client library counts its wait from the start of the current second
+    // of the clock, so that it may run almost a second past the whole seconds
+    // it is given: a try is given one second less than what is left, and with
+    // less left than its least and that second, only a server that has just
+    // answered is tried.
+    static int tryingSeconds(int milliseconds);
+    static constexpr int shortestTry = (shortestWait + 1) * 1000;
 };

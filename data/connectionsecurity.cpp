@@ -72,10 +72,13 @@ ConnectionSecurity::Plan ConnectionSecurity::plan(const QString &host, const QSt
     if (authority.isEmpty()) {
         if (isLocal(host))
             return plan;
+        // The connection dialog has no field for it: the box names the file it goes in.
+        const QString store = QDir::toNativeSeparators(Settings::fileName(*Settings::open(Settings::Store::Velm)));
         plan.refusal = QStringLiteral("сервер БД «%1» находится на другом компьютере, а центр сертификации, "
-                                      "которым проверяется его сертификат, в настройках не задан (ключ «%2»); "
+                                      "которым проверяется его сертификат, в настройках не задан (ключ «%2» "
+                                      "в файле настроек «%3», в окне настроек соединения такого поля нет); "
                                       "пароль ему не отправлен.")
-                           .arg(host, authorityKey);
+                           .arg(host, authorityKey, store);
         return plan;
     }
     // The driver splits its options at ";", inside quotes too.

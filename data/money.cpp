@@ -35,11 +35,18 @@ Kopecks fromValue(const QVariant &value)
     return ok ? fromRoubles(roubles) : 0;
 }
 
+namespace {
+// The sign and the roubles. Blanks, the no-break ones a Russian locale groups
+// with included, only between groups of three.
+QString roublesPattern()
+{
+    return QStringLiteral("^(-?)(\\d{1,3}(?:[ \\x{00A0}\\x{202F}]\\d{3})+|\\d*)");
+}
+} // namespace
+
 std::optional<Kopecks> parse(const QString &typed)
 {
-    // Blanks, the no-break ones a Russian locale groups with included, only between groups of three.
-    static const QRegularExpression amount(
-        QStringLiteral("^(-?)(\\d{1,3}(?:[ \\x{00A0}\\x{202F}]\\d{3})+|\\d*)(?:[.,](\\d{0,2}))?$"));
+    static const QRegularExpression amount(roublesPattern() + QStringLiteral("(?:[.,](\\d{0,2}))?$"));
     const QRegularExpressionMatch match = amount.match(typed.trimmed());
     if (!match.hasMatch())
         return std::nullopt;
@@ -51,6 +58,29 @@ std::optional<Kopecks> parse(const QString &typed)
         return std::nullopt;
     const Kopecks whole = roubles.toLongLong() * 100 + kopecks.toInt();
     return match.captured(1).isEmpty() ? whole : -whole;
+}
+
+// The text is read again by looser rules, each breaking one rule of parse().
+Fault fault(const QString &typed)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return Fault::Empty;
+    if (parse(text))
+        return Fault::None;
+    static const QRegularExpression anyDigit(QStringLiteral("\\d"));
+    static const QRegularExpression decimals(roublesPattern() + QStringLiteral("[.,]\\d{3,}$"));
+    static const QRegularExpression exponent(roublesPattern() + QStringLiteral("(?:[.,]\\d*)?[eE][-+]?\\d+$"));
+    static const QRegularExpression digits(roublesPattern() + QStringLiteral("(?:[.,]\\d{0,2})?$"));
+    if (!text.contains(anyDigit))
+        return Fault::NotAnAmount;
+    if (decimals.match(text).hasMatch())
+        return Fault::ThirdDecimal;
+    if (exponent.match(text).hasMatch())
+        return Fault::Exponent;
+    if (digits.match(text).hasMatch())
+        return Fault::TooManyDigits;
+    return Fault::NotAnAmount;
 }
 
 double toRoubles(Kopecks kopecks)

@@ -27,6 +27,10 @@ Kopecks fromValue(const QVariant &value);
 // None for anything else: an empty text, letters, an exponent, a second
 // separator, a third decimal, or more roubles than a double holds exactly.
 std::optional<Kopecks> parse(const QString &typed);
+// Why parse() gives none for a typed text, so that a refusal can say it: a
+// third decimal, an exponent, more roubles than it reads, or anything else.
+enum class Fault { None, Empty, ThirdDecimal, Exponent, TooManyDigits, NotAnAmount };
+Fault fault(const QString &typed);
 double toRoubles(Kopecks kopecks);
 // The amount as a numeric(…, 2) column stores it: rounded to whole kopecks. A
 // value that is no finite number, or too large to count in kopecks, is returned

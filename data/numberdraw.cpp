@@ -1,10 +1,12 @@
 #include "data/numberdraw.h"
 
+#include "data/commitoutcome.h"
 #include "data/connectionfailure.h"
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
 
-#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QVariant>
 
 #include <libpq-fe.h>
@@ -13,8 +15,8 @@ namespace {
 
 QString drawCall(NumberDraw::Kind kind)
 {
-    return kind == NumberDraw::Kind::Receipt ? QStringLiteral("select get_new_receipt_number()")
-                                             : QStringLiteral("select get_new_bill_number()");
+    return kind == NumberDraw::Kind::Receipt ? QStringLiteral("select get_new_receipt_number('%1')")
+                                             : QStringLiteral("select get_new_bill_number('%1')");
 }
 
 QString draws(NumberDraw::Kind kind)
@@ -23,40 +25,91 @@ QString draws(NumberDraw::Kind kind)
                                              : QStringLiteral("drawn_bill_numbers");
 }
 
+// Runs the statement; true with its one row. The server's refusal (the
+// connection still open) is shown in its box; a lost connection is the
+// caller's to settle.
+bool answered(const QSqlDatabase &connection, QSqlQuery &query, const QString &statement)
+{
+    if (SQLDriver::runOn(connection, [&query, &statement] { return query.exec(statement); }) && query.next())
+        return true;
+    if (connection.isOpen())
+        SafeSqlQuery::reportFailure(query.lastError().text(), query.lastError().nativeErrorCode(), statement, {});
+    return false;
+}
+
 } // namespace
 
-std::optional<int> NumberDraw::draw(Kind kind)
+NumberDraw::NumberDraw(Kind kind)
+    : kind(kind)
 {
-    QElapsedTimer sent;
-    sent.start();
-    // The server process the draw is sent to: settled first, should the answer be lost.
-    int process = 0;
-    {
-        SafeSqlQuery query;
-        const PGconn *handle = SQLDriver::handle(SQLDriver::currentDB());
-        process = handle ? PQbackendPID(handle) : 0;
-        query.passOverLoss();
-        if (query.safeExec(drawCall(kind)) && query.next())
-            return query.value(0).toInt();
-        // Refused: its box has said why.
-        if (SQLDriver::currentDB().isOpen())
+}
+
+std::optional<int> NumberDraw::once(Kind kind)
+{
+    return NumberDraw(kind).number();
+}
+
+void NumberDraw::reset()
+{
+    drawn.reset();
+    lost.reset();
+}
+
+// A lost draw is asked about before anything is drawn again; one that drew
+// nothing is drawn anew. A connection lost round after round (each opened
+// again at once) is given a few rounds: a draw still lost after them is one
+// nobody can tell yet, for the next try.
+std::optional<int> NumberDraw::number()
+{
+    constexpr int rounds = 4;
+    for (int round = 0; !drawn && round < rounds; ++round) {
+        if (lost ? !askLost() : !draw())
             return std::nullopt;
     }
-    if (!SQLDriver::getDB().isOpen()) {
-        ConnectionFailure::report();
-        return std::nullopt;
+    if (!drawn)
+        CommitOutcome::reportUnknown(true);
+    return drawn;
+}
+
+// Sent alone, outside any transaction: a lost draw is settled by its own key.
+bool NumberDraw::draw()
+{
+    // Nothing is sent to a server out of reach: the box says why.
+    if (!ConnectionFailure::connected())
+        return false;
+    QSqlDatabase &connection = SQLDriver::currentDB();
+    // The server process the draw is sent to: settled first, should the answer be lost.
+    const PGconn *handle = SQLDriver::handle(connection);
+    const Lost sent{WriteKey(), handle ? PQbackendPID(handle) : 0};
+    // Not prepared: the key is the workstation's own uuid.
+    QSqlQuery query(connection);
+    if (answered(connection, query, drawCall(kind).arg(sent.key.text()))) {
+        drawn = query.value(0).toInt();
+        return true;
     }
-    SafeSqlQuery lost;
-    if (!lost.safeExec(QStringLiteral("select lost_draw('%1', %2, %3)")
-                           .arg(draws(kind))
-                           .arg(sent.elapsed() + marginMilliseconds)
-                           .arg(process))
-        || !lost.next())
-        return std::nullopt;
-    if (!lost.isNull(0))
-        return lost.value(0).toInt();
-    SafeSqlQuery again;
-    if (!again.safeExec(drawCall(kind)) || !again.next())
-        return std::nullopt;
-    return again.value(0).toInt();
+    if (connection.isOpen())
+        return false;
+    lost = sent;
+    return true;
+}
+
+bool NumberDraw::askLost()
+{
+    if (!SQLDriver::getDB().isOpen()) {
+        CommitOutcome::reportUnknown(true);
+        return false;
+    }
+    QSqlDatabase &connection = SQLDriver::currentDB();
+    QSqlQuery asked(connection);
+    if (answered(connection, asked,
+                 QStringLiteral("select lost_draw('%1', '%2', %3)")
+                     .arg(draws(kind), lost->key.text())
+                     .arg(lost->process))) {
+        lost.reset();
+        if (!asked.isNull(0))
+            drawn = asked.value(0).toInt();
+        return true;
+    }
+    // Lost again: asked again once the connection opens, within the step's wait.
+    return !connection.isOpen();
 }

@@ -1,26 +1,56 @@
 #pragma once
 
+#include "data/writekey.h"
+
 #include <optional>
 
-// A receipt or bill number drawn for the session (get_new_receipt_number,
-// get_new_bill_number). A draw whose connection was cut under it may have drawn
-// its number all the same: once connected again, the server ends the lost
-// process, so that its draw is over, and the number the session drew meanwhile
-// and nothing took is asked for and used (lost_draw), so that no number is
-// spent for nothing, and only a draw that drew nothing is made again.
-// A server that cannot be reached meanwhile is said so in the connection's box,
-// in its own words, never in the client library's about the statement.
+// The receipt or bill number drawn for one write (get_new_receipt_number,
+// get_new_bill_number), kept with the write until it is settled: every try
+// sends the number the first draw gave. Each draw carries a key of its own. A
+// draw whose answer was lost (its connection cut, new ones failing, the server
+// restarting) may have drawn all the same: it is kept as such, and asked about
+// by its key once the server can be reached (lost_draw, which first ends the
+// lost process and its step on the server's own connection, so that nothing is
+// drawn after the answer), now or at the write's next try however long after:
+// the number it drew is used, and only a draw that drew nothing is made
+// again, so that no number is spent for nothing. While the server cannot be
+// reached, the box says that nobody can tell yet and that the same action
+// settles it (CommitOutcome::reportUnknown), never a connection error's words.
 class NumberDraw
 {
 public:
     enum class Kind { Receipt, Bill };
 
-    NumberDraw() = delete;
+    explicit NumberDraw(Kind kind);
 
-    // The number; none after a box has said why.
-    static std::optional<int> draw(Kind kind);
+    // The write's number: the one drawn for it before, the lost draw's, or a
+    // new one. None after a box has said why: the server refused the draw, or
+    // nobody can tell yet what the lost draw drew.
+    std::optional<int> number();
+    // Whether a draw whose answer was lost is still to be asked about.
+    bool untold() const { return lost.has_value(); }
+    // Forgets the number and any lost draw: the next write draws its own.
+    void reset();
 
-    // How much earlier than the draw was sent its record may stand on the
-    // server's clock, in milliseconds.
-    static constexpr int marginMilliseconds = 1000;
+    // A number for one write alone, which no try sends again.
+    static std::optional<int> once(Kind kind);
+
+private:
+    // A draw whose answer was lost: its key, and the server process it was sent to.
+    struct Lost
+    {
+        WriteKey key;
+        int process = 0;
+    };
+
+    // Sends a new draw: false once the server refused it (its box has said
+    // why); a lost answer is kept in `lost`.
+    bool draw();
+    // Asks about the lost draw: false once a box has said why it could not
+    // be told (the server out of reach, or its refusal).
+    bool askLost();
+
+    Kind kind;
+    std::optional<int> drawn;
+    std::optional<Lost> lost;
 };

@@ -222,10 +222,11 @@ bool SQLDriver::open(QSqlDatabase &connection)
             refusals.insert(connection.connectionName(), reason.isEmpty() ? ConnectDeadline::reason() : reason);
             return false;
         }
-        // A try waits at least as long as the client library's least: with
-        // less left, only a server that has just answered is tried, since a
-        // silent one would keep the try past the wait.
-        const bool tries = wait >= ConnectDeadline::shortestWait * 1000 || (said && !waitedFor(said));
+        // A try waits at least as long as the client library's least, and may
+        // run a second past what it is given: with less left, only a server
+        // that has just answered is tried, since a silent one would keep the
+        // try past the wait.
+        const bool tries = wait >= ConnectDeadline::shortestTry || (said && !waitedFor(said));
         if (tries) {
             if (NetworkWait::run([&connection] { return connection.open(); }))
                 break;
@@ -284,7 +285,7 @@ bool SQLDriver::secure(QSqlDatabase &connection, int milliseconds)
     const ConnectionSecurity::Plan plan = ConnectionSecurity::forHost(connection.hostName());
     // Whole seconds, as the client library takes them, and not past the wait
     // unless it is shorter than the library's least.
-    const int seconds = std::max(ConnectDeadline::shortestWait, milliseconds / 1000);
+    const int seconds = ConnectDeadline::tryingSeconds(milliseconds);
     QString options = QStringLiteral("connect_timeout=%1;").arg(seconds) + keepaliveOptions() + startupOptions();
     if (!plan.options.isEmpty())
         options += QLatin1Char(';') + plan.options;
@@ -335,6 +336,12 @@ QSqlDatabase &SQLDriver::getDB()
     QSqlDatabase &connection = currentDB();
     restoreIfLost(connection);
     return connection;
+}
+
+bool SQLDriver::reopened(QSqlDatabase &connection)
+{
+    restoreIfLost(connection);
+    return connection.isOpen();
 }
 
 QSqlDatabase &SQLDriver::currentDB()

@@ -59,6 +59,9 @@ public:
     };
     static Address parseAddress(const QString &address);
     static void applyAddress(const QString &address);
+    // The connection given (an OwnConnection's too), opened anew first when it
+    // was lost, as getDB() does for the calling thread's. Whether it is open.
+    static bool reopened(QSqlDatabase &connection);
 
     // A setting of the database session (such as the logged user's id that the
     // audit triggers read), applied now and again after every reconnect. Kept

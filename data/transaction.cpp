@@ -130,13 +130,9 @@ bool Transaction::commit()
     case CommitOutcome::State::Committed:
         return true;
     case CommitOutcome::State::Unknown:
-        if (key && keyKept == KeyKept::ByCaller) {
-            CommitOutcome::reportUnknownKept();
-            return false;
-        }
-        if (key)
+        if (key && keyKept == KeyKept::Alone)
             CommitOutcome::countUnknown();
-        CommitOutcome::reportUnknown();
+        CommitOutcome::reportUnknown(key && keyKept == KeyKept::ByCaller);
         return false;
     case CommitOutcome::State::RolledBack:
         break;

@@ -21,7 +21,7 @@ struct BillProvider::Bill
 {
     Person person;
     QList<Payment> payments; // newest first
-    QList<AccommodationEntry> stays;
+    QList<AccommodationEntry> stays; // newest first
     QHash<int, QPair<int, int>> lifetimes; // days and hours by stay id
     OrganizationInfo unit;
     QString cashier;
@@ -158,6 +158,9 @@ bool BillProvider::read(Bill &bill) const
 
     std::stable_sort(bill.payments.begin(), bill.payments.end(),
                      [](const Payment &a, const Payment &b) { return b.getPayDate() < a.getPayDate(); });
+    // Read by check-in, then id; listed newest first like the payments, so that
+    // the basis, the rate note and the checkout note are the latest stay's.
+    std::reverse(bill.stays.begin(), bill.stays.end());
     for (const AccommodationEntry &stay : qAsConst(bill.stays)) {
         if (!bill.lifetimes.contains(stay.getId()))
             bill.lifetimes.insert(stay.getId(), Accommodation::instance()->getLifetime(stay.getId()));

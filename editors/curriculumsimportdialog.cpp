@@ -343,7 +343,7 @@ void CurriculumsImportDialog::reportEnd(Outcome outcome, const Counts &counts)
                               QStringLiteral("Импорт отменён, все изменения не сохранены."));
         return;
     case Outcome::Unknown:
-        CommitOutcome::reportUnknown();
+        CommitOutcome::reportUnknown(false);
         return;
     case Outcome::Stored:
         break;

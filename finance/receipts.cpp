@@ -226,7 +226,7 @@ WriteContent Receipts::receiveContent(int id, bool received, const QDateTime &re
 
 std::optional<int> Receipts::drawNumber() const
 {
-    return NumberDraw::draw(NumberDraw::Kind::Receipt);
+    return NumberDraw::once(NumberDraw::Kind::Receipt);
 }
 
 bool Receipts::assignNumber(Receipt &receipt) const

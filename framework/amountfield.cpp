@@ -64,19 +64,36 @@ double value(const QLineEdit *field)
     return fromText(field->text());
 }
 
+// Every amount field refuses for the same reasons, each said in the field's name.
 QString error(const QLineEdit *field, const QString &name)
 {
     const QString text = field->text();
     if (!field->isEnabled() || text.trimmed().isEmpty())
         return QString();
-    const std::optional<Money::Kopecks> typed = read(text);
-    if (!typed)
-        return QStringLiteral("Неверная сумма в поле «%1»!").arg(name);
-    if (!withinBound(field, *typed))
-        return QStringLiteral("Сумма в поле «%1» больше %2: суммы, которые из неё считаются, не поместятся в базе "
-                              "данных!")
-            .arg(name, Money::format(maximumOf(field)));
-    return QString();
+    const QString wrong = QStringLiteral("Сумма в поле «%1» указана неверно: %2!").arg(name);
+    switch (Money::fault(text)) {
+    case Money::Fault::ThirdDecimal:
+        return wrong.arg(QStringLiteral("больше двух знаков после запятой"));
+    case Money::Fault::Exponent:
+        return wrong.arg(QStringLiteral("запись с порядком («e») не принимается, введите сумму цифрами"));
+    case Money::Fault::NotAnAmount:
+        return wrong.arg(QStringLiteral("допустимы только цифры, минус в начале, «,» или «.» перед копейками и "
+                                        "пробелы между группами из трёх цифр"));
+    case Money::Fault::None:
+    case Money::Fault::Empty:
+    case Money::Fault::TooManyDigits:
+        break;
+    }
+    const std::optional<Money::Kopecks> typed = Money::parse(text);
+    if (typed && withinBound(field, *typed))
+        return QString();
+    const Money::Kopecks maximum = maximumOf(field);
+    const QString bound =
+        (typed && *typed < 0 ? QStringLiteral("меньше -") : QStringLiteral("больше ")) + Money::format(maximum);
+    const QString consequence = maximum == Money::columnMaximum
+        ? QStringLiteral("такая сумма не поместится в базе данных")
+        : QStringLiteral("суммы, которые из неё считаются, не поместятся в базе данных");
+    return QStringLiteral("Сумма в поле «%1» %2: %3!").arg(name, bound, consequence);
 }
 
 void showValidity(QWidget *field, bool valid)

@@ -32,7 +32,8 @@ std::optional<Money::Kopecks> read(const QString &text);
 // Whether the text is an amount; an empty text is none.
 bool isAmount(const QString &text);
 // The dialogs' check of an enabled field that holds text: the error that names
-// it when the text is no amount or beyond the field's bound, else empty.
+// it and says why the text is no amount (a third decimal, an exponent, other
+// signs) or beyond the field's bound, else empty.
 QString error(const QLineEdit *field, const QString &name);
 // The red ground of a field whose text is no amount, or the usual one.
 void showValidity(QWidget *field, bool valid);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "data/audit.h"
+#include "data/commitoutcome.h"
 #include "data/repository.h"
+#include "data/sqldriver.h"
 #include "framework/changedelsewhere.h"
 #include "framework/editabletablewidget.h"
 #include "framework/entitydialog.h"
@@ -33,7 +35,7 @@ public:
         if (!dialog->parent())
             dialog->setParent(this, dialog->windowFlags());
         setModel(tableModel ? tableModel : new RepositoryTableModel<T>(repository));
-        QObject::connect(dialog, &DialogWithValidation::writeUntold, this, [this] { refresh(); });
+        QObject::connect(dialog, &DialogWithValidation::writeUntold, this, [this] { readAfterUntoldWrite(); });
     }
 
     bool handleAdd() override
@@ -157,6 +159,17 @@ protected:
     EntityDialog<T> *dialog;
 
 private:
+    // A write nobody could tell about may be stored: the rows are read as the
+    // server holds them, or, with the server still out of reach, the box says
+    // so of the write, never in a connection error's words.
+    void readAfterUntoldWrite()
+    {
+        if (SQLDriver::getDB().isOpen())
+            handleUpdate();
+        else
+            CommitOutcome::reportUnknown(false);
+    }
+
     RowWrites<T> rowWrites() const
     {
         return RowWrites<T>::of(*repository, [this](const T &row, int id) { return typedContent(row, id); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/numberdraw.h"
 #include "data/writecontent.h"
 #include "data/writekey.h"
 #include "finance/journalledwrite.h"
@@ -13,7 +14,8 @@ class QWidget;
 
 // The key of a write a window asks for, kept until the write is settled (the
 // same OK after a lost answer stores it once, or finds it stored), with the
-// number its first try drew, which every try sends again. When an earlier try
+// number its first try drew, which every try sends again (a draw whose answer
+// was lost is asked about by the next try). When an earlier try
 // with the key is stored with other values than the input holds now (the user
 // changed it after "Нет связи с сервером"), the server refuses the key: the
 // window shows what is stored next to what was typed, and the user stores the
@@ -25,8 +27,9 @@ public:
     const WriteKey &key() const { return current; }
     // A key of its own for the next write, no number drawn for it yet.
     void renew();
-    // The number the write's first try drew, none before.
-    std::optional<int> &drawnNumber() { return drawn; }
+    // The receipt number drawn for the write: what its first try drew, or a
+    // draw of it whose answer was lost, asked about at the next try.
+    NumberDraw &drawnNumber() { return drawn; }
 
     // The id of the row the key's stored write made, as the server recorded it.
     std::optional<int> made() const;
@@ -57,7 +60,7 @@ protected:
 
 private:
     WriteKey current;
-    std::optional<int> drawn;
+    NumberDraw drawn{NumberDraw::Kind::Receipt};
 };
 
 // The write of a dialog over the rows of a repository whose writes are the

@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <memory>
 #include <optional>
@@ -59,7 +60,8 @@ public:
     ~Selector() override { ui->tableView->setModel(nullptr); }
 
     // One run: the picks of the last run are dropped and the rows reloaded,
-    // sorted by id. The search text of the last run stays and keeps filtering.
+    // sorted by id, shown from the first column whatever the last run
+    // scrolled to. The search text of the last run stays and keeps filtering.
     int exec() override
     {
         selected.clear();
@@ -68,6 +70,7 @@ public:
             ui->tableView->hideColumn(column);
         ui->tableView->resizeColumnsToContents();
         ui->tableView->sortByColumn(0, Qt::AscendingOrder);
+        ui->tableView->horizontalScrollBar()->setValue(0);
         ui->addButton->setEnabled(mayAdd());
         return SelectorDialog::exec();
     }

@@ -5,6 +5,7 @@
 #include "framework/modelselection.h"
 #include "framework/sqlfetch.h"
 
+#include <QScrollBar>
 #include <QSqlRelationalTableModel>
 
 SqlExtendedSelector::SqlExtendedSelector(QWidget *parent, const QString &tableName, int displayColumn)
@@ -84,6 +85,8 @@ void SqlExtendedSelector::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     reload();
     ui.tableView->resizeColumnsToContents();
+    // From the first column, whatever the last show scrolled to.
+    ui.tableView->horizontalScrollBar()->setValue(0);
     ui.search->clear();
     emit opened();
 }

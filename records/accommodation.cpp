@@ -150,13 +150,15 @@ AccommodationViewEntry Accommodation::viewEntryFromQuery(QSqlQuery &query, int f
     return entry;
 }
 
+// By check-in, then by id: the same stays come in the same order whatever was
+// updated since, and the card, the bills and the sheets list them alike.
 QString Accommodation::personStatement(PersonRead read)
 {
     if (read == PersonRead::View)
-        return QStringLiteral("select * from accommodation_view where whom = :id");
+        return QStringLiteral("select * from accommodation_view where whom = :id order by dat_in, id");
     return QStringLiteral("select a.*, rm.*, rt.*, u.*, f.* from accommodation a join rooms rm on rm.id = a.room "
                           "join rates rt on rt.id = a.rate join checkout_formulas f on f.id = rt.formula "
-                          "left join users u on u.id = a.adm where whom = :id");
+                          "left join users u on u.id = a.adm where whom = :id order by a.dat_in, a.id");
 }
 
 QList<AccommodationViewEntry> Accommodation::viewByPersonId(int personId) const

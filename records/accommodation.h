@@ -28,10 +28,11 @@ public:
     std::optional<AccommodationEntry> byId(int id, bool loadRelations) const override;
     QList<AccommodationEntry> all(bool loadRelations) const override;
 
-    // A person's stays as the stays tab shows them.
+    // A person's stays as the stays tab shows them, by check-in, then by id.
     QList<AccommodationViewEntry> viewByPersonId(int personId) const;
     QList<AccommodationViewEntry> viewByPerson(const Person &person) const;
-    // A person's stays with room, rate (and its formula) and registering user.
+    // A person's stays with room, rate (and its formula) and registering user,
+    // by check-in, then by id.
     QList<AccommodationEntry> byPersonId(int personId) const;
     QList<AccommodationEntry> byPerson(const Person &person) const;
     // The latest check-in and the latest check-out, each of any stay of the person.

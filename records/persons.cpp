@@ -522,7 +522,7 @@ std::optional<QList<PersonInfoEntry>> Persons::getInfo(const OrganizationInfo &o
 
 bool Persons::assignBillNumber(Person &person) const
 {
-    const std::optional<int> number = NumberDraw::draw(NumberDraw::Kind::Bill);
+    const std::optional<int> number = NumberDraw::once(NumberDraw::Kind::Bill);
     if (number)
         person.setBillNumber(*number);
     return number.has_value();

@@ -19,10 +19,10 @@ namespace {
 
 const QChar comma(QLatin1Char(','));
 
-// The payments of the day, by the payer's name. The server selects the day
-// (from its start to the next day's start) instead of handing over every
-// payment ever made. A row shows the stored sum with the sign it counts with
-// in the totals: a return's is money out.
+// The payments of the day, by the payer's name, then each payer's by pay
+// moment. The server selects the day (from its start to the next day's start)
+// instead of handing over every payment ever made. A row shows the stored sum
+// with the sign it counts with in the totals: a return's is money out.
 const char *const stayPayments =
     "select payments.id, payments.summ, payments.pay_date, pay_type.name, users.fio, ph_person.surname, "
     "ph_person.name, ph_person.fname, ph_person.bill_num, streams.name, streams.start_t, streams.end_t, "
@@ -34,7 +34,7 @@ const char *const stayPayments =
     "left join streams on streams.id=ph_person_learn.stream\n"
     "where ph_person.name is not null and payments.id != 0\n"
     "and payments.pay_date >= :day and payments.pay_date < :next\n"
-    "order by ph_person.surname, ph_person.name, ph_person.fname\n";
+    "order by ph_person.surname, ph_person.name, ph_person.fname, ph_person.id, payments.pay_date, payments.id\n";
 // Its columns, in its order.
 enum StayPaymentColumn {
     PaymentId,
@@ -91,6 +91,15 @@ QString date(const QVariant &value)
     return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
 }
 
+// Its name and dates; nothing for a payer without a stream.
+QString stream(const QSqlQuery &query)
+{
+    if (query.isNull(StreamName))
+        return QString();
+    return query.value(StreamName).toString() + QStringLiteral(" (") + date(query.value(StreamStart))
+           + QStringLiteral(" - ") + date(query.value(StreamEnd)) + QLatin1Char(')');
+}
+
 void writeStays(QTextCursor &cursor, const QDate &day)
 {
     // No error box here: a failed statement leaves the header and a zero total.
@@ -112,8 +121,7 @@ void writeStays(QTextCursor &cursor, const QDate &day)
                          DocumentText::padded(query.value(BillNumber).toLongLong(), 4),
                          personName(query.value(PayerSurname).toString(), query.value(PayerName).toString(),
                                     query.value(PayerSecondName).toString()),
-                         query.value(StreamName).toString() + QStringLiteral(" (") + date(query.value(StreamStart))
-                             + QStringLiteral(" - ") + date(query.value(StreamEnd)) + QStringLiteral(")"),
+                         stream(query),
                          Money::format(counted, comma), payType, query.value(CashierName).toString()});
             total += counted;
             const auto entry = byPayType.find(payType);

@@ -2,13 +2,14 @@
 
 #include "reports/statementjournalwidget.h"
 
-// Every line of the three kinds of receipt, read-only.
+// Every line of the three kinds of receipt, read-only, numbered over the
+// receipt numbers and shown highest first.
 class ReceiptJournalWidget : public StatementJournalWidget
 {
     Q_OBJECT
 
 public:
-    // The columns of the statement's rows.
+    // The columns of the statement's rows; Id is the row's number over the receipt numbers.
     enum Column { Id, Number, Fio, Service, Start, End, Unit, Amount, Rate, Summ, PayDate, PayType, Cassir };
 
     explicit ReceiptJournalWidget(QWidget *parent = nullptr);

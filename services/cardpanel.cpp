@@ -80,3 +80,10 @@ void CardPanel::showInvalidReceipt()
 {
     Messages::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Некорректная квитанция"));
 }
+
+void CardPanel::enableButton(QWidget *button, bool enabled)
+{
+    if (!enabled && button->window()->focusWidget() == button)
+        setFocus(Qt::OtherFocusReason);
+    button->setEnabled(enabled);
+}

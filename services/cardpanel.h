@@ -73,6 +73,10 @@ protected:
     // A write refused for a change made elsewhere offers to load the rows as stored.
     void reloadIfChangedElsewhere(const VersionedRow &row);
     void showInvalidReceipt();
+    // Enables or disables one of the panel's buttons. A focused button that
+    // goes disabled would pass the focus on along the card, whose scroll area
+    // follows it out of the panel just used: the panel keeps the focus instead.
+    void enableButton(QWidget *button, bool enabled);
 
     // Asks the server to return the index's receipt: a further row, its copy with
     // the return pay type, the row's cashier and pay date kept. Nothing is asked,

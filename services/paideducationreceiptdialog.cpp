@@ -106,6 +106,6 @@ void PaidEducationReceiptDialog::updateCurriculumInfo()
 
 void PaidEducationReceiptDialog::toggleNumberEditable()
 {
-    if (ReceiptFields::mayEditNumber())
+    if (ReceiptFields::mayEditNumber(this))
         setNumberEditable(!numberEditable);
 }

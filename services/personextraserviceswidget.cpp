@@ -120,7 +120,7 @@ void PersonExtraServicesWidget::add()
         if (!requestWrite())
             return false;
         Receipt receipt = receiptDialog->getEntity();
-        if (receipt.getNumber() == 0 && !numberDrawnOnce(receipt, *Receipts::instance(), write.drawnNumber()))
+        if (receipt.getNumber() == 0 && !numberDrawnOnce(receipt, write.drawnNumber()))
             return false;
         receipt.setPerson(person);
         receipt.setCassir(LoginStateManager::instance()->getLoggedUser());
@@ -235,18 +235,18 @@ void PersonExtraServicesWidget::printReceipt(const QModelIndex &index)
 
 void PersonExtraServicesWidget::updateButtonStates()
 {
-    ui->addButton->setEnabled(addPossible());
+    enableButton(ui->addButton, addPossible());
     const bool receiptChosen = !selectedReceipts().isEmpty();
-    ui->appendButton->setEnabled(receiptChosen);
+    enableButton(ui->appendButton, receiptChosen);
     // A line returned already, or a return, is returned no more.
-    ui->returnButton->setEnabled(receiptChosen
-                                 && Receipts::instance()->returnPossible(rowId(selectedReceipts().first())));
-    ui->deleteButton->setEnabled(receiptChosen);
-    ui->printButton->setEnabled(receiptChosen);
+    enableButton(ui->returnButton,
+                 receiptChosen && Receipts::instance()->returnPossible(rowId(selectedReceipts().first())));
+    enableButton(ui->deleteButton, receiptChosen);
+    enableButton(ui->printButton, receiptChosen);
     const QModelIndexList property = selectedProperty();
-    ui->act1Button->setEnabled(!property.isEmpty());
-    ui->act2Button->setEnabled(!property.isEmpty()
-                               && !Cells::value(property.first(), ReceiptPropertyViewEntry::Receiver).isNull());
+    enableButton(ui->act1Button, !property.isEmpty());
+    enableButton(ui->act2Button,
+                 !property.isEmpty() && !Cells::value(property.first(), ReceiptPropertyViewEntry::Receiver).isNull());
 }
 
 QModelIndexList PersonExtraServicesWidget::selectedReceipts() const

@@ -91,10 +91,10 @@ void ReceiptsPanel::printReceipt(const QModelIndex &index)
 void ReceiptsPanel::updateButtonStates()
 {
     const QModelIndexList rows = selectedRows();
-    buttons.remove->setEnabled(!rows.isEmpty());
+    enableButton(buttons.remove, !rows.isEmpty());
     // A receipt returned already, or a return, is returned no more.
-    buttons.makeReturn->setEnabled(!rows.isEmpty() && returnPossible(rows.first()));
-    buttons.receipt->setEnabled(!rows.isEmpty() && !Cells::value(rows.first(), printableColumn).isNull());
+    enableButton(buttons.makeReturn, !rows.isEmpty() && returnPossible(rows.first()));
+    enableButton(buttons.receipt, !rows.isEmpty() && !Cells::value(rows.first(), printableColumn).isNull());
     updateAddButton();
 }
 
@@ -102,7 +102,7 @@ void ReceiptsPanel::updateButtonStates()
 // once the name is complete.
 void ReceiptsPanel::updateAddButton()
 {
-    buttons.add->setEnabled(addPossible());
+    enableButton(buttons.add, addPossible());
 }
 
 QModelIndexList ReceiptsPanel::selectedRows() const

@@ -103,6 +103,6 @@ void TransportServiceReceiptDialog::updateRouteInfo()
 
 void TransportServiceReceiptDialog::toggleNumberEditable()
 {
-    if (ReceiptFields::mayEditNumber())
+    if (ReceiptFields::mayEditNumber(this))
         setNumberEditable(!numberEditable);
 }

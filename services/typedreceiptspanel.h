@@ -35,7 +35,7 @@ public:
                 return false;
             receipt = receiptDialog->getEntity();
             receipt.setWhom(person);
-            return applyNumberAndCashier(receipt, *Repository::instance(), write.drawnNumber()) && write.store(receipt);
+            return applyNumberAndCashier(receipt, write.drawnNumber()) && write.store(receipt);
         });
         if (written)
             stored(receipt);
@@ -53,7 +53,7 @@ public:
         Receipt receipt;
         const bool written = receiptDialog->execWriting([this, &receipt, &write] {
             receipt = receiptDialog->getEntity();
-            return applyNumberAndCashier(receipt, *Repository::instance(), write.drawnNumber())
+            return applyNumberAndCashier(receipt, write.drawnNumber())
                    && (write.store(receipt) || receiptDialog->writeFailed(receipt));
         });
         if (written)

@@ -6,6 +6,7 @@
 #include "data/sqldriver.h"
 #include "login/loginstatemanager.h"
 #include "shell/mainwindow.h"
+#include "shell/updatesource.h"
 #include "ui_connectionsettingsdialog.h"
 
 #include <QSignalBlocker>
@@ -104,6 +105,8 @@ void ConnectionSettingsDialog::writeChanges()
         settings->setValue(QLatin1String(field.key), (ui.get()->*field.edit)->text());
     Settings::restrictToOwner(*settings);
     const QString failure = Settings::writeFailure(*settings);
+    UpdateSource::setUnstoredAddress(failure.isEmpty() ? std::nullopt
+                                                       : std::optional<QString>(ui->updateUrl->text()));
     if (!failure.isEmpty())
         Messages::warning(parentWidget(), QStringLiteral("Ошибка"),
                           QStringLiteral("Настройки подключения не сохранены: %1. До закрытия программы подключение "

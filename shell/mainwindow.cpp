@@ -51,6 +51,7 @@
 #include "shell/versionchecker.h"
 #include "ui_mainwindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -59,6 +60,7 @@
 #include <QTimer>
 
 #include <QComboBox>
+#include <QDialog>
 #include <QEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -68,6 +70,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <type_traits>
 
 namespace {
@@ -289,21 +292,49 @@ void MainWindow::buildMenus()
 
     for (MenuEntry &entry : entries) {
         if (entry.target.create)
-            entry.object = entry.target.create(this);
-        if (!entry.target.run)
-            continue;
-        if (entry.target.kind == Kind::Tab)
-            addSubwidget(static_cast<QWidget *>(entry.object), entry.action);
-        else
-            connect(entry.action, &QAction::triggered, this,
-                    [this, run = entry.target.run, object = entry.object] { run(this, object); });
+            build(entry);
+        if (entry.target.run)
+            connect(entry.action, &QAction::triggered, this, [this, action = entry.action] { runEntry(action); });
     }
 }
 
-void MainWindow::addSubwidget(QWidget *widget, QAction *action)
+void MainWindow::build(MenuEntry &entry)
 {
-    connect(action, &QAction::triggered, this, [this, widget] { openChild(widget); });
-    widget->installEventFilter(this);
+    entry.object = entry.target.create(this);
+    if (entry.target.kind == Kind::Tab)
+        static_cast<QWidget *>(entry.object)->installEventFilter(this);
+}
+
+// The tabs and the windows of their own show what they read; the dialogs and
+// the reports read anew at each run.
+bool MainWindow::showsRows(const MenuEntry &entry)
+{
+    return entry.target.kind == Kind::Tab || entry.target.kind == Kind::Window;
+}
+
+// Built anew after a move to another database, so that no window shows, or
+// starts a reload from, what it read from the database left.
+void MainWindow::buildWindows()
+{
+    windowsLeft = false;
+    for (MenuEntry &entry : entries) {
+        if (!entry.target.create || !showsRows(entry))
+            continue;
+        delete entry.object;
+        build(entry);
+    }
+}
+
+void MainWindow::runEntry(const QAction *action)
+{
+    if (windowsLeft) {
+        buildWindows();
+        applyGates();
+    }
+    const auto entry = std::find_if(entries.cbegin(), entries.cend(),
+                                    [action](const MenuEntry &candidate) { return candidate.action == action; });
+    if (entry != entries.cend())
+        entry->target.run(this, entry->object);
 }
 
 void MainWindow::refreshPermsForWidget(ListWindow *widget, QAction *action)
@@ -377,8 +408,11 @@ void MainWindow::setUser(const User &u)
 {
     userLabel->setText(u.getFio());
     const bool asAtStart = startingOver && LoginStateManager::instance()->isLoggedIn();
-    if (asAtStart)
+    if (asAtStart) {
         startingOver = false;
+        if (windowsLeft)
+            buildWindows();
+    }
     applyRights(asAtStart);
     closeUnreadableTabs();
 }
@@ -417,8 +451,21 @@ void MainWindow::changeUser()
 }
 
 // Cancelled, it leaves nobody logged in: "Сменить пользователя" logs in later.
+// It waits for a box still open (why the new connection failed): a login never
+// covers a box, which could then be neither read nor closed.
 void MainWindow::logInAgain()
 {
+    if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(
+            modal, &QDialog::finished, this,
+            [this, once] {
+                disconnect(*once);
+                logInAgain();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     LoginDialog dialog;
     dialog.exec();
 }
@@ -432,6 +479,7 @@ void MainWindow::leaveDatabase()
     for (QMdiSubWindow *subWindow : subWindows)
         closeChild(subWindow->widget());
     startingOver = true;
+    windowsLeft = true;
 }
 
 // Nobody logged in works in no legal unit: nothing is read for nobody, which

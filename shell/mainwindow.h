@@ -50,9 +50,9 @@ public slots:
     void changeUser();
     // After the session ended (another server or database): the login again.
     void logInAgain();
-    // Before the connection moves to another server or database: no window
-    // keeps what it read from this one, and the next login opens the program
-    // as at start.
+    // Before the connection moves to another server or database: every window
+    // closes; each is built anew before the next opens, and the next login
+    // opens the program as at start.
     void leaveDatabase();
     void handlePermsUpdate();
     void setUser(const User &u);
@@ -70,7 +70,10 @@ private:
     void buildToolBar();
     void startUpdateChecks();
     void buildMenus();
-    void addSubwidget(QWidget *widget, QAction *action);
+    void build(MenuEntry &entry);
+    static bool showsRows(const MenuEntry &entry);
+    void buildWindows();
+    void runEntry(const QAction *action);
     void refreshPermsForWidget(ListWindow *widget, QAction *action);
     void applyGates();
     void applyGate(const MenuEntry &entry);
@@ -102,6 +105,8 @@ private:
     bool updating = false;
     // Left for another database; the next login opens the program as at start.
     bool startingOver = false;
+    // Left for another database; the windows are built anew before any opens.
+    bool windowsLeft = false;
     // Who owned each window before it became a tab: closing the tab gives it back.
     QHash<QWidget *, QPointer<QWidget>> owners;
 };

@@ -31,6 +31,13 @@ void refuse(QNetworkReply *reply, const QString &reason)
     reply->setProperty(reasonProperty, reason);
 }
 
+// The address typed in the connection settings dialog that the store could not keep.
+std::optional<QString> &unstored()
+{
+    static std::optional<QString> typed;
+    return typed;
+}
+
 // The addresses the chain of the reply came through, the reply's own last.
 QList<QUrl> passed(const QNetworkReply &reply)
 {
@@ -51,10 +58,17 @@ QString address()
     const auto own = Settings::open(Settings::Store::DiviVored);
     if (own->contains(key))
         return own->value(key).toString();
+    if (unstored())
+        return *unstored();
     const auto velm = Settings::open(Settings::Store::Velm);
     if (velm->contains(key))
         return velm->value(key).toString();
     return defaultAddress;
+}
+
+void setUnstoredAddress(const std::optional<QString> &typed)
+{
+    unstored() = typed;
 }
 
 QString refusal(const QUrl &url)

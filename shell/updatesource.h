@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -14,9 +16,14 @@ namespace UpdateSource {
 extern const QString defaultAddress;
 
 // "updateUrl" of the DiviVored store; when absent, the one the connection
-// settings dialog edits in the Velm store; when both are absent, the default.
-// An empty value means that no check is made.
+// settings dialog edits in the Velm store (or the one typed there that the
+// store could not keep); when both are absent, the default. An empty value
+// means that no check is made.
 QString address();
+// The address typed in the connection settings dialog that the Velm store
+// could not keep: in force instead of the store's until the program closes, as
+// the rest of what was typed; none once the store keeps what is typed.
+void setUnstoredAddress(const std::optional<QString> &typed);
 
 // The Russian sentence that refuses an address; it names the address without
 // any user information.

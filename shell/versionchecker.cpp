@@ -16,7 +16,9 @@
 #include <optional>
 
 namespace {
-const QString ownVersion = QStringLiteral(DIVIVORED_VERSION);
+// The version, also as plain text in the program's file: publish/sign-update reads it there and signs an
+// update only as the version its program is.
+const char versionMark[] = "DiviVored version " DIVIVORED_VERSION "\n";
 // When the check of a reply, its redirects included, is given up (QDeadlineTimer::deadline()).
 const char *const deadlineProperty = "checkDeadline";
 
@@ -94,6 +96,12 @@ QString refusal(const QString &version, const QJsonObject &answer)
                           "сумму файла.")
         .arg(version);
 }
+}
+
+QString VersionChecker::ownVersion()
+{
+    static const QString version = QString::fromLatin1(versionMark).section(QLatin1Char(' '), 2).trimmed();
+    return version;
 }
 
 VersionChecker::VersionChecker(QObject *parent)
@@ -229,7 +237,7 @@ void VersionChecker::replyReceived(QNetworkReply *reply)
                                .arg(maxVersionParts));
         return;
     }
-    if (compareVersions(ownVersion, version)) {
+    if (compareVersions(ownVersion(), version)) {
         const QString refused = refusal(version, answer);
         if (!refused.isEmpty()) {
             Messages::critical(nullptr, QStringLiteral("Error"), refused);

@@ -27,6 +27,9 @@ public:
     // For the checks started from now on.
     void setTimeout(std::chrono::milliseconds timeout);
 
+    // The program's own version (the build's, CMakeLists.txt).
+    static QString ownVersion();
+
     // Whether the server's version b is newer than the program's a: the parts
     // compared one by one as numbers, a missing part counting as 0 ("1.0.6.0.0"
     // is 1.0.6.0). A version with a part that is no number is never newer, nor

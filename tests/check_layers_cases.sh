@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# tests/check_layers on a copy of the checkout's layout (README.md and the CMakeLists.txt files) changed in one
-# place per case: the copy as it is passes, and each case fails, saying what differs.
+# tests/check_layers on a copy of the checkout's layout (docs/development.md and the CMakeLists.txt files)
+# changed in one place per case: the copy as it is passes, and each case fails, saying what differs.
 set -euo pipefail
 source=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 work=$(mktemp -d)
@@ -10,7 +10,7 @@ copy=$work/checkout
 fresh() {
     rm -rf "$copy"
     mkdir -p "$copy"
-    (cd "$source" && cp --parents README.md CMakeLists.txt */CMakeLists.txt "$copy/")
+    (cd "$source" && cp --parents docs/development.md CMakeLists.txt */CMakeLists.txt "$copy/")
 }
 
 # Applies the sed script to a file of the copy; a script that changes nothing fails the case.
@@ -41,7 +41,11 @@ fresh
 check "the layout as it is" ""
 
 fresh
-edit README.md 's/^| 10 | `card\/`/| 11 | `card\/`/; s/^| 11 | `reports\/`/| 10 | `reports\/`/'
+printf '\nAnother table:\n\n| 13 | `extras/` | not a layer |\n' >> "$copy/docs/development.md"
+check "a later table of the document" ""
+
+fresh
+edit docs/development.md 's/^| 10 | `card\/`/| 11 | `card\/`/; s/^| 11 | `reports\/`/| 10 | `reports\/`/'
 check "two levels swapped in the table" "divivored_card: level 11 links divivored_services instead of divivored_reports"
 
 fresh
@@ -58,13 +62,13 @@ check "a folder built into another level's library" "pickers/CMakeLists.txt: lev
 
 fresh
 rm "$copy/services/CMakeLists.txt"
-check "a folder of the table without its file" "services/: level 9 in README.md, but the folder has no CMakeLists.txt"
+check "a folder of the table without its file" "services/: level 9 in docs/development.md, but the folder has no CMakeLists.txt"
 
 fresh
 mkdir "$copy/extras"
 printf 'add_library(divivored_extras STATIC extras.cpp)\ntarget_link_libraries(divivored_extras PUBLIC divivored_shell)\n' \
     > "$copy/extras/CMakeLists.txt"
-check "a library the table lacks" "extras/CMakeLists.txt: builds divivored_extras, but README.md's layout table has no extras/"
+check "a library the table lacks" "extras/CMakeLists.txt: builds divivored_extras, but docs/development.md's layout table has no extras/"
 
 fresh
 edit CMakeLists.txt 's/^add_subdirectory(login)$/add_subdirectory(swap)/; s/^add_subdirectory(records)$/add_subdirectory(login)/; s/^add_subdirectory(swap)$/add_subdirectory(records)/'

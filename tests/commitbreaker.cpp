@@ -40,8 +40,12 @@ void CommitBreaker::whileCommitWaits(QSqlQuery &query, int pid)
         letCommitGo(query);
         return;
     }
-    if (cut == Cut::Reset) {
+    if (cut == Cut::Reset || cut == Cut::ResetNewHang || cut == Cut::ResetNewRefused) {
         proxy->cut();
+        if (cut == Cut::ResetNewHang)
+            proxy->freeze();
+        if (cut == Cut::ResetNewRefused)
+            proxy->setRefusing(true);
         broken = true;
         letCommitGo(query);
         return;

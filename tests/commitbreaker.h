@@ -17,6 +17,8 @@ public:
         ServerAway,   // as AfterCommit, and nothing listens for a moment (a server's stop and start)
         Checkpointed, // as AfterCommit, the server writing a checkpoint before the answer is lost
         Reset,        // the connection is cut while the statement waits, which then goes on
+        ResetNewHang, // as Reset, and new connections are taken and hang until the relay is cut again
+        ResetNewRefused, // as Reset, and new connections are taken and closed until the relay takes them again
         WayHangs,     // the connection hangs while the statement waits, which then goes on
         HeldAfterCut, // the connection is cut while the COMMIT waits, which goes on a second later
         HeldUntilEnded, // the connection is cut while the COMMIT waits, until its server process is ended

@@ -34,6 +34,7 @@ private slots:
     void joinedReads();
     void byPersonCarriesFormula();
     void viewRows();
+    void personsStaysByCheckInThenId();
     void periodIsTwoIndependentMaxima();
     void lifetimeAgreesWithView();
     void unknownIdsGiveEmptyAnswers();
@@ -371,6 +372,31 @@ void TestAccommodation::viewRows()
     QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("204"));
     QCOMPARE(model.index(0, 3).data().toInt(), 3);
     QVERIFY(Accommodation::instance()->viewByPersonId(otherPerson).isEmpty());
+}
+
+// Stays stored in another order, one changed since and two sharing their
+// check-in: the view rows and the joined stays come by check-in, then by id.
+void TestAccommodation::personsStaysByCheckInThenId()
+{
+    QVERIFY(TestDatabase::runAsOwner("delete from accommodation"));
+    const auto in = [](int year) { return QDateTime(QDate(year, 2, 1), QTime(14, 0)); };
+    QList<int> ids;
+    for (const int year : {2023, 2026, 2019, 2023})
+        ids << storedStay(person, in(year), in(year).addDays(2), rate, admin);
+    QVERIFY(!ids.contains(0));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update accommodation set dat_out = dat_out + interval '1 hour' "
+                                                    "where id = %1")
+                                         .arg(ids.at(0))));
+    const QList<int> expected{ids.at(2), ids.at(0), ids.at(3), ids.at(1)};
+    QList<int> viewed;
+    for (const AccommodationViewEntry &row : Accommodation::instance()->viewByPerson(Person(person)))
+        viewed << row.getId();
+    QCOMPARE(viewed, expected);
+    QList<int> joined;
+    for (const AccommodationEntry &entry : Accommodation::instance()->byPerson(Person(person)))
+        joined << entry.getId();
+    QCOMPARE(joined, expected);
+    QCOMPARE(boxes.count(), 0);
 }
 
 void TestAccommodation::periodIsTwoIndependentMaxima()

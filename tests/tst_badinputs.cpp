@@ -33,13 +33,13 @@ using TestDatabase::value;
 
 namespace {
 
-enum Id { Unit = 701, Room = 901, Rate = 951, Cash = 61 };
+enum Id { Unit = 701, Room = 901, Rate = 951, Cash = 61, GivenBack = 62 };
 
 // Line edit (or editable combo) name → typed text; check box name → "checked" or not.
 using Fields = QMap<QString, QString>;
 
 // What a case opens: a window's add, a panel's button, or a dialog alone.
-enum class Opener { Rates, Rooms, Programmes, ExtraServices, Property, PayTypes, Numbering, Payment, Stay };
+enum class Opener { Rates, Rooms, Programmes, ExtraServices, Property, PayTypes, Numbering, Payment, Refund, Stay };
 
 int count(const QString &table)
 {
@@ -104,6 +104,7 @@ void TestBadInputs::initTestCase()
         " null, (select min(id) from checkout_formulas))",
         "insert into rate_room_mappings values(951, 901)",
         "insert into pay_type values (61, 'Наличные', 1, null, '2020-01-01', '2099-12-31', null)",
+        "insert into pay_type values (62, 'Возврат наличными', -1, null, '2020-01-01', '2099-12-31', null)",
         "insert into learning_progs values (801, 'Сварка', 72, 5, false, null, false, null)",
     };
     for (const QString &statement : fixture)
@@ -155,23 +156,33 @@ void TestBadInputs::refused_data()
                   {"baseLineEdit", "Приказ"}, {"noNdsCheckBox", ""}, {"ndsLineEdit", "100"}}
         << "extra_usl" << "";
 
+    // Every amount field refuses for the same reasons, each in the field's name.
+    const QString wrong = QStringLiteral("Сумма в поле «%1» указана неверно: %2!");
+    const QString signs = QStringLiteral("допустимы только цифры, минус в начале, «,» или «.» перед копейками и "
+                                         "пробелы между группами из трёх цифр");
+    const QString exponent = QStringLiteral("запись с порядком («e») не принимается, введите сумму цифрами");
+    const QString thirdDecimal = QStringLiteral("больше двух знаков после запятой");
+    const QString beyondColumn =
+        QStringLiteral("Сумма в поле «%1» больше 9999999999.99: такая сумма не поместится в базе данных!");
+    // A stay's sum is its days times a rate's cost: the cost is bounded below a money column.
+    const QString beyondRate = QStringLiteral("Сумма в поле «%1» больше 273597.81: суммы, которые из неё считаются, "
+                                              "не поместятся в базе данных!");
     const Fields rate{{"nameLineEdit", "Место"}, {"typeLineEdit", "Место"}, {"costLineEdit", "1500.00"},
                       {"hourCostLineEdit", "100.00"}, {"sizeLineEdit", "2"}, {"baseLineEdit", "Приказ"}};
     auto withRate = [rate](const QString &field, const QString &text) { return with(rate, field, text); };
     QTest::newRow("rate: negative cost") << Opener::Rates << withRate("costLineEdit", "-100.00") << "rates"
                                          << "Стоимость должна быть не меньше нуля!";
     QTest::newRow("rate: a cost that is no amount") << Opener::Rates << withRate("costLineEdit", "1500р") << "rates"
-                                                   << "Неверная сумма в поле «Стоимость»!";
+                                                   << wrong.arg("Стоимость", signs);
     QTest::newRow("rate: an hourly cost with an exponent") << Opener::Rates << withRate("hourCostLineEdit", "1e2")
-                                                          << "rates" << "Неверная сумма в поле «Стоимость (Час)»!";
+                                                          << "rates" << wrong.arg("Стоимость (Час)", exponent);
     QTest::newRow("rate: negative hourly cost") << Opener::Rates << withRate("hourCostLineEdit", "-5.00") << "rates"
                                                 << "Стоимость часа должна быть не меньше нуля!";
     QTest::newRow("rate: more roubles than the column holds")
-        << Opener::Rates << withRate("costLineEdit", "12345678901") << "rates"
-        << "Неверная сумма в поле «Стоимость»!";
+        << Opener::Rates << withRate("costLineEdit", "12345678901") << "rates" << beyondRate.arg("Стоимость");
     QTest::newRow("rate: thirteen digits of hourly cost")
         << Opener::Rates << withRate("hourCostLineEdit", "1234567890123") << "rates"
-        << "Неверная сумма в поле «Стоимость (Час)»!";
+        << beyondRate.arg("Стоимость (Час)");
     QTest::newRow("rate: negative number of places") << Opener::Rates << withRate("sizeLineEdit", "-1") << "rates"
                                                      << "Количество мест должно быть не меньше нуля!";
     for (const char *places : {"0", "-2"})
@@ -188,13 +199,13 @@ void TestBadInputs::refused_data()
         << Opener::Programmes
         << Fields{{"nameLineEdit", "Охрана труда"}, {"valueLineEdit", "16"}, {"paidCheckBox", "checked"},
                   {"costLineEdit", "12345678901"}}
-        << "learning_progs" << "Неверная сумма в поле «Цена»!";
+        << "learning_progs" << beyondColumn.arg("Цена");
     const Fields service{{"nameLineEdit", "Стирка"}, {"unitLineEdit", "кг"}, {"rateLineEdit", "120.00"},
                          {"baseLineEdit", "Приказ"}, {"noNdsCheckBox", ""}, {"ndsLineEdit", "20"}};
     auto withService = [service](const QString &field, const QString &text) { return with(service, field, text); };
     QTest::newRow("extra service: thirteen digits of price")
         << Opener::ExtraServices << withService("rateLineEdit", "1234567890123") << "extra_usl"
-        << "Неверная сумма в поле «Тариф»!";
+        << beyondColumn.arg("Тариф");
     QTest::newRow("extra service: negative VAT") << Opener::ExtraServices << withService("ndsLineEdit", "-1")
                                                  << "extra_usl" << "НДС должен быть от 0 до 100!";
     QTest::newRow("extra service: VAT over all the price")
@@ -207,24 +218,24 @@ void TestBadInputs::refused_data()
     QTest::newRow("extra service: a price that is no amount")
         << Opener::ExtraServices
         << Fields{{"nameLineEdit", "Стирка"}, {"unitLineEdit", "кг"}, {"rateLineEdit", "120 руб."}, {"baseLineEdit", "Приказ"}}
-        << "extra_usl" << "Неверная сумма в поле «Тариф»!";
+        << "extra_usl" << wrong.arg("Тариф", signs);
     QTest::newRow("property: negative cost")
         << Opener::Property << Fields{{"nameLineEdit", "Утюг"}, {"numberLineEdit", "17"}, {"costLineEdit", "-1.00"}}
         << "property" << "Стоимость должна быть не меньше нуля!";
     QTest::newRow("property: three decimals")
         << Opener::Property << Fields{{"nameLineEdit", "Утюг"}, {"numberLineEdit", "17"}, {"costLineEdit", "12,345"}}
-        << "property" << "Неверная сумма в поле «Стоимость»!";
+        << "property" << wrong.arg("Стоимость", thirdDecimal);
     QTest::newRow("property: thirteen digits of cost")
         << Opener::Property
         << Fields{{"nameLineEdit", "Утюг"}, {"numberLineEdit", "17"}, {"costLineEdit", "1234567890123"}}
-        << "property" << "Неверная сумма в поле «Стоимость»!";
+        << "property" << beyondColumn.arg("Стоимость");
     QTest::newRow("pay type: negative contract price")
         << Opener::PayTypes << Fields{{"nameLineEdit", "Контракт"}, {"contractPriceLineEdit", "-1"}} << "pay_type"
         << "Цена контракта должна быть не меньше нуля!";
     // The price is kept in a double column, but it is an amount as the payments against it are.
     QTest::newRow("pay type: more roubles than a money column holds")
         << Opener::PayTypes << Fields{{"nameLineEdit", "Контракт"}, {"contractPriceLineEdit", "12345678901"}}
-        << "pay_type" << "Неверная сумма в поле «Цена контракта»!";
+        << "pay_type" << beyondColumn.arg("Цена контракта");
     QTest::newRow("receipt numbering: start at 0") << Opener::Numbering << Fields{{"numberLineEdit", "0"}}
                                                    << "receipt_num" << "Номер должен быть больше нуля!";
     QTest::newRow("receipt numbering: start below 0") << Opener::Numbering << Fields{{"numberLineEdit", "-5"}}
@@ -241,9 +252,16 @@ void TestBadInputs::refused_data()
     QTest::newRow("payment: zero amount") << Opener::Payment << Fields{{"amountLineEdit", "0,00"}} << "payments"
                                           << "Сумма оплаты должна быть отлична от нуля!";
     QTest::newRow("payment: more roubles than the column holds")
-        << Opener::Payment << Fields{{"amountLineEdit", "10000000000"}} << "payments" << "Сумма оплаты указана неверно!";
-    QTest::newRow("payment: negative amount") << Opener::Payment << Fields{{"amountLineEdit", "-100"}} << "payments"
-                                              << "Сумма оплаты указана неверно!";
+        << Opener::Payment << Fields{{"amountLineEdit", "10000000000"}} << "payments" << beyondColumn.arg("Оплачено");
+    QTest::newRow("payment: negative amount")
+        << Opener::Payment << Fields{{"amountLineEdit", "-100"}} << "payments"
+        << "Сумма оплаты вводится положительным числом: деньги возвращаются способом оплаты возврата!";
+    QTest::newRow("payment: a third decimal") << Opener::Payment << Fields{{"amountLineEdit", "400.555"}} << "payments"
+                                              << wrong.arg("Оплачено", thirdDecimal);
+    QTest::newRow("refund: a third decimal") << Opener::Refund << Fields{{"amountLineEdit", "400.555"}} << "payments"
+                                             << wrong.arg("Сумма возврата", thirdDecimal);
+    QTest::newRow("refund: no amount") << Opener::Refund << Fields{{"amountLineEdit", ""}} << "payments"
+                                       << "Сумма возврата должна быть заполнена!";
     QTest::newRow("stay: a room number that is no room") << Opener::Stay << Fields{{"numberComboBox", "abc"}}
                                                          << "accommodation" << "Номер должен быть выбран!";
 }
@@ -261,9 +279,9 @@ void TestBadInputs::refused()
     bool stayedOpen = false;
     ModalDriver driver;
     driver.onNextModal([&](QWidget *modal) {
-        if (opener == Opener::Payment)
+        if (opener == Opener::Payment || opener == Opener::Refund)
             dynamic_cast<PaymentPayTypeSelectorEdit *>(modal->findChild<AbstractSelectorEdit *>("payTypeSelector"))
-                ->setSelected(PayTypes::instance()->byId(Cash, true));
+                ->setSelected(PayTypes::instance()->byId(opener == Opener::Payment ? Cash : GivenBack, true));
         type(modal, fields);
         modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
         stayedOpen = modal->isVisible();
@@ -338,13 +356,14 @@ void TestBadInputs::open(Opener opener)
         return;
     }
     case Opener::Payment:
+    case Opener::Refund:
     case Opener::Stay: {
         AccommodationWidget panel;
         const Person stored = *Persons::instance()->byId(person, true);
         panel.setPerson(stored);
         // The card's part: it writes the person and hands it back inside the request.
         connect(&panel, &AccommodationWidget::writeRequested, &panel, [&] { panel.setPerson(stored); });
-        const char *button = opener == Opener::Payment ? "paymentAddButton" : "accommodationAddButton";
+        const char *button = opener == Opener::Stay ? "accommodationAddButton" : "paymentAddButton";
         auto *add = panel.findChild<QPushButton *>(QLatin1String(button));
         QVERIFY(add->isEnabled());
         add->click();

@@ -31,39 +31,6 @@ int insertMoney(const QString &statement, const QVariantMap &bindings)
     return TestDatabase::ownerValue(statement + QStringLiteral(" returning id"), bindings).toInt();
 }
 
-// The stays rows come in the server's order: numbered 1, 2, … in that order,
-// they are put in room order here so that whole copies can be compared.
-QStringList staysInRoomOrder(QStringList lines, int rows)
-{
-    static const QRegularExpression staysTable(QStringLiteral("table \\d+x([78]) .*"));
-    for (int table = 0; table < lines.size(); ++table) {
-        const QRegularExpressionMatch match = staysTable.match(lines.at(table));
-        if (!match.hasMatch() || !lines.value(table + 1).endsWith(QStringLiteral("№ п/п")))
-            continue;
-        const int columns = match.captured(1).toInt();
-        const int first = table + 1 + columns;
-        QList<QStringList> cells;
-        for (int row = 0; row < rows; ++row) {
-            QStringList texts;
-            for (int column = 0; column < columns; ++column)
-                texts.append(lines.value(first + row * columns + column).section(QLatin1Char(' '), 3));
-            if (texts.first() != QStringLiteral("center [10]%1").arg(row + 1))
-                return lines; // misnumbered: left as it is, so that the comparison shows it
-            texts.removeFirst();
-            cells.append(texts);
-        }
-        std::sort(cells.begin(), cells.end(),
-                  [](const QStringList &a, const QStringList &b) { return a.at(1) < b.at(1); });
-        for (int row = 0; row < rows; ++row) {
-            const QStringList texts = QStringList{QStringLiteral("center [10]%1").arg(row + 1)} + cells.at(row);
-            for (int column = 0; column < columns; ++column)
-                lines[first + row * columns + column] =
-                    QStringLiteral("  %1,%2 ").arg(row + 1).arg(column) + texts.at(column);
-        }
-    }
-    return lines;
-}
-
 } // namespace
 
 // The bills per place and per room, read from stays and payments on the real server.
@@ -76,6 +43,7 @@ private slots:
     void billPerPlace();
     void payerOfTheNewestPaymentAndAShortNameWithoutPatronymic();
     void billPerRoomIsHeadedByTheLoginsLegalUnit();
+    void latestStayGivesTheBasisAndTheNotes();
     void lifetimeIsAskedOncePerStayPerBill();
     void amountOwedAgreesWithTheStaysTab();
     void paymentsThatAreAllZeroGiveNoPaymentsTable();
@@ -230,20 +198,20 @@ void TestBillProvider::billPerPlace()
         "  0,7 center [10]Сумма",
         "  1,0 center [10]1",
         "  1,1 center [10]Проживание",
-        "  1,2 center [10]101 Стандарт",
-        "  1,3 center [10]2",
-        "  1,4 center [10]01.03.2024 14:00 - 02.03.2024 12:00",
-        "  1,5 center [10]1500 / 62.5",
+        "  1,2 center [10]102 Льготный",
+        "  1,3 center [10]1",
+        "  1,4 center [10]05.03.2024 13:00 - 06.03.2024 11:00",
+        "  1,5 center [10]750.5 / 40",
         "  1,6 center [10]1 / 0",
-        "  1,7 right [10]1500,00 р.",
+        "  1,7 right [10]750,50 р.",
         "  2,0 center [10]2",
         "  2,1 center [10]Проживание",
-        "  2,2 center [10]102 Льготный",
-        "  2,3 center [10]1",
-        "  2,4 center [10]05.03.2024 13:00 - 06.03.2024 11:00",
-        "  2,5 center [10]750.5 / 40",
+        "  2,2 center [10]101 Стандарт",
+        "  2,3 center [10]2",
+        "  2,4 center [10]01.03.2024 14:00 - 02.03.2024 12:00",
+        "  2,5 center [10]1500 / 62.5",
         "  2,6 center [10]1 / 0",
-        "  2,7 right [10]750,50 р.",
+        "  2,7 right [10]1500,00 р.",
         "  3,0 span 1x7 left [10] ИТОГО",
         "  3,7 right [10]2250,50 р.",
         "left",
@@ -286,7 +254,7 @@ void TestBillProvider::billPerPlace()
         "left [10i]" + DocumentText::cutLine(),
     };
     BillProvider provider;
-    QCOMPARE(staysInRoomOrder(print(provider, person), 2), QStringList{"left"} + copy + copy);
+    QCOMPARE(print(provider, person), QStringList{"left"} + copy + copy);
     QCOMPARE(messages.count(), 0);
 }
 
@@ -323,7 +291,7 @@ void TestBillProvider::billPerRoomIsHeadedByTheLoginsLegalUnit()
 
     for (const int whom : {person, unregistered}) {
         BillRoomProvider provider;
-        const QStringList lines = staysInRoomOrder(print(provider, whom), 2);
+        const QStringList lines = print(provider, whom);
         QCOMPARE(messages.count(), 0);
         QCOMPARE(lines.mid(0, 4), QStringList({"left", "left [8b]Unit B", "left [8]г. Верхний, пр. Ленина, 5",
                                                "left [8]г. Верхний, ул. Сосновая, 2"}));
@@ -337,11 +305,12 @@ void TestBillProvider::billPerRoomIsHeadedByTheLoginsLegalUnit()
                               "  0,2 center [10]Номер", "  0,3 center [10]Период оказания услуги",
                               "  0,4 center [10]Тариф за номер сут/час", "  0,5 center [10]Кол-во сут/час",
                               "  0,6 center [10]Сумма", "  1,0 center [10]1", "  1,1 center [10]Проживание",
-                              "  1,2 center [10]101 Стандарт", "  1,3 center [10]01.03.2024 14:00 - 02.03.2024 12:00",
-                              "  1,4 center [10]1500 / 62.5", "  1,5 center [10]1 / 0",
-                              "  1,6 right [10]1500,00 р.", "  2,0 center [10]2", "  2,1 center [10]Проживание",
-                              "  2,2 center [10]102 Льготный", "  2,3 center [10]05.03.2024 13:00 - 06.03.2024 11:00",
-                              "  2,4 center [10]750.5 / 40", "  2,5 center [10]1 / 0", "  2,6 right [10]750,50 р.",
+                              "  1,2 center [10]102 Льготный", "  1,3 center [10]05.03.2024 13:00 - 06.03.2024 11:00",
+                              "  1,4 center [10]750.5 / 40", "  1,5 center [10]1 / 0", "  1,6 right [10]750,50 р.",
+                              "  2,0 center [10]2", "  2,1 center [10]Проживание",
+                              "  2,2 center [10]101 Стандарт", "  2,3 center [10]01.03.2024 14:00 - 02.03.2024 12:00",
+                              "  2,4 center [10]1500 / 62.5", "  2,5 center [10]1 / 0",
+                              "  2,6 right [10]1500,00 р.",
                               "  3,0 span 1x6 left [10] ИТОГО", "  3,6 right [10]2250,50 р."}));
         QCOMPARE(lines.count(lines.at(stays)), 2);
     }
@@ -357,6 +326,65 @@ void TestBillProvider::billPerRoomIsHeadedByTheLoginsLegalUnit()
     QCOMPARE(withoutUnit.mid(0, 6),
              QStringList({"left", "left", "left", "left", "left", "center [12]СЧЕТ № 0042\t от 15.03.2024"}));
     QCOMPARE(messages.count(), 0);
+}
+
+// Stays of 2019, 2023 and 2026, stored in another order and one changed since:
+// the bill lists them newest first, and its basis, checkout note and rate note
+// are the 2026 stay's, before the change and after it.
+void TestBillProvider::latestStayGivesTheBasisAndTheNotes()
+{
+    const TestDatabase::SystemScope fixtures;
+    const int daily = value(QStringLiteral("select id from checkout_formulas where name = 'Суточная'")).toInt();
+    const int late = insert(QStringLiteral("insert into checkout_formulas (name, comment) values ('Поздняя', "
+                                           "'Расчётный час 14:00')"));
+    struct Stay
+    {
+        int year;
+        QString base;
+        QString comment;
+        int formula;
+    };
+    const QList<Stay> stays{{2023, QStringLiteral("Приказ № 23 от 10.01.2023"), QStringLiteral("Тариф 2023"), daily},
+                            {2026, QStringLiteral("Приказ № 3 от 12.01.2026"), QStringLiteral("Тариф 2026"), late},
+                            {2019, QStringLiteral("Приказ № 5 от 09.01.2019"), QString(), daily}};
+    const int whom = addPerson(QStringLiteral("Филиппов"), QStringLiteral("Вадим"), QStringLiteral("Евгеньевич"),
+                               unitA, 384);
+    QMap<int, int> stayOf; // by year
+    for (const Stay &stay : stays) {
+        const int rate = insert(QStringLiteral("insert into rates (type, name, cost, cost_hour, size, base, comment, "
+                                               "formula) values ('Место', :n, 1000, 50, 1, :b, :c, :f)"),
+                                {{":n", QString::number(stay.year)}, {":b", stay.base},
+                                 {":c", stay.comment.isNull() ? QVariant(QVariant::String) : stay.comment},
+                                 {":f", stay.formula}});
+        stayOf[stay.year] = insertMoney(
+            QStringLiteral("insert into accommodation (whom, room, dat_in, dat_out, rate) values "
+                           "(:w, :r, :i, :o, :rt)"),
+            {{":w", whom}, {":r", room101}, {":rt", rate}, {":i", QDateTime(QDate(stay.year, 2, 1), QTime(14, 0))},
+             {":o", QDateTime(QDate(stay.year, 2, 3), QTime(12, 0))}});
+        QVERIFY(rate > 0 && stayOf[stay.year] > 0);
+    }
+    addPayment(whom, 500, QDateTime(QDate(2026, 2, 1), QTime(15, 0)), cash);
+
+    BillProvider provider;
+    const QStringList bill = print(provider, whom);
+    QCOMPARE(messages.count(), 0);
+    QCOMPARE(bill.count(QStringLiteral("  2,1 left [10]: Приказ № 3 от 12.01.2026")), 2);
+    QCOMPARE(bill.count(QStringLiteral("left []Расчётный час 14:00")), 2);
+    QCOMPARE(bill.count(QStringLiteral("left [10i]Тариф 2026")), 2);
+    QStringList periods;
+    for (const QString &line : bill) {
+        if (line.contains(QStringLiteral(",4 center [10]01.02.")))
+            periods << line;
+    }
+    QCOMPARE(periods.mid(0, 3), QStringList({"  1,4 center [10]01.02.2026 14:00 - 03.02.2026 12:00",
+                                             "  2,4 center [10]01.02.2023 14:00 - 03.02.2023 12:00",
+                                             "  3,4 center [10]01.02.2019 14:00 - 03.02.2019 12:00"}));
+
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update accommodation set dat_out = dat_out + interval '1 hour' "
+                                                    "where id = %1; update accommodation set dat_out = dat_out - "
+                                                    "interval '1 hour' where id = %1")
+                                         .arg(stayOf.value(2023))));
+    QCOMPARE(print(provider, whom), bill);
 }
 
 // A stay's lifetime is the server's to count; the two copies share one answer.

@@ -366,19 +366,29 @@ void TestCardPayments::amountRefusals_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("refusal"); // empty: accepted
     QTest::addColumn<double>("summ");
+    // Each refusal says why, in the words of the field.
+    const QString wrong = QStringLiteral("Сумма в поле «Оплачено» указана неверно: %1!");
+    const QString signs = wrong.arg(QStringLiteral("допустимы только цифры, минус в начале, «,» или «.» перед "
+                                                   "копейками и пробелы между группами из трёх цифр"));
     for (const char *locale : {"ru_RU", "C"}) {
         const QByteArray name(locale);
-        QTest::newRow(name + " comma") << QString(locale) << "12,5" << true << 12.5;
-        QTest::newRow(name + " point") << QString(locale) << "1500.75" << true << 1500.75;
-        QTest::newRow(name + " whole") << QString(locale) << "800" << true << 800.0;
-        QTest::newRow(name + " groups of three") << QString(locale) << "5 500,50" << true << 5500.5;
-        QTest::newRow(name + " negative") << QString(locale) << "-100" << false << 0.0;
-        QTest::newRow(name + " comma only") << QString(locale) << "," << false << 0.0;
-        QTest::newRow(name + " point only") << QString(locale) << "." << false << 0.0;
-        QTest::newRow(name + " exponent") << QString(locale) << "1e5" << false << 0.0;
-        QTest::newRow(name + " letters") << QString(locale) << "сто" << false << 0.0;
+        QTest::newRow(name + " comma") << QString(locale) << "12,5" << QString() << 12.5;
+        QTest::newRow(name + " point") << QString(locale) << "1500.75" << QString() << 1500.75;
+        QTest::newRow(name + " whole") << QString(locale) << "800" << QString() << 800.0;
+        QTest::newRow(name + " groups of three") << QString(locale) << "5 500,50" << QString() << 5500.5;
+        QTest::newRow(name + " negative")
+            << QString(locale) << "-100"
+            << "Сумма оплаты вводится положительным числом: деньги возвращаются способом оплаты возврата!" << 0.0;
+        QTest::newRow(name + " comma only") << QString(locale) << "," << signs << 0.0;
+        QTest::newRow(name + " point only") << QString(locale) << "." << signs << 0.0;
+        QTest::newRow(name + " exponent")
+            << QString(locale) << "1e5"
+            << wrong.arg(QStringLiteral("запись с порядком («e») не принимается, введите сумму цифрами")) << 0.0;
+        QTest::newRow(name + " third decimal") << QString(locale) << "400.555"
+                                               << wrong.arg(QStringLiteral("больше двух знаков после запятой")) << 0.0;
+        QTest::newRow(name + " letters") << QString(locale) << "сто" << signs << 0.0;
     }
 }
 
@@ -386,7 +396,7 @@ void TestCardPayments::amountRefusals()
 {
     QFETCH(QString, locale);
     QFETCH(QString, text);
-    QFETCH(bool, accepted);
+    QFETCH(QString, refusal);
     const QLocale saved;
     QLocale::setDefault(QLocale(locale));
     {
@@ -394,11 +404,11 @@ void TestCardPayments::amountRefusals()
         dialog.clear();
         pick(&dialog, Cash);
         dialog.findChild<QLineEdit *>("amountLineEdit")->setText(text);
-        QCOMPARE(dialog.validate(), accepted);
-        if (accepted) {
+        QCOMPARE(dialog.validate(), refusal.isEmpty());
+        if (refusal.isEmpty()) {
             QTEST(dialog.getEntity().getSumm(), "summ");
         } else {
-            QCOMPARE(dialog.validationError(), QString("Сумма оплаты указана неверно!"));
+            QCOMPARE(dialog.validationError(), refusal);
             // OK keeps the dialog open with what was typed.
             ModalDriver driver;
             driver.onNextModal([](QWidget *modal) {
@@ -408,7 +418,7 @@ void TestCardPayments::amountRefusals()
             });
             QCOMPARE(dialog.exec(), int(QDialog::Rejected));
             QVERIFY(driver.acted());
-            QCOMPARE(boxes.lastText(), QString("Сумма оплаты указана неверно!"));
+            QCOMPARE(boxes.lastText(), refusal);
             QCOMPARE(dialog.findChild<QLineEdit *>("amountLineEdit")->text(), text);
         }
     }

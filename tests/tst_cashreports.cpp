@@ -19,9 +19,10 @@ const QDateTime pinnedNow(QDate(2030, 6, 15), QTime(14, 37, 12));
 const QDate payDay(2030, 6, 10);
 
 // Three payers on the pay day, with a same-named pair of pay types, an
-// awaiting-payment kind and a return; payments just outside the day on both
-// sides; and the day's receipts for each service. A return stands with the
-// link to the receipt it gives back, paid a year before.
+// awaiting-payment kind and a return, the first payer's three stored, and paid
+// by pay types, out of their moments' order; payments just outside the day on
+// both sides; and the day's receipts for each service. A return stands with
+// the link to the receipt it gives back, paid a year before.
 const char *const fixture = R"(
 insert into users (id, fio, position) values (101, 'Иванова Ирина', 'Кассир');
 insert into pay_type (id, name, type) values (11, 'Наличные', 1), (12, 'Карта', 1), (13, 'Ожидание', 0),
@@ -32,8 +33,9 @@ insert into ph_person (id, surname, name, fname, bill_num) values
     (33, 'Васильев', 'Олег', 'Игоревич', 0), (34, 'Безымянный', null, null, 9);
 insert into ph_person_learn (id, stream) values (31, 21), (33, null);
 insert into payments (whom, summ, pay_date, pay_type, cassir) values
-    (31, 0.10, '2030-06-10 09:00', 11, 101),
-    (31, 0.20, '2030-06-10 10:00', 15, 101),
+    (31, 0.00, '2030-06-10 09:30', 13, 101),
+    (31, 0.10, '2030-06-10 10:00', 11, 101),
+    (31, 0.20, '2030-06-10 09:00', 15, 101),
     (32, 100.00, '2030-06-10 23:59:30', 13, 101),
     (33, 50.00, '2030-06-10 12:00', 14, 101),
     (34, 70.00, '2030-06-10 12:00', 11, 101),
@@ -138,14 +140,15 @@ void TestCashReports::dailyReport_data()
     QTest::newRow("head and title") << QStringList{"  0,0 left [9i]Учебный центр", "  0,1 right [9i]15.06.2030 14:37",
                                                    "  1,0 span 1x2 center [9b]КАССОВЫЙ ОТЧЕТ на 10.06.2030"}
                                     << QStringList{};
+    // A payer's rows by pay moment, whichever was stored first; no stream, no placeholder.
     QTest::newRow("stays: the day's payments with a decimal comma, a return's as money out")
         << QStringList{"  1,1 center [9]0007", "  1,3 left [9]Поток А (01.06.2030 - 30.06.2030)",
-                       "  1,4 right [9]0,10", "  2,4 right [9]0,20",
-                       "  3,1 center [9]12345", "  3,2 left [9]Борисова Анна", "  3,3 left [9] ( - )",
-                       "  3,4 right [9]100,00", "  4,1 center [9]0000", "  4,4 right [9]-50,00",
-                       "  5,0 span 1x4 left [9]ИТОГО:", "  5,4 right [9]50,30"}
-        << QStringList{"  1,4 right [9]1000,00", "  3,4 right [9]500,00", "  4,4 right [9]50,00",
-                       "  5,4 right [9]70,00", "  5,4 right [9]150,30"};
+                       "  1,4 right [9]0,20", "  2,4 right [9]0,00", "  3,4 right [9]0,10",
+                       "  4,1 center [9]12345", "  4,2 left [9]Борисова Анна", "  4,3 left", "  5,3 left",
+                       "  4,4 right [9]100,00", "  5,1 center [9]0000", "  5,4 right [9]-50,00",
+                       "  6,0 span 1x4 left [9]ИТОГО:", "  6,4 right [9]50,30"}
+        << QStringList{"  1,4 right [9]1000,00", "  4,4 right [9]500,00", "  5,4 right [9]50,00",
+                       "  4,3 left [9] ( - )", "  6,4 right [9]70,00", "  6,4 right [9]150,30"};
     QTest::newRow("stays summary: names in order, no awaiting kind, a return negative")
         << QStringList{"  1,0 left [9]Оплачено:   50,30 руб.", "  1,1   0,0 left [9]Возврат денег:    ",
                        "  1,1   0,1 left [9]-50,00 руб.", "  1,1   1,0 left [9]Наличные:    ",

@@ -172,6 +172,7 @@ class TestCommitOutcome : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void cleanupTestCase();
     void cutCommit_data();
     void cutCommit();
@@ -219,6 +220,13 @@ void TestCommitOutcome::initTestCase()
                .toInt();
     QVERIFY(room > 0 && rate > 0);
     QVERIFY(TestDatabase::offerEveryRate());
+}
+
+// Each case is a step of the user's own: the wait for the server of one that
+// met it out of reach (a server stopped and started) is not the next case's.
+void TestCommitOutcome::init()
+{
+    QCoreApplication::processEvents();
 }
 
 void TestCommitOutcome::cleanupTestCase()

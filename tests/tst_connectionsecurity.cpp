@@ -1,3 +1,4 @@
+#include "data/connectdeadline.h"
 #include "data/connectionsecurity.h"
 #include "data/sqldriver.h"
 #include "platform/settings.h"
@@ -152,10 +153,14 @@ void TestConnectionSecurity::refusedServerIsNotContacted()
     QVERIFY(!SQLDriver::connect(QString("%1:%2").arg(host).arg(listener.serverPort()), "divivored", "divivored_app",
                                 "secret"));
     QVERIFY(timer.elapsed() < 1000);
+    // The connection dialog has no field for the authority: the box names the file and where it is.
+    const QString store = QSettings(QSettings::IniFormat, QSettings::UserScope, "Velm").fileName();
+    QVERIFY2(QDir::isAbsolutePath(store) && store.endsWith("/Velm.ini"), qPrintable(store));
     QCOMPARE(SQLDriver::failure(),
              QString("сервер БД «%1» находится на другом компьютере, а центр сертификации, которым проверяется его "
-                     "сертификат, в настройках не задан (ключ «sslRootCert»); пароль ему не отправлен.")
-                 .arg(host));
+                     "сертификат, в настройках не задан (ключ «sslRootCert» в файле настроек «%2», в окне настроек "
+                     "соединения такого поля нет); пароль ему не отправлен.")
+                 .arg(host, store));
     QTest::qWait(100);
     QVERIFY(!listener.hasPendingConnections());
 }
@@ -164,7 +169,8 @@ void TestConnectionSecurity::refusedServerIsNotContacted()
 void TestConnectionSecurity::everyOpeningTakesTheSettingsAnew()
 {
     QVERIFY(SQLDriver::getDB().isOpen());
-    const QString timeout = QString("connect_timeout=%1;").arg(SQLDriver::connectTimeout);
+    const QString timeout =
+        QString("connect_timeout=%1;").arg(ConnectDeadline::tryingSeconds(SQLDriver::connectTimeout * 1000));
     QVERIFY(SQLDriver::getDB().connectOptions().startsWith(timeout));
     QVERIFY(!SQLDriver::getDB().connectOptions().contains("sslmode"));
     const QString missing = QDir::temp().filePath("no-such-authority.pem");

@@ -128,7 +128,7 @@ private slots:
     void yearList();
     void receiptRowsOfTheThreeKinds();
     void rentalRows();
-    void receiptRowsShowTheirIdsAndReturnsAsMoneyOut();
+    void receiptRowsNumberedOverTheReceiptNumbersReturnsAsMoneyOut();
     void yearFilterThroughEitherDate_data();
     void yearFilterThroughEitherDate();
     void searchColumns_data();
@@ -233,9 +233,10 @@ void TestJournals::rentalRows()
     QCOMPARE(shownText(window, unreturned, 10), QString());
 }
 
-// Each row shows the id its receipt has on the card; a return's sum is money
-// out, so that a receipt and its return add up to nothing.
-void TestJournals::receiptRowsShowTheirIdsAndReturnsAsMoneyOut()
+// The first column numbers the rows over the receipt numbers, unique across
+// the three kinds, highest on top; a return's sum is money out, so that a
+// receipt and its return add up to nothing.
+void TestJournals::receiptRowsNumberedOverTheReceiptNumbersReturnsAsMoneyOut()
 {
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral(
         "insert into receipts (id, ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, pay_type, property) "
@@ -255,24 +256,15 @@ void TestJournals::receiptRowsShowTheirIdsAndReturnsAsMoneyOut()
     ReceiptJournalWidget window;
     QVERIFY(showRead(window));
     setYear(window, false, QStringLiteral("2024"));
-    QMap<QString, QStringList> byNumber; // "id Сумма" of each row, by receipt number
-    const QStringList numbers = column(window, ReceiptJournalWidget::Number);
-    for (int row = 0; row < numbers.size(); ++row)
-        byNumber[numbers.at(row)] << shownText(window, row, ReceiptJournalWidget::Id) + ' '
-                                         + shownText(window, row, ReceiptJournalWidget::Summ);
-    for (QStringList &rows : byNumber)
-        rows.sort();
-    const QString course = TestDatabase::value(QStringLiteral("select id from paid_education_receipts where "
-                                                              "pay_type = 50")).toString();
-    const QString courseReturn = TestDatabase::value(QStringLiteral("select id from paid_education_receipts where "
-                                                                    "pay_type <> 50")).toString();
-    const QString trip = TestDatabase::value(QStringLiteral("select id from transport_services_receipts where "
-                                                            "number = 8")).toString();
-    QCOMPARE(byNumber.value("5"), (QStringList{"1 903.00", "4 -903.00"}));
-    QCOMPARE(byNumber.value("6"), (QStringList{course + " 12000.00", courseReturn + " -12000.00"}));
-    QCOMPARE(byNumber.value("7"), QStringList{"2 150.50"}); // awaiting payment: what it costs
-    QCOMPARE(byNumber.value("8"), QStringList{trip + " 600.00"});
-    QCOMPARE(byNumber.value("9"), QStringList{"3 301.00"});
+    QStringList rows; // "row number, receipt number, sum" as shown, top down
+    for (int row = 0; row < viewOf(window)->model()->rowCount(); ++row)
+        rows << QStringList{shownText(window, row, ReceiptJournalWidget::Id),
+                            shownText(window, row, ReceiptJournalWidget::Number),
+                            shownText(window, row, ReceiptJournalWidget::Summ)}
+                    .join(' ');
+    // Within a number, the rows of a kind as they were stored: the paid one before its return.
+    QCOMPARE(rows, (QStringList{"7 9 301.00", "6 8 600.00", "5 7 150.50", "4 6 -12000.00", "3 6 12000.00",
+                                "2 5 -903.00", "1 5 903.00"}));
 }
 
 void TestJournals::yearFilterThroughEitherDate_data()
@@ -353,7 +345,7 @@ void TestJournals::firstShowSortsOnceAndReopenReruns()
     QVERIFY(showRead(window));
     setYear(window, false, QStringLiteral("2024"));
     QCOMPARE(column(window, 1), (QStringList{"9", "8", "7", "6", "5"}));
-    QCOMPARE(viewOf(window)->horizontalHeader()->sortIndicatorSection(), int(ReceiptJournalWidget::Number));
+    QCOMPARE(viewOf(window)->horizontalHeader()->sortIndicatorSection(), int(ReceiptJournalWidget::Id));
     QCOMPARE(viewOf(window)->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
     viewOf(window)->sortByColumn(1, Qt::AscendingOrder);

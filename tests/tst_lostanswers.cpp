@@ -9,11 +9,11 @@
 #include "login/permissionstablemodel.h"
 #include "messagerecorder.h"
 #include "data/threadconnection.h"
+#include "data/writekey.h"
 #include "ownersession.h"
 #include "tcpproxy.h"
 #include "testdatabase.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSemaphore>
 #include <QSqlError>
@@ -89,10 +89,11 @@ int drawsKept(const QString &draws)
     return TestDatabase::ownerValue(QStringLiteral("select count(*) from %1").arg(draws)).toInt();
 }
 
-QString drawCall(const QString &draws)
+QString drawCall(const QString &draws, const WriteKey &key)
 {
-    return draws == QLatin1String("drawn_receipt_numbers") ? QStringLiteral("select get_new_receipt_number()")
-                                                             : QStringLiteral("select get_new_bill_number()");
+    return (draws == QLatin1String("drawn_receipt_numbers") ? QStringLiteral("select get_new_receipt_number('%1')")
+                                                              : QStringLiteral("select get_new_bill_number('%1')"))
+        .arg(key.text());
 }
 
 // A draw sent on a connection of the session's own, opened as the program
@@ -107,6 +108,7 @@ public:
     }
 
     int process() { return sent.tryAcquire(1, 10000) ? pid : 0; }
+    const WriteKey key;
 
 protected:
     void run() override
@@ -116,7 +118,7 @@ protected:
         if (query.exec(QStringLiteral("select pg_backend_pid()")) && query.next())
             pid = query.value(0).toInt();
         sent.release();
-        query.exec(drawCall(draws));
+        query.exec(drawCall(draws, key));
     }
 
 private:
@@ -307,6 +309,10 @@ void TestLostAnswers::programmeImport_data()
     // A checkpoint leaves the id's question untold: nobody can tell, never "not stored".
     QTest::newRow("nothing changed, checkpoint after")
         << "Непроверяемая программа" << true << CommitBreaker::Cut::Checkpointed;
+    // Every open connection hangs in the relay, the program's own among them,
+    // while new ones pass: the server can be asked, and tells.
+    QTest::newRow("open connections hang, new ones pass")
+        << "Зависшая программа" << false << CommitBreaker::Cut::WayHangs;
 }
 
 // The programme import, whose COMMIT stores the file's lines.
@@ -322,7 +328,8 @@ void TestLostAnswers::programmeImport()
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.write(QStringLiteral("ID;Наименование;Вид;Объем;Форма\n%1;%2;о;1;ф\n")
-                               .arg(again ? (cut == CommitBreaker::Cut::Checkpointed ? 933 : 932) : 931)
+                               .arg(again ? (cut == CommitBreaker::Cut::Checkpointed ? 933 : 932)
+                                          : (cut == CommitBreaker::Cut::WayHangs ? 934 : 931))
                                .arg(name)
                                .toUtf8())
                 > 0);
@@ -339,12 +346,16 @@ void TestLostAnswers::programmeImport()
     }
     MessageRecorder boxes;
     QVERIFY(withAnswerLost("learning_progs", "insert or update", import, cut));
+    // The relay passes again, and no connection hangs in it.
+    proxy->cut();
 
     QCOMPARE(TestDatabase::value("select count(*) from learning_progs where name = :n", {{":n", name}}).toInt(), 1);
     QCOMPARE(boxes.count(), 1);
     QVERIFY2(!boxes.lastText().contains(QStringLiteral("не сохранил")), qPrintable(boxes.lastText()));
     if (cut == CommitBreaker::Cut::Checkpointed)
         QCOMPARE(boxes.lastTitle(), cannotTell);
+    else if (cut == CommitBreaker::Cut::WayHangs)
+        QCOMPARE(boxes.lastTitle(), QStringLiteral("Успех"));
     else if (boxes.lastTitle() != cannotTell)
         QVERIFY2(boxes.lastTitle() == QStringLiteral("Успех"),
                  qPrintable(boxes.lastTitle() + QLatin1String(": ") + boxes.lastText()));
@@ -420,8 +431,6 @@ void TestLostAnswers::lostDrawIsOverBeforeItsAnswer()
     DrawsHolder holder(draws, DrawsHolder::Then::LetGoAfterAMoment);
     holder.start();
     QVERIFY(holder.waitUntilHolding());
-    QElapsedTimer sent;
-    sent.start();
     UnreadDraw lost(draws);
     lost.start();
     const int process = lost.process();
@@ -436,7 +445,7 @@ void TestLostAnswers::lostDrawIsOverBeforeItsAnswer()
                              10000);
 
     QSqlQuery asked(SQLDriver::getDB());
-    QVERIFY2(asked.exec(QStringLiteral("select lost_draw('%1', %2, %3)").arg(draws).arg(sent.elapsed()).arg(process))
+    QVERIFY2(asked.exec(QStringLiteral("select lost_draw('%1', '%2', %3)").arg(draws, lost.key.text()).arg(process))
                  && asked.next(),
              qPrintable(asked.lastError().text()));
     QVERIFY(asked.isNull(0));

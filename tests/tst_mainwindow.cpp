@@ -12,6 +12,7 @@
 #include "card/personregistrationcardwindow.h"
 #include "card/personswidget.h"
 #include "editors/districtswidget.h"
+#include "reports/receiptjournalwidget.h"
 #include "shell/logindialog.h"
 #include "testdatabase.h"
 #include "testusers.h"
@@ -28,6 +29,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QScopeGuard>
@@ -136,6 +138,8 @@ private slots:
     void registryStoresItsRateWhenItsTabCloses();
     void movingToAnotherDatabaseLeavesNothingOfTheFirst();
     void failedThenGoodMoveShowsOneBoxAndOpensAsAtStart();
+    void failedMoveShowsItsBoxBeforeTheLogin();
+    void journalAfterAMoveStartsEmptyWithItsSign();
     void exportEntryOpensItsOwnModalWindow();
     void toolBarsOfferNoHidingMenu();
     void defaultSizeShowsThePersonsListWhole();
@@ -200,6 +204,15 @@ int createUnit(const QString &uslName)
     return OrganizationInfos::instance()->create(unit) ? unit.getId() : -1;
 }
 
+// Types the suite's server and login, the database and the password into the connection settings.
+void typeConnection(QWidget *modal, const QString &database, const QString &password)
+{
+    const QList<QPair<const char *, QString>> values{
+        {"addr", TestDatabase::address()}, {"db", database}, {"user", TestDatabase::user()}, {"passw", password}};
+    for (const auto &[field, value] : values)
+        modal->findChild<QLineEdit *>(QLatin1String(field))->setText(value);
+}
+
 // Types the password into the change-user dialog and logs in.
 void logInThroughDialog(QWidget *modal, const QString &password)
 {
@@ -235,6 +248,14 @@ void TestMainWindow::initTestCase()
                                       " insert into user_org_mappings (org_id, user_id) select id, %1 from unit")
                            .arg(otherUser)));
     QVERIFY(other.exec(QStringLiteral("update rate_filter_value set value = 12.5")));
+    // One trip in each database, this year, under numbers of their own.
+    const QString trip = QStringLiteral(
+        "with p as (insert into ph_person (surname) values ('Путник') returning id), "
+        "r as (insert into extra_usl (name) values ('Маршрут') returning id) "
+        "insert into transport_services_receipts (number, route, whom, amount, date) "
+        "select %1, r.id, p.id, 1, now() from p, r");
+    QVERIFY(other.exec(trip.arg(4242)));
+    QVERIFY(TestDatabase::runAsOwner(trip.arg(17)));
 }
 
 void TestMainWindow::init()
@@ -1038,12 +1059,7 @@ void TestMainWindow::registryStoresItsRateWhenItsTabCloses()
 ModalDriver::Action TestMainWindow::connectTo(const QString &database, const QString &password) const
 {
     return [database, password](QWidget *modal) {
-        const QList<QPair<const char *, QString>> values{{"addr", TestDatabase::address()},
-                                                         {"db", database},
-                                                         {"user", TestDatabase::user()},
-                                                         {"passw", password}};
-        for (const auto &[field, value] : values)
-            modal->findChild<QLineEdit *>(QLatin1String(field))->setText(value);
+        typeConnection(modal, database, password);
         modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
     };
 }
@@ -1120,6 +1136,75 @@ void TestMainWindow::failedThenGoodMoveShowsOneBoxAndOpensAsAtStart()
     QCOMPARE(tabs.size(), 1);
     QVERIFY(qobject_cast<PersonsWidget *>(tabs.first()->widget()));
     QVERIFY(tabs.first()->isMaximized());
+}
+
+// A move whose connection fails: its box comes first, over the main window,
+// and the login only once it is closed, never over it.
+void TestMainWindow::failedMoveShowsItsBoxBeforeTheLogin()
+{
+    auto backHome = qScopeGuard([this] { openTheSuitesDatabaseAgain(); });
+    QStringList modals; // class, title and parent of each modal, as it came up
+    const auto note = [this, &modals](QWidget *modal) {
+        modals << QStringLiteral("%1 %2 %3")
+                      .arg(QLatin1String(modal->metaObject()->className()), modal->windowTitle(),
+                           modal->parentWidget() == window.get() ? QStringLiteral("over the main window")
+                                                                 : QStringLiteral("elsewhere"));
+        qobject_cast<QDialog *>(modal)->reject();
+    };
+    // OK is clicked once the script is ready for the box that follows.
+    ModalScript script({[](QWidget *modal) {
+                            typeConnection(modal, QStringLiteral("tst_mainwindow_nowhere"), TestDatabase::password());
+                            QTimer::singleShot(0, modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                                               &QPushButton::click);
+                        },
+                        note, note});
+    action(QStringLiteral("connection_subaction"))->trigger();
+    QTRY_COMPARE(script.answered, 3);
+    QCOMPARE(script.unexpected, 0);
+    QVERIFY(!SQLDriver::currentDB().isOpen());
+    QCOMPARE(modals, (QStringList{"QMessageBox Ошибка over the main window", "LoginDialog Вход в систему elsewhere"}));
+}
+
+// After a move to another database the receipt journal starts from an empty
+// list with its sign, without the rows or the selection of the database left,
+// and then shows the other database's receipts alone.
+void TestMainWindow::journalAfterAMoveStartsEmptyWithItsSign()
+{
+    auto backHome = qScopeGuard([this] { openTheSuitesDatabaseAgain(); });
+    const auto journal = [this] { return qobject_cast<ReceiptJournalWidget *>(area()->activeSubWindow()->widget()); };
+    const auto view = [&journal] { return journal()->findChild<QTableView *>(QStringLiteral("tableView")); };
+    const auto numbers = [&view] {
+        QStringList shown;
+        for (int row = 0; row < view()->model()->rowCount(); ++row)
+            shown << view()->model()->index(row, ReceiptJournalWidget::Number).data().toString();
+        return shown;
+    };
+    action(QStringLiteral("receipt_journal_subaction"))->trigger();
+    QVERIFY(journal());
+    QTRY_VERIFY(!journal()->isReading());
+    QCOMPARE(numbers(), QStringList{"17"});
+    view()->selectRow(0);
+
+    MessageRecorder boxes;
+    ModalScript script({connectTo(otherDatabase, TestDatabase::password()),
+                        [this](QWidget *modal) { logInThroughDialog(modal, otherPassword); }});
+    action(QStringLiteral("connection_subaction"))->trigger();
+    QTRY_COMPARE(script.answered, 2);
+    QCOMPARE(SQLDriver::getDB().databaseName(), otherDatabase);
+
+    action(QStringLiteral("receipt_journal_subaction"))->trigger();
+    QVERIFY(journal()->isReading());
+    QCOMPARE(numbers(), QStringList());
+    QVERIFY(!view()->selectionModel()->hasSelection());
+    QStringList signs;
+    for (const QLabel *label : journal()->statusBar()->findChildren<QLabel *>()) {
+        if (label->isVisible())
+            signs << label->text();
+    }
+    QCOMPARE(signs, QStringList{"Загрузка журнала…"});
+    QTRY_VERIFY(!journal()->isReading());
+    QCOMPARE(numbers(), QStringList{"4242"});
+    QCOMPARE(boxes.count(), 0);
 }
 
 void TestMainWindow::exportEntryOpensItsOwnModalWindow()

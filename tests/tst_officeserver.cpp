@@ -122,9 +122,12 @@ private slots:
     void serverHereWithoutAuthorityIsReached();
     void preparingAgainKeepsTheData();
     void preparingGivesTheLoginTheRightsOfANewDatabase();
+    // Before the login's networks are narrowed to this machine's addresses, which 127.0.1.N are not.
     void failedLoginsFromManyAddressesAreBoundedInAll();
+    void networksStayAcrossPrepares();
     void recoveryBringsTheWorkstationsBack();
     void recoverySetsAFloodsIdsBack();
+    void rotationEndsTheOldPasswordsSessions();
     void existingServerIsPrepared();
 
 private:
@@ -147,6 +150,10 @@ private:
     // they fail. A run's is whether they all ran.
     QString superuserValue(const QString &statement, const QString &database = "divivored") const;
     bool superuserRun(const QStringList &statements) const;
+    // The lines that admit the program's login, each as "type address [mask]".
+    QString loginRules() const;
+    // A session of the program's login over TLS, as a workstation at that host opens it; open or not.
+    QSqlDatabase programSession(const QString &name, const QString &host, const QString &password) const;
     static void makeFolderOpen(const QString &path);
 
     QString address;
@@ -698,6 +705,55 @@ void TestOfficeServer::preparingAgainKeepsTheData()
     QCOMPARE(boxes.count(), 0);
 }
 
+QString TestOfficeServer::loginRules() const
+{
+    return cluster({"psql", "-d", "postgres", "-tAc",
+                    "select concat_ws(' ', type, address, netmask) from pg_hba_file_rules "
+                    "where 'divivored_app' = any(user_name) and auth_method = 'scram-sha-256' order by line_number"})
+        .output.trimmed();
+}
+
+QSqlDatabase TestOfficeServer::programSession(const QString &name, const QString &host, const QString &password) const
+{
+    QSqlDatabase connection = QSqlDatabase::addDatabase("QPSQL", name);
+    connection.setHostName(host);
+    connection.setPort(officePort);
+    connection.setDatabaseName("divivored");
+    connection.setUserName("divivored_app");
+    connection.setPassword(password);
+    connection.setConnectOptions(QString("sslmode=verify-full;sslrootcert=%1;connect_timeout=5").arg(authorityFile));
+    connection.open();
+    return connection;
+}
+
+// The networks the login may come from are the administrator's: kept by every prepare that names none (as
+// ./run's and bench/run's). This machine stays one of the login's places, so the suite's workstations here
+// go on connecting after it.
+void TestOfficeServer::networksStayAcrossPrepares()
+{
+    QCOMPARE(loginRules(), QString("hostssl all"));
+    const QString restricted =
+        "hostssl samehost\nhostssl 203.0.113.0 255.255.255.0\nhostssl 198.51.100.7 255.255.255.255";
+    Run prepared = office({"prepare", address, "--network", "203.0.113.0/24", "--network", "198.51.100.7/32"});
+    QVERIFY2(prepared.code == 0, qPrintable(prepared.output));
+    QVERIFY2(prepared.output.contains("from this machine and 203.0.113.0/24 198.51.100.7/32"),
+             qPrintable(prepared.output));
+    QCOMPARE(loginRules(), restricted);
+    prepared = office({"prepare"});
+    QVERIFY2(prepared.code == 0, qPrintable(prepared.output));
+    QCOMPARE(loginRules(), restricted);
+    // This machine is one of the login's places: a workstation here connects at the server's address.
+    {
+        const QSqlDatabase here = programSession("here", address, programPassword);
+        QVERIFY2(here.isOpen(), qPrintable(here.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase("here");
+    const Run refused = office({"prepare", "--network", "192.168.1.0"});
+    QVERIFY(refused.code != 0);
+    QVERIFY2(refused.output.contains("not a network: 192.168.1.0"), qPrintable(refused.output));
+    QCOMPARE(loginRules(), restricted);
+}
+
 // What a client of the program's login can leave behind to stop the office (a snapshot held open,
 // defaults planted on the login, the shared lock table spent, a session's token) db/office recover
 // undoes in one command, without losing anything stored; the workstations then log in again.
@@ -859,6 +915,40 @@ void TestOfficeServer::recoverySetsAFloodsIdsBack()
                                 .arg(removed)
                                 .arg(drawn)),
              QString("1 0"));
+}
+
+// A leaked password of the program's login: its rotation ends every session that opened with it, the ones in
+// a transaction too, at once, and tells the workstations' new password.
+void TestOfficeServer::rotationEndsTheOldPasswordsSessions()
+{
+    const QString old = programPassword;
+    {
+        QSqlDatabase held = programSession("held", address, old);
+        QVERIFY2(held.isOpen(), qPrintable(held.lastError().text()));
+        QSqlQuery query(held);
+        QVERIFY(query.exec("begin"));
+        QVERIFY(query.exec("select count(*) from ph_person"));
+
+        const Run rotated = office({"rotate-password"});
+        QVERIFY2(rotated.code == 0, qPrintable(rotated.output));
+        programPassword = office({"program-password"}).output.trimmed();
+        QVERIFY(!programPassword.isEmpty() && programPassword != old);
+        QVERIFY2(rotated.output.contains("  password     " + programPassword + "\n"), qPrintable(rotated.output));
+        QVERIFY2(rotated.output.contains("Velm.ini"), qPrintable(rotated.output));
+        QVERIFY(!query.exec("select count(*) from ph_person"));
+    }
+    QSqlDatabase::removeDatabase("held");
+    {
+        const QSqlDatabase again = programSession("again", address, old);
+        QVERIFY(!again.isOpen());
+        QVERIFY2(again.lastError().text().contains("divivored_app"), qPrintable(again.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase("again");
+    {
+        const QSqlDatabase renewed = programSession("renewed", address, programPassword);
+        QVERIFY2(renewed.isOpen(), qPrintable(renewed.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase("renewed");
 }
 
 // An existing server of this machine, reached as its superuser over its socket, which already

@@ -458,16 +458,23 @@ void TestPayerDialogs::payTypePrice_data()
     QTest::addColumn<QString>("typed"); // shown as typed, every character kept
     QTest::addColumn<double>("stored");
     QTest::addColumn<QString>("refusal"); // the dialog's check, empty when it passes
-    const QString unreadable = QStringLiteral("Неверная сумма в поле «Цена контракта»!");
+    const QString wrong = QStringLiteral("Сумма в поле «Цена контракта» указана неверно: %1!");
     QTest::newRow("point") << QStringLiteral("1234.5") << 1234.5 << QString();
     QTest::newRow("comma") << QStringLiteral("12,5") << 12.5 << QString();
-    QTest::newRow("third decimal refused") << QStringLiteral("1.999") << 0.0 << unreadable;
-    QTest::newRow("no exponent") << QStringLiteral("1e5") << 0.0 << unreadable;
+    QTest::newRow("third decimal refused") << QStringLiteral("1.999") << 0.0
+                                           << wrong.arg(QStringLiteral("больше двух знаков после запятой"));
+    QTest::newRow("no exponent") << QStringLiteral("1e5") << 0.0
+                                 << wrong.arg(QStringLiteral("запись с порядком («e») не принимается, введите сумму "
+                                                             "цифрами"));
     QTest::newRow("negative") << QStringLiteral("-50") << -50.0
                               << QStringLiteral("Цена контракта должна быть не меньше нуля!");
-    QTest::newRow("lone minus") << QStringLiteral("-") << 0.0 << unreadable;
+    QTest::newRow("lone minus") << QStringLiteral("-") << 0.0
+                                << wrong.arg(QStringLiteral("допустимы только цифры, минус в начале, «,» или «.» "
+                                                            "перед копейками и пробелы между группами из трёх цифр"));
     QTest::newRow("ten digits") << QStringLiteral("9999999999") << 9999999999.0 << QString();
-    QTest::newRow("eleven digits") << QStringLiteral("10000000000") << 0.0 << unreadable;
+    QTest::newRow("eleven digits") << QStringLiteral("10000000000") << 0.0
+                                   << QStringLiteral("Сумма в поле «Цена контракта» больше 9999999999.99: такая сумма "
+                                                     "не поместится в базе данных!");
 }
 
 // Under a Russian system locale the price still takes and shows a point.

@@ -271,16 +271,22 @@ void TestRatesWidget::amountsReadWhatTheyShow_data()
     QTest::addColumn<double>("cost"); // as read back
     QTest::addColumn<QString>("error"); // the dialog's check; empty: none
 
-    const QString unreadable = QStringLiteral("Неверная сумма в поле «Стоимость»!");
+    // Each refusal says why, in the field's name.
+    const QString wrong = QStringLiteral("Сумма в поле «Стоимость» указана неверно: %1!");
+    const QString signs = wrong.arg(QStringLiteral("допустимы только цифры, минус в начале, «,» или «.» перед "
+                                                   "копейками и пробелы между группами из трёх цифр"));
     QTest::newRow("decimal comma") << "5500,50" << 5500.5 << "";
     QTest::newRow("decimal point") << "5500.50" << 5500.5 << "";
     QTest::newRow("groups of three") << "5 500,50" << 5500.5 << "";
     QTest::newRow("whole") << "1250" << 1250.0 << "";
     QTest::newRow("negative") << "-1" << -1.0 << "Стоимость должна быть не меньше нуля!";
-    QTest::newRow("letters") << "abc" << 0.0 << unreadable;
-    QTest::newRow("exponent") << "1e3" << 0.0 << unreadable;
-    QTest::newRow("three decimals") << "1,255" << 0.0 << unreadable;
-    QTest::newRow("two separators") << "5.500,50" << 0.0 << unreadable;
+    QTest::newRow("letters") << "abc" << 0.0 << signs;
+    QTest::newRow("exponent") << "1e3" << 0.0
+                              << wrong.arg(QStringLiteral("запись с порядком («e») не принимается, введите сумму "
+                                                          "цифрами"));
+    QTest::newRow("three decimals") << "1,255" << 0.0
+                                    << wrong.arg(QStringLiteral("больше двух знаков после запятой"));
+    QTest::newRow("two separators") << "5.500,50" << 0.0 << signs;
     // A stay's sum is its days times the cost: for the longest stay it must still fit a money column.
     const QString tooDear = QStringLiteral("Сумма в поле «Стоимость» больше 273597.81: суммы, которые из неё "
                                            "считаются, не поместятся в базе данных!");
@@ -306,7 +312,7 @@ void TestRatesWidget::amountsReadWhatTheyShow()
     QTest::keyClicks(field, typed);
 
     QCOMPARE(field->text(), typed);
-    const bool refused = error.startsWith(QStringLiteral("Неверная сумма")) || error.startsWith(QStringLiteral("Сумма"));
+    const bool refused = error.startsWith(QStringLiteral("Сумма"));
     QCOMPARE(field->palette().color(QPalette::Base) != usual, refused);
     QCOMPARE(dialog->toEntity().getCost(), cost);
     QCOMPARE(dialog->getValidationError(), error);

@@ -234,6 +234,7 @@ bool clearRows()
                                     " delete from paid_education_receipts; delete from transport_services_receipts;"
                                     " delete from accommodation where whom <> 162; delete from ph_person where"
                                     " surname = 'Повторов'; delete from drawn_receipt_numbers;"
+                                    " delete from drawn_bill_numbers; update ph_person set bill_num = 0;"
                                     " delete from positions where name like 'Повторный%'");
 }
 
@@ -266,9 +267,9 @@ QString name(Kind kind)
 // reached: its answer is lost ("Нет связи с сервером").
 struct LostCommit
 {
-    LostCommit(const Write &write, TcpProxy *proxy)
+    LostCommit(const Write &write, TcpProxy *proxy, Cut cut = Cut::ServerGone)
         : hold{write.table, write.events, proxy}
-        , breaker(Cut::ServerGone, proxy)
+        , breaker(cut, proxy)
     {
     }
 
@@ -291,6 +292,7 @@ struct LostCommit
         {
             CommitHolder::releaseCommitsOn(table);
             proxy->setRefusing(false);
+            proxy->cut();
         }
     } hold;
     CommitBreaker breaker;
@@ -300,6 +302,7 @@ struct LostCommit
 
 Q_DECLARE_METATYPE(Kind)
 Q_DECLARE_METATYPE(Retry)
+Q_DECLARE_METATYPE(Cut)
 
 // A write of the card whose answer was lost ("Нет связи с сервером": the server
 // stored it and then could not be reached) and tried again once the server
@@ -320,6 +323,9 @@ private slots:
     void triedAgain();
     void panelAddSettlesLostPerson_data();
     void panelAddSettlesLostPerson();
+    void drawCutKeepsItsNumber_data();
+    void drawCutKeepsItsNumber();
+    void untoldEditorWriteIsToldAsUnknown();
 
 private:
     std::unique_ptr<TcpProxy> proxy;
@@ -520,6 +526,106 @@ void TestRetriedInput::panelAddSettlesLostPerson()
     QTRY_COMPARE(child<QLineEdit>(&card, "commentsLineEdit")->text(), over ? write.other.toString()
                                                                            : write.first.toString());
     QVERIFY(card.getPerson().getId() > 0);
+}
+
+void TestRetriedInput::drawCutKeepsItsNumber_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<Cut>("cut"); // what new connections meet meanwhile
+    QTest::newRow("receipt number, new connections hang") << Kind::ServiceReceipt << Cut::ResetNewHang;
+    QTest::newRow("receipt number, new connections refused") << Kind::ServiceReceipt << Cut::ResetNewRefused;
+    QTest::newRow("bill number, new connections hang") << Kind::Stay << Cut::ResetNewHang;
+}
+
+// The relay resets every connection while the server draws the write's
+// number, and new connections fail until the link is back: nobody can tell yet
+// what was drawn, and the dialog stays open with what was typed. Its same OK
+// then learns the number the server drew and stores the write with it; no
+// other number is drawn.
+void TestRetriedInput::drawCutKeepsItsNumber()
+{
+    QFETCH(Kind, kind);
+    QFETCH(Cut, cut);
+    const bool bill = kind == Kind::Stay;
+    const QString draws = bill ? "drawn_bill_numbers" : "drawn_receipt_numbers";
+    Write write = writeOf(kind);
+    // Held is the draw's step, on the server's own connection.
+    write.table = draws;
+    write.events = "insert";
+    MessageRecorder boxes;
+    PersonRegistrationCardWindow card;
+    LostCommit lost(write, proxy.get(), cut);
+    QVERIFY(lost.holding());
+    bool keptOpen = false;
+    bool closed = false;
+    ModalDriver driver;
+    driver.onNextModal([&](QWidget *modal) {
+        write.fill(modal, false);
+        QPushButton *ok = child<QDialogButtonBox>(modal, "buttonBox")->button(QDialogButtonBox::Ok);
+        ok->click();
+        keptOpen = modal->isVisible();
+        // The link back, the server's step over.
+        lost.breaker.wait(20000);
+        proxy->cut();
+        proxy->setRefusing(false);
+        ok->click();
+        closed = !modal->isVisible();
+        if (modal->isVisible())
+            static_cast<QDialog *>(modal)->reject();
+    });
+    write.open(card);
+    QVERIFY(driver.acted());
+    QVERIFY(lost.breaker.hasBroken());
+    QVERIFY(keptOpen);
+    QVERIFY(closed);
+
+    QStringList titles;
+    for (const Messages::Shown &box : boxes.shown())
+        titles << box.title;
+    QCOMPARE(titles, QStringList{"Нет связи с сервером"});
+    const int person = bill ? Sidorov : Ivanov;
+    QSqlQuery drawn(TestDatabase::ownerConnection());
+    QVERIFY(drawn.exec(QString("select num, person from %1 where user_id = %2").arg(draws).arg(user->id())));
+    QVERIFY(drawn.next());
+    const int number = drawn.value(0).toInt();
+    QCOMPARE(drawn.value(1).toInt(), person);
+    QVERIFY2(!drawn.next(), "a second number drawn");
+    QSqlQuery stored = TestDatabase::run(bill ? QString("select bill_num from ph_person where id = %1").arg(person)
+                                              : QString("select num from receipts where ph = %1").arg(person));
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0).toInt(), number);
+    QVERIFY2(!stored.next(), "stored twice");
+}
+
+// A reference editor's COMMIT stored while the relay resets every connection
+// and new ones hang: the dialog says that nobody can tell, and so does the
+// window once the dialog is closed unstored and it cannot read its rows again;
+// no box says it in a connection error's words.
+void TestRetriedInput::untoldEditorWriteIsToldAsUnknown()
+{
+    const Write write = writeOf(Kind::Position);
+    MessageRecorder boxes;
+    PositionsWidget window;
+    LostCommit lost(write, proxy.get(), Cut::ResetNewHang);
+    QVERIFY(lost.holding());
+    ModalDriver driver;
+    driver.onNextModal([&](QWidget *modal) {
+        write.fill(modal, false);
+        child<QDialogButtonBox>(modal, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        static_cast<QDialog *>(modal)->reject();
+    });
+    QVERIFY(!window.handleAdd());
+    QVERIFY(driver.acted());
+    QVERIFY(lost.breaker.wait(20000));
+    QVERIFY(lost.breaker.hasBroken());
+    proxy->cut();
+
+    QCOMPARE(boxes.count(), 2);
+    for (const Messages::Shown &box : boxes.shown()) {
+        QCOMPARE(box.title, QString("Нет связи с сервером"));
+        QVERIFY2(box.text.contains("сохранена ли она"), qPrintable(box.text));
+    }
+    QCOMPARE(TestDatabase::value(write.stored), write.first);
 }
 
 QTEST_MAIN(TestRetriedInput)

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QSignalSpy>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -94,6 +96,7 @@ private slots:
     void searchFiltersWithYoAndPersists();
     void everyRunSortsById();
     void hiddenColumnsStayHidden();
+    void everyRunOpensAtTheFirstColumn();
     void openedComesAfterTheRowsAreLoaded();
     void failedReadShowsOneBoxAndNoRows();
 
@@ -301,6 +304,28 @@ void TestSelector::hiddenColumnsStayHidden()
     QVERIFY(hiddenInRun);
     run(*picker, [&] { hiddenInRun = picker->ui->tableView->isColumnHidden(2); });
     QVERIFY(hiddenInRun);
+}
+
+// A run opens at the first column, wherever the last one was left scrolled.
+void TestSelector::everyRunOpensAtTheFirstColumn()
+{
+    // One name wider than the picker, so that it scrolls.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update regions set name = repeat(name || ' ', 20) where id = %1")
+                                         .arg(regionIds.first())));
+    const auto restore = qScopeGuard([this] {
+        TestDatabase::runAsOwner(
+            QStringLiteral("update regions set name = split_part(name, ' ', 1) where id = %1").arg(regionIds.first()));
+    });
+    int scrolledTo = 0;
+    run(*picker, [&] {
+        QScrollBar *bar = picker->ui->tableView->horizontalScrollBar();
+        bar->setValue(bar->maximum());
+        scrolledTo = bar->value();
+    });
+    QVERIFY(scrolledTo > 0);
+    int opened = -1;
+    run(*picker, [&] { opened = picker->ui->tableView->horizontalScrollBar()->value(); });
+    QCOMPARE(opened, 0);
 }
 
 void TestSelector::openedComesAfterTheRowsAreLoaded()

@@ -772,11 +772,17 @@ void TestServiceDialogs::numberUnlocksOnlyWithRight()
     TransportServiceReceiptDialog transport;
     const QList<QPair<QDialog *, const char *>> dialogs{
         {&extra, "editNumberButton"}, {&paid, "editNumberButton"}, {&transport, "editReceiptNumberButton"}};
+    // Refused, each says so naming the right, never silently.
     for (const auto &[dialog, button] : dialogs) {
         auto *number = child<QLineEdit>(dialog, "numberLineEdit");
+        boxes->clear();
         child<QPushButton>(dialog, button)->click();
         QVERIFY2(!number->isEnabled(), dialog->objectName().toUtf8());
+        QCOMPARE(boxes->count(Messages::Kind::Warning), 1);
+        QCOMPARE(boxes->lastText(),
+                 QStringLiteral("Нет права «Изменение номера квитанции»: номер квитанции изменить нельзя."));
     }
+    boxes->clear();
     QVERIFY(user->grant("receipt_num", true, true));
     for (const auto &[dialog, button] : dialogs) {
         auto *number = child<QLineEdit>(dialog, "numberLineEdit");

@@ -36,6 +36,8 @@
 #include <QSslConfiguration>
 #include <QTableView>
 #include <QTimeEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <functional>
@@ -244,6 +246,8 @@ private slots:
     void cardReachesEveryPanel();
     void addKeepsUnsavedEditsOfStoredPerson_data();
     void addKeepsUnsavedEditsOfStoredPerson();
+    void panelJustUsedStaysInView_data();
+    void panelJustUsedStaysInView();
     void extraAddStopsWhenWriteRefused();
     void extraAddStopsOnFailedDraw();
     void extraAppendReturnDelete();
@@ -744,6 +748,54 @@ void TestServicePanels::cardReachesEveryPanel()
     fioEdit->setText("Новиков Никита");
     for (QPushButton *add : adds)
         QVERIFY(!add->isEnabled());
+}
+
+void TestServicePanels::panelJustUsedStaysInView_data()
+{
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("asked"); // whether the button asks first
+    QTest::newRow("transport, a deletion") << "transportWidget" << "removeButton" << true;
+    QTest::newRow("paid education, a return") << "paidEducationWidget" << "returnButton" << false;
+}
+
+// A row removed or returned from a lower panel of the card: the button used
+// goes disabled with the selection, and the card stays at that panel, the
+// focus in it, instead of following the focus elsewhere.
+void TestServicePanels::panelJustUsedStaysInView()
+{
+    QFETCH(QString, panel);
+    QFETCH(QString, button);
+    QFETCH(bool, asked);
+    paidReceipt(6, int(Cash), int(Cashier), Petrov);
+    tripReceipt(7, int(Cash), QVariant(), Petrov);
+    PersonRegistrationCardWindow card;
+    card.resize(1200, 500);
+    card.show();
+    card.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&card));
+    card.setPerson(*Persons::instance()->byId(Petrov, true));
+    auto *scroll = child<QScrollArea>(&card, "scrollArea");
+    auto *used = card.findChild<ReceiptsPanel *>(panel);
+    const auto inView = [scroll, used] {
+        return QRect(used->mapTo(scroll->viewport(), QPoint()), used->size()).intersects(scroll->viewport()->rect());
+    };
+    scroll->ensureWidgetVisible(used);
+    QTRY_VERIFY(inView() && scroll->verticalScrollBar()->value() > 0);
+    table(used)->selectRow(0);
+    auto *pressed = child<QPushButton>(used, button.toUtf8().constData());
+    QVERIFY(pressed->isEnabled());
+    pressed->setFocus();
+
+    ModalDriver driver;
+    if (asked)
+        driver.onNextModal([](QWidget *modal) { static_cast<QDialog *>(modal)->accept(); });
+    pressed->click();
+    QCOMPARE(driver.acted(), asked);
+    QVERIFY(!pressed->isEnabled());
+    QVERIFY(card.focusWidget() == used || used->isAncestorOf(card.focusWidget()));
+    QVERIFY(inView());
+    QCOMPARE(boxes->count(), 0);
 }
 
 void TestServicePanels::addKeepsUnsavedEditsOfStoredPerson_data()

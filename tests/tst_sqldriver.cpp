@@ -1,4 +1,5 @@
 #include "data/safesqlquery.h"
+#include "data/connectdeadline.h"
 #include "data/sqldriver.h"
 #include "data/transaction.h"
 #include "data/users.h"
@@ -430,11 +431,20 @@ void TestSqlDriver::refusedSessionSettingIsNotKept()
     QCOMPARE(TestDatabase::value(QStringLiteral("select current_setting('app.mark')")).toInt(), kept.getId());
 }
 
+// The client library counts a try's whole seconds from the start of the
+// current second, so that it may run almost one past them: a try is given a
+// second less than what is left of the step's wait, and at least the
+// library's least.
 void TestSqlDriver::connectAttemptsTimeOut()
 {
-    QVERIFY(SQLDriver::getDB().connectOptions().contains(
-        QStringLiteral("connect_timeout=%1").arg(SQLDriver::connectTimeout)));
+    QVERIFY(SQLDriver::getDB().connectOptions().contains(QStringLiteral("connect_timeout=%1").arg(
+        ConnectDeadline::tryingSeconds(SQLDriver::connectTimeout * 1000))));
     QVERIFY(SQLDriver::connectTimeout > 0 && SQLDriver::connectTimeout <= 10);
+    for (const int left : {SQLDriver::connectTimeout * 1000, 3999, ConnectDeadline::shortestTry}) {
+        const int seconds = ConnectDeadline::tryingSeconds(left);
+        QVERIFY2((seconds + 1) * 1000 <= left, qPrintable(QString::number(left)));
+        QVERIFY(seconds >= ConnectDeadline::shortestWait);
+    }
 }
 
 QTEST_MAIN(TestSqlDriver)

@@ -143,6 +143,8 @@ private slots:
     void absentServerIsAskedAgainWithinTheWait();
     void unreachableServerIsWaitedForOncePerStep_data();
     void unreachableServerIsWaitedForOncePerStep();
+    void stepWaitsOnceThroughItsConnections_data();
+    void stepWaitsOnceThroughItsConnections();
 
 private:
     std::unique_ptr<TcpProxy> proxy;
@@ -178,6 +180,8 @@ void TestStalledConnection::cleanup()
     proxy->setRefusing(false);
     SafeSqlQuery reopened;
     QVERIFY(reopened.safeExec(QStringLiteral("select 1")));
+    // A step that met the server out of reach keeps its wait after it reached it again.
+    QCoreApplication::processEvents();
 }
 
 void TestStalledConnection::cleanupTestCase()
@@ -504,6 +508,50 @@ void TestStalledConnection::unreachableServerIsWaitedForOncePerStep()
         QCoreApplication::processEvents();
     QVERIFY(!SQLDriver::getDB().isOpen());
     QVERIFY(proxy->accepted() > waited);
+}
+
+void TestStalledConnection::stepWaitsOnceThroughItsConnections_data()
+{
+    QTest::addColumn<bool>("silent"); // new connections the second time: taken and left silent, or refused
+    QTest::newRow("accepted then silent") << true;
+    QTest::newRow("refused") << false;
+}
+
+// Nothing listens as the step begins; the server comes back and is reached,
+// and within the same step the connection is reset and new ones fail again:
+// the box comes within the step's one wait for the server, counted from its
+// first try, never from the second loss.
+void TestStalledConnection::stepWaitsOnceThroughItsConnections()
+{
+    QFETCH(bool, silent);
+    constexpr int awayMs = 3000;
+    // Longer than the step can wait, shorter than the next case's wait.
+    constexpr int awayAgainMs = 6000;
+    const int pid = TestDatabase::value(QStringLiteral("select pg_backend_pid()")).toInt();
+    proxy->closeFor(awayMs);
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("select pg_terminate_backend(%1, 5000)").arg(pid)));
+    QVERIFY(TcpProxy::endArrives(SQLDriver::currentDB()));
+
+    MessageRecorder boxes;
+    QElapsedTimer step;
+    step.start();
+    SafeSqlQuery reached;
+    QVERIFY2(reached.safeExec(QStringLiteral("select 1")), qPrintable(boxes.lastText()));
+    if (silent) {
+        proxy->cut();
+        proxy->freeze();
+    } else {
+        proxy->closeFor(awayAgainMs);
+        proxy->cut();
+    }
+    SafeSqlQuery lost;
+    QVERIFY(!lost.safeExec(QStringLiteral("select 1")));
+    const qint64 elapsed = step.elapsed();
+
+    QVERIFY2(elapsed < SQLDriver::connectTimeout * 1000 + 2000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Не удалось подключиться к БД: ")),
+             qPrintable(boxes.lastText()));
 }
 
 QTEST_MAIN(TestStalledConnection)

@@ -13,6 +13,7 @@
 #include "login/loginstatemanager.h"
 #include "shell/mainwindow.h"
 #include "shell/startup.h"
+#include "shell/updatesource.h"
 #include "testdatabase.h"
 
 #include <QAction>
@@ -165,6 +166,8 @@ private slots:
     void movingToAnotherDatabaseShowsTheLogin();
     void wrongPasswordSaidWhenApplied();
     void settingsThroughALinkAreNotStored();
+    void typedUpdateAddressIsInForce_data();
+    void typedUpdateAddressIsInForce();
     void listKeepsItsRowsWithoutConnection();
 
 private:
@@ -703,6 +706,61 @@ void TestStartup::settingsThroughALinkAreNotStored()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), contents);
     QVERIFY(QFileInfo(own).isSymLink());
+}
+
+void TestStartup::typedUpdateAddressIsInForce_data()
+{
+    QTest::addColumn<QString>("standing"); // in the Velm store's place
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a named pipe, no address typed") << "pipe" << QString();
+    QTest::newRow("a link, an address typed") << "link" << "https://typed.example.org/meta";
+}
+
+// The settings typed in the dialog are those the program goes on with when the
+// store cannot keep them, the update address among them: the check asks the
+// address typed, or none when none is typed, never the one stored before nor
+// the built-in one.
+void TestStartup::typedUpdateAddressIsInForce()
+{
+    QFETCH(QString, standing);
+    QFETCH(QString, typed);
+    const QString key = QStringLiteral("updateUrl");
+    // Without the own store's address, the one the dialog edits is in force.
+    const QVariant own = Settings::open(Settings::Store::DiviVored)->value(key);
+    Settings::open(Settings::Store::DiviVored)->remove(key);
+    QTemporaryDir elsewhere;
+    const QString velm = Settings::open(Settings::Store::Velm)->fileName();
+    const auto restore = qScopeGuard([&] {
+        QFile::remove(velm);
+        Settings::open(Settings::Store::DiviVored)->setValue(key, own);
+    });
+    Values stored = goodValues();
+    stored.insert(key, QStringLiteral("https://stored.example.org/meta"));
+    storeSettings(stored);
+    const QString target = elsewhere.filePath(QStringLiteral("Velm.ini"));
+    QVERIFY(QFile::rename(velm, target));
+    if (standing == QLatin1String("pipe"))
+        QVERIFY(::mkfifo(QFile::encodeName(velm).constData(), 0600) == 0);
+    else
+        QVERIFY(QFile::link(target, velm));
+
+    Values values = goodValues();
+    values.insert(key, typed);
+    MessageRecorder recorder;
+    ConnectionSettingsDialog dialog;
+    ModalDriver driver;
+    driver.onNextModal([&values](QWidget *modal) {
+        fill(modal, values);
+        clickOk(modal);
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QVERIFY(driver.acted());
+
+    QCOMPARE(recorder.count(), 1);
+    QVERIFY2(recorder.lastText().startsWith(QStringLiteral("Настройки подключения не сохранены")),
+             qPrintable(recorder.lastText()));
+    QVERIFY(SQLDriver::currentDB().isOpen());
+    QCOMPARE(UpdateSource::address(), typed);
 }
 
 // A refresh that cannot reach the server says why and leaves the rows shown;

@@ -71,6 +71,8 @@ private slots:
     void disallowedCheckAddressMakesNoRequest();
     void buildWithoutKeyInstallsNothing();
     void signCommandChecksItsKey();
+    void signCommandTakesOnlyTheProgramsVersion_data();
+    void signCommandTakesOnlyTheProgramsVersion();
 
     void yesDownloadsAndHandsOverToTheScript();
     void staleNewFileIsReplaced();
@@ -102,6 +104,8 @@ private:
     QByteArray meta(const QString &version, const QString &path, const QByteArray &bytes) const;
     QJsonObject signedObject(const QString &version, const QString &url, const QByteArray &bytes) const;
     QString sha256Of(const QByteArray &bytes) const;
+    // A program's file as the build marks it with its version, which the signing command reads.
+    static QByteArray programOf(const QString &version);
     static Run sign(const QStringList &arguments);
     QString newFile() const;
     void verifyNothingInstalled() const;
@@ -116,7 +120,7 @@ private:
     std::unique_ptr<MainWindow> window;
     std::optional<Hand> hand;
     std::optional<LoggedUser> user;
-    const QByteArray program = QByteArray("#!/bin/sh\necho new program\n").repeated(2000);
+    const QByteArray program = programOf("1.0.7.0");
 };
 
 QSet<QByteArray> TestUpdates::requestedPaths() const
@@ -153,6 +157,12 @@ Run TestUpdates::sign(const QStringList &arguments)
         run.code = process.exitCode();
     run.output = process.readAllStandardOutput() + process.readAllStandardError();
     return run;
+}
+
+QByteArray TestUpdates::programOf(const QString &version)
+{
+    return "#!/bin/sh\n# DiviVored version " + version.toLatin1() + "\n"
+           + QByteArray("echo new program\n").repeated(2000);
 }
 
 QString TestUpdates::sha256Of(const QByteArray &bytes) const
@@ -332,7 +342,7 @@ void TestUpdates::metadata_data()
     QTest::addColumn<int>("notFound");
     QTest::addColumn<QString>("refusal"); // a part of the box's text
 
-    const QByteArray bytes = "the new program";
+    const QByteArray bytes = programOf("1.0.7.0");
     const QString sha = sha256Of(bytes);
     const QJsonObject newer = signedObject("1.0.7.0", "https://u.example/D", bytes);
     const auto json = [](const QJsonObject &object) { return QJsonDocument(object).toJson(); };
@@ -349,8 +359,8 @@ void TestUpdates::metadata_data()
     QTest::newRow("newer, signed") << json(newer) << false << QStringList{"1.0.7.0", "https://u.example/D", sha} << 0
                                    << "";
     QTest::newRow("newer even when told to say so")
-        << json(signedObject("1.0.10.0", "https://u.example/E", bytes)) << true
-        << QStringList{"1.0.10.0", "https://u.example/E", sha} << 0 << "";
+        << json(signedObject("1.0.10.0", "https://u.example/E", programOf("1.0.10.0"))) << true
+        << QStringList{"1.0.10.0", "https://u.example/E", sha256Of(programOf("1.0.10.0"))} << 0 << "";
     QTest::newRow("address missing") << json(with(newer, "downloadUrl", QJsonValue::Undefined)) << false
                                      << QStringList{"1.0.7.0", "", sha} << 0 << "";
     QTest::newRow("unsigned") << QByteArray(R"({"version":"1.0.7.0","downloadUrl":"https://u.example/D"})") << false
@@ -609,7 +619,7 @@ void TestUpdates::refusedAnswerLeavesNoConnectionOpen()
     QVERIFY2(boxes.last().text.contains(failure), qPrintable(boxes.last().text));
     QVERIFY(closedWhileShown);
 
-    server->serve("/meta", meta("1.0.6.0", "/DiviVored", program));
+    server->serve("/meta", meta("1.0.6.0", "/DiviVored", programOf("1.0.6.0")));
     checker->setTimeout(VersionChecker::defaultTimeout);
     window->checkUpdates(true);
     // Well within the default timeout, which a check stuck behind the first would reach.
@@ -868,7 +878,7 @@ void TestUpdates::noDownloadsNothing()
 
 void TestUpdates::menuCheckSaysLatestAndSilentCheckSaysNothing()
 {
-    server->serve("/meta", meta("1.0.6.0", "/DiviVored", program));
+    server->serve("/meta", meta("1.0.6.0", "/DiviVored", programOf("1.0.6.0")));
     setAddress("/meta");
     MessageRecorder boxes;
     window->checkUpdates(false);
@@ -906,7 +916,7 @@ void TestUpdates::timerRepeatsHourlyAndChecksSilently()
     QVERIFY(!timer->isSingleShot());
     QVERIFY(timer->isActive());
 
-    server->serve("/meta", meta("1.0.6.0", "/DiviVored", program));
+    server->serve("/meta", meta("1.0.6.0", "/DiviVored", programOf("1.0.6.0")));
     setAddress("/meta");
     MessageRecorder boxes;
     timer->setInterval(20);
@@ -1074,7 +1084,7 @@ void TestUpdates::refusedUpdates()
     QFETCH(QString, kind);
     QFETCH(QString, refusal);
     QJsonObject object = signedObject("1.0.7.0", server->url("/DiviVored").toString(),
-                                      kind == "file" ? QByteArray("what was signed") : program);
+                                      kind == "file" ? program + "what was signed" : program);
     if (kind == "unsigned")
         object.remove("signature");
     if (kind == "wrong")
@@ -1184,6 +1194,53 @@ void TestUpdates::signCommandChecksItsKey()
     QCOMPARE(made.value("sha256").toString(), sha256Of(this->program));
     QCOMPARE(UpdateSignature::verify("1.0.7.0", sha256Of(this->program), made.value("signature").toString()),
              UpdateSignature::Verdict::Valid);
+}
+
+void TestUpdates::signCommandTakesOnlyTheProgramsVersion_data()
+{
+    QTest::addColumn<QString>("file"); // "built": the program of this build; else the bytes written
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("refusal"); // empty: signed
+
+    const QString own = VersionChecker::ownVersion();
+    QTest::newRow("the build, its version") << "built" << own << "";
+    QTest::newRow("the build, a newer label") << "built" << own + ".1"
+                                              << QString("is version %1, not %1.1").arg(own);
+    // Read as the same version by the check, so never offered: refused too.
+    QTest::newRow("the build, its version with a part more") << "built" << own + ".0"
+                                                             << QString("is version %1, not %1.0").arg(own);
+    QTest::newRow("no program") << QString("#!/bin/sh\necho DiviVored\n") << own << "carries no version";
+    QTest::newRow("two programs in one file") << QString(programOf("1.0.7.0") + programOf("1.0.8.0")) << "1.0.7.0"
+                                              << "carries several versions: 1.0.7.0 1.0.8.0";
+}
+
+// The label of an update is the version its program was built as, read from the program's file.
+void TestUpdates::signCommandTakesOnlyTheProgramsVersion()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, label);
+    QFETCH(QString, refusal);
+
+    QTemporaryDir folder;
+    QString program = QStringLiteral(DIVIVORED_PROGRAM_DIR "/DiviVored");
+    if (file != "built") {
+        program = folder.filePath("DiviVored");
+        QFile written(program);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write(file.toLatin1());
+    }
+    const Run signedMeta = sign({"sign", privateKey, program, label, "https://u.example/D", "--public", publicKey});
+    if (!refusal.isEmpty()) {
+        QVERIFY(signedMeta.code != 0);
+        QVERIFY2(signedMeta.output.contains(refusal.toUtf8()), signedMeta.output.constData());
+        return;
+    }
+    QVERIFY2(signedMeta.code == 0, signedMeta.output.constData());
+    const QJsonObject made = QJsonDocument::fromJson(signedMeta.output).object();
+    QCOMPARE(made.value("version").toString(), VersionChecker::ownVersion());
+    QFile built(program);
+    QVERIFY(built.open(QIODevice::ReadOnly));
+    QCOMPARE(made.value("sha256").toString(), sha256Of(built.readAll()));
 }
 
 namespace {

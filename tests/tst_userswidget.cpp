@@ -14,6 +14,8 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QtTest>
 
@@ -273,20 +275,25 @@ void TestUsersWidget::passwordCases_data()
     QTest::addColumn<bool>("stored");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("validPassword");
+    QTest::addColumn<QString>("serverEntry"); // the server's one entry of the OK: its start and end; empty: none
 
     const QString names = QStringLiteral("Имя и пароль должны быть заполнены!");
     const QString taken = QStringLiteral("Этот пароль уже используется, введите другой!");
     // "own" is the edited user's password, "other" another user's.
-    QTest::newRow("add without password") << "add" << "" << false << names << "";
-    QTest::newRow("add with another user's password") << "add" << "other" << false << taken << "";
-    QTest::newRow("add with a free password") << "add" << "brand-new" << true << "" << "brand-new";
-    QTest::newRow("edit without password keeps it") << "edit" << "" << true << "" << "own";
-    QTest::newRow("edit with a new password") << "edit" << "changed" << true << "" << "changed";
-    QTest::newRow("edit with its own password") << "edit" << "own" << true << "" << "own";
-    QTest::newRow("edit with another user's password") << "edit" << "other" << false << taken << "own";
-    QTest::newRow("copy without password") << "copy" << "" << false << names << "";
-    QTest::newRow("copy with the source's password") << "copy" << "own" << false << taken << "";
-    QTest::newRow("copy with a free password") << "copy" << "copied" << true << "" << "copied";
+    // The password shows as "***" in the row either way: a change says so.
+    const QString added = QStringLiteral("Добавлено: (…,***,…)");
+    const QString edited = QStringLiteral("Изменено: (…,***,…) -> (…,***,…)");
+    QTest::newRow("add without password") << "add" << "" << false << names << "" << "";
+    QTest::newRow("add with another user's password") << "add" << "other" << false << taken << "" << "";
+    QTest::newRow("add with a free password") << "add" << "brand-new" << true << "" << "brand-new" << added;
+    QTest::newRow("edit without password keeps it") << "edit" << "" << true << "" << "own" << edited;
+    QTest::newRow("edit with a new password") << "edit" << "changed" << true << "" << "changed"
+                                              << edited + "; пароль изменён";
+    QTest::newRow("edit with its own password") << "edit" << "own" << true << "" << "own" << edited;
+    QTest::newRow("edit with another user's password") << "edit" << "other" << false << taken << "own" << "";
+    QTest::newRow("copy without password") << "copy" << "" << false << names << "" << "";
+    QTest::newRow("copy with the source's password") << "copy" << "own" << false << taken << "" << "";
+    QTest::newRow("copy with a free password") << "copy" << "copied" << true << "" << "copied" << added;
 }
 
 void TestUsersWidget::passwordCases()
@@ -296,6 +303,7 @@ void TestUsersWidget::passwordCases()
     QFETCH(bool, stored);
     QFETCH(QString, error);
     QFETCH(QString, validPassword);
+    QFETCH(QString, serverEntry);
 
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
     const QString own = QStringLiteral("own-") + tag;
@@ -309,6 +317,7 @@ void TestUsersWidget::passwordCases()
     const QString fio = QStringLiteral("Записанный ") + tag;
     const int users = count(QStringLiteral("select count(*) from users"));
     const int audited = count(windowEntries);
+    const int lastEntry = count(QStringLiteral("select max(id) from audit"));
 
     bool stayedOpen = false;
     const QModelIndex index = cell(edited.getId(), 1);
@@ -336,6 +345,23 @@ void TestUsersWidget::passwordCases()
     }
     if (!validPassword.isEmpty())
         QVERIFY(TestUsers::holdsPassword(storedId, actual(validPassword)));
+    // One entry of the server's for the OK, in the row's own words.
+    QStringList entries;
+    QSqlQuery server(TestDatabase::ownerConnection());
+    QVERIFY(server.exec(
+        QStringLiteral("select what from audit where wher = 'users' and id > %1 order by id").arg(lastEntry)));
+    while (server.next())
+        entries << server.value(0).toString();
+    QCOMPARE(entries.size(), serverEntry.isEmpty() ? 0 : 1);
+    if (!serverEntry.isEmpty()) {
+        QStringList parts = serverEntry.split(QStringLiteral("…"));
+        for (QString &part : parts)
+            part = QRegularExpression::escape(part);
+        const QRegularExpression shape("^" + parts.join(".*") + "$");
+        QVERIFY2(shape.match(entries.first()).hasMatch(), qPrintable(entries.first()));
+        QVERIFY2(entries.first().contains(fio), qPrintable(entries.first()));
+        QVERIFY2(typedPassword.isEmpty() || !entries.first().contains(typedPassword), qPrintable(entries.first()));
+    }
     // The other user's password stays theirs alone.
     QVERIFY(TestUsers::holdsPassword(holder.getId(), other));
     QCOMPARE(TestUsers::holderOf(other), holder.getId());

@@ -122,12 +122,15 @@ create table receipt_number_starts (
 -- and stands whatever the drawing transaction does; rows of ended sessions go
 -- a day after the draw. No foreign keys, as with the sessions (20_users.sql):
 -- ending a session or deleting a user never waits on a row a client has bound.
+-- A draw carries the key its workstation made for it, by which a draw whose
+-- answer was lost is asked about (lost_draw, 57_write_keys.sql).
 create table drawn_receipt_numbers (
-    num     integer not null,
-    token   bytea,
-    person  integer,
-    user_id integer not null,
-    moment  timestamptz not null default clock_timestamp()
+    num      integer not null,
+    token    bytea,
+    person   integer,
+    user_id  integer not null,
+    moment   timestamptz not null default clock_timestamp(),
+    draw_key uuid
 );
 create index drawn_receipt_numbers_idx on drawn_receipt_numbers (token, num);
 -- A user's draws that nothing has taken (the bound's count) read alone, however many it drew.
@@ -138,11 +141,12 @@ create index drawn_receipt_numbers_moment_idx on drawn_receipt_numbers (moment);
 -- The bill numbers each user drew (get_new_bill_number), in which session, and
 -- the one person each went to (the first person given it binds it).
 create table drawn_bill_numbers (
-    num     integer not null,
-    token   bytea,
-    person  integer,
-    user_id integer not null,
-    moment  timestamptz not null default clock_timestamp()
+    num      integer not null,
+    token    bytea,
+    person   integer,
+    user_id  integer not null,
+    moment   timestamptz not null default clock_timestamp(),
+    draw_key uuid
 );
 create index drawn_bill_numbers_idx on drawn_bill_numbers (token, num);
 create index drawn_bill_numbers_user_idx on drawn_bill_numbers (user_id, moment) where person is null;

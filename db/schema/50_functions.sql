@@ -64,7 +64,7 @@ begin
 end;
 $$;
 
-create function receipt_number_drawn(who integer, token bytea, bounded boolean) returns integer
+create function receipt_number_drawn(who integer, token bytea, bounded boolean, draw uuid) returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     drawn integer;
@@ -76,13 +76,13 @@ begin
                                          'номеров квитанций, которые ещё не получила ни одна квитанция');
     end if;
     drawn := next_receipt_number();
-    insert into drawn_receipt_numbers (num, token, user_id) values (drawn, token, who);
+    insert into drawn_receipt_numbers (num, token, user_id, draw_key) values (drawn, token, who, draw);
     perform set_config('divivored.drawn', drawn::text, false);
     return drawn;
 end;
 $$;
 
-create function bill_number_drawn(who integer, token bytea, bounded boolean) returns integer
+create function bill_number_drawn(who integer, token bytea, bounded boolean, draw uuid) returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     drawn integer;
@@ -97,7 +97,7 @@ begin
         drawn := nextval('bill_num_seq')::integer;
         exit when not bill_number_held(drawn);
     end loop;
-    insert into drawn_bill_numbers (num, token, user_id) values (drawn, token, who);
+    insert into drawn_bill_numbers (num, token, user_id, draw_key) values (drawn, token, who, draw);
     perform set_config('divivored.drawn', drawn::text, false);
     return drawn;
 end;
@@ -137,8 +137,8 @@ $$;
 -- A draw: the right and the bound checked here first (a draw refused costs no
 -- step), then the step, committed, and the number once on disk, in one round
 -- trip (the commit ends the draw's transaction within it; the warning it gives
--- the draws' role does not send). The step's kind of number.
-create function drawn_number(step text, unused bigint, what text) returns integer
+-- the draws' role does not send). The step's kind of number, and the draw's key.
+create function drawn_number(step text, unused bigint, what text, draw uuid) returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     me integer;
@@ -146,32 +146,35 @@ begin
     perform check_write_right(array['ph_person']);
     me := logged_user_id();
     perform require_few_unused_draws(unused, what);
-    return draw_step(format('select public.%I(%s, decode(%L, ''hex''), %L); commit; select public.drawn_on_disk()',
-                            step, me, encode(session_token(), 'hex'), not writes_as_given()), true)::integer;
+    return draw_step(format('select public.%I(%s, decode(%L, ''hex''), %L, %L::uuid); commit; '
+                            'select public.drawn_on_disk()',
+                            step, me, encode(session_token(), 'hex'), not writes_as_given(), draw), true)::integer;
 end;
 $$;
 
-create function get_new_bill_number() returns integer
+-- A draw's key is the workstation's: should the answer be lost, the number the
+-- draw drew is asked for by it (lost_draw, 57_write_keys.sql).
+create function get_new_bill_number(draw uuid default null) returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     if logged_user_id() is null and superuser_session() then
         return nextval('bill_num_seq')::integer;
     end if;
     return drawn_number('bill_number_drawn', unused_bill_draws(logged_user_id()),
-                        'номеров счетов, которые ещё не получил никто');
+                        'номеров счетов, которые ещё не получил никто', draw);
 end;
 $$;
 
 -- The counter holds the number the next receipt gets; the program's login
 -- changes it only here and in set_receipt_number_start.
-create function get_new_receipt_number() returns integer
+create function get_new_receipt_number(draw uuid default null) returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     if logged_user_id() is null and superuser_session() then
         return next_receipt_number();
     end if;
     return drawn_number('receipt_number_drawn', unused_receipt_draws(logged_user_id()),
-                        'номеров квитанций, которые ещё не получила ни одна квитанция');
+                        'номеров квитанций, которые ещё не получила ни одна квитанция', draw);
 end;
 $$;
 

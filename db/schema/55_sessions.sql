@@ -992,8 +992,10 @@ declare
     created integer;
 begin
     perform check_write_right(array['users']);
+    -- Made with its password's mark, so that its one journal entry shows it.
     insert into users (fio, pass, position, rv, rv_0, tu)
-    values (create_user.fio, null, create_user.position, create_user.rv, create_user.rv_0, create_user.tu)
+    values (create_user.fio, case when coalesce(password, '') <> '' then '***' end, create_user.position,
+            create_user.rv, create_user.rv_0, create_user.tu)
     returning id into created;
     perform store_password(created, password);
     perform init_permissions_for_user(created);
@@ -1001,19 +1003,38 @@ begin
 end;
 $$;
 
--- An empty password leaves the stored one as it is.
+-- An empty password leaves the stored one as it is. The change is journalled
+-- here, once, with whether the password changed: the row shows any password as
+-- "***", so its text alone cannot tell (users_audit, 70_triggers.sql, journals
+-- the users made and removed).
 create function update_user(target integer, fio text, password text, "position" text, rv integer,
                             rv_0 integer, tu integer) returns void
 language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    before users;
+    after users;
+    changed boolean := false;
 begin
     perform check_write_right(array['users']);
+    -- Held as the update holds it: the server's own steps that name the user (key share) go on.
+    select * into before from users u where u.id = target and u.id <> 0 for no key update;
+    if not found then
+        return;
+    end if;
     update users u
     set fio = update_user.fio, position = update_user.position, rv = update_user.rv, rv_0 = update_user.rv_0,
         tu = update_user.tu
-    where u.id = target and u.id <> 0;
-    if found and coalesce(password, '') <> '' then
+    where u.id = target;
+    if coalesce(password, '') <> '' then
+        changed := not exists (select 1 from user_passwords p
+                               where p.user_id = target and p.digest = password_digest(password));
         perform store_password(target, password);
     end if;
+    select * into after from users u where u.id = target;
+    insert into audit (date, who, wher, what)
+    values (now(), row_writer(), 'users',
+            'Изменено: ' || audit_text(before) || ' -> ' || audit_text(after)
+            || case when changed then '; пароль изменён' else '' end);
 end;
 $$;
 

@@ -246,19 +246,17 @@ end;
 $$;
 
 -- The number of a draw whose answer this session lost (its connection cut under
--- get_new_receipt_number or get_new_bill_number): the latest number the
--- session drew within the last `within` milliseconds (a minute at most) that no
--- receipt or person has taken, or none. The lost server process is settled
--- first (end_lost_backend, the caller's own only): a draw still running there
--- ends, or draws before the answer, never after it; one that cannot be ended
--- now is refused. The workstation asks as soon as it is connected again and
--- uses the number rather than draw another; it waits for no draw of its own
--- meanwhile, so no other draw of the session falls in that time.
-create function lost_draw(draws regclass, within integer, backend integer) returns integer
+-- get_new_receipt_number or get_new_bill_number), by the key the workstation
+-- gave the draw: the number the session drew under it, or none when it drew
+-- none. The lost server process is settled first (end_lost_backend, the
+-- caller's own only): a draw still running there ends, or draws before the
+-- answer, never after it; one that cannot be ended now is refused. The
+-- workstation keeps the key with the write the number is for, and asks as soon
+-- as the server can be reached, however long after the draw: it uses the
+-- number rather than draw another.
+create function lost_draw(draws regclass, draw uuid, backend integer) returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
-    since constant timestamptz := clock_timestamp()
-                                  - least(greatest(coalesce(within, 0), 0), 60000) * interval '1 millisecond';
     found_number integer;
 begin
     if draws not in ('drawn_receipt_numbers'::regclass, 'drawn_bill_numbers'::regclass) then
@@ -268,10 +266,10 @@ begin
         raise exception using errcode = 'object_in_use',
             message = 'Прерванная выдача номера ещё идёт на сервере: повторите действие чуть позже';
     end if;
-    execute format('select d.num from %s d where d.token = $1 and d.person is null and d.moment > $2'
-                   ' order by d.moment desc limit 1', draws)
+    execute format('select d.num from %s d where d.token = $1 and d.draw_key = $2 order by d.moment desc limit 1',
+                   draws)
         into found_number
-        using session_token(), since;
+        using session_token(), draw;
     -- Its step may have ended between its commit and the wait for the disk:
     -- the answer waits for it.
     if found_number is not null then

@@ -196,9 +196,11 @@ create trigger rate_terms_follow
 
 -- Users, their rights and their legal units are journalled by the server too:
 -- a user made, changed or removed, a right changed, a legal unit bound or
--- unbound, under the session's user.
+-- unbound, under the session's user. A user's change is journalled by
+-- update_user (55_sessions.sql), the one writer of a user's row, in one entry
+-- that says whether the password changed.
 create trigger users_audit
-    after insert or update or delete on users
+    after insert or delete on users
     for each row execute function audit_row_change();
 
 create trigger permissions_audit

@@ -81,8 +81,8 @@ begin
         server_link_place(text), server_link_step(text, text, text, boolean), draw_link_kept(integer, integer),
         draw_link_fresh(), drawn_on_disk(), commit_waits_for_disk(), backend_alive(integer, timestamptz), failure_minutes_summed(),
         checked_password(text, text, integer), checked_password_holder(text, text, integer), password_check_opened(integer, text, integer, text),
-        next_receipt_number(), receipt_number_drawn(integer, bytea, boolean), bill_number_drawn(integer, bytea, boolean),
-        bill_number_held(integer), receipt_number_start_set(integer, integer, integer, uuid[]), drawn_number(text, bigint, text),
+        next_receipt_number(), receipt_number_drawn(integer, bytea, boolean, uuid), bill_number_drawn(integer, bytea, boolean, uuid),
+        bill_number_held(integer), receipt_number_start_set(integer, integer, integer, uuid[]), drawn_number(text, bigint, text, uuid),
         refresh_person_figures(integer[]), refresh_person_links(integer[]), refresh_rate_terms(integer[]),
         versioned_row(regclass, integer, xid), receipt_return_of(uuid, regclass, integer, text[]),
         receipt_deleted(uuid, regclass, integer), stays_repriced(integer[], text), write_key_fresh(uuid, text, jsonb),
@@ -97,7 +97,7 @@ begin
     grant execute on function password_check_opened(integer, text, integer, text), journal_bound_reached(integer, text, date)
         to divivored_checks;
     grant execute on procedure password_check_settled(bigint, boolean) to divivored_checks;
-    grant execute on function receipt_number_drawn(integer, bytea, boolean), bill_number_drawn(integer, bytea, boolean),
+    grant execute on function receipt_number_drawn(integer, bytea, boolean, uuid), bill_number_drawn(integer, bytea, boolean, uuid),
         receipt_number_start_set(integer, integer, integer, uuid[]), drawn_on_disk(), draw_link_kept(integer, integer)
         to divivored_draws;
 

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# ./run and bench/run on the working cluster of a throwaway checkout, as on the office's server machine:
+# at their end they stop only a cluster they started, and never the office's server, whose host rules
+# they keep; bench/run does not run on the office's server. The checkout holds the scripts and the schema;
+# its build is left out (its setup does nothing, its program only says that it ran), so no display is
+# needed. Its cluster runs on the port after DIVIVORED_PGPORT, as db/cluster's check does (never at once).
+set -uo pipefail
+
+source_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
+export DIVIVORED_PGPORT=$(( ${DIVIVORED_PGPORT:-25433} + 1 ))
+unset DIVIVORED_CLUSTER DIVIVORED_PGPASSWORD DIVIVORED_PROGRAM_DATABASES
+private=$(getent passwd postgres | cut -d: -f6)/divivored
+scratch=$(mktemp -d /tmp/check-run.XXXXXX)
+chmod 755 "$scratch"
+checkout=$scratch/office
+failures=0
+
+cleanup() {
+    "$checkout/db/cluster" stop >/dev/null 2>&1
+    local name
+    name=$(printf %s "$checkout" | sha256sum | cut -c1-16)
+    rm -rf "$private/$name" "$private/$name.socket" "$scratch"
+}
+trap cleanup EXIT
+trap "exit 1" INT TERM
+
+fail() {
+    echo "FAIL [$case_name]: $*"
+    failures=$((failures + 1))
+}
+
+mkdir -p "$checkout/db" "$checkout/bench" "$checkout/build"
+cp -r "$source_root/db/cluster" "$source_root/db/office" "$source_root/db/schema" "$source_root/db/demo.sql" \
+    "$checkout/db/"
+cp "$source_root/run" "$checkout/"
+cp "$source_root/bench/run" "$checkout/bench/"
+printf '#!/bin/sh\nexit 0\n' > "$checkout/setup"
+printf '#!/bin/sh\necho ran > program-ran\n' > "$checkout/build/DiviVored"
+chmod 755 "$checkout" "$checkout/setup" "$checkout/build/DiviVored"
+# The program is started as on a desk with a display; the settings go to the scratch folder.
+export DISPLAY=:check XDG_CONFIG_HOME=$scratch/config
+
+cluster() { "$checkout/db/cluster" "$@"; }
+
+# The lines that admit the program's login in the server's host rules, each as "type address [mask]".
+login_rules() {
+    cluster psql -d postgres -tAc "select concat_ws(' ', type, address, netmask) from pg_hba_file_rules
+        where 'divivored_app' = any(user_name) and auth_method = 'scram-sha-256' order by line_number"
+}
+
+# case | the command | the cluster before it | db/office prepare before it | the cluster after it
+cases="a cluster ./run started, of this machine alone|run|stopped||stopped
+a cluster that ran before ./run|run|running||running
+the office's server, which ./run started|run|stopped|127.0.0.2 --network 10.9.8.0/24|running
+bench/run on the office's server|bench/run|stopped||running"
+
+while IFS='|' read -r -u 3 case_name command before prepare after; do
+    echo "case: $case_name"
+    if [ -n "$prepare" ]; then
+        output=$("$checkout/db/office" prepare $prepare 2>&1) || { fail "prepare fails: $output"; continue; }
+    fi
+    # The login's host rules as they stood, to be kept.
+    rules=$(cluster status >/dev/null 2>&1 && login_rules)
+    if [ "$before" = running ]; then
+        cluster start >/dev/null || { fail "does not start"; continue; }
+        [ -n "$rules" ] || rules=$(login_rules)
+    else
+        cluster stop >/dev/null 2>&1
+    fi
+    rm -f "$checkout/program-ran"
+    status=0
+    output=$("$checkout/$command" 2>&1) || status=$?
+    if [ "$command" = run ]; then
+        [ "$status" = 0 ] && [ -f "$checkout/program-ran" ] || fail "./run did not run the program: $output"
+    else
+        [ "$status" != 0 ] || fail "bench/run ran on the office's server: $output"
+        [[ $output == *"is the office's server"* ]] || fail "bench/run does not say why it stops: $output"
+    fi
+    if cluster status >/dev/null 2>&1; then now=running; else now=stopped; fi
+    [ "$now" = "$after" ] || fail "the cluster is $now after $command, not $after: $output"
+    [ "$now" = running ] || continue
+    if [ -n "$prepare" ]; then
+        # The administrator's networks, this machine's besides.
+        [ "$(login_rules)" = "$(printf '%s\n' 'hostssl samehost' 'hostssl 10.9.8.0 255.255.255.0')" ] ||
+            fail "the login's host rules after $command: $(login_rules)"
+    fi
+    [ -z "$rules" ] || [ "$(login_rules)" = "$rules" ] ||
+        fail "$command changed the login's host rules from $rules to $(login_rules)"
+    benches=$(cluster psql -d postgres -tAc "select count(*) from pg_database where datname like 'divivored_bench%'")
+    [ "$benches" = 0 ] || fail "a benchmark's database was made"
+done 3<<< "$cases"
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures checks failed"
+    exit 1
+fi
+echo "all cases passed"
