@@ -4,35 +4,67 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <limits>
 #include <optional>
 
 namespace Money {
 
 namespace {
-// None for a value that is no finite number or beyond 64 bits of kopecks.
-std::optional<Kopecks> rounded(double roubles)
+// Numeric text as the server writes it: a sign, the roubles, then "." or ","
+// and the decimals.
+const QRegularExpression &decimalText()
+{
+    static const QRegularExpression text(QStringLiteral("^([+-]?)(\\d*)(?:[.,](\\d*))?$"));
+    return text;
+}
+
+// The kopecks of numeric text, read digit by digit; none beyond what the program holds.
+std::optional<Kopecks> decimal(const QRegularExpressionMatch &match)
+{
+    QString roubles = match.captured(2);
+    while (roubles.startsWith(QLatin1Char('0')))
+        roubles.remove(0, 1);
+    const QString decimals = match.captured(3);
+    constexpr int heldDigits = 13;
+    if (roubles.size() > heldDigits)
+        return std::nullopt;
+    Kopecks kopecks = roubles.toLongLong() * 100 + decimals.left(2).leftJustified(2, QLatin1Char('0')).toInt();
+    if (decimals.size() > 2 && decimals.at(2) >= QLatin1Char('5'))
+        ++kopecks; // half a kopeck and more, away from zero
+    if (!held(kopecks))
+        return std::nullopt;
+    return match.captured(1) == QLatin1String("-") ? -kopecks : kopecks;
+}
+}
+
+bool held(Kopecks kopecks)
+{
+    return kopecks >= -heldMaximum && kopecks <= heldMaximum;
+}
+
+std::optional<Kopecks> fromRoubles(double roubles)
 {
     const double kopecks = std::round(roubles * 100.0); // std::round rounds half away from zero
-    if (!std::isfinite(kopecks) || std::fabs(kopecks) >= 9.2e18)
+    if (!std::isfinite(kopecks) || std::fabs(kopecks) > double(heldMaximum))
         return std::nullopt;
     return static_cast<Kopecks>(kopecks);
 }
-}
 
-Kopecks fromRoubles(double roubles)
-{
-    return rounded(roubles).value_or(0);
-}
-
-Kopecks fromValue(const QVariant &value)
+std::optional<Kopecks> fromValue(const QVariant &value)
 {
     if (value.isNull())
         return 0;
     bool ok = false;
-    const double roubles =
-        QLocale::c().toDouble(value.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')), &ok);
-    return ok ? fromRoubles(roubles) : 0;
+    if (value.userType() != QMetaType::QString && value.userType() != QMetaType::QByteArray) {
+        const double roubles = value.toDouble(&ok);
+        return ok ? fromRoubles(roubles) : std::nullopt;
+    }
+    const QString text = value.toString().trimmed();
+    const QRegularExpressionMatch match = decimalText().match(text);
+    if (match.hasMatch() && (!match.captured(2).isEmpty() || !match.captured(3).isEmpty()))
+        return decimal(match);
+    // A number in another form (a float's exponent): as the double it is.
+    const double roubles = QLocale::c().toDouble(text, &ok);
+    return ok ? fromRoubles(roubles) : std::nullopt;
 }
 
 std::optional<Kopecks> parse(const QString &typed)
@@ -60,7 +92,7 @@ double toRoubles(Kopecks kopecks)
 
 double toWholeKopecks(double roubles)
 {
-    const std::optional<Kopecks> kopecks = rounded(roubles);
+    const std::optional<Kopecks> kopecks = fromRoubles(roubles);
     return kopecks ? toRoubles(*kopecks) : roubles;
 }
 
