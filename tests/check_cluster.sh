@@ -18,6 +18,9 @@ mkdir -m 755 "$scratch/open"
 mkdir -m 700 "$scratch/closed"
 failures=0
 checkouts=()
+# The processes the cases start beside the clusters (holders of a killed server, clients), each as its number
+# and its start: none outlives the check, and none writes to its output, which the test runner waits on.
+helpers=()
 
 # Every chmod and chown db/cluster runs is written down: modes are read after the fact, and a
 # file made private only after it was written would look the same then.
@@ -30,8 +33,23 @@ done
 touch "$shims/calls"
 chmod 666 "$shims/calls"
 
+# When the process started, in the system's ticks; nothing when there is no such process.
+started() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    stat=${stat##*) }
+    set -- $stat
+    echo "${20}"
+}
+
+helper() { helpers+=("$1:$(started "$1")"); }
+
 cleanup() {
     local entry kind checkout name
+    # Only a process still the one started here: its number may belong to another by now.
+    for entry in "${helpers[@]}"; do
+        [ "$(started "${entry%%:*}")" != "${entry#*:}" ] || kill -KILL "${entry%%:*}" 2>/dev/null
+    done
     for entry in "${checkouts[@]}"; do
         kind=${entry%%:*}
         checkout=${entry#*:}
@@ -111,8 +129,9 @@ password_hidden() {
     [ -n "$password" ] || fail "no password" || return
 
     # The scan finds a password that is there.
-    (export CHECK_CLUSTER_SECRET=$password; exec sleep 60) &
+    (export CHECK_CLUSTER_SECRET=$password; exec sleep 60) >/dev/null 2>&1 &
     control=$!
+    helper "$control"
     until grep -qa '^sleep' "/proc/$control/cmdline" 2>/dev/null; do sleep 0.05; done
     seen=$(printf '%s\n' "$password" | holders)
     kill "$control"
@@ -121,8 +140,9 @@ password_hidden() {
 
     marker=check-cluster-$$-$RANDOM
     # Long enough for the scan to finish on a busy machine.
-    cluster psql -d postgres -tAc "select pg_sleep(8) as \"$marker\"" >/dev/null &
+    cluster psql -d postgres -tAc "select pg_sleep(8) as \"$marker\"" >/dev/null 2>&1 &
     client=$!
+    helper "$client"
     until psql_runs "$marker"; do
         sleep 0.1
         (( ++waited < 200 )) || fail "psql never ran" || return
@@ -194,8 +214,8 @@ killed_server_is_told() {
     for row in "a zombie" "another program's"; do
         cluster stop >/dev/null
         # Started by hand beside a process that collects none of its children: killed, it stays a zombie.
-        (runuser -u postgres -- env -i sh -c 'cd "$1" && { "$2/postgres" -D data >/dev/null 2>&1 & exec sleep 300; }' \
-            sh "$dir" "$bindir" 2>/dev/null &)
+        (runuser -u postgres -- env -i sh -c 'cd "$1" && { "$2/postgres" -D data & exec sleep 300; }' \
+            sh "$dir" "$bindir" >/dev/null 2>&1 &)
         waited=0
         until cluster status >/dev/null 2>&1 && cluster psql -d postgres -tAc "select 1" >/dev/null 2>&1; do
             sleep 0.1
@@ -203,6 +223,7 @@ killed_server_is_told() {
         done
         pm=$(head -n 1 "$dir/data/postmaster.pid")
         holder=$(cut -d ' ' -f 4 < "/proc/$pm/stat")
+        helper "$holder"
         kill -KILL "$pm"
         waited=0
         until [ "$(state_of "$pm")" = Z ]; do
@@ -212,6 +233,7 @@ killed_server_is_told() {
         other=
         if [ "$row" != "a zombie" ]; then
             other=$(sleep 300 >/dev/null 2>&1 & echo $!)
+            helper "$other"
             runuser -u postgres -- sed -i "1s/.*/$other/" "$dir/data/postmaster.pid"
         fi
         if cluster status >/dev/null 2>&1; then
@@ -222,6 +244,61 @@ killed_server_is_told() {
             [ "$(cluster psql -d postgres -tAc "select 1")" = 1 ] || fail "$row: the server started again does not answer"
         fi
         kill "$holder" ${other:+"$other"} 2>/dev/null
+    done
+}
+
+# A server killed while one of its processes was just starting (forked after the kill listed the rest; here a
+# client's process, stopped until the case lets it go) leaves that process holding the cluster's folder and
+# shared memory: start waits for it and names it meanwhile, and starts once it has ended; one that stays past
+# the wait is named in the failure, and the cluster starts once it is gone.
+leftover_is_waited_for() {
+    local row marker client backend pm process waited log=$scratch/start.out starter
+    for row in "ends while start waits" "stays past the wait"; do
+        marker=check-cluster-$$-$RANDOM
+        cluster psql -d postgres -tAc "select pg_sleep(600) as \"$marker\"" >/dev/null 2>&1 &
+        client=$!
+        helper "$client"
+        waited=0
+        until backend=$(cluster psql -d postgres -tAc "select pid from pg_stat_activity
+                                                        where query like '%$marker%' and pid <> pg_backend_pid()") &&
+              [ -n "$backend" ]; do
+            sleep 0.1
+            (( ++waited < 300 )) || fail "$row: the client's process never ran" || return
+        done
+        helper "$backend"
+        kill -STOP "$backend"
+        # The server first, so that it forks nothing more, then every other process working in its folder.
+        pm=$(head -n 1 "$dir/data/postmaster.pid")
+        kill -KILL "$pm"
+        for process in /proc/[0-9]*; do
+            [ "${process#/proc/}" = "$backend" ] || [ ! "$process/cwd" -ef "$dir/data" ] ||
+                kill -KILL "${process#/proc/}" 2>/dev/null
+        done
+        cluster start > "$log" 2>&1 &
+        starter=$!
+        helper "$starter"
+        waited=0
+        until grep -q " $backend (" "$log"; do
+            sleep 0.1
+            (( ++waited < 600 )) || break
+        done
+        grep -q " $backend (" "$log" || fail "$row: start did not name the process left while waiting: $(< "$log")"
+        if [ "$row" = "ends while start waits" ]; then
+            # Let go, it finds its server gone and ends.
+            kill -CONT "$backend"
+            wait "$starter" || fail "$row: does not start once the process ended: $(< "$log")"
+        else
+            if wait "$starter"; then
+                fail "$row: started beside the process left: $(< "$log")"
+            else
+                [[ $(< "$log") == *"still hold $dir/data"*" $backend ("* ]] ||
+                    fail "$row: the failure does not name the process: $(< "$log")"
+            fi
+            kill -KILL "$backend"
+            cluster start > "$log" 2>&1 || fail "$row: does not start once the process is gone: $(< "$log")"
+        fi
+        [ "$(cluster psql -d postgres -tAc "select 1")" = 1 ] || fail "$row: the server started again does not answer"
+        wait "$client" 2>/dev/null
     done
 }
 
@@ -239,6 +316,8 @@ while IFS='|' read -r -u 3 case_name reach folder length kind fsync; do
     password_hidden
     databases_made
     killed_server_is_told
+    # Once: it waits out the bound of start.
+    [ "$kind" != test ] || leftover_is_waited_for
     gone_is_reported
 done 3<<< "$cases"
 
