@@ -9,30 +9,52 @@
 namespace Money {
 
 namespace {
-// Numeric text as the server writes it: a sign, the roubles, then "." or ","
-// and the decimals.
-const QRegularExpression &decimalText()
+bool isDigit(QChar c)
 {
-    static const QRegularExpression text(QStringLiteral("^([+-]?)(\\d*)(?:[.,](\\d*))?$"));
-    return text;
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// The kopecks of numeric text, read digit by digit; none beyond what the program holds.
-std::optional<Kopecks> decimal(const QRegularExpressionMatch &match)
+// Numeric text as the server writes it (a sign, the roubles, then "." or ","
+// and the decimals), read digit by digit: beyond two decimals rounded half away
+// from zero; none beyond what the program holds. `plain` is false for any
+// other text. Long lists read it for every figure: no expression, no double.
+std::optional<Kopecks> decimal(const QString &text, bool &plain)
 {
-    QString roubles = match.captured(2);
-    while (roubles.startsWith(QLatin1Char('0')))
-        roubles.remove(0, 1);
-    const QString decimals = match.captured(3);
     constexpr int heldDigits = 13;
-    if (roubles.size() > heldDigits)
+    const int size = text.size();
+    int at = 0;
+    const bool negative = at < size && text.at(at) == QLatin1Char('-');
+    if (at < size && (negative || text.at(at) == QLatin1Char('+')))
+        ++at;
+    Kopecks roubles = 0;
+    int significant = 0;
+    bool digits = false;
+    for (; at < size && isDigit(text.at(at)); ++at) {
+        digits = true;
+        if (significant > 0 || text.at(at) != QLatin1Char('0'))
+            ++significant;
+        if (significant <= heldDigits)
+            roubles = roubles * 10 + text.at(at).digitValue();
+    }
+    int kopecks = 0;
+    int decimals = 0;
+    bool halfUp = false;
+    if (at < size && (text.at(at) == QLatin1Char('.') || text.at(at) == QLatin1Char(','))) {
+        for (++at; at < size && isDigit(text.at(at)); ++at, ++decimals) {
+            digits = true;
+            if (decimals < 2)
+                kopecks = kopecks * 10 + text.at(at).digitValue();
+            else if (decimals == 2)
+                halfUp = text.at(at).digitValue() >= 5;
+        }
+    }
+    plain = digits && at == size;
+    if (!plain || significant > heldDigits)
         return std::nullopt;
-    Kopecks kopecks = roubles.toLongLong() * 100 + decimals.left(2).leftJustified(2, QLatin1Char('0')).toInt();
-    if (decimals.size() > 2 && decimals.at(2) >= QLatin1Char('5'))
-        ++kopecks; // half a kopeck and more, away from zero
-    if (!held(kopecks))
+    const Kopecks whole = roubles * 100 + (decimals == 1 ? kopecks * 10 : kopecks) + (halfUp ? 1 : 0);
+    if (!held(whole))
         return std::nullopt;
-    return match.captured(1) == QLatin1String("-") ? -kopecks : kopecks;
+    return negative ? -whole : whole;
 }
 }
 
@@ -59,9 +81,9 @@ std::optional<Kopecks> fromValue(const QVariant &value)
         return ok ? fromRoubles(roubles) : std::nullopt;
     }
     const QString text = value.toString().trimmed();
-    const QRegularExpressionMatch match = decimalText().match(text);
-    if (match.hasMatch() && (!match.captured(2).isEmpty() || !match.captured(3).isEmpty()))
-        return decimal(match);
+    const std::optional<Kopecks> kopecks = decimal(text, ok);
+    if (ok)
+        return kopecks;
     // A number in another form (a float's exponent): as the double it is.
     const double roubles = QLocale::c().toDouble(text, &ok);
     return ok ? fromRoubles(roubles) : std::nullopt;

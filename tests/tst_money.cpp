@@ -93,6 +93,9 @@ void TestMoney::readsDatabaseValues_data()
     QTest::newRow("numeric text") << QVariant(QStringLiteral("1500.50")) << qint64(150050);
     QTest::newRow("decimal comma") << QVariant(QStringLiteral("1500,5")) << qint64(150050);
     QTest::newRow("leading zeros") << QVariant(QStringLiteral("000000000000000012.30")) << qint64(1230);
+    QTest::newRow("one decimal, negative") << QVariant(QStringLiteral("-7.5")) << qint64(-750);
+    QTest::newRow("no roubles") << QVariant(QStringLiteral(".05")) << qint64(5);
+    QTest::newRow("no decimals after the point") << QVariant(QStringLiteral("12.")) << qint64(1200);
     QTest::newRow("half a kopeck away from zero") << QVariant(QStringLiteral("-0.005")) << qint64(-1);
     QTest::newRow("below half a kopeck") << QVariant(QStringLiteral("0.00499999")) << qint64(0);
     QTest::newRow("the most it holds, digit by digit")
@@ -108,6 +111,8 @@ void TestMoney::readsDatabaseValues_data()
     QTest::newRow("integer") << QVariant(qlonglong(1500)) << qint64(150000);
     QTest::newRow("unreadable") << QVariant(QStringLiteral("abc")) << refused;
     QTest::newRow("separator alone") << QVariant(QStringLiteral(".")) << refused;
+    QTest::newRow("minus alone") << QVariant(QStringLiteral("-")) << refused;
+    QTest::newRow("a blank inside") << QVariant(QStringLiteral("1 500.00")) << refused;
 }
 
 void TestMoney::readsDatabaseValues()
