@@ -62,6 +62,14 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 1" INT TERM
 
+# A check ended from outside (its runner's timeout kills it) leaves its clusters running on the port, which
+# this run needs: those of throwaway checkouts on the port are stopped first.
+while IFS= read -r pidfile; do
+    [ "$(sed -n 4p "$pidfile" 2>/dev/null)" != "$DIVIVORED_PGPORT" ] ||
+        runuser -u postgres -- "$bindir/pg_ctl" -D "$(dirname "$pidfile")" -m immediate -w stop >/dev/null 2>&1
+done < <(find /tmp -maxdepth 1 -name 'check-cluster.*' -exec find {} -path '*/data/postmaster.pid' \; 2>/dev/null
+         find "$private" -maxdepth 3 -path '*/data/postmaster.pid' 2>/dev/null)
+
 fail() {
     echo "FAIL [$case_name]: $*"
     failures=$((failures + 1))
@@ -258,12 +266,16 @@ leftover_is_waited_for() {
         cluster psql -d postgres -tAc "select pg_sleep(600) as \"$marker\"" >/dev/null 2>&1 &
         client=$!
         helper "$client"
+        # Its process: once the client runs, the one process of the server that runs a statement for a client
+        # on the socket.
         waited=0
-        until backend=$(cluster psql -d postgres -tAc "select pid from pg_stat_activity
-                                                        where query like '%$marker%' and pid <> pg_backend_pid()") &&
-              [ -n "$backend" ]; do
+        until psql_runs "$marker" &&
+              backend=$(for process in /proc/[0-9]*; do
+                            [ ! "$process/cwd" -ef "$dir/data" ] ||
+                                ! grep -qa '\[local\] SELECT' "$process/cmdline" 2>/dev/null || echo "${process#/proc/}"
+                        done) && [ -n "$backend" ]; do
             sleep 0.1
-            (( ++waited < 300 )) || fail "$row: the client's process never ran" || return
+            (( ++waited < 3000 )) || fail "$row: the client's process never ran" || return
         done
         helper "$backend"
         kill -STOP "$backend"
