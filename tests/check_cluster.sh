@@ -2,7 +2,8 @@
 # db/cluster as another local user or a power cut would try it, on throwaway checkouts that hold a
 # copy of the script and the schema: the password shows in no process, the cluster's files are
 # private from their first byte, the working cluster is durable, long and odd paths work (databases
-# made there too), and a cluster whose folder is gone is reported, never rebuilt. The throwaway
+# made there too), a killed server starts again once what it left has ended (and names what has not),
+# and a cluster whose folder is gone is reported, never rebuilt. The throwaway
 # clusters run on the port after DIVIVORED_PGPORT (./test's own cluster), so no cluster of the
 # suites or of ./run is touched.
 set -uo pipefail
