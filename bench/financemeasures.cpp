@@ -52,7 +52,10 @@ const Bench::Registrar joinedPaymentsOfPerson({QStringLiteral("a person's paymen
 
 const Bench::Registrar receiptsOfPerson({QStringLiteral("a person's extra-service lines (card)"),
     Bench::loadSample,
-    [](int run) { show(Receipts::instance()->viewFor(Sample::get().person(run))); },
+    [](int run) {
+        MoneyFigures figures;
+        show(Receipts::instance()->viewFor(Sample::get().person(run), figures));
+    },
     [](int run) { return forPerson(Receipts::personStatement(Receipts::PersonRead::View), run); }, true,
     personGoal});
 
@@ -62,12 +65,18 @@ const Bench::Registrar propertyOfPerson({QStringLiteral("a person's rented prope
     personGoal});
 
 const Bench::Registrar educationOfPerson({QStringLiteral("a person's paid education (card)"), Bench::loadSample,
-    [](int run) { show(PaidEducationReceipts::instance()->viewFor(Sample::get().person(run))); },
+    [](int run) {
+        MoneyFigures figures;
+        show(PaidEducationReceipts::instance()->viewFor(Sample::get().person(run), figures));
+    },
     [](int run) { return forPerson(PaidEducationReceipts::viewStatement(), run); }, true, personGoal});
 
 const Bench::Registrar transportOfPerson({QStringLiteral("a person's transport receipts (card)"),
     Bench::loadSample,
-    [](int run) { show(TransportServiceReceipts::instance()->viewFor(Sample::get().person(run))); },
+    [](int run) {
+        MoneyFigures figures;
+        show(TransportServiceReceipts::instance()->viewFor(Sample::get().person(run), figures));
+    },
     [](int run) { return forPerson(TransportServiceReceipts::viewStatement(), run); }, true, personGoal});
 
 // Eight workstations drawing receipt numbers without pause, each on a

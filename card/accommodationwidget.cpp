@@ -4,7 +4,7 @@
 #include "card/accommodationdialog.h"
 #include "card/paymentsdialog.h"
 #include "data/audit.h"
-#include "data/money.h"
+#include "data/moneyfigures.h"
 #include "documents/billprovider.h"
 #include "documents/billroomprovider.h"
 #include "finance/payments.h"
@@ -139,13 +139,21 @@ void AccommodationWidget::setBillNum(int value)
 void AccommodationWidget::recalcTotalAndLeft()
 {
     // Whole kopecks, as the bills sum, so that no rounding residue shows as "-0.00";
-    // a payment of a return pay type is taken away.
+    // a payment of a return pay type is taken away. Figures past what the program
+    // holds show nothing but the box that names them.
+    MoneyFigures figures;
     Money::Kopecks totalKopecks = 0;
     for (const AccommodationViewEntry &entry : qAsConst(accommodationModel->entries))
-        totalKopecks += Money::fromRoubles(entry.getSumm());
+        figures.add(totalKopecks, figures.read(entry.getSumm()));
     Money::Kopecks paidKopecks = 0;
     for (const PaymentViewEntry &entry : qAsConst(paymentsModel->entries))
-        paidKopecks += entry.counted();
+        figures.add(paidKopecks, entry.counted(figures));
+    if (figures.refused(QStringLiteral("Итого и остаток"), this)) {
+        total = paid = left = 0;
+        ui->totalLabel->clear();
+        ui->leftLabel->clear();
+        return;
+    }
     total = Money::toRoubles(totalKopecks);
     paid = Money::toRoubles(paidKopecks);
     left = Money::toRoubles(totalKopecks - paidKopecks);

@@ -1,6 +1,6 @@
 #include "card/registrationcard.h"
 
-#include "data/money.h"
+#include "data/moneyfigures.h"
 #include "data/safesqlquery.h"
 #include "documents/documenttext.h"
 #include "documents/extendedtextcursor.h"
@@ -178,15 +178,16 @@ void writePerson(ExtendedTextCursor &cursor, QTextCharFormat &format, SafeSqlQue
 }
 
 // One row of the stays table as printed.
-QStringList stayCells(const SafeSqlQuery &query)
+QStringList stayCells(const SafeSqlQuery &query, MoneyFigures &figures)
 {
     return {dateText(query.value(StayFrom), QStringLiteral("dd.MM.yyyy hh:mm")),
             dateText(query.value(StayTo), QStringLiteral("dd.MM.yyyy hh:mm")), query.value(StayRoom).toString(),
             query.value(StayPlaces).toString(),
-            Money::format(Money::fromValue(query.value(StayCost))) + QStringLiteral(" (руб.)")};
+            Money::format(figures.read(query.value(StayCost))) + QStringLiteral(" (руб.)")};
 }
 
-void writeStays(ExtendedTextCursor &cursor, QTextCharFormat &format, SafeSqlQuery &query, int personId)
+void writeStays(ExtendedTextCursor &cursor, QTextCharFormat &format, SafeSqlQuery &query, int personId,
+                MoneyFigures &figures)
 {
     const QVector<Qt::Alignment> alignments{Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft,
                                             Qt::AlignRight};
@@ -194,9 +195,10 @@ void writeStays(ExtendedTextCursor &cursor, QTextCharFormat &format, SafeSqlQuer
                                           QStringLiteral("Мест"), QStringLiteral("Тариф, за 1 сутки")},
                                          alignments,
                                          {}}};
+    MoneyFigures::asText(query);
     run(query, staysStatement, personId, false);
     while (query.next())
-        rows.append({stayCells(query), alignments, {}});
+        rows.append({stayCells(query, figures), alignments, {}});
 
     cursor.insertText(QStringLiteral("Зарегистрирован: "), format);
     const QTextTableFormat stays =
@@ -271,7 +273,8 @@ void RegistrationCard::setTarget(int personId)
 void RegistrationCard::handle()
 {
     const std::unique_ptr<QTextDocument> document = build(target);
-    preview(*document, page());
+    if (document)
+        preview(*document, page());
 }
 
 std::unique_ptr<QTextDocument> RegistrationCard::build(int personId)
@@ -280,10 +283,13 @@ std::unique_ptr<QTextDocument> RegistrationCard::build(int personId)
     ExtendedTextCursor cursor(document.get());
     QTextCharFormat format;
     SafeSqlQuery query;
+    MoneyFigures figures;
 
     writeHeader(cursor, format);
     writePerson(cursor, format, query, personId);
-    writeStays(cursor, format, query, personId);
+    writeStays(cursor, format, query, personId, figures);
+    if (figures.refused(QStringLiteral("Регистрационная карта")))
+        return nullptr;
     writeAcknowledgement(cursor, format, query, personId);
     writeConsent(cursor, format, query, personId);
     return document;

@@ -4,35 +4,89 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <limits>
 #include <optional>
 
 namespace Money {
 
 namespace {
-// None for a value that is no finite number or beyond 64 bits of kopecks.
-std::optional<Kopecks> rounded(double roubles)
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Numeric text as the server writes it (a sign, the roubles, then "." or ","
+// and the decimals), read digit by digit: beyond two decimals rounded half away
+// from zero; none beyond what the program holds. `plain` is false for any
+// other text. Long lists read it for every figure: no expression, no double.
+std::optional<Kopecks> decimal(const QString &text, bool &plain)
+{
+    constexpr int heldDigits = 13;
+    const int size = text.size();
+    int at = 0;
+    const bool negative = at < size && text.at(at) == QLatin1Char('-');
+    if (at < size && (negative || text.at(at) == QLatin1Char('+')))
+        ++at;
+    Kopecks roubles = 0;
+    int significant = 0;
+    bool digits = false;
+    for (; at < size && isDigit(text.at(at)); ++at) {
+        digits = true;
+        if (significant > 0 || text.at(at) != QLatin1Char('0'))
+            ++significant;
+        if (significant <= heldDigits)
+            roubles = roubles * 10 + text.at(at).digitValue();
+    }
+    int kopecks = 0;
+    int decimals = 0;
+    bool halfUp = false;
+    if (at < size && (text.at(at) == QLatin1Char('.') || text.at(at) == QLatin1Char(','))) {
+        for (++at; at < size && isDigit(text.at(at)); ++at, ++decimals) {
+            digits = true;
+            if (decimals < 2)
+                kopecks = kopecks * 10 + text.at(at).digitValue();
+            else if (decimals == 2)
+                halfUp = text.at(at).digitValue() >= 5;
+        }
+    }
+    plain = digits && at == size;
+    if (!plain || significant > heldDigits)
+        return std::nullopt;
+    const Kopecks whole = roubles * 100 + (decimals == 1 ? kopecks * 10 : kopecks) + (halfUp ? 1 : 0);
+    if (!held(whole))
+        return std::nullopt;
+    return negative ? -whole : whole;
+}
+}
+
+bool held(Kopecks kopecks)
+{
+    return kopecks >= -heldMaximum && kopecks <= heldMaximum;
+}
+
+std::optional<Kopecks> fromRoubles(double roubles)
 {
     const double kopecks = std::round(roubles * 100.0); // std::round rounds half away from zero
-    if (!std::isfinite(kopecks) || std::fabs(kopecks) >= 9.2e18)
+    if (!std::isfinite(kopecks) || std::fabs(kopecks) > double(heldMaximum))
         return std::nullopt;
     return static_cast<Kopecks>(kopecks);
 }
-}
 
-Kopecks fromRoubles(double roubles)
-{
-    return rounded(roubles).value_or(0);
-}
-
-Kopecks fromValue(const QVariant &value)
+std::optional<Kopecks> fromValue(const QVariant &value)
 {
     if (value.isNull())
         return 0;
     bool ok = false;
-    const double roubles =
-        QLocale::c().toDouble(value.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')), &ok);
-    return ok ? fromRoubles(roubles) : 0;
+    if (value.userType() != QMetaType::QString && value.userType() != QMetaType::QByteArray) {
+        const double roubles = value.toDouble(&ok);
+        return ok ? fromRoubles(roubles) : std::nullopt;
+    }
+    const QString text = value.toString().trimmed();
+    const std::optional<Kopecks> kopecks = decimal(text, ok);
+    if (ok)
+        return kopecks;
+    // A number in another form (a float's exponent): as the double it is.
+    const double roubles = QLocale::c().toDouble(text, &ok);
+    return ok ? fromRoubles(roubles) : std::nullopt;
 }
 
 namespace {
@@ -90,7 +144,7 @@ double toRoubles(Kopecks kopecks)
 
 double toWholeKopecks(double roubles)
 {
-    const std::optional<Kopecks> kopecks = rounded(roubles);
+    const std::optional<Kopecks> kopecks = fromRoubles(roubles);
     return kopecks ? toRoubles(*kopecks) : roubles;
 }
 

@@ -17,11 +17,24 @@ using Kopecks = qint64;
 // roubles. No amount of the program is larger.
 constexpr Kopecks columnMaximum = 999999999999;
 
-// Rounded half away from zero; a value that is no finite number, or beyond what
-// 64 bits of kopecks hold, gives 0.
-Kopecks fromRoubles(double roubles);
-// A database value (numeric, double or text with "." or ","); null or unreadable gives 0.
-Kopecks fromValue(const QVariant &value);
+// The most any figure the program holds, read or summed, either way: thirteen
+// digits of roubles, as many as a person may type. A double holds every kopeck
+// up to here, so a figure converts both ways without a kopeck lost, and a sum
+// of two never leaves 64 bits. A figure beyond it is refused, never shown
+// rounded (see MoneyFigures).
+constexpr Kopecks heldMaximum = 999999999999999;
+
+// Whether the program holds the figure.
+bool held(Kopecks kopecks);
+
+// Rounded half away from zero; none for a value that is no finite number or
+// beyond what the program holds.
+std::optional<Kopecks> fromRoubles(double roubles);
+// A database value exactly: numeric text (with "." or ",", beyond two
+// decimals rounded half away from zero), or a number as fromRoubles reads it;
+// null gives 0. None for text that is no amount and for a value beyond what
+// the program holds.
+std::optional<Kopecks> fromValue(const QVariant &value);
 // An amount as a person types it: an optional minus, the roubles (blanks allowed
 // between groups of three digits), then "," or "." and at most two kopeck digits.
 // None for anything else: an empty text, letters, an exponent, a second
@@ -33,7 +46,7 @@ enum class Fault { None, Empty, ThirdDecimal, Exponent, TooManyDigits, NotAnAmou
 Fault fault(const QString &typed);
 double toRoubles(Kopecks kopecks);
 // The amount as a numeric(…, 2) column stores it: rounded to whole kopecks. A
-// value that is no finite number, or too large to count in kopecks, is returned
+// value that is no finite number, or beyond what the program holds, is returned
 // as it is, so that the table refuses it instead of storing something else.
 double toWholeKopecks(double roubles);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/moneyfigures.h"
 #include "data/safesqlquery.h"
 #include "data/transaction.h"
 #include "data/utils.h"
@@ -225,12 +226,18 @@ protected:
     // Every row of a statement, each read by the reader (rows of any type). A
     // forward-only read keeps no rows behind it: for lists that can be long.
     enum class Scan { Scrollable, ForwardOnly };
+    // How the numbers reach the reader: as doubles, or as the server's text for
+    // a reader that takes figures the server computes through MoneyFigures.
+    enum class Numbers { AsDoubles, AsText };
     template<typename Row>
     static QList<Row> selectRows(const QString &statement, const QVariantMap &bindings,
-                                 const std::function<Row(QSqlQuery &)> &reader, Scan scan = Scan::Scrollable)
+                                 const std::function<Row(QSqlQuery &)> &reader, Scan scan = Scan::Scrollable,
+                                 Numbers numbers = Numbers::AsDoubles)
     {
         SafeSqlQuery query;
         query.setForwardOnly(scan == Scan::ForwardOnly);
+        if (numbers == Numbers::AsText)
+            MoneyFigures::asText(query);
         QList<Row> result;
         if (!execute(query, statement, bindings))
             return result;

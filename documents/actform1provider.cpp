@@ -1,6 +1,6 @@
 #include "documents/actform1provider.h"
 
-#include "data/money.h"
+#include "data/moneyfigures.h"
 #include "data/safesqlquery.h"
 #include "documents/documenttext.h"
 #include "documents/extendedtextcursor.h"
@@ -24,6 +24,7 @@ struct ActForm1Provider::Act
     Money::Kopecks cost = 0;
     QString inventoryNumber;
     QDateTime returned;
+    MoneyFigures figures;
 };
 
 namespace {
@@ -128,6 +129,8 @@ void ActForm1Provider::handle()
                            QStringLiteral("Запись о прокате не найдена: возможно, её удалили."));
         return;
     }
+    if (act.figures.refused(QStringLiteral("Акт приема-передачи")))
+        return;
 
     QTextDocument document;
     ExtendedTextCursor cursor(&document);
@@ -147,6 +150,7 @@ bool ActForm1Provider::read(Act &act) const
 {
     const bool handOver = form == Form::HandOver;
     SafeSqlQuery query;
+    MoneyFigures::asText(query);
     if (!fetch(query, receiptStatement,
                {{QStringLiteral(":r_target"), target}, {QStringLiteral(":p_target"), propertyTarget}}))
         return false;
@@ -168,7 +172,7 @@ bool ActForm1Provider::read(Act &act) const
     const QString item = itemStatement.arg(handOver ? QString() : QStringLiteral(", receipts.receive_date"));
     if (fetch(query, item, {{QStringLiteral(":p_target"), propertyTarget}, {QStringLiteral(":r_target"), target}})) {
         act.item = query.value(ItemName).toString();
-        act.cost = Money::fromValue(query.value(ItemCost));
+        act.cost = act.figures.read(query.value(ItemCost));
         act.inventoryNumber = query.value(ItemInventoryNumber).toString();
         if (!handOver)
             act.returned = query.value(ItemReturned).toDateTime();

@@ -119,10 +119,23 @@ void BillProvider::setTarget(int personId)
     target = personId;
 }
 
+// The rows of a table below its header, the total row last.
+struct BillProvider::Lines
+{
+    QVector<ReportLayout::TextRow> rows;
+    Money::Kopecks total = 0;
+};
+
+// A figure past what the program holds refuses the whole bill.
 void BillProvider::handle()
 {
     Bill bill;
     if (!read(bill))
+        return;
+    MoneyFigures figures;
+    const Lines stays = stayLines(bill, figures);
+    const Lines payments = paymentLines(bill, figures);
+    if (figures.refused(QStringLiteral("Счет")))
         return;
 
     QTextDocument document;
@@ -131,7 +144,7 @@ void BillProvider::handle()
     start.setFont(DocumentText::font(8));
     cursor.setCharFormat(start);
     for (int copy = 0; copy < 2; ++copy)
-        writeCopy(cursor, bill);
+        writeCopy(cursor, bill, stays, payments);
     preview(document);
 }
 
@@ -169,13 +182,6 @@ bool BillProvider::read(Bill &bill) const
     return true;
 }
 
-// The rows of a table below its header, the total row last.
-struct BillProvider::Lines
-{
-    QVector<ReportLayout::TextRow> rows;
-    Money::Kopecks total = 0;
-};
-
 namespace {
 
 const QVector<Qt::Alignment> totalAlignments{Qt::AlignLeft, Qt::AlignRight};
@@ -202,26 +208,26 @@ void insertLabelled(ExtendedTextCursor &cursor, const QStringList &cells, int co
 
 } // namespace
 
-BillProvider::Lines BillProvider::stayLines(const Bill &bill) const
+BillProvider::Lines BillProvider::stayLines(const Bill &bill, MoneyFigures &figures) const
 {
     Lines lines;
     int row = 1;
     for (const AccommodationEntry &stay : bill.stays) {
         const Rate rate = stay.getRate();
         const QPair<int, int> lifetime = bill.lifetimes.value(stay.getId());
-        const Money::Kopecks summ = Money::fromRoubles(stay.getSumm());
+        const Money::Kopecks summ = figures.read(stay.getSumm());
         QStringList cells = {
             QString::number(row++), QStringLiteral("Проживание"),
             stay.getRoom().getNumber() + QLatin1Char(' ') + rate.getName(),
             moment(stay.getDateIn()) + QStringLiteral(" - ") + moment(stay.getDateOut()),
-            DocumentText::tariff(Money::fromRoubles(rate.getCost())) + QStringLiteral(" / ")
-                + DocumentText::tariff(Money::fromRoubles(rate.getHourCost())),
+            DocumentText::tariff(figures.read(rate.getCost())) + QStringLiteral(" / ")
+                + DocumentText::tariff(figures.read(rate.getHourCost())),
             QString::number(lifetime.first) + QStringLiteral(" / ") + QString::number(lifetime.second),
             roubles(summ)};
         if (kind == Kind::PerPlace)
             cells.insert(3, QString::number(rate.getSize()));
         lines.rows.append(centredRow(cells));
-        lines.total += summ;
+        figures.add(lines.total, summ);
     }
     lines.rows.append({{QStringLiteral(" ИТОГО"), roubles(lines.total)}, totalAlignments, {}});
     return lines;
@@ -229,36 +235,35 @@ BillProvider::Lines BillProvider::stayLines(const Bill &bill) const
 
 // The stored sums, each with the sign it counts with in the total: a return
 // is money out. An unpaid one has no row, and no paid one no table.
-BillProvider::Lines BillProvider::paymentLines(const Bill &bill)
+BillProvider::Lines BillProvider::paymentLines(const Bill &bill, MoneyFigures &figures)
 {
     Lines lines;
     int row = 1;
     for (const Payment &payment : bill.payments) {
-        const Money::Kopecks summ = Money::fromRoubles(payment.getSumm());
+        const Money::Kopecks summ = figures.read(payment.getSumm());
         if (summ == 0)
             continue;
         const Money::Kopecks counted = PaymentSign::counted(summ, payment.getPayType().getType());
         lines.rows.append(centredRow({QString::number(row++), moment(payment.getPayDate()),
                                       payment.getPayType().getName(), roubles(counted)}));
-        lines.total += counted;
+        figures.add(lines.total, counted);
     }
     if (!lines.rows.isEmpty())
         lines.rows.append({{QStringLiteral(" ИТОГО"), roubles(lines.total)}, totalAlignments, {}});
     return lines;
 }
 
-void BillProvider::writeCopy(ExtendedTextCursor &cursor, const Bill &bill) const
+void BillProvider::writeCopy(ExtendedTextCursor &cursor, const Bill &bill, const Lines &stays,
+                             const Lines &payments) const
 {
     writeHeading(cursor, bill);
     QTextCharFormat text;
     text.setFont(DocumentText::font(10));
 
-    const Lines stays = stayLines(bill);
     ReportLayout::writeRows(createAccommodationHeader(&cursor, stays.rows.size() + 1), 1, stays.rows, text);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("\n\n"), text);
 
-    const Lines payments = paymentLines(bill);
     if (!payments.rows.isEmpty()) {
         ReportLayout::writeRows(createPaymentsHeader(&cursor, payments.rows.size() + 1), 1, payments.rows, text);
         cursor.movePosition(QTextCursor::End);

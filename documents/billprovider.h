@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/money.h"
+#include "data/moneyfigures.h"
 #include "documents/report.h"
 
 #include <optional>
@@ -33,10 +33,11 @@ private:
     // Reads everything once per bill; shows why and gives false when the bill
     // cannot be made.
     bool read(Bill &bill) const;
-    Lines stayLines(const Bill &bill) const;
-    static Lines paymentLines(const Bill &bill);
+    // The tables' rows and totals, every figure read through the bill's figures.
+    Lines stayLines(const Bill &bill, MoneyFigures &figures) const;
+    static Lines paymentLines(const Bill &bill, MoneyFigures &figures);
 
-    void writeCopy(ExtendedTextCursor &cursor, const Bill &bill) const;
+    void writeCopy(ExtendedTextCursor &cursor, const Bill &bill, const Lines &stays, const Lines &payments) const;
     static void writeHeading(ExtendedTextCursor &cursor, const Bill &bill);
     static void writeClosing(ExtendedTextCursor &cursor, const Bill &bill, Money::Kopecks staysTotal,
                              std::optional<Money::Kopecks> paid);

@@ -72,13 +72,17 @@ void ReceiptProvider::handle()
             Messages::critical(nullptr, QStringLiteral("Ошибка"), QStringLiteral("Квитанция не найдена."));
             return;
         }
+        MoneyFigures figures = receipt->figures;
+        const QString vat = vatRemark(*receipt, figures);
+        if (figures.refused(QStringLiteral("Квитанция")))
+            return;
         const OrganizationInfo unit = LoginStateManager::instance()->getOrganizationInfo();
         ExtendedTextCursor cursor(&document);
         QTextCharFormat format;
         format.setFont(DocumentText::font(8));
         cursor.setCharFormat(format);
         for (int copy = 0; copy < 2; ++copy)
-            writeCopy(cursor, *receipt, unit);
+            writeCopy(cursor, *receipt, unit, vat);
     }
     preview(document);
 }
@@ -97,7 +101,7 @@ QTextTable *ReceiptProvider::createHeader(ExtendedTextCursor *cursor, const QTex
 }
 
 void ReceiptProvider::writeCopy(ExtendedTextCursor &cursor, const receipt_data &receipt,
-                                const OrganizationInfo &unit)
+                                const OrganizationInfo &unit, const QString &vat)
 {
     QTextCharFormat format;
     format.setFont(DocumentText::font(8));
@@ -141,7 +145,7 @@ void ReceiptProvider::writeCopy(ExtendedTextCursor &cursor, const receipt_data &
     insertInformation(
         cursor,
         {{QStringLiteral("Сумма прописью: "),
-          DocumentText::amountInWords(receipt.total) + QStringLiteral(" \t\t ") + vatRemark(receipt)},
+          DocumentText::amountInWords(receipt.total) + QStringLiteral(" \t\t ") + vat},
          {QStringLiteral("Оплатил заказчик:"),
           signatureLine + DocumentText::shortName(receipt.surname, receipt.name, receipt.fname)},
          {QStringLiteral("Принял кассир:"), signatureLine + receipt.cassir},
@@ -155,7 +159,7 @@ void ReceiptProvider::writeCopy(ExtendedTextCursor &cursor, const receipt_data &
 // The VAT the receipt holds: each line's own, from its sum at its rate and
 // rounded to kopecks, so that a return takes away exactly what its sale held.
 // The rate is named when every line that bears VAT bears the same.
-QString ReceiptProvider::vatRemark(const receipt_data &receipt)
+QString ReceiptProvider::vatRemark(const receipt_data &receipt, MoneyFigures &figures)
 {
     std::optional<double> rate;
     bool oneRate = true;
@@ -165,7 +169,7 @@ QString ReceiptProvider::vatRemark(const receipt_data &receipt)
             continue;
         oneRate = oneRate && (!rate || *rate == *entry.nds);
         rate = entry.nds;
-        vat += Money::fromRoubles(Money::toRoubles(entry.sum) * *entry.nds / (*entry.nds + 100));
+        figures.add(vat, figures.read(Money::toRoubles(entry.sum) * *entry.nds / (*entry.nds + 100)));
     }
     if (!rate)
         return QStringLiteral("НДС не облагается");

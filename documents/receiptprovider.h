@@ -28,8 +28,10 @@ public:
 
 private:
     static QTextTable *createHeader(ExtendedTextCursor *cursor, const QTextTableFormat &format, int rows);
-    static void writeCopy(ExtendedTextCursor &cursor, const receipt_data &receipt, const OrganizationInfo &unit);
-    static QString vatRemark(const receipt_data &receipt);
+    static void writeCopy(ExtendedTextCursor &cursor, const receipt_data &receipt, const OrganizationInfo &unit,
+                          const QString &vat);
+    // The VAT it holds, computed through the receipt's figures.
+    static QString vatRemark(const receipt_data &receipt, MoneyFigures &figures);
 
     int target = 0;
     Source source;

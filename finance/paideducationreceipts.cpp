@@ -77,7 +77,7 @@ void PaidEducationReceipts::kindContent(WriteContent &content, const PaidEducati
         .field(QStringLiteral("Дата окончания"), receipt.getEndDate());
 }
 
-PaidEducationViewEntry PaidEducationReceipts::viewEntryFromQuery(QSqlQuery &query)
+PaidEducationViewEntry PaidEducationReceipts::viewEntryFromQuery(QSqlQuery &query, MoneyFigures &figures)
 {
     const TableRow row(query, 0, PaidEducationViewEntry::columns());
     PaidEducationViewEntry entry;
@@ -87,7 +87,7 @@ PaidEducationViewEntry PaidEducationReceipts::viewEntryFromQuery(QSqlQuery &quer
     entry.setStartDate(row.value(PaidEducationViewEntry::StartDate).toDate());
     entry.setEndDate(row.value(PaidEducationViewEntry::EndDate).toDate());
     entry.setName(row.value(PaidEducationViewEntry::Name).toString());
-    entry.setCost(row.value(PaidEducationViewEntry::Cost).toDouble());
+    entry.setCost(Money::toRoubles(figures.read(row.value(PaidEducationViewEntry::Cost))));
     entry.setPayDate(Utils::qVariantToOptional<QDate>(row.value(PaidEducationViewEntry::PayDate)));
     entry.setPayType(Utils::qVariantToOptional<QString>(row.value(PaidEducationViewEntry::PayType)));
     entry.setCassir(Utils::qVariantToOptional<QString>(row.value(PaidEducationViewEntry::Cassir)));

@@ -15,7 +15,7 @@ public:
 
     PaidEducationReceipt fromQuery(QSqlQuery &query, int column) const override;
 
-    static PaidEducationViewEntry viewEntryFromQuery(QSqlQuery &query);
+    static PaidEducationViewEntry viewEntryFromQuery(QSqlQuery &query, MoneyFigures &figures);
     // The statement of a person's list rows (":id" the person's id), for the benchmark.
     static QString viewStatement();
 

@@ -10,7 +10,7 @@
 // The repository of a kind of payable receipt (Receipt derives from
 // PayableReceipt) and of its list rows. Every kind reads and writes alike and
 // differs in its statements, its values and its joined row; it gives its list
-// rows' statement and reader as `viewStatement()` and `viewEntryFromQuery`.
+// rows' statement and reader as `viewStatement()` and `viewEntryFromQuery(query, figures)`.
 // Every write is one of the server's actions, made under the write's key.
 template<typename Kind, typename Receipt, typename ViewEntry>
 class PayableReceipts : public Repository<Receipt>
@@ -79,13 +79,19 @@ public:
     // Stores the return of the receipt (ReceiptReturns::store).
     std::optional<int> storeReturn(int id, const WriteKey &key) const { return returns.store(id, key); }
 
-    QList<ViewEntry> viewFor(int personId) const
+    // A person's rows, their figures read through the figures (as the server wrote them).
+    QList<ViewEntry> viewFor(int personId, MoneyFigures &figures) const
     {
-        return Base::template selectRows<ViewEntry>(Kind::viewStatement(), idBinding(personId),
-                                                    &Kind::viewEntryFromQuery);
+        return Base::template selectRows<ViewEntry>(
+            Kind::viewStatement(), idBinding(personId),
+            [&figures](QSqlQuery &query) { return Kind::viewEntryFromQuery(query, figures); }, Base::Scan::Scrollable,
+            Base::Numbers::AsText);
     }
 
-    QList<ViewEntry> viewFor(const Person &person) const { return viewFor(person.getId()); }
+    QList<ViewEntry> viewFor(const Person &person, MoneyFigures &figures) const
+    {
+        return viewFor(person.getId(), figures);
+    }
 
 protected:
     // The kind's statements, in the order of the operations that run them. The

@@ -74,9 +74,11 @@ WriteContent Payments::content(const Payment &payment)
     const std::optional<PayType> payer = payment.getPayer();
     WriteContent content =
         WriteContent::ofRow(payment.getId(), QStringLiteral("payment_take"), QStringLiteral("payment_edit"));
+    // A sum the program cannot hold is named as it is; the server refuses it.
+    const std::optional<Money::Kopecks> summ = Money::fromRoubles(payment.getSumm());
     content.hidden(QStringLiteral("person"), payment.getPerson().getId())
         .field(QStringLiteral("Сумма"), Money::toWholeKopecks(payment.getSumm()),
-               Money::format(Money::fromRoubles(payment.getSumm()), QLatin1Char(',')))
+               summ ? Money::format(*summ, QLatin1Char(',')) : QString::number(payment.getSumm(), 'f', 2))
         .field(QStringLiteral("Дата оплаты"), payment.getPayDate())
         .field(QStringLiteral("Способ оплаты"), payment.getPayType().getId(), payment.getPayType().getName())
         .field(QStringLiteral("Плательщик"), Utils::idOrNull(payer), payer ? payer->getName() : QString());

@@ -48,9 +48,9 @@ QVariant PaymentViewEntry::getField(int index, int role) const
     return QVariant();
 }
 
-Money::Kopecks PaymentViewEntry::counted() const
+Money::Kopecks PaymentViewEntry::counted(MoneyFigures &figures) const
 {
-    return PaymentSign::counted(Money::fromRoubles(summ), payKind);
+    return PaymentSign::counted(figures.read(summ), payKind);
 }
 
 QString PaymentViewEntry::getFieldName(int index) const

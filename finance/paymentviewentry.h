@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/columntable.h"
-#include "data/money.h"
+#include "data/moneyfigures.h"
 #include "data/object.h"
 
 #include <QDateTime>
@@ -40,7 +40,7 @@ public:
     int getPayKind() const { return payKind; }
     void setPayKind(int value) { payKind = value; }
     // The sum in whole kopecks with the sign of its pay type: negative for a return.
-    Money::Kopecks counted() const;
+    Money::Kopecks counted(MoneyFigures &figures) const;
 
 private:
     int id = -1;

@@ -43,10 +43,10 @@ void readLine(const QSqlQuery &query, receipt_data &receipt)
     entry.name = query.value(LineName).toString();
     entry.ed_izm = query.value(LineUnit).toString();
     entry.amount = query.value(LineAmount).toInt();
-    entry.price = Money::fromValue(query.value(LinePrice));
+    entry.price = receipt.figures.read(query.value(LinePrice));
     // The pay type's attribute: 1 paid, -1 returned, 0 (or none) awaiting payment.
     const int factor = query.value(LinePayTypeSign).toInt();
-    entry.sum = factor * entry.amount * entry.price;
+    entry.sum = receipt.figures.times(qint64(factor) * entry.amount, entry.price);
     if (!query.value(LineVat).isNull())
         entry.nds = query.value(LineVat).toDouble();
 
@@ -61,13 +61,14 @@ void readLine(const QSqlQuery &query, receipt_data &receipt)
         receipt.dat_start = start;
     if (end.isValid() && (!receipt.dat_end.isValid() || end > receipt.dat_end))
         receipt.dat_end = end;
-    receipt.total += entry.sum;
+    receipt.figures.add(receipt.total, entry.sum);
     receipt.entries.append(entry);
 }
 
 std::unique_ptr<receipt_data> load(const Statements &statements, int receiptId)
 {
     SafeSqlQuery query;
+    MoneyFigures::asText(query);
     query.prepare(statements.header);
     query.bindValue(QStringLiteral(":id"), receiptId);
     if (!query.safeExec() || !query.next())

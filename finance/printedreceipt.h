@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/money.h"
+#include "data/moneyfigures.h"
 
 #include <QDate>
 #include <QList>
@@ -35,6 +35,8 @@ struct receipt_data
     QDate pay_date;  // its first line's
     Money::Kopecks total = 0;
     QList<receipt_entry_t> entries;
+    // Its figures as read: one past what the program holds refuses the printout.
+    MoneyFigures figures;
 };
 
 // Reads the printed receipts of the three kinds: the chosen row's number,

@@ -131,7 +131,7 @@ QList<Receipt> Receipts::all(bool loadRelations) const
     return selectList(joinedStatement(), {}, [this](QSqlQuery &query) { return withRelations(query); });
 }
 
-ReceiptViewEntry Receipts::receiptViewEntryFromQuery(QSqlQuery &query, int firstColumn)
+ReceiptViewEntry Receipts::receiptViewEntryFromQuery(QSqlQuery &query, int firstColumn, MoneyFigures &figures)
 {
     const TableRow row(query, firstColumn, ReceiptViewEntry::columns());
     const auto text = [&row](int column) { return Utils::qVariantToOptional<QString>(row.value(column)); };
@@ -139,21 +139,24 @@ ReceiptViewEntry Receipts::receiptViewEntryFromQuery(QSqlQuery &query, int first
         row.value(ReceiptViewEntry::Id).toInt(), row.value(ReceiptViewEntry::Number).toInt(),
         row.value(ReceiptViewEntry::Service).toString(), row.value(ReceiptViewEntry::Start).toDateTime(),
         row.value(ReceiptViewEntry::End).toDateTime(), row.value(ReceiptViewEntry::Unit).toString(),
-        row.value(ReceiptViewEntry::Rate).toDouble(), row.value(ReceiptViewEntry::Summ).toDouble(),
+        Money::toRoubles(figures.read(row.value(ReceiptViewEntry::Rate))),
+        Money::toRoubles(figures.read(row.value(ReceiptViewEntry::Summ))),
         row.value(ReceiptViewEntry::Cassir).toString(), text(ReceiptViewEntry::PayType),
         text(ReceiptViewEntry::Property), text(ReceiptViewEntry::PropertyNumber),
         Utils::qVariantToOptional<int>(row.value(ReceiptViewEntry::Amount)));
 }
 
-QList<ReceiptViewEntry> Receipts::viewFor(int personId) const
+QList<ReceiptViewEntry> Receipts::viewFor(int personId, MoneyFigures &figures) const
 {
-    return selectRows<ReceiptViewEntry>(personStatement(PersonRead::View), idBinding(personId),
-                                        [](QSqlQuery &query) { return receiptViewEntryFromQuery(query, 0); });
+    return selectRows<ReceiptViewEntry>(
+        personStatement(PersonRead::View), idBinding(personId),
+        [&figures](QSqlQuery &query) { return receiptViewEntryFromQuery(query, 0, figures); }, Scan::Scrollable,
+        Numbers::AsText);
 }
 
-QList<ReceiptViewEntry> Receipts::viewFor(const Person &person) const
+QList<ReceiptViewEntry> Receipts::viewFor(const Person &person, MoneyFigures &figures) const
 {
-    return viewFor(person.getId());
+    return viewFor(person.getId(), figures);
 }
 
 ReceiptPropertyViewEntry Receipts::receiptPropertyViewEntryFromQuery(QSqlQuery &query, int firstColumn)

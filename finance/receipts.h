@@ -43,9 +43,10 @@ public:
     // Stores the return of the line (ReceiptReturns::store).
     std::optional<int> storeReturn(int id, const WriteKey &key) const { return returns.store(id, key); }
 
-    QList<ReceiptViewEntry> viewFor(int personId) const;
-    QList<ReceiptViewEntry> viewFor(const Person &person) const;
-    static ReceiptViewEntry receiptViewEntryFromQuery(QSqlQuery &query, int firstColumn);
+    // A person's lines, their rates and sums read through the figures (as the server wrote them).
+    QList<ReceiptViewEntry> viewFor(int personId, MoneyFigures &figures) const;
+    QList<ReceiptViewEntry> viewFor(const Person &person, MoneyFigures &figures) const;
+    static ReceiptViewEntry receiptViewEntryFromQuery(QSqlQuery &query, int firstColumn, MoneyFigures &figures);
 
     QList<ReceiptPropertyViewEntry> propertyFor(int receiptId) const;
     QList<ReceiptPropertyViewEntry> propertyFor(const ReceiptViewEntry &entry) const;

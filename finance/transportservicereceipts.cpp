@@ -76,7 +76,8 @@ void TransportServiceReceipts::kindContent(WriteContent &content, const Transpor
         .field(QStringLiteral("Количество"), receipt.getAmount());
 }
 
-TransportServiceReceiptViewEntry TransportServiceReceipts::viewEntryFromQuery(QSqlQuery &query)
+TransportServiceReceiptViewEntry TransportServiceReceipts::viewEntryFromQuery(QSqlQuery &query,
+                                                                              MoneyFigures &figures)
 {
     const TableRow row(query, 0, TransportServiceReceiptViewEntry::columns());
     TransportServiceReceiptViewEntry entry;
@@ -87,7 +88,7 @@ TransportServiceReceiptViewEntry TransportServiceReceipts::viewEntryFromQuery(QS
     entry.setDate(row.value(TransportServiceReceiptViewEntry::Date).toDateTime());
     entry.setUnit(row.value(TransportServiceReceiptViewEntry::Unit).toString());
     entry.setAmount(row.value(TransportServiceReceiptViewEntry::Amount).toInt());
-    entry.setSumm(row.value(TransportServiceReceiptViewEntry::Summ).toDouble());
+    entry.setSumm(Money::toRoubles(figures.read(row.value(TransportServiceReceiptViewEntry::Summ))));
     entry.setPayType(Utils::qVariantToOptional<QString>(row.value(TransportServiceReceiptViewEntry::PayType)));
     entry.setPayDate(Utils::qVariantToOptional<QDate>(row.value(TransportServiceReceiptViewEntry::PayDate)));
     entry.setCassir(Utils::qVariantToOptional<QString>(row.value(TransportServiceReceiptViewEntry::Cassir)));

@@ -17,7 +17,7 @@ public:
 
     TransportServiceReceipt fromQuery(QSqlQuery &query, int firstColumn) const override;
 
-    static TransportServiceReceiptViewEntry viewEntryFromQuery(QSqlQuery &query);
+    static TransportServiceReceiptViewEntry viewEntryFromQuery(QSqlQuery &query, MoneyFigures &figures);
     // The statement of a person's list rows (":id" the person's id), for the benchmark.
     static QString viewStatement();
 

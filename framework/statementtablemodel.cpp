@@ -1,6 +1,7 @@
 #include "framework/statementtablemodel.h"
 
 #include "data/backgroundread.h"
+#include "data/moneyfigures.h"
 
 #include <QtGlobal>
 
@@ -50,6 +51,12 @@ StatementTableModel::StatementTableModel(QObject *parent)
 
 StatementTableModel::~StatementTableModel() = default;
 
+void StatementTableModel::setMoneyColumns(const QList<int> &columns, const QString &tableTitle)
+{
+    moneyColumns = columns;
+    title = tableTitle;
+}
+
 void StatementTableModel::select(const QString &statement)
 {
     background = std::make_unique<BackgroundRead>();
@@ -64,11 +71,13 @@ bool StatementTableModel::isSelecting() const
 }
 
 // The read goes once its rows are taken (later: this may run in its signal).
+// Rows with a figure the program cannot hold are taken as a failure.
 void StatementTableModel::takeRows(bool ok)
 {
     BackgroundRead *read = background.release();
     read->deleteLater();
     const ResultRows &result = read->rows();
+    ok = ok && figuresHeld(result);
     beginResetModel();
     headers.clear();
     columns.clear();
@@ -81,6 +90,16 @@ void StatementTableModel::takeRows(bool ok)
     }
     endResetModel();
     emit selected(ok);
+}
+
+bool StatementTableModel::figuresHeld(const ResultRows &result) const
+{
+    MoneyFigures figures;
+    for (const int column : moneyColumns) {
+        for (int row = 0; row < result.size() && figures.held(); ++row)
+            figures.read(result.isNull(row, column) ? QVariant() : QVariant(result.toString(row, column)));
+    }
+    return !figures.refused(title);
 }
 
 int StatementTableModel::rowCount(const QModelIndex &parent) const

@@ -7,6 +7,7 @@
 #include <vector>
 
 class BackgroundRead;
+class ResultRows;
 
 // The whole result of one statement as a read-only table: its headers the
 // server's column names, its values typed as Qt's driver types them, read once
@@ -20,6 +21,10 @@ class StatementTableModel : public QAbstractTableModel
 public:
     explicit StatementTableModel(QObject *parent = nullptr);
     ~StatementTableModel() override;
+
+    // The columns that hold money, and the table's title: rows with a figure
+    // past what the program holds are not taken, and the box names the figure.
+    void setMoneyColumns(const QList<int> &columns, const QString &title);
 
     // Reads the statement's rows anew; a read still running is dropped.
     void select(const QString &statement);
@@ -37,8 +42,12 @@ signals:
 
 private:
     void takeRows(bool ok);
+    // Whether every money figure of the result is held; shows the box otherwise.
+    bool figuresHeld(const ResultRows &result) const;
 
     std::unique_ptr<BackgroundRead> background;
+    QList<int> moneyColumns;
+    QString title;
     QStringList headers;
     std::vector<std::vector<QVariant>> columns;
     int rows = 0;

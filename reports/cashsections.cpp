@@ -15,25 +15,25 @@ void CashSections::insertTitle(QTextCursor &cursor, QTextCharFormat format, cons
     cursor.setPosition(writer.position());
 }
 
-CashSections::Lines CashSections::readServiceLines(QSqlQuery &query)
+CashSections::Lines CashSections::readServiceLines(QSqlQuery &query, MoneyFigures &figures)
 {
     Lines lines;
     while (query.next()) {
-        const Money::Kopecks amount = Money::fromValue(query.value(ServiceAmount));
+        const Money::Kopecks amount = figures.read(query.value(ServiceAmount));
         // A NULL count reads as "0" through toString(): the cell stays empty instead.
         const QString count = query.isNull(ServiceCount) ? QString() : query.value(ServiceCount).toString();
         lines.rows.append({query.value(ServiceName).toString(), query.value(ServiceUnit).toString(), count,
                            Money::format(amount)});
-        lines.total += amount;
+        figures.add(lines.total, amount);
     }
     return lines;
 }
 
-CashSections::Breakdown CashSections::readBreakdown(QSqlQuery &query, bool timesKind)
+CashSections::Breakdown CashSections::readBreakdown(QSqlQuery &query, MoneyFigures &figures, bool timesKind)
 {
     Breakdown breakdown;
     while (query.next()) {
-        Money::Kopecks amount = Money::fromValue(query.value(PayTypeAmount));
+        Money::Kopecks amount = figures.read(query.value(PayTypeAmount));
         if (timesKind)
             amount *= query.value(PayTypeKind).toInt();
         breakdown.append({query.value(PayTypeName).toString(), amount});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/money.h"
+#include "data/moneyfigures.h"
 
 #include <QPair>
 #include <QStringList>
@@ -40,13 +40,13 @@ public:
     // by a breakdown that multiplies by it.
     enum PayTypeColumn { PayTypeName, PayTypeAmount, PayTypeKind };
 
-    // Reads a service statement already run; the count prints as the
-    // database's text, empty when NULL.
-    static Lines readServiceLines(QSqlQuery &query);
+    // Reads a service statement already run (its money as text: see
+    // MoneyFigures::asText); the count prints as the database's text, empty when NULL.
+    static Lines readServiceLines(QSqlQuery &query, MoneyFigures &figures);
 
     // Reads a pay-type statement already run: the money, times the kind when
     // timesKind is set.
-    static Breakdown readBreakdown(QSqlQuery &query, bool timesKind = false);
+    static Breakdown readBreakdown(QSqlQuery &query, MoneyFigures &figures, bool timesKind = false);
 
     // The service table with its header, the lines and one total row, which
     // the caller merges and fills.

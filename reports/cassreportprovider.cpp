@@ -1,6 +1,6 @@
 #include "reports/cassreportprovider.h"
 
-#include "data/money.h"
+#include "data/moneyfigures.h"
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
 #include "documents/documenttext.h"
@@ -100,11 +100,12 @@ QString stream(const QSqlQuery &query)
            + QStringLiteral(" - ") + date(query.value(StreamEnd)) + QLatin1Char(')');
 }
 
-void writeStays(QTextCursor &cursor, const QDate &day)
+void writeStays(QTextCursor &cursor, const QDate &day, MoneyFigures &figures)
 {
     // No error box here: a failed statement leaves the header and a zero total.
     QSqlQuery query(SQLDriver::getDB());
     query.setForwardOnly(true);
+    MoneyFigures::asText(query);
     query.prepare(QString::fromUtf8(stayPayments));
     query.bindValue(QStringLiteral(":day"), QDateTime(day, QTime(0, 0)));
     query.bindValue(QStringLiteral(":next"), QDateTime(day.addDays(1), QTime(0, 0)));
@@ -113,7 +114,7 @@ void writeStays(QTextCursor &cursor, const QDate &day)
     QMap<QString, Money::Kopecks> byPayType;
     if (query.exec()) {
         while (query.next()) {
-            const Money::Kopecks amount = Money::fromValue(query.value(PaymentAmount));
+            const Money::Kopecks amount = figures.read(query.value(PaymentAmount));
             const QString payType = query.value(PayTypeName).toString();
             const int kind = query.value(PayTypeSign).toInt();
             const Money::Kopecks counted = PaymentSign::counted(amount, kind);
@@ -123,10 +124,10 @@ void writeStays(QTextCursor &cursor, const QDate &day)
                                     query.value(PayerSecondName).toString()),
                          stream(query),
                          Money::format(counted, comma), payType, query.value(CashierName).toString()});
-            total += counted;
+            figures.add(total, counted);
             const auto entry = byPayType.find(payType);
             if (entry != byPayType.end())
-                *entry += counted;
+                figures.add(*entry, counted);
             else if (kind != 0)
                 byPayType.insert(payType, counted);
         }
@@ -162,19 +163,20 @@ void writeStays(QTextCursor &cursor, const QDate &day)
                                 breakdown, comma, Qt::Alignment(), Qt::Alignment());
 }
 
-void writeService(QTextCursor &cursor, const ServiceSection &section, const QDate &day)
+void writeService(QTextCursor &cursor, const ServiceSection &section, const QDate &day, MoneyFigures &figures)
 {
     cursor.movePosition(QTextCursor::End);
     cursor.insertHtml(QStringLiteral("<hr><br>"));
     CashSections::insertTitle(cursor, ReportLayout::textFormat(), QString::fromUtf8(section.title));
 
     SafeSqlQuery query;
+    MoneyFigures::asText(query);
     query.prepare(QString::fromUtf8(section.lines));
     query.bindValue(QStringLiteral(":dat"), day);
     CashSections::Lines lines;
     const bool linesRead = query.safeExec();
     if (linesRead)
-        lines = CashSections::readServiceLines(query);
+        lines = CashSections::readServiceLines(query, figures);
 
     const QTextCharFormat text = ReportLayout::textFormat();
     QTextTable *table =
@@ -194,7 +196,7 @@ void writeService(QTextCursor &cursor, const ServiceSection &section, const QDat
     // Without its lines a section shows no breakdown either.
     CashSections::Breakdown breakdown;
     if (linesRead && query.safeExec())
-        breakdown = CashSections::readBreakdown(query);
+        breakdown = CashSections::readBreakdown(query, figures);
     CashSections::insertSummary(cursor, text,
                                 QStringLiteral("Оплачено: ") + Money::format(lines.total) + QStringLiteral(" руб."),
                                 breakdown, QLatin1Char('.'), Qt::AlignLeft, Qt::AlignRight);
@@ -209,8 +211,10 @@ void CassReportProvider::handle()
         ReportLayout::page(QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)));
 }
 
+// A figure past what the program holds refuses the whole report.
 std::unique_ptr<QTextDocument> CassReportProvider::build(const QDate &day)
 {
+    MoneyFigures figures;
     auto document = ReportLayout::newDocument();
     ExtendedTextCursor cursor(document.get());
     ReportLayout::insertPageHead(
@@ -218,9 +222,11 @@ std::unique_ptr<QTextDocument> CassReportProvider::build(const QDate &day)
         {{QStringLiteral("\n\nКАССОВЫЙ ОТЧЕТ на ") + day.toString(QStringLiteral("dd.MM.yyyy")), QFont::Bold}});
 
     CashSections::insertTitle(cursor, ReportLayout::textFormat(), QStringLiteral("\n\nУслуги по проживанию\n"));
-    writeStays(cursor, day);
+    writeStays(cursor, day, figures);
     for (const ServiceSection &section : serviceSections)
-        writeService(cursor, section, day);
+        writeService(cursor, section, day, figures);
+    if (figures.refused(QStringLiteral("Кассовый отчет")))
+        return nullptr;
 
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("\n\n\n\nКассир\t\t\t___________________________________ /___________________ /"));

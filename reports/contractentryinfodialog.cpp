@@ -49,6 +49,9 @@ int ContractEntryInfoDialog::exec()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     entryModel.refresh();
     QApplication::restoreOverrideCursor();
+    // A figure past what the program holds, named by its box, refuses the window.
+    if (!entryModel.figuresHeld())
+        return QDialog::Rejected;
     ui->tableView->resizeColumnsToContents();
     return QDialog::exec();
 }

@@ -1,6 +1,5 @@
 #include "reports/contractentryinfotablemodel.h"
 
-#include "data/money.h"
 #include "data/safesqlquery.h"
 #include "records/accommodation.h"
 
@@ -65,19 +64,19 @@ QSet<int> awaitingPaymentPersons()
 }
 
 // The sum of all the person's stays, whatever their dates.
-double staysSum(int personId)
+double staysSum(int personId, MoneyFigures &figures)
 {
     Money::Kopecks sum = 0;
     const QList<AccommodationEntry> stays = Accommodation::instance()->byPersonId(personId);
     for (const AccommodationEntry &stay : stays)
-        sum += Money::fromRoubles(stay.getSumm());
+        figures.add(sum, figures.read(stay.getSumm()));
     return Money::toRoubles(sum);
 }
 
 } // namespace
 
 ContractEntryInfoTableModel::ContractEntryInfoTableModel(QObject *parent)
-    : ContractQueryModel(parent, Id)
+    : ContractQueryModel(parent, Id, QStringLiteral("Лица по контракту"), {Paid, Forecast})
 {
 }
 
@@ -112,11 +111,13 @@ void ContractEntryInfoTableModel::readFigures()
         const int person = rowId(row);
         entry_info info;
         if (index(row, Paid).data().toDouble() <= 0.001) {
-            const double stays = staysSum(person);
+            const double stays = staysSum(person, figures);
             (awaitingPayment.contains(person) ? info.awaitingPayment : info.awaitingBill) = stays;
         }
         infoByPerson.insert(person, info);
     }
+    // The dialog does not open then (figuresHeld).
+    figuresRefused();
 }
 
 QVector<QPair<QString, QVariantMap>> ContractEntryInfoTableModel::statements(int contract, bool filterEnabled,

@@ -1,6 +1,7 @@
 #include "reports/contractjournaltablemodel.h"
 
 #include "data/backgroundread.h"
+#include "data/safesqlquery.h"
 
 #include <iterator>
 
@@ -98,7 +99,7 @@ constexpr int figureCount = int(std::size(figureAmounts));
 } // namespace
 
 ContractJournalTableModel::ContractJournalTableModel(QObject *parent)
-    : ContractQueryModel(parent, Id)
+    : ContractQueryModel(parent, Id, QStringLiteral("Реестр контрактов"), {Cost, Paid})
 {
 }
 
@@ -125,8 +126,7 @@ QVariant ContractJournalTableModel::data(const QModelIndex &index, int role) con
     case Forecast:
         return info.forecast;
     default:
-        return index.siblingAtColumn(Cost).data().toDouble() - index.siblingAtColumn(Paid).data().toDouble()
-               - info.awaitingPayment - info.awaitingBill - info.forecast;
+        return info.remainder;
     }
 }
 
@@ -173,18 +173,36 @@ void ContractJournalTableModel::readFigure(int figure)
 void ContractJournalTableModel::takeFigure(int figure, bool ok)
 {
     const ResultRows &rows = figureRead->rows();
-    for (int row = 0; ok && row < rows.size(); ++row)
-        infoByContract[rows.toInt(row, FigureContract)].*figureAmounts[figure]
-            += rows.toString(row, FigureAmount).toDouble();
+    for (int row = 0; ok && row < rows.size(); ++row) {
+        double &amount = infoByContract[rows.toInt(row, FigureContract)].*figureAmounts[figure];
+        Money::Kopecks sum = figures.read(amount);
+        figures.add(sum, figures.read(rows.toString(row, FigureAmount)));
+        amount = Money::toRoubles(sum);
+    }
     const int next = figure + 1;
     if (next == figureCount) {
         reading = false;
+        computeRemainders();
         if (rowCount() > 0)
             emit dataChanged(index(0, AwaitingPayment), index(rowCount() - 1, Remainder), {Qt::DisplayRole});
     }
     reportProgress(next + 1);
     if (next < figureCount)
         readFigure(next);
+}
+
+void ContractJournalTableModel::computeRemainders()
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        entry_info &info = infoByContract[rowId(row)];
+        Money::Kopecks remainder = figures.read(index(row, Cost).data());
+        for (const Money::Kopecks taken : {figures.read(index(row, Paid).data()), figures.read(info.awaitingPayment),
+                                           figures.read(info.awaitingBill), figures.read(info.forecast)})
+            figures.add(remainder, -taken);
+        info.remainder = Money::toRoubles(remainder);
+    }
+    if (figuresRefused())
+        setQuery(SafeSqlQuery());
 }
 
 // A read under way belongs to the refresh before: its rows are not taken. It

@@ -23,6 +23,7 @@ public:
         double awaitingPayment = 0;
         double awaitingBill = 0;
         double forecast = 0;
+        double remainder = 0;
     };
 
     // The columns of the registry's statement; the model computes the last four.
@@ -69,6 +70,9 @@ private:
     void takeFigure(int figure, bool ok);
     void dropFigureRead();
     void reportProgress(int step) const;
+    // Each contract's remainder, in whole kopecks; no rows at all when a
+    // figure is past what the program holds.
+    void computeRemainders();
 
     QMap<int, entry_info> infoByContract;
     std::function<void(int step)> progress;

@@ -3,9 +3,12 @@
 #include "data/safesqlquery.h"
 #include "framework/sqlfetch.h"
 
-ContractQueryModel::ContractQueryModel(QObject *parent, int idColumn)
+ContractQueryModel::ContractQueryModel(QObject *parent, int idColumn, const QString &title,
+                                       const QList<int> &moneyColumns)
     : QSqlQueryModel(parent)
     , idColumn(idColumn)
+    , title(title)
+    , moneyColumns(moneyColumns)
 {
 }
 
@@ -28,12 +31,31 @@ void ContractQueryModel::setRate(double value)
 void ContractQueryModel::refresh()
 {
     const QPair<QString, QVariantMap> rows = statement();
+    figures = MoneyFigures();
+    refusalShown = false;
     SafeSqlQuery query;
     if (rows.second.isEmpty())
         query.safeExec(rows.first);
     else
         query.execute(rows.first, rows.second);
+    while (query.isActive() && query.next()) {
+        for (const int column : moneyColumns)
+            figures.read(query.value(column));
+    }
+    if (figuresRefused()) {
+        setQuery(SafeSqlQuery());
+        return;
+    }
+    query.seek(QSql::BeforeFirstRow);
     setQuery(query);
+}
+
+bool ContractQueryModel::figuresRefused()
+{
+    if (refusalShown || figures.held())
+        return refusalShown;
+    refusalShown = true;
+    return figures.refused(title);
 }
 
 QPair<QDate, QDate> ContractQueryModel::yearBounds(bool filterEnabled, int year)

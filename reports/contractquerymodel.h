@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/moneyfigures.h"
+
 #include <QDate>
 #include <QPair>
 #include <QSqlQueryModel>
@@ -17,14 +19,18 @@ public:
     void setRate(double value);
 
     // Sets the model's statement, run with its values, as the model's query,
-    // whether or not it succeeded.
+    // whether or not it succeeded; no rows at all when a money figure among them
+    // is past what the program holds (the box names it).
     virtual void refresh();
+    // Whether every figure of the last refresh, the computed ones included, was held.
+    bool figuresHeld() const { return figures.held(); }
 
     // 1 January and 31 December of the year, or 1970 to 2070 without the filter.
     static QPair<QDate, QDate> yearBounds(bool filterEnabled, int year);
 
 protected:
-    ContractQueryModel(QObject *parent, int idColumn);
+    // The title names the table in a refusal; the money columns are those the statement gives.
+    ContractQueryModel(QObject *parent, int idColumn, const QString &title, const QList<int> &moneyColumns);
 
     // Reads every row, then the figures anew.
     void queryChange() override;
@@ -39,10 +45,18 @@ protected:
     int rowId(int row) const;
     int rowId(const QModelIndex &index) const;
 
+    // Whether the figures are held; shows the box that names one that is not, once.
+    bool figuresRefused();
+
     int targetYear = 0;
     bool yearFilterEnabled = false;
     double rate = 0;
+    // The figures of the last refresh, read and computed.
+    MoneyFigures figures;
 
 private:
     const int idColumn;
+    const QString title;
+    const QList<int> moneyColumns;
+    bool refusalShown = false;
 };

@@ -1,6 +1,6 @@
 #include "reports/paideducationpaymentsreportprovider.h"
 
-#include "data/money.h"
+#include "data/moneyfigures.h"
 #include "data/safesqlquery.h"
 #include "documents/extendedtextcursor.h"
 #include "documents/reportlayout.h"
@@ -68,16 +68,17 @@ struct Receipt
     QString cashier;
 };
 
-QVector<Receipt> readReceipts(const QString &statement, const QVariantMap &bindings)
+QVector<Receipt> readReceipts(const QString &statement, const QVariantMap &bindings, MoneyFigures &figures)
 {
     SafeSqlQuery query;
+    MoneyFigures::asText(query);
     QVector<Receipt> receipts;
     if (!query.execute(statement, bindings))
         return receipts;
     while (query.next()) {
         const QVariant number = query.value(ReceiptNumber);
         // A receipt without a number has taken no money.
-        const Money::Kopecks amount = number.toInt() == 0 ? 0 : Money::fromValue(query.value(Amount));
+        const Money::Kopecks amount = number.toInt() == 0 ? 0 : figures.read(query.value(Amount));
         receipts.append({number.isNull() ? QString() : number.toString(), query.value(PersonName).toString(),
                          query.value(StreamName).toString(), query.value(StreamStart).toDate(),
                          query.value(StreamEnd).toDate(), query.value(ProgrammeName).toString(),
@@ -156,11 +157,14 @@ std::unique_ptr<QTextDocument> PaidEducationPaymentsReportProvider::build(const 
     cursor.insertText(QStringLiteral("\n\n\n\n"), text);
 
     const QVector<QPair<QString, QVariantMap>> all = statements(inputs);
-    const QVector<Receipt> receipts = readReceipts(all.at(1).first, all.at(1).second);
-    writeSheet(cursor, receipts, text);
+    MoneyFigures figures;
+    const QVector<Receipt> receipts = readReceipts(all.at(1).first, all.at(1).second, figures);
     Money::Kopecks total = 0;
     for (const Receipt &receipt : receipts)
-        total += receipt.amount;
+        figures.add(total, receipt.amount);
+    if (figures.refused(QStringLiteral("Расчетная ведомость (образовательные услуги)")))
+        return nullptr;
+    writeSheet(cursor, receipts, text);
     writeTotals(cursor, total, all.at(2).first, text);
     return document;
 }

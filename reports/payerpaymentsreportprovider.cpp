@@ -1,6 +1,6 @@
 #include "reports/payerpaymentsreportprovider.h"
 
-#include "data/money.h"
+#include "data/moneyfigures.h"
 #include "data/resultrows.h"
 #include "documents/extendedtextcursor.h"
 #include "documents/reportlayout.h"
@@ -96,6 +96,8 @@ struct Persons
 {
     QVector<int> ids;
     QHash<int, Person> byId;
+    // Every figure of the sheet, which a figure past what the program holds refuses whole.
+    MoneyFigures figures;
 };
 
 // Whole results: a year's sheet reads tens of thousands of rows.
@@ -112,7 +114,7 @@ void readPayments(const PayerPaymentsReportProvider::Inputs &inputs, Persons &re
         const int id = payments.toInt(row, 0);
         if (!read.byId.contains(id))
             read.ids.append(id);
-        const Money::Kopecks summ = Money::fromValue(payments.toString(row, 1));
+        const Money::Kopecks summ = read.figures.read(payments.toString(row, 1));
         read.byId[id].payments.append({payments.toDate(row, 2), payments.toString(row, 3), contract,
                                        payments.toString(row, 5), PaymentSign::counted(summ, payments.toInt(row, 6))});
     }
@@ -130,19 +132,19 @@ void readStays(const PayerPaymentsReportProvider::Inputs &inputs, Persons &read)
     for (int row = 0; row < stays.size(); ++row) {
         Person &person = read.byId[stays.toInt(row, 0)];
         person.hasStays = true;
-        person.accrued += Money::fromValue(stays.toString(row, 8));
+        read.figures.add(person.accrued, read.figures.read(stays.toString(row, 8)));
         person.name = stays.toString(row, 2);
         person.bill = stays.toString(row, 1);
         person.rooms.append(stays.toString(row, 3));
         person.periods.append(moment(stays.toDateTime(row, 4)) + QStringLiteral(" - ")
                               + moment(stays.toDateTime(row, 5)));
-        person.tariffs.append(Money::format(Money::fromValue(stays.toString(row, 6))) + QLatin1Char('/')
-                              + Money::format(Money::fromValue(stays.toString(row, 7))));
+        person.tariffs.append(Money::format(read.figures.read(stays.toString(row, 6))) + QLatin1Char('/')
+                              + Money::format(read.figures.read(stays.toString(row, 7))));
     }
 }
 
 // The persons under their contracts' payers, a subtotal after each contract and the total.
-QVector<Row> sheetRows(const Persons &read)
+QVector<Row> sheetRows(Persons &read)
 {
     QVector<Row> rows;
     int number = 1;
@@ -168,16 +170,16 @@ QVector<Row> sheetRows(const Persons &read)
             amounts.append(Money::format(payment.counted));
             dates.append(payment.payDate.toString(QStringLiteral("dd.MM.yyyy")));
             types.append(payment.payType);
-            paid += payment.counted;
+            read.figures.add(paid, payment.counted);
         }
         rows.append({Row::PersonRow,
                      {QString::number(number), person.bill, person.name, person.rooms.join(br),
                       person.periods.join(br), person.tariffs.join(br), Money::format(person.accrued),
                       amounts.join(br), Money::format(person.accrued - paid), dates.join(br), types.join(br)}});
-        groupAccrued += person.accrued;
-        totalAccrued += person.accrued;
-        groupPaid += paid;
-        totalPaid += paid;
+        read.figures.add(groupAccrued, person.accrued);
+        read.figures.add(totalAccrued, person.accrued);
+        read.figures.add(groupPaid, paid);
+        read.figures.add(totalPaid, paid);
         ++number;
     }
     rows.append(sumRow(Row::Subtotal, groupAccrued, groupPaid));
@@ -245,7 +247,10 @@ std::unique_ptr<QTextDocument> PayerPaymentsReportProvider::build(const Inputs &
     Persons read;
     readPayments(inputs, read);
     readStays(inputs, read);
-    writeSheet(cursor, sheetRows(read), text);
+    const QVector<Row> rows = sheetRows(read);
+    if (read.figures.refused(QStringLiteral("Расчетная ведомость (контракт)")))
+        return nullptr;
+    writeSheet(cursor, rows, text);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("\n\n"), text);
     return document;

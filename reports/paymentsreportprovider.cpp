@@ -1,6 +1,6 @@
 #include "reports/paymentsreportprovider.h"
 
-#include "data/money.h"
+#include "data/moneyfigures.h"
 #include "data/resultrows.h"
 #include "data/safesqlquery.h"
 #include "documents/documenttext.h"
@@ -156,7 +156,7 @@ QString idArray(const QVector<int> &ids)
 // person's rows in their order; the pay types of all payments read are entered
 // in the list whether their person is printed or not. The reads take whole
 // results: a year's sheet reads tens of thousands of rows.
-QHash<int, Person> readPersons(const QVector<int> &ids, QMap<int, QString> &payTypes)
+QHash<int, Person> readPersons(const QVector<int> &ids, QMap<int, QString> &payTypes, MoneyFigures &figures)
 {
     QHash<int, Person> persons;
     for (const int id : ids)
@@ -172,9 +172,9 @@ QHash<int, Person> readPersons(const QVector<int> &ids, QMap<int, QString> &payT
         person.rooms.append(stays.toString(row, StayRoom));
         person.periods.append(moment(stays.toDateTime(row, StayIn)) + QStringLiteral(" - ")
                               + moment(stays.toDateTime(row, StayOut)));
-        person.tariffs.append(Money::format(Money::fromValue(stays.toString(row, StayCost))) + QLatin1Char('/')
-                              + Money::format(Money::fromValue(stays.toString(row, StayHourCost))));
-        person.charge += Money::fromValue(stays.toString(row, StaySum));
+        person.tariffs.append(Money::format(figures.read(stays.toString(row, StayCost))) + QLatin1Char('/')
+                              + Money::format(figures.read(stays.toString(row, StayHourCost))));
+        figures.add(person.charge, figures.read(stays.toString(row, StaySum)));
     }
     ResultRows payers;
     payers.exec(QString::fromUtf8(payersOfPersons), values);
@@ -190,12 +190,12 @@ QHash<int, Person> readPersons(const QVector<int> &ids, QMap<int, QString> &payT
     payments.exec(QString::fromUtf8(paymentsOfPersons), values);
     for (int row = 0; row < payments.size(); ++row) {
         Person &person = persons[payments.toInt(row, PaymentPerson)];
-        const Money::Kopecks summ = Money::fromValue(payments.toString(row, PaymentSum));
+        const Money::Kopecks summ = figures.read(payments.toString(row, PaymentSum));
         const int kind = payments.toInt(row, PaymentTypeKind);
         const Payment payment{payments.toDate(row, PaymentDate), payments.toString(row, PaymentTypeName),
                               payments.toString(row, PaymentOrg), PaymentSign::counted(summ, kind)};
         person.payments.append(payment);
-        person.paid += payment.counted;
+        figures.add(person.paid, payment.counted);
         const int payType = payments.toInt(row, PaymentTypeId);
         if (kind != 0 && !payTypes.contains(payType))
             payTypes.insert(payType, payment.payType);
@@ -222,7 +222,7 @@ struct Sums
     Money::Kopecks remainder() const { return charge - paid; }
 };
 
-QStringList personRow(int number, const Person &person, Sums &sums)
+QStringList personRow(int number, const Person &person, Sums &sums, MoneyFigures &figures)
 {
     QStringList payers, amounts, dates, types;
     bool underContract = false;
@@ -231,9 +231,9 @@ QStringList personRow(int number, const Person &person, Sums &sums)
         amounts.append(Money::format(payment.counted));
         dates.append(payment.payDate.toString(QStringLiteral("dd.MM.yyyy")));
         types.append(payment.payType);
-        sums.paidByPayType[payment.payType] += payment.counted;
+        figures.add(sums.paidByPayType[payment.payType], payment.counted);
         if (!payment.org.isEmpty()) {
-            sums.contractPaid += payment.counted;
+            figures.add(sums.contractPaid, payment.counted);
             underContract = true;
         }
     }
@@ -243,9 +243,9 @@ QStringList personRow(int number, const Person &person, Sums &sums)
         underContract = !person.payer.isEmpty();
     }
     if (underContract)
-        sums.contractCharge += person.charge;
-    sums.charge += person.charge;
-    sums.paid += person.paid;
+        figures.add(sums.contractCharge, person.charge);
+    figures.add(sums.charge, person.charge);
+    figures.add(sums.paid, person.paid);
 
     const QString br(QLatin1Char('\n'));
     return {QString::number(number),    person.bill,           person.name,
@@ -344,7 +344,8 @@ std::unique_ptr<QTextDocument> PaymentsReportProvider::build(const Inputs &input
     writeStreamLine(cursor, query, inputs.stream);
     const QVector<int> ids = selectPersons(query, inputs);
     QMap<int, QString> payTypes;
-    const QHash<int, Person> persons = readPersons(ids, payTypes);
+    MoneyFigures figures;
+    const QHash<int, Person> persons = readPersons(ids, payTypes, figures);
 
     Sums sums;
     QVector<QStringList> rows;
@@ -352,8 +353,10 @@ std::unique_ptr<QTextDocument> PaymentsReportProvider::build(const Inputs &input
         const Person &person = persons[id];
         if (inputs.debtorsOnly && person.charge - person.paid <= 0)
             continue;
-        rows.append(personRow(rows.size() + 1, person, sums));
+        rows.append(personRow(rows.size() + 1, person, sums, figures));
     }
+    if (figures.refused(QStringLiteral("Расчетная ведомость")))
+        return nullptr;
 
     const QTextTableFormat format = ReportLayout::dataTableFormat(
         {2.5, 3.5, 13.1, 17.0, 3.7, 18.5, 7.7, 6.2, 6.2, 6.2, 6.5, 9.0}, 3, Qt::AlignRight);

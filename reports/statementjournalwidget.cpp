@@ -6,6 +6,7 @@ StatementJournalWidget::StatementJournalWidget(QWidget *parent, const Descriptio
     , statement(statement)
 {
     setRows(&queryModel);
+    queryModel.setMoneyColumns(description.moneyColumns, description.title);
     // The view shows the year filter's order; the search under it keeps the
     // statement's, which spares a sort of every row at each read.
     proxy.sort(-1);

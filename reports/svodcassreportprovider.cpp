@@ -1,6 +1,6 @@
 #include "reports/svodcassreportprovider.h"
 
-#include "data/money.h"
+#include "data/moneyfigures.h"
 #include "data/safesqlquery.h"
 #include "documents/extendedtextcursor.h"
 #include "documents/reportlayout.h"
@@ -78,6 +78,7 @@ public:
         : start(start, QTime(0, 0))
         , end(end.addDays(1), QTime(0, 0))
     {
+        MoneyFigures::asText(query);
     }
 
     bool run(const char *statement)
@@ -89,6 +90,8 @@ public:
     }
 
     SafeSqlQuery query;
+    // Every figure of the document, which a figure past what the program holds refuses whole.
+    MoneyFigures figures;
 
 private:
     QDateTime start;
@@ -103,7 +106,7 @@ void writeSummary(QTextCursor &cursor, PeriodQuery &period, const char *payTypes
     cursor.insertHtml(QStringLiteral("<br>"));
     CashSections::Breakdown breakdown;
     if (linesRead && period.run(payTypes))
-        breakdown = CashSections::readBreakdown(period.query, timesKind);
+        breakdown = CashSections::readBreakdown(period.query, period.figures, timesKind);
     CashSections::insertSummary(cursor, ReportLayout::textFormat(),
                                 QStringLiteral("Оплачено: ") + Money::format(total) + QStringLiteral(" руб."),
                                 breakdown, QLatin1Char('.'), Qt::AlignLeft, Qt::AlignRight);
@@ -117,9 +120,9 @@ void writeAccommodation(QTextCursor &cursor, PeriodQuery &period)
     const bool linesRead = period.run(accommodationLines);
     if (linesRead) {
         while (period.query.next()) {
-            const Money::Kopecks amount = Money::fromValue(period.query.value(Paid));
+            const Money::Kopecks amount = period.figures.read(period.query.value(Paid));
             rows.append({period.query.value(Category).toString(), Money::format(amount)});
-            total += amount;
+            period.figures.add(total, amount);
         }
     }
     const QTextTableFormat format =
@@ -144,7 +147,7 @@ void writeService(QTextCursor &cursor, PeriodQuery &period, const ServiceSection
     CashSections::Lines lines;
     const bool linesRead = period.run(section.lines);
     if (linesRead)
-        lines = CashSections::readServiceLines(period.query);
+        lines = CashSections::readServiceLines(period.query, period.figures);
     const QTextTableFormat format =
         ReportLayout::dataTableFormat({55, 15, 15, 15}, 3, {}, QTextLength(QTextLength::PercentageLength, 100));
     QTextTable *table = CashSections::insertServiceTable(cursor, format, lines);
@@ -186,6 +189,8 @@ std::unique_ptr<QTextDocument> SvodCassReportProvider::build(const QDate &start,
     writeAccommodation(cursor, period);
     for (const ServiceSection &section : serviceSections)
         writeService(cursor, period, section);
+    if (period.figures.refused(QStringLiteral("Кассовый отчет (свод)")))
+        return nullptr;
     cursor.movePosition(QTextCursor::End);
     return document;
 }

@@ -1,6 +1,6 @@
 #include "reports/transportpaymentsreportprovider.h"
 
-#include "data/money.h"
+#include "data/moneyfigures.h"
 #include "data/safesqlquery.h"
 #include "documents/extendedtextcursor.h"
 #include "documents/reportlayout.h"
@@ -34,10 +34,11 @@ Line total(Money::Kopecks sum)
     return {Line::Total, {QStringLiteral("ИТОГО:"), Money::format(sum), QString()}};
 }
 
-QVector<Line> readLines(const Inputs &inputs)
+QVector<Line> readLines(const Inputs &inputs, MoneyFigures &figures)
 {
     SafeSqlQuery query;
     query.setForwardOnly(true);
+    MoneyFigures::asText(query);
     query.prepare(TransportPaymentsReportProvider::receiptsStatement());
     query.bindValue(QStringLiteral(":route"), inputs.route);
     query.bindValue(QStringLiteral(":start"), inputs.period.first);
@@ -65,7 +66,7 @@ QVector<Line> readLines(const Inputs &inputs)
             number = 1;
         }
         lastRoute = route;
-        const Money::Kopecks amount = Money::fromValue(query.value(Column::Cost));
+        const Money::Kopecks amount = figures.read(query.value(Column::Cost));
         // A receipt without a number yet shows an empty cell, not the 0 of a NULL.
         const QVariant receipt = query.value(Column::ReceiptNumber);
         lines.append({Line::Receipt,
@@ -74,8 +75,8 @@ QVector<Line> readLines(const Inputs &inputs)
                        query.value(Column::StreamName).toString(), Money::format(amount),
                        query.value(Column::PayDate).toDate().toString(QStringLiteral("dd.MM.yyyy")),
                        query.value(Column::PayTypeName).toString()}});
-        groupSum += amount;
-        grandSum += amount;
+        figures.add(groupSum, amount);
+        figures.add(grandSum, amount);
     }
     lines.append(total(groupSum));
     lines.append(total(grandSum));
@@ -96,7 +97,10 @@ std::unique_ptr<QTextDocument> TransportPaymentsReportProvider::makeSheet(const 
 
     const QTextTableFormat tableFormat =
         ReportLayout::dataTableFormat({4, 4, 35, 4, 35, 5.9, 5.9, 5.9}, 3, Qt::AlignRight);
-    const QVector<Line> lines = readLines(inputs);
+    MoneyFigures figures;
+    const QVector<Line> lines = readLines(inputs, figures);
+    if (figures.refused(QStringLiteral("Расчетная ведомость (транспортные услуги)")))
+        return nullptr;
     QVector<ReportLayout::Span> spans;
     for (int i = 0; i < lines.size(); ++i) {
         const int row = i + 1;

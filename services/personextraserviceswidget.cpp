@@ -77,7 +77,11 @@ PersonExtraServicesWidget::~PersonExtraServicesWidget() = default;
 
 void PersonExtraServicesWidget::refresh()
 {
-    receiptsModel->setEntries(Receipts::instance()->viewFor(person));
+    MoneyFigures figures;
+    QList<ReceiptViewEntry> lines = Receipts::instance()->viewFor(person, figures);
+    if (figures.refused(QStringLiteral("Дополнительные услуги"), this))
+        lines.clear();
+    receiptsModel->setEntries(lines);
     propertyModel->setEntries(Receipts::instance()->propertyForPerson(person));
     ui->extraServicesTableView->resizeColumnsToContents();
     ui->propertyTableView->resizeColumnsToContents();

@@ -16,9 +16,14 @@ class TypedReceiptsPanel : public ReceiptsPanel
 public:
     using Receipt = typename Repository::Entity;
 
+    // No rows at all when a figure among them is past what the program holds.
     void refresh() override
     {
-        receiptsModel->setEntries(Repository::instance()->viewFor(person));
+        MoneyFigures figures;
+        QList<Row> rows = Repository::instance()->viewFor(person, figures);
+        if (figures.refused(location, this))
+            rows.clear();
+        receiptsModel->setEntries(rows);
         resizeColumns();
     }
 

@@ -2,7 +2,8 @@
 # db/cluster as another local user or a power cut would try it, on throwaway checkouts that hold a
 # copy of the script and the schema: the password shows in no process, the cluster's files are
 # private from their first byte, the working cluster is durable, long and odd paths work (databases
-# made there too), and a cluster whose folder is gone is reported, never rebuilt. The throwaway
+# made there too), a killed server starts again once what it left has ended (and names what has not),
+# and a cluster whose folder is gone is reported, never rebuilt. The throwaway
 # clusters run on the port after DIVIVORED_PGPORT (./test's own cluster), so no cluster of the
 # suites or of ./run is touched.
 set -uo pipefail
@@ -18,6 +19,9 @@ mkdir -m 755 "$scratch/open"
 mkdir -m 700 "$scratch/closed"
 failures=0
 checkouts=()
+# The processes the cases start beside the clusters (holders of a killed server, clients), each as its number
+# and its start: none outlives the check, and none writes to its output, which the test runner waits on.
+helpers=()
 
 # Every chmod and chown db/cluster runs is written down: modes are read after the fact, and a
 # file made private only after it was written would look the same then.
@@ -30,8 +34,23 @@ done
 touch "$shims/calls"
 chmod 666 "$shims/calls"
 
+# When the process started, in the system's ticks; nothing when there is no such process.
+started() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    stat=${stat##*) }
+    set -- $stat
+    echo "${20}"
+}
+
+helper() { helpers+=("$1:$(started "$1")"); }
+
 cleanup() {
     local entry kind checkout name
+    # Only a process still the one started here: its number may belong to another by now.
+    for entry in "${helpers[@]}"; do
+        [ "$(started "${entry%%:*}")" != "${entry#*:}" ] || kill -KILL "${entry%%:*}" 2>/dev/null
+    done
     for entry in "${checkouts[@]}"; do
         kind=${entry%%:*}
         checkout=${entry#*:}
@@ -43,6 +62,14 @@ cleanup() {
 }
 trap cleanup EXIT
 trap "exit 1" INT TERM
+
+# A check ended from outside (its runner's timeout kills it) leaves its clusters running on the port, which
+# this run needs: those of throwaway checkouts on the port are stopped first.
+while IFS= read -r pidfile; do
+    [ "$(sed -n 4p "$pidfile" 2>/dev/null)" != "$DIVIVORED_PGPORT" ] ||
+        runuser -u postgres -- "$bindir/pg_ctl" -D "$(dirname "$pidfile")" -m immediate -w stop >/dev/null 2>&1
+done < <(find /tmp -maxdepth 1 -name 'check-cluster.*' -exec find {} -path '*/data/postmaster.pid' \; 2>/dev/null
+         find "$private" -maxdepth 3 -path '*/data/postmaster.pid' 2>/dev/null)
 
 fail() {
     echo "FAIL [$case_name]: $*"
@@ -111,8 +138,9 @@ password_hidden() {
     [ -n "$password" ] || fail "no password" || return
 
     # The scan finds a password that is there.
-    (export CHECK_CLUSTER_SECRET=$password; exec sleep 60) &
+    (export CHECK_CLUSTER_SECRET=$password; exec sleep 60) >/dev/null 2>&1 &
     control=$!
+    helper "$control"
     until grep -qa '^sleep' "/proc/$control/cmdline" 2>/dev/null; do sleep 0.05; done
     seen=$(printf '%s\n' "$password" | holders)
     kill "$control"
@@ -121,8 +149,9 @@ password_hidden() {
 
     marker=check-cluster-$$-$RANDOM
     # Long enough for the scan to finish on a busy machine.
-    cluster psql -d postgres -tAc "select pg_sleep(8) as \"$marker\"" >/dev/null &
+    cluster psql -d postgres -tAc "select pg_sleep(8) as \"$marker\"" >/dev/null 2>&1 &
     client=$!
+    helper "$client"
     until psql_runs "$marker"; do
         sleep 0.1
         (( ++waited < 200 )) || fail "psql never ran" || return
@@ -194,8 +223,8 @@ killed_server_is_told() {
     for row in "a zombie" "another program's"; do
         cluster stop >/dev/null
         # Started by hand beside a process that collects none of its children: killed, it stays a zombie.
-        (runuser -u postgres -- env -i sh -c 'cd "$1" && { "$2/postgres" -D data >/dev/null 2>&1 & exec sleep 300; }' \
-            sh "$dir" "$bindir" 2>/dev/null &)
+        (runuser -u postgres -- env -i sh -c 'cd "$1" && { "$2/postgres" -D data & exec sleep 300; }' \
+            sh "$dir" "$bindir" >/dev/null 2>&1 &)
         waited=0
         until cluster status >/dev/null 2>&1 && cluster psql -d postgres -tAc "select 1" >/dev/null 2>&1; do
             sleep 0.1
@@ -203,6 +232,7 @@ killed_server_is_told() {
         done
         pm=$(head -n 1 "$dir/data/postmaster.pid")
         holder=$(cut -d ' ' -f 4 < "/proc/$pm/stat")
+        helper "$holder"
         kill -KILL "$pm"
         waited=0
         until [ "$(state_of "$pm")" = Z ]; do
@@ -212,6 +242,7 @@ killed_server_is_told() {
         other=
         if [ "$row" != "a zombie" ]; then
             other=$(sleep 300 >/dev/null 2>&1 & echo $!)
+            helper "$other"
             runuser -u postgres -- sed -i "1s/.*/$other/" "$dir/data/postmaster.pid"
         fi
         if cluster status >/dev/null 2>&1; then
@@ -222,6 +253,65 @@ killed_server_is_told() {
             [ "$(cluster psql -d postgres -tAc "select 1")" = 1 ] || fail "$row: the server started again does not answer"
         fi
         kill "$holder" ${other:+"$other"} 2>/dev/null
+    done
+}
+
+# A server killed while one of its processes was just starting (forked after the kill listed the rest; here a
+# client's process, stopped until the case lets it go) leaves that process holding the cluster's folder and
+# shared memory: start waits for it and names it meanwhile, and starts once it has ended; one that stays past
+# the wait is named in the failure, and the cluster starts once it is gone.
+leftover_is_waited_for() {
+    local row marker client backend pm process waited log=$scratch/start.out starter
+    for row in "ends while start waits" "stays past the wait"; do
+        marker=check-cluster-$$-$RANDOM
+        cluster psql -d postgres -tAc "select pg_sleep(600) as \"$marker\"" >/dev/null 2>&1 &
+        client=$!
+        helper "$client"
+        # Its process: once the client runs, the one process of the server that runs a statement for a client
+        # on the socket.
+        waited=0
+        until psql_runs "$marker" &&
+              backend=$(for process in /proc/[0-9]*; do
+                            [ ! "$process/cwd" -ef "$dir/data" ] ||
+                                ! grep -qa '\[local\] SELECT' "$process/cmdline" 2>/dev/null || echo "${process#/proc/}"
+                        done) && [ -n "$backend" ]; do
+            sleep 0.1
+            (( ++waited < 3000 )) || fail "$row: the client's process never ran" || return
+        done
+        helper "$backend"
+        kill -STOP "$backend"
+        # The server first, so that it forks nothing more, then every other process working in its folder.
+        pm=$(head -n 1 "$dir/data/postmaster.pid")
+        kill -KILL "$pm"
+        for process in /proc/[0-9]*; do
+            [ "${process#/proc/}" = "$backend" ] || [ ! "$process/cwd" -ef "$dir/data" ] ||
+                kill -KILL "${process#/proc/}" 2>/dev/null
+        done
+        cluster start > "$log" 2>&1 &
+        starter=$!
+        helper "$starter"
+        waited=0
+        until grep -q " $backend (" "$log"; do
+            sleep 0.1
+            (( ++waited < 600 )) || break
+        done
+        grep -q " $backend (" "$log" || fail "$row: start did not name the process left while waiting: $(< "$log")"
+        if [ "$row" = "ends while start waits" ]; then
+            # Let go, it finds its server gone and ends.
+            kill -CONT "$backend"
+            wait "$starter" || fail "$row: does not start once the process ended: $(< "$log")"
+        else
+            if wait "$starter"; then
+                fail "$row: started beside the process left: $(< "$log")"
+            else
+                [[ $(< "$log") == *"still hold $dir/data"*" $backend ("* ]] ||
+                    fail "$row: the failure does not name the process: $(< "$log")"
+            fi
+            kill -KILL "$backend"
+            cluster start > "$log" 2>&1 || fail "$row: does not start once the process is gone: $(< "$log")"
+        fi
+        [ "$(cluster psql -d postgres -tAc "select 1")" = 1 ] || fail "$row: the server started again does not answer"
+        wait "$client" 2>/dev/null
     done
 }
 
@@ -239,6 +329,8 @@ while IFS='|' read -r -u 3 case_name reach folder length kind fsync; do
     password_hidden
     databases_made
     killed_server_is_told
+    # Once: it waits out the bound of start.
+    [ "$kind" != test ] || leftover_is_waited_for
     gone_is_reported
 done 3<<< "$cases"
 

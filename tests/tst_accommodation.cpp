@@ -546,7 +546,7 @@ void TestAccommodation::longestStayAtTheHighestCostIsStored()
                                std::nullopt, 0);
     QVERIFY(Accommodation::instance()->create(longest));
     QCOMPARE(boxes.count(), 0);
-    QCOMPARE(Money::fromRoubles(storedSumm(longest.getId())), Rate::costMaximum * 36526);
+    QCOMPARE(Money::fromRoubles(storedSumm(longest.getId())).value_or(-1), Rate::costMaximum * 36526);
     QVERIFY(Rate::costMaximum * 36526 <= Money::columnMaximum);
 }
 

@@ -10,6 +10,7 @@
 #include "testusers.h"
 
 #include <QDateEdit>
+#include <QScopeGuard>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -82,6 +83,8 @@ private slots:
     void startAfterEndGivesEmptySections();
     void failingServiceStatementLeavesAnEmptySection();
     void nullCountLeavesTheCellEmpty();
+    void figuresPastWhatIsHeld_data();
+    void figuresPastWhatIsHeld();
     void filterReopensWithTheLastDate();
     void summaryFilterReopensWithTheLastPeriod();
 
@@ -273,6 +276,60 @@ void TestCashReports::nullCountLeavesTheCellEmpty()
         QVERIFY(!lines.contains("  1,2 right [9]0"));
         QVERIFY(lines.contains("  1,3 right [9]0.00"));
     }
+}
+
+void TestCashReports::figuresPastWhatIsHeld_data()
+{
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QStringList>("daily");
+    QTest::addColumn<QStringList>("summary");
+    const QStringList section{"  1,0 left [9]Аренда зала", "  1,3 right [9]8799999991200.00",
+                              "  2,3 right [9]120.00", "  1,0 left [9]Оплачено: 8799999991320.00 руб.",
+                              "  1,1   0,1 right [9]8799999991320.00 руб."};
+    const QString total = QStringLiteral("  3,3 right [9]8799999991320.00");
+    QTest::newRow("held to the kopeck") << "2200.00" << 4 << section + QStringList{total}
+                                        << section + QStringList{"  3,2 right [9]ИТОГО", total};
+    QTest::newRow("one line at the price cap") << "9999999999.99" << 1 << QStringList() << QStringList();
+    QTest::newRow("a day's lines past it") << "2200.00" << 5 << QStringList() << QStringList();
+}
+
+// Lines of a price and a quantity the server accepts, paid in cash on one day
+// beside a real 120.00: what the program holds shows to the kopeck, and a day
+// whose sum passes it refuses each report with one box that names the sum as
+// the server gives it, never a line or a pay type read as 0.
+void TestCashReports::figuresPastWhatIsHeld()
+{
+    QFETCH(QString, rate);
+    QFETCH(int, lines);
+    QFETCH(QStringList, daily);
+    QFETCH(QStringList, summary);
+    const QDate day(2030, 7, 1);
+    QVERIFY(TestDatabase::runAsOwner(
+        QStringLiteral("insert into extra_usl (id, name, ed_izm, rate) values (43, 'Аренда зала', 'час', %1),"
+                       " (44, 'Бутылка воды', 'шт', 120);"
+                       "insert into receipts (ph, usl, cassir, amount, pay_date, pay_type)"
+                       " select 31, 43, 101, 999999999, date '2030-07-01', 11 from generate_series(1, %2)"
+                       " union all select 32, 44, 101, 1, '2030-07-01', 11")
+            .arg(rate)
+            .arg(lines)));
+    const auto planted = qScopeGuard([] {
+        TestDatabase::runAsOwner(
+            QStringLiteral("delete from receipts where usl in (43, 44); delete from extra_usl where id in (43, 44)"));
+    });
+    const QString sum = TestDatabase::ownerValue(QStringLiteral("select sum(u.rate * r.amount)::text from receipts r"
+                                                                " join extra_usl u on u.id = r.usl where r.usl = 43"))
+                            .toString();
+    MessageRecorder boxes;
+    const QVector<QPair<QStringList, QStringList>> reports{{cassLines(day), daily}, {svodLines(day, day), summary}};
+    for (const auto &report : reports) {
+        QCOMPARE(report.first.isEmpty(), report.second.isEmpty());
+        for (const QString &line : report.second)
+            QVERIFY2(report.first.contains(line), qPrintable(line));
+    }
+    QCOMPARE(boxes.count(Messages::Kind::Critical), daily.isEmpty() ? 2 : 0);
+    for (const Messages::Shown &box : boxes.shown())
+        QVERIFY2(box.text.contains(QStringLiteral(": сумма %1 руб. больше").arg(sum)), qPrintable(box.text));
 }
 
 void TestCashReports::filterReopensWithTheLastDate()

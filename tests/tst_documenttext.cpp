@@ -51,7 +51,7 @@ void TestDocumentText::amounts_data()
 void TestDocumentText::amounts()
 {
     QFETCH(double, roubles);
-    const Money::Kopecks amount = Money::fromRoubles(roubles);
+    const Money::Kopecks amount = Money::fromRoubles(roubles).value();
     QTEST(DocumentText::amountFigures(amount), "figures");
     QTEST(DocumentText::amountInWords(amount), "words");
 }
@@ -71,7 +71,7 @@ void TestDocumentText::tariffs_data()
 void TestDocumentText::tariffs()
 {
     QFETCH(double, roubles);
-    QTEST(DocumentText::tariff(Money::fromRoubles(roubles)), "text");
+    QTEST(DocumentText::tariff(Money::fromRoubles(roubles).value()), "text");
 }
 
 void TestDocumentText::padding_data()

@@ -137,6 +137,7 @@ private slots:
     void onlyUpdateOnTheToolbar();
     void failingStatementLeavesTableEmpty_data();
     void failingStatementLeavesTableEmpty();
+    void aSumPastWhatIsHeldRefusesTheRows();
     void readingIsShownUntilTheRowsArrive_data();
     void readingIsShownUntilTheRowsArrive();
 };
@@ -415,6 +416,35 @@ void TestJournals::failingStatementLeavesTableEmpty()
     window->findChild<QAction *>(QStringLiteral("Update"))->trigger();
     QVERIFY(QTest::qWaitFor([&window] { return !window->isReading(); }));
     QCOMPARE(viewOf(*window)->model()->rowCount(), rows);
+    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
+}
+
+// A line at the price cap with a quantity the server accepts: its sum is past
+// what the program holds, so the journal shows no rows, and one box names the
+// sum as the server gives it; without the line the rows are back.
+void TestJournals::aSumPastWhatIsHeldRefusesTheRows()
+{
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into extra_usl (id, name, ed_izm, rate)"
+                                                    " values (3, 'Аренда зала', 'час', 9999999999.99)")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into receipts (id, ph, usl, num, cassir, amount, pay_date,"
+                                                    " pay_type) values (50, 1, 3, 10, 100, 999999999, '2024-03-01', 50)")));
+    const QString unplant = QStringLiteral("delete from receipts where id = 50; delete from extra_usl where id = 3");
+    auto planted = qScopeGuard([&unplant] { TestDatabase::runAsOwner(unplant); });
+    const QString sum =
+        TestDatabase::ownerValue(QStringLiteral("select (rate * 999999999)::text from extra_usl where id = 3")).toString();
+    MessageRecorder boxes;
+    const std::unique_ptr<StatementJournalWidget> window = journalOf2024(false);
+    QVERIFY(showRead(*window));
+    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
+    QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Нельзя показать «Журнал квитанций»: сумма %1 руб.").arg(sum)),
+             qPrintable(boxes.lastText()));
+    QCOMPARE(viewOf(*window)->model()->rowCount(), 0);
+
+    QVERIFY(TestDatabase::runAsOwner(unplant));
+    planted.dismiss();
+    window->findChild<QAction *>(QStringLiteral("Update"))->trigger();
+    QVERIFY(QTest::qWaitFor([&window] { return !window->isReading(); }));
+    QCOMPARE(viewOf(*window)->model()->rowCount(), 5);
     QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
 }
 

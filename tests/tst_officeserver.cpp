@@ -14,7 +14,9 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -66,6 +68,26 @@ Run runProgram(const QString &program, const QStringList &arguments, const QProc
         run.code = process.exitCode();
     run.output = QString::fromUtf8(process.readAll());
     return run;
+}
+
+// A run ended from outside (its runner's timeout kills it) leaves its servers running on the suite's
+// ports, which this run needs: those of earlier runs' folders on these ports are stopped first.
+void stopServersOfEarlierRuns()
+{
+    const QDir temp = QDir::temp();
+    for (const QString &run : temp.entryList({"tst_officeserver-*"}, QDir::Dirs)) {
+        for (const char *data : {"/office/.cluster/data", "/existing/data"}) {
+            const QString folder = temp.filePath(run + QLatin1String(data));
+            QFile lockFile(folder + "/postmaster.pid");
+            if (!lockFile.open(QIODevice::ReadOnly))
+                continue;
+            const int port = lockFile.readAll().split('\n').value(3).trimmed().toInt();
+            if (port == portAfterTests(2) || port == portAfterTests(3))
+                runProgram("runuser", {"-u", "postgres", "--", "/usr/lib/postgresql/15/bin/pg_ctl", "-D", folder, "-m",
+                                       "immediate", "-w", "stop"},
+                           QProcessEnvironment::systemEnvironment());
+        }
+    }
 }
 
 void writeStore(Settings::Store store, const QMap<QString, QString> &values)
@@ -203,6 +225,7 @@ void TestOfficeServer::initTestCase()
     Q_INIT_RESOURCE(icons);
     if (geteuid() != 0)
         QSKIP("db/office runs as root, as ./test does on CI");
+    stopServersOfEarlierRuns();
     address = networkAddress();
     if (address.isEmpty()) {
         // A machine without a network: an address of a dummy interface of the suite's own.

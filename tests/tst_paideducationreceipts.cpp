@@ -1,3 +1,4 @@
+#include "data/moneyfigures.h"
 #include "data/paytypes.h"
 #include "finance/paideducationreceipts.h"
 #include "financefixture.h"
@@ -360,7 +361,8 @@ void TestPaidEducationReceipts::viewRows()
     for (PaidEducationReceipt *stored : {&paid, &awaiting, &other})
         QVERIFY(PaidEducationReceipts::instance()->create(*stored));
 
-    const QList<PaidEducationViewEntry> entries = PaidEducationReceipts::instance()->viewFor(Person(Ivanov));
+    MoneyFigures figures;
+    const QList<PaidEducationViewEntry> entries = PaidEducationReceipts::instance()->viewFor(Person(Ivanov), figures);
     QCOMPARE(entries.size(), 2);
     for (const PaidEducationViewEntry &entry : entries) {
         QCOMPARE(entry.getPersonId(), int(Ivanov));
@@ -375,7 +377,7 @@ void TestPaidEducationReceipts::viewRows()
         QCOMPARE(entry.getField(7, 0), QVariant(isPaid ? "Наличные" : "Ожидает оплаты"));
         QCOMPARE(entry.getCassir(), isPaid ? std::optional<QString>("Кассирова Анна Павловна") : std::nullopt);
     }
-    QVERIFY(PaidEducationReceipts::instance()->viewFor(Sidorov).isEmpty());
+    QVERIFY(PaidEducationReceipts::instance()->viewFor(Sidorov, figures).isEmpty());
 }
 
 void TestPaidEducationReceipts::updateKeepsPerson()

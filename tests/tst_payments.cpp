@@ -457,12 +457,12 @@ void TestPayments::totalsOfManySmallPaymentsAreExact()
     Money::Kopecks total = 0;
     double naive = 0;
     for (const PaymentViewEntry &entry : entries) {
-        total += Money::fromRoubles(entry.getSumm());
+        total += Money::fromRoubles(entry.getSumm()).value();
         naive += entry.getSumm();
     }
     QCOMPARE(total, Money::Kopecks(10000));
     QCOMPARE(Money::format(total), QString("100.00"));
-    QCOMPARE(total, Money::fromValue(TestDatabase::value("select sum(summ) from payments where whom = 161")));
+    QCOMPARE(total, Money::fromValue(TestDatabase::value("select sum(summ) from payments where whom = 161")).value());
     QVERIFY(naive != 100.0); // why the kopecks are needed
 }
 

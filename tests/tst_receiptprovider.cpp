@@ -234,8 +234,9 @@ void TestReceiptProvider::vatRemark()
     receipt.entries.clear();
     receipt.total = 0;
     for (int i = 0; i < sums.size(); ++i) {
-        receipt_entry_t entry{QStringLiteral("Стирка"), QStringLiteral("кг"), 1, Money::fromRoubles(qAbs(sums.at(i))),
-                              Money::fromRoubles(sums.at(i)), std::nullopt};
+        receipt_entry_t entry{QStringLiteral("Стирка"), QStringLiteral("кг"), 1,
+                              Money::fromRoubles(qAbs(sums.at(i))).value(), Money::fromRoubles(sums.at(i)).value(),
+                              std::nullopt};
         if (!rates.at(i).isNull())
             entry.nds = rates.at(i).toDouble();
         receipt.entries.append(entry);
@@ -262,7 +263,7 @@ void TestReceiptProvider::totalInWords()
     QFETCH(QString, figures);
     QFETCH(QString, words);
     receipt_data receipt = withoutVat(sampleReceipt());
-    receipt.total = Money::fromRoubles(total);
+    receipt.total = Money::fromRoubles(total).value();
     const QStringList lines = print(receipt);
     QVERIFY(lines.contains(QStringLiteral("  4,4 right [10]") + figures));
     QCOMPARE(valueAfter(lines, QStringLiteral("Сумма прописью: ")),

@@ -1,3 +1,4 @@
+#include "data/moneyfigures.h"
 #include "data/paytypes.h"
 #include "data/sqldriver.h"
 #include "finance/receipts.h"
@@ -373,7 +374,8 @@ void TestReceipts::viewRows()
     QVERIFY(TestDatabase::runAsOwner("insert into receipts values (DEFAULT, 161, 103, 0, 151, now(), now(), null,"
                                      " null, null, null)"));
 
-    const QList<ReceiptViewEntry> entries = Receipts::instance()->viewFor(Person(Ivanov));
+    MoneyFigures figures;
+    const QList<ReceiptViewEntry> entries = Receipts::instance()->viewFor(Person(Ivanov), figures);
     QCOMPARE(entries.size(), 3);
     QMap<int, ReceiptViewEntry> byId;
     for (const ReceiptViewEntry &entry : entries)
@@ -639,7 +641,8 @@ void TestReceipts::unknownIds()
 {
     QVERIFY(!Receipts::instance()->byId(424242, true));
     QVERIFY(!Receipts::instance()->byId(424242, false));
-    QVERIFY(Receipts::instance()->viewFor(Sidorov).isEmpty());
+    MoneyFigures figures;
+    QVERIFY(Receipts::instance()->viewFor(Sidorov, figures).isEmpty());
     QVERIFY(Receipts::instance()->propertyFor(424242).isEmpty());
     QVERIFY(Receipts::instance()->propertyForPerson(Sidorov).isEmpty());
     QVERIFY(Receipts::instance()->updateReceiveStatus(424242, true, handedBack));

@@ -535,7 +535,7 @@ void TestReportLayout::amountTexts()
     QTextDocument document;
     QTextCursor cursor(&document);
     QTextTable *table = ReportLayout::insertTable(cursor, 2, 1, ReportLayout::dataTableFormat({100}, 3));
-    ReportLayout::writeCell(table, 1, 0, Money::format(Money::fromRoubles(roubles), separator.at(0)),
+    ReportLayout::writeCell(table, 1, 0, Money::format(Money::fromRoubles(roubles).value(), separator.at(0)),
                             ReportLayout::textFormat(), Qt::AlignRight);
     QFETCH(QString, text);
     QCOMPARE(cellLines(document, 1, 0), QStringList{"right [9]" + text});
@@ -549,7 +549,7 @@ void TestReportLayout::amountsReadFromTheDatabase_data()
     QTest::newRow("sum of numerics") << "select sum(v) from (values (0.10::numeric), (0.20), (0.30)) t(v)" << "0.60";
     QTest::newRow("double residue") << "select 0.1::float8 + 0.2::float8" << "0.30";
     QTest::newRow("text with a decimal comma") << "select '12,5'::text" << "12.50";
-    QTest::newRow("text that is no number") << "select 'abc'::text" << "0.00";
+    QTest::newRow("text that is no number") << "select 'abc'::text" << "refused";
     QTest::newRow("null") << "select null::numeric" << "0.00";
     QTest::newRow("return") << "select -250.005::numeric(12,3)" << "-250.01";
 }
@@ -557,8 +557,8 @@ void TestReportLayout::amountsReadFromTheDatabase_data()
 void TestReportLayout::amountsReadFromTheDatabase()
 {
     QFETCH(QString, statement);
-    const Money::Kopecks amount = Money::fromValue(TestDatabase::value(statement));
-    QTEST(Money::format(amount), "text");
+    const std::optional<Money::Kopecks> amount = Money::fromValue(TestDatabase::value(statement));
+    QTEST(amount ? Money::format(*amount) : QStringLiteral("refused"), "text");
 }
 
 QTEST_MAIN(TestReportLayout)

@@ -194,6 +194,57 @@ struct FailedLogins
     int counted = 0;
 };
 
+// Wrong guesses on a connection of the login, each cut short by the client's
+// own statement timeout. A check is counted by its first step, on one of the
+// server's own connections, which takes as long as the machine makes it: the
+// timeout starts short and doubles after a guess the server did not count, so
+// that on any machine every guess is counted and then cut, in the throttle's
+// wait or the steps after it.
+class CutGuesses
+{
+public:
+    CutGuesses(QSqlDatabase &guessing, const QString &ownerName, int timeoutMs)
+        : query(guessing)
+        , owner(TestDatabase::addOwnerConnection(ownerName))
+        , counting(owner)
+        , timeout(timeoutMs)
+    {
+        if (owner.open() && query.exec(QStringLiteral("select pg_backend_pid()")) && query.next())
+            backend = query.value(0).toInt();
+    }
+
+    // One guess the server counted; false when none was, whatever the timeout.
+    bool guess(const QString &password)
+    {
+        const int before = counted();
+        for (; backend > 0 && before >= 0 && timeout <= longest; timeout *= 2) {
+            query.exec(QStringLiteral("set statement_timeout = %1").arg(timeout));
+            query.exec(QStringLiteral("call login('%1', null, null)").arg(password));
+            if (counted() > before)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    // The checks counted of this connection, pending or settled; -1 when unknown.
+    int counted()
+    {
+        const bool read = counting.exec(QStringLiteral("select count(*) from login_failures where backend = %1")
+                                            .arg(backend))
+                          && counting.next();
+        return read ? counting.value(0).toInt() : -1;
+    }
+
+    // The checks' own connections give up a step after ten seconds.
+    static constexpr int longest = 10000;
+    QSqlQuery query;
+    QSqlDatabase owner;
+    QSqlQuery counting;
+    int backend = 0;
+    int timeout;
+};
+
 FailedLogins failedLoginsJournalled(qint64 after, const QString &whose)
 {
     QSqlQuery journal(TestDatabase::ownerConnection());
@@ -238,6 +289,10 @@ void TestServerWaits::init()
     if (LoginStateManager::instance()->getLoggedUser().getId() != admin)
         QVERIFY(LoginStateManager::instance()->login(adminPassword));
     elsewhere = std::make_unique<QSqlDatabase>(QSqlDatabase::cloneDatabase(SQLDriver::getDB(), elsewhereName));
+    // Its clones open by the dozen at once, which the program never does: they wait for the server as long
+    // as a loaded machine makes it take them.
+    elsewhere->setConnectOptions(elsewhere->connectOptions().replace(
+        QRegularExpression(QStringLiteral("connect_timeout=\\d+")), QStringLiteral("connect_timeout=120")));
     QVERIFY(elsewhere->open());
 }
 
@@ -418,12 +473,14 @@ void TestServerWaits::drawsTakenBackStillCount()
 }
 
 // Guessing from many connections at once, each guess cut short by the
-// client's own statement timeout, while registrars draw on more connections
-// than the draws' role has, and the checks' own connections all taken for two
-// seconds: the checks and the draws wait their turn without asking the server
-// again and again (its log keeps no refused connection), a right password still
-// logs in, and every wrong guess is counted in the journal, where a minute's
-// from one address are a few entries and one with the count of the rest.
+// client's own statement timeout (CutGuesses: counted, then cut), while
+// registrars draw on more connections than the draws' role has: once the flood
+// counts as many failures as it has connections, the checks' own connections
+// are all taken for two seconds, and the right password logs in behind them.
+// The checks and the draws wait their turn without asking the server again and
+// again (its log keeps no refused connection), and every wrong guess is
+// counted in the journal, where a minute's from one address are a few entries
+// and one with the count of the rest.
 void TestServerWaits::rightLoginUnderAFloodOfWrongOnes()
 {
     constexpr int guessers = 24;
@@ -438,6 +495,53 @@ void TestServerWaits::rightLoginUnderAFloodOfWrongOnes()
     const qint64 journalled =
         TestDatabase::ownerValue(QStringLiteral("select coalesce(max(id), 0) from audit")).toLongLong();
     const ServerLog log;
+
+    QAtomicInt stop;
+    QAtomicInt uncounted;
+    std::vector<std::unique_ptr<QThread>> threads;
+    // The threads end with the case, however it ends.
+    const auto stopped = qScopeGuard([&stop, &threads] {
+        stop.storeRelaxed(1);
+        for (const auto &thread : threads)
+            thread->wait();
+    });
+    for (int i = 0; i < guessers; ++i) {
+        threads.emplace_back(QThread::create([&stop, &uncounted, i] {
+            const QString name = QStringLiteral("guesser-%1").arg(i);
+            const QString counter = QStringLiteral("counter-%1").arg(i);
+            {
+                QSqlDatabase db = QSqlDatabase::cloneDatabase(elsewhereName, name);
+                if (db.open()) {
+                    CutGuesses guesses(db, counter, 20);
+                    for (int n = 0; !stop.loadRelaxed(); ++n) {
+                        if (!guesses.guess(QStringLiteral("wrong-%1-%2").arg(i).arg(n)))
+                            uncounted.ref();
+                    }
+                }
+            }
+            QSqlDatabase::removeDatabase(name);
+            QSqlDatabase::removeDatabase(counter);
+        }));
+        threads.back()->start();
+    }
+    std::vector<int> drawn(drawers, -1);
+    for (int i = 0; i < drawers; ++i) {
+        threads.emplace_back(QThread::create([&drawn, &token, i] {
+            drawn[i] = drawOnItsOwnConnection(QStringLiteral("drawer-%1").arg(i), token);
+        }));
+        threads.back()->start();
+    }
+    // Every guess is counted sooner or later, so the flood reaches each count the case waits for; the
+    // deadline only ends a case that failed.
+    const auto floodCounted = [](int failures) {
+        return QTest::qWaitFor(
+            [failures] {
+                return TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures")).toInt()
+                       >= failures;
+            },
+            200000);
+    };
+    QVERIFY(floodCounted(guessers));
 
     // The owner holds every place of the checks' connections for two seconds.
     QSemaphore held;
@@ -457,46 +561,17 @@ void TestServerWaits::rightLoginUnderAFloodOfWrongOnes()
     held.acquire();
     QElapsedTimer waited;
     waited.start();
-
-    QAtomicInt stop;
-    std::vector<std::unique_ptr<QThread>> threads;
-    for (int i = 0; i < guessers; ++i) {
-        threads.emplace_back(QThread::create([&stop, i] {
-            const QString name = QStringLiteral("guesser-%1").arg(i);
-            {
-                QSqlDatabase db = QSqlDatabase::cloneDatabase(elsewhereName, name);
-                QSqlQuery query(db);
-                if (db.open() && query.exec(QStringLiteral("set statement_timeout = 20"))) {
-                    for (int n = 0; !stop.loadRelaxed(); ++n)
-                        query.exec(QStringLiteral("call login('wrong-%1-%2', null, null)").arg(i).arg(n));
-                }
-            }
-            QSqlDatabase::removeDatabase(name);
-        }));
-        threads.back()->start();
-    }
-    std::vector<int> drawn(drawers, -1);
-    for (int i = 0; i < drawers; ++i) {
-        threads.emplace_back(QThread::create([&drawn, &token, i] {
-            drawn[i] = drawOnItsOwnConnection(QStringLiteral("drawer-%1").arg(i), token);
-        }));
-        threads.back()->start();
-    }
     const bool loggedIn = LoginStateManager::instance()->login(adminPassword);
     const qint64 tookMs = waited.elapsed();
+    QVERIFY(holder->wait(30000));
     // The flood goes on until it has counted twice as many failures as it has connections.
-    const bool flooded = QTest::qWaitFor(
-        [] {
-            return TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures")).toInt()
-                   >= 2 * guessers;
-        },
-        60000);
+    const bool flooded = floodCounted(2 * guessers);
     stop.storeRelaxed(1);
     for (const auto &thread : threads)
         QVERIFY(thread->wait(120000));
-    QVERIFY(holder->wait(30000));
     QVERIFY(loggedIn);
     QVERIFY(flooded);
+    QCOMPARE(uncounted.loadRelaxed(), 0);
     // It waited for the server's own connection, neither failing nor passing it by.
     QVERIFY2(tookMs >= 1500, qPrintable(QString::number(tookMs)));
     QCOMPARE(std::count(drawn.cbegin(), drawn.cend(), -1), 0L);
@@ -570,21 +645,26 @@ void TestServerWaits::failedChecksOfAUserAreBounded()
     const qint64 journalled =
         TestDatabase::ownerValue(QStringLiteral("select coalesce(max(id), 0) from audit")).toLongLong();
 
+    // Whether every guess was counted (and then cut).
     const auto guessOn = [&token](const QString &name, int guesses) {
+        const QString counter = name + QStringLiteral("-counter");
+        int counted = 0;
         {
             QSqlDatabase db = QSqlDatabase::cloneDatabase(elsewhereName, name);
             QSqlQuery query(db);
-            if (db.open() && query.exec(QStringLiteral("call resume_session('%1', null)").arg(token))
-                && query.exec(QStringLiteral("set statement_timeout = 400"))) {
+            if (db.open() && query.exec(QStringLiteral("call resume_session('%1', null)").arg(token))) {
+                CutGuesses cut(db, counter, 400);
                 for (int n = 0; n < guesses; ++n)
-                    query.exec(QStringLiteral("call login('wrong-%1-%2', null, null)").arg(name).arg(n));
+                    counted += cut.guess(QStringLiteral("wrong-%1-%2").arg(name).arg(n)) ? 1 : 0;
             }
         }
         QSqlDatabase::removeDatabase(name);
+        QSqlDatabase::removeDatabase(counter);
+        return counted == guesses;
     };
-    guessOn(QStringLiteral("gone"), 1);
+    QVERIFY(guessOn(QStringLiteral("gone"), 1));
     // Each guess settles the one before it, and the gone connection's.
-    guessOn(QStringLiteral("guesser"), 8);
+    QVERIFY(guessOn(QStringLiteral("guesser"), 8));
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from ") + elsewhereGuesses));
     // The registrar's workstation settles the last one with a guess of its own.
     const QString registrar = QStringLiteral("= %1").arg(clerk);

@@ -1,3 +1,4 @@
+#include "data/moneyfigures.h"
 #include "data/paytypes.h"
 #include "finance/transportservicereceipts.h"
 #include "financefixture.h"
@@ -396,8 +397,9 @@ void TestTransportServiceReceipts::viewRows()
     for (TransportServiceReceipt *stored : {&paid, &awaiting, &other})
         QVERIFY(TransportServiceReceipts::instance()->create(*stored));
 
+    MoneyFigures figures;
     const QList<TransportServiceReceiptViewEntry> entries =
-        TransportServiceReceipts::instance()->viewFor(Person(Ivanov));
+        TransportServiceReceipts::instance()->viewFor(Person(Ivanov), figures);
     QCOMPARE(entries.size(), 2);
     for (const TransportServiceReceiptViewEntry &entry : entries) {
         QCOMPARE(entry.getWhom(), int(Ivanov));
@@ -413,7 +415,7 @@ void TestTransportServiceReceipts::viewRows()
         QCOMPARE(entry.getPayDate(), isPaid ? OptionalDate(QDate(2024, 3, 2)) : OptionalDate());
         QCOMPARE(entry.getCassir(), isPaid ? std::optional<QString>("Кассирова Анна Павловна") : std::nullopt);
     }
-    QVERIFY(TransportServiceReceipts::instance()->viewFor(Sidorov).isEmpty());
+    QVERIFY(TransportServiceReceipts::instance()->viewFor(Sidorov, figures).isEmpty());
 }
 
 void TestTransportServiceReceipts::unknownIds()
