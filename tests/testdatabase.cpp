@@ -14,6 +14,8 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <libpq-fe.h>
+
 namespace {
 
 QString environment(const char *name, const QString &fallback)
@@ -292,10 +294,17 @@ bool offerEveryRate()
 
 bool runAsOwner(const QString &statement)
 {
-    QSqlQuery query(ownerConnection());
-    const bool ok = query.exec(statement);
+    // Through libpq: the driver reads a script's first result only, and would
+    // call a script whose later statement failed a success.
+    PGconn *connection = SQLDriver::handle(ownerConnection());
+    if (!connection)
+        return false;
+    PGresult *result = PQexec(connection, statement.toUtf8().constData());
+    const ExecStatusType status = PQresultStatus(result);
+    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
     if (!ok)
-        qWarning() << statement << query.lastError().text();
+        qWarning() << statement << QString::fromUtf8(PQresultErrorMessage(result));
+    PQclear(result);
     return ok;
 }
 
@@ -309,6 +318,17 @@ bool runAsOwner(const QString &statement, const QVariantMap &bindings)
     if (!ok)
         qWarning() << statement << query.lastError().text();
     return ok;
+}
+
+bool runAsOwnerPast(const QString &table, const QString &trigger, const QString &statement)
+{
+    // Apart: the statement's own pending trigger events forbid the table's
+    // change in its transaction.
+    const QString alter = QStringLiteral("alter table %1 %2 trigger %3");
+    if (!runAsOwner(alter.arg(table, QStringLiteral("disable"), trigger)))
+        return false;
+    const bool ran = runAsOwner(statement);
+    return runAsOwner(alter.arg(table, QStringLiteral("enable"), trigger)) && ran;
 }
 
 QVariant ownerValue(const QString &statement, const QVariantMap &bindings)

@@ -69,6 +69,9 @@ QSqlQuery runAsLoggedUser(const QString &statement, const QVariantMap &bindings 
 bool runAsOwner(const QString &statement);
 // The same for one statement with bound values.
 bool runAsOwner(const QString &statement, const QVariantMap &bindings);
+// Runs one statement as the owner with a trigger of its table off: rows the
+// server refuses, planted to show what the program does if they are there.
+bool runAsOwnerPast(const QString &table, const QString &trigger, const QString &statement);
 // The first column of the first row of a statement run as the owner, or an
 // invalid value: for the rows only the server writes (users, rights, the
 // journal's past), which the program's login may not.

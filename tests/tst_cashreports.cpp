@@ -307,11 +307,14 @@ void TestCashReports::figuresPastWhatIsHeld()
     const QDate day(2030, 7, 1);
     QVERIFY(TestDatabase::runAsOwner(
         QStringLiteral("insert into extra_usl (id, name, ed_izm, rate) values (43, 'Аренда зала', 'час', %1),"
-                       " (44, 'Бутылка воды', 'шт', 120);"
-                       "insert into receipts (ph, usl, cassir, amount, pay_date, pay_type)"
-                       " select 31, 43, 101, 999999999, date '2030-07-01', 11 from generate_series(1, %2)"
+                       " (44, 'Бутылка воды', 'шт', 120)")
+            .arg(rate)));
+    // The server refuses a line at the price cap; planted past its check, both reports still refuse it.
+    QVERIFY(TestDatabase::runAsOwnerPast(
+        QStringLiteral("receipts"), QStringLiteral("receipts_line_sum_bounded"),
+        QStringLiteral("insert into receipts (ph, usl, cassir, amount, pay_date, pay_type)"
+                       " select 31, 43, 101, 999999999, date '2030-07-01', 11 from generate_series(1, %1)"
                        " union all select 32, 44, 101, 1, '2030-07-01', 11")
-            .arg(rate)
             .arg(lines)));
     const auto planted = qScopeGuard([] {
         TestDatabase::runAsOwner(

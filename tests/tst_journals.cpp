@@ -419,15 +419,18 @@ void TestJournals::failingStatementLeavesTableEmpty()
     QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
 }
 
-// A line at the price cap with a quantity the server accepts: its sum is past
+// A line at the price cap with the largest quantity: its sum is past
 // what the program holds, so the journal shows no rows, and one box names the
 // sum as the server gives it; without the line the rows are back.
 void TestJournals::aSumPastWhatIsHeldRefusesTheRows()
 {
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into extra_usl (id, name, ed_izm, rate)"
                                                     " values (3, 'Аренда зала', 'час', 9999999999.99)")));
-    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into receipts (id, ph, usl, num, cassir, amount, pay_date,"
-                                                    " pay_type) values (50, 1, 3, 10, 100, 999999999, '2024-03-01', 50)")));
+    // The server refuses such a line; planted past its check, the program still never reads it as 0.
+    QVERIFY(TestDatabase::runAsOwnerPast(
+        QStringLiteral("receipts"), QStringLiteral("receipts_line_sum_bounded"),
+        QStringLiteral("insert into receipts (id, ph, usl, num, cassir, amount, pay_date, pay_type)"
+                       " values (50, 1, 3, 10, 100, 999999999, '2024-03-01', 50)")));
     const QString unplant = QStringLiteral("delete from receipts where id = 50; delete from extra_usl where id = 3");
     auto planted = qScopeGuard([&unplant] { TestDatabase::runAsOwner(unplant); });
     const QString sum =
