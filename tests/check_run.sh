@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # ./run and bench/run on the working cluster of a throwaway checkout, as on the office's server machine:
 # at their end they stop only a cluster they started, and never the office's server, whose host rules
-# they keep; bench/run does not run on the office's server. The checkout holds the scripts and the schema;
+# they keep; bench/run, db/cluster reset and template do not run on the office's server. The checkout holds the scripts and the schema;
 # its build is left out (its setup does nothing, its program only says that it ran), so no display is
 # needed. Its cluster runs on the port after DIVIVORED_PGPORT, as db/cluster's check does (never at once).
 set -uo pipefail
@@ -89,6 +89,30 @@ while IFS='|' read -r -u 3 case_name command before prepare after; do
     benches=$(cluster psql -d postgres -tAc "select count(*) from pg_database where datname like 'divivored_bench%'")
     [ "$benches" = 0 ] || fail "a benchmark's database was made"
 done 3<<< "$cases"
+
+# The office's server as the last case left it, its rule narrowed by hand: ./run keeps it, db/office status
+# tells it as it stands, and neither of db/cluster's rebuilding commands runs there.
+case_name="the office's server narrowed by hand"
+hba=$(cluster psql -d postgres -tAc "show hba_file")
+# Written over in place: the file stays the server's own.
+narrowing=$(sed 's|^\(hostssl divivored divivored_app\) 10\.9\.8\.0/24 |\1 10.9.7.0/24 |' "$hba") &&
+    printf '%s\n' "$narrowing" > "$hba"
+cluster psql -d postgres -tAc "select pg_reload_conf()" >/dev/null
+narrowed=$(printf '%s\n' 'hostssl samehost' 'hostssl 10.9.7.0 255.255.255.0')
+[ "$(login_rules)" = "$narrowed" ] || fail "the rule narrowed by hand is not in force: $(login_rules)"
+output=$("$checkout/run" 2>&1) || fail "./run fails: $output"
+[ "$(login_rules)" = "$narrowed" ] || fail "./run changed the rules narrowed by hand to $(login_rules)"
+output=$("$checkout/db/office" status 2>&1)
+[[ $output == *"admitted from this machine and 10.9.7.0/255.255.255.0" ]] || fail "status misstates the rules: $output"
+persons=$(cluster psql -d divivored -tAc "select count(*) from ph_person")
+for command in reset template; do
+    output=$(cluster "$command" 2>&1) && fail "db/cluster $command ran on the office's server: $output"
+    [[ $output == *"is the office's server"* ]] || fail "db/cluster $command does not say why it stops: $output"
+done
+[ "$(cluster psql -d divivored -tAc "select count(*) from ph_person")" = "$persons" ] ||
+    fail "the office's persons changed"
+[ "$(cluster psql -d postgres -tAc "select count(*) from pg_database where datname = 'divivored_template'")" = 0 ] ||
+    fail "a template was made on the office's server"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures checks failed"
