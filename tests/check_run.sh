@@ -113,6 +113,10 @@ done
     fail "the office's persons changed"
 [ "$(cluster psql -d postgres -tAc "select count(*) from pg_database where datname = 'divivored_template'")" = 0 ] ||
     fail "a template was made on the office's server"
+# Prepared again with no address named, it gives the workstations the address it serves them on.
+output=$("$checkout/db/office" prepare 2>&1) || fail "prepare fails: $output"
+[[ $output == *"address      127.0.0.2:$DIVIVORED_PGPORT"* && $output != *"127.0.0.1:"* ]] ||
+    fail "prepare names another address for the workstations: $output"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures checks failed"
