@@ -211,6 +211,12 @@ void TestSchemaConstraints::values_data()
     QTest::newRow("organisation code with letters") << org.arg("'01А0'") << outOfRange;
     QTest::newRow("empty organisation code") << org.arg("''") << outOfRange;
 
+    // A person of no positive id the program would take for one not yet stored.
+    const QString person = QStringLiteral("insert into ph_person (id, surname) values (%1, 'Лицо')");
+    QTest::newRow("person of a positive id") << person.arg(90) << "";
+    QTest::newRow("person of id 0") << person.arg(0) << outOfRange;
+    QTest::newRow("person of a negative id") << person.arg(-5) << outOfRange;
+
     const QString payType = QStringLiteral("insert into pay_type values(DEFAULT, 'Вид', %1, null, null, null, null)");
     QTest::newRow("payment kind") << payType.arg(1) << "";
     QTest::newRow("return kind") << payType.arg(-1) << "";

@@ -22,6 +22,8 @@ create index ph_person_org_idx on ph_person (org_id);
 create index ph_person_adm_idx on ph_person (adm);
 create index ph_person_name_idx on ph_person (surname, name, fname);
 create index ph_person_foreign_idx on ph_person (foreign_id);
+-- The program takes a person of no positive id for one not yet stored.
+alter table ph_person add constraint ph_person_id_positive check (id > 0);
 -- No two persons hold one bill number.
 create unique index ph_person_bill_num_idx on ph_person (bill_num) where bill_num <> 0;
 
