@@ -96,6 +96,7 @@ void AccommodationWidget::clearShown()
 {
     accommodationModel->setEntries({});
     paymentsModel->setEntries({});
+    unread = false;
     total = paid = left = 0;
     drawnBill.reset();
     ui->totalLabel->setText(QStringLiteral("0.00"));
@@ -105,16 +106,32 @@ void AccommodationWidget::clearShown()
     updatePaymentButtonStates();
 }
 
+// A failed read (its box shown) shows no rows and no figures, never an empty
+// list with 0.00, and nothing can be added until the panel reads again.
 void AccommodationWidget::refresh()
 {
-    accommodationModel->setEntries(Accommodation::instance()->viewByPerson(person));
+    const std::optional<QList<AccommodationViewEntry>> stays = Accommodation::instance()->viewByPerson(person);
+    const std::optional<QList<PaymentViewEntry>> payments =
+        stays ? Payments::instance()->viewByPerson(person) : std::nullopt;
+    unread = !stays || !payments;
+    accommodationModel->setEntries(stays.value_or(QList<AccommodationViewEntry>()));
     ui->accommodationTableView->hideColumn(AccommodationViewEntry::PersonId);
     ui->accommodationTableView->resizeColumnsToContents();
-    paymentsModel->setEntries(Payments::instance()->viewByPerson(person));
+    paymentsModel->setEntries(payments.value_or(QList<PaymentViewEntry>()));
     ui->paymentsTableView->resizeColumnsToContents();
-    recalcTotalAndLeft();
+    if (unread)
+        clearFigures();
+    else
+        recalcTotalAndLeft();
     updateAccommodationButtonStates();
     updatePaymentButtonStates();
+}
+
+void AccommodationWidget::clearFigures()
+{
+    total = paid = left = 0;
+    ui->totalLabel->clear();
+    ui->leftLabel->clear();
 }
 
 void AccommodationWidget::writePossibleChanged()
@@ -149,9 +166,7 @@ void AccommodationWidget::recalcTotalAndLeft()
     for (const PaymentViewEntry &entry : qAsConst(paymentsModel->entries))
         figures.add(paidKopecks, entry.counted(figures));
     if (figures.refused(QStringLiteral("Итого и остаток"), this)) {
-        total = paid = left = 0;
-        ui->totalLabel->clear();
-        ui->leftLabel->clear();
+        clearFigures();
         return;
     }
     total = Money::toRoubles(totalKopecks);
@@ -170,13 +185,13 @@ bool AccommodationWidget::canCancelRegistration() const
 
 bool AccommodationWidget::paymentsOpen() const
 {
-    return isStored() && AccessManager::instance()->canWrite(QStringLiteral("accm_payments"));
+    return isStored() && !unread && AccessManager::instance()->canWrite(QStringLiteral("accm_payments"));
 }
 
 void AccommodationWidget::updateAccommodationButtonStates()
 {
-    const bool stored = isStored();
-    enableButton(ui->accommodationAddButton, addPossible());
+    const bool stored = isStored() && !unread;
+    enableButton(ui->accommodationAddButton, addPossible() && !unread);
     enableButton(ui->accommodationDeleteButton, stored && ui->accommodationTableView->selectionModel()->hasSelection()
                                                     && paymentsModel->rowCount() == 0);
     enableButton(ui->registerWithoutAccommodationButton, stored && !person.getAdmin());

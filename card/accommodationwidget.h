@@ -70,6 +70,7 @@ private:
     bool giveBillNumber();
     bool paymentsOpen() const;
     bool canCancelRegistration() const;
+    void clearFigures();
 
     std::unique_ptr<Ui::AccommodationWidget> ui;
     EntityTableModel<AccommodationViewEntry> *accommodationModel;
@@ -77,6 +78,8 @@ private:
     int billNum = 0;
     // The bill number drawn for the person not stored with it yet.
     NumberDraw drawnBill{NumberDraw::Kind::Bill};
+    // The last read of the person's stays or payments failed.
+    bool unread = false;
     double total = 0;
     double paid = 0;
     double left = 0;

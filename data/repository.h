@@ -234,13 +234,23 @@ protected:
                                  const std::function<Row(QSqlQuery &)> &reader, Scan scan = Scan::Scrollable,
                                  Numbers numbers = Numbers::AsDoubles)
     {
+        return readRows<Row>(statement, bindings, reader, scan, numbers).value_or(QList<Row>());
+    }
+
+    // The same, or nothing when the statement failed (its box shown): for a
+    // window that must not show a failed read as no rows.
+    template<typename Row>
+    static std::optional<QList<Row>> readRows(const QString &statement, const QVariantMap &bindings,
+                                              const std::function<Row(QSqlQuery &)> &reader,
+                                              Scan scan = Scan::Scrollable, Numbers numbers = Numbers::AsDoubles)
+    {
         SafeSqlQuery query;
         query.setForwardOnly(scan == Scan::ForwardOnly);
         if (numbers == Numbers::AsText)
             MoneyFigures::asText(query);
-        QList<Row> result;
         if (!execute(query, statement, bindings))
-            return result;
+            return std::nullopt;
+        QList<Row> result;
         while (query.next())
             result.append(reader(query));
         return result;

@@ -74,7 +74,18 @@ bool writesRows(const QString &statement, const QSqlDatabase &connection)
 
 bool SafeSqlQuery::prepare(const QString &statement)
 {
-    unprepared = !SQLDriver::runOn(SQLDriver::currentDB(), [this, &statement] { return QSqlQuery::prepare(statement); });
+    QSqlDatabase &connection = SQLDriver::currentDB();
+    const auto prepareOnce = [this, &statement, &connection] {
+        return SQLDriver::runOn(connection, [this, &statement] { return QSqlQuery::prepare(statement); });
+    };
+    unprepared = !prepareOnce();
+    // The server ended the connection as the statement left (a restart, an
+    // administrator): nothing of it ran, so it goes on the connection opened
+    // again, as the next statement would. Not in a transaction, which the loss
+    // ended, nor after the watch found the server out of reach.
+    if (unprepared && !connection.isOpen() && !SQLDriver::inTransaction()
+        && !ConnectionWatch::foundUnreachable(connection.connectionName()) && SQLDriver::reopened(connection))
+        unprepared = !prepareOnce();
     prepared = prepared || !unprepared;
     return !unprepared;
 }

@@ -163,13 +163,13 @@ PaymentViewEntry Payments::viewEntryFromQuery(QSqlQuery &query)
 
 QList<PaymentViewEntry> Payments::viewByPersonId(int personId) const
 {
-    return selectRows<PaymentViewEntry>(personStatement(PersonRead::View), idBinding(personId),
-                                        &Payments::viewEntryFromQuery);
+    return viewByPerson(Person(personId)).value_or(QList<PaymentViewEntry>());
 }
 
-QList<PaymentViewEntry> Payments::viewByPerson(const Person &person) const
+std::optional<QList<PaymentViewEntry>> Payments::viewByPerson(const Person &person) const
 {
-    return viewByPersonId(person.getId());
+    return readRows<PaymentViewEntry>(personStatement(PersonRead::View), idBinding(person.getId()),
+                                      &Payments::viewEntryFromQuery);
 }
 
 QString Payments::personStatement(PersonRead read)

@@ -33,7 +33,8 @@ public:
     QList<Payment> byPersonId(int personId, bool loadRelations) const;
     QList<Payment> byPerson(const Person &person, bool loadRelations) const;
     QList<PaymentViewEntry> viewByPersonId(int personId) const;
-    QList<PaymentViewEntry> viewByPerson(const Person &person) const;
+    // Nothing when the read failed (its box shown).
+    std::optional<QList<PaymentViewEntry>> viewByPerson(const Person &person) const;
 
     // The statements of a person's reads (":id" the person's id), for the benchmark.
     enum class PersonRead { View, Joined };

@@ -163,14 +163,14 @@ QString Accommodation::personStatement(PersonRead read)
 
 QList<AccommodationViewEntry> Accommodation::viewByPersonId(int personId) const
 {
-    return selectRows<AccommodationViewEntry>(
-        personStatement(PersonRead::View), idBinding(personId),
-        [this](QSqlQuery &query) { return viewEntryFromQuery(query, 0); });
+    return viewByPerson(Person(personId)).value_or(QList<AccommodationViewEntry>());
 }
 
-QList<AccommodationViewEntry> Accommodation::viewByPerson(const Person &person) const
+std::optional<QList<AccommodationViewEntry>> Accommodation::viewByPerson(const Person &person) const
 {
-    return viewByPersonId(person.getId());
+    return readRows<AccommodationViewEntry>(
+        personStatement(PersonRead::View), idBinding(person.getId()),
+        [this](QSqlQuery &query) { return viewEntryFromQuery(query, 0); });
 }
 
 QList<AccommodationEntry> Accommodation::byPersonId(int personId) const

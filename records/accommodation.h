@@ -30,7 +30,8 @@ public:
 
     // A person's stays as the stays tab shows them, by check-in, then by id.
     QList<AccommodationViewEntry> viewByPersonId(int personId) const;
-    QList<AccommodationViewEntry> viewByPerson(const Person &person) const;
+    // Nothing when the read failed (its box shown).
+    std::optional<QList<AccommodationViewEntry>> viewByPerson(const Person &person) const;
     // A person's stays with room, rate (and its formula) and registering user,
     // by check-in, then by id.
     QList<AccommodationEntry> byPersonId(int personId) const;

@@ -353,7 +353,7 @@ void TestAccommodation::viewRows()
     QVERIFY(entry.getId() > 0);
     EntityTableModel<AccommodationViewEntry> model;
     auto tester = checkModel(&model);
-    model.setEntries(Accommodation::instance()->viewByPerson(Person(person)));
+    model.setEntries(Accommodation::instance()->viewByPersonId(person));
     QCOMPARE(model.rowCount(), 1);
     const AccommodationViewEntry row = model.entries.first();
     QCOMPARE(row.getId(), entry.getId());
@@ -389,7 +389,7 @@ void TestAccommodation::personsStaysByCheckInThenId()
                                          .arg(ids.at(0))));
     const QList<int> expected{ids.at(2), ids.at(0), ids.at(3), ids.at(1)};
     QList<int> viewed;
-    for (const AccommodationViewEntry &row : Accommodation::instance()->viewByPerson(Person(person)))
+    for (const AccommodationViewEntry &row : Accommodation::instance()->viewByPersonId(person))
         viewed << row.getId();
     QCOMPARE(viewed, expected);
     QList<int> joined;

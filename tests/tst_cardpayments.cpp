@@ -172,6 +172,8 @@ private slots:
     void prefilledPaymentStored();
     void editThenAddKeepsPeopleApart();
     void totalsInWholeKopecks();
+    void failedReadShowsNoFigures_data();
+    void failedReadShowsNoFigures();
     void billButtonsPrintThePanelsPerson_data();
     void billButtonsPrintThePanelsPerson();
     void paymentButtonRules_data();
@@ -757,6 +759,45 @@ void TestCardPayments::totalsInWholeKopecks()
     addPayment(person, 0.10);
     panel->refresh();
     QCOMPARE(panel->findChild<QLabel *>("leftLabel")->text(), QString("-0.10"));
+}
+
+// A failed read of the stays or of the payments (its box shown) shows neither
+// rows nor figures and leaves nothing to add to; the next read shows them.
+void TestCardPayments::failedReadShowsNoFigures_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("stays") << "accommodation_view" << "accommodationTableView";
+    QTest::newRow("payments") << "payments_view" << "paymentsTableView";
+}
+
+void TestCardPayments::failedReadShowsNoFigures()
+{
+    QFETCH(QString, view);
+    QFETCH(QString, table);
+    const int person = addPerson("Недочитанный");
+    addStay(person, 953);
+    addPayment(person, 100.10);
+    AccommodationWidget *panel = panelFor(person);
+    QCOMPARE(panel->findChild<QLabel *>("leftLabel")->text(), QString("200.20"));
+
+    const QString rename = QStringLiteral("alter view %1 rename to %2");
+    QVERIFY(TestDatabase::runAsOwner(rename.arg(view, "away")));
+    auto back = qScopeGuard([&] { TestDatabase::runAsOwner(rename.arg("away", view)); });
+    panel->refresh();
+    QCOMPARE(boxes.count(Messages::Kind::Critical), 1);
+    for (const char *label : {"totalLabel", "leftLabel"})
+        QCOMPARE(panel->findChild<QLabel *>(label)->text(), QString());
+    QCOMPARE(panel->findChild<QTableView *>(table)->model()->rowCount(), 0);
+    for (const char *button : {"accommodationAddButton", "paymentAddButton", "accommodationDeleteButton"})
+        QVERIFY2(!panel->findChild<QPushButton *>(button)->isEnabled(), button);
+
+    QVERIFY(TestDatabase::runAsOwner(rename.arg("away", view)));
+    back.dismiss();
+    panel->refresh();
+    QCOMPARE(panel->findChild<QLabel *>("totalLabel")->text(), QString("300.30"));
+    QCOMPARE(panel->findChild<QLabel *>("leftLabel")->text(), QString("200.20"));
+    QVERIFY(panel->findChild<QPushButton *>("paymentAddButton")->isEnabled());
 }
 
 void TestCardPayments::billButtonsPrintThePanelsPerson_data()

@@ -341,7 +341,7 @@ void TestPayments::viewRows()
     for (Payment *stored : {&withPayer, &withAgreement, &plain, &other})
         QVERIFY(Payments::instance()->create(*stored));
 
-    const QList<PaymentViewEntry> entries = Payments::instance()->viewByPerson(Person(Ivanov));
+    const QList<PaymentViewEntry> entries = Payments::instance()->viewByPersonId(Ivanov);
     QCOMPARE(entries.size(), 3);
     QMap<int, PaymentViewEntry> byId;
     for (const PaymentViewEntry &entry : entries)

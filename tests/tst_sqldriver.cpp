@@ -37,6 +37,8 @@ private slots:
     void valuesAreNotSubstitutedAgain();
     void nestedTransactionIsRefused();
     void endedSessionReopensBeforeNextStatement();
+    void sessionEndedAsStatementLeavesRunsItOnce_data();
+    void sessionEndedAsStatementLeavesRunsItOnce();
     void lostConnectionInsideTransactionStaysLost();
     void refusedSessionSettingIsNotKept();
     void connectAttemptsTimeOut();
@@ -376,6 +378,37 @@ void TestSqlDriver::endedSessionReopensBeforeNextStatement()
     QCOMPARE(next.value(1).toString(), zone);
     QCOMPARE(next.value(2).toString(), QStringLiteral("12"));
     QCOMPARE(boxes.count(), 0);
+}
+
+void TestSqlDriver::sessionEndedAsStatementLeavesRunsItOnce_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("a read") << "select pg_backend_pid(), current_setting('app.mark')" << 0;
+    QTest::newRow("a write") << "insert into districts (name) values ('Заречный') returning 0, current_setting('app.mark')"
+                             << 1;
+}
+
+// The server ends the session after the statement's query was made and before
+// it is sent (a restart as the user clicks): nothing of it ran, so it runs once
+// on the connection opened again, for the same session, without a box.
+void TestSqlDriver::sessionEndedAsStatementLeavesRunsItOnce()
+{
+    QFETCH(QString, statement);
+    QFETCH(int, stored);
+    const QString count = QStringLiteral("select count(*) from districts where name = 'Заречный'");
+    const int before = TestDatabase::value(count).toInt();
+    QVERIFY(SQLDriver::setSessionSetting(QStringLiteral("app.mark"), QStringLiteral("13")));
+    MessageRecorder boxes;
+    SafeSqlQuery next;
+    const int killed = killProgramSession();
+    QVERIFY(killed > 0);
+    QVERIFY(next.execute(statement, {}));
+    QVERIFY(next.next());
+    QVERIFY(next.value(0).toInt() != killed);
+    QCOMPARE(next.value(1).toString(), QStringLiteral("13"));
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(TestDatabase::value(count).toInt(), before + stored);
 }
 
 // Work of a transaction whose session was lost is gone: the rest of it must
