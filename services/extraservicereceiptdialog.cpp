@@ -126,7 +126,7 @@ void ExtraServiceReceiptDialog::setNumberEditable(bool newNumberEditable)
 
 void ExtraServiceReceiptDialog::toggleNumberEditable()
 {
-    if (ReceiptFields::mayEditNumber(this))
+    if (ReceiptFields::mayEditNumber())
         setNumberEditable(!numberEditable);
 }
 

@@ -106,6 +106,6 @@ void PaidEducationReceiptDialog::updateCurriculumInfo()
 
 void PaidEducationReceiptDialog::toggleNumberEditable()
 {
-    if (ReceiptFields::mayEditNumber(this))
+    if (ReceiptFields::mayEditNumber())
         setNumberEditable(!numberEditable);
 }

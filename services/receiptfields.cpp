@@ -4,7 +4,6 @@
 #include "framework/cells.h"
 #include "login/accessmanager.h"
 #include "platform/clock.h"
-#include "platform/messages.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -31,13 +30,9 @@ int readNumber(const QLineEdit *field)
     return ok ? number : 0;
 }
 
-bool mayEditNumber(QWidget *dialog)
+bool mayEditNumber()
 {
-    if (AccessManager::instance()->canWrite(QStringLiteral("receipt_num")))
-        return true;
-    Messages::warning(dialog, QStringLiteral("Нет прав"),
-                      QStringLiteral("Нет права «Изменение номера квитанции»: номер квитанции изменить нельзя."));
-    return false;
+    return AccessManager::instance()->canWrite(QStringLiteral("receipt_num"));
 }
 
 // A new receipt takes a pay type in force today, and never the return's: a

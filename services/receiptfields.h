@@ -8,7 +8,6 @@
 
 class QComboBox;
 class QLineEdit;
-class QWidget;
 
 // The fields the three receipt dialogs share: the receipt number, its unlock,
 // and the pay type list whose item data is the pay type id (0 awaiting payment).
@@ -20,8 +19,8 @@ void showNumber(QLineEdit *field, int number);
 // The typed number; 0 (no number) when the text is empty or no number.
 int readNumber(const QLineEdit *field);
 // Whether the logged user may unlock a receipt number; asked at every click.
-// A refusal says so in a box over the dialog, naming the right it needs.
-bool mayEditNumber(QWidget *dialog);
+// Without the right the click does nothing, and says nothing.
+bool mayEditNumber();
 // "Ожидает оплаты" first, then every pay type without a payer.
 void fillPayTypes(QComboBox *box);
 // Makes the stored pay type current, adding it when the list does not offer it,

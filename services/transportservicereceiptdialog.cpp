@@ -103,6 +103,6 @@ void TransportServiceReceiptDialog::updateRouteInfo()
 
 void TransportServiceReceiptDialog::toggleNumberEditable()
 {
-    if (ReceiptFields::mayEditNumber(this))
+    if (ReceiptFields::mayEditNumber())
         setNumberEditable(!numberEditable);
 }

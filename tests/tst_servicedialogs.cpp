@@ -772,17 +772,14 @@ void TestServiceDialogs::numberUnlocksOnlyWithRight()
     TransportServiceReceiptDialog transport;
     const QList<QPair<QDialog *, const char *>> dialogs{
         {&extra, "editNumberButton"}, {&paid, "editNumberButton"}, {&transport, "editReceiptNumberButton"}};
-    // Refused, each says so naming the right, never silently.
+    // Without the right a click does nothing and shows nothing.
+    boxes->clear();
     for (const auto &[dialog, button] : dialogs) {
         auto *number = child<QLineEdit>(dialog, "numberLineEdit");
-        boxes->clear();
         child<QPushButton>(dialog, button)->click();
         QVERIFY2(!number->isEnabled(), dialog->objectName().toUtf8());
-        QCOMPARE(boxes->count(Messages::Kind::Warning), 1);
-        QCOMPARE(boxes->lastText(),
-                 QStringLiteral("Нет права «Изменение номера квитанции»: номер квитанции изменить нельзя."));
     }
-    boxes->clear();
+    QCOMPARE(boxes->count(), 0);
     QVERIFY(user->grant("receipt_num", true, true));
     for (const auto &[dialog, button] : dialogs) {
         auto *number = child<QLineEdit>(dialog, "numberLineEdit");
