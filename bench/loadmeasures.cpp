@@ -479,17 +479,18 @@ QString firstOffence(const QString &what, const QString &statement, const QVaria
     return offenders.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(what, offenders.join(QStringLiteral("; ")));
 }
 
-// Every number drawn is one receipt's (of one person and one kind, the lines
-// of an extra-service receipt and the returns aside), and its returns are
-// never more than what it took.
+// Every number drawn names one paper, of one person and one kind: one receipt,
+// but for the lines of an extra-service receipt and the returns; and its
+// returns are never more than what it took.
 const QString numbersHeld = QStringLiteral(
     "with numbered as ("
-    " select 'receipts' as kind, r.id > :lines as mine, r.ph as person, r.num as num,"
-    "  date_part('year', r.dat_start) as year, r.pay_type from receipts r where r.num > 0"
-    " union all select 'paid_education_receipts', e.id > :education, e.whom, e.num, date_part('year', e.date_start),"
-    "  e.pay_type from paid_education_receipts e where e.num > 0"
-    " union all select 'transport_services_receipts', t.id > :transport, t.whom, t.number, date_part('year', t.date),"
-    "  t.pay_type from transport_services_receipts t where t.number > 0),"
+    " select p.kind, r.id > :lines as mine, p.person, p.num, p.year, r.pay_type"
+    "  from receipts r join receipt_papers p on p.kind = 'receipts' and p.line = r.id"
+    " union all select p.kind, e.id > :education, p.person, p.num, p.year, e.pay_type"
+    "  from paid_education_receipts e join receipt_papers p on p.kind = 'paid_education_receipts' and p.line = e.id"
+    " union all select p.kind, t.id > :transport, p.person, p.num, p.year, t.pay_type"
+    "  from transport_services_receipts t join receipt_papers p on p.kind = 'transport_services_receipts'"
+    "  and p.line = t.id),"
     " held as (select distinct num, year from numbered where mine)"
     " select format('number %s (%s): %s persons, %s kinds, %s receipts, %s returns', n.num, n.year,"
     "  count(distinct n.person), count(distinct n.kind), count(*) filter (where p.type = 1),"

@@ -96,6 +96,11 @@ struct Panels
 
 Panels panels;
 
+// The papers of the lines on the paper of the row ":id" of a kind (`p`).
+const QString onePaper = QStringLiteral(
+    "receipt_papers h join receipt_papers p on p.kind = h.kind and p.num = h.num and p.person = h.person "
+    "and p.year = h.year and h.kind = '%1' and h.line = :id");
+
 // A receipt printed from a panel's row; the server's side gathers the same lines.
 Bench::Measure receiptPrinted(const QString &name, const std::function<void(const QModelIndex &row)> &print,
                               QStandardItemModel Rows::*rows, const QString &lines)
@@ -110,25 +115,25 @@ Bench::Measure receiptPrinted(const QString &name, const std::function<void(cons
 const Bench::Registrar extraReceipt(receiptPrinted(
     QStringLiteral("an extra-service receipt printed (card)"),
     [](const QModelIndex &row) { panels.extra->printReceipt(row); }, &Rows::extra,
-    QStringLiteral("select e.name, e.ed_izm, r.amount, e.rate, pt.type from receipts h join receipts r on r.num = h.num "
-                   "and date_part('year', r.dat_start) = date_part('year', h.dat_start) and r.ph = h.ph left join "
-                   "extra_usl e on e.id = r.usl left join pay_type pt on pt.id = r.pay_type where h.id = :id")));
+    QStringLiteral("select e.name, e.ed_izm, r.amount, e.rate, pt.type from ")
+        + onePaper.arg(QStringLiteral("receipts"))
+        + QStringLiteral(" join receipts r on r.id = p.line left join extra_usl e on e.id = r.usl "
+                         "left join pay_type pt on pt.id = r.pay_type")));
 
 const Bench::Registrar educationReceipt(receiptPrinted(
     QStringLiteral("a paid-education receipt printed (card)"),
     [](const QModelIndex &row) { panels.education->printReceipt(row); }, &Rows::education,
-    QStringLiteral("select lp.name, lp.cost, pt.type from paid_education_receipts h join paid_education_receipts r on "
-                   "r.num = h.num and date_part('year', r.date_start) = date_part('year', h.date_start) and "
-                   "r.whom = h.whom left join learning_progs lp on lp.id = r.learning_program left join pay_type pt "
-                   "on pt.id = r.pay_type where h.id = :id")));
+    QStringLiteral("select lp.name, lp.cost, pt.type from ") + onePaper.arg(QStringLiteral("paid_education_receipts"))
+        + QStringLiteral(" join paid_education_receipts r on r.id = p.line left join learning_progs lp on "
+                         "lp.id = r.learning_program left join pay_type pt on pt.id = r.pay_type")));
 
 const Bench::Registrar transportReceipt(receiptPrinted(
     QStringLiteral("a transport receipt printed (card)"),
     [](const QModelIndex &row) { panels.transport->printReceipt(row); }, &Rows::transport,
-    QStringLiteral("select e.name, e.ed_izm, r.amount, e.rate, pt.type from transport_services_receipts h join "
-                   "transport_services_receipts r on r.number = h.number and date_part('year', r.date) = "
-                   "date_part('year', h.date) and r.whom = h.whom join extra_usl e on e.id = r.route left join "
-                   "pay_type pt on pt.id = r.pay_type where h.id = :id")));
+    QStringLiteral("select e.name, e.ed_izm, r.amount, e.rate, pt.type from ")
+        + onePaper.arg(QStringLiteral("transport_services_receipts"))
+        + QStringLiteral(" join transport_services_receipts r on r.id = p.line join extra_usl e on e.id = r.route "
+                         "left join pay_type pt on pt.id = r.pay_type")));
 
 // What the card does for its three service panels when it shows a person: four
 // reads of a person's rows (each with a goal of 20 ms of its own) and the sizing

@@ -5,7 +5,7 @@
 namespace PrintedReceipt {
 namespace {
 // The columns of every kind's header statement, and those of its lines.
-enum HeaderColumn { Number, Start, Person, Surname, Name, SecondName };
+enum HeaderColumn { Number, OnPaper, Surname, Name, SecondName };
 enum LineColumn {
     LineName,
     LineUnit,
@@ -20,14 +20,14 @@ enum LineColumn {
     LinePayDate
 };
 
-// Each kind's statements; the lines take their condition, and their order,
-// from byNumber or byId.
+// Each kind's statements, from its table on and without a condition: the
+// condition, the order and the join of the papers come from load.
 struct Statements
 {
-    QString header;   // binds :id; the HeaderColumn columns
-    QString lines;    // the LineColumn columns, LineVat null where the kind bears none; no condition
-    QString byNumber; // binds :num, :y and :ph
-    QString byId;     // binds :id
+    QString table;  // the kind's table, which names its lines' papers
+    QString alias;  // what the statements call it
+    QString header; // the HeaderColumn columns, OnPaper read as "paper.line is not null"
+    QString lines;  // the LineColumn columns, LineVat null where the kind bears none
 };
 
 QDate dateOf(const QVariant &value)
@@ -65,11 +65,19 @@ void readLine(const QSqlQuery &query, receipt_data &receipt)
     receipt.entries.append(entry);
 }
 
-std::unique_ptr<receipt_data> load(const Statements &statements, int receiptId)
+// The papers of the kind's lines: `paper` joined to its line.
+QString papersOf(const Statements &kind, const QString &join)
+{
+    return QStringLiteral(" %1 receipt_papers paper on paper.kind = '%2' and paper.line = %3.id ")
+        .arg(join, kind.table, kind.alias);
+}
+
+std::unique_ptr<receipt_data> load(const Statements &kind, int receiptId)
 {
     SafeSqlQuery query;
     MoneyFigures::asText(query);
-    query.prepare(statements.header);
+    const QString chosen = QStringLiteral("where %1.id = :id").arg(kind.alias);
+    query.prepare(kind.header + papersOf(kind, QStringLiteral("left join")) + chosen);
     query.bindValue(QStringLiteral(":id"), receiptId);
     if (!query.safeExec() || !query.next())
         return nullptr;
@@ -78,20 +86,20 @@ std::unique_ptr<receipt_data> load(const Statements &statements, int receiptId)
     receipt->surname = query.value(Surname).toString();
     receipt->name = query.value(Name).toString();
     receipt->fname = query.value(SecondName).toString();
-    const int year = dateOf(query.value(Start)).year();
-    const QVariant person = query.value(Person);
 
-    // A number shared by no other row: the lines of other numberless rows, or
-    // of other customers, never reach this receipt.
-    if (receipt->num == 0) {
-        query.prepare(statements.lines + QLatin1Char(' ') + statements.byId);
-        query.bindValue(QStringLiteral(":id"), receiptId);
+    // The lines on the chosen line's paper, whatever the years of their
+    // periods. A numberless line has no paper and prints alone: other
+    // numberless lines never reach its receipt.
+    if (query.value(OnPaper).toBool()) {
+        query.prepare(kind.lines + papersOf(kind, QStringLiteral("join"))
+                      + QStringLiteral("join receipt_papers chosen on chosen.kind = paper.kind and chosen.num = "
+                                       "paper.num and chosen.person = paper.person and chosen.year = paper.year "
+                                       "where chosen.line = :id order by %1.id")
+                            .arg(kind.alias));
     } else {
-        query.prepare(statements.lines + QLatin1Char(' ') + statements.byNumber);
-        query.bindValue(QStringLiteral(":num"), receipt->num);
-        query.bindValue(QStringLiteral(":y"), year);
-        query.bindValue(QStringLiteral(":ph"), person);
+        query.prepare(kind.lines + QLatin1Char(' ') + chosen);
     }
+    query.bindValue(QStringLiteral(":id"), receiptId);
     if (query.safeExec()) {
         while (query.next())
             readLine(query, *receipt);
@@ -103,49 +111,41 @@ std::unique_ptr<receipt_data> load(const Statements &statements, int receiptId)
 std::unique_ptr<receipt_data> extraServices(int receiptId)
 {
     static const Statements statements{
-        QStringLiteral("select receipts.num, receipts.dat_start, receipts.ph, ph_person.surname, ph_person.name, "
-                       "ph_person.fname from receipts left join ph_person on ph_person.id=receipts.ph "
-                       "where receipts.id=:id"),
+        QStringLiteral("receipts"), QStringLiteral("receipts"),
+        QStringLiteral("select receipts.num, paper.line is not null, ph_person.surname, ph_person.name, "
+                       "ph_person.fname from receipts left join ph_person on ph_person.id=receipts.ph"),
         QStringLiteral("select extra_usl.name, extra_usl.ed_izm, receipts.amount, extra_usl.rate, pay_type.type, "
                        "extra_usl.nds, receipts.dat_start, receipts.dat_end, extra_usl.osn, users.fio, "
                        "receipts.pay_date from receipts left join extra_usl on extra_usl.id=receipts.usl "
                        "left join pay_type on pay_type.id=receipts.pay_type "
-                       "left join users on users.id=receipts.cassir"),
-        QStringLiteral("where receipts.num=:num and DATE_PART('Year', receipts.dat_start) = :y "
-                       "and receipts.ph is not distinct from :ph order by receipts.id"),
-        QStringLiteral("where receipts.id=:id")};
+                       "left join users on users.id=receipts.cassir")};
     return load(statements, receiptId);
 }
 
 std::unique_ptr<receipt_data> paidEducation(int receiptId)
 {
     static const Statements statements{
-        QStringLiteral("select per.num, per.date_start, per.whom, ph_person.surname, ph_person.name, "
-                       "ph_person.fname from paid_education_receipts per "
-                       "left join ph_person on ph_person.id=per.whom where per.id=:id"),
+        QStringLiteral("paid_education_receipts"), QStringLiteral("per"),
+        QStringLiteral("select per.num, paper.line is not null, ph_person.surname, ph_person.name, ph_person.fname "
+                       "from paid_education_receipts per left join ph_person on ph_person.id=per.whom"),
         QStringLiteral("select lp.name, 'услуга', 1, lp.cost, pt.type, null, per.date_start, per.date_end, lp.osn, "
                        "u.fio, per.pay_date from paid_education_receipts per left join learning_progs lp on "
                        "per.learning_program=lp.id left join pay_type pt on pt.id=per.pay_type "
-                       "left join users u on u.id=per.cassir"),
-        QStringLiteral("where per.num=:num and DATE_PART('Year', per.date_start) = :y "
-                       "and per.whom is not distinct from :ph order by per.id"),
-        QStringLiteral("where per.id=:id")};
+                       "left join users u on u.id=per.cassir")};
     return load(statements, receiptId);
 }
 
 std::unique_ptr<receipt_data> transportServices(int receiptId)
 {
     static const Statements statements{
-        QStringLiteral("select number, tsr.date, tsr.whom, ph.surname, ph.name, ph.fname "
+        QStringLiteral("transport_services_receipts"), QStringLiteral("tsr"),
+        QStringLiteral("select number, paper.line is not null, ph.surname, ph.name, ph.fname "
                        "from transport_services_receipts tsr join extra_usl eu on eu.id = tsr.route "
-                       "join ph_person ph on ph.id = tsr.whom where tsr.id = :id"),
+                       "join ph_person ph on ph.id = tsr.whom"),
         QStringLiteral("select eu.name, eu.ed_izm, tsr.amount, eu.rate, pt.type, eu.nds, tsr.date, tsr.date, eu.osn, "
                        "u.fio, tsr.pay_date from transport_services_receipts tsr join extra_usl eu on "
                        "eu.id = tsr.route left join pay_type pt on pt.id = tsr.pay_type "
-                       "left join users u on u.id = tsr.cassir"),
-        QStringLiteral("where tsr.number = :num and DATE_PART('Year', tsr.date) = :y "
-                       "and tsr.whom is not distinct from :ph order by tsr.id"),
-        QStringLiteral("where tsr.id = :id")};
+                       "left join users u on u.id = tsr.cassir")};
     return load(statements, receiptId);
 }
 } // namespace PrintedReceipt

@@ -39,9 +39,10 @@ struct receipt_data
     MoneyFigures figures;
 };
 
-// Reads the printed receipts of the three kinds: the chosen row's number,
-// year and customer, then the rows that share them, in the order they were
-// stored; a row without a number prints alone. No record when the row is gone.
+// Reads the printed receipts of the three kinds: the lines on the chosen row's
+// paper (its number, customer and kind, and the year the number was given in),
+// whatever their periods, in the order they were stored; a row without a
+// number prints alone. No record when the row is gone.
 namespace PrintedReceipt {
 std::unique_ptr<receipt_data> extraServices(int receiptId);
 std::unique_ptr<receipt_data> paidEducation(int receiptId);

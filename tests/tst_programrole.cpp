@@ -224,7 +224,7 @@ void TestProgramRole::everyTableAndSequenceIsGranted()
         "accommodation, accommodation_view, checkout_terms, groups, info_view, institution_zone, journal_locations, "
         "paid_education_receipt_returns, paid_education_receipts, paid_education_receipts_view, payments, "
         "payments_view, permission_nodes, permissions, person_figures, person_view, rate_terms, receipt_num, "
-        "receipt_property_view, receipt_returns, receipts, receipts_view, transport_receipts_view, "
+        "receipt_papers, receipt_property_view, receipt_returns, receipts, receipts_view, transport_receipts_view, "
         "transport_service_receipt_returns, transport_services_receipts, user_org_mappings, users");
     QCOMPARE(tablesWhere("not has_table_privilege(c.oid, 'select')"), secret);
     QCOMPARE(tablesWhere("has_table_privilege(c.oid, 'select') and not (has_table_privilege(c.oid, 'insert')"

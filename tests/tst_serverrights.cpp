@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimeZone>
@@ -63,11 +64,15 @@ private slots:
     void loginNeverWaitsForAnothersLocks();
     void returnsNameNoCashierBeyondWhatTheyTook_data();
     void returnsNameNoCashierBeyondWhatTheyTook();
+    void drawnNumberStaysWithItsKind_data();
+    void drawnNumberStaysWithItsKind();
 
 private:
     // Everything the cases could change, as the owner reads it.
     static QString state();
     static QString withIds(QString statement, const QMap<QString, int> &ids);
+    // The fixture's ids by the names the cases give them; "me" is the user logged in.
+    QMap<QString, int> ids(int me) const;
     void logIn(const QString &password, int expectedId);
     static int journalRows(const QString &location, int afterId, int who);
     static int lastJournalId() { return value(QStringLiteral("select coalesce(max(id), 0) from audit")).toInt(); }
@@ -93,6 +98,8 @@ private:
     int returnable = -1;      // for a return edited into a payment
     int unpaid = -1;          // a line that took no money: nothing to return
     int onContract = -1;      // a paid-education receipt on a contract: it took no money either
+    int loneEducation = -1;   // numberless receipts of the other two kinds, to be given a number
+    int loneTrip = -1;
     int reedited = -1;        // the administrator's line of money, edited through no pay type back to one
 };
 
@@ -204,6 +211,15 @@ void TestServerRights::initTestCase()
                        {{":programme", programme}, {":admin", admin}, {":person", person}})
                      .toInt();
     QVERIFY(onContract > 0);
+    loneEducation = ownerValue("insert into paid_education_receipts (learning_program, whom) values (:programme, :person)"
+                               " returning id",
+                               {{":programme", programme}, {":person", person}})
+                        .toInt();
+    loneTrip = ownerValue("insert into transport_services_receipts (route, date, amount, whom)"
+                          " values (:route, '2024-03-06 09:00', 1, :person) returning id",
+                          {{":route", service}, {":person", person}})
+                   .toInt();
+    QVERIFY(loneEducation > 0 && loneTrip > 0);
 }
 
 QString TestServerRights::state()
@@ -221,6 +237,7 @@ QString TestServerRights::state()
         " (select string_agg(t::text, ',' order by t.id) from receipts t),"
         " (select string_agg(t::text, ',' order by t.id) from paid_education_receipts t),"
         " (select string_agg(t::text, ',' order by t.id) from transport_services_receipts t),"
+        " (select string_agg(t::text, ',' order by t.kind, t.line) from receipt_papers t),"
         // A draw stands whatever the statement does, recorded for its user: the
         // counters move by the recorded draws alone, and no number is bound.
         " (select max(t.num) - (select count(*) from drawn_receipt_numbers) from receipt_num t),"
@@ -237,6 +254,15 @@ QString TestServerRights::state()
         " (select string_agg(t::text, ',') from rate_filter_value t),"
         " (select string_agg(t::text, ',' order by t.id) from groups t)))"));
     return query.next() ? query.value(0).toString() : QString();
+}
+
+QMap<QString, int> TestServerRights::ids(int me) const
+{
+    return {{"person", person}, {"payType", payType}, {"admin", admin}, {"me", me}, {"unit", unit}, {"room", room},
+            {"rate", rate}, {"stay", stay}, {"receipt", receipt}, {"programme", programme}, {"education", education},
+            {"transport", transport}, {"other", otherPerson}, {"service", service}, {"unpaid", unpaid},
+            {"contract", onContract}, {"returnable", returnable}, {"reedited", reedited}, {"registered", registered},
+            {"loneEducation", loneEducation}, {"loneTrip", loneTrip}};
 }
 
 // The statement with each "%name" replaced by that id.
@@ -668,16 +694,11 @@ void TestServerRights::refusedWithoutTheRight()
     const QString before = state();
     QVERIFY(!before.isEmpty());
 
-    const QMap<QString, int> ids{{"person", person}, {"payType", payType}, {"admin", admin}, {"me", me},
-                                 {"unit", unit}, {"room", room}, {"rate", rate}, {"stay", stay},
-                                 {"receipt", receipt}, {"programme", programme}, {"education", education},
-                                 {"transport", transport}, {"other", otherPerson}, {"service", service},
-                                 {"unpaid", unpaid}, {"contract", onContract}, {"returnable", returnable}};
     QSqlQuery query(SQLDriver::getDB());
     QString error;
     QString code;
     for (const QString &statement : qAsConst(statements)) {
-        if (!query.exec(withIds(statement, ids)) && error.isEmpty()) {
+        if (!query.exec(withIds(statement, ids(me))) && error.isEmpty()) {
             error = query.lastError().databaseText();
             code = query.lastError().nativeErrorCode();
         }
@@ -1183,14 +1204,9 @@ void TestServerRights::rowsNameTheSessionsUser()
     QFETCH(QStringList, statements);
     QFETCH(QString, named);
     logIn(clerkPassword, clerk);
-    const QMap<QString, int> ids{{"person", person}, {"payType", payType}, {"admin", admin}, {"me", clerk},
-                                 {"room", room}, {"rate", rate}, {"receipt", receipt}, {"programme", programme},
-                                 {"service", service}, {"returnable", returnable}, {"education", education},
-                                 {"unpaid", unpaid}, {"contract", onContract}, {"reedited", reedited},
-                                 {"registered", registered}};
     QSqlQuery query(SQLDriver::getDB());
     for (const QString &statement : qAsConst(statements))
-        QVERIFY2(query.exec(withIds(statement, ids)), qPrintable(query.lastError().text()));
+        QVERIFY2(query.exec(withIds(statement, ids(clerk))), qPrintable(query.lastError().text()));
     QVERIFY(query.next());
     const QVariant expected = named == QLatin1String("me") ? QVariant(clerk)
                               : named == QLatin1String("admin") ? QVariant(admin)
@@ -1546,6 +1562,70 @@ void TestServerRights::returnsNameNoCashierBeyondWhatTheyTook()
                  .toInt(),
              admin);
     QCOMPARE(value(cashierOf.arg(table, copied).arg(taken).arg(returnType).arg(admin)).toInt(), 1);
+}
+
+void TestServerRights::drawnNumberStaysWithItsKind_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("refused");
+    // The number drawn ("%drawn") for the person, given to a receipt of one kind, then to another receipt.
+    const QString extra = QStringLiteral("select receipt_store(gen_random_uuid(), %person, %service, %drawn, null, null,"
+                                         " 1, null, null, null)");
+    const QString education = QStringLiteral("select education_receipt_store(gen_random_uuid(), %person, %drawn,"
+                                             " %programme, null, null, null, null)");
+    const QString trip = QStringLiteral("select trip_receipt_store(gen_random_uuid(), %person, %drawn, %service, null,"
+                                        " 1, null, null)");
+    const QString extraEdit = QStringLiteral("select receipt_edit(gen_random_uuid(), r.id, null, r.usl, %drawn,"
+                                             " r.dat_start, r.dat_end, r.amount, r.pay_date, r.pay_type, r.property)"
+                                             " from receipts r where r.id = %unpaid");
+    const QString educationEdit = QStringLiteral("select education_receipt_edit(gen_random_uuid(), r.id, null, %drawn,"
+                                                 " r.learning_program, r.pay_date, r.pay_type, r.date_start,"
+                                                 " r.date_end) from paid_education_receipts r where r.id = %loneEducation");
+    const QString tripEdit = QStringLiteral("select trip_receipt_edit(gen_random_uuid(), r.id, null, %drawn, r.route,"
+                                            " r.date, r.amount, r.pay_type, r.pay_date)"
+                                            " from transport_services_receipts r where r.id = %loneTrip");
+    QTest::newRow("a paid-education receipt stored") << extra << education << true;
+    QTest::newRow("a transport receipt stored") << education << trip << true;
+    QTest::newRow("an extra-service line stored") << trip << extra << true;
+    QTest::newRow("a paid-education receipt edited") << trip << educationEdit << true;
+    QTest::newRow("a transport receipt edited") << extra << tripEdit << true;
+    QTest::newRow("an extra-service line edited") << education << extraEdit << true;
+    QTest::newRow("a further line of the same kind") << extra << extra << false;
+}
+
+// A drawn number names one paper: the first receipt given it takes it for its
+// person and kind, and a receipt of another kind, stored or edited, takes it
+// only with the right to set numbers, as a typed number.
+void TestServerRights::drawnNumberStaysWithItsKind()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, then);
+    QFETCH(bool, refused);
+    logIn(clerkPassword, clerk);
+    QSqlQuery query(SQLDriver::getDB());
+    QVERIFY(query.exec(QStringLiteral("begin")));
+    const auto undone = qScopeGuard([this, &query] {
+        query.exec(QStringLiteral("rollback"));
+        TestUsers::grant(clerk, QStringLiteral("receipt_num"), false, false);
+        TestDatabase::runAsOwner(QStringLiteral("delete from drawn_receipt_numbers"));
+    });
+    QVERIFY(query.exec(QStringLiteral("select get_new_receipt_number()")) && query.next());
+    QMap<QString, int> named = ids(clerk);
+    named.insert(QStringLiteral("drawn"), query.value(0).toInt());
+    QVERIFY2(query.exec(withIds(first, named)), qPrintable(query.lastError().text()));
+    QVERIFY(query.exec(QStringLiteral("savepoint given")));
+    const bool taken = query.exec(withIds(then, named));
+    QVERIFY2(taken != refused, qPrintable(query.lastError().text()));
+    if (!refused)
+        return;
+    QVERIFY2(query.lastError().databaseText().contains(
+                 QStringLiteral("Нет права на запись «Изменение номера квитанции» (receipt_num)")),
+             qPrintable(query.lastError().databaseText()));
+    QCOMPARE(query.lastError().nativeErrorCode(), QStringLiteral("42501"));
+    QVERIFY(query.exec(QStringLiteral("rollback to savepoint given")));
+    QVERIFY(TestUsers::grant(clerk, QStringLiteral("receipt_num"), true, true));
+    QVERIFY2(query.exec(withIds(then, named)), qPrintable(query.lastError().text()));
 }
 
 QTEST_MAIN(TestServerRights)

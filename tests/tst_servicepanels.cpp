@@ -271,6 +271,8 @@ private slots:
 
     void transportConfirmsOnlyWithExternalId();
     void transportReceiptLines();
+    void oneNumberOnePaper_data();
+    void oneNumberOnePaper();
     void receiptVat_data();
     void receiptVat();
     void deletionAuditsEachRow_data();
@@ -1059,7 +1061,7 @@ void TestServicePanels::extraReceiptLines()
     TestDatabase::run("update extra_usl set nds = null where id = 103");
     const int paid = extraLine(Ivanov, 57, "2024-03-01 10:00", int(Cash));
     extraLine(Ivanov, 57, "2024-05-01 10:00", QVariant(), Laundry);          // awaiting payment: 0
-    extraLine(Ivanov, 57, "2023-03-01 10:00", int(Cash), Laundry);           // last year
+    extraLine(Ivanov, 57, "2023-03-01 10:00", int(Cash), Laundry);           // a period of another year: 160
     extraLine(Petrov, 57, "2024-03-01 10:00", int(Card), Laundry);           // another customer
     const int lone = extraLine(Ivanov, 0, "2024-03-01 10:00", QVariant(), Laundry);
     extraLine(Ivanov, 0, "2024-03-02 10:00", int(Cash));
@@ -1071,9 +1073,9 @@ void TestServicePanels::extraReceiptLines()
     child<QPushButton>(&panel, "printButton")->click();
     const QString receipt = printed(capture);
     QVERIFY2(receipt.contains("Прокат") && receipt.contains("Стирка"), qPrintable(receipt));
-    // The page holds two copies of the receipt.
-    QCOMPARE(receipt.count("Стирка"), 2);
-    QVERIFY2(receipt.contains("300.00") || receipt.contains("300,00"), qPrintable(receipt));
+    // The page holds two copies of the receipt, each with its two lines of laundry.
+    QCOMPARE(receipt.count("Стирка"), 4);
+    QVERIFY2(receipt.contains("460.00") || receipt.contains("460,00"), qPrintable(receipt));
     QVERIFY(receipt.contains("Иванов"));
 
     panel.printReceipt(rowOf(table(&panel, "extraServicesTableView"), lone));
@@ -1421,15 +1423,15 @@ void TestServicePanels::paidEducationReceiptLines()
 {
     const int first = paidReceipt(31, int(Cash));
     paidReceipt(31, QVariant(), QVariant());                               // awaiting payment
-    paidReceipt(31, int(Cash), int(Cashier), Ivanov, "2023-02-01");        // last year
+    paidReceipt(31, int(Cash), int(Cashier), Ivanov, "2023-02-01");        // a period of another year
     paidReceipt(31, int(Cash), int(Cashier), Petrov);                      // another customer
     PersonPaidEducationWidget panel;
     panel.setPerson(*Persons::instance()->byId(Ivanov, false));
     PreviewCapture capture;
     panel.printReceipt(rowOf(table(&panel), first));
     const QString receipt = printed(capture);
-    QCOMPARE(receipt.count("Охрана труда"), 4); // two lines, two copies
-    QVERIFY2(receipt.contains("15000.00") || receipt.contains("15000,00") || receipt.contains("15 000"),
+    QCOMPARE(receipt.count("Охрана труда"), 6); // three lines, two copies
+    QVERIFY2(receipt.contains("30000.00") || receipt.contains("30000,00") || receipt.contains("30 000"),
              qPrintable(receipt));
     QVERIFY(receipt.contains("услуга"));
 }
@@ -1532,6 +1534,73 @@ void TestServicePanels::transportReceiptLines()
     QVERIFY2(receipt.contains("10.04.2024"), qPrintable(receipt));
     QVERIFY2(receipt.contains("1500.00") || receipt.contains("1500,00"), qPrintable(receipt));
     TestDatabase::run("update extra_usl set nds = null where id = 102");
+}
+
+void TestServicePanels::oneNumberOnePaper_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("store"); // Ivanov's receipt of the kind under :num, for :start, paid in cash on :paid
+    QTest::addColumn<QString>("line");  // what each of its lines prints
+    QTest::newRow("extra services")
+        << "extra" << "select receipt_store(gen_random_uuid(), 161, 103, :num, :start, :start, 1, :paid, 61, null)"
+        << "Стирка";
+    QTest::newRow("paid education")
+        << "paid education" << "select education_receipt_store(gen_random_uuid(), 161, :num, 121, :paid, 61, :start, :start)"
+        << "Охрана труда";
+    QTest::newRow("transport") << "transport"
+                               << "select trip_receipt_store(gen_random_uuid(), 161, :num, 102, :start, 1, 61, :paid)"
+                               << "Экскурсия";
+}
+
+// A receipt number names one paper: every line stored under the number drawn
+// for it prints on it, whatever the year of its period, whichever line is
+// chosen; the number drawn again the next year, for the same person and kind,
+// is a paper of its own.
+void TestServicePanels::oneNumberOnePaper()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, store);
+    QFETCH(QString, line);
+    QVERIFY(TestDatabase::runAsOwner("delete from drawn_receipt_numbers"));
+    const auto drawn = [] {
+        QSqlQuery query = TestDatabase::runAsLoggedUser("select get_new_receipt_number()");
+        return query.next() ? query.value(0).toInt() : 0;
+    };
+    const auto stored = [&store](int number, const QString &start) {
+        QSqlQuery query = TestDatabase::runAsLoggedUser(store, {{":num", number}, {":start", start}, {":paid", "2024-03-02"}});
+        return query.next() ? query.value(0).toInt() : 0;
+    };
+    // Drawn last year; then the counter starts again, as at every new year.
+    const int number = drawn();
+    QVERIFY(TestDatabase::runAsOwner("update drawn_receipt_numbers set moment = moment - interval '1 year'"));
+    const int december = stored(number, "2023-12-20 10:00");
+    const int january = stored(number, "2024-01-17 10:00");
+    QVERIFY(TestDatabase::runAsOwner("update receipt_num set num = :num", {{":num", number}}));
+    QCOMPARE(drawn(), number);
+    const int again = stored(number, "2024-02-01 10:00");
+    QVERIFY(december > 0 && january > 0 && again > 0);
+
+    const Person ivanov = *Persons::instance()->byId(Ivanov, false);
+    PersonExtraServicesWidget extra;
+    extra.setPerson(ivanov);
+    const std::unique_ptr<ReceiptsPanel> receipts = kind == "extra" ? nullptr : receiptsPanel(kind);
+    if (receipts)
+        receipts->setPerson(ivanov);
+    PreviewCapture capture;
+    for (const int id : {december, january, again}) {
+        if (receipts)
+            receipts->printReceipt(rowOf(table(receipts.get()), id));
+        else
+            extra.printReceipt(rowOf(table(&extra, "extraServicesTableView"), id));
+    }
+    QCOMPARE(capture.count(), 3);
+    QCOMPARE(boxes->count(), 0);
+    const QString paper = printed(capture);
+    QCOMPARE(paper.count(line), 4); // two lines, two copies
+    QVERIFY2(paper.contains("20.12.2023 - 17.01.2024"), qPrintable(paper));
+    QCOMPARE(printed(capture, 1), paper);
+    QCOMPARE(printed(capture, 2).count(line), 2);
+    QVERIFY2(printed(capture, 2).contains("01.02.2024 - 01.02.2024"), qPrintable(printed(capture, 2)));
 }
 
 void TestServicePanels::receiptVat_data()

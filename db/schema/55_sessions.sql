@@ -194,29 +194,30 @@ begin
 end;
 $$;
 
--- Whether this connection's session drew the number for the person: a number
--- drawn goes to the first person it is given to, and stays theirs. The table
--- of the draws names the kind of number (drawn_receipt_numbers,
--- drawn_bill_numbers).
-create function drawn_for(draws regclass, number integer, person integer) returns boolean
+-- When this connection's session drew the number for the person; none when it
+-- did not. A number drawn goes to the first person it is given to, and stays
+-- theirs: a draw given to nobody yet is given first (the latest), else the
+-- latest the person has answers. The table of the draws names the kind of
+-- number (drawn_receipt_numbers, drawn_bill_numbers).
+create function drawn_for(draws regclass, number integer, person integer) returns timestamptz
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
-    given boolean;
+    drawn timestamptz;
 begin
     -- Only the trigger of a receipt or a person gives a number away: a client
     -- calling this alone would free its draws of the bound on those given to nothing.
     if pg_trigger_depth() = 0 then
-        return false;
-    end if;
-    execute format('select exists (select 1 from %s d where d.token = $1 and d.num = $2 and d.person = $3)', draws)
-        into given using session_token(), number, person;
-    if given then
-        return true;
+        return null;
     end if;
     execute format('update %1$s d set person = $3 where d.ctid = (select x.ctid from %1$s x'
-                   ' where x.token = $1 and x.num = $2 and x.person is null limit 1) returning true', draws)
-        into given using session_token(), number, person;
-    return coalesce(given, false);
+                   ' where x.token = $1 and x.num = $2 and x.person is null order by x.moment desc limit 1)'
+                   ' returning d.moment', draws)
+        into drawn using session_token(), number, person;
+    if drawn is null then
+        execute format('select max(d.moment) from %s d where d.token = $1 and d.num = $2 and d.person = $3', draws)
+            into drawn using session_token(), number, person;
+    end if;
+    return drawn;
 end;
 $$;
 

@@ -119,45 +119,82 @@ $$;
 create trigger rate_filter_value_session before insert or update or delete on rate_filter_value
     for each statement execute function require_session_write();
 
--- A receipt's number is the counter's: a receipt takes a number its session
--- drew, or a new one the number of a receipt of the same person (a further
--- line, a return), and keeps it. Any other number, and any change of a number
--- given, needs the right to set numbers. The arguments name the receipt's
--- number and person columns.
-create function require_number_right() returns trigger
-language plpgsql set search_path = public, pg_temp as $$
+-- A receipt's number names one paper (receipt_papers): of the receipt's person
+-- and kind, and of the year the number was given in. Without the right to set
+-- numbers a receipt takes a number its session drew for the person, unless a
+-- receipt of another kind holds it from that draw's year: the paper is the
+-- draw's. A new receipt also takes the number of a receipt of the same person
+-- and kind, and joins its paper (a further line, a return; the latest paper
+-- of that number). Any other number, and any change of a number given, needs
+-- the right; a number typed so joins the person's paper of that number and
+-- kind, or starts one of the year it is stored in. The arguments name the
+-- receipt's number and person columns.
+create function receipt_paper_kept() returns trigger
+language plpgsql security definer set search_path = public, pg_temp as $$
 declare
-    number integer := (to_jsonb(new) ->> tg_argv[0])::integer;
-    person integer := (to_jsonb(new) ->> tg_argv[1])::integer;
-    taken boolean := false;
+    number integer := coalesce((to_jsonb(new) ->> tg_argv[0])::integer, 0);
+    whom integer := (to_jsonb(new) ->> tg_argv[1])::integer;
+    given integer := coalesce((to_jsonb(old) ->> tg_argv[0])::integer, 0);
+    drawn integer;  -- the year the session drew the number in for the person
+    paper integer;  -- the year of the paper the receipt is on
+    free boolean := false;
 begin
-    if tg_op = 'INSERT' then
-        execute format('select exists (select 1 from %I where %I = $1 and %I = $2)',
-                       tg_table_name, tg_argv[0], tg_argv[1])
-            into taken using number, person;
-    end if;
-    if taken or (coalesce((to_jsonb(old) ->> tg_argv[0])::integer, 0) = 0
-                 and drawn_for('public.drawn_receipt_numbers', number, person)) then
+    if number = 0 then
+        perform check_write_right(array['receipt_num']);
+        delete from receipt_papers p where p.kind = tg_table_name and p.line = new.id;
         return new;
     end if;
-    perform check_write_right(array['receipt_num']);
+    drawn := extract(year from drawn_for('public.drawn_receipt_numbers', number, whom)
+                               at time zone (select z.zone from institution_zone z));
+    if drawn is not null and not exists (select 1 from receipt_papers p
+                                         where p.num = number and p.person = whom and p.year = drawn
+                                           and p.kind <> tg_table_name) then
+        paper := drawn;
+        free := given = 0;
+    else
+        select max(p.year) into paper from receipt_papers p
+        where p.kind = tg_table_name and p.num = number and p.person = whom and p.line <> new.id;
+        free := paper is not null and tg_op = 'INSERT';
+    end if;
+    if not free then
+        perform check_write_right(array['receipt_num']);
+    end if;
+    insert into receipt_papers (kind, line, person, num, year)
+    values (tg_table_name, new.id, whom, number, coalesce(paper, extract(year from journal_moment())))
+    on conflict (kind, line) do update set person = excluded.person, num = excluded.num, year = excluded.year;
     return new;
 end;
 $$;
 
 create trigger receipts_number_right before update on receipts
-    for each row when (new.num is distinct from old.num) execute function require_number_right('num', 'ph');
+    for each row when (new.num is distinct from old.num) execute function receipt_paper_kept('num', 'ph');
 create trigger receipts_new_number_right before insert on receipts
-    for each row when (new.num <> 0) execute function require_number_right('num', 'ph');
+    for each row when (new.num <> 0) execute function receipt_paper_kept('num', 'ph');
 create trigger paid_education_receipts_number_right before update on paid_education_receipts
-    for each row when (new.num is distinct from old.num) execute function require_number_right('num', 'whom');
+    for each row when (new.num is distinct from old.num) execute function receipt_paper_kept('num', 'whom');
 create trigger paid_education_receipts_new_number_right before insert on paid_education_receipts
-    for each row when (coalesce(new.num, 0) <> 0) execute function require_number_right('num', 'whom');
+    for each row when (coalesce(new.num, 0) <> 0) execute function receipt_paper_kept('num', 'whom');
 create trigger transport_services_receipts_number_right before update on transport_services_receipts
     for each row when (new.number is distinct from old.number)
-    execute function require_number_right('number', 'whom');
+    execute function receipt_paper_kept('number', 'whom');
 create trigger transport_services_receipts_new_number_right before insert on transport_services_receipts
-    for each row when (coalesce(new.number, 0) <> 0) execute function require_number_right('number', 'whom');
+    for each row when (coalesce(new.number, 0) <> 0) execute function receipt_paper_kept('number', 'whom');
+
+-- A deleted line's paper goes with it.
+create function receipt_paper_dropped() returns trigger
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    delete from receipt_papers p using gone g where p.kind = tg_table_name and p.line = g.id;
+    return null;
+end;
+$$;
+
+create trigger receipts_paper_dropped after delete on receipts
+    referencing old table as gone for each statement execute function receipt_paper_dropped();
+create trigger paid_education_receipts_paper_dropped after delete on paid_education_receipts
+    referencing old table as gone for each statement execute function receipt_paper_dropped();
+create trigger transport_services_receipts_paper_dropped after delete on transport_services_receipts
+    referencing old table as gone for each statement execute function receipt_paper_dropped();
 
 -- The longest entry the journal takes, in characters: the longest the program
 -- writes on real data (a person's change, both rows whole) is a few thousand.
@@ -487,7 +524,8 @@ $$;
 create function bill_number_kept() returns trigger
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
-    if writes_as_given() or new.bill_num = 0 or drawn_for('public.drawn_bill_numbers', new.bill_num, new.id) then
+    if writes_as_given() or new.bill_num = 0
+       or drawn_for('public.drawn_bill_numbers', new.bill_num, new.id) is not null then
         return new;
     end if;
     raise exception using errcode = 'insufficient_privilege', message = 'Номер счёта выдаёт сервер';

@@ -516,6 +516,11 @@ begin
                    kind, copied)
         into made using receipt_id, return_pay_type();
     execute format('insert into %s values ($1, $2)', return_links(kind)) using receipt_id, made;
+    -- On its receipt's paper, though the number was drawn again for the person since.
+    update receipt_papers p set year = o.year
+    from receipt_papers o
+    where o.kind = p.kind and o.line = receipt_id and p.line = made
+      and p.kind = (select c.relname from pg_catalog.pg_class c where c.oid = receipt_return_of.kind);
     perform settle_write_key(key, made);
     return made;
 end;

@@ -40,7 +40,7 @@ begin
     revoke update, delete on audit from divivored_app;
     -- Counters and tables the server keeps from others.
     revoke insert, update, delete on receipt_num, person_figures, checkout_terms, rate_terms, institution_zone,
-        journal_locations from divivored_app;
+        journal_locations, receipt_papers from divivored_app;
     revoke all on login_failures, failure_minutes, drawn_receipt_numbers, drawn_bill_numbers, session_revocations,
         write_keys, stepped_write_keys, receipt_number_starts, retired_ids from divivored_app;
     -- The contract registry's forecast rate is one row, which the program only changes.
