@@ -1541,26 +1541,28 @@ void TestServicePanels::oneNumberOnePaper_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("store"); // Ivanov's receipt of the kind under :num, for :start, paid in cash on :paid
     QTest::addColumn<QString>("line");  // what each of its lines prints
+    QTest::addColumn<QString>("giveBack"); // the kind's return
     QTest::newRow("extra services")
         << "extra" << "select receipt_store(gen_random_uuid(), 161, 103, :num, :start, :start, 1, :paid, 61, null)"
-        << "Стирка";
+        << "Стирка" << "receipt_return";
     QTest::newRow("paid education")
         << "paid education" << "select education_receipt_store(gen_random_uuid(), 161, :num, 121, :paid, 61, :start, :start)"
-        << "Охрана труда";
+        << "Охрана труда" << "education_receipt_return";
     QTest::newRow("transport") << "transport"
                                << "select trip_receipt_store(gen_random_uuid(), 161, :num, 102, :start, 1, 61, :paid)"
-                               << "Экскурсия";
+                               << "Экскурсия" << "trip_receipt_return";
 }
 
 // A receipt number names one paper: every line stored under the number drawn
 // for it prints on it, whatever the year of its period, whichever line is
 // chosen; the number drawn again the next year, for the same person and kind,
-// is a paper of its own.
+// is a paper of its own, and a return stands on its receipt's.
 void TestServicePanels::oneNumberOnePaper()
 {
     QFETCH(QString, kind);
     QFETCH(QString, store);
     QFETCH(QString, line);
+    QFETCH(QString, giveBack);
     QVERIFY(TestDatabase::runAsOwner("delete from drawn_receipt_numbers"));
     const auto drawn = [] {
         QSqlQuery query = TestDatabase::runAsLoggedUser("select get_new_receipt_number()");
@@ -1579,6 +1581,9 @@ void TestServicePanels::oneNumberOnePaper()
     QCOMPARE(drawn(), number);
     const int again = stored(number, "2024-02-01 10:00");
     QVERIFY(december > 0 && january > 0 && again > 0);
+    QVERIFY(TestDatabase::runAsLoggedUser(QString("select %1(gen_random_uuid(), :id)").arg(giveBack),
+                                          {{":id", december}})
+                .next());
 
     const Person ivanov = *Persons::instance()->byId(Ivanov, false);
     PersonExtraServicesWidget extra;
@@ -1596,7 +1601,7 @@ void TestServicePanels::oneNumberOnePaper()
     QCOMPARE(capture.count(), 3);
     QCOMPARE(boxes->count(), 0);
     const QString paper = printed(capture);
-    QCOMPARE(paper.count(line), 4); // two lines, two copies
+    QCOMPARE(paper.count(line), 6); // two lines and a return, two copies
     QVERIFY2(paper.contains("20.12.2023 - 17.01.2024"), qPrintable(paper));
     QCOMPARE(printed(capture, 1), paper);
     QCOMPARE(printed(capture, 2).count(line), 2);
