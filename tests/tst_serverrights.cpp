@@ -211,8 +211,8 @@ void TestServerRights::initTestCase()
                        {{":programme", programme}, {":admin", admin}, {":person", person}})
                      .toInt();
     QVERIFY(onContract > 0);
-    loneEducation = ownerValue("insert into paid_education_receipts (learning_program, whom) values (:programme, :person)"
-                               " returning id",
+    loneEducation = ownerValue("insert into paid_education_receipts (learning_program, whom)"
+                               " values (:programme, :person) returning id",
                                {{":programme", programme}, {":person", person}})
                         .toInt();
     loneTrip = ownerValue("insert into transport_services_receipts (route, date, amount, whom)"
@@ -1570,8 +1570,8 @@ void TestServerRights::drawnNumberStaysWithItsKind_data()
     QTest::addColumn<QString>("then");
     QTest::addColumn<bool>("refused");
     // The number drawn ("%drawn") for the person, given to a receipt of one kind, then to another receipt.
-    const QString extra = QStringLiteral("select receipt_store(gen_random_uuid(), %person, %service, %drawn, null, null,"
-                                         " 1, null, null, null)");
+    const QString extra = QStringLiteral("select receipt_store(gen_random_uuid(), %person, %service, %drawn, null,"
+                                         " null, 1, null, null, null)");
     const QString education = QStringLiteral("select education_receipt_store(gen_random_uuid(), %person, %drawn,"
                                              " %programme, null, null, null, null)");
     const QString trip = QStringLiteral("select trip_receipt_store(gen_random_uuid(), %person, %drawn, %service, null,"
@@ -1581,7 +1581,8 @@ void TestServerRights::drawnNumberStaysWithItsKind_data()
                                              " from receipts r where r.id = %unpaid");
     const QString educationEdit = QStringLiteral("select education_receipt_edit(gen_random_uuid(), r.id, null, %drawn,"
                                                  " r.learning_program, r.pay_date, r.pay_type, r.date_start,"
-                                                 " r.date_end) from paid_education_receipts r where r.id = %loneEducation");
+                                                 " r.date_end) from paid_education_receipts r"
+                                                 " where r.id = %loneEducation");
     const QString tripEdit = QStringLiteral("select trip_receipt_edit(gen_random_uuid(), r.id, null, %drawn, r.route,"
                                             " r.date, r.amount, r.pay_type, r.pay_date)"
                                             " from transport_services_receipts r where r.id = %loneTrip");

@@ -1546,7 +1546,8 @@ void TestServicePanels::oneNumberOnePaper_data()
         << "extra" << "select receipt_store(gen_random_uuid(), 161, 103, :num, :start, :start, 1, :paid, 61, null)"
         << "Стирка" << "receipt_return";
     QTest::newRow("paid education")
-        << "paid education" << "select education_receipt_store(gen_random_uuid(), 161, :num, 121, :paid, 61, :start, :start)"
+        << "paid education"
+        << "select education_receipt_store(gen_random_uuid(), 161, :num, 121, :paid, 61, :start, :start)"
         << "Охрана труда" << "education_receipt_return";
     QTest::newRow("transport") << "transport"
                                << "select trip_receipt_store(gen_random_uuid(), 161, :num, 102, :start, 1, 61, :paid)"
@@ -1569,7 +1570,8 @@ void TestServicePanels::oneNumberOnePaper()
         return query.next() ? query.value(0).toInt() : 0;
     };
     const auto stored = [&store](int number, const QString &start) {
-        QSqlQuery query = TestDatabase::runAsLoggedUser(store, {{":num", number}, {":start", start}, {":paid", "2024-03-02"}});
+        QSqlQuery query =
+            TestDatabase::runAsLoggedUser(store, {{":num", number}, {":start", start}, {":paid", "2024-03-02"}});
         return query.next() ? query.value(0).toInt() : 0;
     };
     // Drawn last year; then the counter starts again, as at every new year.
