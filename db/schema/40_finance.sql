@@ -134,7 +134,8 @@ create table receipt_number_starts (
 -- a receipt takes a number without the right to set numbers only when its own
 -- session drew it for that person (the first receipt given it binds it) and no
 -- receipt of another kind holds it from that draw's year, or when it is the
--- number of a receipt of the same person and kind already (75_rights.sql). A user may hold only so many drawn numbers that nothing has
+-- number of a receipt of the same person and kind already (75_rights.sql). A
+-- user may hold only so many drawn numbers that nothing has
 -- (require_few_unused_draws). A draw is written by the server's own connection
 -- and stands whatever the drawing transaction does; rows of ended sessions go
 -- a day after the draw. No foreign keys, as with the sessions (20_users.sql):
