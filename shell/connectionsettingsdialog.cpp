@@ -114,10 +114,10 @@ void ConnectionSettingsDialog::writeChanges()
                                          "идёт с введёнными.")
                               .arg(failure));
 
-    // The same server and database: the windows stay, and the session goes on
-    // on the new connection with its token, unless the server ended it
-    // meanwhile (a recovery ends every one), which is told now, not at the
-    // next write.
+    // On the same server and database the windows stay, and the session goes
+    // on on the new connection with its token, unless the server ended it
+    // meanwhile (a recovery ends every one): that is told now, not by the next
+    // write. After a move nobody is logged in here any more.
     SQLDriver::reconnect();
     if (!SQLDriver::currentDB().isOpen())
         ConnectionFailure::report(parentWidget());
