@@ -79,19 +79,32 @@ bool Session::endedOnServer(const QString &sqlState, const QString &serverText)
            && serverText.contains(QStringLiteral("Вход в систему не выполнен"));
 }
 
-void Session::renewAfterEnd()
+bool Session::heldOnServer()
+{
+    if (user.getId() <= 0)
+        return true;
+    QSqlQuery query(SQLDriver::currentDB());
+    if (!query.exec(QStringLiteral("select logged_user_id()")) || !query.next())
+        return true;
+    return !query.isNull(0) && query.value(0).toInt() == user.getId();
+}
+
+void Session::renewAfterEnd(Met met)
 {
     if (renewalPending || !QCoreApplication::instance())
         return;
     renewalPending = true;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [] {
+        [met] {
             renewalPending = false;
             Messages::warning(nullptr, QStringLiteral("Сеанс завершён"),
                               QStringLiteral("Сервер завершил сеанс работы: пароль пользователя изменён, рабочий "
-                                             "день истёк или администратор закрыл сеансы. Изменение не сохранено. "
-                                             "Введите пароль и повторите действие."));
+                                             "день истёк или администратор закрыл сеансы. %1")
+                                  .arg(met == Met::Write
+                                           ? QStringLiteral("Изменение не сохранено. Введите пароль и повторите "
+                                                            "действие.")
+                                           : QStringLiteral("Введите пароль.")));
             if (renewal())
                 renewal()();
         },

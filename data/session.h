@@ -29,10 +29,18 @@ public:
     // recovery of the server, or the working day over): the server's SQLSTATE
     // and its words.
     static bool endedOnServer(const QString &sqlState, const QString &serverText);
+    // Whether the server takes this connection for the user logged in here
+    // (so too when nobody is, or the server did not answer): a connection
+    // opened again restores the session with its token, which the server may
+    // have ended meanwhile.
+    static bool heldOnServer();
+    // What met the end: a write, which then stored nothing, or the connection
+    // opened anew.
+    enum class Met { Write, Reconnect };
     // Says so, and has the password asked for again (the renewal) once the
     // action that met the end has given up, outside its transaction; the action
     // can then be repeated. Once for all the failures of one action.
-    static void renewAfterEnd();
+    static void renewAfterEnd(Met met = Met::Write);
     // The login the shell shows for the renewal; none: the box alone.
     using Renewal = std::function<void()>;
     static void setRenewal(Renewal renewal);

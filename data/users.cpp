@@ -77,17 +77,6 @@ QString Users::getName() const
     return QStringLiteral("Пользователи");
 }
 
-bool Users::passwordInUse(const QString &password, int exceptUserId) const
-{
-    if (password.isEmpty())
-        return false;
-    SafeSqlQuery query;
-    // A look-up that failed cannot tell: the password counts as taken.
-    return !execute(query, QStringLiteral("select password_in_use(:password, :id)"),
-                    {{QStringLiteral(":id"), exceptUserId}, {QStringLiteral(":password"), password}})
-           || !query.next() || query.value(0).toBool();
-}
-
 // The users a statement finds for one legal unit; the reserved user only when asked for.
 QList<User> Users::selectForOrg(const QString &statement, int orgId, bool includeReserved) const
 {

@@ -25,10 +25,6 @@ public:
     QList<User> all(bool loadRelations) const override;
     QString getName() const override;
 
-    // Whether a user other than the given one holds this password; also when
-    // the look-up failed, so that a write checked by it is refused.
-    bool passwordInUse(const QString &password, int exceptUserId) const;
-
     QList<User> byOrg(int orgId, bool includeReserved) const;
     QList<User> byOrg(const OrganizationInfo &orgInfo, bool includeReserved) const;
     QList<User> allExcludingOrg(int orgId, bool includeReserved) const;

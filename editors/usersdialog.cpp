@@ -1,6 +1,5 @@
 #include "editors/usersdialog.h"
 
-#include "data/users.h"
 #include "data/utils.h"
 #include "framework/cells.h"
 #include "ui_usersdialog.h"
@@ -23,26 +22,16 @@ UsersDialog::UsersDialog(QWidget *parent)
 
 UsersDialog::~UsersDialog() = default;
 
-bool UsersDialog::namesFilled() const
+// A password another user holds is the server's to refuse as the user is
+// stored: asked here as well, it would count as a second guess.
+bool UsersDialog::validate() const
 {
     return !ui->fioLineEdit->text().isEmpty() && (editedId || !ui->passwordLineEdit->text().isEmpty());
 }
 
-// The login knows users by their password alone, so two users cannot share one.
-bool UsersDialog::passwordTaken() const
-{
-    return Users::instance()->passwordInUse(ui->passwordLineEdit->text(), editedId.value_or(-1));
-}
-
-bool UsersDialog::validate() const
-{
-    return namesFilled() && !passwordTaken();
-}
-
 QString UsersDialog::getValidationError() const
 {
-    return namesFilled() ? QStringLiteral("Этот пароль уже используется, введите другой!")
-                         : QStringLiteral("Имя и пароль должны быть заполнены!");
+    return QStringLiteral("Имя и пароль должны быть заполнены!");
 }
 
 void UsersDialog::fromIndex(const QModelIndex &index)

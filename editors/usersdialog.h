@@ -32,9 +32,6 @@ public:
     void setNewUser();
 
 private:
-    bool namesFilled() const;
-    bool passwordTaken() const;
-
     std::unique_ptr<Ui_UsersDialog> ui;
     std::optional<int> editedId;
     std::optional<int> rv;

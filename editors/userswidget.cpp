@@ -68,6 +68,13 @@ WriteContent UsersWidget::typedContent(const User &row, int id) const
     return content;
 }
 
+// The server journals each change of a user itself, once, saying whether the
+// password changed: an entry of the window's own would be a second of one change.
+bool UsersWidget::journalsChanges() const
+{
+    return false;
+}
+
 // The reset drops the selection without a signal: the pane keeps showing the
 // rights of the user shown before, reloaded.
 void UsersWidget::handleUpdate()

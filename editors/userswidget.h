@@ -28,6 +28,7 @@ public:
 
 protected:
     WriteContent typedContent(const User &row, int id) const override;
+    bool journalsChanges() const override;
 
     UsersTableModel *usersModel;
     UsersDialog *usersDialog;

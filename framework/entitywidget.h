@@ -50,7 +50,8 @@ public:
         });
         if (!stored)
             return false;
-        Audit::instance()->logCreate(repository->getName(), *entity);
+        if (journalsChanges())
+            Audit::instance()->logCreate(repository->getName(), *entity);
         handleUpdate();
         return true;
     }
@@ -80,7 +81,8 @@ public:
             }
             return false;
         }
-        Audit::instance()->logEdit(repository->getName(), *entity);
+        if (journalsChanges())
+            Audit::instance()->logEdit(repository->getName(), *entity);
         handleUpdate();
         return true;
     }
@@ -99,7 +101,8 @@ public:
             T entity = tableModel()->entries.at(source.row());
             if (!repository->remove(entity))
                 continue;
-            Audit::instance()->logDelete(repository->getName(), entity);
+            if (journalsChanges())
+                Audit::instance()->logDelete(repository->getName(), entity);
             removed = true;
         }
         if (removed)
@@ -120,12 +123,17 @@ public:
         T copy;
         if (!runCopyOf(index, copy))
             return false;
-        Audit::instance()->writeEntry(repository->getName(), QStringLiteral("Дубликат: ") + copy.toString());
+        if (journalsChanges())
+            Audit::instance()->writeEntry(repository->getName(), QStringLiteral("Дубликат: ") + copy.toString());
         handleUpdate();
         return true;
     }
 
 protected:
+    // Whether the window journals each change it stores with an entry of its
+    // own; not where the server's one entry of the change says it all.
+    virtual bool journalsChanges() const { return true; }
+
     RepositoryTableModel<T> *tableModel() const { return static_cast<RepositoryTableModel<T> *>(model); }
 
     // What a write of the window's row stores, for the write's key: its fields

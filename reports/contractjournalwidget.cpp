@@ -9,7 +9,12 @@
 #include <QProgressBar>
 #include <QStatusBar>
 
+#include <algorithm>
+
 namespace {
+
+// The most the rate's box takes, as the server holds it.
+constexpr double maximumRate = 10000;
 
 using Column = ContractJournalTableModel::Column;
 const JournalWidget::Description registry{QStringLiteral("Реестр контрактов"),
@@ -32,9 +37,8 @@ ContractJournalWidget::ContractJournalWidget(QWidget *parent)
     rateSpinBox = new AmountSpinBox(ui->toolBar);
     rateSpinBox->setObjectName(QStringLiteral("rateSpinBox"));
     rateSpinBox->setMinimumWidth(100);
-    rateSpinBox->setRange(0, 10000);
     rateSpinBox->setDecimals(2);
-    rateSpinBox->setValue(storedRate());
+    showStoredRate();
     ui->toolBar->insertWidget(yearBar, new QLabel(QStringLiteral("Тариф (прогноз) "), ui->toolBar));
     ui->toolBar->insertWidget(yearBar, rateSpinBox);
 
@@ -69,7 +73,7 @@ void ContractJournalWidget::handleExit()
 void ContractJournalWidget::showEvent(QShowEvent *event)
 {
     if (!shown)
-        rateSpinBox->setValue(storedRate());
+        showStoredRate();
     JournalWidget::showEvent(event);
 }
 
@@ -129,7 +133,17 @@ void ContractJournalWidget::openEntry(const QModelIndex &index)
     dialog.exec();
 }
 
-// No row reads as 0; a value above the box's maximum shows the maximum.
+// The box takes up to the server's bound. A database made before the server
+// held it may hold more: the box then takes the rate as it is held, so that
+// the window never shows, computes with or stores back another one.
+void ContractJournalWidget::showStoredRate()
+{
+    const double stored = storedRate();
+    rateSpinBox->setRange(0, std::max(maximumRate, stored));
+    rateSpinBox->setValue(stored);
+}
+
+// No row reads as 0.
 double ContractJournalWidget::storedRate() const
 {
     SafeSqlQuery query;

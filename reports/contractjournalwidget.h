@@ -35,6 +35,7 @@ protected:
 
 private:
     double storedRate() const;
+    void showStoredRate();
     void showProgress(int step);
     void showFiguresReading(bool reading);
 

@@ -3,6 +3,7 @@
 #include "platform/messages.h"
 #include "platform/settings.h"
 #include "data/connectionfailure.h"
+#include "data/session.h"
 #include "data/sqldriver.h"
 #include "login/loginstatemanager.h"
 #include "shell/mainwindow.h"
@@ -113,9 +114,15 @@ void ConnectionSettingsDialog::writeChanges()
                                          "идёт с введёнными.")
                               .arg(failure));
 
+    // On the same server and database the windows stay, and the session goes
+    // on on the new connection with its token, unless the server ended it
+    // meanwhile (a recovery ends every one): that is told now, not by the next
+    // write. After a move nobody is logged in here any more.
     SQLDriver::reconnect();
     if (!SQLDriver::currentDB().isOpen())
         ConnectionFailure::report(parentWidget());
+    else if (!Session::heldOnServer())
+        Session::renewAfterEnd(Session::Met::Reconnect);
 }
 
 // What was read from the database left behind and the logged user belong to

@@ -10,7 +10,8 @@ class Ui_ConnectionSettingsDiag;
 // and reopens the database connection at once. The stored password goes only
 // to the server, port and database it was stored for: changing any of them
 // empties the password field. Moving to another server or database closes
-// every window and ends the logged user's session there.
+// every window and ends the logged user's session there; on the same ones the
+// windows stay and the session goes on.
 class ConnectionSettingsDialog : public DialogWithValidation
 {
     Q_OBJECT

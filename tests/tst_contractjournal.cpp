@@ -374,19 +374,35 @@ void TestContractJournal::typedRate()
 void TestContractJournal::storedRate_data()
 {
     QTest::addColumn<QString>("stored"); // the row's value, or empty for no row
+    QTest::addColumn<bool>("older");     // a database made before the server bounded the rate as the box does
     QTest::addColumn<double>("shown");
     QTest::addColumn<QVariant>("afterClose");
 
-    QTest::newRow("above the maximum") << "12000" << 10000.0 << QVariant(10000.0);
-    QTest::newRow("no row") << QString() << 0.0 << QVariant();
+    QTest::newRow("the box's most") << "10000" << false << 10000.0 << QVariant(10000.0);
+    QTest::newRow("above the box, in an older database") << "12000" << true << 12000.0 << QVariant(12000.0);
+    QTest::newRow("no row") << QString() << false << 0.0 << QVariant();
 }
 
+// The window shows, computes the forecast with and stores back the rate the
+// server holds, never another.
 void TestContractJournal::storedRate()
 {
     QFETCH(QString, stored);
+    QFETCH(bool, older);
     QFETCH(double, shown);
     QFETCH(QVariant, afterClose);
 
+    // The suite's rate of 100 back afterwards, under the bound.
+    auto restore = qScopeGuard([older] {
+        TestDatabase::runAsOwner(QStringLiteral("delete from rate_filter_value;"
+                                                " insert into rate_filter_value (value) values (100)"));
+        if (older)
+            TestDatabase::runAsOwner(QStringLiteral("alter table rate_filter_value add constraint"
+                                                    " rate_filter_value_in_range check (value between 0 and 10000)"));
+    });
+    if (older)
+        QVERIFY(TestDatabase::runAsOwner(
+            QStringLiteral("alter table rate_filter_value drop constraint rate_filter_value_in_range")));
     if (stored.isEmpty())
         QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from rate_filter_value")));
     else
@@ -395,11 +411,10 @@ void TestContractJournal::storedRate()
     ContractJournalWidget window;
     QCOMPARE(window.findChild<QDoubleSpinBox *>(QStringLiteral("rateSpinBox"))->value(), shown);
     window.show();
+    QVERIFY(figuresIn(window));
+    QCOMPARE(amountsOf(*window.findChild<QTableView *>(QStringLiteral("tableView"))->model(), K1).at(3), 14 * shown);
     window.close();
     const QVariant value = TestDatabase::value(QStringLiteral("select value from rate_filter_value"));
-    if (!stored.isEmpty())
-        QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from rate_filter_value")));
-    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into rate_filter_value (value) values (100)")));
     QCOMPARE(value.isValid(), afterClose.isValid());
     if (afterClose.isValid())
         QCOMPARE(value.toDouble(), afterClose.toDouble());

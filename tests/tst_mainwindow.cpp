@@ -140,6 +140,8 @@ private slots:
     void failedThenGoodMoveShowsOneBoxAndOpensAsAtStart();
     void failedMoveShowsItsBoxBeforeTheLogin();
     void journalAfterAMoveStartsEmptyWithItsSign();
+    void sameDatabaseKeepsWindowsAndSession();
+    void sessionEndedMeanwhileIsToldAtOnce();
     void exportEntryOpensItsOwnModalWindow();
     void toolBarsOfferNoHidingMenu();
     void defaultSizeShowsThePersonsListWhole();
@@ -1205,6 +1207,73 @@ void TestMainWindow::journalAfterAMoveStartsEmptyWithItsSign()
     QTRY_VERIFY(!journal()->isReading());
     QCOMPARE(numbers(), QStringList{"4242"});
     QCOMPARE(boxes.count(), 0);
+}
+
+// Settings that name the same server and database, their password typed anew
+// (a new one of the program's login, say): the connection closes and opens
+// again with every window open, showing what it showed, and the user's
+// session goes on on it, with nothing to tell.
+void TestMainWindow::sameDatabaseKeepsWindowsAndSession()
+{
+    auto backHome = qScopeGuard([this] { openTheSuitesDatabaseAgain(); });
+    action(QStringLiteral("receipt_journal_subaction"))->trigger();
+    auto *journal = qobject_cast<ReceiptJournalWidget *>(area()->activeSubWindow()->widget());
+    QVERIFY(journal);
+    QTRY_VERIFY(!journal->isReading());
+    const QAbstractItemModel *rows = journal->findChild<QTableView *>(QStringLiteral("tableView"))->model();
+    QCOMPARE(rows->rowCount(), 1);
+    const int connection = TestDatabase::value(QStringLiteral("select pg_backend_pid()")).toInt();
+
+    MessageRecorder boxes;
+    ModalScript script({connectTo(TestDatabase::databaseName(), TestDatabase::password())});
+    action(QStringLiteral("connection_subaction"))->trigger();
+    QTRY_COMPARE(script.answered, 1);
+    QCoreApplication::processEvents(); // what the dialog's OK may have queued
+    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(boxes.count(), 0);
+
+    QVERIFY(TestDatabase::value(QStringLiteral("select pg_backend_pid()")).toInt() != connection);
+    QCOMPARE(area()->subWindowList().size(), 1);
+    QCOMPARE(area()->activeSubWindow()->widget(), journal);
+    QCOMPARE(rows->rowCount(), 1);
+    QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), first.id);
+    QSqlQuery logged = TestDatabase::runAsLoggedUser(QStringLiteral("select logged_user_id()"));
+    QVERIFY(logged.next());
+    QCOMPARE(logged.value(0).toInt(), first.id);
+}
+
+// The server ended every session meanwhile (db/office recover does, after the
+// program login's password is rotated): the connection opened with the new
+// password restores nobody, which the box says at once, and the login asks for
+// the user's password, the windows staying open.
+void TestMainWindow::sessionEndedMeanwhileIsToldAtOnce()
+{
+    auto backHome = qScopeGuard([this] { openTheSuitesDatabaseAgain(); });
+    action(QStringLiteral("receipt_journal_subaction"))->trigger();
+    QWidget *journal = area()->activeSubWindow()->widget();
+    QVERIFY(TestDatabase::runAsOwner(
+        QStringLiteral("insert into session_revocations (user_id) select distinct t.user_id from login_tokens t")));
+
+    MessageRecorder boxes;
+    QString toldBeforeTheLogin;
+    ModalScript script({connectTo(TestDatabase::databaseName(), TestDatabase::password()),
+                        [this, &boxes, &toldBeforeTheLogin](QWidget *modal) {
+                            toldBeforeTheLogin = boxes.lastTitle();
+                            logInThroughDialog(modal, first.password);
+                        }});
+    action(QStringLiteral("connection_subaction"))->trigger();
+    QTRY_COMPARE(script.answered, 2);
+    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(toldBeforeTheLogin, QStringLiteral("Сеанс завершён"));
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY(!boxes.lastText().contains(QStringLiteral("Изменение не сохранено")));
+
+    QCOMPARE(area()->subWindowList().size(), 1);
+    QCOMPARE(area()->activeSubWindow()->widget(), journal);
+    QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), first.id);
+    QSqlQuery logged = TestDatabase::runAsLoggedUser(QStringLiteral("select logged_user_id()"));
+    QVERIFY(logged.next());
+    QCOMPARE(logged.value(0).toInt(), first.id);
 }
 
 void TestMainWindow::exportEntryOpensItsOwnModalWindow()

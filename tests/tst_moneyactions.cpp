@@ -692,6 +692,11 @@ void TestMoneyActions::referenceChanges_data()
         << "update rate_filter_value set value = 'NaN'" << "rate_filter_value_in_range" << false;
     QTest::newRow("forecast rate: negative")
         << "update rate_filter_value set value = -9999999999.99" << "rate_filter_value_in_range" << false;
+    // As the registry's box takes it, which shows and stores back what is held.
+    QTest::newRow("forecast rate: past the registry's box")
+        << "update rate_filter_value set value = 10000.01" << "rate_filter_value_in_range" << false;
+    QTest::newRow("forecast rate: the registry's box's most")
+        << "update rate_filter_value set value = 10000" << "" << false;
     QTest::newRow("forecast rate: its row deleted") << "delete from rate_filter_value" << "[42501]" << false;
     QTest::newRow("forecast rate: a second row") << "insert into rate_filter_value values (5)" << "[42501]" << false;
     QTest::newRow("rate: through the window's repository") << "repository: rate cost" << "" << true;

@@ -418,8 +418,6 @@ void TestSchemaConformance::addUsersAndAudit()
     addCase("users: update", "select update_user(:id, :name, :pass, :pos, :rv, :rvo, :tu)",
             with(user, {{":id", Cashier}}));
     addCase("users: delete", "select delete_user(:id)", {{":id", SpareUser}});
-    addRead("users: password in use", "select password_in_use(:password, :id)",
-            {{":password", "secret"}, {":id", SpareUser}}, 1);
     // The login, the re-check and the end of a session are procedures, which the
     // program calls unprepared: their suite is the server's rights.
     addRead("users: by id", "select * from users where id = :id", {{":id", Cashier}}, 7, {{0, Cashier}});

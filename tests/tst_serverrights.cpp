@@ -810,8 +810,7 @@ void TestServerRights::doneWithTheRight_data()
     QTest::addColumn<QString>("location");
     QTest::addColumn<Work>("work");
 
-    // What the program does, with the journal location the server (or, for
-    // the users, the users window) writes it under.
+    // What the program does, with the journal location the server writes it under.
     const QList<std::tuple<const char *, QString, Work>> cases = {
         {"storing a payment", QStringLiteral("payments"),
          [](TestServerRights &suite) {
@@ -832,30 +831,27 @@ void TestServerRights::doneWithTheRight_data()
              return Receipts::instance()->removeById(line)
                     && value("select count(*) from receipts where id = :id", {{":id", line}}).toInt() == 0;
          }},
-        {"inserting a user", QStringLiteral("Пользователи"),
+        {"inserting a user", QStringLiteral("users"),
          [](TestServerRights &suite) {
              const QString password = QStringLiteral("novice-%1").arg(suite.lastJournalId());
              User user(QStringLiteral("Новикова Нина"), password, QString(), std::nullopt, std::nullopt,
                        std::nullopt, -1);
-             return Users::instance()->create(user) && TestUsers::holdsPassword(user.getId(), password)
-                    && Audit::instance()->logCreate(Users::instance()->getName(), user);
+             return Users::instance()->create(user) && TestUsers::holdsPassword(user.getId(), password);
          }},
-        {"changing a password", QStringLiteral("Пользователи"),
+        {"changing a password", QStringLiteral("users"),
          [](TestServerRights &suite) {
              const QString password = QStringLiteral("changed-%1").arg(suite.lastJournalId());
              User user = TestUsers::create(QStringLiteral("Забывчивый"), password + QLatin1Char('0'));
              user.setPassword(password);
              return user.getId() > 0 && Users::instance()->update(user)
-                    && TestUsers::holdsPassword(user.getId(), password)
-                    && Audit::instance()->logEdit(Users::instance()->getName(), user);
+                    && TestUsers::holdsPassword(user.getId(), password);
          }},
-        {"deleting a user", QStringLiteral("Пользователи"),
+        {"deleting a user", QStringLiteral("users"),
          [](TestServerRights &suite) {
              User user = TestUsers::create(QStringLiteral("Уходящий"),
                                            QStringLiteral("leaving-%1").arg(suite.lastJournalId()));
              return user.getId() > 0 && Users::instance()->removeById(user.getId())
-                    && !Users::instance()->byId(user.getId(), false)
-                    && Audit::instance()->logDelete(Users::instance()->getName(), user);
+                    && !Users::instance()->byId(user.getId(), false);
          }},
         {"granting a right", QString(),
          [](TestServerRights &suite) {
@@ -897,7 +893,8 @@ void TestServerRights::doneWithTheRight()
     QCOMPARE(boxes.count(), 0);
     if (!location.isEmpty()) {
         QCOMPARE(journalRows(location, mark, clerk), 1);
-        QCOMPARE(value("select count(*) from audit where id > :after and wher = :where",
+        // One entry of the change, the users a case makes as the suite's system user aside.
+        QCOMPARE(value("select count(*) from audit where id > :after and wher = :where and who is distinct from 0",
                        {{":after", mark}, {":where", location}})
                      .toInt(),
                  1);
@@ -1254,7 +1251,7 @@ void TestServerRights::failedChecksAreSlowedAndCounted_data()
     QTest::addColumn<QString>("entry");
     QTest::newRow("login") << Check::Login << "Неудачный вход в систему";
     QTest::newRow("re-check") << Check::ReCheck << "Неверный пароль при повторной проверке";
-    QTest::newRow("the users window's uniqueness answer")
+    QTest::newRow("a password stored that another user holds")
         << Check::Uniqueness << "Проверка, не занят ли пароль другим пользователем";
 }
 
@@ -1263,32 +1260,42 @@ void TestServerRights::failedChecksAreSlowedAndCounted_data()
 // is journalled in numbers, never with what was typed: the user's first few a
 // minute one by one, the rest as one entry with their count once the minute is
 // over. The re-check of a password is guessed the same way and counted with
-// the logins.
+// the logins, and so is a password stored for a user, which tells whether
+// another user holds it.
 void TestServerRights::failedChecksAreSlowedAndCounted()
 {
     QFETCH(Check, check);
     QFETCH(QString, entry);
-    // Whether the password is found: its holder's login or re-check, or another's answer.
-    const auto found = [check](const QString &password) {
+    // Whether the check lets the password through: its holder's login or
+    // re-check, or the store of a password nobody else holds.
+    const auto passes = [check](const QString &password) {
         switch (check) {
         case Check::Login:
             return LoginStateManager::instance()->login(password);
         case Check::ReCheck:
             return LoginStateManager::instance()->verify(password);
-        case Check::Uniqueness:
-            return Users::instance()->passwordInUse(password, -1);
+        case Check::Uniqueness: {
+            QSqlQuery store(SQLDriver::getDB());
+            store.prepare(QStringLiteral("select create_user('Угадывающий', :password, null, null, null, null)"));
+            store.bindValue(QStringLiteral(":password"), password);
+            return store.exec();
+        }
         }
         return false;
     };
+    // The guesses a store makes are passwords other users hold.
+    const QString guessed = check == Check::Uniqueness ? QStringLiteral("held-") : QStringLiteral("guess-");
+    for (int attempt = 1; check == Check::Uniqueness && attempt <= 7; ++attempt)
+        QVERIFY(TestUsers::create(QStringLiteral("Держатель"), guessed + QString::number(attempt)).getId() > 0);
     logIn(clerkPassword, clerk);
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures; delete from failure_minutes")));
     const int mark = lastJournalId();
     QElapsedTimer timer;
     QList<qint64> waited;
     for (int attempt = 1; attempt <= 7; ++attempt) {
-        const QString guess = QStringLiteral("guess-%1").arg(attempt);
+        const QString guess = guessed + QString::number(attempt);
         timer.start();
-        QVERIFY(!found(guess));
+        QVERIFY(!passes(guess));
         waited << timer.elapsed();
     }
     // The sixth waits a second, the seventh two; a slip or five costs nothing more than the check.
@@ -1318,10 +1325,10 @@ void TestServerRights::failedChecksAreSlowedAndCounted()
                  == entries.size() - each,
              qPrintable(entries.join(QLatin1Char('\n'))));
     QCOMPARE(each + journal.value(3).toInt(), 7);
-    QVERIFY(!journal.value(0).toString().contains(QStringLiteral("guess")));
-    // The right password is still taken, once the waiting is over.
+    QVERIFY(!journal.value(0).toString().contains(guessed));
+    // The right password, or one nobody holds, still passes once the waiting is over.
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures")));
-    QVERIFY(found(check == Check::Uniqueness ? adminPassword : clerkPassword));
+    QVERIFY(passes(check == Check::Uniqueness ? QStringLiteral("nobody's-yet") : clerkPassword));
 }
 
 void TestServerRights::guessesCountWhateverTheCallerDoes_data()
@@ -1338,10 +1345,11 @@ void TestServerRights::guessesCountWhateverTheCallerDoes_data()
         << QStringList{"call login('" + clerkPassword + "', null, null)", "begin",
                        "call verify_password('guess-3', null)", "rollback"}
         << QString() << 1;
-    QTest::newRow("the uniqueness of a password, rolled back")
+    QTest::newRow("a password another user holds, stored and rolled back")
         << QStringList{"call login('" + clerkPassword + "', null, null)", "begin",
-                       "select password_in_use('guess-4', 0)", "rollback"}
-        << QString() << 1;
+                       "select create_user('Угадывающий', '" + adminPassword + "', null, null, null, null)",
+                       "rollback"}
+        << QStringLiteral("Этот пароль уже используется") << 1;
     QTest::newRow("the procedure, as the program calls it")
         << QStringList{"call login('guess-5', null, null)"} << QString() << 1;
 }

@@ -74,11 +74,42 @@ int count(const QString &statement, const QVariantMap &bindings = {})
     return TestDatabase::value(statement, bindings).toInt();
 }
 
-// The window's own journal entries; the server journals the users' rows and the
-// password checks besides, under locations of its own.
+// The window's own journal entries: none, as the server journals each change of
+// a user itself, and the password checks, under locations of its own.
 const QString windowEntries = QStringLiteral("select count(*) from audit where wher = 'Пользователи'");
-const QString lastWindowEntry =
-    QStringLiteral("select what from audit where wher = 'Пользователи' order by id desc limit 1");
+
+int lastEntry()
+{
+    return count(QStringLiteral("select coalesce(max(id), 0) from audit"));
+}
+
+// The journal's entries after the mark, each as "location: text", as the owner reads them.
+QStringList entriesAfter(int mark)
+{
+    QStringList entries;
+    QSqlQuery server(TestDatabase::ownerConnection());
+    server.exec(QStringLiteral("select wher || ': ' || what from audit where id > %1 order by id").arg(mark));
+    while (server.next())
+        entries << server.value(0).toString();
+    return entries;
+}
+
+// The password checks the server counts toward slowing guesses down.
+int countedChecks()
+{
+    return TestDatabase::ownerValue(QStringLiteral("select count(*) from login_failures")).toInt();
+}
+
+// Whether the text has the shape: its parts between "…" in order, anything in place of each "…".
+bool hasShape(const QString &text, const QString &shape)
+{
+    QStringList parts = shape.split(QStringLiteral("…"));
+    for (QString &part : parts)
+        part = QRegularExpression::escape(part);
+    return QRegularExpression(QStringLiteral("^") + parts.join(QStringLiteral(".*")) + QStringLiteral("$"))
+        .match(text)
+        .hasMatch();
+}
 
 } // namespace
 
@@ -97,6 +128,7 @@ private slots:
     void newUserGetsARightsRowPerNode();
     void passwordCases_data();
     void passwordCases();
+    void endedSessionShowsItsOneBox();
     void editAfterEditShowsEachRowsOwnValues();
     void numbersKeptOnEditAbsentOnCopy();
     void typedNumbers_data();
@@ -134,7 +166,7 @@ void TestUsersWidget::init()
     // Each case starts with no password checks counted: every question whether a
     // password is free counts as a guess, and the slowing down of guesses is the
     // server rights suite's.
-    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from login_failures; delete from failure_minutes")));
     boxes.reset();
     boxes = std::make_unique<MessageRecorder>();
     QVERIFY(user->grant(QStringLiteral("users"), true, true));
@@ -246,7 +278,7 @@ void TestUsersWidget::dialogStartsEmptyWithHiddenPassword()
 
 void TestUsersWidget::newUserGetsARightsRowPerNode()
 {
-    const int audited = count(windowEntries);
+    const int mark = lastEntry();
     QVERIFY(runDialog([this] { return window->handleAdd(); },
                       {QStringLiteral("Новиков Пётр"), QStringLiteral("fresh-secret"), QStringLiteral("Кассир")}));
     const int id = count(QStringLiteral("select id from users where fio = 'Новиков Пётр'"));
@@ -256,15 +288,12 @@ void TestUsersWidget::newUserGetsARightsRowPerNode()
              count(QStringLiteral("select count(*) from permission_nodes")));
     QVERIFY(TestUsers::holdsPassword(id, QStringLiteral("fresh-secret")));
 
-    // The journal names the new user and hides the password.
-    QCOMPARE(count(windowEntries), audited + 1);
-    const QString text = TestDatabase::value(lastWindowEntry).toString();
-    QCOMPARE(count(QStringLiteral("select count(*) from audit where wher = 'users' and what like :made"),
-                   {{":made", QStringLiteral("Добавлено: (%Новиков Пётр%")}}),
-             1);
-    QVERIFY(text.contains(QStringLiteral("Новиков Пётр")));
-    QVERIFY(text.contains(QStringLiteral("Пароль = ***")));
-    QVERIFY(!text.contains(QStringLiteral("fresh-secret")));
+    // One entry, the server's: it names the new user and hides the password.
+    const QStringList entries = entriesAfter(mark);
+    QCOMPARE(entries.size(), 1);
+    QVERIFY2(hasShape(entries.first(), QStringLiteral("users: Добавлено: (…Новиков Пётр…,***,Кассир,…)")),
+             qPrintable(entries.first()));
+    QVERIFY(!entries.first().contains(QStringLiteral("fresh-secret")));
     QCOMPARE(boxes->count(), 0);
 }
 
@@ -275,27 +304,31 @@ void TestUsersWidget::passwordCases_data()
     QTest::addColumn<bool>("stored");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("validPassword");
-    QTest::addColumn<QString>("serverEntry"); // the server's one entry of the OK: its start and end; empty: none
+    QTest::addColumn<QString>("entry"); // the journal's one entry of the OK, its shape; empty: none
+    QTest::addColumn<int>("checks");    // the password checks it counts toward slowing guesses down
 
     const QString names = QStringLiteral("Имя и пароль должны быть заполнены!");
     const QString taken = QStringLiteral("Этот пароль уже используется, введите другой!");
     // "own" is the edited user's password, "other" another user's.
     // The password shows as "***" in the row either way: a change says so.
-    const QString added = QStringLiteral("Добавлено: (…,***,…)");
-    const QString edited = QStringLiteral("Изменено: (…,***,…) -> (…,***,…)");
-    QTest::newRow("add without password") << "add" << "" << false << names << "" << "";
-    QTest::newRow("add with another user's password") << "add" << "other" << false << taken << "" << "";
-    QTest::newRow("add with a free password") << "add" << "brand-new" << true << "" << "brand-new" << added;
-    QTest::newRow("edit without password keeps it") << "edit" << "" << true << "" << "own" << edited;
-    QTest::newRow("edit with a new password") << "edit" << "changed" << true << "" << "changed"
-                                              << edited + "; пароль изменён";
-    QTest::newRow("edit with its own password") << "edit" << "own" << true << "" << "own" << edited;
-    QTest::newRow("edit with another user's password") << "edit" << "other" << false << taken << "own" << "";
-    QTest::newRow("copy without password") << "copy" << "" << false << names << "" << "";
-    QTest::newRow("copy with the source's password") << "copy" << "own" << false << taken << "" << "";
-    QTest::newRow("copy with a free password") << "copy" << "copied" << true << "" << "copied" << added;
+    const QString added = QStringLiteral("users: Добавлено: (…,***,…)");
+    const QString edited = QStringLiteral("users: Изменено: (…,***,…) -> (…,***,…)");
+    // A refused password leaves the server's count of the question alone.
+    const QString asked = QStringLiteral("login: Проверка, не занят ли пароль другим пользователем (…)");
+    QTest::newRow("add without password") << "add" << "" << false << names << "" << "" << 0;
+    QTest::newRow("add with another user's password") << "add" << "other" << false << taken << "" << asked << 1;
+    QTest::newRow("add with a free password") << "add" << "brand-new" << true << "" << "brand-new" << added << 1;
+    QTest::newRow("edit without password keeps it") << "edit" << "" << true << "" << "own" << edited << 0;
+    QTest::newRow("edit with a new password")
+        << "edit" << "changed" << true << "" << "changed" << edited + "; пароль изменён" << 1;
+    QTest::newRow("edit with its own password") << "edit" << "own" << true << "" << "own" << edited << 1;
+    QTest::newRow("edit with another user's password") << "edit" << "other" << false << taken << "own" << asked << 1;
+    QTest::newRow("copy without password") << "copy" << "" << false << names << "" << "" << 0;
+    QTest::newRow("copy with the source's password") << "copy" << "own" << false << taken << "" << asked << 1;
+    QTest::newRow("copy with a free password") << "copy" << "copied" << true << "" << "copied" << added << 1;
 }
 
+// One OK is one journal entry, and its password is checked once.
 void TestUsersWidget::passwordCases()
 {
     QFETCH(QString, operation);
@@ -303,7 +336,8 @@ void TestUsersWidget::passwordCases()
     QFETCH(bool, stored);
     QFETCH(QString, error);
     QFETCH(QString, validPassword);
-    QFETCH(QString, serverEntry);
+    QFETCH(QString, entry);
+    QFETCH(int, checks);
 
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
     const QString own = QStringLiteral("own-") + tag;
@@ -316,8 +350,8 @@ void TestUsersWidget::passwordCases()
     const QString typedPassword = password.isEmpty() ? QString(QLatin1String("")) : actual(password);
     const QString fio = QStringLiteral("Записанный ") + tag;
     const int users = count(QStringLiteral("select count(*) from users"));
-    const int audited = count(windowEntries);
-    const int lastEntry = count(QStringLiteral("select max(id) from audit"));
+    const int mark = lastEntry();
+    const int checked = countedChecks();
 
     bool stayedOpen = false;
     const QModelIndex index = cell(edited.getId(), 1);
@@ -329,8 +363,8 @@ void TestUsersWidget::passwordCases()
     QCOMPARE(runDialog(hook, {fio, typedPassword, QString()}, &stayedOpen), stored);
 
     QCOMPARE(stayedOpen, !stored);
+    QCOMPARE(boxes->count(), error.isEmpty() ? 0 : 1);
     QCOMPARE(boxes->lastText(), error);
-    QCOMPARE(count(windowEntries), audited + (stored ? 1 : 0));
     const int storedId = operation == QLatin1String("edit")
         ? edited.getId()
         : count(QStringLiteral("select coalesce(max(id), -1) from users where fio = :fio"), {{":fio", fio}});
@@ -345,26 +379,57 @@ void TestUsersWidget::passwordCases()
     }
     if (!validPassword.isEmpty())
         QVERIFY(TestUsers::holdsPassword(storedId, actual(validPassword)));
-    // One entry of the server's for the OK, in the row's own words.
-    QStringList entries;
-    QSqlQuery server(TestDatabase::ownerConnection());
-    QVERIFY(server.exec(
-        QStringLiteral("select what from audit where wher = 'users' and id > %1 order by id").arg(lastEntry)));
-    while (server.next())
-        entries << server.value(0).toString();
-    QCOMPARE(entries.size(), serverEntry.isEmpty() ? 0 : 1);
-    if (!serverEntry.isEmpty()) {
-        QStringList parts = serverEntry.split(QStringLiteral("…"));
-        for (QString &part : parts)
-            part = QRegularExpression::escape(part);
-        const QRegularExpression shape("^" + parts.join(".*") + "$");
-        QVERIFY2(shape.match(entries.first()).hasMatch(), qPrintable(entries.first()));
-        QVERIFY2(entries.first().contains(fio), qPrintable(entries.first()));
+    const QStringList entries = entriesAfter(mark);
+    QCOMPARE(entries.size(), entry.isEmpty() ? 0 : 1);
+    if (!entry.isEmpty()) {
+        QVERIFY2(hasShape(entries.first(), entry), qPrintable(entries.first()));
+        QVERIFY2(!stored || entries.first().contains(fio), qPrintable(entries.first()));
         QVERIFY2(typedPassword.isEmpty() || !entries.first().contains(typedPassword), qPrintable(entries.first()));
     }
+    QCOMPARE(countedChecks() - checked, checks);
     // The other user's password stays theirs alone.
     QVERIFY(TestUsers::holdsPassword(holder.getId(), other));
     QCOMPARE(TestUsers::holderOf(other), holder.getId());
+}
+
+// A session the server ended while a user is being stored (a recovery of the
+// server revokes every session) fails the OK with its one box, never a refusal
+// of the password behind it. The dialog keeps what was typed; logged in again,
+// the same OK stores the user with that password, its password checked once.
+void TestUsersWidget::endedSessionShowsItsOneBox()
+{
+    const int checked = countedChecks();
+    bool keptOpen = false;
+    QString keptPassword;
+    bool closedOnceStored = false;
+    ModalDriver driver;
+    driver.onNextModal([&](QWidget *modal) {
+        type(modal, {QStringLiteral("Сеансов Конец"), QStringLiteral("after-recovery"), QStringLiteral("Кассир")});
+        QVERIFY(TestDatabase::runAsOwner(QStringLiteral(
+            "insert into session_revocations (user_id) select distinct t.user_id from login_tokens t")));
+        pressOk(modal);
+        // The box comes once the refused write has given up.
+        QTRY_COMPARE(boxes->count(), 1);
+        keptOpen = modal->isVisible();
+        keptPassword = field(modal, "passwordLineEdit")->text();
+        QVERIFY(LoginStateManager::instance()->login(QStringLiteral("users-suite")));
+        pressOk(modal);
+        closedOnceStored = !modal->isVisible();
+        if (modal->isVisible())
+            static_cast<QDialog *>(modal)->reject();
+    });
+    QVERIFY(window->handleAdd());
+    QVERIFY(driver.acted());
+
+    QVERIFY(keptOpen);
+    QCOMPARE(keptPassword, QStringLiteral("after-recovery"));
+    QVERIFY(closedOnceStored);
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->lastTitle(), QStringLiteral("Сеанс завершён"));
+    const int id = count(QStringLiteral("select id from users where fio = 'Сеансов Конец'"));
+    QVERIFY(id > 0);
+    QVERIFY(TestUsers::holdsPassword(id, QStringLiteral("after-recovery")));
+    QCOMPARE(countedChecks() - checked, 1);
 }
 
 void TestUsersWidget::editAfterEditShowsEachRowsOwnValues()
@@ -414,10 +479,6 @@ void TestUsersWidget::numbersKeptOnEditAbsentOnCopy()
              QStringLiteral("Администратор"));
     QCOMPARE(count(QStringLiteral("select count(*) from permissions where usr = :id"), {{":id", copy}}),
              count(QStringLiteral("select count(*) from permission_nodes")));
-    QCOMPARE(TestDatabase::value(lastWindowEntry)
-                 .toString()
-                 .left(10),
-             QStringLiteral("Дубликат: "));
 }
 
 void TestUsersWidget::typedNumbers_data()

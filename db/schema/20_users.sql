@@ -125,11 +125,11 @@ create index session_revocations_token_idx on session_revocations (token) where 
 -- The housekeeping's removal of the moot ones reads them alone.
 create index session_revocations_moment_idx on session_revocations (moment);
 
--- Password checks of the last hour (the login's, the re-check's and the
--- users window's question whether a password is someone's), by which the
--- server slows guessing down: a check stands here, pending, from before the
--- password is looked at, and stays as a failure unless it found what it looked
--- for (55_sessions.sql). Only the server's own connection for the checks writes
+-- Password checks of the last hour (the login's, the re-check's and, as a
+-- user's password is stored, the question whether it is someone's), by which
+-- the server slows guessing down: a check stands here, pending, from before the
+-- password is looked at, and stays counted unless it found what it looked for
+-- (the question whether a password is free always stays; 55_sessions.sql). Only the server's own connection for the checks writes
 -- here. No typed password is kept. `who` is the user of the workstation where
 -- it was typed, under whom a failure is journalled; `source` the address its
 -- connection came from ('local': the server's socket); `mine` and `everyone`

@@ -775,14 +775,17 @@ $$;
 
 -- The second step, on the checks' connection: a failure stays counted and is
 -- journalled with the counts it was opened with; a check that found what it
--- looked for goes.
+-- looked for goes. The question whether a password is free stays counted
+-- whatever it found: its answer is a guess's. Found free, it is not journalled:
+-- the store it comes with journals itself.
 create procedure password_check_settled(check_id bigint, failed boolean)
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     settled record;
 begin
     if not failed then
-        delete from login_failures f where f.id = check_id and f.pending;
+        delete from login_failures f where f.id = check_id and f.pending and f.purpose is distinct from 'uniqueness';
+        update login_failures f set pending = false where f.id = check_id and f.pending;
         return;
     end if;
     update login_failures f set pending = false where f.id = check_id and f.pending
@@ -798,8 +801,9 @@ $$;
 -- and is settled before it answers. The user it names:
 --   'login':      the one user other than the reserved user 0 whose password it is;
 --   'recheck':    the logged user, when it is theirs;
---   'uniqueness': a user other than except_user who holds it (the users window
---                 asks before storing one); such a question always stays counted.
+--   'uniqueness': a user other than except_user who holds it (asked as a
+--                 user's password is stored); such a question always stays
+--                 counted, and fails when someone holds the password.
 -- An empty password is no guess: neither counted nor journalled. The bcrypt
 -- hash confirms the digest's candidate; a password nobody holds costs the same
 -- bcrypt work. The loading scripts and the tests' fixtures (writes_as_given)
@@ -835,7 +839,7 @@ begin
     failed := crypt(password, coalesce(stored, gen_salt('bf', 10))) is distinct from stored;
     if counted then
         perform server_step(format('call public.password_check_settled(%s, %L)', opened ->> 'id',
-                                   failed or purpose = 'uniqueness'));
+                                   case when purpose = 'uniqueness' then not failed else failed end));
     end if;
     if failed then
         holder := null;
@@ -1054,16 +1058,6 @@ begin
     if found then
         insert into session_revocations (user_id) values (target);
     end if;
-end;
-$$;
-
--- Whether a user other than the given one holds the password.
-create function password_in_use(password text, except_user integer) returns boolean
-language plpgsql security definer set search_path = public, pg_temp as $$
-begin
-    perform check_write_right(array['users']);
-    -- The answer tells whether someone holds the password: a guess, counted as one.
-    return checked_password_holder(password, 'uniqueness', except_user) is not null;
 end;
 $$;
 

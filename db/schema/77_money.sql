@@ -47,7 +47,9 @@ alter table rates
     add constraint rates_cost_in_range check (cost between 0 and 273597.81),
     add constraint rates_cost_hour_in_range check (cost_hour between 0 and 273597.81);
 alter table extra_usl add constraint extra_usl_rate_in_range check (rate between 0 and 9999999999.99);
-alter table rate_filter_value add constraint rate_filter_value_in_range check (value between 0 and 9999999999.99);
+-- The contract registry's forecast rate, as its box takes it: the window shows,
+-- computes with and stores back the rate the server holds.
+alter table rate_filter_value add constraint rate_filter_value_in_range check (value between 0 and 10000);
 alter table learning_progs add constraint learning_progs_cost_in_range check (cost between 0 and 9999999999.99);
 alter table property add constraint property_cost_in_range check (cost between 0 and 9999999999.99);
 -- A double too: its NaN sorts above every number as well, its infinities beyond the bounds.
