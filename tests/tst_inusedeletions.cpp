@@ -160,10 +160,16 @@ void TestInUseDeletions::refusedWhileInUse()
     if (!bindings.isEmpty())
         QVERIFY(count(bindings) > 0);
     const QString exists = QStringLiteral("select count(*) from %1 where id = %2").arg(table);
-    // The window's own entries: the server journals every removal under its tables' names besides.
-    const QString removals = QStringLiteral("select count(*) from audit where what like 'Удалено%'"
-                                            " and wher in (select l.wher from journal_locations l)");
+    // The window's own entries: the server journals every removal under its tables' names besides. A user's
+    // removal is journalled by the server alone, once, under "users".
+    const bool serverAlone = table == QLatin1String("users");
+    const QString removals = serverAlone
+        ? QStringLiteral("select count(*) from audit where what like 'Удалено%' and wher = 'users'")
+        : QStringLiteral("select count(*) from audit where what like 'Удалено%'"
+                         " and wher in (select l.wher from journal_locations l)");
+    const QString windowEntries = QStringLiteral("select count(*) from audit where wher = 'Пользователи'");
     const int audited = count(removals);
+    const int windowAudited = count(windowEntries);
 
     MessageRecorder boxes;
     ModalDriver driver;
@@ -182,6 +188,8 @@ void TestInUseDeletions::refusedWhileInUse()
     if (!bindings.isEmpty())
         QCOMPARE(count(bindings), 0);
     QCOMPARE(count(removals), audited + 1);
+    if (serverAlone)
+        QCOMPARE(count(windowEntries), windowAudited);
     QVERIFY(rowOf(view, used).isValid());
     QVERIFY(!rowOf(view, free).isValid());
 }
