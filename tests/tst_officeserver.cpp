@@ -826,6 +826,10 @@ void TestOfficeServer::networksStayAcrossPrepares()
     QVERIFY2(prepared.output.contains("from this machine and 203.0.113.0/24 198.51.100.7/32"),
              qPrintable(prepared.output));
     QCOMPARE(loginRules(), restricted);
+    // The server's rules in force, told as the networks were given.
+    const Run status = office({"status"});
+    QVERIFY2(status.output.contains("admitted from this machine and 203.0.113.0/24 198.51.100.7/32\n"),
+             qPrintable(status.output));
     prepared = office({"prepare"});
     QVERIFY2(prepared.code == 0, qPrintable(prepared.output));
     QCOMPARE(loginRules(), restricted);
