@@ -1,5 +1,7 @@
 #include "scramlogin.h"
 
+#include "pgwire.h"
+
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 #include <QPasswordDigestor>
@@ -9,19 +11,12 @@
 #include <QtEndian>
 
 namespace {
-constexpr quint32 sslRequest = 80877103;
+using PgWire::int32;
 constexpr quint32 protocol3 = 196608;
 constexpr int waitMilliseconds = 30000;
 // The server's authentication requests the login goes through.
 constexpr quint32 authenticationOk = 0;
 constexpr quint32 saslContinue = 11;
-
-QByteArray int32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
 
 quint32 readInt32(const QByteArray &bytes, int at = 0)
 {
@@ -61,7 +56,7 @@ bool ScramLogin::begin(const QString &database, const QString &user, const QStri
         lastError = socket.errorString();
         return false;
     }
-    socket.write(int32(8) + int32(sslRequest));
+    socket.write(int32(8) + int32(PgWire::sslRequest));
     if (!socket.waitForReadyRead(waitMilliseconds) || socket.read(1) != "S") {
         lastError = QStringLiteral("the server turned TLS down");
         return false;
