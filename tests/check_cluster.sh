@@ -3,7 +3,8 @@
 # copy of the script and the schema: the password shows in no process, the cluster's files are
 # private from their first byte, the working cluster is durable, long and odd paths work (databases
 # made there too), a killed server starts again once what it left has ended (and names what has not),
-# and a cluster whose folder is gone is reported, never rebuilt. The throwaway
+# commands run beside each other without breaking each other, and a cluster whose folder is gone is
+# reported, never rebuilt. The throwaway
 # clusters run on the port after DIVIVORED_PGPORT (./test's own cluster), so no cluster of the
 # suites or of ./run is touched.
 set -uo pipefail
@@ -315,6 +316,35 @@ leftover_is_waited_for() {
     done
 }
 
+# Commands beside each other: two starts of the stopped cluster and two psql clients at once. The starts
+# start it once between them and set the login up one after the other; a client starts nothing and sets
+# nothing up: it runs on the cluster, or says it is stopped (or the server that it is starting).
+in_company() {
+    local output out=$scratch/company i pids=() commands=(start start psql psql)
+    cluster stop >/dev/null
+    output=$(cluster psql -d postgres -tAc "select 1" 2>&1) && fail "psql ran on a stopped cluster: $output"
+    [[ $output == *"the cluster is stopped"* ]] || fail "psql on a stopped cluster says: $output"
+    ! cluster status >/dev/null 2>&1 || fail "psql started the cluster" || return
+    for i in 0 1 2 3; do
+        if [ "${commands[i]}" = start ]; then
+            cluster start > "$out.$i" 2>&1 &
+        else
+            cluster psql -d postgres -tAc "select 1" > "$out.$i" 2>&1 &
+        fi
+        pids+=($!)
+    done
+    for i in 0 1 2 3; do
+        wait "${pids[i]}" || echo "exit status $?" >> "$out.$i"
+        output=$(< "$out.$i")
+        case ${commands[i]} in
+            start) [[ $output != *"exit status"* ]] || fail "a start beside others failed: $output" ;;
+            psql) [[ $output == 1 || $output == *"the cluster is stopped"* || $output == *запускается* ||
+                     $output == *"starting up"* ]] || fail "a psql beside the starts: $output" ;;
+        esac
+    done
+    [ "$(cluster psql -d postgres -tAc "select 1")" = 1 ] || fail "the cluster does not answer after the starts"
+}
+
 # case | who can reach the checkout | its folder | at least this many bytes of path | cluster | fsync
 cases="in a home folder the postgres user cannot enter|closed|office|0|work|on
 150 characters with spaces, quotes and a comma|open|it's the office, \"main\" copy|150|work|on
@@ -330,7 +360,7 @@ while IFS='|' read -r -u 3 case_name reach folder length kind fsync; do
     databases_made
     killed_server_is_told
     # Once: it waits out the bound of start.
-    [ "$kind" != test ] || leftover_is_waited_for
+    [ "$kind" != test ] || { in_company; leftover_is_waited_for; }
     gone_is_reported
 done 3<<< "$cases"
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # ./run and bench/run on the working cluster of a throwaway checkout, as on the office's server machine:
 # at their end they stop only a cluster they started, and never the office's server, whose host rules
-# they keep; bench/run, db/cluster reset and template do not run on the office's server. The checkout holds the scripts and the schema;
-# its build is left out (its setup does nothing, its program only says that it ran), so no display is
-# needed. Its cluster runs on the port after DIVIVORED_PGPORT, as db/cluster's check does (never at once).
+# they keep; bench/run (which refuses before it builds), db/cluster reset and template do not run on the
+# office's server. The checkout holds the scripts and the schema; its build is left out (its setup and its
+# program only say that they ran), so no display is needed. Its cluster runs on the port after
+# DIVIVORED_PGPORT, as db/cluster's check does (never at once).
 set -uo pipefail
 
 source_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
@@ -34,7 +35,7 @@ cp -r "$source_root/db/cluster" "$source_root/db/office" "$source_root/db/schema
     "$checkout/db/"
 cp "$source_root/run" "$checkout/"
 cp "$source_root/bench/run" "$checkout/bench/"
-printf '#!/bin/sh\nexit 0\n' > "$checkout/setup"
+printf '#!/bin/sh\necho ran > "$(dirname "$0")/setup-ran"\n' > "$checkout/setup"
 printf '#!/bin/sh\necho ran > program-ran\n' > "$checkout/build/DiviVored"
 chmod 755 "$checkout" "$checkout/setup" "$checkout/build/DiviVored"
 # The program is started as on a desk with a display; the settings go to the scratch folder.
@@ -67,7 +68,7 @@ while IFS='|' read -r -u 3 case_name command before prepare after; do
     else
         cluster stop >/dev/null 2>&1
     fi
-    rm -f "$checkout/program-ran"
+    rm -f "$checkout/program-ran" "$checkout/setup-ran"
     status=0
     output=$("$checkout/$command" 2>&1) || status=$?
     if [ "$command" = run ]; then
@@ -75,6 +76,7 @@ while IFS='|' read -r -u 3 case_name command before prepare after; do
     else
         [ "$status" != 0 ] || fail "bench/run ran on the office's server: $output"
         [[ $output == *"is the office's server"* ]] || fail "bench/run does not say why it stops: $output"
+        [ ! -f "$checkout/setup-ran" ] || fail "bench/run built before it refused the office's server"
     fi
     if cluster status >/dev/null 2>&1; then now=running; else now=stopped; fi
     [ "$now" = "$after" ] || fail "the cluster is $now after $command, not $after: $output"
@@ -103,7 +105,7 @@ narrowed=$(printf '%s\n' 'hostssl samehost' 'hostssl 10.9.7.0 255.255.255.0')
 output=$("$checkout/run" 2>&1) || fail "./run fails: $output"
 [ "$(login_rules)" = "$narrowed" ] || fail "./run changed the rules narrowed by hand to $(login_rules)"
 output=$("$checkout/db/office" status 2>&1)
-[[ $output == *"admitted from this machine and 10.9.7.0/255.255.255.0" ]] || fail "status misstates the rules: $output"
+[[ $output == *"admitted from this machine and 10.9.7.0/24" ]] || fail "status misstates the rules: $output"
 persons=$(cluster psql -d divivored -tAc "select count(*) from ph_person")
 for command in reset template; do
     output=$(cluster "$command" 2>&1) && fail "db/cluster $command ran on the office's server: $output"

@@ -1,5 +1,7 @@
 #include "fakepgserver.h"
 
+#include "pgwire.h"
+
 #include <QFile>
 #include <QMutexLocker>
 #include <QSslCertificate>
@@ -11,15 +13,9 @@
 #include <memory>
 
 namespace {
-constexpr quint32 sslRequest = 80877103;
-constexpr quint32 gssRequest = 80877104;
-
-QByteArray int32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
+using PgWire::gssRequest;
+using PgWire::int32;
+using PgWire::sslRequest;
 
 QByteArray authenticationRequest(FakePgServer::Ask ask)
 {

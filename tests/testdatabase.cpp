@@ -4,7 +4,9 @@
 #include "platform/settings.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -167,6 +169,25 @@ bool makeDatabase(const QString &database, const QString &connectionName)
     return true;
 }
 
+// The program's connection to the suite's database, within the suites' own bound: on a machine loaded far
+// past its cores the server may take longer than the program's bound to let a connection in. A try that
+// used up the program's bound is tried again; a refusal comes sooner and stands.
+bool connectProgram()
+{
+    constexpr int setUpSeconds = 120;
+    const QDeadlineTimer bound(setUpSeconds * 1000);
+    QElapsedTimer tried;
+    tried.start();
+    bool opened = SQLDriver::connect(TestDatabase::address(), currentDatabase, TestDatabase::user(),
+                                     TestDatabase::password());
+    while (!opened && tried.elapsed() >= SQLDriver::connectTimeout * 1000 && !bound.hasExpired()) {
+        tried.restart();
+        SQLDriver::reconnect();
+        opened = SQLDriver::getDB().isOpen();
+    }
+    return opened;
+}
+
 } // namespace
 
 namespace TestDatabase {
@@ -219,7 +240,7 @@ bool open(const QString &name)
     currentDatabase = (name.isEmpty() ? QCoreApplication::applicationName() : name).toLower();
     if (!makeDatabase(currentDatabase, ownerConnectionName))
         return false;
-    if (!SQLDriver::connect(address(), currentDatabase, user(), password())) {
+    if (!connectProgram()) {
         qWarning() << "cannot open the test database:" << SQLDriver::getDB().lastError().text();
         return false;
     }

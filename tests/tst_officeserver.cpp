@@ -6,6 +6,7 @@
 #include "networkaddress.h"
 #include "platform/settings.h"
 #include "records/persons.h"
+#include "scramlogin.h"
 #include "shell/mainwindow.h"
 #include "shell/startup.h"
 #include "tcpproxy.h"
@@ -27,7 +28,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -122,6 +125,65 @@ private:
     QTemporaryDir folder;
 };
 
+// A holder of the program login's password who makes it its own again and again, on sessions it opens
+// again with the passwords it knows (its own last) after the first, until it is stopped.
+class PasswordTaker
+{
+public:
+    PasswordTaker(const QMap<QString, QString> &server, const QString &first, const QStringList &known)
+        : thread([this, server, first, known] { take(server, first, known); })
+    {
+    }
+
+    ~PasswordTaker()
+    {
+        stopping = true;
+        thread.join();
+    }
+
+    // Until the server holds the holder's password: false when it never came to hold it.
+    bool holds() const
+    {
+        QDeadlineTimer deadline(60000);
+        while (changes == 0 && !deadline.hasExpired())
+            QThread::msleep(10);
+        return changes > 0;
+    }
+
+private:
+    void take(const QMap<QString, QString> &server, const QString &first, const QStringList &known)
+    {
+        const QString name = QStringLiteral("taker");
+        const QString statement = QStringLiteral("alter role divivored_app password '%1'").arg(known.last());
+        for (int attempt = -1; !stopping; ++attempt) {
+            {
+                QSqlDatabase session = QSqlDatabase::addDatabase("QPSQL", name);
+                session.setHostName(server["host"]);
+                session.setPort(server["port"].toInt());
+                session.setDatabaseName("divivored");
+                session.setUserName("divivored_app");
+                session.setPassword(attempt < 0 ? first : known.at(attempt % known.size()));
+                session.setConnectOptions(server["options"]);
+                if (session.open()) {
+                    QSqlQuery query(session);
+                    // Another change of the role at the same moment fails this one; the session goes on.
+                    while (!stopping) {
+                        if (query.exec(statement))
+                            ++changes;
+                        else if (!session.isOpen() || !query.exec("select 1"))
+                            break;
+                    }
+                }
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+
+    std::atomic<bool> stopping{false};
+    std::atomic<int> changes{0};
+    std::thread thread;
+};
+
 } // namespace
 
 // An office of workstations on one database server that db/office prepared: a workstation reaches
@@ -150,6 +212,8 @@ private slots:
     void recoveryBringsTheWorkstationsBack();
     void recoverySetsAFloodsIdsBack();
     void rotationEndsTheOldPasswordsSessions();
+    void holdersAreShutOut_data();
+    void holdersAreShutOut();
     void existingServerIsPrepared();
 
 private:
@@ -762,6 +826,10 @@ void TestOfficeServer::networksStayAcrossPrepares()
     QVERIFY2(prepared.output.contains("from this machine and 203.0.113.0/24 198.51.100.7/32"),
              qPrintable(prepared.output));
     QCOMPARE(loginRules(), restricted);
+    // The server's rules in force, told as the networks were given.
+    const Run status = office({"status"});
+    QVERIFY2(status.output.contains("admitted from this machine and 203.0.113.0/24 198.51.100.7/32\n"),
+             qPrintable(status.output));
     prepared = office({"prepare"});
     QVERIFY2(prepared.code == 0, qPrintable(prepared.output));
     QCOMPARE(loginRules(), restricted);
@@ -834,7 +902,7 @@ void TestOfficeServer::recoveryBringsTheWorkstationsBack()
         const Run recovered = office({"recover"});
         QVERIFY2(recovered.code == 0, qPrintable(recovered.output));
         QVERIFY2(recovered.output.contains("planted on the login: random_page_cost=1e9"), qPrintable(recovered.output));
-        QVERIFY2(recovered.output.contains("ended the sessions") && !recovered.output.contains("restarting"),
+        QVERIFY2(recovered.output.contains("shut the login divivored_app out and ended its processes") && !recovered.output.contains("restarting"),
                  qPrintable(recovered.output));
         QVERIFY2(recovered.output.contains("revoked the login tokens"), qPrintable(recovered.output));
         QVERIFY2(recovered.output.contains("cleared 500 write keys older than an hour (most: 500 of user 1"),
@@ -972,6 +1040,75 @@ void TestOfficeServer::rotationEndsTheOldPasswordsSessions()
         QVERIFY2(renewed.isOpen(), qPrintable(renewed.lastError().text()));
     }
     QSqlDatabase::removeDatabase("renewed");
+}
+
+void TestOfficeServer::holdersAreShutOut_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QString>("command");
+    for (const QString &command : {QString("rotate-password"), QString("recover")}) {
+        QTest::newRow(qPrintable("changes it in a loop, " + command)) << "loop" << command;
+        QTest::newRow(qPrintable("holds a login half way, " + command)) << "handshake" << command;
+    }
+}
+
+// A holder of the login's password against the remedies: one that makes the password its own again and
+// again on sessions it opens again (with the old password too, until a rotation has changed it: a recovery
+// sets the old one back), and one that holds a login half way (the server has read the password as it
+// stood) and finishes it once that password is refused to new connections, then makes the password its
+// own. Afterwards the password db/office prints opens the login, and neither the holder's nor, after a
+// rotation, the old one does.
+void TestOfficeServer::holdersAreShutOut()
+{
+    QFETCH(QString, holder);
+    QFETCH(QString, command);
+    const QString known = programPassword;
+    const QString own = QStringLiteral("the-holders-own");
+    const auto opens = [this](const QString &password) {
+        const bool open = programSession("tried", address, password).isOpen();
+        QSqlDatabase::removeDatabase("tried");
+        return open;
+    };
+    std::unique_ptr<PasswordTaker> taker;
+    ScramLogin login(address, officePort, authorityFile);
+    if (holder == "loop") {
+        taker = std::make_unique<PasswordTaker>(
+            QMap<QString, QString>{{"host", address},
+                                   {"port", QString::number(officePort)},
+                                   {"options", QString("sslmode=verify-full;sslrootcert=%1;connect_timeout=5")
+                                                   .arg(authorityFile)}},
+            known, command == "rotate-password" ? QStringList{known, own} : QStringList{own});
+        QVERIFY(taker->holds());
+    } else {
+        QVERIFY2(login.begin("divivored", "divivored_app", known), qPrintable(login.error()));
+    }
+
+    QProcess remedy;
+    remedy.setProcessEnvironment(environment());
+    remedy.setProcessChannelMode(QProcess::MergedChannels);
+    remedy.start(checkout + "/db/office", {command});
+    QVERIFY(remedy.waitForStarted());
+    if (holder == "handshake") {
+        QDeadlineTimer deadline(60000);
+        while (remedy.state() == QProcess::Running && opens(known) && !deadline.hasExpired())
+            remedy.waitForFinished(20);
+        if (login.finish())
+            login.run(QString("alter role divivored_app password '%1'").arg(own));
+    }
+    QVERIFY(remedy.state() == QProcess::NotRunning || remedy.waitForFinished(600000));
+    taker.reset();
+    const QString output = QString::fromUtf8(remedy.readAll());
+    QVERIFY2(remedy.exitStatus() == QProcess::NormalExit && remedy.exitCode() == 0, qPrintable(output));
+
+    programPassword = office({"program-password"}).output.trimmed();
+    QVERIFY(opens(programPassword));
+    QVERIFY(!opens(own));
+    if (command == "rotate-password") {
+        QVERIFY2(output.contains("  password     " + programPassword + "\n"), qPrintable(output));
+        QVERIFY(!opens(known));
+    } else {
+        QCOMPARE(programPassword, known);
+    }
 }
 
 // An existing server of this machine, reached as its superuser over its socket, which already
