@@ -325,6 +325,8 @@ private slots:
     void panelAddSettlesLostPerson();
     void drawCutKeepsItsNumber_data();
     void drawCutKeepsItsNumber();
+    void drawCutAnsweredIsDrawnAgain_data();
+    void drawCutAnsweredIsDrawnAgain();
     void untoldEditorWriteIsToldAsUnknown();
 
 private:
@@ -592,6 +594,75 @@ void TestRetriedInput::drawCutKeepsItsNumber()
     QVERIFY2(!drawn.next(), "a second number drawn");
     QSqlQuery stored = TestDatabase::run(bill ? QString("select bill_num from ph_person where id = %1").arg(person)
                                               : QString("select num from receipts where ph = %1").arg(person));
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0).toInt(), number);
+    QVERIFY2(!stored.next(), "stored twice");
+}
+
+void TestRetriedInput::drawCutAnsweredIsDrawnAgain_data()
+{
+    QTest::addColumn<Cut>("cut");
+    QTest::addColumn<QStringList>("said"); // the boxes' texts, in turn
+    QTest::newRow("cut twice") << Cut::ResetTwice << QStringList();
+    QTest::newRow("cut every time") << Cut::ResetUntilStopped
+                                    << QStringList{"Связь с сервером прервалась во время записи, и сервер её не "
+                                                   "сохранил. Ничего не сохранено: повторите то же действие."};
+}
+
+// The relay resets the connection while the server draws the receipt's
+// number, and again each time it draws it anew; new connections pass, and the
+// server answers each question that nothing was drawn. An answer is no round
+// lost: the number is drawn again and the receipt stored with it by the one
+// OK, with no box; a draw cut every time for the step's whole wait stored
+// nothing, and says so, never that nobody can tell. The dialog keeps what was
+// typed, and its same OK stores it once.
+void TestRetriedInput::drawCutAnsweredIsDrawnAgain()
+{
+    QFETCH(Cut, cut);
+    QFETCH(QStringList, said);
+    Write write = writeOf(Kind::ServiceReceipt);
+    write.table = "drawn_receipt_numbers";
+    write.events = "insert";
+    MessageRecorder boxes;
+    PersonRegistrationCardWindow card;
+    LostCommit lost(write, proxy.get(), cut);
+    QVERIFY(lost.holding());
+    int drawnBeforeAgain = -1;
+    bool closed = false;
+    ModalDriver driver;
+    driver.onNextModal([&](QWidget *modal) {
+        write.fill(modal, false);
+        QPushButton *ok = child<QDialogButtonBox>(modal, "buttonBox")->button(QDialogButtonBox::Ok);
+        ok->click();
+        if (modal->isVisible()) {
+            drawnBeforeAgain = TestDatabase::ownerValue(
+                                   QString("select count(*) from drawn_receipt_numbers where user_id = %1")
+                                       .arg(user->id()))
+                                   .toInt();
+            lost.breaker.stop();
+            ok->click();
+        }
+        closed = !modal->isVisible();
+        if (modal->isVisible())
+            static_cast<QDialog *>(modal)->reject();
+    });
+    write.open(card);
+    QVERIFY(driver.acted());
+    QVERIFY(lost.breaker.wait(20000));
+    QVERIFY(lost.breaker.hasBroken());
+
+    QStringList texts;
+    for (const Messages::Shown &box : boxes.shown())
+        texts << box.text;
+    QCOMPARE(texts, said);
+    QCOMPARE(drawnBeforeAgain, said.isEmpty() ? -1 : 0);
+    QVERIFY(closed);
+    QSqlQuery drawn(TestDatabase::ownerConnection());
+    QVERIFY(drawn.exec(QString("select num from drawn_receipt_numbers where user_id = %1").arg(user->id())));
+    QVERIFY(drawn.next());
+    const int number = drawn.value(0).toInt();
+    QVERIFY2(!drawn.next(), "a second number drawn");
+    QSqlQuery stored = TestDatabase::run(QString("select num from receipts where ph = %1").arg(Ivanov));
     QVERIFY(stored.next());
     QCOMPARE(stored.value(0).toInt(), number);
     QVERIFY2(!stored.next(), "stored twice");
