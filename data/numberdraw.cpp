@@ -5,6 +5,7 @@
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
 
+#include <QDeadlineTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -55,19 +56,35 @@ void NumberDraw::reset()
     lost.reset();
 }
 
-// A lost draw is asked about before anything is drawn again; one that drew
-// nothing is drawn anew. A connection lost round after round (each opened
-// again at once) is given a few rounds: a draw still lost after them is one
+// A lost draw is asked about before anything is drawn again; one the server
+// answered drew nothing is drawn anew, as often as it answers so. A connection
+// lost round after round (each opened again at once) is given the step's wait
+// for the server, from the first loss: after it, a draw the server answered
+// drew nothing stored nothing, and one it could not be asked about is one
 // nobody can tell yet, for the next try.
 std::optional<int> NumberDraw::number()
 {
-    constexpr int rounds = 4;
-    for (int round = 0; !drawn && round < rounds; ++round) {
-        if (lost ? !askLost() : !draw())
+    std::optional<QDeadlineTimer> bound;
+    const auto over = [&bound] { return bound && bound->hasExpired(); };
+    while (!drawn) {
+        if (lost) {
+            if (!askLost())
+                return std::nullopt;
+            if (lost && over()) {
+                CommitOutcome::reportUnknown(true);
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (over()) {
+            CommitOutcome::reportLostUnstored();
             return std::nullopt;
+        }
+        if (!draw())
+            return std::nullopt;
+        if (lost && !bound)
+            bound = QDeadlineTimer(SQLDriver::connectTimeout * 1000);
     }
-    if (!drawn)
-        CommitOutcome::reportUnknown(true);
     return drawn;
 }
 

@@ -13,9 +13,10 @@
 // lost process and its step on the server's own connection, so that nothing is
 // drawn after the answer), now or at the write's next try however long after:
 // the number it drew is used, and only a draw that drew nothing is made
-// again, so that no number is spent for nothing. While the server cannot be
-// reached, the box says that nobody can tell yet and that the same action
-// settles it (CommitOutcome::reportUnknown), never a connection error's words.
+// again, so that no number is spent for nothing. Only while the server cannot
+// be reached, or asked, does the box say that nobody can tell yet and that the
+// same action settles it (CommitOutcome::reportUnknown), never a connection
+// error's words; an answer of the server is an answer, never a round lost.
 class NumberDraw
 {
 public:
@@ -24,8 +25,9 @@ public:
     explicit NumberDraw(Kind kind);
 
     // The write's number: the one drawn for it before, the lost draw's, or a
-    // new one. None after a box has said why: the server refused the draw, or
-    // nobody can tell yet what the lost draw drew.
+    // new one. None after a box has said why: the server refused the draw,
+    // every draw within the step's wait was lost and answered drew nothing
+    // (nothing stored), or nobody can tell yet what the lost draw drew.
     std::optional<int> number();
     // Whether a draw whose answer was lost is still to be asked about.
     bool untold() const { return lost.has_value(); }

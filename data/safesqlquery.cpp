@@ -72,20 +72,12 @@ bool writesRows(const QString &statement, const QSqlDatabase &connection)
 }
 }
 
+// A statement whose connection the server ended as it left goes on the
+// connection opened again (SQLDriver::runStoringNothing).
 bool SafeSqlQuery::prepare(const QString &statement)
 {
-    QSqlDatabase &connection = SQLDriver::currentDB();
-    const auto prepareOnce = [this, &statement, &connection] {
-        return SQLDriver::runOn(connection, [this, &statement] { return QSqlQuery::prepare(statement); });
-    };
-    unprepared = !prepareOnce();
-    // The server ended the connection as the statement left (a restart, an
-    // administrator): nothing of it ran, so it goes on the connection opened
-    // again, as the next statement would. Not in a transaction, which the loss
-    // ended, nor after the watch found the server out of reach.
-    if (unprepared && !connection.isOpen() && !SQLDriver::inTransaction()
-        && !ConnectionWatch::foundUnreachable(connection.connectionName()) && SQLDriver::reopened(connection))
-        unprepared = !prepareOnce();
+    unprepared = !SQLDriver::runStoringNothing(SQLDriver::currentDB(),
+                                               [this, &statement] { return QSqlQuery::prepare(statement); });
     prepared = prepared || !unprepared;
     return !unprepared;
 }

@@ -500,9 +500,24 @@ bool SQLDriver::runOn(const QSqlDatabase &connection, const std::function<bool()
     return done;
 }
 
+bool SQLDriver::runStoringNothing(QSqlDatabase &connection, const std::function<bool()> &call)
+{
+    if (runOn(connection, call))
+        return true;
+    {
+        QMutexLocker locker(&mutex);
+        if (transactions.contains(connection.connectionName()))
+            return false;
+    }
+    if (connection.isOpen() || ConnectionWatch::foundUnreachable(connection.connectionName())
+        || !reopened(connection))
+        return false;
+    return runOn(connection, call);
+}
+
 bool SQLDriver::beginTransaction(QSqlDatabase &connection)
 {
-    if (!runOn(connection, [&connection] { return connection.transaction(); }))
+    if (!runStoringNothing(connection, [&connection] { return connection.transaction(); }))
         return false;
     setTransactionOpen(connection, true);
     return true;

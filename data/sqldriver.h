@@ -92,6 +92,12 @@ public:
     // windows drawn meanwhile (NetworkWait) and the connection watched for a
     // silence without end (ConnectionWatch). The call's own result.
     static bool runOn(const QSqlDatabase &connection, const std::function<bool()> &call);
+    // The same for a call that stores nothing (a statement's preparation, a
+    // BEGIN). When the server ended the connection as the call left (a restart,
+    // an administrator), nothing of it ran: it runs once more on the connection
+    // opened again, as the next statement would. Not in a transaction, which
+    // the loss ended, nor once the watch found the server out of reach.
+    static bool runStoringNothing(QSqlDatabase &connection, const std::function<bool()> &call);
 
     static constexpr int defaultPort = 5432;
     // Seconds a dead or unreachable server may keep the connection attempts of

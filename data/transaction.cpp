@@ -2,6 +2,7 @@
 
 #include "data/commitoutcome.h"
 #include "data/connectionfailure.h"
+#include "data/connectionwatch.h"
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
 
@@ -52,17 +53,24 @@ void Transaction::begin()
         reportFailure(QStringLiteral("транзакция уже открыта"), QString(), QStringLiteral("begin"));
         return;
     }
+    // No connection to begin on: its own box says why.
+    if (!ConnectionFailure::connected())
+        return;
     open = SQLDriver::beginTransaction();
+    QSqlDatabase &connection = SQLDriver::currentDB();
     if (open) {
-        const PGconn *connection = SQLDriver::handle(SQLDriver::currentDB());
-        process = connection ? PQbackendPID(connection) : 0;
+        const PGconn *handle = SQLDriver::handle(connection);
+        process = handle ? PQbackendPID(handle) : 0;
         return;
     }
-    // No connection to begin on: its own box says why.
-    if (SQLDriver::currentDB().isOpen())
-        reportFailure(SQLDriver::currentDB().lastError(), QStringLiteral("begin"));
-    else
-        ConnectionFailure::report();
+    if (connection.isOpen()) {
+        reportFailure(connection.lastError(), QStringLiteral("begin"));
+        return;
+    }
+    // Lost under the BEGIN, and not to be opened again at once: nothing of the
+    // write ran, its COMMIT was never sent.
+    const QString name = connection.connectionName();
+    CommitOutcome::reportLostUnstored(ConnectionWatch::gaveUp(name) ? ConnectionWatch::explanation(name) : QString());
 }
 
 // The key's first claim goes on; a stored write's key ends the transaction here.

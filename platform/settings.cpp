@@ -102,14 +102,14 @@ QSettings::Format linkedIni()
 
 // The property that names the store's file when something else than a file (a
 // named pipe, a device, a folder) stands in its place.
-const char *const notAFile = "divivoredNotAFile";
+const char *const notAFileProperty = "divivoredNotAFile";
 
 // Such a store: QSettings would open a pipe and wait for a writer, or read a
 // device without end. It reads as damaged, from nothing, and writes nothing.
 std::unique_ptr<QSettings> notAFileStore(const QString &fileName)
 {
     auto settings = std::make_unique<QSettings>(QStringLiteral("/dev/null"), linkedIni());
-    settings->setProperty(notAFile, fileName);
+    settings->setProperty(notAFileProperty, fileName);
     return settings;
 }
 #endif
@@ -136,13 +136,9 @@ QString Settings::writeFailure(const QSettings &settings)
 {
     if (settings.status() == QSettings::NoError)
         return QString();
-#ifndef Q_OS_WIN
-    const QString standing = settings.property(notAFile).toString();
+    const QString standing = notAFile(settings);
     if (!standing.isEmpty())
-        return QStringLiteral("на месте файла «%1» не обычный файл (канал, устройство или папка), и программа "
-                              "настройки туда не записывает")
-            .arg(QDir::toNativeSeparators(standing));
-#endif
+        return standing + QStringLiteral(", и программа настройки туда не записывает");
     const QString file = QDir::toNativeSeparators(settings.fileName());
     if (settings.format() != QSettings::NativeFormat && QFileInfo(settings.fileName()).isSymLink())
         return QStringLiteral("файл «%1» — символическая ссылка, а через ссылку программа настройки не "
@@ -151,11 +147,24 @@ QString Settings::writeFailure(const QSettings &settings)
     return QStringLiteral("файл «%1» записать не удалось").arg(file);
 }
 
+QString Settings::notAFile(const QSettings &settings)
+{
+#ifndef Q_OS_WIN
+    const QString standing = settings.property(notAFileProperty).toString();
+    if (!standing.isEmpty())
+        return QStringLiteral("на месте файла «%1» не обычный файл (канал, устройство или папка)")
+            .arg(QDir::toNativeSeparators(standing));
+#else
+    Q_UNUSED(settings)
+#endif
+    return QString();
+}
+
 void Settings::restrictToOwner(QSettings &settings)
 {
     settings.sync();
 #ifndef Q_OS_WIN
-    if (settings.format() == QSettings::IniFormat && !settings.property(notAFile).isValid())
+    if (settings.format() == QSettings::IniFormat && !settings.property(notAFileProperty).isValid())
         makePrivateFile(settings.fileName());
 #endif
 }
@@ -165,7 +174,7 @@ Settings::Content Settings::content(const QSettings &settings)
     if (settings.status() != QSettings::NoError)
         return Content::Damaged;
 #ifndef Q_OS_WIN
-    if (settings.property(notAFile).isValid())
+    if (settings.property(notAFileProperty).isValid())
         return Content::Damaged;
 #endif
     if (settings.format() == QSettings::NativeFormat)
@@ -187,7 +196,7 @@ Settings::Content Settings::content(const QSettings &settings)
 QString Settings::fileName(const QSettings &settings)
 {
 #ifndef Q_OS_WIN
-    const QString standing = settings.property(notAFile).toString();
+    const QString standing = settings.property(notAFileProperty).toString();
     if (!standing.isEmpty())
         return standing;
 #endif

@@ -29,6 +29,10 @@ public:
     // Why the store's changes were not written (after sync()), as the end of a
     // Russian sentence; empty when they were.
     static QString writeFailure(const QSettings &settings);
+    // What stands in the store's file's place when it is no file (a named pipe,
+    // a device, a folder), as the end of a Russian sentence; empty when a file
+    // or nothing stands there.
+    static QString notAFile(const QSettings &settings);
 
     // Whether the store reads whole. A file that cannot be read, ends within a
     // line (cut), holds bytes that are no text or that QSettings cannot parse is

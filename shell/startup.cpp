@@ -36,7 +36,7 @@ int Startup::run()
 
 // The program writes the four keys together: a file without one of them was
 // cut at a line's end, and the first start's defaults log in as the server's
-// superuser.
+// superuser. Something else than a file in the store's place is named as such.
 bool Startup::connectWithStoredSettings()
 {
     const auto settings = Settings::open(Settings::Store::Velm);
@@ -58,12 +58,16 @@ bool Startup::connectWithStoredSettings()
         return true;
     }
     SQLDriver::configure(values.at(0), values.at(1), values.at(2), values.at(3));
-    Messages::critical(nullptr, QStringLiteral("Ошибка"),
-                       QStringLiteral("Файл настроек соединения «%1» повреждён: он обрезан, испорчен или в нём нет "
-                                      "адреса, базы данных, пользователя или пароля. Подключение по нему не "
-                                      "выполнялось. Проверьте настройки соединения: в них то, что удалось "
-                                      "прочитать.")
-                           .arg(QDir::toNativeSeparators(Settings::fileName(*settings))));
+    const QString standing = Settings::notAFile(*settings);
+    const QString text = standing.isEmpty()
+        ? QStringLiteral("Файл настроек соединения «%1» повреждён: он обрезан, испорчен или в нём нет адреса, базы "
+                         "данных, пользователя или пароля. Подключение по нему не выполнялось. Проверьте настройки "
+                         "соединения: в них то, что удалось прочитать.")
+              .arg(QDir::toNativeSeparators(Settings::fileName(*settings)))
+        : QStringLiteral("Настройки соединения не прочитаны: %1. Подключение не выполнялось. Проверьте настройки "
+                         "соединения.")
+              .arg(standing);
+    Messages::critical(nullptr, QStringLiteral("Ошибка"), text);
     return false;
 }
 

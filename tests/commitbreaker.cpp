@@ -15,6 +15,11 @@ bool CommitBreaker::hasBroken() const
     return broken;
 }
 
+void CommitBreaker::stop()
+{
+    stopping = true;
+}
+
 void CommitBreaker::whileCommitWaits(QSqlQuery &query, int pid)
 {
     if (cut == Cut::BackendEnded) {
@@ -37,6 +42,19 @@ void CommitBreaker::whileCommitWaits(QSqlQuery &query, int pid)
         else
             broken = waitFor(query, QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid),
                              false);
+        letCommitGo(query);
+        return;
+    }
+    if (cut == Cut::ResetTwice || cut == Cut::ResetUntilStopped) {
+        // The program settles each cut statement's backend before it sends the statement anew.
+        int cuts = 0;
+        int waiter = pid;
+        while (waiter != 0 && !stopping && !(cut == Cut::ResetTwice && cuts == 2)) {
+            proxy->cut();
+            ++cuts;
+            waiter = waiterOtherThan(query, waiter);
+        }
+        broken = waiter != 0;
         letCommitGo(query);
         return;
     }

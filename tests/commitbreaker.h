@@ -2,6 +2,8 @@
 
 #include "commitholder.h"
 
+#include <atomic>
+
 class TcpProxy;
 
 // Breaks the program's connection, which passes through the proxy, while its
@@ -19,6 +21,8 @@ public:
         Reset,        // the connection is cut while the statement waits, which then goes on
         ResetNewHang, // as Reset, and new connections are taken and hang until the relay is cut again
         ResetNewRefused, // as Reset, and new connections are taken and closed until the relay takes them again
+        ResetTwice,   // as Reset, and again once the statement sent anew waits; it goes on the third time
+        ResetUntilStopped, // as Reset, each time the statement sent anew waits, until stop() lets the next go on
         WayHangs,     // the connection hangs while the statement waits, which then goes on
         HeldAfterCut, // the connection is cut while the COMMIT waits, which goes on a second later
         HeldUntilEnded, // the connection is cut while the COMMIT waits, until its server process is ended
@@ -31,6 +35,8 @@ public:
     static constexpr int awayMilliseconds = 2500;
 
     bool hasBroken() const;
+    // A ResetUntilStopped breaker lets the statement sent next go on.
+    void stop();
 
 protected:
     void whileCommitWaits(QSqlQuery &query, int pid) override;
@@ -39,4 +45,5 @@ private:
     const Cut cut;
     TcpProxy *const proxy;
     bool broken = false;
+    std::atomic<bool> stopping{false};
 };

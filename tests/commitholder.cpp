@@ -49,17 +49,24 @@ void CommitHolder::letCommitGo(QSqlQuery &query)
     query.exec(QStringLiteral("select pg_advisory_unlock(%1)").arg(holdKey));
 }
 
+int CommitHolder::waiterOtherThan(QSqlQuery &query, int other)
+{
+    const QString waiter = QStringLiteral("select coalesce(max(pid), 0) from pg_locks where locktype = 'advisory' "
+                                          "and objid = %1 and not granted and pid <> %2 and database = "
+                                          "(select oid from pg_database where datname = current_database())")
+                               .arg(holdKey)
+                               .arg(other);
+    return waitFor(query, waiter, true) ? firstValue(query, waiter) : 0;
+}
+
 void CommitHolder::work(QSqlQuery &query)
 {
     query.exec(QStringLiteral("select pg_advisory_lock(%1)").arg(holdKey));
     holdingNow();
-    const QString waiter = QStringLiteral("select coalesce(max(pid), 0) from pg_locks where locktype = 'advisory' "
-                                          "and objid = %1 and not granted and database = "
-                                          "(select oid from pg_database where datname = current_database())")
-                               .arg(holdKey);
-    if (!waitFor(query, waiter, true)) {
+    const int pid = waiterOtherThan(query, 0);
+    if (pid == 0) {
         letCommitGo(query);
         return;
     }
-    whileCommitWaits(query, firstValue(query, waiter));
+    whileCommitWaits(query, pid);
 }

@@ -22,6 +22,10 @@ protected:
     // COMMIT goes on when letCommitGo is called (or the session ends).
     virtual void whileCommitWaits(QSqlQuery &query, int pid) = 0;
     static void letCommitGo(QSqlQuery &query);
+    // The pid of the backend that waits on the holder's lock, once one other
+    // than `other` waits (a statement sent anew); 0 when none does within ten
+    // seconds.
+    static int waiterOtherThan(QSqlQuery &query, int other);
 
 private:
     void work(QSqlQuery &query) override;

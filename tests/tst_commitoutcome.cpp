@@ -411,6 +411,10 @@ Expected expectedFor(Cut cut)
         return {false, true, QStringLiteral("Нет связи с сервером")};
     case Cut::Checkpointed:
     case Cut::Reset:
+    case Cut::ResetNewHang:
+    case Cut::ResetNewRefused:
+    case Cut::ResetTwice:
+    case Cut::ResetUntilStopped:
     case Cut::WayHangs:
         break;
     }

@@ -238,6 +238,55 @@ bool clearRows()
                                     " delete from positions where name like 'Повторный%'");
 }
 
+// What a dialog of the card did: whether it opened, whether its first OK left
+// it open (with what was typed), and whether it closed in the end.
+struct Oks
+{
+    bool opened = false;
+    bool keptOpen = false;
+    bool closed = false;
+};
+
+// Opens the write's dialog, fills in the first input and presses OK; while the
+// dialog stays open, `between` runs and the same OK is pressed again.
+Oks okThenAgain(const Write &write, PersonRegistrationCardWindow &card, const std::function<void()> &between)
+{
+    Oks oks;
+    ModalDriver driver;
+    driver.onNextModal([&](QWidget *modal) {
+        write.fill(modal, false);
+        QPushButton *ok = child<QDialogButtonBox>(modal, "buttonBox")->button(QDialogButtonBox::Ok);
+        ok->click();
+        oks.keptOpen = modal->isVisible();
+        if (oks.keptOpen) {
+            between();
+            ok->click();
+        }
+        oks.closed = !modal->isVisible();
+        if (modal->isVisible())
+            static_cast<QDialog *>(modal)->reject();
+    });
+    write.open(card);
+    oks.opened = driver.acted();
+    return oks;
+}
+
+// The user drew one number of the kind (its table, `draws`) for the person,
+// and the write stored one row (`stored` reads its number) with it.
+void drawnOnceAndStored(const QString &draws, int user, int person, const QString &stored)
+{
+    QSqlQuery drawn(TestDatabase::ownerConnection());
+    QVERIFY(drawn.exec(QString("select num, person from %1 where user_id = %2").arg(draws).arg(user)));
+    QVERIFY(drawn.next());
+    const int number = drawn.value(0).toInt();
+    QCOMPARE(drawn.value(1).toInt(), person);
+    QVERIFY2(!drawn.next(), "a second number drawn");
+    QSqlQuery row = TestDatabase::run(stored);
+    QVERIFY(row.next());
+    QCOMPARE(row.value(0).toInt(), number);
+    QVERIFY2(!row.next(), "stored twice");
+}
+
 QString name(Kind kind)
 {
     switch (kind) {
@@ -325,6 +374,8 @@ private slots:
     void panelAddSettlesLostPerson();
     void drawCutKeepsItsNumber_data();
     void drawCutKeepsItsNumber();
+    void drawCutAnsweredIsDrawnAgain_data();
+    void drawCutAnsweredIsDrawnAgain();
     void untoldEditorWriteIsToldAsUnknown();
 
 private:
@@ -556,45 +607,77 @@ void TestRetriedInput::drawCutKeepsItsNumber()
     PersonRegistrationCardWindow card;
     LostCommit lost(write, proxy.get(), cut);
     QVERIFY(lost.holding());
-    bool keptOpen = false;
-    bool closed = false;
-    ModalDriver driver;
-    driver.onNextModal([&](QWidget *modal) {
-        write.fill(modal, false);
-        QPushButton *ok = child<QDialogButtonBox>(modal, "buttonBox")->button(QDialogButtonBox::Ok);
-        ok->click();
-        keptOpen = modal->isVisible();
+    const Oks oks = okThenAgain(write, card, [&] {
         // The link back, the server's step over.
         lost.breaker.wait(20000);
         proxy->cut();
         proxy->setRefusing(false);
-        ok->click();
-        closed = !modal->isVisible();
-        if (modal->isVisible())
-            static_cast<QDialog *>(modal)->reject();
     });
-    write.open(card);
-    QVERIFY(driver.acted());
+    QVERIFY(oks.opened);
     QVERIFY(lost.breaker.hasBroken());
-    QVERIFY(keptOpen);
-    QVERIFY(closed);
+    QVERIFY(oks.keptOpen);
+    QVERIFY(oks.closed);
 
     QStringList titles;
     for (const Messages::Shown &box : boxes.shown())
         titles << box.title;
     QCOMPARE(titles, QStringList{"Нет связи с сервером"});
     const int person = bill ? Sidorov : Ivanov;
-    QSqlQuery drawn(TestDatabase::ownerConnection());
-    QVERIFY(drawn.exec(QString("select num, person from %1 where user_id = %2").arg(draws).arg(user->id())));
-    QVERIFY(drawn.next());
-    const int number = drawn.value(0).toInt();
-    QCOMPARE(drawn.value(1).toInt(), person);
-    QVERIFY2(!drawn.next(), "a second number drawn");
-    QSqlQuery stored = TestDatabase::run(bill ? QString("select bill_num from ph_person where id = %1").arg(person)
-                                              : QString("select num from receipts where ph = %1").arg(person));
-    QVERIFY(stored.next());
-    QCOMPARE(stored.value(0).toInt(), number);
-    QVERIFY2(!stored.next(), "stored twice");
+    drawnOnceAndStored(draws, user->id(), person,
+                       bill ? QString("select bill_num from ph_person where id = %1").arg(person)
+                            : QString("select num from receipts where ph = %1").arg(person));
+}
+
+void TestRetriedInput::drawCutAnsweredIsDrawnAgain_data()
+{
+    QTest::addColumn<Cut>("cut");
+    QTest::addColumn<QStringList>("said"); // the boxes' texts, in turn
+    QTest::newRow("cut twice") << Cut::ResetTwice << QStringList();
+    QTest::newRow("cut every time") << Cut::ResetUntilStopped
+                                    << QStringList{"Связь с сервером прервалась во время записи, и сервер её не "
+                                                   "сохранил. Ничего не сохранено: повторите то же действие."};
+}
+
+// The relay resets the connection while the server draws the receipt's
+// number, and again each time it draws it anew; new connections pass, and the
+// server answers each question that nothing was drawn. An answer is no round
+// lost: the number is drawn again and the receipt stored with it by the one
+// OK, with no box; a draw cut every time for the step's whole wait stored
+// nothing, and says so, never that nobody can tell. The dialog keeps what was
+// typed, and its same OK stores it once.
+void TestRetriedInput::drawCutAnsweredIsDrawnAgain()
+{
+    QFETCH(Cut, cut);
+    QFETCH(QStringList, said);
+    Write write = writeOf(Kind::ServiceReceipt);
+    write.table = "drawn_receipt_numbers";
+    write.events = "insert";
+    MessageRecorder boxes;
+    PersonRegistrationCardWindow card;
+    LostCommit lost(write, proxy.get(), cut);
+    QVERIFY(lost.holding());
+    int drawnBeforeAgain = -1;
+    const Oks oks = okThenAgain(write, card, [&] {
+        drawnBeforeAgain =
+            TestDatabase::ownerValue(
+                QString("select count(*) from drawn_receipt_numbers where user_id = %1").arg(user->id()))
+                .toInt();
+        lost.breaker.stop();
+    });
+    QVERIFY(oks.opened);
+    QVERIFY(lost.breaker.wait(20000));
+    QVERIFY(lost.breaker.hasBroken());
+
+    QStringList texts;
+    for (const Messages::Shown &box : boxes.shown())
+        texts << box.text;
+    QCOMPARE(texts, said);
+    // Kept with what was typed, nothing drawn by then.
+    QCOMPARE(oks.keptOpen, !said.isEmpty());
+    QCOMPARE(drawnBeforeAgain, said.isEmpty() ? -1 : 0);
+    QVERIFY(oks.closed);
+    drawnOnceAndStored("drawn_receipt_numbers", user->id(), Ivanov,
+                       QString("select num from receipts where ph = %1").arg(Ivanov));
 }
 
 // A reference editor's COMMIT stored while the relay resets every connection

@@ -4,26 +4,34 @@
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
 #include "editors/curriculumsimportdialog.h"
+#include "editors/positionswidget.h"
 #include "filedialogrecorder.h"
 #include "finance/payments.h"
 #include "financefixture.h"
 #include "loggeduser.h"
 #include "messagerecorder.h"
+#include "modaldriver.h"
 #include "ownersession.h"
 #include "platform/networkwait.h"
 #include "platform/russianlocale.h"
 #include "tcpproxy.h"
 #include "testdatabase.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 using namespace FinanceFixture;
 
@@ -133,6 +141,8 @@ private slots:
     void frozenStatementEndsAndFreesItsLocks_data();
     void frozenStatementEndsAndFreesItsLocks();
     void frozenCommitCannotBeTold();
+    void writeBrokenAsItBeginsIsToldAsItStands_data();
+    void writeBrokenAsItBeginsIsToldAsItStands();
     void longStatementOfAnswerableServerGoesOn();
     void stallIsCountedFromTheStatement_data();
     void stallIsCountedFromTheStatement();
@@ -150,6 +160,8 @@ private:
     std::unique_ptr<TcpProxy> proxy;
     std::unique_ptr<LoggedUser> user;
     QStringList notices;
+    // Called once as the program says it waits for the server.
+    std::function<void()> whileWaiting;
 };
 
 void TestStalledConnection::initTestCase()
@@ -163,12 +175,17 @@ void TestStalledConnection::initTestCase()
     user = std::make_unique<LoggedUser>();
     QVERIFY(user->isLoggedIn());
     QVERIFY(user->grant("accm_payments", true, true));
-    NetworkWait::setObserver([this](const QString &notice) { notices << notice; });
+    NetworkWait::setObserver([this](const QString &notice) {
+        notices << notice;
+        if (!notice.isEmpty() && whileWaiting)
+            std::exchange(whileWaiting, {})();
+    });
 }
 
 void TestStalledConnection::init()
 {
     notices.clear();
+    whileWaiting = {};
 }
 
 // The next case starts on a live network, the program connected again, in a
@@ -281,6 +298,73 @@ void TestStalledConnection::frozenCommitCannotBeTold()
 
     QCOMPARE(boxes.lastTitle(), cannotTell);
     QCOMPARE(storedPayments(333), 1);
+}
+
+void TestStalledConnection::writeBrokenAsItBeginsIsToldAsItStands_data()
+{
+    QTest::addColumn<bool>("ended"); // the server ends the connection, or the network freezes
+    QTest::addColumn<QString>("said"); // the box; none when the write is stored
+    QTest::newRow("the server ends the connection") << true << QString();
+    QTest::newRow("the network freezes")
+        << false
+        << QStringLiteral("Связь с сервером прервалась во время записи, и сервер её не сохранил (%1). Ничего не "
+                          "сохранено: повторите то же действие.")
+               .arg(QStringLiteral("сервер БД не отвечал 5 с, и новое подключение к нему за 5 с тоже не удалось: "
+                                   "соединение закрыто"));
+}
+
+// A dialog's write meets its connection broken as it begins, before any of it
+// ran. The server ended the connection (while the relay held the news back
+// until the write's first statement had gone out): the write goes on the
+// connection opened again and is stored, with no box. The network froze, new
+// connections hanging too: its COMMIT was never sent, so the box says that
+// nothing was stored and why, never that the server could not be reached, and
+// the dialog keeps what was typed. Either way the server holds what the box
+// says.
+void TestStalledConnection::writeBrokenAsItBeginsIsToldAsItStands()
+{
+    QFETCH(bool, ended);
+    QFETCH(QString, said);
+    QVERIFY(user->grant("positions", true, true));
+    const QString name = ended ? QStringLiteral("Прерванный кладовщик") : QStringLiteral("Замёрзший кладовщик");
+    const QString stored = QStringLiteral("select count(*) from positions where name = '%1'").arg(name);
+    MessageRecorder boxes;
+    PositionsWidget window;
+    bool keptOpen = false;
+    QString kept;
+    ModalDriver driver;
+    driver.onNextModal([&](QWidget *dialog) {
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("name"));
+        field->setText(name);
+        if (ended) {
+            const int pid = TestDatabase::value(QStringLiteral("select pg_backend_pid()")).toInt();
+            proxy->freezeOpen();
+            TestDatabase::runAsOwner(QStringLiteral("select pg_terminate_backend(%1, 5000)").arg(pid));
+            whileWaiting = [this] { proxy->thaw(); };
+        } else {
+            proxy->freeze();
+        }
+        dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
+        keptOpen = dialog->isVisible();
+        kept = field->text();
+        if (keptOpen)
+            static_cast<QDialog *>(dialog)->reject();
+    });
+    QElapsedTimer waited;
+    waited.start();
+    QCOMPARE(window.handleAdd(), said.isEmpty());
+    QVERIFY(driver.acted());
+    QVERIFY(waited.elapsed() < hangMs);
+    // The write's first statement waited for the server.
+    QVERIFY(!whileWaiting);
+
+    QStringList texts;
+    for (const Messages::Shown &box : boxes.shown())
+        texts << box.text;
+    QCOMPARE(texts, said.isEmpty() ? QStringList() : QStringList{said});
+    QCOMPARE(keptOpen, !said.isEmpty());
+    QCOMPARE(kept, name);
+    QCOMPARE(TestDatabase::ownerValue(stored).toInt(), said.isEmpty() ? 1 : 0);
 }
 
 // A statement that takes longer than the watch waits, on a server that answers

@@ -334,20 +334,25 @@ void TestStartup::damagedSettingsAreNeverTried_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QStringList>("read"); // the keys the dialog shows with their stored values
-    QTest::newRow("cut after 40 bytes") << "cut" << QStringList{"address"};
-    QTest::newRow("cut at a line's end") << "line" << QStringList{"address", "database"};
-    QTest::newRow("random bytes") << "random" << QStringList();
-    QTest::newRow("a named pipe in its place") << "pipe" << QStringList();
-    QTest::newRow("a link to a device in its place") << "device" << QStringList();
+    QTest::addColumn<QString>("said");     // what the box calls it
+    const QString damaged = QStringLiteral("повреждён");
+    const QString notAFile = QStringLiteral("не обычный файл (канал, устройство или папка)");
+    QTest::newRow("cut after 40 bytes") << "cut" << QStringList{"address"} << damaged;
+    QTest::newRow("cut at a line's end") << "line" << QStringList{"address", "database"} << damaged;
+    QTest::newRow("random bytes") << "random" << QStringList() << damaged;
+    QTest::newRow("a named pipe in its place") << "pipe" << QStringList() << notAFile;
+    QTest::newRow("a link to a device in its place") << "device" << QStringList() << notAFile;
 }
 
 // A store that cannot be read whole is said to be damaged, and the dialog shows
-// what could be read of it; no connection is tried, with the defaults (the
-// server's superuser) least of all.
+// what could be read of it; something else than a file in its place is named
+// as such. No connection is tried, with the defaults (the server's superuser)
+// least of all.
 void TestStartup::damagedSettingsAreNeverTried()
 {
     QFETCH(QString, damage);
     QFETCH(QStringList, read);
+    QFETCH(QString, said);
     FakePgServer server(QHostAddress::LocalHost, FakePgServer::Script());
     QVERIFY(server.isListening());
     const QString address = QStringLiteral("127.0.0.1:%1").arg(server.port());
@@ -381,7 +386,7 @@ void TestStartup::damagedSettingsAreNeverTried()
     QCOMPARE(recorder.count(), 1);
     QCOMPARE(recorder.shown().first().kind, Messages::Kind::Critical);
     QCOMPARE(recorder.lastTitle(), QStringLiteral("Ошибка"));
-    QVERIFY2(recorder.lastText().contains(QStringLiteral("повреждён")), qPrintable(recorder.lastText()));
+    QVERIFY2(recorder.lastText().contains(said), qPrintable(recorder.lastText()));
     // The file as the user knows it, never what stands in its place.
     QVERIFY2(recorder.lastText().contains(QStringLiteral("«%1»").arg(QDir::toNativeSeparators(own))),
              qPrintable(recorder.lastText()));
