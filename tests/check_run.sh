@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # ./run and bench/run on the working cluster of a throwaway checkout, as on the office's server machine:
 # at their end they stop only a cluster they started, and never the office's server, whose host rules
-# they keep; bench/run (which refuses before it builds), db/cluster reset and template do not run on the
-# office's server, and leave it stopped when it is. A server started before its address was up is told,
+# they keep; bench/run (which refuses before it builds), db/cluster reset and template and db/generate do not
+# run on the office's server, and leave it stopped when it is. A server started before its address was up is told,
 # and restarted by prepare; a start waits for the address. The checkout holds the scripts and the schema;
 # its build is left out (its setup and its program only say that they ran), so no display is needed. Its
 # cluster runs on the port after DIVIVORED_PGPORT, as db/cluster's check does (never at once).
@@ -37,8 +37,8 @@ fail() {
 }
 
 mkdir -p "$checkout/db" "$checkout/bench" "$checkout/build"
-cp -r "$source_root/db/cluster" "$source_root/db/office" "$source_root/db/schema" "$source_root/db/demo.sql" \
-    "$checkout/db/"
+cp -r "$source_root/db/cluster" "$source_root/db/office" "$source_root/db/generate" "$source_root/db/schema" \
+    "$source_root/db/demo.sql" "$checkout/db/"
 cp "$source_root/run" "$checkout/"
 cp "$source_root/bench/run" "$checkout/bench/"
 printf '#!/bin/sh\necho ran > "$(dirname "$0")/setup-ran"\n' > "$checkout/setup"
@@ -119,6 +119,8 @@ for command in reset template; do
     output=$(cluster "$command" 2>&1) && fail "db/cluster $command ran on the office's server: $output"
     [[ $output == *"is the office's server"* ]] || fail "db/cluster $command does not say why it stops: $output"
 done
+output=$("$checkout/db/generate" 2>&1) && fail "db/generate ran on the office's server: $output"
+[[ $output == *"is the office's server"* ]] || fail "db/generate does not say why it stops: $output"
 [ "$(cluster psql -d divivored -tAc "select count(*) from ph_person")" = "$persons" ] ||
     fail "the office's persons changed"
 [ "$(cluster psql -d postgres -tAc "select count(*) from pg_database where datname = 'divivored_template'")" = 0 ] ||
@@ -137,6 +139,8 @@ for command in reset template; do
     output=$(cluster "$command" 2>&1) && fail "db/cluster $command ran on the office's server: $output"
     [[ $output == *"is the office's server"* ]] || fail "db/cluster $command does not say why it stops: $output"
 done
+output=$("$checkout/db/generate" 2>&1) && fail "db/generate ran on the office's server: $output"
+[[ $output == *"is the office's server"* ]] || fail "db/generate does not say why it stops: $output"
 ! cluster status >/dev/null || fail "the office's server was started"
 
 # Its address not up when it started (here started by hand, as a start that waited in vain leaves it): it
