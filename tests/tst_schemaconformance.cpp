@@ -1172,7 +1172,7 @@ void TestSchemaConformance::addReports()
                   {{12, R::Some}, {2, R::Any}, {2, R::Any}, {2, R::Any}});
     addStatements("reports: contract details", ContractEntryInfoTableModel::statements(Contract, true, 2024, 1000.0),
                   {{7, R::Any}, {2, R::Any}});
-    addStatements("reports: forecast rate", ContractJournalWidget::statements(1500.5), {{1, R::Some}, {-1, R::Any}});
+    addStatements("reports: forecast rate", ContractJournalWidget::statements(1500.5, 100.0), {{1, R::Some}, {-1, R::Any}});
     addRead("reports: receipt journal", ReceiptJournalWidget::statement(), {}, 13);
     addRead("reports: rental journal", RentJournalWidget::statement(), {}, 11);
 }
