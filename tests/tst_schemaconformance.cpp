@@ -1000,10 +1000,12 @@ void TestSchemaConformance::addReceipts()
     addRead("receipts: property of a person",
             "select * from receipt_property_view where receipt_id in (select id from receipts where ph = :id)",
             {{":id", Person}}, 7);
-    addCase("receipts: hand-back", "select receipt_mark_received(:key, :id, :received, :date)",
-            {{":key", writeKey()}, {":id", Receipt}, {":received", true}, {":date", moment}});
-    addCase("receipts: cancel the hand-back", "select receipt_mark_received(:key, :id, :received, :date)",
-            {{":key", writeKey()}, {":id", Receipt}, {":received", false}, {":date", QVariant(QVariant::DateTime)}});
+    addCase("receipts: hand-back", "select receipt_mark_received(:key, :id, :row_version, :received, :date)",
+            {{":key", writeKey()}, {":id", Receipt}, {":row_version", QVariant(QVariant::String)},
+             {":received", true}, {":date", moment}});
+    addCase("receipts: cancel the hand-back", "select receipt_mark_received(:key, :id, :row_version, :received, :date)",
+            {{":key", writeKey()}, {":id", Receipt}, {":row_version", QVariant(QVariant::String)},
+             {":received", false}, {":date", QVariant(QVariant::DateTime)}});
     addRead("receipts: draw a number", "select get_new_receipt_number()", {}, 1);
     addRead("receipts: numbering start", "select max(num) from receipt_num", {}, 1);
     addRead("receipts: set the numbering start", "select set_receipt_number_start(:num, :shown)",

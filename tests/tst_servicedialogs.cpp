@@ -912,7 +912,10 @@ void TestServiceDialogs::handBackDialog()
     QCOMPARE(child<QLabel>(&dialog, "property")->text(), QString("Утюг"));
 
     const QDateTime back(QDate(2024, 3, 4), QTime(8, 20));
-    QVERIFY(Receipts::instance()->updateReceiveStatus(id, true, back)); // the receiver is whoever marks it
+    Receipt line = dialog.getTarget(); // the line as the dialog read it
+    QCOMPARE(line.getId(), id);
+    QVERIFY(line.getRowVersion());
+    QVERIFY(Receipts::instance()->updateReceiveStatus(line, true, back)); // the receiver is whoever marks it
     QCOMPARE(count("select count(*) from receipts where id = :id and receiver = :u", {{":id", id}, {":u", user->id()}}),
              1);
     QVERIFY(dialog.setTarget(id));
