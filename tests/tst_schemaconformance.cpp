@@ -1175,7 +1175,7 @@ void TestSchemaConformance::addReports()
     addStatements("reports: contract details", ContractEntryInfoTableModel::statements(Contract, true, 2024, 1000.0),
                   {{7, R::Any}, {2, R::Any}});
     addStatements("reports: forecast rate", ContractJournalWidget::statements(1500.5, 100.0), {{1, R::Some}, {-1, R::Any}});
-    addRead("reports: receipt journal", ReceiptJournalWidget::statement(), {}, 13);
+    addRead("reports: receipt journal", ReceiptJournalWidget::statement(), {}, 14);
     addRead("reports: rental journal", RentJournalWidget::statement(), {}, 11);
 }
 
