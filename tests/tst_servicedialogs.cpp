@@ -25,6 +25,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -104,24 +105,16 @@ const QString intValidator = "QIntValidator -2147483648..2147483647";
 // "transport"), numberless, with the pay type and pay date given (null: none).
 int storedReceipt(const QString &kind, const QVariant &payType, const QVariant &payDate)
 {
-    const QVariantMap values{{":pt", payType}, {":d", payDate}};
-    if (kind == "extra service")
-        return TestDatabase::ownerValue("insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, "
-                                        "pay_date, pay_type) values (161, 103, 0, 151, '2024-02-01 10:00', "
-                                        "'2024-02-01 10:00', 1, :d, :pt) returning id",
-                                        values)
-            .toInt();
-    if (kind == "paid education")
-        return TestDatabase::ownerValue("insert into paid_education_receipts (learning_program, pay_date, pay_type, "
-                                        "whom, date_start, date_end) values (121, :d, :pt, 161, '2024-02-01', "
-                                        "'2024-06-01') returning id",
-                                        values)
-            .toInt();
-    return TestDatabase::ownerValue("insert into transport_services_receipts (route, date, amount, cost, pay_type, "
-                                    "pay_date, whom) values (102, '2024-04-10 09:00', 1, 0, :pt, :d, 161) "
-                                    "returning id",
-                                    values)
-        .toInt();
+    const QMap<QString, QString> statements{
+        {"extra service", "insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, "
+                          "pay_type) values (161, 103, 0, 151, '2024-02-01 10:00', '2024-02-01 10:00', 1, :d, :pt) "
+                          "returning id"},
+        {"paid education", "insert into paid_education_receipts (learning_program, pay_date, pay_type, whom, "
+                           "date_start, date_end) values (121, :d, :pt, 161, '2024-02-01', '2024-06-01') "
+                           "returning id"},
+        {"transport", "insert into transport_services_receipts (route, date, amount, cost, pay_type, pay_date, "
+                      "whom) values (102, '2024-04-10 09:00', 1, 0, :pt, :d, 161) returning id"}};
+    return TestDatabase::ownerValue(statements.value(kind), {{":pt", payType}, {":d", payDate}}).toInt();
 }
 
 // The dialog of a kind of receipt, as its card panel keeps it between runs.
