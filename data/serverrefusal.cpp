@@ -12,10 +12,12 @@ const QString checkViolation = QStringLiteral("23514");
 // What RAISE gives without a code of its own: a fault, not a rule.
 const QString plainRaise = QStringLiteral("P0001");
 
-// The label of the context lines, as the client library writes it in either language.
+// The label of the context lines, as the client library writes it in either
+// language (in Russian where the workstation's language is Russian). The
+// Russian labels are no Latin-1 text: they are compared as Unicode.
 bool isContextLine(const QString &line)
 {
-    return line.startsWith(QLatin1String("CONTEXT:")) || line.startsWith(QLatin1String("КОНТЕКСТ:"));
+    return line.startsWith(QLatin1String("CONTEXT:")) || line.startsWith(QStringLiteral("КОНТЕКСТ:"));
 }
 
 // Whether the innermost step of the context is a RAISE in a function of the
@@ -35,7 +37,7 @@ bool raisedByServerFunction(const QStringList &lines)
 bool hasDetail(const QStringList &lines)
 {
     return std::any_of(lines.begin(), lines.end(), [](const QString &line) {
-        return line.startsWith(QLatin1String("ПОДРОБНОСТИ:")) || line.startsWith(QLatin1String("DETAIL:"));
+        return line.startsWith(QStringLiteral("ПОДРОБНОСТИ:")) || line.startsWith(QLatin1String("DETAIL:"));
     });
 }
 }

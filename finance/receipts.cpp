@@ -209,13 +209,13 @@ QString Receipts::personStatement(PersonRead read)
                           "where receipt_id in (select id from receipts where ph = :id)");
 }
 
-bool Receipts::updateReceiveStatus(int id, bool received, const QDateTime &receiveTime, const WriteKey &key) const
+bool Receipts::updateReceiveStatus(Receipt &line, bool received, const QDateTime &receiveTime,
+                                   const WriteKey &key) const
 {
-    return execute(QStringLiteral("select receipt_mark_received(:key, :id, :received, :date)"),
-                   {{QStringLiteral(":key"), key.text()},
-                    {QStringLiteral(":id"), id},
-                    {QStringLiteral(":received"), received},
-                    {QStringLiteral(":date"), received ? QVariant(receiveTime) : QVariant(QVariant::DateTime)}});
+    return editByAction(QStringLiteral("select receipt_mark_received(:key, :id, :row_version, :received, :date)"),
+                        {{QStringLiteral(":received"), received},
+                         {QStringLiteral(":date"), received ? QVariant(receiveTime) : QVariant(QVariant::DateTime)}},
+                        key, line);
 }
 
 WriteContent Receipts::receiveContent(int id, bool received, const QDateTime &receiveTime)

@@ -61,7 +61,9 @@ public:
 
     // Records (received) or cancels the hand-back of the line's item; the
     // moment counts only when it is recorded, and the receiver is whoever records it.
-    bool updateReceiveStatus(int id, bool received, const QDateTime &receiveTime,
+    // Stored only while the line has the version it was read with (VersionedRow);
+    // a stored mark gives the line its new version.
+    bool updateReceiveStatus(Receipt &line, bool received, const QDateTime &receiveTime,
                              const WriteKey &key = WriteKey()) const;
     // What such a mark stores.
     static WriteContent receiveContent(int id, bool received, const QDateTime &receiveTime);

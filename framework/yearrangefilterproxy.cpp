@@ -24,10 +24,20 @@ void YearRangeFilterProxy::setTargetColumns(const QPair<int, int> &columns)
     targetColumns = columns;
 }
 
+void YearRangeFilterProxy::setOwnYearColumn(int column)
+{
+    ownYearColumn = column;
+}
+
 bool YearRangeFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     if (!enabled)
         return true;
+    if (ownYearColumn >= 0) {
+        const QVariant own = sourceModel()->index(sourceRow, ownYearColumn, sourceParent).data();
+        if (!own.isNull())
+            return own.toInt() == targetYear;
+    }
     return yearAt(sourceRow, targetColumns.first, sourceParent) == targetYear
            || yearAt(sourceRow, targetColumns.second, sourceParent) == targetYear;
 }

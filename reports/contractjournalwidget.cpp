@@ -1,7 +1,9 @@
 #include "reports/contractjournalwidget.h"
 
+#include "data/money.h"
 #include "data/safesqlquery.h"
 #include "framework/amountspinbox.h"
+#include "framework/changedelsewhere.h"
 #include "reports/contractentryinfodialog.h"
 #include "ui_sqleditabletablewidget.h"
 
@@ -114,13 +116,23 @@ void ContractJournalWidget::refreshYearFilter()
     refresh();
 }
 
+// Stores only a rate typed since the window read or stored one (after a failed
+// read, one other than the 0 shown), and only while the server still holds
+// the one the window read: closing the tab, or leaving the box untouched,
+// never writes back a rate another workstation has changed since. A change
+// made meanwhile stores nothing and offers the stored rate.
 void ContractJournalWidget::saveRateValue(double v)
 {
-    const QPair<QString, QVariantMap> store = statements(v).at(1);
+    if (Money::fromRoubles(v) == Money::fromRoubles(heldRate.value_or(0)))
+        return;
+    const QPair<QString, QVariantMap> store = statements(v, heldRate).at(1);
     SafeSqlQuery query;
-    query.prepare(store.first);
-    query.bindValue(QStringLiteral(":v"), store.second.value(QStringLiteral(":v")));
-    query.safeExec();
+    if (!query.execute(store.first, store.second))
+        return;
+    if (query.numRowsAffected() > 0)
+        heldRate = v;
+    else if (heldRate && ChangedElsewhere::askReload(this))
+        showStoredRate();
 }
 
 void ContractJournalWidget::openEntry(const QModelIndex &index)
@@ -138,21 +150,25 @@ void ContractJournalWidget::openEntry(const QModelIndex &index)
 // the window never shows, computes with or stores back another one.
 void ContractJournalWidget::showStoredRate()
 {
-    const double stored = storedRate();
+    heldRate = storedRate();
+    const double stored = heldRate.value_or(0);
     rateSpinBox->setRange(0, std::max(maximumRate, stored));
     rateSpinBox->setValue(stored);
 }
 
-// No row reads as 0.
-double ContractJournalWidget::storedRate() const
+// None when there is no row, or the read failed (its box has said why).
+std::optional<double> ContractJournalWidget::storedRate() const
 {
     SafeSqlQuery query;
-    query.safeExec(statements(0).constFirst().first);
-    return query.next() ? query.value(0).toDouble() : 0;
+    query.safeExec(statements(0, std::nullopt).constFirst().first);
+    return query.next() ? std::optional<double>(query.value(0).toDouble()) : std::nullopt;
 }
 
-QVector<QPair<QString, QVariantMap>> ContractJournalWidget::statements(double rate)
+// The store changes the row only while it holds the rate seen (none seen: any).
+QVector<QPair<QString, QVariantMap>> ContractJournalWidget::statements(double rate, std::optional<double> seen)
 {
     return {{QStringLiteral("select value from rate_filter_value"), {}},
-            {QStringLiteral("update rate_filter_value set value = :v"), {{QStringLiteral(":v"), rate}}}};
+            {QStringLiteral("update rate_filter_value set value = :v where value = coalesce(:seen, value)"),
+             {{QStringLiteral(":v"), rate},
+              {QStringLiteral(":seen"), seen ? QVariant(*seen) : QVariant(QVariant::Double)}}}};
 }

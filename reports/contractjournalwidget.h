@@ -3,6 +3,8 @@
 #include "reports/contractjournaltablemodel.h"
 #include "reports/journalwidget.h"
 
+#include <optional>
+
 class AmountSpinBox;
 class QProgressBar;
 
@@ -17,8 +19,8 @@ public:
     ~ContractJournalWidget() override;
 
     // The forecast rate's statements, so that they can be checked against the
-    // schema: its read, and its store with the value.
-    static QVector<QPair<QString, QVariantMap>> statements(double rate);
+    // schema: its read, and its store of the rate over the one seen (none: any).
+    static QVector<QPair<QString, QVariantMap>> statements(double rate, std::optional<double> seen);
 
     // Whether the figures of the rows are being read.
     bool isReading() const { return journalModel.isReading(); }
@@ -34,12 +36,14 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    double storedRate() const;
+    std::optional<double> storedRate() const;
     void showStoredRate();
     void showProgress(int step);
     void showFiguresReading(bool reading);
 
     AmountSpinBox *rateSpinBox = nullptr;
+    // The rate as this window last read or stored it; none while it read no row.
+    std::optional<double> heldRate;
     QProgressBar *progress = nullptr;
     ContractJournalTableModel journalModel;
 };

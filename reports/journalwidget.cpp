@@ -13,9 +13,11 @@
 JournalWidget::JournalWidget(QWidget *parent, const Description &description)
     : ReadOnlyTableWidget(parent)
     , newestColumn(description.newestColumn)
+    , ownYearColumn(description.ownYearColumn)
 {
     setWindowTitle(description.title);
     yearProxy.setTargetColumns(description.yearColumns);
+    yearProxy.setOwnYearColumn(ownYearColumn);
     yearProxy.setSourceModel(&proxy);
     ui->tableView->setModel(&yearProxy);
     for (const int column : description.searchColumns)

@@ -32,6 +32,9 @@ public:
         QString reading = QStringLiteral("Загрузка журнала…");
         // The column whose highest values are on top at the first show.
         int newestColumn = 0;
+        // A hidden column of a year a row belongs to whatever its days, where it
+        // has one (YearRangeFilterProxy::setOwnYearColumn); -1 for none.
+        int ownYearColumn = -1;
     };
 
     static constexpr int firstYear = 2022;
@@ -59,6 +62,7 @@ protected:
 
     bool sortedOnce = false;
     const int newestColumn;
+    const int ownYearColumn;
     QCheckBox *yearCheckBox = nullptr;
     QComboBox *yearCombo = nullptr;
     YearRangeFilterProxy yearProxy;

@@ -5,7 +5,9 @@ namespace {
 // The first column numbers the rows over the receipt numbers, unique across
 // the three kinds (a row with its kind and id among its number's rows, so that
 // a reread numbers the same rows alike); a return's sum is money out (the sign
-// of a return pay type).
+// of a return pay type). The last, hidden, is the year of the row's paper: one
+// receipt number's lines stand under the year it was drawn in, whatever their
+// periods (a numberless line has no paper, and its days decide).
 const QString journalStatement = QStringLiteral(
         "with data as (select receipts.num as \"№ кв-ции\", concat(ph_person.surname, ' ', ph_person.name, ' ', "
         "ph_person.fname) as \"Ф И О\", extra_usl.name as \"Услуга\", receipts.dat_start as \"Начало\", "
@@ -25,9 +27,11 @@ const QString journalStatement = QStringLiteral(
         "pay_date, pay_type.name, users.fio, 3, tsr.id from transport_services_receipts as tsr left join ph_person "
         "on ph_person.id = tsr.whom left join extra_usl eu on eu.id = tsr.route left join pay_type on pay_type.id "
         "= pay_type left join users on tsr.cassir = users.id) "
-        "select row_number() over (order by \"№ кв-ции\", kind, line) as id, \"№ кв-ции\", \"Ф И О\", "
+        "select row_number() over (order by \"№ кв-ции\", data.kind, data.line) as id, \"№ кв-ции\", \"Ф И О\", "
         "\"Услуга\", \"Начало\", \"Конец\", \"Ед. изм.\", \"Кол-во\", \"Тариф\", \"Сумма\", "
-        "\"Дата оплаты\", \"Способ оплаты\", \"Кассир\" from data")
+        "\"Дата оплаты\", \"Способ оплаты\", \"Кассир\", paper.year as \"Год квитанции\" from data "
+        "left join receipt_papers paper on paper.kind = (array['receipts', 'paid_education_receipts', "
+        "'transport_services_receipts'])[data.kind] and paper.line = data.line")
         .arg(QStringLiteral("case when pay_type.type = -1 then -1 else 1 end"));
 
 using Column = ReceiptJournalWidget::Column;
@@ -39,7 +43,8 @@ const JournalWidget::Description journal {QStringLiteral("Журнал квит�
                                           {Column::Start, Column::End},
                                           {Column::Rate, Column::Summ},
                                           QStringLiteral("Загрузка журнала…"),
-                                          Column::Id};
+                                          Column::Id,
+                                          Column::PaperYear};
 
 } // namespace
 

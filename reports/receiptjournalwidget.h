@@ -9,8 +9,9 @@ class ReceiptJournalWidget : public StatementJournalWidget
     Q_OBJECT
 
 public:
-    // The columns of the statement's rows; Id is the row's number over the receipt numbers.
-    enum Column { Id, Number, Fio, Service, Start, End, Unit, Amount, Rate, Summ, PayDate, PayType, Cassir };
+    // The columns of the statement's rows; Id is the row's number over the receipt
+    // numbers, PaperYear (hidden) the year of the row's paper, none for a numberless row.
+    enum Column { Id, Number, Fio, Service, Start, End, Unit, Amount, Rate, Summ, PayDate, PayType, Cassir, PaperYear };
 
     explicit ReceiptJournalWidget(QWidget *parent = nullptr);
 

@@ -1,5 +1,7 @@
 #include "reports/statementjournalwidget.h"
 
+#include "ui_sqleditabletablewidget.h"
+
 StatementJournalWidget::StatementJournalWidget(QWidget *parent, const Description &description,
                                                const QString &statement)
     : JournalWidget(parent, description)
@@ -30,6 +32,8 @@ void StatementJournalWidget::handleUpdate()
 void StatementJournalWidget::showRows()
 {
     showReading(false);
+    if (ownYearColumn >= 0)
+        ui->tableView->hideColumn(ownYearColumn);
     if (yearProxy.sortColumn() >= 0)
         yearProxy.sort(yearProxy.sortColumn(), yearProxy.sortOrder());
     fitColumns();

@@ -84,8 +84,7 @@ bool ExtraServiceReceiptDialog::setupForId(int id)
     ui->startTimeEdit->setTime(receipt.getStartDate().time());
     ui->endDateEdit->setDate(receipt.getEndDate().date());
     ui->endTimeEdit->setTime(receipt.getEndDate().time());
-    if (receipt.getPayDate().isValid())
-        ui->payDateEdit->setDate(receipt.getPayDate());
+    ReceiptFields::showPayDate(ui->payDateEdit, receipt.getPayType(), receipt.getPayDate());
     ReceiptFields::selectPayType(ui->payTypeComboBox, receipt.getPayType());
     loading = false;
     return true;

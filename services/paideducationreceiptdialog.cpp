@@ -65,12 +65,9 @@ bool PaidEducationReceiptDialog::setupFromId(int id)
     ui->programSelector->setSelected(receipt.getProgram());
     ui->startDateEdit->setDate(receipt.getStartDate());
     ui->endDateEdit->setDate(receipt.getEndDate());
-    if (receipt.getPayType()) {
+    if (receipt.getPayType())
         ReceiptFields::selectPayType(ui->payTypeComboBox, receipt.getPayType());
-        // A row written elsewhere without a pay date keeps the date shown.
-        if (receipt.getPayDate())
-            ui->payDateEdit->setDate(*receipt.getPayDate());
-    }
+    ReceiptFields::showPayDate(ui->payDateEdit, receipt.getPayType(), receipt.getPayDate().value_or(QDate()));
     return true;
 }
 

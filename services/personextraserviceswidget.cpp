@@ -182,40 +182,46 @@ void PersonExtraServicesWidget::makeReturn(const QModelIndex &index)
     storeReturn<Receipts>(index);
 }
 
+// A mark refused for a change of the line made elsewhere offers to load it as stored.
 void PersonExtraServicesWidget::receive(const QModelIndex &index)
 {
-    const int receiptId = rowId(index, ReceiptPropertyViewEntry::Id);
-    if (!receiveDialog->setTarget(receiptId)) {
+    if (!receiveDialog->setTarget(rowId(index, ReceiptPropertyViewEntry::Id))) {
         showInvalidReceipt();
         return;
     }
+    Receipt line = receiveDialog->getTarget();
     KeptKey kept;
-    const bool written = receiveDialog->execWriting([this, receiptId, &kept] { return markReceived(receiptId, kept); });
+    const bool written = receiveDialog->execWriting([this, &line, &kept] { return markReceived(line, kept); });
     if (written)
         refresh();
+    else
+        reloadIfChangedElsewhere(line);
 }
 
-bool PersonExtraServicesWidget::markReceived(int receiptId, KeptKey &kept)
+bool PersonExtraServicesWidget::markReceived(Receipt &line, KeptKey &kept)
 {
     const bool received = receiveDialog->isReceived();
     const QDateTime moment = receiveDialog->getDateTime();
-    const WriteContent typed = Receipts::receiveContent(receiptId, received, moment);
+    const WriteContent typed = Receipts::receiveContent(line.getId(), received, moment);
     const WriteOutcome outcome = JournalledWrite::run(kept.key(), typed, [&] {
-        return Receipts::instance()->updateReceiveStatus(receiptId, received, moment, kept.key());
+        return Receipts::instance()->updateReceiveStatus(line, received, moment, kept.key());
     });
     if (outcome != WriteOutcome::StoredOtherwise)
-        return outcome == WriteOutcome::Stored;
-    const std::optional<Receipt> stored = Receipts::instance()->byId(receiptId, false);
+        return outcome == WriteOutcome::Stored || receiveDialog->writeFailed(line);
+    const std::optional<Receipt> stored = Receipts::instance()->byId(line.getId(), false);
     const std::optional<WriteContent> storedMark =
-        stored ? std::optional<WriteContent>(Receipts::receiveContent(receiptId, stored->getReceived().value_or(false),
+        stored ? std::optional<WriteContent>(Receipts::receiveContent(line.getId(), stored->getReceived().value_or(false),
                                                                       stored->getReceiveTime().value_or(QDateTime())))
                : std::nullopt;
     if (!KeptKey::storeOver(receiveDialog, storedMark, typed)) {
         receiveDialog->reject();
         return false;
     }
+    // The input goes over the mark as stored now.
+    if (stored)
+        line.setRowVersion(stored->getRowVersion());
     kept.renew();
-    return markReceived(receiptId, kept);
+    return markReceived(line, kept);
 }
 
 void PersonExtraServicesWidget::printAct(const QModelIndex &idx, int form)

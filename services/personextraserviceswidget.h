@@ -15,6 +15,7 @@ class ActForm1Provider;
 class ActForm2Provider;
 class ExtraServiceReceiptDialog;
 class PropertyReceiveDialog;
+class Receipt;
 class ReceiptProvider;
 class Ui_PersonExtraServicesWidget;
 class KeptKey;
@@ -52,9 +53,10 @@ private:
     // Runs the dialog prepared for a line, OK writing it; false when nothing was stored.
     bool runReceiptDialog(const DialogWithValidation::Write &write);
     // Marks the line's item received (or not) as the hand-back dialog says,
-    // under the kept key; the user stores it over a mark stored with other
-    // values by an earlier try, or drops it.
-    bool markReceived(int receiptId, KeptKey &kept);
+    // under the kept key, over the line as the dialog read it: a line changed
+    // elsewhere since stores nothing, and the dialog closes. The user stores it
+    // over a mark stored with other values by an earlier try, or drops it.
+    bool markReceived(Receipt &line, KeptKey &kept);
 
     std::unique_ptr<Ui_PersonExtraServicesWidget> ui;
     EntityTableModel<ReceiptViewEntry> *receiptsModel;

@@ -18,6 +18,7 @@ bool PropertyReceiveDialog::setTarget(int receiptId)
     const std::optional<Receipt> receipt = Receipts::instance()->byId(receiptId, true);
     if (!receipt)
         return false;
+    target = *receipt;
     const QDateTime moment = receipt->getReceiveTime().value_or(Clock::now());
     ui->isReceived->setChecked(receipt->getReceived().value_or(false));
     ui->receiveDate->setDate(moment.date());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "finance/receipt.h"
 #include "framework/dialogwithvalidation.h"
 
 #include <QDateTime>
@@ -18,6 +19,8 @@ public:
 
     // False, with the fields left as they were, when the receipt row is gone.
     bool setTarget(int receiptId);
+    // The line as setTarget read it, with its row's version.
+    Receipt getTarget() const { return target; }
     QDateTime getDateTime() const;
     bool isReceived() const;
 
@@ -26,4 +29,5 @@ public:
 
 private:
     std::unique_ptr<Ui_PropertyReceiveDialog> ui;
+    Receipt target;
 };

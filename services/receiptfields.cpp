@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 
 namespace ReceiptFields {
@@ -70,6 +71,14 @@ std::optional<PayType> currentPayType(const QComboBox *box)
     PayType payType(id);
     payType.setName(box->currentText());
     return payType;
+}
+
+void showPayDate(QDateEdit *field, const std::optional<PayType> &payType, const QDate &stored)
+{
+    if (!payType)
+        field->setDate(Clock::today());
+    else if (stored.isValid())
+        field->setDate(stored);
 }
 
 } // namespace ReceiptFields

@@ -7,6 +7,8 @@
 #include <optional>
 
 class QComboBox;
+class QDate;
+class QDateEdit;
 class QLineEdit;
 
 // The fields the three receipt dialogs share: the receipt number, its unlock,
@@ -28,4 +30,8 @@ void fillPayTypes(QComboBox *box);
 void selectPayType(QComboBox *box, const std::optional<PayType> &payType);
 // The current item as a pay type with its id and name; none for "Ожидает оплаты".
 std::optional<PayType> currentPayType(const QComboBox *box);
+// The pay date of a stored receipt: its own once it has a pay type (one written
+// elsewhere without a date keeps the date shown); today while it awaits
+// payment, the day the money is taken when a pay type is chosen now.
+void showPayDate(QDateEdit *field, const std::optional<PayType> &payType, const QDate &stored);
 } // namespace ReceiptFields

@@ -61,12 +61,9 @@ bool TransportServiceReceiptDialog::setupFromId(int id)
     ui->dateEdit->setDate(receipt.getDate().date());
     ui->timeEdit->setTime(receipt.getDate().time());
     ui->amountSpinBox->setValue(receipt.getAmount());
-    if (receipt.getPayType()) {
+    if (receipt.getPayType())
         ReceiptFields::selectPayType(ui->payTypeComboBox, receipt.getPayType());
-        // A row written elsewhere without a pay date keeps the date shown.
-        if (receipt.getPayDate())
-            ui->payDateEdit->setDate(*receipt.getPayDate());
-    }
+    ReceiptFields::showPayDate(ui->payDateEdit, receipt.getPayType(), receipt.getPayDate().value_or(QDate()));
     return true;
 }
 

@@ -440,6 +440,15 @@ void TestConcurrentEdits::cardPanels_data()
                                    << "select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start,"
                                       " r.dat_end, 5, r.pay_date, r.pay_type, r.property) from receipts r"
                                       " where r.id = %1";
+    // WS2 marks the item back at 17:55 while WS1's hand-back dialog is open; WS1's OK (its own moment, the
+    // current time) stores nothing over it.
+    QTest::newRow("hand-back") << panelOf<PersonExtraServicesWidget>() << "propertyTableView" << "receipts"
+                               << "insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, "
+                                  "pay_date, pay_type, property) values (161, 101, 17, 151, '2024-03-01 10:00', "
+                                  "'2024-03-03 10:00', 2, '2024-03-01', 61, 111) returning id"
+                               << "receive_date" << "'2024-03-05 17:55'"
+                               << "select receipt_mark_received(gen_random_uuid(), r.id, null, true,"
+                                  " '2024-03-05 17:55') from receipts r where r.id = %1";
     QTest::newRow("paid education") << panelOf<PersonPaidEducationWidget>() << "tableView"
                                     << "paid_education_receipts"
                                     << "insert into paid_education_receipts (num, learning_program, pay_date, "

@@ -136,6 +136,7 @@ private slots:
     void typedRate();
     void storedRate_data();
     void storedRate();
+    void rateChangedByAnotherWorkstation();
     void doubleClickOpensDetailsWithTheBoxRate();
     void detailsShowTheWaitWhileTheyAreRead();
     void searchAndYearFilterOfTheWindow();
@@ -419,6 +420,60 @@ void TestContractJournal::storedRate()
     if (afterClose.isValid())
         QCOMPARE(value.toDouble(), afterClose.toDouble());
     QCOMPARE(boxes.count(), 0);
+}
+
+// Two workstations' registries on one rate. Closing one whose box was left
+// untouched writes nothing back over the other's change; a rate typed in one
+// after the other changed it stores nothing, and the window offers the rate
+// stored, over which its next rate is stored.
+void TestContractJournal::rateChangedByAnotherWorkstation()
+{
+    const auto storedNow = [] {
+        return TestDatabase::value(QStringLiteral("select value from rate_filter_value")).toDouble();
+    };
+    const auto journalled = [] {
+        return TestDatabase::value(QStringLiteral("select count(*) from audit where wher = 'rate_filter_value'"))
+            .toInt();
+    };
+    const auto typeRate = [](ContractJournalWidget &window, double rate) {
+        auto *box = window.findChild<QDoubleSpinBox *>(QStringLiteral("rateSpinBox"));
+        box->setValue(rate);
+        QTest::keyClick(box, Qt::Key_Enter);
+    };
+    const auto shownRate = [](ContractJournalWidget &window) {
+        return window.findChild<QDoubleSpinBox *>(QStringLiteral("rateSpinBox"))->value();
+    };
+    TestDatabase::run(QStringLiteral("update rate_filter_value set value = 1000"));
+    MessageRecorder boxes;
+    boxes.setAnswer(QMessageBox::Yes);
+    ContractJournalWidget mine;
+    ContractJournalWidget theirs;
+    mine.show();
+    theirs.show();
+    QCOMPARE(shownRate(mine), 1000.0);
+
+    typeRate(theirs, 2000);
+    QCOMPARE(storedNow(), 2000.0);
+    const int entries = journalled();
+    mine.close();
+    QCOMPARE(storedNow(), 2000.0);
+    QCOMPARE(journalled(), entries);
+    QCOMPARE(boxes.count(), 0);
+
+    mine.show();
+    QCOMPARE(shownRate(mine), 2000.0);
+    typeRate(theirs, 2500);
+    typeRate(mine, 1500);
+    QCOMPARE(storedNow(), 2500.0);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Запись изменена"));
+    QCOMPARE(shownRate(mine), 2500.0);
+    typeRate(mine, 1500);
+    QCOMPARE(storedNow(), 1500.0);
+    mine.close();
+    theirs.close();
+    QCOMPARE(storedNow(), 1500.0);
+    QCOMPARE(boxes.count(), 1);
 }
 
 void TestContractJournal::doubleClickOpensDetailsWithTheBoxRate()

@@ -20,6 +20,8 @@
 
 namespace {
 
+void drawnInTheYearOfPayment();
+
 // Receipt number 5: a rental of a kettle 30.12.2023–05.01.2024 by Ivanov,
 // taken back by the cashier; number 7: a service line without a pay type;
 // number 6: paid education of Petrova; number 8: a transport trip of Ivanov.
@@ -47,6 +49,20 @@ void fillReceipts()
     TestDatabase::runAsOwner(QStringLiteral(
         "insert into transport_services_receipts (number, route, date, amount, pay_type, pay_date, cassir, whom) "
         "values (8, 2, '2024-03-10 08:30', 2, 50, '2024-03-09', 100, 1)"));
+    drawnInTheYearOfPayment();
+}
+
+// Each paper of the year its number was drawn in, as a number drawn on the day
+// of payment gives it (the fixture's rows are stored years later).
+void drawnInTheYearOfPayment()
+{
+    TestDatabase::runAsOwner(QStringLiteral(
+        "update receipt_papers p set year = extract(year from r.pay_date) from receipts r "
+        "where p.kind = 'receipts' and p.line = r.id; "
+        "update receipt_papers p set year = extract(year from r.pay_date) from paid_education_receipts r "
+        "where p.kind = 'paid_education_receipts' and p.line = r.id; "
+        "update receipt_papers p set year = extract(year from r.pay_date) from transport_services_receipts r "
+        "where p.kind = 'transport_services_receipts' and p.line = r.id"));
 }
 
 QTableView *viewOf(QWidget &window)
@@ -131,6 +147,8 @@ private slots:
     void receiptRowsNumberedOverTheReceiptNumbersReturnsAsMoneyOut();
     void yearFilterThroughEitherDate_data();
     void yearFilterThroughEitherDate();
+    void aPapersLinesStandUnderItsYear_data();
+    void aPapersLinesStandUnderItsYear();
     void searchColumns_data();
     void searchColumns();
     void firstShowSortsOnceAndReopenReruns();
@@ -276,7 +294,8 @@ void TestJournals::yearFilterThroughEitherDate_data()
     QTest::addColumn<QStringList>("rentNumbers");
 
     QTest::newRow("2023 by the start") << true << "2023" << QStringList{"5"} << QStringList{"5"};
-    QTest::newRow("2024 by the end") << true << "2024" << QStringList{"5", "6", "8"} << QStringList{"5"};
+    // Receipt 5's one line ends in 2024, but its paper is of 2023; its rental act is of either year.
+    QTest::newRow("2024 by the end") << true << "2024" << QStringList{"6", "8"} << QStringList{"5"};
     QTest::newRow("2022") << true << "2022" << QStringList{"7", "9"} << QStringList{"7"};
     QTest::newRow("typed 2019") << true << "2019" << QStringList{} << QStringList{};
     QTest::newRow("no number") << true << "abc" << QStringList{} << QStringList{};
@@ -303,6 +322,42 @@ void TestJournals::yearFilterThroughEitherDate()
     numbers = column(rentals, 1);
     numbers.sort();
     QCOMPARE(numbers, rentNumbers);
+}
+
+void TestJournals::aPapersLinesStandUnderItsYear_data()
+{
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<int>("paperLines");
+    QTest::addColumn<int>("numberlessLines");
+
+    QTest::newRow("the paper's year") << "2023" << 2 << 1;
+    QTest::newRow("the year of its January line") << "2024" << 0 << 1;
+}
+
+// Receipt 10 drawn and paid on 17.12.2023: a December line and one of January
+// 2024, on one paper of 2023. A numberless line from 31.12.2023 to 02.01.2024
+// has no paper and stands under either year of its days.
+void TestJournals::aPapersLinesStandUnderItsYear()
+{
+    QFETCH(QString, year);
+    QFETCH(int, paperLines);
+    QFETCH(int, numberlessLines);
+
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral(
+        "insert into receipts (id, ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, pay_type) values "
+        "(11, 1, 1, 10, 100, '2023-12-17 10:00', '2023-12-18 10:00', 1, '2023-12-17', 50), "
+        "(12, 1, 1, 10, 100, '2024-01-10 10:00', '2024-01-11 10:00', 1, '2023-12-17', 50), "
+        "(13, 2, 1, 0, 100, '2023-12-31 10:00', '2024-01-02 10:00', 1, '2023-12-31', 50)")));
+    drawnInTheYearOfPayment();
+    const auto removeLines = qScopeGuard(
+        [] { TestDatabase::runAsOwner(QStringLiteral("delete from receipts where id in (11, 12, 13)")); });
+    ReceiptJournalWidget window;
+    QVERIFY(showRead(window));
+    setYear(window, true, year);
+    const QStringList numbers = column(window, ReceiptJournalWidget::Number);
+    QCOMPARE(numbers.count(QStringLiteral("10")), paperLines);
+    QCOMPARE(numbers.count(QStringLiteral("0")), numberlessLines);
+    QVERIFY(viewOf(window)->isColumnHidden(ReceiptJournalWidget::PaperYear));
 }
 
 void TestJournals::searchColumns_data()

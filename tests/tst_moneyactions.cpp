@@ -812,7 +812,7 @@ void TestMoneyActions::receiptDates_data()
     QTest::newRow("trip: awaiting payment") << trip(moment, "null", "null") << "";
 
     const auto mark = [](const QString &receipt, const QString &moment) {
-        return QStringLiteral("receipt_mark_received(gen_random_uuid(), %1, true, %2)").arg(receipt, moment);
+        return QStringLiteral("receipt_mark_received(gen_random_uuid(), %1, null, true, %2)").arg(receipt, moment);
     };
     // A hand-back is the item's: any line takes it, only its moment is checked.
     QTest::newRow("received: a return") << mark(":returnLine", "'2024-03-04 10:00'") << "";

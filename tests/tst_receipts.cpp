@@ -301,7 +301,7 @@ void TestReceipts::joinedReadTakesBlocksAtTheirOffsets()
     }
     {
         const MoneyWriter::Session receiver(Receiver, receiverPassword);
-        QVERIFY(Receipts::instance()->updateReceiveStatus(full.getId(), true, handedBack));
+        QVERIFY(Receipts::instance()->updateReceiveStatus(full, true, handedBack));
     }
 
     const std::optional<Receipt> read = Receipts::instance()->byId(full.getId(), true);
@@ -411,7 +411,7 @@ void TestReceipts::updateKeepsPersonAndHandBack()
     QVERIFY(Receipts::instance()->create(stored));
     {
         const MoneyWriter::Session receiver(Receiver, receiverPassword);
-        QVERIFY(Receipts::instance()->updateReceiveStatus(stored.getId(), true, handedBack));
+        QVERIFY(Receipts::instance()->updateReceiveStatus(stored, true, handedBack));
     }
 
     Receipt changed = stored; // the entity knows nothing of the hand-back
@@ -441,7 +441,7 @@ void TestReceipts::returnIsASecondRowWithTheSameNumber()
     std::optional<int> returnedId;
     {
         const MoneyWriter::Session receiver(Receiver, receiverPassword);
-        QVERIFY(Receipts::instance()->updateReceiveStatus(sold.getId(), true, handedBack));
+        QVERIFY(Receipts::instance()->updateReceiveStatus(sold, true, handedBack));
         QVERIFY(Receipts::instance()->returnPossible(sold.getId()));
         returnedId = Receipts::instance()->storeReturn(sold.getId(), WriteKey());
     }
@@ -592,7 +592,7 @@ void TestReceipts::handBackIsRecordedReplacedAndCancelled()
     // The receiver is whoever records the hand-back.
     {
         const MoneyWriter::Session receiver(Receiver, receiverPassword);
-        QVERIFY(Receipts::instance()->updateReceiveStatus(rented.getId(), true, handedBack));
+        QVERIFY(Receipts::instance()->updateReceiveStatus(rented, true, handedBack));
     }
     row = propertyRows(Ivanov).value(rented.getId());
     QCOMPARE(row.getField(5, 0), QVariant("Приёмщиков Олег"));
@@ -600,12 +600,12 @@ void TestReceipts::handBackIsRecordedReplacedAndCancelled()
 
     const QDateTime later = handedBack.addSecs(3600);
     const MoneyWriter::Session cashier(Cashier, cashierPassword);
-    QVERIFY(Receipts::instance()->updateReceiveStatus(rented.getId(), true, later));
+    QVERIFY(Receipts::instance()->updateReceiveStatus(rented, true, later));
     row = Receipts::instance()->propertyFor(rented.getId()).value(0);
     QCOMPARE(row.getField(5, 0), QVariant("Кассирова Анна Павловна"));
     QCOMPARE(row.getField(6, 0), QVariant(later));
 
-    QVERIFY(Receipts::instance()->updateReceiveStatus(rented.getId(), false, later));
+    QVERIFY(Receipts::instance()->updateReceiveStatus(rented, false, later));
     row = propertyRows(Ivanov).value(rented.getId());
     QVERIFY(row.getField(5, 0).isNull());
     QVERIFY(!row.getField(6, 0).isValid());
@@ -631,7 +631,7 @@ void TestReceipts::handBackIsNoRawWrite()
     QCOMPARE(count("select count(*) from receipts where received or receiver is not null"), 0);
 
     // A hand-back recorded without its moment is refused.
-    QVERIFY(!Receipts::instance()->updateReceiveStatus(rented.getId(), true, QDateTime()));
+    QVERIFY(!Receipts::instance()->updateReceiveStatus(rented, true, QDateTime()));
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastText(), QString("Дата получения должна быть указана"));
     QCOMPARE(count("select count(*) from receipts where received or receiver is not null"), 0);
@@ -645,7 +645,9 @@ void TestReceipts::unknownIds()
     QVERIFY(Receipts::instance()->viewFor(Sidorov, figures).isEmpty());
     QVERIFY(Receipts::instance()->propertyFor(424242).isEmpty());
     QVERIFY(Receipts::instance()->propertyForPerson(Sidorov).isEmpty());
-    QVERIFY(Receipts::instance()->updateReceiveStatus(424242, true, handedBack));
+    Receipt gone = line(Ivanov);
+    gone.setId(424242);
+    QVERIFY(Receipts::instance()->updateReceiveStatus(gone, true, handedBack));
     QVERIFY(Receipts::instance()->removeById(424242));
     Receipt unsaved = line(Ivanov);
     QVERIFY(Receipts::instance()->update(unsaved));

@@ -1000,10 +1000,12 @@ void TestSchemaConformance::addReceipts()
     addRead("receipts: property of a person",
             "select * from receipt_property_view where receipt_id in (select id from receipts where ph = :id)",
             {{":id", Person}}, 7);
-    addCase("receipts: hand-back", "select receipt_mark_received(:key, :id, :received, :date)",
-            {{":key", writeKey()}, {":id", Receipt}, {":received", true}, {":date", moment}});
-    addCase("receipts: cancel the hand-back", "select receipt_mark_received(:key, :id, :received, :date)",
-            {{":key", writeKey()}, {":id", Receipt}, {":received", false}, {":date", QVariant(QVariant::DateTime)}});
+    addCase("receipts: hand-back", "select receipt_mark_received(:key, :id, :row_version, :received, :date)",
+            {{":key", writeKey()}, {":id", Receipt}, {":row_version", QVariant(QVariant::String)},
+             {":received", true}, {":date", moment}});
+    addCase("receipts: cancel the hand-back", "select receipt_mark_received(:key, :id, :row_version, :received, :date)",
+            {{":key", writeKey()}, {":id", Receipt}, {":row_version", QVariant(QVariant::String)},
+             {":received", false}, {":date", QVariant(QVariant::DateTime)}});
     addRead("receipts: draw a number", "select get_new_receipt_number()", {}, 1);
     addRead("receipts: numbering start", "select max(num) from receipt_num", {}, 1);
     addRead("receipts: set the numbering start", "select set_receipt_number_start(:num, :shown)",
@@ -1172,8 +1174,8 @@ void TestSchemaConformance::addReports()
                   {{12, R::Some}, {2, R::Any}, {2, R::Any}, {2, R::Any}});
     addStatements("reports: contract details", ContractEntryInfoTableModel::statements(Contract, true, 2024, 1000.0),
                   {{7, R::Any}, {2, R::Any}});
-    addStatements("reports: forecast rate", ContractJournalWidget::statements(1500.5), {{1, R::Some}, {-1, R::Any}});
-    addRead("reports: receipt journal", ReceiptJournalWidget::statement(), {}, 13);
+    addStatements("reports: forecast rate", ContractJournalWidget::statements(1500.5, 100.0), {{1, R::Some}, {-1, R::Any}});
+    addRead("reports: receipt journal", ReceiptJournalWidget::statement(), {}, 14);
     addRead("reports: rental journal", RentJournalWidget::statement(), {}, 11);
 }
 

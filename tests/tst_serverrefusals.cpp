@@ -24,6 +24,8 @@ private slots:
     void usersWindowsDeleteOfAJournalledUser();
     void serversOwnFaultsStayInTheSqlErrorBox_data();
     void serversOwnFaultsStayInTheSqlErrorBox();
+    void readInTheWorkstationsLanguage_data();
+    void readInTheWorkstationsLanguage();
 
 private:
     int admin = 0;
@@ -157,6 +159,47 @@ void TestServerRefusals::serversOwnFaultsStayInTheSqlErrorBox()
     QVERIFY(!query.safeExec(statement));
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
+}
+
+// The client library labels the server's lines in the workstation's language:
+// a program started in Russian reads "КОНТЕКСТ:" and "ПОДРОБНОСТИ:" where the
+// suite, started otherwise, reads "CONTEXT:" and "DETAIL:". The texts are
+// those the library gives, the server answering in Russian.
+void TestServerRefusals::readInTheWorkstationsLanguage_data()
+{
+    QTest::addColumn<QString>("sqlState");
+    QTest::addColumn<QString>("driverText");
+    QTest::addColumn<QString>("sentence"); // empty: the "SQL error" box
+
+    const QString right = QStringLiteral("Нет права на запись «Изменение номера квитанции» (receipt_num)");
+    // A further line on a paper deleted meanwhile, by a user without the right.
+    const QString refused = QStringLiteral(
+        "ОШИБКА:  %1\n%2  функция PL/pgSQL check_write_right(text[]), строка 24, оператор RAISE\n"
+        "SQL-оператор: \"SELECT check_write_right(array['receipt_num'])\"\n"
+        "функция PL/pgSQL receipt_paper_kept(), строка 28, оператор PERFORM\n"
+        "SQL-оператор: \"insert into receipts (ph, usl, num) values (person_id, service, number)\"\n"
+        "функция PL/pgSQL receipt_store(uuid,integer,integer,integer), строка 13, оператор SQL-оператор\n"
+        "(42501) QPSQL: Unable to create query");
+    const QString constraint = QStringLiteral(
+        "ОШИБКА:  новая строка в отношении \"receipts\" нарушает ограничение-проверку \"receipts_dates_finite\"\n"
+        "%1  Ошибочная строка содержит (1, 2, 3).\n(23514) QPSQL: Unable to create query");
+    const QString clientBlock = QStringLiteral(
+        "ОШИБКА:  Нет права\n%1  функция PL/pgSQL inline_code_block, строка 1, оператор RAISE\n"
+        "(42501) QPSQL: Unable to create query");
+
+    QTest::newRow("a server's rule, English labels") << "42501" << refused.arg(right, "CONTEXT:") << right;
+    QTest::newRow("a server's rule, Russian labels") << "42501" << refused.arg(right, "КОНТЕКСТ:") << right;
+    QTest::newRow("a table's check, English labels") << "23514" << constraint.arg("DETAIL:") << QString();
+    QTest::newRow("a table's check, Russian labels") << "23514" << constraint.arg("ПОДРОБНОСТИ:") << QString();
+    QTest::newRow("a client's block, English labels") << "42501" << clientBlock.arg("CONTEXT:") << QString();
+    QTest::newRow("a client's block, Russian labels") << "42501" << clientBlock.arg("КОНТЕКСТ:") << QString();
+}
+
+void TestServerRefusals::readInTheWorkstationsLanguage()
+{
+    QFETCH(QString, sqlState);
+    QFETCH(QString, driverText);
+    QTEST(ServerRefusal::sentence(sqlState, driverText), "sentence");
 }
 
 QTEST_MAIN(TestServerRefusals)

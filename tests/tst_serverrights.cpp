@@ -708,7 +708,7 @@ void TestServerRights::refusedWithoutTheRight()
     else
         QVERIFY2(error.contains(refusal), qPrintable(error));
     // A right or a privilege the statement lacks, or a sentence of the money's rules.
-    if (refusal.startsWith(QLatin1String("нет доступа")) || refusal.startsWith(QLatin1String("Нет права")))
+    if (refusal.startsWith(QStringLiteral("нет доступа")) || refusal.startsWith(QStringLiteral("Нет права")))
         QCOMPARE(code, QStringLiteral("42501"));
     QCOMPARE(state(), before);
     if (me > 0)
@@ -1126,17 +1126,17 @@ void TestServerRights::rowsNameTheSessionsUser_data()
                        last.arg("cassir", "receipts")}
         << "me";
     QTest::newRow("a line marked received, another's mark taken off first")
-        << QStringList{"select receipt_mark_received(gen_random_uuid(), %receipt, false, null)",
-                       "select receipt_mark_received(gen_random_uuid(), %receipt, true, now()::timestamp)",
+        << QStringList{"select receipt_mark_received(gen_random_uuid(), %receipt, null, false, null)",
+                       "select receipt_mark_received(gen_random_uuid(), %receipt, null, true, now()::timestamp)",
                        "select receiver from receipts where id = %receipt"}
         << "me";
     QTest::newRow("a line marked received again, another its receiver")
-        << QStringList{"select receipt_mark_received(gen_random_uuid(), %reedited, true, now()::timestamp)",
+        << QStringList{"select receipt_mark_received(gen_random_uuid(), %reedited, null, true, now()::timestamp)",
                        "select receiver from receipts where id = %reedited"}
         << "me";
     QTest::newRow("a line's mark taken off")
-        << QStringList{"select receipt_mark_received(gen_random_uuid(), %returnable, true, now()::timestamp)",
-                       "select receipt_mark_received(gen_random_uuid(), %returnable, false, now()::timestamp)",
+        << QStringList{"select receipt_mark_received(gen_random_uuid(), %returnable, null, true, now()::timestamp)",
+                       "select receipt_mark_received(gen_random_uuid(), %returnable, null, false, now()::timestamp)",
                        "select receiver from receipts where id = %returnable and not received"}
         << "nobody";
     QTest::newRow("a return repeating the returned line's cashier")
@@ -1160,7 +1160,7 @@ void TestServerRights::rowsNameTheSessionsUser_data()
     // A receipt an edit makes take money names the editor, whatever the steps between (its
     // received mark taken off first).
     QTest::newRow("another's line of money edited through no pay type back to one")
-        << QStringList{"select receipt_mark_received(gen_random_uuid(), %reedited, false, null)",
+        << QStringList{"select receipt_mark_received(gen_random_uuid(), %reedited, null, false, null)",
                        "select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, r.dat_end,"
                        " r.amount, r.pay_date, null, r.property) from receipts r where r.id = %reedited",
                        "select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, r.dat_end, 50,"

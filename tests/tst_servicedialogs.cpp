@@ -25,7 +25,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QtTest>
@@ -98,6 +100,58 @@ Dialog dialogOf()
 }
 
 const QString intValidator = "QIntValidator -2147483648..2147483647";
+
+// One of Ivanov's receipts of the kind ("extra service", "paid education",
+// "transport"), numberless, with the pay type and pay date given (null: none).
+int storedReceipt(const QString &kind, const QVariant &payType, const QVariant &payDate)
+{
+    const QMap<QString, QString> statements{
+        {"extra service", "insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, "
+                          "pay_type) values (161, 103, 0, 151, '2024-02-01 10:00', '2024-02-01 10:00', 1, :d, :pt) "
+                          "returning id"},
+        {"paid education", "insert into paid_education_receipts (learning_program, pay_date, pay_type, whom, "
+                           "date_start, date_end) values (121, :d, :pt, 161, '2024-02-01', '2024-06-01') "
+                           "returning id"},
+        {"transport", "insert into transport_services_receipts (route, date, amount, cost, pay_type, pay_date, "
+                      "whom) values (102, '2024-04-10 09:00', 1, 0, :pt, :d, 161) returning id"}};
+    return TestDatabase::ownerValue(statements.value(kind), {{":pt", payType}, {":d", payDate}}).toInt();
+}
+
+// The dialog of a kind of receipt, as its card panel keeps it between runs.
+std::unique_ptr<QDialog> receiptDialog(const QString &kind)
+{
+    if (kind == "extra service")
+        return std::make_unique<ExtraServiceReceiptDialog>();
+    if (kind == "paid education")
+        return std::make_unique<PaidEducationReceiptDialog>();
+    return std::make_unique<TransportServiceReceiptDialog>();
+}
+
+// An edit's run up to OK: the pay types read, the stored receipt loaded.
+bool loadReceipt(QDialog *dialog, int id)
+{
+    if (auto *extra = qobject_cast<ExtraServiceReceiptDialog *>(dialog)) {
+        extra->fetch();
+        return extra->setupForId(id);
+    }
+    if (auto *paid = qobject_cast<PaidEducationReceiptDialog *>(dialog)) {
+        paid->fetch();
+        return paid->setupFromId(id);
+    }
+    auto *transport = qobject_cast<TransportServiceReceiptDialog *>(dialog);
+    transport->fetch();
+    return transport->setupFromId(id);
+}
+
+// The pay date of the receipt the dialog gives.
+QDate enteredPayDate(QDialog *dialog)
+{
+    if (auto *extra = qobject_cast<ExtraServiceReceiptDialog *>(dialog))
+        return extra->getEntity().getPayDate();
+    if (auto *paid = qobject_cast<PaidEducationReceiptDialog *>(dialog))
+        return paid->getEntity().getPayDate().value_or(QDate());
+    return qobject_cast<TransportServiceReceiptDialog *>(dialog)->getEntity().getPayDate().value_or(QDate());
+}
 const QStringList okCancel{"buttonBox.orientation=Horizontal", "buttonBox.standardButtons=Ok|Cancel"};
 } // namespace
 
@@ -130,6 +184,8 @@ private slots:
     void loadShowsStoredLine_data();
     void loadShowsStoredLine();
     void loadOfMissingLineChangesNothing();
+    void awaitingReceiptTakesMoneyToday_data();
+    void awaitingReceiptTakesMoneyToday();
     void longNumberKeptWhole();
     void okWithoutServiceKeepsDialogOpen();
     void numberUnlocksOnlyWithRight();
@@ -736,6 +792,53 @@ void TestServiceDialogs::loadOfMissingLineChangesNothing()
     QCOMPARE(dialog.getEntity().getId(), id);
 }
 
+void TestServiceDialogs::awaitingReceiptTakesMoneyToday_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QVariant>("payType");
+    QTest::addColumn<QVariant>("payDate");
+    QTest::addColumn<bool>("paidLoadedBefore"); // the dialog's previous run edited a paid receipt
+    QTest::addColumn<QDate>("shown");
+
+    const QDate earlier(2024, 2, 2);
+    for (const QString kind : {"extra service", "paid education", "transport"}) {
+        const QByteArray name = kind.toUtf8();
+        QTest::newRow(name + ", awaiting, first run") << kind << QVariant() << QVariant() << false << now.date();
+        QTest::newRow(name + ", awaiting, entered earlier")
+            << kind << QVariant() << QVariant(earlier) << false << now.date();
+        QTest::newRow(name + ", awaiting, after a paid one")
+            << kind << QVariant() << QVariant() << true << now.date();
+        QTest::newRow(name + ", paid") << kind << QVariant(int(Cash)) << QVariant(earlier) << false << earlier;
+    }
+}
+
+// A receipt awaiting payment shows today as its pay date, whatever the dialog
+// showed before, so that money taken on it now is taken today; a paid one
+// shows its own.
+void TestServiceDialogs::awaitingReceiptTakesMoneyToday()
+{
+    QFETCH(QString, kind);
+    QFETCH(QVariant, payType);
+    QFETCH(QVariant, payDate);
+    QFETCH(bool, paidLoadedBefore);
+    QFETCH(QDate, shown);
+
+    auto cleanUp = qScopeGuard([] {
+        TestDatabase::runAsOwner("delete from receipts; delete from paid_education_receipts; "
+                                 "delete from transport_services_receipts");
+    });
+    const std::unique_ptr<QDialog> dialog = receiptDialog(kind);
+    if (paidLoadedBefore)
+        QVERIFY(loadReceipt(dialog.get(), storedReceipt(kind, int(Cash), QDate(2023, 11, 20))));
+    QVERIFY(loadReceipt(dialog.get(), storedReceipt(kind, payType, payDate)));
+    QCOMPARE(child<QDateEdit>(dialog.get(), "payDateEdit")->date(), shown);
+
+    // The cashier takes the money: the receipt is paid on the day shown.
+    auto *payTypes = child<QComboBox>(dialog.get(), "payTypeComboBox");
+    payTypes->setCurrentIndex(payTypes->findData(Cash));
+    QCOMPARE(enteredPayDate(dialog.get()), shown);
+}
+
 void TestServiceDialogs::longNumberKeptWhole()
 {
     ExtraServiceReceiptDialog dialog;
@@ -802,7 +905,10 @@ void TestServiceDialogs::handBackDialog()
     QCOMPARE(child<QLabel>(&dialog, "property")->text(), QString("Утюг"));
 
     const QDateTime back(QDate(2024, 3, 4), QTime(8, 20));
-    QVERIFY(Receipts::instance()->updateReceiveStatus(id, true, back)); // the receiver is whoever marks it
+    Receipt line = dialog.getTarget(); // the line as the dialog read it
+    QCOMPARE(line.getId(), id);
+    QVERIFY(line.getRowVersion());
+    QVERIFY(Receipts::instance()->updateReceiveStatus(line, true, back)); // the receiver is whoever marks it
     QCOMPARE(count("select count(*) from receipts where id = :id and receiver = :u", {{":id", id}, {":u", user->id()}}),
              1);
     QVERIFY(dialog.setTarget(id));

@@ -667,14 +667,22 @@ begin
 end;
 $$;
 
--- Marks a line received (by the session's user, at the moment chosen) or not.
-create function receipt_mark_received(key uuid, receipt_id integer, received boolean, moment timestamp)
-returns void
+-- Marks a line received (by the session's user, at the moment chosen) or not,
+-- as the line was when the user saw it (version): the line's new version, or
+-- none when it changed or went since, and nothing is stored.
+create function receipt_mark_received(key uuid, receipt_id integer, version xid, received boolean,
+                                      moment timestamp)
+returns xid
 language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    written xid;
 begin
     perform check_write_right(array['ph_person']);
-    if not write_key_fresh(key, 'receipt_mark_received', jsonb_build_array(receipt_id, received, moment)) then
-        return;
+    if not write_key_fresh(key, 'receipt_mark_received', jsonb_build_array(receipt_id, version, received, moment)) then
+        return row_version('public.receipts', receipt_id);
+    end if;
+    if versioned_row('public.receipts', receipt_id, version) is null then
+        return null;
     end if;
     if received then
         perform require_received_mark(moment);
@@ -683,7 +691,9 @@ begin
     set received = coalesce(receipt_mark_received.received, false),
         receiver = case when receipt_mark_received.received then row_writer() end,
         receive_date = case when receipt_mark_received.received then moment end
-    where r.id = receipt_id;
+    where r.id = receipt_id
+    returning r.xmin into written;
+    return written;
 end;
 $$;
 
