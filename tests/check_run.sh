@@ -2,9 +2,9 @@
 # ./run and bench/run on the working cluster of a throwaway checkout, as on the office's server machine:
 # at their end they stop only a cluster they started, and never the office's server, whose host rules
 # they keep; bench/run (which refuses before it builds), db/cluster reset and template do not run on the
-# office's server. The checkout holds the scripts and the schema; its build is left out (its setup and its
-# program only say that they ran), so no display is needed. Its cluster runs on the port after
-# DIVIVORED_PGPORT, as db/cluster's check does (never at once).
+# office's server; db/office --help ends well. The checkout holds the scripts and the schema; its build is left
+# out (its setup and its program only say that they ran), so no display is needed. Its cluster runs on the port
+# after DIVIVORED_PGPORT, as db/cluster's check does (never at once).
 set -uo pipefail
 
 source_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
@@ -119,6 +119,12 @@ done
 output=$("$checkout/db/office" prepare 2>&1) || fail "prepare fails: $output"
 [[ $output == *"address      127.0.0.2:$DIVIVORED_PGPORT"* && $output != *"127.0.0.1:"* ]] ||
     fail "prepare names another address for the workstations: $output"
+
+# Asked for its usage, db/office prints it and ends well; a wrong command is refused.
+case_name="db/office --help"
+output=$("$checkout/db/office" --help 2>/dev/null) || fail "exits with $? on --help"
+[[ $output == *"db/office restore FILE"* ]] || fail "--help prints no usage on its output: $output"
+"$checkout/db/office" --bogus >/dev/null 2>&1 && fail "a wrong option is taken"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures checks failed"
