@@ -76,15 +76,29 @@ bool UsersWidget::journalsChanges() const
 }
 
 // The reset drops the selection without a signal: the pane keeps showing the
-// rights of the user shown before, reloaded.
+// rights of the user shown before, reloaded, and that user's row is selected
+// again, so that the list names whose rights a tick changes.
 void UsersWidget::handleUpdate()
 {
     usersModel->select();
     primaryView()->resizeColumnsToContents();
     primaryView()->sortByColumn(User::Id, Qt::AscendingOrder);
     permissionsModel->select();
+    selectShownUser();
     secondaryView()->setColumnWidth(PermissionsTableModel::WriteColumn, writeColumnWidth);
     primaryView()->hideColumn(User::Password);
+}
+
+void UsersWidget::selectShownUser()
+{
+    const QAbstractItemModel *rows = primaryView()->model();
+    const QModelIndexList found = rows->match(rows->index(0, User::Id), Qt::DisplayRole,
+                                              permissionsModel->userId(), 1, Qt::MatchExactly);
+    if (found.isEmpty())
+        return;
+    primaryView()->selectionModel()->select(found.first(),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    primaryView()->setCurrentIndex(found.first());
 }
 
 // In-place numbers, Delete and the rights check boxes follow the write right on users.

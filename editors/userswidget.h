@@ -37,4 +37,6 @@ protected:
 
 private:
     void showPermissions(std::optional<int> user);
+    // Selects the row of the user whose rights the pane shows, when the list has it.
+    void selectShownUser();
 };

@@ -18,6 +18,8 @@ public:
     explicit PermissionsTableModel(QObject *parent = nullptr);
 
     void setUser(const User &user);
+    // The id of the user whose rights the model reads; -1 before any.
+    int userId() const { return user.getId(); }
     bool select();
     void clear();
 

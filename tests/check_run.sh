@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # ./run and bench/run on the working cluster of a throwaway checkout, as on the office's server machine:
 # at their end they stop only a cluster they started, and never the office's server, whose host rules
-# they keep; bench/run (which refuses before it builds), db/cluster reset and template do not run on the
-# office's server; db/office --help ends well. The checkout holds the scripts and the schema; its build is left
-# out (its setup and its program only say that they ran), so no display is needed. Its cluster runs on the port
-# after DIVIVORED_PGPORT, as db/cluster's check does (never at once).
+# they keep; bench/run (which refuses before it builds), db/cluster reset and template and db/generate do not
+# run on the office's server, and leave it stopped when it is. A server started before its address was up is told,
+# and restarted by prepare; a start waits for the address. db/office --help ends well. The checkout holds the
+# scripts and the schema; its build is left out (its setup and its program only say that they ran), so no display
+# is needed. Its cluster runs on the port after DIVIVORED_PGPORT, as db/cluster's check does (never at once).
 set -uo pipefail
 
 source_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
@@ -16,8 +17,13 @@ chmod 755 "$scratch"
 checkout=$scratch/office
 failures=0
 
+# An address of this machine that the cases take away and bring back, as a network does at boot.
+address=198.18.$((DIVIVORED_PGPORT / 256 % 256)).$((DIVIVORED_PGPORT % 256))
+address_added=
+
 cleanup() {
     "$checkout/db/cluster" stop >/dev/null 2>&1
+    [ -z "$address_added" ] || ip addr del "$address/32" dev lo 2>/dev/null
     local name
     name=$(printf %s "$checkout" | sha256sum | cut -c1-16)
     rm -rf "$private/$name" "$private/$name.socket" "$scratch"
@@ -31,8 +37,8 @@ fail() {
 }
 
 mkdir -p "$checkout/db" "$checkout/bench" "$checkout/build"
-cp -r "$source_root/db/cluster" "$source_root/db/office" "$source_root/db/schema" "$source_root/db/demo.sql" \
-    "$checkout/db/"
+cp -r "$source_root/db/cluster" "$source_root/db/office" "$source_root/db/generate" "$source_root/db/schema" \
+    "$source_root/db/demo.sql" "$checkout/db/"
 cp "$source_root/run" "$checkout/"
 cp "$source_root/bench/run" "$checkout/bench/"
 printf '#!/bin/sh\necho ran > "$(dirname "$0")/setup-ran"\n' > "$checkout/setup"
@@ -53,7 +59,8 @@ login_rules() {
 cases="a cluster ./run started, of this machine alone|run|stopped||stopped
 a cluster that ran before ./run|run|running||running
 the office's server, which ./run started|run|stopped|127.0.0.2 --network 10.9.8.0/24|running
-bench/run on the office's server|bench/run|stopped||running"
+bench/run on the office's server, stopped|bench/run|stopped||stopped
+bench/run on the office's server|bench/run|running||running"
 
 while IFS='|' read -r -u 3 case_name command before prepare after; do
     echo "case: $case_name"
@@ -95,6 +102,7 @@ done 3<<< "$cases"
 # The office's server as the last case left it, its rule narrowed by hand: ./run keeps it, db/office status
 # tells it as it stands, and neither of db/cluster's rebuilding commands runs there.
 case_name="the office's server narrowed by hand"
+cluster start >/dev/null || fail "does not start"
 hba=$(cluster psql -d postgres -tAc "show hba_file")
 # Written over in place: the file stays the server's own.
 narrowing=$(sed 's|^\(hostssl divivored divivored_app\) 10\.9\.8\.0/24 |\1 10.9.7.0/24 |' "$hba") &&
@@ -105,12 +113,14 @@ narrowed=$(printf '%s\n' 'hostssl samehost' 'hostssl 10.9.7.0 255.255.255.0')
 output=$("$checkout/run" 2>&1) || fail "./run fails: $output"
 [ "$(login_rules)" = "$narrowed" ] || fail "./run changed the rules narrowed by hand to $(login_rules)"
 output=$("$checkout/db/office" status 2>&1)
-[[ $output == *"admitted from this machine and 10.9.7.0/24" ]] || fail "status misstates the rules: $output"
+[[ $output == *"admitted from this machine and 10.9.7.0/24 over TLS with scram" ]] || fail "status misstates the rules: $output"
 persons=$(cluster psql -d divivored -tAc "select count(*) from ph_person")
 for command in reset template; do
     output=$(cluster "$command" 2>&1) && fail "db/cluster $command ran on the office's server: $output"
     [[ $output == *"is the office's server"* ]] || fail "db/cluster $command does not say why it stops: $output"
 done
+output=$("$checkout/db/generate" 2>&1) && fail "db/generate ran on the office's server: $output"
+[[ $output == *"is the office's server"* ]] || fail "db/generate does not say why it stops: $output"
 [ "$(cluster psql -d divivored -tAc "select count(*) from ph_person")" = "$persons" ] ||
     fail "the office's persons changed"
 [ "$(cluster psql -d postgres -tAc "select count(*) from pg_database where datname = 'divivored_template'")" = 0 ] ||
@@ -119,6 +129,65 @@ done
 output=$("$checkout/db/office" prepare 2>&1) || fail "prepare fails: $output"
 [[ $output == *"address      127.0.0.2:$DIVIVORED_PGPORT"* && $output != *"127.0.0.1:"* ]] ||
     fail "prepare names another address for the workstations: $output"
+
+# Stopped by its administrator, the office's server is told from its settings, and stays stopped.
+case_name="the office's server, stopped"
+cluster stop >/dev/null
+output=$("$checkout/db/office" status 2>&1)
+[ $? = 4 ] && [[ $output == *"the office's server is stopped"* ]] || fail "status says: $output"
+for command in reset template; do
+    output=$(cluster "$command" 2>&1) && fail "db/cluster $command ran on the office's server: $output"
+    [[ $output == *"is the office's server"* ]] || fail "db/cluster $command does not say why it stops: $output"
+done
+output=$("$checkout/db/generate" 2>&1) && fail "db/generate ran on the office's server: $output"
+[[ $output == *"is the office's server"* ]] || fail "db/generate does not say why it stops: $output"
+! cluster status >/dev/null || fail "the office's server was started"
+
+# Its address not up when it started (here started by hand, as a start that waited in vain leaves it): it
+# listens without it, which status and start tell, until prepare restarts it once the address is up.
+case_name="an address not up when the office's server started"
+told() {
+    output=$("$checkout/db/office" status 2>&1)
+    local status=$?
+    [ "$status" = "$1" ] && [[ $output == *"listens on $2;"* ]] || fail "status ($status) says: $output"
+}
+if ! ip addr add "$address/32" dev lo 2>/dev/null; then
+    echo "skipped: no address can be added to this machine ($address)"
+else
+    address_added=1
+    output=$("$checkout/db/office" prepare "$address" 2>&1) || fail "prepare fails: $output"
+    cluster stop >/dev/null
+    ip addr del "$address/32" dev lo
+    data=$(readlink -f "$checkout/.cluster")
+    runuser -u postgres -- /usr/lib/postgresql/15/bin/pg_ctl -D "$data/data" -l "$data/log" -w start >/dev/null
+    told 4 127.0.0.1,127.0.0.2
+    [[ $output == *"does not listen on $address, as it is set to"*"db/cluster stop && db/cluster start"* ]] ||
+        fail "status does not name the address and the remedy: $output"
+    output=$(cluster start 2>&1) || fail "start fails: $output"
+    [[ $output == *"does not listen on $address"* ]] || fail "start on the server does not say so: $output"
+    ip addr add "$address/32" dev lo
+    told 4 127.0.0.1,127.0.0.2
+    output=$("$checkout/db/office" prepare 2>&1) || fail "prepare fails: $output"
+    [[ $output == *"restarting the server"* ]] || fail "prepare did not restart the server: $output"
+    told 0 "127.0.0.1,127.0.0.2,$address"
+
+    # A start waits for the address to be up.
+    case_name="a start before the office's address is up"
+    cluster stop >/dev/null
+    ip addr del "$address/32" dev lo
+    cluster start > "$scratch/start" 2>&1 &
+    starter=$!
+    for attempt in $(seq 600); do
+        grep -q "waiting for $address" "$scratch/start" && break
+        sleep 0.1
+    done
+    grep -q "waiting for $address" "$scratch/start" || fail "start does not wait for the address: $(< "$scratch/start")"
+    ip addr add "$address/32" dev lo
+    wait "$starter" || fail "start fails: $(< "$scratch/start")"
+    [[ $(< "$scratch/start") == *"running on 127.0.0.1,127.0.0.2,$address, port"* ]] ||
+        fail "start did not listen on the address: $(< "$scratch/start")"
+    told 0 "127.0.0.1,127.0.0.2,$address"
+fi
 
 # Asked for its usage, db/office prints it and ends well; a wrong command is refused.
 case_name="db/office --help"

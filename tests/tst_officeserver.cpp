@@ -253,6 +253,8 @@ private slots:
     // Before the login's networks are narrowed to this machine's addresses, which 127.0.1.N are not.
     void failedLoginsFromManyAddressesAreBoundedInAll();
     void networksStayAcrossPrepares();
+    void hostRulesAreToldAsTheServerReadsThem_data();
+    void hostRulesAreToldAsTheServerReadsThem();
     void recoveryBringsTheWorkstationsBack();
     void recoverySetsAFloodsIdsBack();
     void rotationEndsTheOldPasswordsSessions();
@@ -287,6 +289,10 @@ private:
     QString loginRules() const;
     // A session of the program's login over TLS, as a workstation at that host opens it; open or not.
     QSqlDatabase programSession(const QString &name, const QString &host, const QString &password) const;
+    // Writes the server's host rules and waits until the server has read them.
+    bool writeHostRules(const QByteArray &rules) const;
+    // Whether the login opens a session from the address (through a relay from it) or on the server's socket.
+    bool opensFrom(const QString &from, bool tls, const QString &password) const;
     static void makeFolderOpen(const QString &path);
 
     QString address;
@@ -875,7 +881,7 @@ void TestOfficeServer::networksStayAcrossPrepares()
     QCOMPARE(loginRules(), restricted);
     // The server's rules in force, told as the networks were given.
     const Run status = office({"status"});
-    QVERIFY2(status.output.contains("admitted from this machine and 203.0.113.0/24 198.51.100.7/32\n"),
+    QVERIFY2(status.output.contains("admitted from this machine and 203.0.113.0/24 198.51.100.7/32 over TLS with scram\n"),
              qPrintable(status.output));
     prepared = office({"prepare"});
     QVERIFY2(prepared.code == 0, qPrintable(prepared.output));
@@ -890,6 +896,116 @@ void TestOfficeServer::networksStayAcrossPrepares()
     QVERIFY(refused.code != 0);
     QVERIFY2(refused.output.contains("not a network: 192.168.1.0"), qPrintable(refused.output));
     QCOMPARE(loginRules(), restricted);
+}
+
+bool TestOfficeServer::writeHostRules(const QByteArray &rules) const
+{
+    QFile file(superuserValue("show hba_file"));
+    const QString loaded = superuserValue("select pg_conf_load_time()");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(rules) != rules.size() || !file.flush()
+        || !superuserRun({"select pg_reload_conf()"}))
+        return false;
+    // Each new session tells when the server last read its files.
+    QDeadlineTimer deadline(60000);
+    while (superuserValue("select pg_conf_load_time()") == loaded) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+bool TestOfficeServer::opensFrom(const QString &from, bool tls, const QString &password) const
+{
+    std::unique_ptr<TcpProxy> relay;
+    SQLDriver::Address server{superuserValue("show unix_socket_directories").remove('"'), officePort};
+    if (from != "socket") {
+        relay = std::make_unique<TcpProxy>(QString("127.0.0.1:%1").arg(officePort), from);
+        server = SQLDriver::parseAddress(relay->address());
+    }
+    bool opens = false;
+    {
+        QSqlDatabase session = QSqlDatabase::addDatabase("QPSQL", "from");
+        session.setHostName(server.host);
+        session.setPort(server.port);
+        session.setDatabaseName("divivored");
+        session.setUserName("divivored_app");
+        session.setPassword(password);
+        session.setConnectOptions(tls ? QString("sslmode=verify-full;sslrootcert=%1;connect_timeout=10").arg(authorityFile)
+                                      : QString("sslmode=disable;connect_timeout=10"));
+        opens = session.open();
+    }
+    QSqlDatabase::removeDatabase("from");
+    return opens;
+}
+
+void TestOfficeServer::hostRulesAreToldAsTheServerReadsThem_data()
+{
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("below");
+    QTest::addColumn<QString>("admitted");
+    QTest::addColumn<bool>("warned");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<bool>("opens");
+    const QString office = "from this machine and 203.0.113.0/24 198.51.100.7/32 over TLS with scram";
+    QTest::newRow("trust for a group of the login's, first")
+        << QStringList{"host all +divivored_app 127.0.1.0/24 trust"} << QStringList()
+        << "from 127.0.1.0/24 with or without TLS, without a password (trust); " + office << true << "127.0.1.7"
+        << false << false << true;
+    QTest::newRow("trust without TLS, first")
+        << QStringList{"hostnossl divivored divivored_app 127.0.1.0/24 trust"} << QStringList()
+        << "from 127.0.1.0/24 without TLS, without a password (trust); " + office << true << "127.0.1.7" << false
+        << false << true;
+    QTest::newRow("TLS with scram below db/office's lines")
+        << QStringList() << QStringList{"hostssl divivored all 127.0.1.0/24 scram-sha-256"}
+        << office + "; refused from 127.0.1.0/24" << false << "127.0.1.7" << true << true << false;
+    QTest::newRow("an address refused in a network admitted")
+        << QStringList{"host all divivored_app 127.0.1.7/32 reject",
+                       "hostssl divivored divivored_app 127.0.1.0/24 scram-sha-256"}
+        << QStringList()
+        << "from this machine and 127.0.1.0/24 203.0.113.0/24 198.51.100.7/32 over TLS with scram; refused from "
+           "127.0.1.7/32"
+        << false << "127.0.1.7" << true << true << false;
+    QTest::newRow("another database, another group, first")
+        << QStringList{"host sameuser all 127.0.1.0/24 trust", "host all +pg_monitor 127.0.1.0/24 trust"}
+        << QStringList() << office << false << "127.0.1.7" << false << false << false;
+    QTest::newRow("the socket, first") << QStringList{"local all all trust"} << QStringList()
+                                       << office + "; on its socket without a password (trust)" << true << "socket"
+                                       << false << false << true;
+}
+
+// db/office status tells where and how the server's host rules admit the program's login, as the server reads
+// them, whoever wrote them: the first line that holds a connection decides. What it tells, the server does.
+void TestOfficeServer::hostRulesAreToldAsTheServerReadsThem()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, below);
+    QFETCH(QString, admitted);
+    QFETCH(bool, warned);
+    QFETCH(QString, from);
+    QFETCH(bool, tls);
+    QFETCH(bool, rightPassword);
+    QFETCH(bool, opens);
+
+    QFile file(superuserValue("show hba_file"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray own = file.readAll();
+    file.close();
+    auto putBack = qScopeGuard([this, own] { QVERIFY(writeHostRules(own)); });
+    const QByteArray end = "# DiviVored (db/office): end\n";
+    QVERIFY(own.contains(end));
+    QByteArray rules = own;
+    rules.replace(end, end + below.join('\n').toUtf8() + (below.isEmpty() ? "" : "\n"));
+    QVERIFY(writeHostRules(first.join('\n').toUtf8() + (first.isEmpty() ? "" : "\n") + rules));
+
+    const Run status = office({"status"});
+    QCOMPARE(status.code, 0);
+    QVERIFY2(status.output.contains("; the program's login is admitted " + admitted + "\n"), qPrintable(status.output));
+    QCOMPARE(status.output.contains("warning: the program's login is admitted otherwise than over TLS with scram"),
+             warned);
+    QCOMPARE(opensFrom(from, tls, rightPassword ? programPassword : QString("wrong")), opens);
 }
 
 // What a client of the program's login can leave behind to stop the office (a snapshot held open,

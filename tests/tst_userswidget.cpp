@@ -142,6 +142,8 @@ private:
     int rowOf(int id) const;
     QModelIndex cell(int id, int column) const;
     void selectUser(int id) const;
+    // The ids of the rows selected in the list.
+    QList<int> selectedIds() const;
     // Runs the dialog through the window's hook, typing and pressing OK; when
     // the dialog is still open after OK, the texts of its boxes are kept and
     // it is cancelled.
@@ -607,13 +609,35 @@ void TestUsersWidget::paneFollowsTheSelection()
     window->view()->clearSelection();
     QCOMPARE(pane->rowCount(), 0);
 
-    // A reload drops the selection silently: the pane shows the last user again.
+    // A reload shows the last user's rights again, and that user's row is the one selected.
     selectUser(second.getId());
     window->handleUpdate();
-    QVERIFY(!window->view()->selectionModel()->hasSelection());
+    QCOMPARE(selectedIds(), QList<int>{second.getId()});
     QCOMPARE(pane->rowCount(), nodes);
     QCOMPARE(readCount(), 1);
     QCOMPARE(window->pane()->columnWidth(PermissionsTableModel::WriteColumn), 300);
+
+    // Likewise after a user is added: a tick in the pane goes to the user whose row is selected.
+    QVERIFY(runDialog([this] { return window->handleAdd(); },
+                      {QStringLiteral("Панель Новый"), QStringLiteral("pane-new"), QStringLiteral("Кассир")}));
+    QCOMPARE(selectedIds(), QList<int>{second.getId()});
+    const QModelIndex read = pane->index(0, PermissionsTableModel::ReadColumn);
+    const QString node = pane->index(0, PermissionsTableModel::DescriptionColumn).data().toString();
+    const bool wasRead = read.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    QVERIFY(pane->setData(read, wasRead ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole));
+    const QString granted = QStringLiteral("select count(*) from permissions p join permission_nodes n "
+                                           "on n.id = p.node where p.usr = :id and n.description = :node and p.rd");
+    QCOMPARE(count(granted, {{":id", second.getId()}, {":node", node}}), wasRead ? 0 : 1);
+    const int added = count(QStringLiteral("select id from users where fio = 'Панель Новый'"));
+    QCOMPARE(count(granted, {{":id", added}, {":node", node}}), 0);
+}
+
+QList<int> TestUsersWidget::selectedIds() const
+{
+    QList<int> ids;
+    for (const QModelIndex &row : window->view()->selectionModel()->selectedRows(0))
+        ids << row.data().toInt();
+    return ids;
 }
 
 QTEST_MAIN(TestUsersWidget)
