@@ -268,6 +268,9 @@ private slots:
 private:
     Run office(const QStringList &arguments) const;
     Run cluster(const QStringList &arguments) const;
+    // Starts db/<script> with the arguments, on the office's server, its output and errors as one; the suite
+    // goes on meanwhile.
+    void launch(QProcess &process, const QString &script, const QStringList &arguments) const;
     QProcessEnvironment environment() const;
     QMap<QString, QString> officeSettings(const QString &host, int port, const QString &authority) const;
     // Runs the start-up: the login with the demo password when the connection opens, else the
@@ -335,6 +338,13 @@ Run TestOfficeServer::office(const QStringList &arguments) const
 Run TestOfficeServer::cluster(const QStringList &arguments) const
 {
     return runProgram(checkout + "/db/cluster", arguments, environment());
+}
+
+void TestOfficeServer::launch(QProcess &process, const QString &script, const QStringList &arguments) const
+{
+    process.setProcessEnvironment(environment());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(checkout + "/db/" + script, arguments);
 }
 
 void TestOfficeServer::initTestCase()
@@ -1261,9 +1271,7 @@ void TestOfficeServer::holdersAreShutOut()
     }
 
     QProcess remedy;
-    remedy.setProcessEnvironment(environment());
-    remedy.setProcessChannelMode(QProcess::MergedChannels);
-    remedy.start(checkout + "/db/office", {command});
+    launch(remedy, "office", {command});
     QVERIFY(remedy.waitForStarted());
     if (holder == "handshake") {
         QDeadlineTimer deadline(60000);
@@ -1305,9 +1313,7 @@ void TestOfficeServer::passwordReadersWaitForACommandAtWork()
     HeldLock rotation(checkout + "/.cluster/lock", LOCK_EX);
     QVERIFY(rotation.isHeld());
     QProcess reader;
-    reader.setProcessEnvironment(environment());
-    reader.setProcessChannelMode(QProcess::MergedChannels);
-    reader.start(checkout + "/db/" + script, {"program-password"});
+    launch(reader, script, {"program-password"});
     QString said;
     QVERIFY2(says(reader, said, "waiting for another command on"), qPrintable(said));
     rotation.release();
@@ -1339,7 +1345,7 @@ void TestOfficeServer::restoreKeepsTheLoginOutOfTheDatabaseInTheMaking()
         return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.toUtf8().size();
     };
 
-    const auto persons = [this] {
+    const auto fromTheCopy = [this] {
         return superuserValue("select count(*) from ph_person where surname = 'Из-копии'");
     };
     QVERIFY(superuserRun({"insert into ph_person (surname) values ('Из-копии')"}));
@@ -1363,9 +1369,7 @@ void TestOfficeServer::restoreKeepsTheLoginOutOfTheDatabaseInTheMaking()
     HeldLock backup(checkout + "/.cluster/lock", LOCK_SH);
     QVERIFY(backup.isHeld());
     QProcess restore;
-    restore.setProcessEnvironment(environment());
-    restore.setProcessChannelMode(QProcess::MergedChannels);
-    restore.start(checkout + "/db/office", {"restore", copy});
+    launch(restore, "office", {"restore", copy});
     // A check that fails leaves no restore waiting for the suite.
     const auto goOn = qScopeGuard([&] {
         write(cues + "/go-on", QString());
@@ -1403,7 +1407,7 @@ void TestOfficeServer::restoreKeepsTheLoginOutOfTheDatabaseInTheMaking()
     QVERIFY2(restore.exitStatus() == QProcess::NormalExit && restore.exitCode() == 0, qPrintable(said));
     QVERIFY2(said.contains("kept the present state in " + backups.path() + "/divivored-before-restore-"),
              qPrintable(said));
-    QCOMPARE(persons(), QString("1"));
+    QCOMPARE(fromTheCopy(), QString("1"));
     QVERIFY(nightly.waitForFinished(600000));
     QCOMPARE(nightly.exitCode(), 0);
     const QString whole = QString::fromUtf8(nightly.readAllStandardOutput());
