@@ -3,8 +3,8 @@
 # copy of the script and the schema: the password shows in no process, the cluster's files are
 # private from their first byte, the working cluster is durable, long and odd paths work (databases
 # made there too), a killed server starts again once what it left has ended (and names what has not),
-# commands run beside each other without breaking each other, and a cluster whose folder is gone is
-# reported, never rebuilt. The throwaway
+# commands run beside each other without breaking each other, a server with a process that does not end
+# still stops, and a cluster whose folder is gone is reported, never rebuilt. The throwaway
 # clusters run on the port after DIVIVORED_PGPORT (./test's own cluster), so no cluster of the
 # suites or of ./run is touched.
 set -uo pipefail
@@ -257,30 +257,37 @@ killed_server_is_told() {
     done
 }
 
+# A client's statement that runs for ten minutes, and its process of the server, stopped: it ends at no request
+# until it is let go (as a statement deep in a library that never looks, such as libxml's). Sets client and
+# backend.
+stopped_client() {
+    local marker process waited=0
+    marker=check-cluster-$$-$RANDOM
+    cluster psql -d postgres -tAc "select pg_sleep(600) as \"$marker\"" >/dev/null 2>&1 &
+    client=$!
+    helper "$client"
+    # Its process: once the client runs, the one process of the server that runs a statement for a client on the
+    # socket.
+    until psql_runs "$marker" &&
+          backend=$(for process in /proc/[0-9]*; do
+                        [ ! "$process/cwd" -ef "$dir/data" ] ||
+                            ! grep -qa '\[local\] SELECT' "$process/cmdline" 2>/dev/null || echo "${process#/proc/}"
+                    done) && [ -n "$backend" ]; do
+        sleep 0.1
+        (( ++waited < 3000 )) || fail "$1: the client's process never ran" || return
+    done
+    helper "$backend"
+    kill -STOP "$backend"
+}
+
 # A server killed while one of its processes was just starting (forked after the kill listed the rest; here a
 # client's process, stopped until the case lets it go) leaves that process holding the cluster's folder and
 # shared memory: start waits for it and names it meanwhile, and starts once it has ended; one that stays past
 # the wait is named in the failure, and the cluster starts once it is gone.
 leftover_is_waited_for() {
-    local row marker client backend pm process waited log=$scratch/start.out starter
+    local row client backend pm process waited log=$scratch/start.out starter
     for row in "ends while start waits" "stays past the wait"; do
-        marker=check-cluster-$$-$RANDOM
-        cluster psql -d postgres -tAc "select pg_sleep(600) as \"$marker\"" >/dev/null 2>&1 &
-        client=$!
-        helper "$client"
-        # Its process: once the client runs, the one process of the server that runs a statement for a client
-        # on the socket.
-        waited=0
-        until psql_runs "$marker" &&
-              backend=$(for process in /proc/[0-9]*; do
-                            [ ! "$process/cwd" -ef "$dir/data" ] ||
-                                ! grep -qa '\[local\] SELECT' "$process/cmdline" 2>/dev/null || echo "${process#/proc/}"
-                        done) && [ -n "$backend" ]; do
-            sleep 0.1
-            (( ++waited < 3000 )) || fail "$row: the client's process never ran" || return
-        done
-        helper "$backend"
-        kill -STOP "$backend"
+        stopped_client "$row" || return
         # The server first, so that it forks nothing more, then every other process working in its folder.
         pm=$(head -n 1 "$dir/data/postmaster.pid")
         kill -KILL "$pm"
@@ -314,6 +321,19 @@ leftover_is_waited_for() {
         [ "$(cluster psql -d postgres -tAc "select 1")" = 1 ] || fail "$row: the server started again does not answer"
         wait "$client" 2>/dev/null
     done
+}
+
+# A fast stop waits for every process of the server to end: one that does not end when asked would hold the
+# server up for good. After its minute the server stops at once, says so, and starts again.
+stop_beside_a_process_that_does_not_end() {
+    local client backend output
+    stopped_client "a process that does not end" || return
+    output=$(cluster stop 2>&1) || fail "does not stop beside a process that does not end: $output" || return
+    [[ $output == *"stopping it immediately"* ]] || fail "the stop does not say that it stopped at once: $output"
+    ! cluster status >/dev/null 2>&1 || fail "the server runs after the stop: $output"
+    output=$(cluster start 2>&1) || fail "does not start after a stop at once: $output" || return
+    [ "$(cluster psql -d postgres -tAc "select 1")" = 1 ] || fail "the server started again does not answer"
+    wait "$client" 2>/dev/null
 }
 
 # Commands beside each other: two starts of the stopped cluster and two psql clients at once. The starts
@@ -360,7 +380,7 @@ while IFS='|' read -r -u 3 case_name reach folder length kind fsync; do
     databases_made
     killed_server_is_told
     # Once: it waits out the bound of start.
-    [ "$kind" != test ] || { in_company; leftover_is_waited_for; }
+    [ "$kind" != test ] || { in_company; leftover_is_waited_for; stop_beside_a_process_that_does_not_end; }
     gone_is_reported
 done 3<<< "$cases"
 

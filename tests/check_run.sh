@@ -3,9 +3,9 @@
 # at their end they stop only a cluster they started, and never the office's server, whose host rules
 # they keep; bench/run (which refuses before it builds), db/cluster reset and template and db/generate do not
 # run on the office's server, and leave it stopped when it is. A server started before its address was up is told,
-# and restarted by prepare; a start waits for the address. The checkout holds the scripts and the schema;
-# its build is left out (its setup and its program only say that they ran), so no display is needed. Its
-# cluster runs on the port after DIVIVORED_PGPORT, as db/cluster's check does (never at once).
+# and restarted by prepare; a start waits for the address. db/office --help ends well. The checkout holds the
+# scripts and the schema; its build is left out (its setup and its program only say that they ran), so no display
+# is needed. Its cluster runs on the port after DIVIVORED_PGPORT, as db/cluster's check does (never at once).
 set -uo pipefail
 
 source_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
@@ -188,6 +188,12 @@ else
         fail "start did not listen on the address: $(< "$scratch/start")"
     told 0 "127.0.0.1,127.0.0.2,$address"
 fi
+
+# Asked for its usage, db/office prints it and ends well; a wrong command is refused.
+case_name="db/office --help"
+output=$("$checkout/db/office" --help 2>/dev/null) || fail "exits with $? on --help"
+[[ $output == *"db/office restore FILE"* ]] || fail "--help prints no usage on its output: $output"
+"$checkout/db/office" --bogus >/dev/null 2>&1 && fail "a wrong option is taken"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures checks failed"

@@ -33,7 +33,11 @@
 #include <memory>
 #include <thread>
 
+#include <csignal>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -93,6 +97,45 @@ void stopServersOfEarlierRuns()
         }
     }
 }
+
+// What the process says, read until it says the text, ends, or a minute passes; whether it said it.
+bool says(QProcess &process, QString &said, const QString &text)
+{
+    QDeadlineTimer deadline(60000);
+    while (!said.contains(text) && process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        process.waitForReadyRead(100);
+        said += QString::fromUtf8(process.readAll());
+    }
+    said += QString::fromUtf8(process.readAll());
+    return said.contains(text);
+}
+
+// The lock a command of db/cluster or db/office holds while it sets the server up (exclusive), or while it
+// reads what such a command writes (shared), held by the suite in its place.
+class HeldLock
+{
+public:
+    HeldLock(const QString &file, int mode)
+        : descriptor(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        held = descriptor >= 0 && ::flock(descriptor, mode) == 0;
+    }
+    ~HeldLock() { release(); }
+    HeldLock(const HeldLock &) = delete;
+    HeldLock &operator=(const HeldLock &) = delete;
+
+    bool isHeld() const { return held; }
+    void release()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        descriptor = -1;
+    }
+
+private:
+    int descriptor;
+    bool held = false;
+};
 
 void writeStore(Settings::Store store, const QMap<QString, QString> &values)
 {
@@ -217,11 +260,17 @@ private slots:
     void rotationEndsTheOldPasswordsSessions();
     void holdersAreShutOut_data();
     void holdersAreShutOut();
+    void passwordReadersWaitForACommandAtWork_data();
+    void passwordReadersWaitForACommandAtWork();
+    void restoreKeepsTheLoginOutOfTheDatabaseInTheMaking();
     void existingServerIsPrepared();
 
 private:
     Run office(const QStringList &arguments) const;
     Run cluster(const QStringList &arguments) const;
+    // Starts db/<script> with the arguments, on the office's server, its output and errors as one; the suite
+    // goes on meanwhile.
+    void launch(QProcess &process, const QString &script, const QStringList &arguments) const;
     QProcessEnvironment environment() const;
     QMap<QString, QString> officeSettings(const QString &host, int port, const QString &authority) const;
     // Runs the start-up: the login with the demo password when the connection opens, else the
@@ -289,6 +338,13 @@ Run TestOfficeServer::office(const QStringList &arguments) const
 Run TestOfficeServer::cluster(const QStringList &arguments) const
 {
     return runProgram(checkout + "/db/cluster", arguments, environment());
+}
+
+void TestOfficeServer::launch(QProcess &process, const QString &script, const QStringList &arguments) const
+{
+    process.setProcessEnvironment(environment());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(checkout + "/db/" + script, arguments);
 }
 
 void TestOfficeServer::initTestCase()
@@ -1166,6 +1222,7 @@ void TestOfficeServer::holdersAreShutOut_data()
     for (const QString &command : {QString("rotate-password"), QString("recover")}) {
         QTest::newRow(qPrintable("changes it in a loop, " + command)) << "loop" << command;
         QTest::newRow(qPrintable("holds a login half way, " + command)) << "handshake" << command;
+        QTest::newRow(qPrintable("runs what does not end when asked, " + command)) << "unending" << command;
     }
 }
 
@@ -1173,8 +1230,10 @@ void TestOfficeServer::holdersAreShutOut_data()
 // again on sessions it opens again (with the old password too, until a rotation has changed it: a recovery
 // sets the old one back), and one that holds a login half way (the server has read the password as it
 // stood) and finishes it once that password is refused to new connections, then makes the password its
-// own. Afterwards the password db/office prints opens the login, and neither the holder's nor, after a
-// rotation, the old one does.
+// own, and one whose process of the login does not end when asked (a statement deep in libxml holds one for
+// minutes; here the process is stopped), which the remedy kills, the server starting every session again.
+// Afterwards the password db/office prints opens the login, and neither the holder's nor, after a rotation,
+// the old one does.
 void TestOfficeServer::holdersAreShutOut()
 {
     QFETCH(QString, holder);
@@ -1186,6 +1245,12 @@ void TestOfficeServer::holdersAreShutOut()
         QSqlDatabase::removeDatabase("tried");
         return open;
     };
+    qint64 unending = 0;
+    const auto resumed = qScopeGuard([&unending] {
+        if (unending > 0)
+            ::kill(static_cast<pid_t>(unending), SIGCONT);
+        QSqlDatabase::removeDatabase("unending");
+    });
     std::unique_ptr<PasswordTaker> taker;
     ScramLogin login(address, officePort, authorityFile);
     if (holder == "loop") {
@@ -1196,14 +1261,17 @@ void TestOfficeServer::holdersAreShutOut()
                                                    .arg(authorityFile)}},
             known, command == "rotate-password" ? QStringList{known, own} : QStringList{own});
         QVERIFY(taker->holds());
-    } else {
+    } else if (holder == "handshake") {
         QVERIFY2(login.begin("divivored", "divivored_app", known), qPrintable(login.error()));
+    } else {
+        QSqlQuery query(programSession("unending", address, known));
+        QVERIFY(query.exec("select pg_backend_pid()") && query.next());
+        unending = query.value(0).toLongLong();
+        QCOMPARE(::kill(static_cast<pid_t>(unending), SIGSTOP), 0);
     }
 
     QProcess remedy;
-    remedy.setProcessEnvironment(environment());
-    remedy.setProcessChannelMode(QProcess::MergedChannels);
-    remedy.start(checkout + "/db/office", {command});
+    launch(remedy, "office", {command});
     QVERIFY(remedy.waitForStarted());
     if (holder == "handshake") {
         QDeadlineTimer deadline(60000);
@@ -1216,6 +1284,8 @@ void TestOfficeServer::holdersAreShutOut()
     taker.reset();
     const QString output = QString::fromUtf8(remedy.readAll());
     QVERIFY2(remedy.exitStatus() == QProcess::NormalExit && remedy.exitCode() == 0, qPrintable(output));
+    QVERIFY2(output.contains(QString("(%1): killing them").arg(unending)) == (holder == "unending"),
+             qPrintable(output));
 
     programPassword = office({"program-password"}).output.trimmed();
     QVERIFY(opens(programPassword));
@@ -1226,6 +1296,133 @@ void TestOfficeServer::holdersAreShutOut()
     } else {
         QCOMPARE(programPassword, known);
     }
+}
+
+void TestOfficeServer::passwordReadersWaitForACommandAtWork_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::newRow("db/office program-password") << "office";
+    QTest::newRow("db/cluster program-password (./run's)") << "cluster";
+}
+
+// The program's password is not read while a command sets the server up (the suite holds its lock, as a
+// rotation does until the new password stands): ./run, or the administrator, would get the one replaced.
+void TestOfficeServer::passwordReadersWaitForACommandAtWork()
+{
+    QFETCH(QString, script);
+    HeldLock rotation(checkout + "/.cluster/lock", LOCK_EX);
+    QVERIFY(rotation.isHeld());
+    QProcess reader;
+    launch(reader, script, {"program-password"});
+    QString said;
+    QVERIFY2(says(reader, said, "waiting for another command on"), qPrintable(said));
+    rotation.release();
+    QVERIFY(reader.waitForFinished(60000));
+    said += QString::fromUtf8(reader.readAll());
+    QCOMPARE(reader.exitCode(), 0);
+    QVERIFY2(said.endsWith("\n" + programPassword + "\n"), qPrintable(said));
+}
+
+// Going back to a copy the nightly backup took (db/cluster dump --create): db/office restore. A database in
+// the making grants everyone what a new one does (connecting, and every function, the one that sets a user's
+// password included) until the copy's privileges come, at its end; the program's login is shut out all along,
+// and lets in once the database is whole and recovered. The copy is read as it was when the restore began,
+// though the backup, which had the server first, puts a new one under its name meanwhile; a backup begun
+// during the restore waits for it, and copies the database whole. The copy here waits, before its
+// privileges, for the suite to let it go on.
+void TestOfficeServer::restoreKeepsTheLoginOutOfTheDatabaseInTheMaking()
+{
+    QTemporaryDir backups(scratch.filePath("backups-XXXXXX"));
+    QVERIFY(backups.isValid());
+    makeFolderOpen(backups.path());
+    // Where the server's process tells that it waits and is told to go on.
+    const QString cues = backups.filePath("cues");
+    QVERIFY(QDir().mkpath(cues));
+    QCOMPARE(::chmod(QFile::encodeName(cues).constData(), 0777), 0);
+    const QString copy = backups.filePath("divivored-Mon.sql");
+    const auto write = [](const QString &path, const QString &text) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.toUtf8().size();
+    };
+
+    const auto fromTheCopy = [this] {
+        return superuserValue("select count(*) from ph_person where surname = 'Из-копии'");
+    };
+    QVERIFY(superuserRun({"insert into ph_person (surname) values ('Из-копии')"}));
+    const Run night = cluster({"dump", "--create"});
+    QCOMPARE(night.code, 0);
+    const int privileges = night.output.indexOf(QRegularExpression("^-- Name: [^\n]*; Type: ACL;",
+                                                                    QRegularExpression::MultilineOption));
+    QVERIFY(privileges > 0);
+    QString paused = night.output;
+    paused.insert(privileges, QString("COPY (SELECT 1) TO '%1/loading';\n"
+                                      "DO $$ BEGIN WHILE pg_stat_file('%1/go-on', true) IS NULL LOOP"
+                                      " PERFORM pg_sleep(0.02); END LOOP; END $$;\n")
+                                  .arg(cues));
+    QVERIFY(write(copy, paused));
+    QVERIFY(superuserRun({"delete from ph_person where surname = 'Из-копии'"}));
+    const Run present = cluster({"dump", "--create"});
+    QCOMPARE(present.code, 0);
+    QVERIFY(write(copy + ".new", present.output));
+
+    // A backup at work when the restore begins: the restore waits, and the backup puts its copy in place.
+    HeldLock backup(checkout + "/.cluster/lock", LOCK_SH);
+    QVERIFY(backup.isHeld());
+    QProcess restore;
+    launch(restore, "office", {"restore", copy});
+    // A check that fails leaves no restore waiting for the suite.
+    const auto goOn = qScopeGuard([&] {
+        write(cues + "/go-on", QString());
+        restore.waitForFinished(600000);
+    });
+    QString said;
+    QVERIFY2(says(restore, said, "waiting for another command on"), qPrintable(said));
+    QCOMPARE(::rename(QFile::encodeName(copy + ".new").constData(), QFile::encodeName(copy).constData()), 0);
+    backup.release();
+
+    QDeadlineTimer deadline(300000);
+    while (!QFile::exists(cues + "/loading") && restore.state() == QProcess::Running && !deadline.hasExpired())
+        restore.waitForFinished(20);
+    said += QString::fromUtf8(restore.readAll());
+    QVERIFY2(QFile::exists(cues + "/loading"), qPrintable(said));
+    {
+        QSqlDatabase client = programSession("during", address, programPassword);
+        QSqlQuery query(client);
+        QVERIFY2(!client.isOpen() || !query.exec("select store_password(1, 'x')"),
+                 "a client of the login set the administrator's password in the database in the making");
+        QVERIFY(!client.isOpen());
+        QVERIFY2(client.lastError().text().contains("divivored_app"), qPrintable(client.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase("during");
+    QProcess nightly;
+    nightly.setProcessEnvironment(environment());
+    nightly.start(checkout + "/db/cluster", {"dump", "--create"});
+    QString waited;
+    nightly.setReadChannel(QProcess::StandardError);
+    QVERIFY2(says(nightly, waited, "waiting for another command on"), qPrintable(waited));
+
+    QVERIFY(write(cues + "/go-on", QString()));
+    QVERIFY(restore.waitForFinished(600000));
+    said += QString::fromUtf8(restore.readAll());
+    QVERIFY2(restore.exitStatus() == QProcess::NormalExit && restore.exitCode() == 0, qPrintable(said));
+    QVERIFY2(said.contains("kept the present state in " + backups.path() + "/divivored-before-restore-"),
+             qPrintable(said));
+    QCOMPARE(fromTheCopy(), QString("1"));
+    QVERIFY(nightly.waitForFinished(600000));
+    QCOMPARE(nightly.exitCode(), 0);
+    const QString whole = QString::fromUtf8(nightly.readAllStandardOutput());
+    QVERIFY(whole.contains("Из-копии"));
+    QVERIFY(whole.contains("REVOKE ALL ON FUNCTION public.store_password("));
+
+    const QString beyond = rightsBeyondANewDatabases();
+    QVERIFY2(beyond.isEmpty(), qPrintable(beyond));
+    {
+        QSqlDatabase client = programSession("after", address, programPassword);
+        QVERIFY2(client.isOpen(), qPrintable(client.lastError().text()));
+        QSqlQuery query(client);
+        QVERIFY(!query.exec("select store_password(1, 'x')"));
+    }
+    QSqlDatabase::removeDatabase("after");
 }
 
 // An existing server of this machine, reached as its superuser over its socket, which already
