@@ -210,7 +210,7 @@ bool PersonExtraServicesWidget::markReceived(int receiptId, KeptKey &kept)
         stored ? std::optional<WriteContent>(Receipts::receiveContent(receiptId, stored->getReceived().value_or(false),
                                                                       stored->getReceiveTime().value_or(QDateTime())))
                : std::nullopt;
-    if (!KeptKey::storeOver(receiveDialog, storedMark, typed)) {
+    if (!KeptKey::storeOver(receiveDialog, storedMark, typed, KeptKey::closesDialog(), KeptKey::Gone::NothingToEdit)) {
         receiveDialog->reject();
         return false;
     }
