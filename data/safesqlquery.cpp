@@ -205,7 +205,9 @@ void SafeSqlQuery::handleError()
     // A statement that never reached the server (the connection is gone and
     // could not be opened again) carries no error of its own.
     const QSqlError error = lastError().type() != QSqlError::NoError ? lastError() : SQLDriver::currentDB().lastError();
-    reportFailure(error.text(), error.nativeErrorCode(), getLastExecutedQuery(), boundValues());
+    // A write that failed as it was prepared, before its own transaction began, is a write all the same.
+    reportFailure(error.text(), error.nativeErrorCode(), getLastExecutedQuery(), boundValues(),
+                  writesRows(lastQuery(), SQLDriver::currentDB()));
 }
 
 // Shown once the failed statement's transaction has ended: nothing it holds

@@ -87,6 +87,7 @@ private slots:
     void killedWriteStoresNothing();
     void cancelledWriteSaysSo_data();
     void cancelledWriteSaysSo();
+    void cancelledReadSaysSo();
 
 private:
     bool write(const QString &kind, int attempt);
@@ -260,6 +261,27 @@ void TestWriteFaults::cancelledWriteSaysSo()
     QCOMPARE(TestDatabase::value("select comments from ph_person where id = 163").toString(),
              QStringLiteral("Отменённая правка"));
     QVERIFY(TestDatabase::run("update ph_person set comments = null where id = 163").isActive());
+}
+
+// A read cancelled while it waits for another session says so in the same
+// plain words, without telling of anything stored: nothing was being stored.
+void TestWriteFaults::cancelledReadSaysSo()
+{
+    const int pid = TestDatabase::value("select pg_backend_pid()").toInt();
+    QVERIFY(pid > 0);
+    MessageRecorder boxes;
+    BackendInterrupter canceller(pid, QStringLiteral("lock table ph_person in access exclusive mode"),
+                                 QStringLiteral("pg_cancel_backend"));
+    canceller.start();
+    QVERIFY(canceller.waitUntilHolding());
+    const std::optional<Person> read = Persons::instance()->byId(Sidorov, false);
+    QVERIFY(canceller.wait(15000));
+
+    QVERIFY(canceller.hasInterrupted());
+    QVERIFY(!read);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), CancelledStatement::title);
+    QCOMPARE(boxes.lastText(), CancelledStatement::readExplanation);
 }
 
 QTEST_MAIN(TestWriteFaults)
