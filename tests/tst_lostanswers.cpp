@@ -340,7 +340,8 @@ void TestLostAnswers::programmeImport()
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        const QString lines = QStringLiteral("ID;Наименование;Вид;Объем;Форма\n%1;%2;о;1;ф\n").arg(externalId).arg(name);
+        const QString lines =
+            QStringLiteral("ID;Наименование;Вид;Объем;Форма\n%1;%2;о;1;ф\n").arg(externalId).arg(name);
         QVERIFY(file.write(lines.toUtf8()) > 0);
     }
     const auto import = [&path] {

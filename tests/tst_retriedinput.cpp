@@ -760,11 +760,10 @@ void TestRetriedInput::untoldWriteMeetsAnEndedSession()
     QVERIFY(lost.breaker.wait(20000));
     QVERIFY(lost.breaker.hasBroken());
 
-    QStringList titles;
-    for (const Messages::Shown &box : boxes.shown())
-        titles << box.title;
-    QCOMPARE(titles, (QStringList{"Нет связи с сервером", "Сеанс завершён"}));
-    const QString ended = boxes.shown().at(1).text;
+    QCOMPARE(boxes.count(), 2);
+    QCOMPARE(boxes.shown().first().title, QString("Нет связи с сервером"));
+    QCOMPARE(boxes.lastTitle(), QString("Сеанс завершён"));
+    const QString ended = boxes.lastText();
     QVERIFY2(ended.contains("станет известно после входа") && !ended.contains("не сохранено"), qPrintable(ended));
     QSqlQuery stored = TestDatabase::run(write.stored);
     QVERIFY(stored.next());

@@ -67,7 +67,8 @@ protected:
         holdingNow();
         // The login's statements stay out of the activity view; what it waits for does not.
         ended = waitFor(query,
-                        QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and wait_event = 'PgSleep'")
+                        QStringLiteral("select count(*) from pg_stat_activity where pid = %1"
+                                       " and wait_event = 'PgSleep'")
                             .arg(pid),
                         true)
                 && firstValue(query, QStringLiteral("select pg_terminate_backend(%1, 5000)::integer").arg(pid)) == 1;
