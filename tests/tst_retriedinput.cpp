@@ -679,11 +679,13 @@ void TestRetriedInput::drawCutAnsweredIsDrawnAgain()
     LostCommit lost(write, proxy.get(), cut);
     QVERIFY(lost.holding());
     int drawnBeforeAgain = -1;
+    int cutInTheStep = -1;
     const Oks oks = okThenAgain(write, card, [&] {
         drawnBeforeAgain =
             TestDatabase::ownerValue(
                 QString("select count(*) from drawn_receipt_numbers where user_id = %1").arg(user->id()))
                 .toInt();
+        cutInTheStep = lost.breaker.cuts();
         lost.breaker.stop();
     });
     QVERIFY(oks.opened);
@@ -697,6 +699,9 @@ void TestRetriedInput::drawCutAnsweredIsDrawnAgain()
     // Kept with what was typed, nothing drawn by then.
     QCOMPARE(oks.keptOpen, !said.isEmpty());
     QCOMPARE(drawnBeforeAgain, said.isEmpty() ? -1 : 0);
+    // Each round waits its turn, a pause that doubles: a handful of draws in the
+    // step's five seconds, not one at once after every answer.
+    QVERIFY2(cutInTheStep <= 6, qPrintable(QString::number(cutInTheStep)));
     QVERIFY(oks.closed);
     drawnOnceAndStored("drawn_receipt_numbers", user->id(), Ivanov,
                        QString("select num from receipts where ph = %1").arg(Ivanov));
