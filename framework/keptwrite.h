@@ -54,8 +54,9 @@ protected:
 
     // After an earlier try with the key stored other values: the box, with the
     // stored row (none when it is gone since) next to the input. "Да" renews
-    // the key, keeps the stored row to store the input over (none: the input
-    // goes in as new), and is true; "Нет" rejects the dialog.
+    // the key, keeps the stored row to store the input over (none: an
+    // addition's input goes in as new), and is true; "Нет", or an edit whose
+    // row is gone, rejects the dialog.
     bool chooseOver(DialogWithValidation *dialog, const std::optional<WriteContent> &stored,
                     const WriteContent &typed, const std::optional<Row> &storedRow, Gone gone);
 
