@@ -1,5 +1,6 @@
 #include "data/commitoutcome.h"
 
+#include "data/connectionwatch.h"
 #include "data/ownconnection.h"
 #include "data/sqldriver.h"
 #include "data/writekey.h"
@@ -210,6 +211,14 @@ void CommitOutcome::endLost(int process)
     OwnConnection own;
     if (own.isOpen())
         settled(own.database(), process, 0);
+}
+
+void CommitOutcome::endStalled(const QSqlDatabase &connection)
+{
+    if (!ConnectionWatch::foundStalled(connection.connectionName()))
+        return;
+    if (const PGconn *handle = SQLDriver::handle(connection))
+        endLost(PQbackendPID(handle));
 }
 
 bool CommitOutcome::lostUnstored(const QSqlError &error)

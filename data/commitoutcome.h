@@ -57,6 +57,10 @@ public:
     // it took is free now, and the write's next try does not wait for it. On a
     // connection of its own, of the same session.
     static void endLost(int process);
+    // The same for the connection given, once its watch has shut it because
+    // its server process did not progress (ConnectionWatch::foundStalled);
+    // nothing otherwise.
+    static void endStalled(const QSqlDatabase &connection);
 
     // Whether a RolledBack commit's error is a lost connection after which the
     // server said it stored nothing: told in words of its own, never the driver's.

@@ -22,8 +22,6 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <libpq-fe.h>
-
 SafeSqlQuery::SafeSqlQuery()
     : QSqlQuery(QString(), SQLDriver::getDB())
 {
@@ -227,10 +225,8 @@ void SafeSqlQuery::reportFailure(const QString &driverError, const QString &sqlS
     circumstances.untold = Transaction::claimingUntold();
     // A read's server process that does not progress is ended, as a write's is
     // (Transaction::rollback): what it holds is free before the box is shown.
-    if (!SQLDriver::inTransaction() && ConnectionWatch::foundStalled(connection.connectionName())) {
-        if (const PGconn *handle = SQLDriver::handle(connection))
-            CommitOutcome::endLost(PQbackendPID(handle));
-    }
+    if (!SQLDriver::inTransaction())
+        CommitOutcome::endStalled(connection);
     SQLDriver::afterTransaction([driverError, sqlState, shownStatement, values, circumstances] {
         show(driverError, sqlState, shownStatement, values, circumstances);
     });

@@ -196,6 +196,7 @@ CurriculumsImportDialog::Outcome CurriculumsImportDialog::importAll(CurriculumsF
         // A connection the watch shut says so rather than the client library's words.
         if (ConnectionWatch::gaveUp(database.connectionName()))
             failure = ConnectionWatch::explanation(database.connectionName());
+        CommitOutcome::endStalled(database);
         SQLDriver::rollbackTransaction(database);
         return finished ? Outcome::Cancelled : Outcome::Failed;
     }
