@@ -181,7 +181,8 @@ WriteOutcome PersonRegistrationCardWindow::storeOverStored(Person &typed)
     const std::optional<Person> stored = lookup.person;
     const bool over = KeptKey::storeOver(
         this, stored ? std::optional<WriteContent>(Persons::content(*stored)) : std::nullopt, Persons::content(typed),
-        QStringLiteral("«Нет» оставит сохранённое как есть, и карточка покажет его."));
+        QStringLiteral("«Нет» оставит сохранённое как есть, и карточка покажет его."),
+        typed.getId() > 0 ? KeptKey::Gone::NothingToEdit : KeptKey::Gone::AddsRow);
     // The key's write is settled either way: stored, with what it stored.
     renewKey();
     if (!over) {

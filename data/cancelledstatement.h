@@ -13,9 +13,11 @@ public:
 
     // Whether a statement failed for that: the server's SQLSTATE.
     static bool cancelled(const QString &sqlState);
-    // The box that says so.
-    static void report();
+    // The box that says so; that nothing is stored only after a write's statement.
+    static void report(bool ofWrite);
 
     static const QString title;
     static const QString explanation;
+    // The same outside a write, where nothing was being stored.
+    static const QString readExplanation;
 };

@@ -1,5 +1,6 @@
 #include "data/commitoutcome.h"
 
+#include "data/connectionwatch.h"
 #include "data/ownconnection.h"
 #include "data/sqldriver.h"
 #include "data/writekey.h"
@@ -29,12 +30,23 @@ QSqlError lostError()
                      QSqlError::ConnectionError, lostCode);
 }
 
+// Why the connection was lost, where the program knows more than that, as an aside of its sentence.
+QString aside(const QString &why)
+{
+    return why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why);
+}
+
 QAtomicInt unknownCommits;
 QAtomicInt unknownKeptCommits;
 
-// A server that fails and recovers writes a checkpoint as it comes back, and
-// may give the id of a transaction it lost to another.
-using Asked = CommitOutcome::Identity;
+// The open transaction as the server knows it: its id, and the server's last
+// checkpoint. A server that fails and recovers writes a checkpoint as it comes
+// back, and may give the id of a transaction it lost to another.
+struct Asked
+{
+    qint64 transaction = 0;
+    QString checkpoint;
+};
 
 const QString checkpoint = QStringLiteral("(pg_control_checkpoint()).checkpoint_lsn::text");
 
@@ -187,22 +199,6 @@ CommitOutcome::State CommitOutcome::commit(QSqlDatabase &connection, const Write
     return state;
 }
 
-std::optional<CommitOutcome::Identity> CommitOutcome::identify(const QSqlDatabase &connection)
-{
-    return current(connection);
-}
-
-CommitOutcome::State CommitOutcome::commit(QSqlDatabase &connection, const WriteKey &key, const Identity &identity,
-                                           QSqlError &error)
-{
-    const State state = commit(connection, key, error);
-    if (state != State::RolledBack || !lostUnstored(error))
-        return state;
-    // The key is gone: the write stored nothing, or committed without a change,
-    // which only its id tells, when the server can still tell it.
-    return ask(connection, identity);
-}
-
 std::optional<CommitOutcome::Stored> CommitOutcome::stored(const WriteKey &key)
 {
     return storedOn(SQLDriver::getDB(), key);
@@ -217,6 +213,14 @@ void CommitOutcome::endLost(int process)
         settled(own.database(), process, 0);
 }
 
+void CommitOutcome::endStalled(const QSqlDatabase &connection)
+{
+    if (!ConnectionWatch::foundStalled(connection.connectionName()))
+        return;
+    if (const PGconn *handle = SQLDriver::handle(connection))
+        endLost(PQbackendPID(handle));
+}
+
 bool CommitOutcome::lostUnstored(const QSqlError &error)
 {
     return error.nativeErrorCode() == lostCode;
@@ -227,7 +231,14 @@ void CommitOutcome::reportLostUnstored(const QString &why)
     Messages::critical(nullptr, QStringLiteral("Ошибка"),
                        QStringLiteral("Связь с сервером прервалась во время записи, и сервер её не сохранил%1. "
                                       "Ничего не сохранено: повторите то же действие.")
-                           .arg(why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why)));
+                           .arg(aside(why)));
+}
+
+void CommitOutcome::reportLostRead(const QString &why)
+{
+    Messages::critical(nullptr, QStringLiteral("Ошибка"),
+                       QStringLiteral("Связь с сервером прервалась во время запроса%1. Повторите то же действие.")
+                           .arg(aside(why)));
 }
 
 void CommitOutcome::countUnknown()
@@ -250,7 +261,7 @@ void CommitOutcome::reportUnknown(bool kept)
     if (kept)
         unknownKeptCommits.ref();
     const QString then = kept ? QStringLiteral("Введённое осталось на месте: когда связь восстановится, повторите то "
-                                               "же действие — сохранённое второй раз не сохранится.")
+                                               "же действие в течение недели — сохранённое второй раз не сохранится.")
                               : QStringLiteral("Когда связь восстановится, проверьте данные, прежде чем вводить их "
                                                "снова.");
     Messages::critical(nullptr, QStringLiteral("Нет связи с сервером"),

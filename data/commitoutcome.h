@@ -11,8 +11,9 @@ class WriteKey;
 // server alone knows. A transaction that claimed a write's key (Transaction) is
 // asked about by the key, which the server keeps with what the write stored:
 // any later moment gives the answer. One without a key is asked about by its
-// id, taken before the COMMIT is sent, which a checkpoint makes the server
-// forget.
+// id, taken before the COMMIT is sent, whose answer a checkpoint meanwhile
+// leaves untold: the server writes one as it recovers from a failure, after
+// which the id may name another transaction.
 class CommitOutcome
 {
 public:
@@ -41,22 +42,6 @@ public:
     static State commit(const WriteKey &key, QSqlError &error);
     static State commit(QSqlDatabase &connection, const WriteKey &key, QSqlError &error);
 
-    // The open transaction as the server knows it: its id, and the server's
-    // last checkpoint, after which the id may name another transaction.
-    struct Identity
-    {
-        qint64 transaction = 0;
-        QString checkpoint;
-    };
-    // None when the transaction has written nothing or the server did not answer.
-    static std::optional<Identity> identify(const QSqlDatabase &connection);
-    // The same as the keyed commit, for a write whose key may go as it commits:
-    // the server keeps a key only with a change it journals, and a write that
-    // changed nothing (an import of what is stored already) journals nothing.
-    // A key not found is then asked about by the transaction's id: committed
-    // is stored.
-    static State commit(QSqlDatabase &connection, const WriteKey &key, const Identity &identity, QSqlError &error);
-
     // Whether a write with the key is stored, and what it made (settle_write_key);
     // asked on the calling thread's connection, opened again when lost. None
     // when the server did not answer.
@@ -72,6 +57,10 @@ public:
     // it took is free now, and the write's next try does not wait for it. On a
     // connection of its own, of the same session.
     static void endLost(int process);
+    // The same for the connection given, once its watch has shut it because
+    // its server process did not progress (ConnectionWatch::foundStalled);
+    // nothing otherwise.
+    static void endStalled(const QSqlDatabase &connection);
 
     // Whether a RolledBack commit's error is a lost connection after which the
     // server said it stored nothing: told in words of its own, never the driver's.
@@ -80,13 +69,17 @@ public:
     // before its COMMIT, which the server cannot store; with why it was lost,
     // when the program knows more than that (ConnectionWatch).
     static void reportLostUnstored(const QString &why = QString());
+    // The box of a statement outside a write whose connection was lost: in the
+    // program's words, never the client library's or the driver's.
+    static void reportLostRead(const QString &why = QString());
 
     // The one box of every write whose outcome nobody can tell, whatever kind
     // of write it is (a commit, a number's draw, an import's run): "Нет связи
     // с сервером", that the write may be stored, and what to do before
     // entering it again. Kept: the window keeps the input and the write's key,
-    // and its same action later stores it once or finds it stored (counted in
-    // unknownKeptSoFar). Otherwise the data are to be checked first.
+    // and its same action within the week the server keeps the key stores it
+    // once or finds it stored (counted in unknownKeptSoFar). Otherwise the data
+    // are to be checked first.
     static void reportUnknown(bool kept);
     // How many commits nobody could tell about so far: a window that sees the
     // count grow under its write does not offer to write the same again.

@@ -1,5 +1,6 @@
 #include "data/connectionwatch.h"
 
+#include "data/lockwait.h"
 #include "data/serverprobe.h"
 #include "data/sqldriver.h"
 
@@ -87,20 +88,33 @@ struct Parameters
     std::vector<const char *> values;
 };
 
-// Whether the server says that the process is gone, or waits on the client: to
-// read a statement that never came, or to send an answer that is not taken.
-bool waitsOnClient(PGconn *asking, int backend)
+// What the server says of the process: gone, or waiting on the client (to
+// read a statement that never came, or to send an answer that is not taken),
+// which means the way between hangs; or waiting for a lock longer than the
+// program lets it (the lock wait it sets, and a second for the server's timer),
+// which means it does not progress (stopped, say). The server's own queue of
+// its connections waits on an advisory lock longer than that, by its own bound.
+std::optional<ConnectionWatch::Cause> askAbout(PGconn *asking, int backend)
 {
     const std::string process = std::to_string(backend);
-    const char *values[] = {process.c_str()};
-    PGresult *result = PQexecParams(asking,
-                                    "select count(*) = 0 or bool_or(wait_event in ('ClientRead', 'ClientWrite'))"
-                                    " from pg_stat_activity where pid = $1::integer",
-                                    1, nullptr, values, nullptr, nullptr, 0);
-    const bool waits = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1
-                       && qstrcmp(PQgetvalue(result, 0, 0), "t") == 0;
+    const std::string bound = std::to_string(LockWait::milliseconds + 1000);
+    const char *values[] = {process.c_str(), bound.c_str()};
+    PGresult *result = PQexecParams(
+        asking,
+        "select count(*) = 0 or bool_or(wait_event in ('ClientRead', 'ClientWrite')),"
+        " exists (select 1 from pg_locks l where l.pid = $1::integer and not l.granted and l.locktype <> 'advisory'"
+        "         and l.waitstart < clock_timestamp() - $2::integer * interval '1 millisecond')"
+        " from pg_stat_activity where pid = $1::integer",
+        2, nullptr, values, nullptr, nullptr, 0);
+    std::optional<ConnectionWatch::Cause> cause;
+    if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1) {
+        if (qstrcmp(PQgetvalue(result, 0, 0), "t") == 0)
+            cause = ConnectionWatch::Cause::HangsBetween;
+        else if (qstrcmp(PQgetvalue(result, 0, 1), "t") == 0)
+            cause = ConnectionWatch::Cause::Stalled;
+    }
     PQclear(result);
-    return waits;
+    return cause;
 }
 
 // Tries the server anew, as a new connection, and asks it about the watched
@@ -112,8 +126,7 @@ std::optional<ConnectionWatch::Cause> tryAnew(const Watched &watched)
     std::optional<ConnectionWatch::Cause> cause;
     switch (ServerProbe::reach(asking, SQLDriver::connectTimeout * 1000)) {
     case ServerProbe::Reach::Opened:
-        if (waitsOnClient(asking, watched.backend))
-            cause = ConnectionWatch::Cause::HangsBetween;
+        cause = askAbout(asking, watched.backend);
         break;
     case ServerProbe::Reach::Answered:
         break;
@@ -275,7 +288,13 @@ bool ConnectionWatch::gaveUp(const QString &name)
 
 bool ConnectionWatch::foundUnreachable(const QString &name)
 {
-    return gaveUp(name) && theWatch().cause(name) != Cause::HangsBetween;
+    const Cause cause = theWatch().cause(name);
+    return gaveUp(name) && cause != Cause::HangsBetween && cause != Cause::Stalled;
+}
+
+bool ConnectionWatch::foundStalled(const QString &name)
+{
+    return gaveUp(name) && theWatch().cause(name) == Cause::Stalled;
 }
 
 QString ConnectionWatch::explanation(const QString &name)
@@ -285,6 +304,12 @@ QString ConnectionWatch::explanation(const QString &name)
         return QStringLiteral("сервер БД не отвечал %1 с по этому подключению, а новое подключение показало, что "
                               "сервер не занят его запросом: связь прервана по пути, соединение закрыто")
             .arg(silentSeconds);
+    case Cause::Stalled:
+        return QStringLiteral("сервер БД не отвечал %1 с, а новое подключение показало, что его процесс этого "
+                              "подключения ждёт блокировку дольше %2 с, которые ему даёт программа, и не движется: "
+                              "процесс завершается, соединение закрыто")
+            .arg(silentSeconds)
+            .arg(LockWait::milliseconds / 1000);
     case Cause::Slow:
         return QStringLiteral("связь с сервером БД слишком медленная: по этому подключению %1 с ничего не пришло, а "
                               "новое подключение за %2 с получило от сервера лишь начало ответа; соединение закрыто")

@@ -17,7 +17,9 @@ struct pg_conn;
 // connection asks it what the watched connection's server process does: one
 // that is gone, or that waits for the client (its statement never came, or its
 // answer never arrived), means the way between them hangs, and the connection
-// is shut the same way; a long statement goes on. The watch runs on a thread of
+// is shut the same way; so is one that waits for a lock far longer than the
+// program lets a statement wait for one, which does not progress (its process
+// is ended then: SafeSqlQuery, Transaction); a long statement goes on. The watch runs on a thread of
 // its own and looks at every watched connection once a second.
 class ConnectionWatch
 {
@@ -45,13 +47,17 @@ public:
     // Whether the watch has shut the connection of that name, as it stands now.
     static bool gaveUp(const QString &name);
     // Whether it shut it because a new connection could not open in time
-    // (nothing answered, or too slowly), not because the way between hangs.
+    // (nothing answered, or too slowly), not because of what the server said.
     static bool foundUnreachable(const QString &name);
+    // Whether it shut it because its server process does not progress.
+    static bool foundStalled(const QString &name);
     // Why the watch shut a connection: nothing answered, not even a new
     // connection; the way to the server delivers too slowly for a new
-    // connection to open in time; or the server, asked on a new connection,
-    // waits for the workstation (the way between them hangs).
-    enum class Cause { Silent, Slow, HangsBetween };
+    // connection to open in time; the server, asked on a new connection,
+    // waits for the workstation (the way between them hangs); or the
+    // connection's server process waits for a lock longer than the program
+    // lets it and does not progress.
+    enum class Cause { Silent, Slow, HangsBetween, Stalled };
     // What the user is told instead of the client library's words about the
     // connection of that name, which the watch shut.
     static QString explanation(const QString &name);

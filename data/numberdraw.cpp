@@ -4,15 +4,31 @@
 #include "data/connectionfailure.h"
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
+#include "platform/networkwait.h"
 
 #include <QDeadlineTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QVariant>
 
 #include <libpq-fe.h>
 
 namespace {
+
+// The first pause between the rounds of a draw whose connection is lost again and again.
+constexpr int firstPauseMilliseconds = 50;
+
+// Pauses for the round's turn, within the step's wait, the windows drawn; the next pause is twice as long.
+void waitTurn(const QDeadlineTimer &bound, int &pause)
+{
+    const auto now = ulong(qBound<qint64>(0, bound.remainingTime(), pause));
+    NetworkWait::run([now] {
+        QThread::msleep(now);
+        return true;
+    });
+    pause *= 2;
+}
 
 QString drawCall(NumberDraw::Kind kind)
 {
@@ -34,7 +50,8 @@ bool answered(const QSqlDatabase &connection, QSqlQuery &query, const QString &s
     if (SQLDriver::runOn(connection, [&query, &statement] { return query.exec(statement); }) && query.next())
         return true;
     if (connection.isOpen())
-        SafeSqlQuery::reportFailure(query.lastError().text(), query.lastError().nativeErrorCode(), statement, {});
+        SafeSqlQuery::reportFailure(query.lastError().text(), query.lastError().nativeErrorCode(), statement, {},
+                                    true);
     return false;
 }
 
@@ -61,12 +78,17 @@ void NumberDraw::reset()
 // lost round after round (each opened again at once) is given the step's wait
 // for the server, from the first loss: after it, a draw the server answered
 // drew nothing stored nothing, and one it could not be asked about is one
-// nobody can tell yet, for the next try.
+// nobody can tell yet, for the next try. Each round after the first loss waits
+// its turn, a pause that doubles from round to round within that wait, rather
+// than asking the server again and again.
 std::optional<int> NumberDraw::number()
 {
     std::optional<QDeadlineTimer> bound;
     const auto over = [&bound] { return bound && bound->hasExpired(); };
+    int pause = firstPauseMilliseconds;
     while (!drawn) {
+        if (bound)
+            waitTurn(*bound, pause);
         if (lost) {
             if (!askLost())
                 return std::nullopt;

@@ -203,40 +203,48 @@ void SafeSqlQuery::handleError()
     // A statement that never reached the server (the connection is gone and
     // could not be opened again) carries no error of its own.
     const QSqlError error = lastError().type() != QSqlError::NoError ? lastError() : SQLDriver::currentDB().lastError();
-    reportFailure(error.text(), error.nativeErrorCode(), getLastExecutedQuery(), boundValues());
+    // A write that failed as it was prepared, before its own transaction began, is a write all the same.
+    reportFailure(error.text(), error.nativeErrorCode(), getLastExecutedQuery(), boundValues(),
+                  writesRows(lastQuery(), SQLDriver::currentDB()));
 }
 
 // Shown once the failed statement's transaction has ended: nothing it holds
 // waits behind the box.
 void SafeSqlQuery::reportFailure(const QString &driverError, const QString &sqlState, const QString &shownStatement,
-                                 const QMap<QString, QVariant> &values)
+                                 const QMap<QString, QVariant> &values, bool ofWrite)
 {
     // What the connection's watch says is read now, before the rollback; so is
-    // whether a transaction lost its connection, which the server then ends
-    // undone, its COMMIT never sent.
+    // whether the connection was lost, and whether inside a transaction, which
+    // the server then ends undone, its COMMIT never sent.
     const QSqlDatabase &connection = SQLDriver::currentDB();
-    const QString watched = !connection.isOpen() && ConnectionWatch::gaveUp(connection.connectionName())
-        ? ConnectionWatch::explanation(connection.connectionName())
-        : QString();
-    const bool lostInWrite = !connection.isOpen() && SQLDriver::inTransaction();
-    SQLDriver::afterTransaction([driverError, sqlState, shownStatement, values, watched, lostInWrite] {
-        show(driverError, sqlState, shownStatement, values, watched, lostInWrite);
+    Circumstances circumstances;
+    circumstances.lost = !connection.isOpen();
+    if (circumstances.lost && ConnectionWatch::gaveUp(connection.connectionName()))
+        circumstances.watched = ConnectionWatch::explanation(connection.connectionName());
+    circumstances.ofWrite = ofWrite || SQLDriver::inTransaction();
+    circumstances.untold = Transaction::claimingUntold();
+    // A read's server process that does not progress is ended, as a write's is
+    // (Transaction::rollback): what it holds is free before the box is shown.
+    if (!SQLDriver::inTransaction())
+        CommitOutcome::endStalled(connection);
+    SQLDriver::afterTransaction([driverError, sqlState, shownStatement, values, circumstances] {
+        show(driverError, sqlState, shownStatement, values, circumstances);
     });
 }
 
 void SafeSqlQuery::show(const QString &driverError, const QString &sqlState, const QString &shownStatement,
-                        const QMap<QString, QVariant> &values, const QString &watched, bool lostInWrite)
+                        const QMap<QString, QVariant> &values, const Circumstances &circumstances)
 {
     if (LockWait::timedOut(sqlState)) {
-        LockWait::report();
+        LockWait::report(circumstances.ofWrite);
         return;
     }
     if (CancelledStatement::cancelled(sqlState)) {
-        CancelledStatement::report();
+        CancelledStatement::report(circumstances.ofWrite);
         return;
     }
     if (Session::endedOnServer(sqlState, driverError)) {
-        Session::renewAfterEnd();
+        Session::renewAfterEnd(circumstances.untold ? Session::Met::UntoldWrite : Session::Met::Write);
         return;
     }
     const QString refusal = ServerRefusal::sentence(sqlState, driverError);
@@ -244,14 +252,15 @@ void SafeSqlQuery::show(const QString &driverError, const QString &sqlState, con
         ServerRefusal::report(refusal);
         return;
     }
-    if (lostInWrite) {
-        CommitOutcome::reportLostUnstored(watched);
+    // The client library's words on a lost connection, and the driver's, are no user's.
+    if (circumstances.lost) {
+        if (circumstances.ofWrite)
+            CommitOutcome::reportLostUnstored(circumstances.watched);
+        else
+            CommitOutcome::reportLostRead(circumstances.watched);
         return;
     }
-    QString error = driverError.trimmed().isEmpty() ? QStringLiteral("нет соединения с сервером") : driverError;
-    // The client library would say the server closed it; the watch did.
-    if (!watched.isEmpty())
-        error = watched;
+    const QString error = driverError.trimmed().isEmpty() ? QStringLiteral("нет соединения с сервером") : driverError;
     Messages::critical(nullptr, QStringLiteral("SQL error"),
                        errorText(withoutSecrets(error, values), shownStatement), QMessageBox::Ok,
                        QMessageBox::NoButton);

@@ -42,17 +42,30 @@ public:
     // too; or, when the server's SQLSTATE says the statement gave up waiting
     // for a row another workstation holds, or was cancelled, the box that says
     // so (LockWait, CancelledStatement); or, for a rule of the server's own that
-    // refused the write, its sentence alone (ServerRefusal); or, for a
-    // connection lost inside a transaction, the box that says the server
-    // stored none of it (CommitOutcome::reportLostUnstored).
+    // refused the write, its sentence alone (ServerRefusal); or, for a lost
+    // connection, the program's own words: inside a transaction that the server
+    // stored none of it (CommitOutcome::reportLostUnstored), elsewhere that the
+    // request broke off (CommitOutcome::reportLostRead). A statement counts as
+    // part of a write inside a transaction, or when the caller says so (a
+    // transaction's own BEGIN or COMMIT, a number's draw).
     static void reportFailure(const QString &driverError, const QString &sqlState, const QString &shownStatement,
-                              const QMap<QString, QVariant> &values);
+                              const QMap<QString, QVariant> &values, bool ofWrite = false);
     // The statement with each ":name" replaced by its value, secrets hidden.
     static QString withValues(const QString &statement, const QMap<QString, QVariant> &values);
 
 private:
+    // What stood around the failure as it happened, read before its transaction ends.
+    struct Circumstances
+    {
+        // Why the connection's watch shut it; empty when it did not.
+        QString watched;
+        bool lost = false;
+        bool ofWrite = false;
+        // The write's earlier try may be stored (Transaction::claimingUntold).
+        bool untold = false;
+    };
     static void show(const QString &driverError, const QString &sqlState, const QString &shownStatement,
-                     const QMap<QString, QVariant> &values, const QString &watched, bool lostInWrite);
+                     const QMap<QString, QVariant> &values, const Circumstances &circumstances);
     bool inOwnTransaction(const QString &statement, const std::function<bool()> &run);
     // Runs the statement, its failure shown.
     bool reported(const std::function<bool()> &run);

@@ -21,6 +21,21 @@ Session::Renewal &renewal()
 
 bool renewalPending = false;
 
+// What became of the action that met the end, as far as it is known.
+QString endSentence(Session::Met met)
+{
+    switch (met) {
+    case Session::Met::Write:
+        return QStringLiteral("Изменение не сохранено. Введите пароль и повторите действие.");
+    case Session::Met::UntoldWrite:
+        return QStringLiteral("Сохранена ли прерванная ранее запись, станет известно после входа: введите пароль и "
+                              "повторите то же действие — сохранённое второй раз не сохранится.");
+    case Session::Met::Reconnect:
+        break;
+    }
+    return QStringLiteral("Введите пароль.");
+}
+
 } // namespace
 
 User Session::loggedUser()
@@ -101,10 +116,7 @@ void Session::renewAfterEnd(Met met)
             Messages::warning(nullptr, QStringLiteral("Сеанс завершён"),
                               QStringLiteral("Сервер завершил сеанс работы: пароль пользователя изменён, рабочий "
                                              "день истёк или администратор закрыл сеансы. %1")
-                                  .arg(met == Met::Write
-                                           ? QStringLiteral("Изменение не сохранено. Введите пароль и повторите "
-                                                            "действие.")
-                                           : QStringLiteral("Введите пароль.")));
+                                  .arg(endSentence(met)));
             if (renewal())
                 renewal()();
         },

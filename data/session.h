@@ -34,9 +34,10 @@ public:
     // opened again restores the session with its token, which the server may
     // have ended meanwhile.
     static bool heldOnServer();
-    // What met the end: a write, which then stored nothing, or the connection
-    // opened anew.
-    enum class Met { Write, Reconnect };
+    // What met the end: a write, which then stored nothing; a write whose
+    // earlier try nobody could tell about, which may be stored (the same action
+    // after the login tells); or the connection opened anew.
+    enum class Met { Write, UntoldWrite, Reconnect };
     // Says so, and has the password asked for again (the renewal) once the
     // action that met the end has given up, outside its transaction; the action
     // can then be repeated. Once for all the failures of one action.

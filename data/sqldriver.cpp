@@ -320,7 +320,9 @@ QString SQLDriver::failure(const QSqlDatabase &connection)
     // is not opened again) has no error of its own.
     if (text.isEmpty())
         return QStringLiteral("соединение с сервером БД потеряно");
-    return ConnectionSecurity::describeFailure(text);
+    // The reason is the first line: the library's hints follow it, indented,
+    // and so does the same reason again for another address of the server.
+    return ConnectionSecurity::describeFailure(text.section(QLatin1Char('\n'), 0, 0).trimmed());
 }
 
 PGconn *SQLDriver::handle(const QSqlDatabase &connection)

@@ -6,6 +6,8 @@
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
 
+#include <QMutex>
+#include <QSet>
 #include <QSqlError>
 
 #include <libpq-fe.h>
@@ -14,12 +16,33 @@ namespace {
 // The server's refusal of a key sent again with other values (claim_write_key).
 const QString otherValues = QStringLiteral("DV001");
 
+// The kept keys of writes whose commit nobody could tell about, until the
+// server answers a claim of one (stored or not) or its next commit is told.
+QMutex untoldMutex;
+QSet<QString> untoldKeys;
+thread_local bool claimingUntoldKey = false;
+
+void setUntold(const WriteKey &key, bool untold)
+{
+    const QMutexLocker locker(&untoldMutex);
+    if (untold)
+        untoldKeys.insert(key.text());
+    else
+        untoldKeys.remove(key.text());
+}
+
+bool isUntold(const WriteKey &key)
+{
+    const QMutexLocker locker(&untoldMutex);
+    return untoldKeys.contains(key.text());
+}
+
 // A transaction that cannot begin or end is reported like a failed statement:
 // a commit that gave up waiting for a row another workstation holds (a
 // deferred check) says so as a statement does.
 void reportFailure(const QString &reason, const QString &sqlState, const QString &step)
 {
-    SafeSqlQuery::reportFailure(reason, sqlState, step, {});
+    SafeSqlQuery::reportFailure(reason, sqlState, step, {}, true);
 }
 
 void reportFailure(const QSqlError &error, const QString &step)
@@ -80,10 +103,17 @@ void Transaction::claim(const WriteContent &content)
 {
     SafeSqlQuery query;
     query.passOver(otherValues);
+    claimingUntoldKey = isUntold(*key);
     // Not prepared: the key and the digest are the workstation's own uuid and hex digits.
-    if (!query.safeExec(QStringLiteral("select claim_write_key('%1', '%2')").arg(key->text(), content.digest()))
-        || !query.next()) {
-        otherwise = query.lastError().nativeErrorCode() == otherValues;
+    const bool answered =
+        query.safeExec(QStringLiteral("select claim_write_key('%1', '%2')").arg(key->text(), content.digest()))
+        && query.next();
+    claimingUntoldKey = false;
+    otherwise = !answered && query.lastError().nativeErrorCode() == otherValues;
+    // The server has answered for the earlier try: stored, or not at all.
+    if (answered || otherwise)
+        setUntold(*key, false);
+    if (!answered) {
         rollback();
         return;
     }
@@ -134,6 +164,8 @@ bool Transaction::commit()
     open = false;
     QSqlError error;
     const CommitOutcome::State state = key ? CommitOutcome::commit(*key, error) : CommitOutcome::commit(error);
+    if (key)
+        setUntold(*key, state == CommitOutcome::State::Unknown && keyKept == KeyKept::ByCaller);
     switch (state) {
     case CommitOutcome::State::Committed:
         return true;
@@ -150,4 +182,9 @@ bool Transaction::commit()
     else
         reportFailure(error, QStringLiteral("commit"));
     return false;
+}
+
+bool Transaction::claimingUntold()
+{
+    return claimingUntoldKey;
 }

@@ -61,6 +61,11 @@ public:
     // Ends it undone now, before a box says why (no box waits inside a transaction).
     void rollback();
 
+    // Whether the write whose key is being claimed on this thread is one whose
+    // earlier try's commit nobody could tell about, its key kept by its window:
+    // a failure of the claim leaves it untold, and its box says so.
+    static bool claimingUntold();
+
 private:
     void begin();
     void claim(const WriteContent &content);

@@ -196,27 +196,44 @@ CurriculumsImportDialog::Outcome CurriculumsImportDialog::importAll(CurriculumsF
         // A connection the watch shut says so rather than the client library's words.
         if (ConnectionWatch::gaveUp(database.connectionName()))
             failure = ConnectionWatch::explanation(database.connectionName());
+        CommitOutcome::endStalled(database);
         SQLDriver::rollbackTransaction(database);
         return finished ? Outcome::Cancelled : Outcome::Failed;
     }
-    // A commit whose answer is lost is asked about, as every write's is: by
-    // the key, and by the transaction's id for a run that changed nothing (its
-    // key goes as it commits, since the server journals no change).
-    const std::optional<CommitOutcome::Identity> identity = CommitOutcome::identify(database);
-    if (!identity) {
-        failure = SQLDriver::failure(database);
+    return commitRun(key);
+}
+
+// A commit whose answer is lost is asked about by the run's key, as every
+// write's is. A run that changed nothing journals nothing, so the server keeps
+// no key of it: whatever becomes of its COMMIT, the programmes stand as the
+// file gives them, which the server says before the COMMIT.
+CurriculumsImportDialog::Outcome CurriculumsImportDialog::commitRun(const WriteKey &key)
+{
+    QSqlDatabase &database = connection->database();
+    QSqlQuery asked(database);
+    if (!SQLDriver::runOn(database, [&asked, &key] {
+            return asked.exec(QStringLiteral("select write_key_kept('%1')").arg(key.text()));
+        })
+        || !asked.next()) {
+        failure = asked.lastError().type() != QSqlError::NoError ? asked.lastError().text()
+                                                                 : SQLDriver::failure(database);
         SQLDriver::rollbackTransaction(database);
         return Outcome::Failed;
     }
+    const bool changed = asked.value(0).toBool();
     QSqlError error;
-    switch (CommitOutcome::commit(database, key, *identity, error)) {
+    switch (CommitOutcome::commit(database, key, error)) {
     case CommitOutcome::State::Committed:
         return Outcome::Stored;
     case CommitOutcome::State::Unknown:
+        if (!changed)
+            return Outcome::Stored;
         // Nobody keeps the run's key: a run again may store the lines again.
         CommitOutcome::countUnknown();
         return Outcome::Unknown;
     case CommitOutcome::State::RolledBack:
+        if (!changed && CommitOutcome::lostUnstored(error))
+            return Outcome::Stored;
         break;
     }
     failure = error.text();

@@ -8,6 +8,7 @@
 
 class CurriculumsFileLines;
 class QFile;
+class WriteKey;
 
 // Brings the programme list of the outside system, a ";"-separated file, into
 // the programmes in one transaction: a programme known by its external id gets
@@ -54,6 +55,8 @@ private:
     // Imports the lines in one transaction, under a key of the run's own whose
     // digest names the file (`file`, its SHA-256).
     Outcome importAll(CurriculumsFileLines &lines, const QByteArray &file, Counts &counts);
+    // Commits the run's transaction and says how it ended.
+    Outcome commitRun(const WriteKey &key);
     // Stores the lines after the header; false when the run cannot go on.
     bool importLines(CurriculumsFileLines &lines, Curriculums::ImportQueries &queries, Counts &counts);
     // One line under its own savepoint; false when even undoing it failed.

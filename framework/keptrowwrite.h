@@ -90,7 +90,7 @@ private:
                 storedRow->version = stored->getRowVersion();
         }
         return chooseOver(dialog, stored ? std::optional<WriteContent>(content(*stored, as)) : std::nullopt,
-                          content(typed, as), storedRow)
+                          content(typed, as), storedRow, as == As::Edit ? Gone::NothingToEdit : Gone::AddsRow)
                && store(typed, as);
     }
 

@@ -18,9 +18,9 @@ std::optional<int> KeptKey::made() const
 }
 
 bool KeptKey::chooseOver(DialogWithValidation *dialog, const std::optional<WriteContent> &stored,
-                         const WriteContent &typed, const std::optional<Row> &storedRow)
+                         const WriteContent &typed, const std::optional<Row> &storedRow, Gone gone)
 {
-    if (!storeOver(dialog, stored, typed)) {
+    if (!storeOver(dialog, stored, typed, closesDialog(), gone)) {
         dialog->reject();
         return false;
     }
@@ -37,22 +37,25 @@ QString KeptKey::closesDialog()
 }
 
 bool KeptKey::storeOver(QWidget *parent, const std::optional<WriteContent> &stored, const WriteContent &typed,
-                        const QString &dropped)
+                        const QString &dropped, Gone gone)
 {
-    QString shown;
-    if (!stored) {
-        shown = QStringLiteral("Сохранённая запись с тех пор удалена.");
-    } else {
-        const QStringList differences = stored->differences(typed);
-        shown = differences.isEmpty()
-            ? QStringLiteral("Видимые поля совпадают; отличаются данные, которых окно не показывает.")
-            : QStringLiteral("Сохранено — введено:\n") + differences.join(QLatin1Char('\n'));
+    const QString title = QStringLiteral("Запись уже сохранена");
+    const QString told = QStringLiteral("Эта запись уже сохранена с другими данными: первая попытка дошла до сервера, "
+                                        "а введённое после неё не сохранено.\n\n");
+    if (!stored && gone == Gone::NothingToEdit) {
+        Messages::warning(parent, title,
+                          told + QStringLiteral("Сохранённая запись с тех пор удалена, и изменить её нельзя."));
+        return false;
     }
-    return Messages::question(parent, QStringLiteral("Запись уже сохранена"),
-                              QStringLiteral("Эта запись уже сохранена с другими данными: первая попытка дошла до "
-                                             "сервера, а введённое после неё не сохранено.\n\n%1\n\nСохранить "
-                                             "введённое, изменив сохранённую запись? %2")
-                                  .arg(shown, dropped),
+    QString shown = QStringLiteral("Сохранённая запись с тех пор удалена.\n\nСохранить введённое как новую запись?");
+    if (stored) {
+        const QStringList differences = stored->differences(typed);
+        shown = (differences.isEmpty()
+                     ? QStringLiteral("Видимые поля совпадают; отличаются данные, которых окно не показывает.")
+                     : QStringLiteral("Сохранено — введено:\n") + differences.join(QLatin1Char('\n')))
+            + QStringLiteral("\n\nСохранить введённое, изменив сохранённую запись?");
+    }
+    return Messages::question(parent, title, told + shown + QLatin1Char(' ') + dropped,
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
         == QMessageBox::Yes;
 }

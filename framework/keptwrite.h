@@ -33,11 +33,15 @@ public:
 
     // The id of the row the key's stored write made, as the server recorded it.
     std::optional<int> made() const;
+    // What is left of an input whose stored row is gone since: an addition's
+    // goes in as a new row; an edit's has no row to change.
+    enum class Gone { AddsRow, NothingToEdit };
     // The box: the stored row (none when it is gone since) next to the input;
     // true when the user stores the input over it. `dropped` says what "Нет"
-    // leaves: by default the stored row, the dialog closed.
+    // leaves: by default the stored row, the dialog closed. An edit whose row
+    // is gone is not offered: the box says so, and it is false.
     static bool storeOver(QWidget *parent, const std::optional<WriteContent> &stored, const WriteContent &typed,
-                          const QString &dropped = closesDialog());
+                          const QString &dropped = closesDialog(), Gone gone = Gone::AddsRow);
     static QString closesDialog();
 
 protected:
@@ -50,10 +54,11 @@ protected:
 
     // After an earlier try with the key stored other values: the box, with the
     // stored row (none when it is gone since) next to the input. "Да" renews
-    // the key, keeps the stored row to store the input over (none: the input
-    // goes in as new), and is true; "Нет" rejects the dialog.
+    // the key, keeps the stored row to store the input over (none: an
+    // addition's input goes in as new), and is true; "Нет", or an edit whose
+    // row is gone, rejects the dialog.
     bool chooseOver(DialogWithValidation *dialog, const std::optional<WriteContent> &stored,
-                    const WriteContent &typed, const std::optional<Row> &storedRow);
+                    const WriteContent &typed, const std::optional<Row> &storedRow, Gone gone);
 
     // The stored row the input is to be stored over, once the user chose so.
     std::optional<Row> over;
@@ -118,7 +123,8 @@ private:
         const std::optional<Entity> stored = id ? rows.byId(*id, true) : std::nullopt;
         return chooseOver(dialog, stored ? std::optional<WriteContent>(rows.content(*stored)) : std::nullopt,
                           rows.content(typed),
-                          stored ? std::optional<Row>(Row{stored->getId(), stored->getRowVersion()}) : std::nullopt)
+                          stored ? std::optional<Row>(Row{stored->getId(), stored->getRowVersion()}) : std::nullopt,
+                          edit ? Gone::NothingToEdit : Gone::AddsRow)
                && store(typed);
     }
 

@@ -9,6 +9,7 @@
 #include "framework/rowcontent.h"
 #include "login/accessmanager.h"
 #include "pickers/selectordialog.h"
+#include "platform/messages.h"
 #include "ui_extendedselector.h"
 
 #include <QList>
@@ -62,10 +63,15 @@ public:
     // One run: the picks of the last run are dropped and the rows reloaded,
     // sorted by id, shown from the first column whatever the last run
     // scrolled to. The search text of the last run stays and keeps filtering.
+    // A read that failed has said why in its box: the picker does not open on
+    // a list it could not read.
     int exec() override
     {
         selected.clear();
+        const int boxesBefore = Messages::shownSoFar();
         fetch();
+        if (Messages::shownSoFar() != boxesBefore)
+            return QDialog::Rejected;
         for (const int column : qAsConst(hiddenColumns))
             ui->tableView->hideColumn(column);
         ui->tableView->resizeColumnsToContents();

@@ -1,9 +1,12 @@
 #include "platform/messages.h"
 
+#include <QAtomicInt>
 #include <QCoreApplication>
 #include <QThread>
 
 namespace {
+QAtomicInt shown;
+
 Messages::Interceptor &interceptor()
 {
     static Messages::Interceptor instance;
@@ -50,6 +53,11 @@ void Messages::setInterceptor(Interceptor newInterceptor)
     interceptor() = std::move(newInterceptor);
 }
 
+int Messages::shownSoFar()
+{
+    return shown.loadRelaxed();
+}
+
 void Messages::setBeforeBox(std::function<void()> call)
 {
     beforeBox() = std::move(call);
@@ -73,6 +81,7 @@ QMessageBox::StandardButton Messages::show(Kind kind, QWidget *parent, const QSt
         return QMessageBox::NoButton;
     }
 
+    shown.ref();
     if (beforeBox())
         beforeBox()();
     if (interceptor())

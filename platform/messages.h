@@ -42,6 +42,11 @@ public:
 
     static void setInterceptor(Interceptor interceptor);
 
+    // How many boxes the GUI thread has shown so far, the intercepted ones too:
+    // a failure is shown in a box, so a step that sees the count grow under a
+    // read knows that the read failed and why was said.
+    static int shownSoFar();
+
     // Called on the GUI thread before each box, the intercepted ones too: a box
     // ends what the user asked for, and the answer begins the next step.
     static void setBeforeBox(std::function<void()> call);

@@ -213,7 +213,7 @@ bool PersonExtraServicesWidget::markReceived(Receipt &line, KeptKey &kept)
         stored ? std::optional<WriteContent>(Receipts::receiveContent(line.getId(), stored->getReceived().value_or(false),
                                                                       stored->getReceiveTime().value_or(QDateTime())))
                : std::nullopt;
-    if (!KeptKey::storeOver(receiveDialog, storedMark, typed)) {
+    if (!KeptKey::storeOver(receiveDialog, storedMark, typed, KeptKey::closesDialog(), KeptKey::Gone::NothingToEdit)) {
         receiveDialog->reject();
         return false;
     }

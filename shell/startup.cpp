@@ -16,6 +16,7 @@
 
 int Startup::run()
 {
+    reportUnreadableProgramSettings();
     const bool attempted = connectWithStoredSettings();
 
     ConnectionSettingsDialog settingsDialog;
@@ -69,6 +70,19 @@ bool Startup::connectWithStoredSettings()
               .arg(standing);
     Messages::critical(nullptr, QStringLiteral("Ошибка"), text);
     return false;
+}
+
+// The program's own store (the update address, the logbook, the export
+// folders) is read as each is needed; something else than a file in its place
+// is said once, at start.
+void Startup::reportUnreadableProgramSettings()
+{
+    const QString standing = Settings::notAFile(*Settings::open(Settings::Store::DiviVored));
+    if (!standing.isEmpty())
+        Messages::critical(nullptr, QStringLiteral("Ошибка"),
+                           QStringLiteral("Настройки программы (адрес обновлений, папки выгрузок и другие) не "
+                                          "прочитаны: %1. Программа работает без них и не сохраняет их.")
+                               .arg(standing));
 }
 
 // Settings that fail again say so themselves when they are applied.

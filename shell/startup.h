@@ -14,6 +14,10 @@ public:
     static int run();
 
 private:
+    // Says so when something else than a file stands in the place of the
+    // program's own settings store.
+    static void reportUnreadableProgramSettings();
+
     // Connects with the stored settings, or with the first start's defaults when
     // nothing is stored. Settings stored but not read whole are said to be
     // damaged and nothing is tried with them: false then.

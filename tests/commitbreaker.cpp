@@ -47,11 +47,10 @@ void CommitBreaker::whileCommitWaits(QSqlQuery &query, int pid)
     }
     if (cut == Cut::ResetTwice || cut == Cut::ResetUntilStopped) {
         // The program settles each cut statement's backend before it sends the statement anew.
-        int cuts = 0;
         int waiter = pid;
-        while (waiter != 0 && !stopping && !(cut == Cut::ResetTwice && cuts == 2)) {
+        while (waiter != 0 && !stopping && !(cut == Cut::ResetTwice && cutCount == 2)) {
             proxy->cut();
-            ++cuts;
+            ++cutCount;
             waiter = waiterOtherThan(query, waiter);
         }
         broken = waiter != 0;

@@ -35,6 +35,8 @@ public:
     static constexpr int awayMilliseconds = 2500;
 
     bool hasBroken() const;
+    // How many times a Reset… breaker cut the statement, sent anew each time.
+    int cuts() const { return cutCount; }
     // A ResetUntilStopped breaker lets the statement sent next go on.
     void stop();
 
@@ -45,5 +47,6 @@ private:
     const Cut cut;
     TcpProxy *const proxy;
     bool broken = false;
+    std::atomic<int> cutCount{0};
     std::atomic<bool> stopping{false};
 };

@@ -270,7 +270,10 @@ void TestBackgroundRead::lostConnectionFailsTheReadThenReopens()
     QCOMPARE(finished.first().first().toBool(), false);
     QCOMPARE(read.rows().size(), 0);
     QCOMPARE(boxes->count(), 1);
-    QCOMPARE(boxes->lastTitle(), QStringLiteral("SQL error"));
+    // In the program's words, never the client library's.
+    QCOMPARE(boxes->lastTitle(), QStringLiteral("Ошибка"));
+    QCOMPARE(boxes->lastText(),
+             QStringLiteral("Связь с сервером прервалась во время запроса. Повторите то же действие."));
 
     SafeSqlQuery query;
     QVERIFY(query.safeExec(QStringLiteral("select pg_backend_pid()")));

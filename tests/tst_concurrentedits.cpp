@@ -567,27 +567,34 @@ void TestConcurrentEdits::lockWaitEndsOnEveryPath_data()
 {
     QTest::addColumn<QString>("held"); // by the other workstation, in a transaction it keeps open
     QTest::addColumn<Attempt>("attempt");
+    QTest::addColumn<QString>("said"); // that nothing is stored only where something was being stored
 
     const QString table = QStringLiteral("lock table regions in access exclusive mode");
     QTest::newRow("repository write") << "select 1 from regions where id = 21 for update"
-                                      << Attempt([] { return renameRegion("Занятая область"); });
-    // The table's lock is met while the statements are prepared.
-    QTest::newRow("repository write on a locked table")
-        << table << Attempt([] { return renameRegion("Занятая область"); });
+                                      << Attempt([] { return renameRegion("Занятая область"); })
+                                      << LockWait::explanation;
+    // The table's lock is met while the write's statement is prepared.
+    QTest::newRow("repository write on a locked table") << table << Attempt([] {
+        ::Region region(QStringLiteral("Занятая новая область"), 99, District(QString(), 11), -1);
+        return Regions::instance()->create(region);
+    }) << LockWait::explanation;
     QTest::newRow("whole read") << table << Attempt([] {
         ResultRows rows;
         return rows.exec(QStringLiteral("select count(*) from regions"));
-    });
+    }) << LockWait::readExplanation;
     QTest::newRow("background read") << table << Attempt([] {
         BackgroundRead read;
         QSignalSpy finished(&read, &BackgroundRead::finished);
         return read.start(QStringLiteral("select count(*) from regions")) && finished.wait(10000)
                && finished.first().first().toBool();
-    });
+    }) << LockWait::readExplanation;
+    QTest::newRow("a list's read") << table << Attempt([] {
+        return !Regions::instance()->all(true).isEmpty();
+    }) << LockWait::readExplanation;
     QTest::newRow("commit") << "select 1 from districts where id = 11 for update" << Attempt([] {
         Transaction transaction;
         return renameRegion("Занятая область") && transaction.commit();
-    });
+    }) << LockWait::explanation;
 }
 
 // Wherever a statement meets the other workstation's lock, the same box says
@@ -596,6 +603,7 @@ void TestConcurrentEdits::lockWaitEndsOnEveryPath()
 {
     QFETCH(QString, held);
     QFETCH(Attempt, attempt);
+    QFETCH(QString, said);
     QVERIFY(user->grant("regions", true, true)); // as the regions window asks
     const ShortLockWait shortWait;
     const QString name = stored("regions", "name", FinanceFixture::Region);
@@ -607,7 +615,7 @@ void TestConcurrentEdits::lockWaitEndsOnEveryPath()
     QVERIFY(!done);
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), LockWait::title);
-    QCOMPARE(boxes.lastText(), LockWait::explanation);
+    QCOMPARE(boxes.lastText(), said);
     QCOMPARE(stored("regions", "name", FinanceFixture::Region), name);
 
     QVERIFY(attempt());

@@ -301,38 +301,48 @@ void TestLostAnswers::numberingStart()
 void TestLostAnswers::programmeImport_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("externalId");
     QTest::addColumn<bool>("again"); // the file was imported before: nothing changes
     QTest::addColumn<CommitBreaker::Cut>("cut");
-    QTest::newRow("a new programme") << "Обрывная программа" << false << CommitBreaker::Cut::AfterCommit;
-    // The server journals no change, so it keeps no key: the run is asked about by its id.
-    QTest::newRow("nothing changed") << "Неизменная программа" << true << CommitBreaker::Cut::AfterCommit;
-    // A checkpoint leaves the id's question untold: nobody can tell, never "not stored".
+    QTest::addColumn<QString>("told"); // the closing box's title
+    const QString stored = QStringLiteral("Успех");
+    QTest::newRow("a new programme") << "Обрывная программа" << 931 << false << CommitBreaker::Cut::AfterCommit
+                                     << stored;
+    // The server journals no change, so it keeps no key: the run changed
+    // nothing, whatever became of its COMMIT, as the server said before it.
+    QTest::newRow("nothing changed") << "Неизменная программа" << 932 << true << CommitBreaker::Cut::AfterCommit
+                                     << stored;
+    // A checkpoint meanwhile changes nothing: nothing is asked by the run's id.
     QTest::newRow("nothing changed, checkpoint after")
-        << "Непроверяемая программа" << true << CommitBreaker::Cut::Checkpointed;
+        << "Непроверяемая программа" << 933 << true << CommitBreaker::Cut::Checkpointed << stored;
+    QTest::newRow("nothing changed, the server gone after")
+        << "Недоступная программа" << 935 << true << CommitBreaker::Cut::ServerGone << stored;
+    // The run changed rows: nobody can tell while the server cannot be reached.
+    QTest::newRow("a new programme, the server gone after")
+        << "Неизвестная программа" << 936 << false << CommitBreaker::Cut::ServerGone << cannotTell;
     // Every open connection hangs in the relay, the program's own among them,
     // while new ones pass: the server can be asked, and tells.
     QTest::newRow("open connections hang, new ones pass")
-        << "Зависшая программа" << false << CommitBreaker::Cut::WayHangs;
+        << "Зависшая программа" << 934 << false << CommitBreaker::Cut::WayHangs << stored;
 }
 
 // The programme import, whose COMMIT stores the file's lines.
 void TestLostAnswers::programmeImport()
 {
     QFETCH(QString, name);
+    QFETCH(int, externalId);
     QFETCH(bool, again);
     QFETCH(CommitBreaker::Cut, cut);
+    QFETCH(QString, told);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("programmes.csv"));
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.write(QStringLiteral("ID;Наименование;Вид;Объем;Форма\n%1;%2;о;1;ф\n")
-                               .arg(again ? (cut == CommitBreaker::Cut::Checkpointed ? 933 : 932)
-                                          : (cut == CommitBreaker::Cut::WayHangs ? 934 : 931))
-                               .arg(name)
-                               .toUtf8())
-                > 0);
+        const QString lines =
+            QStringLiteral("ID;Наименование;Вид;Объем;Форма\n%1;%2;о;1;ф\n").arg(externalId).arg(name);
+        QVERIFY(file.write(lines.toUtf8()) > 0);
     }
     const auto import = [&path] {
         FileDialogRecorder files({path});
@@ -347,18 +357,13 @@ void TestLostAnswers::programmeImport()
     MessageRecorder boxes;
     QVERIFY(withAnswerLost("learning_progs", "insert or update", import, cut));
     // The relay passes again, and no connection hangs in it.
+    proxy->setRefusing(false);
     proxy->cut();
 
     QCOMPARE(TestDatabase::value("select count(*) from learning_progs where name = :n", {{":n", name}}).toInt(), 1);
     QCOMPARE(boxes.count(), 1);
     QVERIFY2(!boxes.lastText().contains(QStringLiteral("не сохранил")), qPrintable(boxes.lastText()));
-    if (cut == CommitBreaker::Cut::Checkpointed)
-        QCOMPARE(boxes.lastTitle(), cannotTell);
-    else if (cut == CommitBreaker::Cut::WayHangs)
-        QCOMPARE(boxes.lastTitle(), QStringLiteral("Успех"));
-    else if (boxes.lastTitle() != cannotTell)
-        QVERIFY2(boxes.lastTitle() == QStringLiteral("Успех"),
-                 qPrintable(boxes.lastTitle() + QLatin1String(": ") + boxes.lastText()));
+    QVERIFY2(boxes.lastTitle() == told, qPrintable(boxes.lastTitle() + QLatin1String(": ") + boxes.lastText()));
 }
 
 void TestLostAnswers::numberDrawCut_data()

@@ -26,11 +26,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <csignal>
@@ -1042,21 +1044,50 @@ void TestOfficeServer::recoveryBringsTheWorkstationsBack()
                         "from pg_db_role_setting where setrole = 'divivored_app'::regrole"})
             .output.trimmed();
     };
+    // A district added as the windows' dialogs add it, under the key the dialog keeps: whether the
+    // key was new (the row stored now) or found stored (nothing stored again); none when it failed.
+    const QString lostKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const auto addDistrict = [&openAs, &lostKey, this](const QString &name) {
+        std::optional<bool> fresh;
+        {
+            QSqlDatabase session = openAs(name, "divivored_app", programPassword);
+            QSqlQuery query(session);
+            if (query.exec("call login('demo', null, null)") && query.next()
+                && query.exec("call resume_session('" + query.value(1).toString() + "', null)")
+                && query.exec("begin")
+                && query.exec("select claim_write_key('" + lostKey + "', '" + QString(64, 'd') + "')")
+                && query.next()) {
+                const bool claimed = query.value(0).toBool();
+                if (claimed ? query.exec("insert into districts (name) values ('Дальневосточный федеральный округ')")
+                                  && query.exec("commit")
+                            : query.exec("rollback"))
+                    fresh = claimed;
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return fresh;
+    };
+    // Its answer lost two days ago: the workstation keeps the key and settles it with the same OK.
+    QCOMPARE(addDistrict("lost"), std::optional<bool>(true));
+    QVERIFY(superuserRun({"update write_keys set moment = clock_timestamp() - interval '2 days' where key = '"
+                          + lostKey + "'"}));
     const QString stored = dump();
-    // What a flood of writes left in the write keys a day ago (each a stored write's); the last hour's stay.
-    const auto keys = [this](const QString &age) {
-        return cluster({"psql", "-tAc",
-                        "select count(*) from write_keys where moment " + age
-                            + " clock_timestamp() - interval '1 hour'"})
-            .output.trimmed();
+    // What a flood of writes left in the write keys (each a stored write's): older than the week the
+    // claims keep, and another user's 20 oldest beyond the newest 280000 of the last day.
+    const auto keys = [this](const QString &which) {
+        return cluster({"psql", "-tAc", "select count(*) from write_keys where " + which}).output.trimmed();
     };
     QCOMPARE(cluster({"psql", "-c",
                       "insert into write_keys (key, user_id, moment, digest, wrote) select gen_random_uuid(), 1,"
-                      " clock_timestamp() - interval '1 day', '\\x00', true from generate_series(1, 500)"})
+                      " clock_timestamp() - interval '8 days', '\\x00', true from generate_series(1, 500);"
+                      " insert into write_keys (key, user_id, moment, digest, wrote) select gen_random_uuid(), 2,"
+                      " clock_timestamp() - i * interval '100 ms', '\\x00', true from generate_series(1, 280000) i;"
+                      " insert into write_keys (key, user_id, moment, digest, wrote) select gen_random_uuid(), 2,"
+                      " clock_timestamp() - interval '1 day', '\\x01', true from generate_series(1, 20)"})
                  .code,
              0);
-    const QString recent = keys(">=");
-    QCOMPARE(keys("<"), QString("500"));
+    const QString week = "moment >= clock_timestamp() - interval '7 days' and user_id is distinct from 2";
+    const QString recent = keys(week);
     QString token;
     {
         QSqlDatabase hostile = openAs("hostile", "divivored_app", programPassword);
@@ -1078,12 +1109,20 @@ void TestOfficeServer::recoveryBringsTheWorkstationsBack()
         QVERIFY2(recovered.output.contains("shut the login divivored_app out and ended its processes") && !recovered.output.contains("restarting"),
                  qPrintable(recovered.output));
         QVERIFY2(recovered.output.contains("revoked the login tokens"), qPrintable(recovered.output));
-        QVERIFY2(recovered.output.contains("cleared 500 write keys older than an hour (most: 500 of user 1"),
+        QVERIFY2(recovered.output.contains("cleared 520 write keys older than a week or beyond a user's newest "
+                                           "280000 (most: 500 of user 1"),
                  qPrintable(recovered.output));
         QVERIFY(!query.exec("select 1"));
     }
-    QCOMPARE(keys("<"), QString("0"));
-    QCOMPARE(keys(">="), recent);
+    QCOMPARE(keys("moment < clock_timestamp() - interval '7 days'"), QString("0"));
+    QCOMPARE(keys("user_id = 2"), QString("280000"));
+    QCOMPARE(keys("user_id = 2 and digest = '\\x01'"), QString("0"));
+    QCOMPARE(keys(week), recent);
+    QVERIFY(superuserRun({"delete from write_keys where user_id = 2"}));
+    // The same OK after the recovery finds the district stored and stores nothing again.
+    QCOMPARE(addDistrict("settled"), std::optional<bool>(false));
+    QCOMPARE(superuserValue("select count(*) from districts where name = 'Дальневосточный федеральный округ'"),
+             QString("1"));
     QSqlDatabase::removeDatabase("hostile");
     // The token taken before the recovery restores nobody.
     {

@@ -19,6 +19,7 @@
 #include "tcpproxy.h"
 #include "testdatabase.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -54,8 +55,9 @@ enum class Kind {
     Position
 };
 // The user's next try after "Нет связи с сервером" (the first try stored): the
-// same input, or other input stored over the stored row, or dropped.
-enum class Retry { Same, OtherStored, OtherDropped };
+// same input, or other input stored over the stored row, or dropped, or other
+// input after another workstation deleted the stored row ("Да" in the box).
+enum class Retry { Same, OtherStored, OtherDropped, OtherAfterDeletion };
 
 const int Room = 901;
 const int Rate = 951;
@@ -377,6 +379,7 @@ private slots:
     void drawCutAnsweredIsDrawnAgain_data();
     void drawCutAnsweredIsDrawnAgain();
     void untoldEditorWriteIsToldAsUnknown();
+    void untoldWriteMeetsAnEndedSession();
 
 private:
     std::unique_ptr<TcpProxy> proxy;
@@ -445,6 +448,7 @@ void TestRetriedInput::triedAgain_data()
         QTest::newRow(kindName + ", the same again") << kind << Retry::Same;
         QTest::newRow(kindName + ", other input stored over it") << kind << Retry::OtherStored;
         QTest::newRow(kindName + ", other input dropped") << kind << Retry::OtherDropped;
+        QTest::newRow(kindName + ", other input after the stored row's deletion") << kind << Retry::OtherAfterDeletion;
     }
 }
 
@@ -454,6 +458,9 @@ void TestRetriedInput::triedAgain()
     QFETCH(Retry, retry);
     const Write write = writeOf(kind);
     const bool other = retry != Retry::Same;
+    const bool deleted = retry == Retry::OtherAfterDeletion;
+    // An edit of a row deleted since has nothing to store over.
+    const bool edit = kind == Kind::PaymentEdit || kind == Kind::Mark;
     MessageRecorder boxes(retry == Retry::OtherDropped ? QMessageBox::No : QMessageBox::Yes);
     PersonRegistrationCardWindow card;
     card.clear();
@@ -471,6 +478,9 @@ void TestRetriedInput::triedAgain()
         proxy->setRefusing(false);
         if (other)
             write.fill(window, true);
+        if (deleted)
+            QVERIFY(TestDatabase::runAsOwner("delete from " + write.table
+                                             + write.stored.mid(write.stored.indexOf(" where "))));
         ok();
     };
     if (kind == Kind::Person) {
@@ -493,8 +503,11 @@ void TestRetriedInput::triedAgain()
     QVERIFY(lost.breaker.hasBroken());
 
     QSqlQuery stored = TestDatabase::run(write.stored);
-    QVERIFY(stored.next());
-    QCOMPARE(stored.value(0), retry == Retry::OtherStored ? write.other : write.first);
+    // An addition's input goes in as a new row where the stored one is gone.
+    if (!(deleted && edit)) {
+        QVERIFY(stored.next());
+        QCOMPARE(stored.value(0), retry == Retry::OtherDropped || retry == Retry::Same ? write.first : write.other);
+    }
     QVERIFY2(!stored.next(), "stored twice");
     QStringList titles;
     for (const Messages::Shown &box : boxes.shown())
@@ -502,12 +515,21 @@ void TestRetriedInput::triedAgain()
     const QStringList expected = other ? QStringList{"Нет связи с сервером", "Запись уже сохранена"}
                                        : QStringList{"Нет связи с сервером"};
     QCOMPARE(titles, expected);
+    // The box says what "Да" does: store over the stored row, add the input anew, or nothing for an edit.
+    const QString said = !deleted ? write.shownLine
+        : edit                    ? QString("Сохранённая запись с тех пор удалена, и изменить её нельзя.")
+                                  : QString("Сохранённая запись с тех пор удалена.\n\nСохранить введённое как новую "
+                                            "запись?");
     if (other)
-        QVERIFY2(boxes.lastText().contains(write.shownLine), qPrintable(boxes.lastText()));
+        QVERIFY2(boxes.lastText().contains(said), qPrintable(boxes.lastText()));
+    if (deleted) {
+        QVERIFY2(!boxes.lastText().contains("изменив сохранённую"), qPrintable(boxes.lastText()));
+        QCOMPARE(boxes.shown().last().kind, edit ? Messages::Kind::Warning : Messages::Kind::Question);
+    }
     // The window is done either way: stored, or the input dropped by the user.
     QVERIFY(closed == (kind != Kind::Person || retry != Retry::OtherDropped));
-    // A receipt's number is drawn once, whatever the tries.
-    if (kind == Kind::ServiceReceipt || kind == Kind::EducationReceipt || kind == Kind::TransportReceipt)
+    // A receipt's number is drawn once, whatever the tries; once more for a receipt added anew.
+    if (!deleted && (kind == Kind::ServiceReceipt || kind == Kind::EducationReceipt || kind == Kind::TransportReceipt))
         QCOMPARE(TestDatabase::ownerValue(QString("select count(*) from drawn_receipt_numbers where user_id = %1")
                                          .arg(user->id()))
                      .toInt(),
@@ -657,11 +679,13 @@ void TestRetriedInput::drawCutAnsweredIsDrawnAgain()
     LostCommit lost(write, proxy.get(), cut);
     QVERIFY(lost.holding());
     int drawnBeforeAgain = -1;
+    int cutInTheStep = -1;
     const Oks oks = okThenAgain(write, card, [&] {
         drawnBeforeAgain =
             TestDatabase::ownerValue(
                 QString("select count(*) from drawn_receipt_numbers where user_id = %1").arg(user->id()))
                 .toInt();
+        cutInTheStep = lost.breaker.cuts();
         lost.breaker.stop();
     });
     QVERIFY(oks.opened);
@@ -675,6 +699,9 @@ void TestRetriedInput::drawCutAnsweredIsDrawnAgain()
     // Kept with what was typed, nothing drawn by then.
     QCOMPARE(oks.keptOpen, !said.isEmpty());
     QCOMPARE(drawnBeforeAgain, said.isEmpty() ? -1 : 0);
+    // Each round waits its turn, a pause that doubles: a handful of draws in the
+    // step's five seconds, not one at once after every answer.
+    QVERIFY2(cutInTheStep <= 6, qPrintable(QString::number(cutInTheStep)));
     QVERIFY(oks.closed);
     drawnOnceAndStored("drawn_receipt_numbers", user->id(), Ivanov,
                        QString("select num from receipts where ph = %1").arg(Ivanov));
@@ -709,6 +736,44 @@ void TestRetriedInput::untoldEditorWriteIsToldAsUnknown()
         QVERIFY2(box.text.contains("сохранена ли она"), qPrintable(box.text));
     }
     QCOMPARE(TestDatabase::value(write.stored), write.first);
+}
+
+// A payment whose COMMIT's answer was lost with the server out of reach, its
+// session then ended on the server (a recovery revokes every token): the same
+// OK says that the session ended and that the payment's outcome is told after
+// the login, never that nothing was stored; after the login the same OK finds
+// it stored, once.
+void TestRetriedInput::untoldWriteMeetsAnEndedSession()
+{
+    const Write write = writeOf(Kind::Payment);
+    MessageRecorder boxes;
+    PersonRegistrationCardWindow card;
+    LostCommit lost(write, proxy.get());
+    QVERIFY(lost.holding());
+    const Oks oks = okThenAgain(write, card, [&] {
+        QVERIFY(TestDatabase::runAsOwner(
+            QString("insert into session_revocations (user_id) values (%1)").arg(user->id())));
+        proxy->setRefusing(false);
+        child<QDialogButtonBox>(QApplication::activeModalWidget(), "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        // Told once the OK has given up.
+        QTRY_COMPARE(boxes.count(), 2);
+        QVERIFY(LoginStateManager::instance()->login(QStringLiteral("framework-suite")));
+    });
+    QVERIFY(oks.opened);
+    QVERIFY(oks.keptOpen);
+    QVERIFY(oks.closed);
+    QVERIFY(lost.breaker.wait(20000));
+    QVERIFY(lost.breaker.hasBroken());
+
+    QCOMPARE(boxes.count(), 2);
+    QCOMPARE(boxes.shown().first().title, QString("Нет связи с сервером"));
+    QCOMPARE(boxes.lastTitle(), QString("Сеанс завершён"));
+    const QString ended = boxes.lastText();
+    QVERIFY2(ended.contains("станет известно после входа") && !ended.contains("не сохранено"), qPrintable(ended));
+    QSqlQuery stored = TestDatabase::run(write.stored);
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0), write.first);
+    QVERIFY2(!stored.next(), "stored twice");
 }
 
 QTEST_MAIN(TestRetriedInput)

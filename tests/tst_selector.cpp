@@ -98,7 +98,7 @@ private slots:
     void hiddenColumnsStayHidden();
     void everyRunOpensAtTheFirstColumn();
     void openedComesAfterTheRowsAreLoaded();
-    void failedReadShowsOneBoxAndNoRows();
+    void failedReadShowsOneBoxAndNoPicker();
 
     void addButtonFollowsDialogAndRight_data();
     void addButtonFollowsDialogAndRight();
@@ -341,16 +341,26 @@ void TestSelector::openedComesAfterTheRowsAreLoaded()
     QCOMPARE(rowsAtOpened, QList<int>({5, 5}));
 }
 
-void TestSelector::failedReadShowsOneBoxAndNoRows()
+// A read that failed has said why in its one box: the picker does not open on
+// a list it could not read, and opens again once the rows read.
+void TestSelector::failedReadShowsOneBoxAndNoPicker()
 {
     QVERIFY(alter("alter table regions rename to regions_away"));
-    int shown = -1;
-    run(*picker, [&] { shown = picker->proxy.rowCount(); });
-    QVERIFY(alter("alter table regions_away rename to regions"));
-    QCOMPARE(shown, 0);
+    {
+        ModalDriver driver;
+        driver.onNextModal([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
+        const int result = picker->exec();
+        QVERIFY(alter("alter table regions_away rename to regions"));
+        QCOMPARE(result, int(QDialog::Rejected));
+        QVERIFY(!driver.acted());
+    }
     QCOMPARE(boxes->count(), 1);
     QCOMPARE(boxes->lastTitle(), QStringLiteral("SQL error"));
     boxes->clear();
+
+    int shown = -1;
+    run(*picker, [&] { shown = picker->proxy.rowCount(); });
+    QCOMPARE(shown, 5);
 }
 
 void TestSelector::addButtonFollowsDialogAndRight_data()

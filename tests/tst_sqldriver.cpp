@@ -4,10 +4,13 @@
 #include "data/transaction.h"
 #include "data/users.h"
 #include "messagerecorder.h"
+#include "ownersession.h"
 #include "testdatabase.h"
 #include "testusers.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
 #include <QtTest>
 
 // The connection and the query wrapper against the real server.
@@ -42,9 +45,40 @@ private slots:
     void lostConnectionInsideTransactionStaysLost();
     void refusedSessionSettingIsNotKept();
     void connectAttemptsTimeOut();
+    void readLostIsToldInTheProgramsWords();
+    void unreachableServerIsToldByItsReason();
 };
 
 namespace {
+// Ends the program's server process from the server side once it runs a statement that sleeps.
+class EndedWhileRunning : public OwnerSession
+{
+public:
+    explicit EndedWhileRunning(int pid)
+        : pid(pid)
+    {
+    }
+
+    bool hasEnded() const { return ended; }
+
+protected:
+    void work(QSqlQuery &query) override
+    {
+        holdingNow();
+        // The login's statements stay out of the activity view; what it waits for does not.
+        ended = waitFor(query,
+                        QStringLiteral("select count(*) from pg_stat_activity where pid = %1"
+                                       " and wait_event = 'PgSleep'")
+                            .arg(pid),
+                        true)
+                && firstValue(query, QStringLiteral("select pg_terminate_backend(%1, 5000)::integer").arg(pid)) == 1;
+    }
+
+private:
+    const int pid;
+    bool ended = false;
+};
+
 // Ends the program's session from the server side, as a restart would.
 int killProgramSession()
 {
@@ -478,6 +512,52 @@ void TestSqlDriver::connectAttemptsTimeOut()
         QVERIFY2((seconds + 1) * 1000 <= left, qPrintable(QString::number(left)));
         QVERIFY(seconds >= ConnectDeadline::shortestWait);
     }
+}
+
+// A read whose connection the server drops while it runs is told in the
+// program's own words, once: never the client library's (its hint indented and
+// said twice), the driver's or the statement. The next statement goes on.
+void TestSqlDriver::readLostIsToldInTheProgramsWords()
+{
+    const int pid = TestDatabase::value(QStringLiteral("select pg_backend_pid()")).toInt();
+    QVERIFY(pid > 0);
+    MessageRecorder boxes;
+    EndedWhileRunning ender(pid);
+    ender.start();
+    QVERIFY(ender.waitUntilHolding());
+    SafeSqlQuery read;
+    QVERIFY(!read.safeExec(QStringLiteral("select pg_sleep(10)")));
+    QVERIFY(ender.wait(15000));
+    QVERIFY(ender.hasEnded());
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
+    QCOMPARE(boxes.lastText(),
+             QStringLiteral("Связь с сервером прервалась во время запроса. Повторите то же действие."));
+    SafeSqlQuery next;
+    QVERIFY(next.safeExec(QStringLiteral("select 1")));
+    QCOMPARE(boxes.count(), 1);
+}
+
+// A server that cannot be reached is told by the client library's reason, its
+// first line: not its indented hint, nor the same again for another address.
+void TestSqlDriver::unreachableServerIsToldByItsReason()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const int nobody = closed.serverPort();
+    closed.close();
+    QSqlDatabase &db = SQLDriver::getDB();
+    const int port = db.port();
+    db.close();
+    db.setPort(nobody);
+    SQLDriver::reconnect();
+    const QString reason = SQLDriver::failure();
+    db.setPort(port);
+    SQLDriver::reconnect();
+    QVERIFY(db.isOpen());
+    QVERIFY2(!reason.isEmpty() && !reason.contains(QLatin1Char('\n')) && !reason.contains(QLatin1Char('\t')),
+             qPrintable(reason));
+    QVERIFY2(reason.contains(QString::number(nobody)), qPrintable(reason));
 }
 
 QTEST_MAIN(TestSqlDriver)

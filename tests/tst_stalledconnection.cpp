@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -32,6 +33,8 @@
 #include <memory>
 #include <thread>
 #include <utility>
+
+#include <signal.h>
 
 using namespace FinanceFixture;
 
@@ -108,6 +111,41 @@ private:
     bool frozen = false;
 };
 
+// Holds the person's row while the program's write of a payment waits for it,
+// and stops the program's server process (SIGSTOP) once it waits: the server
+// then reports it waiting for the lock without end. The process goes on when
+// the case lets go, or after the bound of a hang.
+class StopWhileWaiting : public OwnerSession
+{
+public:
+    int stopped() const { return pid.loadAcquire(); }
+    void letGo() { release.release(); }
+
+protected:
+    void work(QSqlQuery &query) override
+    {
+        query.exec(QStringLiteral("begin"));
+        query.exec(QStringLiteral("select 1 from ph_person where id = %1 for update").arg(Petrov));
+        holdingNow();
+        const QString waiting = QStringLiteral("select coalesce(max(l.pid), 0) from pg_locks l join pg_stat_activity a"
+                                               " on a.pid = l.pid where not l.granted"
+                                               " and a.datname = current_database()");
+        if (waitFor(query, waiting, true)) {
+            const int waiter = firstValue(query, waiting);
+            if (::kill(waiter, SIGSTOP) == 0)
+                pid.storeRelease(waiter);
+        }
+        // A program that waits without end is let go on at last, so that the case fails rather than hangs.
+        if (!release.tryAcquire(1, int(hangMs)) && pid.loadAcquire() > 0)
+            ::kill(pid.loadAcquire(), SIGCONT);
+        query.exec(QStringLiteral("rollback"));
+    }
+
+private:
+    QAtomicInt pid;
+    QSemaphore release;
+};
+
 Payment cashPayment(double sum)
 {
     return Payment(-1, Person(Petrov), sum, QDateTime(QDate(2024, 3, 1), QTime(10, 0)), PayType(Cash),
@@ -141,6 +179,7 @@ private slots:
     void frozenStatementEndsAndFreesItsLocks_data();
     void frozenStatementEndsAndFreesItsLocks();
     void frozenCommitCannotBeTold();
+    void stoppedProcessIsGivenUp();
     void writeBrokenAsItBeginsIsToldAsItStands_data();
     void writeBrokenAsItBeginsIsToldAsItStands();
     void longStatementOfAnswerableServerGoesOn();
@@ -273,6 +312,45 @@ void TestStalledConnection::frozenStatementEndsAndFreesItsLocks()
             .arg(otherSum)));
     QCOMPARE(storedPayments(otherSum), 1);
     QCOMPARE(storedPayments(frozenSum), 0);
+}
+
+// The program's server process is stopped while it waits for another
+// workstation's lock: the server reports it waiting far longer than the
+// program's lock wait, which it would have given up long before. The program
+// gives the write up within the watch's bound, ends the process on its
+// session's road and says why: the server stored nothing.
+void TestStalledConnection::stoppedProcessIsGivenUp()
+{
+    StopWhileWaiting stopper;
+    stopper.start();
+    QVERIFY(stopper.waitUntilHolding());
+    const auto goOn = qScopeGuard([&stopper] {
+        if (stopper.stopped() > 0)
+            ::kill(stopper.stopped(), SIGCONT);
+        stopper.letGo();
+        stopper.wait();
+    });
+    MessageRecorder boxes;
+    Payment payment = cashPayment(444);
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(!Payments::instance()->create(payment));
+    QVERIFY(waited.elapsed() < hangMs);
+    QVERIFY(stopper.stopped() > 0);
+
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("сервер её не сохранил"))
+                 && boxes.lastText().contains(QStringLiteral("ждёт блокировку дольше")),
+             qPrintable(boxes.lastText()));
+    ::kill(stopper.stopped(), SIGCONT);
+    // Asked to end while it was stopped, it ends as it goes on.
+    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::ownerValue(QStringLiteral("select count(*) from pg_stat_activity"
+                                                                      " where pid = %1")
+                                                           .arg(stopper.stopped()))
+                                  .toInt(),
+                              0, 10000);
+    QCOMPARE(storedPayments(444), 0);
 }
 
 // The COMMIT is stored but its answer is frozen: the program gives it up, cannot
@@ -429,7 +507,8 @@ void TestStalledConnection::stallIsCountedFromTheStatement()
 
 // A link that still delivers, at 40 bytes a second each way: a statement that
 // takes it longer than the watch waits to carry is given up within the bound,
-// and the box says that the link is slow, not that the server said nothing.
+// and the box of a lost connection says that the link is slow, not that the
+// server said nothing.
 void TestStalledConnection::slowLinkIsSaidToBeSlow()
 {
     proxy->throttle(40);
@@ -441,8 +520,9 @@ void TestStalledConnection::slowLinkIsSaidToBeSlow()
     QVERIFY(!slow.safeExec(QStringLiteral("select 1 -- %1").arg(QString(600, QLatin1Char('x')))));
     QVERIFY(waited.elapsed() < hangMs);
     QCOMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.lastTitle(), QStringLiteral("SQL error"));
-    QVERIFY2(boxes.lastText().contains(QStringLiteral("связь с сервером БД слишком медленная")),
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
+    QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Связь с сервером прервалась во время запроса (связь с "
+                                                        "сервером БД слишком медленная")),
              qPrintable(boxes.lastText()));
     QVERIFY2(!boxes.lastText().contains(QStringLiteral("не отвечал")), qPrintable(boxes.lastText()));
 }

@@ -159,6 +159,8 @@ private slots:
     void acceptedSettingsAreStoredAndReconnect_data();
     void acceptedSettingsAreStoredAndReconnect();
     void refusedLoginEndsWithZero();
+    void programSettingsThatAreNoFileAreSaid_data();
+    void programSettingsThatAreNoFileAreSaid();
     void loginOpensMainWindow();
     void reconnectKeepsSessionUser();
     void storedPasswordStaysWithItsServer_data();
@@ -468,6 +470,43 @@ void TestStartup::refusedLoginEndsWithZero()
     QCOMPARE(recorder.count(), 1);
     QCOMPARE(recorder.lastText(), QStringLiteral("Не удалось войти!"));
     QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), -1);
+}
+
+void TestStartup::programSettingsThatAreNoFileAreSaid_data()
+{
+    QTest::addColumn<QString>("standing"); // in the place of the program's own settings file
+    QTest::newRow("a named pipe") << "pipe";
+    QTest::newRow("a folder") << "folder";
+}
+
+// Something else than a file in the place of the program's own settings file
+// (the update address, the export folders) is said at start, in the one box
+// that names the file, and the start goes on to the login.
+void TestStartup::programSettingsThatAreNoFileAreSaid()
+{
+    QFETCH(QString, standing);
+    storeSettings(goodValues());
+    const QString own = Settings::open(Settings::Store::DiviVored)->fileName();
+    QFile::remove(own);
+    const auto putBack = qScopeGuard([&own] {
+        if (!QFileInfo(own).isFile() && !QFile::remove(own))
+            QDir().rmdir(own);
+    });
+    if (standing == QLatin1String("pipe"))
+        QVERIFY(::mkfifo(QFile::encodeName(own).constData(), 0600) == 0);
+    else
+        QVERIFY(QDir().mkdir(own));
+    MessageRecorder recorder;
+    ModalScript script({[](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); }});
+    QCOMPARE(Startup::run(), 0);
+
+    QCOMPARE(script.answered, 1);
+    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(recorder.count(), 1);
+    QCOMPARE(recorder.lastTitle(), QStringLiteral("Ошибка"));
+    QVERIFY2(recorder.lastText().contains(QStringLiteral("«%1» не обычный файл (канал, устройство или папка)")
+                                              .arg(QDir::toNativeSeparators(own))),
+             qPrintable(recorder.lastText()));
 }
 
 // The login dialog offers the connection settings, then logs in, and the main

@@ -220,18 +220,22 @@ void TestWriteFaults::killedWriteStoresNothing()
 void TestWriteFaults::cancelledWriteSaysSo_data()
 {
     QTest::addColumn<QString>("held"); // by another session, while the person's write waits for it
+    QTest::addColumn<bool>("read");    // only the person's row read, nothing being stored
 
-    QTest::newRow("met at execution") << "select 1 from ph_person where id = 163 for update";
+    QTest::newRow("met at execution") << "select 1 from ph_person where id = 163 for update" << false;
     // Met while the study row's statement is prepared, before it runs.
-    QTest::newRow("met at preparation") << "lock table ph_person_learn in access exclusive mode";
+    QTest::newRow("met at preparation") << "lock table ph_person_learn in access exclusive mode" << false;
+    QTest::newRow("a read") << "lock table ph_person in access exclusive mode" << true;
 }
 
 // An administrator cancels the statement of a person's write that waits for
 // another session: the box says so in plain words, once, nothing is stored,
-// and the same write goes through afterwards on the same session.
+// and the same write goes through afterwards on the same session. A read's
+// box tells of nothing stored: nothing was being stored.
 void TestWriteFaults::cancelledWriteSaysSo()
 {
     QFETCH(QString, held);
+    QFETCH(bool, read);
     std::optional<Person> person = Persons::instance()->byId(Sidorov, true);
     QVERIFY(person);
     person->setComments(QStringLiteral("Отменённая правка"));
@@ -244,16 +248,19 @@ void TestWriteFaults::cancelledWriteSaysSo()
     BackendInterrupter canceller(pid, held, QStringLiteral("pg_cancel_backend"));
     canceller.start();
     QVERIFY(canceller.waitUntilHolding());
-    const bool stored = Persons::instance()->update(*person);
+    const bool done
+        = read ? Persons::instance()->byId(Sidorov, true).has_value() : Persons::instance()->update(*person);
     QVERIFY(canceller.wait(15000));
 
     QVERIFY(canceller.hasInterrupted());
-    QVERIFY(!stored);
+    QVERIFY(!done);
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), CancelledStatement::title);
-    QCOMPARE(boxes.lastText(), CancelledStatement::explanation);
+    QCOMPARE(boxes.lastText(), read ? CancelledStatement::readExplanation : CancelledStatement::explanation);
     QCOMPARE(snapshot(tables), before);
     QCOMPARE(TestDatabase::value("select pg_backend_pid()").toInt(), pid);
+    if (read)
+        return;
 
     QVERIFY(Persons::instance()->update(*person));
     QCOMPARE(boxes.count(), 1);

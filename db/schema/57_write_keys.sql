@@ -181,6 +181,17 @@ language sql stable security definer set search_path = public, pg_temp as $$
            (select w.result from write_keys w where w.key = write_stored.key);
 $$;
 
+-- Whether a key the calling transaction claimed stands with a journal entry of
+-- it, and so outlives its commit. A write that changed nothing journals
+-- nothing, and its key goes as it commits: whatever becomes of its COMMIT, it
+-- changes nothing (the programme import asks before its COMMIT).
+create function write_key_kept(key uuid) returns boolean
+language sql stable security definer set search_path = public, pg_temp as $$
+    select coalesce((select w.wrote from write_keys w
+                     where w.key = write_key_kept.key and w.xact = pg_catalog.pg_current_xact_id_if_assigned()),
+                    false);
+$$;
+
 -- Settles a server process this session lost (the program's connection, or
 -- its import's, whose answer never came): waits up to `patience` milliseconds
 -- (ten seconds at most) for its transaction to end, its COMMIT perhaps under
