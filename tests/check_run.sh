@@ -55,6 +55,16 @@ login_rules() {
         where 'divivored_app' = any(user_name) and auth_method = 'scram-sha-256' order by line_number"
 }
 
+# What would make or fill a database refuses the office's server, saying why.
+office_server_refused() {
+    for command in reset template; do
+        output=$(cluster "$command" 2>&1) && fail "db/cluster $command ran on the office's server: $output"
+        [[ $output == *"is the office's server"* ]] || fail "db/cluster $command does not say why it stops: $output"
+    done
+    output=$("$checkout/db/generate" 2>&1) && fail "db/generate ran on the office's server: $output"
+    [[ $output == *"is the office's server"* ]] || fail "db/generate does not say why it stops: $output"
+}
+
 # case | the command | the cluster before it | db/office prepare before it | the cluster after it
 cases="a cluster ./run started, of this machine alone|run|stopped||stopped
 a cluster that ran before ./run|run|running||running
@@ -115,12 +125,7 @@ output=$("$checkout/run" 2>&1) || fail "./run fails: $output"
 output=$("$checkout/db/office" status 2>&1)
 [[ $output == *"admitted from this machine and 10.9.7.0/24 over TLS with scram" ]] || fail "status misstates the rules: $output"
 persons=$(cluster psql -d divivored -tAc "select count(*) from ph_person")
-for command in reset template; do
-    output=$(cluster "$command" 2>&1) && fail "db/cluster $command ran on the office's server: $output"
-    [[ $output == *"is the office's server"* ]] || fail "db/cluster $command does not say why it stops: $output"
-done
-output=$("$checkout/db/generate" 2>&1) && fail "db/generate ran on the office's server: $output"
-[[ $output == *"is the office's server"* ]] || fail "db/generate does not say why it stops: $output"
+office_server_refused
 [ "$(cluster psql -d divivored -tAc "select count(*) from ph_person")" = "$persons" ] ||
     fail "the office's persons changed"
 [ "$(cluster psql -d postgres -tAc "select count(*) from pg_database where datname = 'divivored_template'")" = 0 ] ||
@@ -135,12 +140,7 @@ case_name="the office's server, stopped"
 cluster stop >/dev/null
 output=$("$checkout/db/office" status 2>&1)
 [ $? = 4 ] && [[ $output == *"the office's server is stopped"* ]] || fail "status says: $output"
-for command in reset template; do
-    output=$(cluster "$command" 2>&1) && fail "db/cluster $command ran on the office's server: $output"
-    [[ $output == *"is the office's server"* ]] || fail "db/cluster $command does not say why it stops: $output"
-done
-output=$("$checkout/db/generate" 2>&1) && fail "db/generate ran on the office's server: $output"
-[[ $output == *"is the office's server"* ]] || fail "db/generate does not say why it stops: $output"
+office_server_refused
 ! cluster status >/dev/null || fail "the office's server was started"
 
 # Its address not up when it started (here started by hand, as a start that waited in vain leaves it): it
