@@ -1092,6 +1092,9 @@ void TestOfficeServer::recoveryBringsTheWorkstationsBack()
     {
         QSqlDatabase hostile = openAs("hostile", "divivored_app", programPassword);
         QVERIFY2(hostile.isOpen(), qPrintable(hostile.lastError().text()));
+        // Opened before the plants, which keep later sessions out.
+        QSqlDatabase flooder = openAs("flooder", "divivored_app", programPassword);
+        QVERIFY2(flooder.isOpen(), qPrintable(flooder.lastError().text()));
         QSqlQuery query(hostile);
         QVERIFY(query.exec("call login('demo', null, null)") && query.next());
         token = query.value(1).toString();
@@ -1099,9 +1102,26 @@ void TestOfficeServer::recoveryBringsTheWorkstationsBack()
         QVERIFY(query.exec("call resume_session('" + token + "', null)") && query.next() && !query.isNull(0));
         QVERIFY(query.exec("alter role current_user set random_page_cost = 1e9"));
         QVERIFY(query.exec("alter role current_user set local_preload_libraries = 'divivored_planted'"));
+        // A listener that never reads (it stays in its transaction) keeps every notification on the
+        // server's disk: 20 MB of them, sent by another session of the login.
+        QVERIFY(query.exec("listen flood"));
         QVERIFY(query.exec("begin isolation level repeatable read"));
         QVERIFY(query.exec("select count(*) from ph_person"));
         QVERIFY(planted().contains("random_page_cost"));
+        {
+            // NOTIFY is a command, not the revoked pg_notify().
+            QSqlQuery notify(flooder);
+            QVERIFY2(notify.exec("do $$ begin for i in 1..2500 loop"
+                                 " execute format('notify flood, %L', repeat(md5(i::text), 249));"
+                                 " end loop; end $$"),
+                     qPrintable(notify.lastError().text()));
+        }
+        flooder.close();
+        const auto queueFiles = [this] {
+            return superuserValue("select sum((pg_stat_file('pg_notify/' || f)).size) from pg_ls_dir('pg_notify') f")
+                .toLongLong();
+        };
+        QVERIFY2(queueFiles() > 15'000'000, qPrintable(QString::number(queueFiles())));
 
         const Run recovered = office({"recover"});
         QVERIFY2(recovered.code == 0, qPrintable(recovered.output));
@@ -1109,6 +1129,8 @@ void TestOfficeServer::recoveryBringsTheWorkstationsBack()
         QVERIFY2(recovered.output.contains("shut the login divivored_app out and ended its processes") && !recovered.output.contains("restarting"),
                  qPrintable(recovered.output));
         QVERIFY2(recovered.output.contains("revoked the login tokens"), qPrintable(recovered.output));
+        QVERIFY2(recovered.output.contains("the notification queue was 0.2% full"), qPrintable(recovered.output));
+        QVERIFY2(queueFiles() < 1'000'000, qPrintable(QString::number(queueFiles())));
         QVERIFY2(recovered.output.contains("cleared 520 write keys older than a week or beyond a user's newest "
                                            "280000 (most: 500 of user 1"),
                  qPrintable(recovered.output));
@@ -1124,6 +1146,7 @@ void TestOfficeServer::recoveryBringsTheWorkstationsBack()
     QCOMPARE(superuserValue("select count(*) from districts where name = 'Дальневосточный федеральный округ'"),
              QString("1"));
     QSqlDatabase::removeDatabase("hostile");
+    QSqlDatabase::removeDatabase("flooder");
     // The token taken before the recovery restores nobody.
     {
         QSqlDatabase again = openAs("again", "divivored_app", programPassword);
