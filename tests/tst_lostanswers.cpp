@@ -1,4 +1,5 @@
 #include "commitbreaker.h"
+#include "data/numberdraw.h"
 #include "data/sqldriver.h"
 #include "data/users.h"
 #include "editors/curriculumsimportdialog.h"
@@ -6,6 +7,7 @@
 #include "finance/receipts.h"
 #include "records/persons.h"
 #include "loggeduser.h"
+#include "login/loginstatemanager.h"
 #include "login/permissionstablemodel.h"
 #include "messagerecorder.h"
 #include "data/threadconnection.h"
@@ -14,6 +16,7 @@
 #include "tcpproxy.h"
 #include "testdatabase.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSemaphore>
 #include <QSqlError>
@@ -70,6 +73,50 @@ private:
     const QString draws;
     const Then then;
     bool acted = false;
+};
+
+// Has the draws' commits wait for a standby that never comes (a step commits
+// its draw, then waits to answer), and ends each draw process found so waiting:
+// its draw is committed, its answer never sent. Puts the setting back as it
+// ends, whatever happened.
+class DrawsEndedOnDisk : public OwnerSession
+{
+public:
+    int ended() const { return endedCount; }
+
+protected:
+    void work(QSqlQuery &query) override
+    {
+        const auto standby = [&query](const QString &setting) {
+            return query.exec(QStringLiteral("alter system %1").arg(setting))
+                   && query.exec(QStringLiteral("select pg_reload_conf()"));
+        };
+        // The suites' cluster commits without waiting, as the office's server does not: the draws' connections
+        // opened from here on wait as there.
+        if (!standby(QStringLiteral("set synchronous_standby_names = 'divivored_nobody'"))
+            || !query.exec(QStringLiteral("alter role divivored_draws set synchronous_commit = on"))
+            || !query.exec(QStringLiteral("select count(pg_terminate_backend(pid, 5000)) from pg_stat_activity"
+                                          " where usename = 'divivored_draws'")))
+            return;
+        holdingNow();
+        const QString waiting = QStringLiteral("select pid from pg_stat_activity where usename = 'divivored_draws'"
+                                               " and wait_event = 'SyncRep'");
+        // The first draw process to wait, then any sent anew for the same draw, for a moment.
+        if (waitFor(query, QStringLiteral("select count(*) from (%1) w").arg(waiting), true)) {
+            QDeadlineTimer moment(2000);
+            while (!moment.hasExpired()) {
+                if (query.exec(QStringLiteral("select count(pg_terminate_backend(pid, 5000)) from (%1) w").arg(waiting))
+                    && query.next())
+                    endedCount += query.value(0).toInt();
+                msleep(50);
+            }
+        }
+        query.exec(QStringLiteral("alter role divivored_draws reset synchronous_commit"));
+        standby(QStringLiteral("reset synchronous_standby_names"));
+    }
+
+private:
+    int endedCount = 0;
 };
 
 // A number drawn as the program draws it, of the kind the table of draws keeps.
@@ -154,6 +201,10 @@ private slots:
     void drawCutOnTheServerSaysSo();
     void lostDrawIsOverBeforeItsAnswer_data();
     void lostDrawIsOverBeforeItsAnswer();
+    void drawEndedAfterItsCommit_data();
+    void drawEndedAfterItsCommit();
+    void lostDrawOutlivesItsSession_data();
+    void lostDrawOutlivesItsSession();
 
 private:
     // Runs the write with the answer to its COMMIT lost once the server has
@@ -462,6 +513,77 @@ void TestLostAnswers::lostDrawIsOverBeforeItsAnswer()
                                           .arg(process))
                  .toInt(),
              0);
+}
+
+void TestLostAnswers::drawEndedAfterItsCommit_data()
+{
+    numberDrawCut_data();
+}
+
+// The server's own connection of a draw ended after the draw's commit, as it
+// waits to answer: the number was drawn, and it is the program's, without a
+// box; never "not drawn" while the server holds it.
+void TestLostAnswers::drawEndedAfterItsCommit()
+{
+    QFETCH(QString, draws);
+    const int before = drawsKept(draws);
+    DrawsEndedOnDisk ender;
+    ender.start();
+    QVERIFY(ender.waitUntilHolding());
+    MessageRecorder boxes;
+    const std::optional<int> number = drawnByProgram(draws);
+    QVERIFY(ender.wait(20000));
+    QVERIFY(ender.ended() > 0);
+
+    QVERIFY2(number, qPrintable(boxes.lastTitle() + QLatin1String(": ") + boxes.lastText()));
+    QCOMPARE(boxes.count(), 0);
+    // The last of the draws made for it (a step sent anew drew once more).
+    QVERIFY(drawsKept(draws) > before);
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select num from %1 order by moment desc limit 1").arg(draws))
+                 .toInt(),
+             *number);
+}
+
+void TestLostAnswers::lostDrawOutlivesItsSession_data()
+{
+    numberDrawCut_data();
+}
+
+// A draw whose answer was lost with the server out of reach, the session then
+// ended on the server (a recovery revokes every token): asked about before the
+// login, the session's end is told and the draw kept, never taken for one that
+// drew nothing; after the login the same draw is the number drawn then, given
+// over to the new session (whose receipt or person may take it), and no other
+// is drawn.
+void TestLostAnswers::lostDrawOutlivesItsSession()
+{
+    QFETCH(QString, draws);
+    const int before = drawsKept(draws);
+    NumberDraw draw(draws == QLatin1String("drawn_receipt_numbers") ? NumberDraw::Kind::Receipt
+                                                                    : NumberDraw::Kind::Bill);
+    MessageRecorder boxes;
+    QVERIFY(withAnswerLost(
+        draws, "insert", [&draw] { QVERIFY(!draw.number()); }, CommitBreaker::Cut::ServerGone));
+    QCOMPARE(boxes.lastTitle(), cannotTell);
+    QVERIFY(TestDatabase::runAsOwner(
+        QStringLiteral("insert into session_revocations (user_id) values (%1)").arg(user->id())));
+    proxy->setRefusing(false);
+
+    QVERIFY(!draw.number());
+    QTRY_COMPARE(boxes.lastTitle(), QStringLiteral("Сеанс завершён"));
+    QVERIFY(LoginStateManager::instance()->login(QStringLiteral("framework-suite")));
+    const std::optional<int> number = draw.number();
+    QVERIFY2(number, qPrintable(boxes.lastTitle() + QLatin1String(": ") + boxes.lastText()));
+    QCOMPARE(drawsKept(draws), before + 1);
+    QSqlQuery backend(SQLDriver::getDB());
+    QVERIFY(backend.exec(QStringLiteral("select pg_backend_pid()")) && backend.next());
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from %1 d join session_backends b"
+                                                     " on b.token = d.token where d.num = %2 and b.pid = %3")
+                                          .arg(draws)
+                                          .arg(*number)
+                                          .arg(backend.value(0).toInt()))
+                 .toInt(),
+             1);
 }
 
 QTEST_MAIN(TestLostAnswers)

@@ -142,13 +142,50 @@ create function drawn_number(step text, unused bigint, what text, draw uuid) ret
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     me integer;
+    drawn integer;
 begin
     perform check_write_right(array['ph_person']);
     me := logged_user_id();
     perform require_few_unused_draws(unused, what);
-    return draw_step(format('select public.%I(%s, decode(%L, ''hex''), %L, %L::uuid); commit; '
-                            'select public.drawn_on_disk()',
-                            step, me, encode(session_token(), 'hex'), not writes_as_given(), draw), true)::integer;
+    begin
+        return draw_step(format('select public.%I(%s, decode(%L, ''hex''), %L, %L::uuid); commit; '
+                                'select public.drawn_on_disk()',
+                                step, me, encode(session_token(), 'hex'), not writes_as_given(), draw), true)::integer;
+    exception when connection_failure then
+        -- The step's connection lost after its commit (its process ended as it
+        -- waited for the disk) drew all the same: the number is the draw's.
+        drawn := number_drawn_under(case step when 'receipt_number_drawn' then 'drawn_receipt_numbers'
+                                              else 'drawn_bill_numbers' end, draw);
+        if drawn is null then
+            raise;
+        end if;
+        perform commit_waits_for_disk();
+        return drawn;
+    end;
+end;
+$$;
+
+-- The number the logged-in user drew under the workstation's key for the draw,
+-- in whichever session of theirs (a session ended since, by a recovery, say);
+-- none when none was drawn. A draw given to nobody yet passes to the calling
+-- session, whose receipt or person may then take it.
+create function number_drawn_under(draws regclass, draw uuid) returns integer
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    found_number integer;
+begin
+    if draw is null or draws not in ('drawn_receipt_numbers'::regclass, 'drawn_bill_numbers'::regclass) then
+        return null;
+    end if;
+    execute format('update %1$s d set token = $3 where d.ctid = (select x.ctid from %1$s x'
+                   ' where x.user_id = $1 and x.draw_key = $2 and x.person is null order by x.moment desc limit 1)'
+                   ' and d.token is distinct from $3', draws)
+        using logged_user_id(), draw, session_token();
+    execute format('select d.num from %s d where d.user_id = $1 and d.draw_key = $2 order by d.moment desc limit 1',
+                   draws)
+        into found_number
+        using logged_user_id(), draw;
+    return found_number;
 end;
 $$;
 

@@ -258,8 +258,9 @@ $$;
 
 -- The number of a draw whose answer this session lost (its connection cut under
 -- get_new_receipt_number or get_new_bill_number), by the key the workstation
--- gave the draw: the number the session drew under it, or none when it drew
--- none. The lost server process is settled first (end_lost_backend, the
+-- gave the draw: the number its user drew under it, in this session or in one
+-- ended since (number_drawn_under), or none when none was drawn; not logged in,
+-- a refusal, never "none". The lost server process is settled first (end_lost_backend, the
 -- caller's own only): a draw still running there ends, or draws before the
 -- answer, never after it; one that cannot be ended now is refused. The
 -- workstation keeps the key with the write the number is for, and asks as soon
@@ -273,14 +274,13 @@ begin
     if draws not in ('drawn_receipt_numbers'::regclass, 'drawn_bill_numbers'::regclass) then
         raise exception using errcode = 'invalid_parameter_value', message = 'Нет таких выданных номеров';
     end if;
+    -- Not logged in, nothing can be told: the workstation keeps the key for after its login.
+    perform require_session();
     if not end_lost_backend(backend, 0) then
         raise exception using errcode = 'object_in_use',
             message = 'Прерванная выдача номера ещё идёт на сервере: повторите действие чуть позже';
     end if;
-    execute format('select d.num from %s d where d.token = $1 and d.draw_key = $2 order by d.moment desc limit 1',
-                   draws)
-        into found_number
-        using session_token(), draw;
+    found_number := number_drawn_under(draws, draw);
     -- Its step may have ended between its commit and the wait for the disk:
     -- the answer waits for it.
     if found_number is not null then

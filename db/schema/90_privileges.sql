@@ -83,6 +83,7 @@ begin
         checked_password(text, text, integer), checked_password_holder(text, text, integer), password_check_opened(integer, text, integer, text),
         next_receipt_number(), receipt_number_drawn(integer, bytea, boolean, uuid), bill_number_drawn(integer, bytea, boolean, uuid),
         bill_number_held(integer), receipt_number_start_set(integer, integer, integer, uuid[]), drawn_number(text, bigint, text, uuid),
+        number_drawn_under(regclass, uuid),
         refresh_person_figures(integer[]), refresh_person_links(integer[]), refresh_rate_terms(integer[]),
         versioned_row(regclass, integer, xid), receipt_return_of(uuid, regclass, integer, text[]),
         receipt_deleted(uuid, regclass, integer), stays_repriced(integer[], text), write_key_fresh(uuid, text, jsonb),
