@@ -3,7 +3,8 @@
 # at their end they stop only a cluster they started, and never the office's server, whose host rules
 # they keep; bench/run (which refuses before it builds), db/cluster reset and template and db/generate do not
 # run on the office's server, and leave it stopped when it is. A server started before its address was up is told,
-# and restarted by prepare; a start waits for the address. db/office --help ends well. The checkout holds the
+# and restarted by prepare once the address is up (refused before, the server untouched); a start waits for the
+# address, and status for the start; an address the machine no longer has is dropped. db/office --help ends well. The checkout holds the
 # scripts and the schema; its build is left out (its setup and its program only say that they ran), so no display
 # is needed. Its cluster runs on the port after DIVIVORED_PGPORT, as db/cluster's check does (never at once).
 set -uo pipefail
@@ -164,7 +165,14 @@ else
     [[ $output == *"does not listen on $address, as it is set to"*"db/cluster stop && db/cluster start"* ]] ||
         fail "status does not name the address and the remedy: $output"
     output=$(cluster start 2>&1) || fail "start fails: $output"
-    [[ $output == *"does not listen on $address"* ]] || fail "start on the server does not say so: $output"
+    [[ $output == *"already running on 127.0.0.1,127.0.0.2, port"*"does not listen on $address"* ]] ||
+        fail "start on the server does not say so: $output"
+    # Without the address up, prepare refuses before it restarts anything, and says how to drop the address.
+    server=$(head -n 1 "$data/data/postmaster.pid")
+    output=$("$checkout/db/office" prepare 2>&1) && fail "prepare runs without its address up: $output"
+    [[ $output == *"$address is not up on this machine"*"alter system set listen_addresses = '127.0.0.1,127.0.0.2'"* ]] ||
+        fail "prepare does not name the address and the way out: $output"
+    [ "$(head -n 1 "$data/data/postmaster.pid")" = "$server" ] || fail "prepare restarted the server"
     ip addr add "$address/32" dev lo
     told 4 127.0.0.1,127.0.0.2
     output=$("$checkout/db/office" prepare 2>&1) || fail "prepare fails: $output"
@@ -182,17 +190,40 @@ else
         sleep 0.1
     done
     grep -q "waiting for $address" "$scratch/start" || fail "start does not wait for the address: $(< "$scratch/start")"
+    # Status meanwhile waits for the start, and tells the server it started.
+    "$checkout/db/office" status > "$scratch/status" 2>&1 &
+    teller=$!
+    for attempt in $(seq 600); do
+        grep -q "waiting for another command" "$scratch/status" && break
+        sleep 0.1
+    done
+    grep -q "waiting for another command" "$scratch/status" || fail "status does not wait for the start: $(< "$scratch/status")"
     ip addr add "$address/32" dev lo
     wait "$starter" || fail "start fails: $(< "$scratch/start")"
     [[ $(< "$scratch/start") == *"running on 127.0.0.1,127.0.0.2,$address, port"* ]] ||
         fail "start did not listen on the address: $(< "$scratch/start")"
+    wait "$teller" && [[ $(< "$scratch/status") == *"listens on 127.0.0.1,127.0.0.2,$address;"* ]] ||
+        fail "status during the start says: $(< "$scratch/status")"
     told 0 "127.0.0.1,127.0.0.2,$address"
+
+    # The machine no longer has the address: dropped from the server's as the runbook says, it is waited for no
+    # more, and prepare leaves the server as it is.
+    case_name="an address the machine no longer has"
+    ip addr del "$address/32" dev lo
+    cluster psql -d postgres -c "alter system set listen_addresses = '127.0.0.1,127.0.0.2'" >/dev/null ||
+        fail "the address cannot be dropped"
+    output=$({ cluster stop && cluster start; } 2>&1) || fail "the restart fails: $output"
+    [[ $output != *"waiting for"* ]] || fail "start still waits for the address: $output"
+    told 0 127.0.0.1,127.0.0.2
+    output=$("$checkout/db/office" prepare 2>&1) || fail "prepare fails: $output"
+    [[ $output != *"restarting the server"* ]] || fail "prepare restarted the server: $output"
 fi
 
 # Asked for its usage, db/office prints it and ends well; a wrong command is refused.
 case_name="db/office --help"
 output=$("$checkout/db/office" --help 2>/dev/null) || fail "exits with $? on --help"
 [[ $output == *"db/office restore FILE"* ]] || fail "--help prints no usage on its output: $output"
+[[ $output == *"3: not the office's; 4: the office's"* ]] || fail "--help does not give status's exit statuses: $output"
 "$checkout/db/office" --bogus >/dev/null 2>&1 && fail "a wrong option is taken"
 
 if [ "$failures" -gt 0 ]; then

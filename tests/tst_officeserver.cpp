@@ -257,13 +257,14 @@ private slots:
     void networksStayAcrossPrepares();
     void hostRulesAreToldAsTheServerReadsThem_data();
     void hostRulesAreToldAsTheServerReadsThem();
+    void statusTellsWhatTheServerDoesAndRecoveryPutsTheRulesInForce();
     void recoveryBringsTheWorkstationsBack();
     void recoverySetsAFloodsIdsBack();
     void rotationEndsTheOldPasswordsSessions();
     void holdersAreShutOut_data();
     void holdersAreShutOut();
-    void passwordReadersWaitForACommandAtWork_data();
-    void passwordReadersWaitForACommandAtWork();
+    void commandsWaitForACommandAtWork_data();
+    void commandsWaitForACommandAtWork();
     void restoreKeepsTheLoginOutOfTheDatabaseInTheMaking();
     void existingServerIsPrepared();
 
@@ -1020,6 +1021,44 @@ void TestOfficeServer::hostRulesAreToldAsTheServerReadsThem()
     QCOMPARE(opensFrom(from, tls, rightPassword ? programPassword : QString("wrong")), opens);
 }
 
+// A trust line taken out of the host rules' file while the server has yet to load the file still admits: status
+// tells the file's rules as not yet in force, and a login shut out as such, with exit status 4; db/office recover
+// lets the login in and puts the file's rules in force.
+void TestOfficeServer::statusTellsWhatTheServerDoesAndRecoveryPutsTheRulesInForce()
+{
+    QFile file(superuserValue("show hba_file"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray own = file.readAll();
+    file.close();
+    auto putBack = qScopeGuard([this, own] { QVERIFY(writeHostRules(own)); });
+    QVERIFY(writeHostRules("host all +divivored_app 127.0.1.0/24 trust\n" + own));
+    QVERIFY(opensFrom("127.0.1.7", false, "wrong"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(own), own.size());
+    file.close();
+
+    Run status = office({"status"});
+    QCOMPARE(status.code, 4);
+    QVERIFY2(status.output.contains("the rules told are the file's, not yet in force") && !status.output.contains("trust"),
+             qPrintable(status.output));
+    QVERIFY(opensFrom("127.0.1.7", false, "wrong"));
+
+    QVERIFY(superuserRun({"alter role divivored_app nologin"}));
+    status = office({"status"});
+    QCOMPARE(status.code, 4);
+    QVERIFY2(status.output.contains("the program's login is shut out (NOLOGIN)")
+                 && status.output.contains("db/office recover lets it in again"),
+             qPrintable(status.output));
+
+    const Run recovered = office({"recover"});
+    QVERIFY2(recovered.code == 0, qPrintable(recovered.output));
+    QVERIFY(!opensFrom("127.0.1.7", false, "wrong"));
+    QVERIFY(opensFrom(address, true, programPassword));
+    status = office({"status"});
+    QVERIFY2(status.code == 0 && !status.output.contains("shut out") && !status.output.contains("not yet in force"),
+             qPrintable(status.output));
+}
+
 // What a client of the program's login can leave behind to stop the office (a snapshot held open,
 // defaults planted on the login, the shared lock table spent, a session's token) db/office recover
 // undoes in one command, without losing anything stored; the workstations then log in again.
@@ -1360,29 +1399,41 @@ void TestOfficeServer::holdersAreShutOut()
     }
 }
 
-void TestOfficeServer::passwordReadersWaitForACommandAtWork_data()
+void TestOfficeServer::commandsWaitForACommandAtWork_data()
 {
     QTest::addColumn<QString>("script");
-    QTest::newRow("db/office program-password") << "office";
-    QTest::newRow("db/cluster program-password (./run's)") << "cluster";
+    QTest::addColumn<QString>("command");
+    // What it tells of the server once the command at work has ended; none: the password, last.
+    QTest::addColumn<QString>("told");
+    QTest::newRow("db/office program-password") << "office" << "program-password" << QString();
+    QTest::newRow("db/cluster program-password (./run's)") << "cluster" << "program-password" << QString();
+    QTest::newRow("db/office status") << "office" << "status" << "the office's server: listens on";
+    QTest::newRow("db/office recover") << "office" << "recover" << "the login divivored_app had";
 }
 
-// The program's password is not read while a command sets the server up (the suite holds its lock, as a
-// rotation does until the new password stands): ./run, or the administrator, would get the one replaced.
-void TestOfficeServer::passwordReadersWaitForACommandAtWork()
+// Neither the program's password nor the server's state is read while a command sets the server up (the suite
+// holds its lock, as a rotation does until the new password stands): ./run, or the administrator, would get the
+// password replaced, or be told a state the command then changes.
+void TestOfficeServer::commandsWaitForACommandAtWork()
 {
     QFETCH(QString, script);
+    QFETCH(QString, command);
+    QFETCH(QString, told);
     HeldLock rotation(checkout + "/.cluster/lock", LOCK_EX);
     QVERIFY(rotation.isHeld());
     QProcess reader;
-    launch(reader, script, {"program-password"});
+    launch(reader, script, {command});
     QString said;
     QVERIFY2(says(reader, said, "waiting for another command on"), qPrintable(said));
+    QVERIFY2(told.isEmpty() || !said.contains(told), qPrintable(said));
     rotation.release();
-    QVERIFY(reader.waitForFinished(60000));
+    QVERIFY(reader.waitForFinished(600000));
     said += QString::fromUtf8(reader.readAll());
-    QCOMPARE(reader.exitCode(), 0);
-    QVERIFY2(said.endsWith("\n" + programPassword + "\n"), qPrintable(said));
+    QVERIFY2(reader.exitCode() == 0, qPrintable(said));
+    if (told.isEmpty())
+        QVERIFY2(said.endsWith("\n" + programPassword + "\n"), qPrintable(said));
+    else
+        QVERIFY2(said.contains(told), qPrintable(said));
 }
 
 // Going back to a copy the nightly backup took (db/cluster dump --create): db/office restore. A database in
@@ -1427,6 +1478,10 @@ void TestOfficeServer::restoreKeepsTheLoginOutOfTheDatabaseInTheMaking()
     QCOMPARE(present.code, 0);
     QVERIFY(write(copy + ".new", present.output));
 
+    // A session of the login holding a lock, which the restore tells and ends.
+    QSqlDatabase holding = programSession("holding", address, programPassword);
+    QSqlQuery holder(holding);
+    QVERIFY(holder.exec("begin") && holder.exec("select count(*) from ph_person"));
     // A backup at work when the restore begins: the restore waits, and the backup puts its copy in place.
     HeldLock backup(checkout + "/.cluster/lock", LOCK_SH);
     QVERIFY(backup.isHeld());
@@ -1469,6 +1524,10 @@ void TestOfficeServer::restoreKeepsTheLoginOutOfTheDatabaseInTheMaking()
     QVERIFY2(restore.exitStatus() == QProcess::NormalExit && restore.exitCode() == 0, qPrintable(said));
     QVERIFY2(said.contains("kept the present state in " + backups.path() + "/divivored-before-restore-"),
              qPrintable(said));
+    QVERIFY2(said.contains(QRegularExpression("had [1-9][0-9]* sessions holding [1-9][0-9]* locks"))
+                 && said.contains(QRegularExpression("ended its processes \\([1-9][0-9]*\\)")),
+             qPrintable(said));
+    QVERIFY(!holder.exec("select 1"));
     QCOMPARE(fromTheCopy(), QString("1"));
     QVERIFY(nightly.waitForFinished(600000));
     QCOMPARE(nightly.exitCode(), 0);
