@@ -111,13 +111,20 @@ private:
     bool frozen = false;
 };
 
-// Holds the person's row while the program's write of a payment waits for it,
-// and stops the program's server process (SIGSTOP) once it waits: the server
-// then reports it waiting for the lock without end. The process goes on when
-// the case lets go, or after the bound of a hang.
+// Holds what the program's statement needs (by default the person's row, which
+// a write of a payment waits for) and stops the program's server process
+// (SIGSTOP) once it waits: the server then reports it waiting for the lock
+// without end. The process goes on when the case lets go, or after the bound of
+// a hang.
 class StopWhileWaiting : public OwnerSession
 {
 public:
+    explicit StopWhileWaiting(const QString &hold = QStringLiteral("select 1 from ph_person where id = %1 for update")
+                                                        .arg(Petrov))
+        : hold(hold)
+    {
+    }
+
     int stopped() const { return pid.loadAcquire(); }
     void letGo() { release.release(); }
 
@@ -125,7 +132,7 @@ protected:
     void work(QSqlQuery &query) override
     {
         query.exec(QStringLiteral("begin"));
-        query.exec(QStringLiteral("select 1 from ph_person where id = %1 for update").arg(Petrov));
+        query.exec(hold);
         holdingNow();
         const QString waiting = QStringLiteral("select coalesce(max(l.pid), 0) from pg_locks l join pg_stat_activity a"
                                                " on a.pid = l.pid where not l.granted"
@@ -142,6 +149,7 @@ protected:
     }
 
 private:
+    const QString hold;
     QAtomicInt pid;
     QSemaphore release;
 };
@@ -180,6 +188,7 @@ private slots:
     void frozenStatementEndsAndFreesItsLocks();
     void frozenCommitCannotBeTold();
     void stoppedProcessIsGivenUp();
+    void stoppedReadIsGivenUp();
     void writeBrokenAsItBeginsIsToldAsItStands_data();
     void writeBrokenAsItBeginsIsToldAsItStands();
     void longStatementOfAnswerableServerGoesOn();
@@ -351,6 +360,42 @@ void TestStalledConnection::stoppedProcessIsGivenUp()
                                   .toInt(),
                               0, 10000);
     QCOMPARE(storedPayments(444), 0);
+}
+
+// A read's server process is stopped while its preparation waits for a table
+// another session locked whole: the program gives the read up as it gives up a
+// write's (never sending it again on a new connection), ends the process and
+// says why in the box of a broken read.
+void TestStalledConnection::stoppedReadIsGivenUp()
+{
+    StopWhileWaiting stopper(QStringLiteral("lock table payments in access exclusive mode"));
+    stopper.start();
+    QVERIFY(stopper.waitUntilHolding());
+    const auto goOn = qScopeGuard([&stopper] {
+        if (stopper.stopped() > 0)
+            ::kill(stopper.stopped(), SIGCONT);
+        stopper.letGo();
+        stopper.wait();
+    });
+    MessageRecorder boxes;
+    QElapsedTimer waited;
+    waited.start();
+    SafeSqlQuery read;
+    QVERIFY(!read.execute(QStringLiteral("select count(*) from payments where whom = :whom"), {{":whom", Petrov}}));
+    QVERIFY(waited.elapsed() < hangMs);
+    QVERIFY(stopper.stopped() > 0);
+
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
+    QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Связь с сервером прервалась во время запроса"))
+                 && boxes.lastText().contains(QStringLiteral("ждёт блокировку дольше")),
+             qPrintable(boxes.lastText()));
+    ::kill(stopper.stopped(), SIGCONT);
+    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::ownerValue(QStringLiteral("select count(*) from pg_stat_activity"
+                                                                      " where pid = %1")
+                                                           .arg(stopper.stopped()))
+                                  .toInt(),
+                              0, 10000);
 }
 
 // The COMMIT is stored but its answer is frozen: the program gives it up, cannot
