@@ -111,16 +111,14 @@ private:
     bool frozen = false;
 };
 
-// Holds what the program's statement needs (by default the person's row, which
-// a write of a payment waits for) and stops the program's server process
-// (SIGSTOP) once it waits: the server then reports it waiting for the lock
-// without end. The process goes on when the case lets go, or after the bound of
-// a hang.
+// Holds what the program's statement needs (a row, a table) and stops the
+// program's server process (SIGSTOP) once it waits: the server then reports it
+// waiting for the lock without end. The process goes on when the case lets
+// go, or after the bound of a hang.
 class StopWhileWaiting : public OwnerSession
 {
 public:
-    explicit StopWhileWaiting(const QString &hold = QStringLiteral("select 1 from ph_person where id = %1 for update")
-                                                        .arg(Petrov))
+    explicit StopWhileWaiting(const QString &hold)
         : hold(hold)
     {
     }
@@ -187,8 +185,8 @@ private slots:
     void frozenStatementEndsAndFreesItsLocks_data();
     void frozenStatementEndsAndFreesItsLocks();
     void frozenCommitCannotBeTold();
+    void stoppedProcessIsGivenUp_data();
     void stoppedProcessIsGivenUp();
-    void stoppedReadIsGivenUp();
     void writeBrokenAsItBeginsIsToldAsItStands_data();
     void writeBrokenAsItBeginsIsToldAsItStands();
     void longStatementOfAnswerableServerGoesOn();
@@ -323,14 +321,27 @@ void TestStalledConnection::frozenStatementEndsAndFreesItsLocks()
     QCOMPARE(storedPayments(frozenSum), 0);
 }
 
+void TestStalledConnection::stoppedProcessIsGivenUp_data()
+{
+    QTest::addColumn<bool>("write"); // a write of a payment, or a read of the payments
+    QTest::addColumn<QString>("said"); // what the box says of the outcome
+    QTest::newRow("a write waiting for a row") << true << QStringLiteral("сервер её не сохранил");
+    QTest::newRow("a read's preparation waiting for a table")
+        << false << QStringLiteral("Связь с сервером прервалась во время запроса");
+}
+
 // The program's server process is stopped while it waits for another
 // workstation's lock: the server reports it waiting far longer than the
 // program's lock wait, which it would have given up long before. The program
-// gives the write up within the watch's bound, ends the process on its
-// session's road and says why: the server stored nothing.
+// gives the statement up within the watch's bound, a read as a write (never
+// sending it again on a new connection), ends the process on its session's
+// road and says why: for a write, that the server stored nothing.
 void TestStalledConnection::stoppedProcessIsGivenUp()
 {
-    StopWhileWaiting stopper;
+    QFETCH(bool, write);
+    QFETCH(QString, said);
+    StopWhileWaiting stopper(write ? QStringLiteral("select 1 from ph_person where id = %1 for update").arg(Petrov)
+                                   : QStringLiteral("lock table payments in access exclusive mode"));
     stopper.start();
     QVERIFY(stopper.waitUntilHolding());
     const auto goOn = qScopeGuard([&stopper] {
@@ -341,16 +352,18 @@ void TestStalledConnection::stoppedProcessIsGivenUp()
     });
     MessageRecorder boxes;
     Payment payment = cashPayment(444);
+    SafeSqlQuery read;
     QElapsedTimer waited;
     waited.start();
-    QVERIFY(!Payments::instance()->create(payment));
+    QVERIFY(write ? !Payments::instance()->create(payment)
+                  : !read.execute(QStringLiteral("select count(*) from payments where whom = :whom"),
+                                  {{":whom", Petrov}}));
     QVERIFY(waited.elapsed() < hangMs);
     QVERIFY(stopper.stopped() > 0);
 
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
-    QVERIFY2(boxes.lastText().contains(QStringLiteral("сервер её не сохранил"))
-                 && boxes.lastText().contains(QStringLiteral("ждёт блокировку дольше")),
+    QVERIFY2(boxes.lastText().contains(said) && boxes.lastText().contains(QStringLiteral("ждёт блокировку дольше")),
              qPrintable(boxes.lastText()));
     ::kill(stopper.stopped(), SIGCONT);
     // Asked to end while it was stopped, it ends as it goes on.
@@ -360,42 +373,6 @@ void TestStalledConnection::stoppedProcessIsGivenUp()
                                   .toInt(),
                               0, 10000);
     QCOMPARE(storedPayments(444), 0);
-}
-
-// A read's server process is stopped while its preparation waits for a table
-// another session locked whole: the program gives the read up as it gives up a
-// write's (never sending it again on a new connection), ends the process and
-// says why in the box of a broken read.
-void TestStalledConnection::stoppedReadIsGivenUp()
-{
-    StopWhileWaiting stopper(QStringLiteral("lock table payments in access exclusive mode"));
-    stopper.start();
-    QVERIFY(stopper.waitUntilHolding());
-    const auto goOn = qScopeGuard([&stopper] {
-        if (stopper.stopped() > 0)
-            ::kill(stopper.stopped(), SIGCONT);
-        stopper.letGo();
-        stopper.wait();
-    });
-    MessageRecorder boxes;
-    QElapsedTimer waited;
-    waited.start();
-    SafeSqlQuery read;
-    QVERIFY(!read.execute(QStringLiteral("select count(*) from payments where whom = :whom"), {{":whom", Petrov}}));
-    QVERIFY(waited.elapsed() < hangMs);
-    QVERIFY(stopper.stopped() > 0);
-
-    QCOMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
-    QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Связь с сервером прервалась во время запроса"))
-                 && boxes.lastText().contains(QStringLiteral("ждёт блокировку дольше")),
-             qPrintable(boxes.lastText()));
-    ::kill(stopper.stopped(), SIGCONT);
-    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::ownerValue(QStringLiteral("select count(*) from pg_stat_activity"
-                                                                      " where pid = %1")
-                                                           .arg(stopper.stopped()))
-                                  .toInt(),
-                              0, 10000);
 }
 
 // The COMMIT is stored but its answer is frozen: the program gives it up, cannot
