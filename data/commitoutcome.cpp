@@ -1,10 +1,12 @@
 #include "data/commitoutcome.h"
 
+#include "data/connectdeadline.h"
 #include "data/connectionwatch.h"
 #include "data/ownconnection.h"
 #include "data/sqldriver.h"
 #include "data/writekey.h"
 #include "platform/messages.h"
+#include "platform/networkwait.h"
 
 #include <QAtomicInt>
 #include <QDeadlineTimer>
@@ -19,6 +21,8 @@
 
 namespace {
 constexpr int pollMilliseconds = 100;
+// The first pause between the rounds of a question by the key whose connection is lost again.
+constexpr int firstPauseMilliseconds = 50;
 
 const QString lostCode = QStringLiteral("lost-unstored");
 
@@ -118,19 +122,30 @@ bool settled(const QSqlDatabase &connection, int process, int patience)
 // stored, not stored is final, whenever asked. Asked on the lost connection
 // opened again, a new one, whatever became of the others (a relay that hangs
 // on those open while it passes new ones). A connection lost again while it
-// asks (a server restarting after a crash ends the sessions it took just
-// before it noticed) is opened again and asks again, within the step's one
-// wait for the server.
+// asks, or one that cannot be opened for the moment (a server restarting after
+// a crash ends the sessions it took just before it noticed, a way that breaks
+// again and again), is opened again and asks again, each round after a pause
+// twice the last, for the step's one wait for the server from the loss: nobody
+// can tell only when the server could not be asked within it.
 CommitOutcome::State askByKey(QSqlDatabase &connection, const WriteKey &key, int process)
 {
     const QDeadlineTimer patience(SQLDriver::connectTimeout * 1000);
+    int pause = firstPauseMilliseconds;
     for (;;) {
-        if (SQLDriver::reopened(connection) && settled(connection, process, CommitOutcome::settleMilliseconds)) {
+        const bool reopened = SQLDriver::reopened(connection);
+        if (reopened && settled(connection, process, CommitOutcome::settleMilliseconds)) {
             if (const std::optional<CommitOutcome::Stored> answer = storedOn(connection, key))
                 return answer->stored ? CommitOutcome::State::Committed : CommitOutcome::State::RolledBack;
         }
-        if (!SQLDriver::handle(connection) || connection.isOpen() || patience.hasExpired())
+        // A server that answered without telling, or a wait for it that is over.
+        if (connection.isOpen() || patience.hasExpired() || (!reopened && ConnectDeadline::millisecondsLeft() == 0))
             return CommitOutcome::State::Unknown;
+        const auto now = ulong(qBound<qint64>(0, patience.remainingTime(), pause));
+        NetworkWait::run([now] {
+            QThread::msleep(now);
+            return true;
+        });
+        pause *= 2;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QMutexLocker>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -162,6 +163,25 @@ QByteArray pingParameters(const QSqlDatabase &connection)
 
 // How long a server that takes no connections yet, or answers nothing, is left before it is asked again.
 constexpr int restartPollMilliseconds = 100;
+
+// The client library opens its reason with the server it tried, in its own
+// language: the host, the port after it (or in the socket's name), then a
+// colon. What follows that colon is the reason; a line without such an
+// opening is the reason as it stands.
+QString reasonAlone(const QString &line, const QSqlDatabase &connection)
+{
+    const QString port = QString::number(connection.port() > 0 ? connection.port() : SQLDriver::defaultPort);
+    const QRegularExpression after(QStringLiteral("(?<!\\d)%1(?!\\d)[^:：]*[:：]\\s*").arg(port));
+    const QStringList hosts = connection.hostName().split(QLatin1Char(','));
+    for (const QString &host : hosts) {
+        const int named = host.isEmpty() ? -1 : line.indexOf(host);
+        const QRegularExpressionMatch opening = named < 0 ? QRegularExpressionMatch()
+                                                          : after.match(line, named + host.size());
+        if (opening.hasMatch() && opening.capturedEnd() < line.size())
+            return line.mid(opening.capturedEnd());
+    }
+    return line;
+}
 }
 
 bool SQLDriver::connect(const QString &address, const QString &database,
@@ -322,7 +342,8 @@ QString SQLDriver::failure(const QSqlDatabase &connection)
         return QStringLiteral("соединение с сервером БД потеряно");
     // The reason is the first line: the library's hints follow it, indented,
     // and so does the same reason again for another address of the server.
-    return ConnectionSecurity::describeFailure(text.section(QLatin1Char('\n'), 0, 0).trimmed());
+    return ConnectionSecurity::describeFailure(
+        reasonAlone(text.section(QLatin1Char('\n'), 0, 0).trimmed(), connection));
 }
 
 PGconn *SQLDriver::handle(const QSqlDatabase &connection)
@@ -511,7 +532,9 @@ bool SQLDriver::runStoringNothing(QSqlDatabase &connection, const std::function<
         if (transactions.contains(connection.connectionName()))
             return false;
     }
-    if (connection.isOpen() || ConnectionWatch::foundUnreachable(connection.connectionName())
+    // A process the watch found stalled is the caller's to end and tell of.
+    const QString name = connection.connectionName();
+    if (connection.isOpen() || ConnectionWatch::foundUnreachable(name) || ConnectionWatch::foundStalled(name)
         || !reopened(connection))
         return false;
     return runOn(connection, call);

@@ -96,7 +96,8 @@ public:
     // BEGIN). When the server ended the connection as the call left (a restart,
     // an administrator), nothing of it ran: it runs once more on the connection
     // opened again, as the next statement would. Not in a transaction, which
-    // the loss ended, nor once the watch found the server out of reach.
+    // the loss ended, nor once the watch found the server out of reach or the
+    // call's server process stalled.
     static bool runStoringNothing(QSqlDatabase &connection, const std::function<bool()> &call);
 
     static constexpr int defaultPort = 5432;

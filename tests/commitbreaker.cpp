@@ -70,7 +70,7 @@ void CommitBreaker::whileCommitWaits(QSqlQuery &query, int pid)
     // The answer to the COMMIT is kept from the program, the commit goes on,
     // and once the transaction is over the connection is cut.
     proxy->holdReplies();
-    if (cut == Cut::ServerGone)
+    if (cut == Cut::ServerGone || cut == Cut::DroppedAWhile)
         proxy->setRefusing(true);
     if (cut == Cut::ServerAway)
         proxy->closeFor(awayMilliseconds);
@@ -81,4 +81,8 @@ void CommitBreaker::whileCommitWaits(QSqlQuery &query, int pid)
     if (cut == Cut::Checkpointed)
         broken = broken && query.exec(QStringLiteral("checkpoint"));
     proxy->cut();
+    if (cut == Cut::DroppedAWhile) {
+        msleep(droppedMilliseconds);
+        proxy->setRefusing(false);
+    }
 }

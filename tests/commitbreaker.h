@@ -17,6 +17,7 @@ public:
         BackendEnded, // the server ends the session before the transaction is stored
         ServerGone,   // as AfterCommit, and the server cannot be reached again
         ServerAway,   // as AfterCommit, and nothing listens for a moment (a server's stop and start)
+        DroppedAWhile, // as AfterCommit, and new connections are taken and closed for a moment, then pass
         Checkpointed, // as AfterCommit, the server writing a checkpoint before the answer is lost
         Reset,        // the connection is cut while the statement waits, which then goes on
         ResetNewHang, // as Reset, and new connections are taken and hang until the relay is cut again
@@ -33,6 +34,9 @@ public:
     // How long nothing listens after a ServerAway cut: less than the program's
     // wait for the server, and longer than the program takes to ask again.
     static constexpr int awayMilliseconds = 2500;
+    // How long a DroppedAWhile cut closes new connections: a few of the program's
+    // rounds of asking, within its wait for the server.
+    static constexpr int droppedMilliseconds = 1500;
 
     bool hasBroken() const;
     // How many times a Reset… breaker cut the statement, sent anew each time.

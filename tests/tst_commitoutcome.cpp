@@ -273,6 +273,8 @@ void TestCommitOutcome::cutCommit_data()
     QTest::newRow("server out of reach afterwards")
         << Cut::ServerGone << "Потерянов" << false << 1 << "Нет связи с сервером";
     QTest::newRow("server stopped and started afterwards") << Cut::ServerAway << "Отошедших" << true << 1 << QString();
+    QTest::newRow("new connections dropped for a moment afterwards")
+        << Cut::DroppedAWhile << "Отброшенных" << true << 1 << QString();
 }
 
 void TestCommitOutcome::cutCommit()
@@ -403,6 +405,7 @@ Expected expectedFor(Cut cut)
     case Cut::AfterCommit:
     case Cut::HeldAfterCut:
     case Cut::ServerAway:
+    case Cut::DroppedAWhile:
         return {true, true, QString()};
     case Cut::BackendEnded:
     case Cut::HeldUntilEnded:

@@ -13,6 +13,11 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <string>
+
 // The connection and the query wrapper against the real server.
 class TestSqlDriver : public QObject
 {
@@ -46,6 +51,7 @@ private slots:
     void refusedSessionSettingIsNotKept();
     void connectAttemptsTimeOut();
     void readLostIsToldInTheProgramsWords();
+    void unreachableServerIsToldByItsReason_data();
     void unreachableServerIsToldByItsReason();
 };
 
@@ -538,10 +544,33 @@ void TestSqlDriver::readLostIsToldInTheProgramsWords()
     QCOMPARE(boxes.count(), 1);
 }
 
-// A server that cannot be reached is told by the client library's reason, its
-// first line: not its indented hint, nor the same again for another address.
+// A server that cannot be reached is told by the client library's reason
+// alone, in whatever language the library speaks: its first line, without the
+// server it tried (the host and port it opens with), its indented hint, or the
+// same again for another address. A refused connection's reason is the C
+// library's own words for it, in the same language.
+void TestSqlDriver::unreachableServerIsToldByItsReason_data()
+{
+    QTest::addColumn<QByteArray>("language");
+    for (const char *language : {"en", "ru", "de", "fr", "ja", "zh_CN"})
+        QTest::newRow(language) << QByteArray(language);
+}
+
 void TestSqlDriver::unreachableServerIsToldByItsReason()
 {
+    QFETCH(QByteArray, language);
+    const std::string messages = std::setlocale(LC_MESSAGES, nullptr);
+    const std::string characters = std::setlocale(LC_CTYPE, nullptr);
+    const QByteArray spoken = qgetenv("LANGUAGE");
+    const auto restore = qScopeGuard([&] {
+        qputenv("LANGUAGE", spoken);
+        std::setlocale(LC_MESSAGES, messages.c_str());
+        std::setlocale(LC_CTYPE, characters.c_str());
+    });
+    // The language is the catalogues' choice once the messages have a locale other than "C".
+    QVERIFY(std::setlocale(LC_MESSAGES, "ru_RU.UTF-8") && std::setlocale(LC_CTYPE, "C.UTF-8"));
+    qputenv("LANGUAGE", language);
+
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost));
     const int nobody = closed.serverPort();
@@ -552,12 +581,12 @@ void TestSqlDriver::unreachableServerIsToldByItsReason()
     db.setPort(nobody);
     SQLDriver::reconnect();
     const QString reason = SQLDriver::failure();
+    const QString refused = QString::fromUtf8(std::strerror(ECONNREFUSED));
     db.setPort(port);
     SQLDriver::reconnect();
     QVERIFY(db.isOpen());
-    QVERIFY2(!reason.isEmpty() && !reason.contains(QLatin1Char('\n')) && !reason.contains(QLatin1Char('\t')),
-             qPrintable(reason));
-    QVERIFY2(reason.contains(QString::number(nobody)), qPrintable(reason));
+    QCOMPARE(reason, refused);
+    QVERIFY2(!reason.contains(QString::number(nobody)) && !reason.contains(db.hostName()), qPrintable(reason));
 }
 
 QTEST_MAIN(TestSqlDriver)

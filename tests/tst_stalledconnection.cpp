@@ -111,13 +111,18 @@ private:
     bool frozen = false;
 };
 
-// Holds the person's row while the program's write of a payment waits for it,
-// and stops the program's server process (SIGSTOP) once it waits: the server
-// then reports it waiting for the lock without end. The process goes on when
-// the case lets go, or after the bound of a hang.
+// Holds what the program's statement needs (a row, a table) and stops the
+// program's server process (SIGSTOP) once it waits: the server then reports it
+// waiting for the lock without end. The process goes on when the case lets
+// go, or after the bound of a hang.
 class StopWhileWaiting : public OwnerSession
 {
 public:
+    explicit StopWhileWaiting(const QString &hold)
+        : hold(hold)
+    {
+    }
+
     int stopped() const { return pid.loadAcquire(); }
     void letGo() { release.release(); }
 
@@ -125,7 +130,7 @@ protected:
     void work(QSqlQuery &query) override
     {
         query.exec(QStringLiteral("begin"));
-        query.exec(QStringLiteral("select 1 from ph_person where id = %1 for update").arg(Petrov));
+        query.exec(hold);
         holdingNow();
         const QString waiting = QStringLiteral("select coalesce(max(l.pid), 0) from pg_locks l join pg_stat_activity a"
                                                " on a.pid = l.pid where not l.granted"
@@ -142,6 +147,7 @@ protected:
     }
 
 private:
+    const QString hold;
     QAtomicInt pid;
     QSemaphore release;
 };
@@ -179,6 +185,7 @@ private slots:
     void frozenStatementEndsAndFreesItsLocks_data();
     void frozenStatementEndsAndFreesItsLocks();
     void frozenCommitCannotBeTold();
+    void stoppedProcessIsGivenUp_data();
     void stoppedProcessIsGivenUp();
     void writeBrokenAsItBeginsIsToldAsItStands_data();
     void writeBrokenAsItBeginsIsToldAsItStands();
@@ -314,14 +321,27 @@ void TestStalledConnection::frozenStatementEndsAndFreesItsLocks()
     QCOMPARE(storedPayments(frozenSum), 0);
 }
 
+void TestStalledConnection::stoppedProcessIsGivenUp_data()
+{
+    QTest::addColumn<bool>("write"); // a write of a payment, or a read of the payments
+    QTest::addColumn<QString>("said"); // what the box says of the outcome
+    QTest::newRow("a write waiting for a row") << true << QStringLiteral("сервер её не сохранил");
+    QTest::newRow("a read's preparation waiting for a table")
+        << false << QStringLiteral("Связь с сервером прервалась во время запроса");
+}
+
 // The program's server process is stopped while it waits for another
 // workstation's lock: the server reports it waiting far longer than the
 // program's lock wait, which it would have given up long before. The program
-// gives the write up within the watch's bound, ends the process on its
-// session's road and says why: the server stored nothing.
+// gives the statement up within the watch's bound, a read as a write (never
+// sending it again on a new connection), ends the process on its session's
+// road and says why: for a write, that the server stored nothing.
 void TestStalledConnection::stoppedProcessIsGivenUp()
 {
-    StopWhileWaiting stopper;
+    QFETCH(bool, write);
+    QFETCH(QString, said);
+    StopWhileWaiting stopper(write ? QStringLiteral("select 1 from ph_person where id = %1 for update").arg(Petrov)
+                                   : QStringLiteral("lock table payments in access exclusive mode"));
     stopper.start();
     QVERIFY(stopper.waitUntilHolding());
     const auto goOn = qScopeGuard([&stopper] {
@@ -332,16 +352,18 @@ void TestStalledConnection::stoppedProcessIsGivenUp()
     });
     MessageRecorder boxes;
     Payment payment = cashPayment(444);
+    SafeSqlQuery read;
     QElapsedTimer waited;
     waited.start();
-    QVERIFY(!Payments::instance()->create(payment));
+    QVERIFY(write ? !Payments::instance()->create(payment)
+                  : !read.execute(QStringLiteral("select count(*) from payments where whom = :whom"),
+                                  {{":whom", Petrov}}));
     QVERIFY(waited.elapsed() < hangMs);
     QVERIFY(stopper.stopped() > 0);
 
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
-    QVERIFY2(boxes.lastText().contains(QStringLiteral("сервер её не сохранил"))
-                 && boxes.lastText().contains(QStringLiteral("ждёт блокировку дольше")),
+    QVERIFY2(boxes.lastText().contains(said) && boxes.lastText().contains(QStringLiteral("ждёт блокировку дольше")),
              qPrintable(boxes.lastText()));
     ::kill(stopper.stopped(), SIGCONT);
     // Asked to end while it was stopped, it ends as it goes on.
