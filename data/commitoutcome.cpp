@@ -3,13 +3,12 @@
 #include "data/connectdeadline.h"
 #include "data/connectionwatch.h"
 #include "data/ownconnection.h"
+#include "data/pacedrounds.h"
 #include "data/sqldriver.h"
 #include "data/writekey.h"
 #include "platform/messages.h"
-#include "platform/networkwait.h"
 
 #include <QAtomicInt>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QThread>
@@ -21,8 +20,6 @@
 
 namespace {
 constexpr int pollMilliseconds = 100;
-// The first pause between the rounds of a question by the key whose connection is lost again.
-constexpr int firstPauseMilliseconds = 50;
 
 const QString lostCode = QStringLiteral("lost-unstored");
 
@@ -129,8 +126,7 @@ bool settled(const QSqlDatabase &connection, int process, int patience)
 // can tell only when the server could not be asked within it.
 CommitOutcome::State askByKey(QSqlDatabase &connection, const WriteKey &key, int process)
 {
-    const QDeadlineTimer patience(SQLDriver::connectTimeout * 1000);
-    int pause = firstPauseMilliseconds;
+    PacedRounds rounds;
     for (;;) {
         const bool reopened = SQLDriver::reopened(connection);
         if (reopened && settled(connection, process, CommitOutcome::settleMilliseconds)) {
@@ -138,14 +134,9 @@ CommitOutcome::State askByKey(QSqlDatabase &connection, const WriteKey &key, int
                 return answer->stored ? CommitOutcome::State::Committed : CommitOutcome::State::RolledBack;
         }
         // A server that answered without telling, or a wait for it that is over.
-        if (connection.isOpen() || patience.hasExpired() || (!reopened && ConnectDeadline::millisecondsLeft() == 0))
+        if (connection.isOpen() || rounds.over() || (!reopened && ConnectDeadline::millisecondsLeft() == 0))
             return CommitOutcome::State::Unknown;
-        const auto now = ulong(qBound<qint64>(0, patience.remainingTime(), pause));
-        NetworkWait::run([now] {
-            QThread::msleep(now);
-            return true;
-        });
-        pause *= 2;
+        rounds.waitTurn();
     }
 }
 

@@ -2,33 +2,17 @@
 
 #include "data/commitoutcome.h"
 #include "data/connectionfailure.h"
+#include "data/pacedrounds.h"
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
-#include "platform/networkwait.h"
 
-#include <QDeadlineTimer>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
 #include <QVariant>
 
 #include <libpq-fe.h>
 
 namespace {
-
-// The first pause between the rounds of a draw whose connection is lost again and again.
-constexpr int firstPauseMilliseconds = 50;
-
-// Pauses for the round's turn, within the step's wait, the windows drawn; the next pause is twice as long.
-void waitTurn(const QDeadlineTimer &bound, int &pause)
-{
-    const auto now = ulong(qBound<qint64>(0, bound.remainingTime(), pause));
-    NetworkWait::run([now] {
-        QThread::msleep(now);
-        return true;
-    });
-    pause *= 2;
-}
 
 QString drawCall(NumberDraw::Kind kind)
 {
@@ -83,12 +67,11 @@ void NumberDraw::reset()
 // than asking the server again and again.
 std::optional<int> NumberDraw::number()
 {
-    std::optional<QDeadlineTimer> bound;
-    const auto over = [&bound] { return bound && bound->hasExpired(); };
-    int pause = firstPauseMilliseconds;
+    std::optional<PacedRounds> rounds;
+    const auto over = [&rounds] { return rounds && rounds->over(); };
     while (!drawn) {
-        if (bound)
-            waitTurn(*bound, pause);
+        if (rounds)
+            rounds->waitTurn();
         if (lost) {
             if (!askLost())
                 return std::nullopt;
@@ -104,8 +87,8 @@ std::optional<int> NumberDraw::number()
         }
         if (!draw())
             return std::nullopt;
-        if (lost && !bound)
-            bound = QDeadlineTimer(SQLDriver::connectTimeout * 1000);
+        if (lost && !rounds)
+            rounds.emplace();
     }
     return drawn;
 }
