@@ -56,6 +56,16 @@ login_rules() {
         where 'divivored_app' = any(user_name) and auth_method = 'scram-sha-256' order by line_number"
 }
 
+# Whether a command at work in the background writes the text into its output file within a minute.
+written() {
+    local attempt
+    for attempt in $(seq 600); do
+        grep -q "$2" "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # What would make or fill a database refuses the office's server, saying why.
 office_server_refused() {
     for command in reset template; do
@@ -185,19 +195,12 @@ else
     ip addr del "$address/32" dev lo
     cluster start > "$scratch/start" 2>&1 &
     starter=$!
-    for attempt in $(seq 600); do
-        grep -q "waiting for $address" "$scratch/start" && break
-        sleep 0.1
-    done
-    grep -q "waiting for $address" "$scratch/start" || fail "start does not wait for the address: $(< "$scratch/start")"
+    written "$scratch/start" "waiting for $address" || fail "start does not wait for the address: $(< "$scratch/start")"
     # Status meanwhile waits for the start, and tells the server it started.
     "$checkout/db/office" status > "$scratch/status" 2>&1 &
     teller=$!
-    for attempt in $(seq 600); do
-        grep -q "waiting for another command" "$scratch/status" && break
-        sleep 0.1
-    done
-    grep -q "waiting for another command" "$scratch/status" || fail "status does not wait for the start: $(< "$scratch/status")"
+    written "$scratch/status" "waiting for another command" ||
+        fail "status does not wait for the start: $(< "$scratch/status")"
     ip addr add "$address/32" dev lo
     wait "$starter" || fail "start fails: $(< "$scratch/start")"
     [[ $(< "$scratch/start") == *"running on 127.0.0.1,127.0.0.2,$address, port"* ]] ||
