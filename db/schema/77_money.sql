@@ -492,6 +492,7 @@ declare
     original jsonb;
     made integer;
     copied text;
+    papers text;
 begin
     perform check_write_right(array['ph_person']);
     if not write_key_fresh(key, 'receipt_return_of', jsonb_build_array(kind, receipt_id, uncopied)) then
@@ -518,11 +519,12 @@ begin
                    kind, copied)
         into made using receipt_id, return_pay_type();
     execute format('insert into %s values ($1, $2)', return_links(kind)) using receipt_id, made;
-    -- On its receipt's paper, though the number was drawn again for the person since.
+    -- On its receipt's paper, though the number was drawn again for the person since. Both
+    -- lines found by their keys (the kind given as a value, not a subquery's).
+    papers := (select c.relname from pg_catalog.pg_class c where c.oid = receipt_return_of.kind);
     update receipt_papers p set year = o.year
     from receipt_papers o
-    where o.kind = p.kind and o.line = receipt_id and p.line = made
-      and p.kind = (select c.relname from pg_catalog.pg_class c where c.oid = receipt_return_of.kind);
+    where o.kind = papers and o.line = receipt_id and p.kind = papers and p.line = made;
     perform settle_write_key(key, made);
     return made;
 end;
