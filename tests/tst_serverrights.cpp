@@ -554,6 +554,10 @@ void TestServerRights::refusedWithoutTheRight_data()
                        " where id = %other",
                        "rollback"}
         << QStringLiteral("Номер счёта выдаёт сервер") << clerk;
+    QTest::newRow("a person's bill number taken away")
+        << QStringList{"begin", "update ph_person set bill_num = get_new_bill_number() where id = %person",
+                       "update ph_person set bill_num = 0 where id = %person", "rollback"}
+        << QStringLiteral("Номер счёта выдаёт сервер") << clerk;
     // A return is made by its action alone: a copy of a receipt that took money,
     // once, linked to it; the receipt stays as its return repeats it.
     const QString returned = QStringLiteral("insert into receipts (ph, usl, num, cassir, amount, pay_type)"

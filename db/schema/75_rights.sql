@@ -518,13 +518,14 @@ $$;
 -- receipt itself.
 
 -- A person's bill number is one the session drew (get_new_bill_number) for
--- that person, or the one the person has; no statement sets another. A drawn
--- number goes to the first person given it, and to no other: the draws are the
--- server's, bound here for the login's write of the person.
+-- that person, or the one the person has; no statement sets another, nor takes
+-- a person's away (bills printed with it name it). A drawn number goes to the
+-- first person given it, and to no other: the draws are the server's, bound
+-- here for the login's write of the person.
 create function bill_number_kept() returns trigger
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
-    if writes_as_given() or new.bill_num = 0
+    if writes_as_given() or (new.bill_num = 0 and tg_op = 'INSERT')
        or drawn_for('public.drawn_bill_numbers', new.bill_num, new.id) is not null then
         return new;
     end if;
@@ -535,5 +536,5 @@ $$;
 create trigger ph_person_bill_number_kept before insert on ph_person
     for each row when (new.bill_num <> 0) execute function bill_number_kept();
 create trigger ph_person_bill_number_changed before update of bill_num on ph_person
-    for each row when (new.bill_num is distinct from old.bill_num and new.bill_num <> 0)
+    for each row when (new.bill_num is distinct from old.bill_num)
     execute function bill_number_kept();
