@@ -494,19 +494,6 @@ select p.pay_date, p.cassir, 'payments', 'Добавлено: ' || audit_text(p)
 from payments p where p.id > (select payments from base)
 order by 1;
 
--- A number given here was drawn by nobody, so its paper took the year it was stored in: each paper stands
--- under the year its lines were first paid in, as though its number had been drawn then.
-with paid as (select 'receipts' as kind, id as line, pay_date from receipts
-              union all select 'paid_education_receipts', id, pay_date from paid_education_receipts
-              union all select 'transport_services_receipts', id, pay_date from transport_services_receipts),
-     papers as (select p.kind, p.person, p.num, p.year, min(extract(year from d.pay_date))::integer as first_paid
-                from receipt_papers p join paid d on d.kind = p.kind and d.line = p.line
-                group by p.kind, p.person, p.num, p.year)
-update receipt_papers r set year = g.first_paid
-from papers g
-where r.kind = g.kind and r.person = g.person and r.num = g.num and r.year = g.year
-  and g.first_paid is not null and g.first_paid <> g.year;
-
 do $$
 declare
     journal record;

@@ -87,9 +87,9 @@ std::unique_ptr<receipt_data> load(const Statements &kind, int receiptId)
     receipt->name = query.value(Name).toString();
     receipt->fname = query.value(SecondName).toString();
 
-    // The lines on the chosen line's paper, whatever the years of their
-    // periods. A numberless line has no paper and prints alone: other
-    // numberless lines never reach its receipt.
+    // The lines on the chosen line's paper: a drawn number's whatever the
+    // years of their periods. A numberless line has no paper and prints
+    // alone: other numberless lines never reach its receipt.
     if (query.value(OnPaper).toBool()) {
         query.prepare(kind.lines + papersOf(kind, QStringLiteral("join"))
                       + QStringLiteral("join receipt_papers chosen on chosen.kind = paper.kind and chosen.num = "

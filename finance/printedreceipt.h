@@ -40,8 +40,9 @@ struct receipt_data
 };
 
 // Reads the printed receipts of the three kinds: the lines on the chosen row's
-// paper (its number, customer and kind, and the year the number was given in),
-// whatever their periods, in the order they were stored; a row without a
+// paper, as the server keeps it (its number, customer and kind, and the year a
+// drawn number was drawn in, whatever their periods, or else the year the
+// line's period starts in), in the order they were stored; a row without a
 // number prints alone. No record when the row is gone.
 namespace PrintedReceipt {
 std::unique_ptr<receipt_data> extraServices(int receiptId);

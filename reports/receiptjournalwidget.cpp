@@ -5,9 +5,10 @@ namespace {
 // The first column numbers the rows over the receipt numbers, unique across
 // the three kinds (a row with its kind and id among its number's rows, so that
 // a reread numbers the same rows alike); a return's sum is money out (the sign
-// of a return pay type). The last, hidden, is the year of the row's paper: one
-// receipt number's lines stand under the year it was drawn in, whatever their
-// periods (a numberless line has no paper, and its days decide).
+// of a return pay type). The last, hidden, is the year of the row's paper, as
+// the server keeps it: a drawn number's lines stand under the year it was drawn
+// in, whatever their periods; a line under a number no draw binds, under the
+// year its period starts in (a numberless line has no paper, and its days decide).
 const QString journalStatement = QStringLiteral(
         "with data as (select receipts.num as \"№ кв-ции\", concat(ph_person.surname, ' ', ph_person.name, ' ', "
         "ph_person.fname) as \"Ф И О\", extra_usl.name as \"Услуга\", receipts.dat_start as \"Начало\", "

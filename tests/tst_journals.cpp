@@ -52,17 +52,18 @@ void fillReceipts()
     drawnInTheYearOfPayment();
 }
 
-// Each paper of the year its number was drawn in, as a number drawn on the day
-// of payment gives it (the fixture's rows are stored years later).
+// Each paper a draw's, of the year its number was drawn in, as a number drawn
+// on the day of payment gives it (the fixture's rows are stored with numbers
+// nobody drew, which stand on the papers of their periods' years).
 void drawnInTheYearOfPayment()
 {
     TestDatabase::runAsOwner(QStringLiteral(
-        "update receipt_papers p set year = extract(year from r.pay_date) from receipts r "
+        "update receipt_papers p set year = extract(year from r.pay_date), drawn = true from receipts r "
         "where p.kind = 'receipts' and p.line = r.id; "
-        "update receipt_papers p set year = extract(year from r.pay_date) from paid_education_receipts r "
-        "where p.kind = 'paid_education_receipts' and p.line = r.id; "
-        "update receipt_papers p set year = extract(year from r.pay_date) from transport_services_receipts r "
-        "where p.kind = 'transport_services_receipts' and p.line = r.id"));
+        "update receipt_papers p set year = extract(year from r.pay_date), drawn = true "
+        "from paid_education_receipts r where p.kind = 'paid_education_receipts' and p.line = r.id; "
+        "update receipt_papers p set year = extract(year from r.pay_date), drawn = true "
+        "from transport_services_receipts r where p.kind = 'transport_services_receipts' and p.line = r.id"));
 }
 
 QTableView *viewOf(QWidget &window)

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "records/persons.h"
+#include "reports/receiptjournalwidget.h"
 #include "services/personextraserviceswidget.h"
 #include "services/personpaideducationwidget.h"
 #include "services/transportserviceswidget.h"
@@ -215,6 +216,66 @@ QString printed(const PreviewCapture &capture, int index = 0)
 {
     return capture.count() > index ? capture.shown(index).document->toPlainText() : QString();
 }
+
+// Ivanov's receipt of a kind under ":num" from ":start", paid in cash on
+// 02.03.2024, as the server stores and edits one for its panel (":id" the
+// receipt edited), and what each of its lines prints.
+struct ReceiptKind
+{
+    QString store;
+    QString edit;
+    QString line;
+};
+
+ReceiptKind receiptKind(const QString &kind)
+{
+    if (kind == "paid education")
+        return {"select education_receipt_store(gen_random_uuid(), 161, :num, 121, '2024-03-02', 61, :start, :start)",
+                "select education_receipt_edit(gen_random_uuid(), :id, null, :num, 121, '2024-03-02', 61, :start, "
+                ":start)",
+                "Охрана труда"};
+    if (kind == "transport")
+        return {"select trip_receipt_store(gen_random_uuid(), 161, :num, 102, :start, 1, 61, '2024-03-02')",
+                "select trip_receipt_edit(gen_random_uuid(), :id, null, :num, 102, :start, 1, 61, '2024-03-02')",
+                "Экскурсия"};
+    return {"select receipt_store(gen_random_uuid(), 161, 103, :num, :start, :start, 1, '2024-03-02', 61, null)",
+            "select receipt_edit(gen_random_uuid(), :id, null, 103, :num, :start, :start, 1, '2024-03-02', 61, null)",
+            "Стирка"};
+}
+
+// Prints the receipts of Ivanov's rows of a kind from its panel, one after another.
+void printOnPanel(const QString &kind, const QList<int> &ids)
+{
+    const Person ivanov = *Persons::instance()->byId(Ivanov, false);
+    if (kind == "paid education" || kind == "transport") {
+        const std::unique_ptr<ReceiptsPanel> panel = receiptsPanel(kind);
+        panel->setPerson(ivanov);
+        for (const int id : ids)
+            panel->printReceipt(rowOf(table(panel.get()), id));
+        return;
+    }
+    PersonExtraServicesWidget panel;
+    panel.setPerson(ivanov);
+    for (const int id : ids)
+        panel.printReceipt(rowOf(table(&panel, "extraServicesTableView"), id));
+}
+
+// How many lines under the number the receipt journal lists under the year; -1
+// when its rows did not arrive.
+int listedUnder(int number, const QString &year)
+{
+    ReceiptJournalWidget journal;
+    journal.show();
+    if (!QTest::qWaitFor([&journal] { return !journal.isReading(); }))
+        return -1;
+    auto *years = child<QComboBox>(&journal, "yearCombo");
+    years->setCurrentIndex(years->findText(year));
+    const QAbstractItemModel *shown = table(&journal)->model();
+    int listed = 0;
+    for (int row = 0; row < shown->rowCount(); ++row)
+        listed += shown->index(row, ReceiptJournalWidget::Number).data().toInt() == number ? 1 : 0;
+    return listed;
+}
 } // namespace
 
 // The three service panels of the registration card against the real server,
@@ -273,6 +334,8 @@ private slots:
     void transportReceiptLines();
     void oneNumberOnePaper_data();
     void oneNumberOnePaper();
+    void paperOfDrawOrPeriod_data();
+    void paperOfDrawOrPeriod();
     void receiptVat_data();
     void receiptVat();
     void deletionAuditsEachRow_data();
@@ -1061,7 +1124,7 @@ void TestServicePanels::extraReceiptLines()
     TestDatabase::run("update extra_usl set nds = null where id = 103");
     const int paid = extraLine(Ivanov, 57, "2024-03-01 10:00", int(Cash));
     extraLine(Ivanov, 57, "2024-05-01 10:00", QVariant(), Laundry);          // awaiting payment: 0
-    extraLine(Ivanov, 57, "2023-03-01 10:00", int(Cash), Laundry);           // a period of another year: 160
+    extraLine(Ivanov, 57, "2023-03-01 10:00", int(Cash), Laundry);           // a period of another year
     extraLine(Petrov, 57, "2024-03-01 10:00", int(Card), Laundry);           // another customer
     const int lone = extraLine(Ivanov, 0, "2024-03-01 10:00", QVariant(), Laundry);
     extraLine(Ivanov, 0, "2024-03-02 10:00", int(Cash));
@@ -1073,9 +1136,10 @@ void TestServicePanels::extraReceiptLines()
     child<QPushButton>(&panel, "printButton")->click();
     const QString receipt = printed(capture);
     QVERIFY2(receipt.contains("Прокат") && receipt.contains("Стирка"), qPrintable(receipt));
-    // The page holds two copies of the receipt, each with its two lines of laundry.
-    QCOMPARE(receipt.count("Стирка"), 4);
-    QVERIFY2(receipt.contains("460.00") || receipt.contains("460,00"), qPrintable(receipt));
+    // The page holds two copies of the receipt, each with its one line of laundry
+    // of that year: the number was typed, so the year of the period decides.
+    QCOMPARE(receipt.count("Стирка"), 2);
+    QVERIFY2(receipt.contains("Сумма прописью: \nТриста рублей 00 копеек"), qPrintable(receipt));
     QVERIFY(receipt.contains("Иванов"));
 
     panel.printReceipt(rowOf(table(&panel, "extraServicesTableView"), lone));
@@ -1430,9 +1494,9 @@ void TestServicePanels::paidEducationReceiptLines()
     PreviewCapture capture;
     panel.printReceipt(rowOf(table(&panel), first));
     const QString receipt = printed(capture);
-    QCOMPARE(receipt.count("Охрана труда"), 6); // three lines, two copies
-    QVERIFY2(receipt.contains("30000.00") || receipt.contains("30000,00") || receipt.contains("30 000"),
-             qPrintable(receipt));
+    // Two lines, two copies: the number was typed, so the line of another year is not on its paper.
+    QCOMPARE(receipt.count("Охрана труда"), 4);
+    QVERIFY2(receipt.contains("Сумма прописью: \nПятнадцать тысяч рублей 00 копеек"), qPrintable(receipt));
     QVERIFY(receipt.contains("услуга"));
 }
 
@@ -1539,19 +1603,10 @@ void TestServicePanels::transportReceiptLines()
 void TestServicePanels::oneNumberOnePaper_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("store"); // Ivanov's receipt of the kind under :num, for :start, paid in cash on :paid
-    QTest::addColumn<QString>("line");  // what each of its lines prints
     QTest::addColumn<QString>("giveBack"); // the kind's return
-    QTest::newRow("extra services")
-        << "extra" << "select receipt_store(gen_random_uuid(), 161, 103, :num, :start, :start, 1, :paid, 61, null)"
-        << "Стирка" << "receipt_return";
-    QTest::newRow("paid education")
-        << "paid education"
-        << "select education_receipt_store(gen_random_uuid(), 161, :num, 121, :paid, 61, :start, :start)"
-        << "Охрана труда" << "education_receipt_return";
-    QTest::newRow("transport") << "transport"
-                               << "select trip_receipt_store(gen_random_uuid(), 161, :num, 102, :start, 1, 61, :paid)"
-                               << "Экскурсия" << "trip_receipt_return";
+    QTest::newRow("extra services") << "extra services" << "receipt_return";
+    QTest::newRow("paid education") << "paid education" << "education_receipt_return";
+    QTest::newRow("transport") << "transport" << "trip_receipt_return";
 }
 
 // A receipt number names one paper: every line stored under the number drawn
@@ -1561,17 +1616,15 @@ void TestServicePanels::oneNumberOnePaper_data()
 void TestServicePanels::oneNumberOnePaper()
 {
     QFETCH(QString, kind);
-    QFETCH(QString, store);
-    QFETCH(QString, line);
     QFETCH(QString, giveBack);
+    const ReceiptKind receipts = receiptKind(kind);
     QVERIFY(TestDatabase::runAsOwner("delete from drawn_receipt_numbers"));
     const auto drawn = [] {
         QSqlQuery query = TestDatabase::runAsLoggedUser("select get_new_receipt_number()");
         return query.next() ? query.value(0).toInt() : 0;
     };
-    const auto stored = [&store](int number, const QString &start) {
-        QSqlQuery query =
-            TestDatabase::runAsLoggedUser(store, {{":num", number}, {":start", start}, {":paid", "2024-03-02"}});
+    const auto stored = [&receipts](int number, const QString &start) {
+        QSqlQuery query = TestDatabase::runAsLoggedUser(receipts.store, {{":num", number}, {":start", start}});
         return query.next() ? query.value(0).toInt() : 0;
     };
     // Drawn last year; then the counter starts again, as at every new year.
@@ -1587,27 +1640,90 @@ void TestServicePanels::oneNumberOnePaper()
                                           {{":id", december}})
                 .next());
 
-    const Person ivanov = *Persons::instance()->byId(Ivanov, false);
-    PersonExtraServicesWidget extra;
-    extra.setPerson(ivanov);
-    const std::unique_ptr<ReceiptsPanel> receipts = kind == "extra" ? nullptr : receiptsPanel(kind);
-    if (receipts)
-        receipts->setPerson(ivanov);
     PreviewCapture capture;
-    for (const int id : {december, january, again}) {
-        if (receipts)
-            receipts->printReceipt(rowOf(table(receipts.get()), id));
-        else
-            extra.printReceipt(rowOf(table(&extra, "extraServicesTableView"), id));
-    }
+    printOnPanel(kind, {december, january, again});
     QCOMPARE(capture.count(), 3);
     QCOMPARE(boxes->count(), 0);
     const QString paper = printed(capture);
-    QCOMPARE(paper.count(line), 6); // two lines and a return, two copies
+    QCOMPARE(paper.count(receipts.line), 6); // two lines and a return, two copies
     QVERIFY2(paper.contains("20.12.2023 - 17.01.2024"), qPrintable(paper));
     QCOMPARE(printed(capture, 1), paper);
-    QCOMPARE(printed(capture, 2).count(line), 2);
+    QCOMPARE(printed(capture, 2).count(receipts.line), 2);
     QVERIFY2(printed(capture, 2).contains("01.02.2024 - 01.02.2024"), qPrintable(printed(capture, 2)));
+}
+
+void TestServicePanels::paperOfDrawOrPeriod_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("drawn");         // the number drawn on 20.12.2023, or else typed with the right
+    QTest::addColumn<QStringList>("starts"); // Ivanov's lines under it, in the order stored
+    QTest::addColumn<QString>("moved");      // the start the first line is then edited to; empty for none
+    QTest::addColumn<int>("chosen");         // the line whose receipt is printed
+    QTest::addColumn<int>("lines");          // how many lines that receipt holds
+    QTest::addColumn<QString>("year");       // the receipt journal's year
+    QTest::addColumn<int>("listed");         // how many lines of the number it lists
+    const QStringList twoYears{"2023-12-20 10:00", "2024-01-17 10:00", "2024-02-01 10:00"};
+    const QString january = "2024-01-05 10:00";
+    QTest::newRow("typed, a line of the later year")
+        << "extra services" << false << twoYears << "" << 2 << 2 << "2024" << 2;
+    QTest::newRow("typed, the line of the earlier year")
+        << "paid education" << false << twoYears << "" << 0 << 1 << "2023" << 1;
+    QTest::newRow("typed, a trip of the later year") << "transport" << false << twoYears << "" << 1 << 2 << "2023" << 1;
+    QTest::newRow("typed, a line moved into the later year")
+        << "extra services" << false << twoYears << january << 1 << 3 << "2024" << 3;
+    QTest::newRow("typed for a year not today's")
+        << "extra services" << false << QStringList{"2022-05-01 10:00"} << "" << 0 << 1 << "2022" << 1;
+    QTest::newRow("drawn, its lines of two years")
+        << "extra services" << true << twoYears << "" << 2 << 3 << "2023" << 3;
+    QTest::newRow("drawn, under a later year of its lines")
+        << "transport" << true << twoYears << "" << 0 << 3 << "2024" << 0;
+    QTest::newRow("drawn, a line moved") << "paid education" << true << twoYears << january << 0 << 3 << "2023" << 3;
+}
+
+// A drawn number's lines stand on the paper of the year it was drawn in,
+// whatever their periods; a line under a number no draw binds stands on the
+// paper of the year its period starts in, and follows its period. The receipt
+// prints a paper's lines, and the receipt journal lists them under its year.
+void TestServicePanels::paperOfDrawOrPeriod()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, drawn);
+    QFETCH(QStringList, starts);
+    QFETCH(QString, moved);
+    QFETCH(int, chosen);
+    QFETCH(int, lines);
+    QFETCH(QString, year);
+    QFETCH(int, listed);
+    const ReceiptKind receipts = receiptKind(kind);
+    QVERIFY(TestDatabase::runAsOwner("delete from drawn_receipt_numbers"));
+    const auto noRight = qScopeGuard([this] { user->grant(QStringLiteral("receipt_num"), false, false); });
+    int number = 77;
+    if (drawn) {
+        QSqlQuery query = TestDatabase::runAsLoggedUser("select get_new_receipt_number()");
+        QVERIFY(query.next());
+        number = query.value(0).toInt();
+        QVERIFY(TestDatabase::runAsOwner("update drawn_receipt_numbers set moment = '2023-12-20 09:00'"));
+    } else {
+        QVERIFY(user->grant(QStringLiteral("receipt_num"), true, true));
+    }
+    QList<int> ids;
+    for (const QString &start : starts) {
+        QSqlQuery query = TestDatabase::runAsLoggedUser(receipts.store, {{":num", number}, {":start", start}});
+        QVERIFY(query.next());
+        ids << query.value(0).toInt();
+    }
+    if (!moved.isEmpty()) {
+        QSqlQuery query =
+            TestDatabase::runAsLoggedUser(receipts.edit, {{":id", ids.first()}, {":num", number}, {":start", moved}});
+        QVERIFY(query.next() && !query.value(0).isNull());
+    }
+
+    PreviewCapture capture;
+    printOnPanel(kind, {ids.at(chosen)});
+    QCOMPARE(capture.count(), 1);
+    QCOMPARE(boxes->count(), 0);
+    QCOMPARE(printed(capture).count(receipts.line), 2 * lines); // two copies
+    QCOMPARE(listedUnder(number, year), listed);
 }
 
 void TestServicePanels::receiptVat_data()

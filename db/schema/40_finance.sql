@@ -101,18 +101,21 @@ create index transport_services_receipts_pay_type_idx on transport_services_rece
 create index transport_services_receipts_cassir_idx on transport_services_receipts (cassir);
 
 -- The paper each numbered line of the three kinds prints on (kind names its
--- table): a paper is a receipt number of one person and kind, in the year the
--- number was given in (drawn, or else stored), whatever the periods of its
--- lines; the counter starts again each year, so a number drawn again makes a
--- paper of its own. Kept by the server as lines are stored, renumbered and
--- deleted (75_rights.sql); a numberless line prints alone and has none. The
--- receipt tables are read by position, so their paper stands here.
+-- table): a paper is a receipt number of one person and kind, in a year. A
+-- drawn number's paper is of the year it was drawn in, whatever the periods of
+-- its lines; the counter starts again each year, so a number drawn again makes
+-- a paper of its own. A line under a number no draw binds (typed, or stored
+-- with a number nobody drew) is on the paper of the year its period starts in.
+-- Kept by the server as lines are stored, renumbered, moved to another period
+-- and deleted (75_rights.sql); a numberless line prints alone and has none.
+-- The receipt tables are read by position, so their paper stands here.
 create table receipt_papers (
     kind   text not null check (kind in ('receipts', 'paid_education_receipts', 'transport_services_receipts')),
     line   integer not null,
     person integer not null,
     num    integer not null,
     year   integer not null,
+    drawn  boolean not null, -- the paper is a draw's: its year stays whatever the line's period
     primary key (kind, line)
 );
 create index receipt_papers_number_idx on receipt_papers (num, person, year);

@@ -120,65 +120,79 @@ create trigger rate_filter_value_session before insert or update or delete on ra
     for each statement execute function require_session_write();
 
 -- A receipt's number names one paper (receipt_papers): of the receipt's person
--- and kind, and of the year the number was given in. Without the right to set
--- numbers a receipt takes a number its session drew for the person, unless a
--- receipt of another kind holds it from that draw's year: the paper is the
--- draw's. A new receipt also takes the number of a receipt of the same person
--- and kind, and joins its paper (a further line, a return; the latest paper
--- of that number). Any other number, and any change of a number given, needs
--- the right; a number typed so joins the person's paper of that number and
--- kind, or starts one of the year it is stored in. The arguments name the
--- receipt's number and person columns.
+-- and kind, in a year. Without the right to set numbers a receipt takes a
+-- number its session drew for the person, unless a receipt of another kind
+-- took that draw: the paper is the draw's, of the year it was drawn in. A new
+-- receipt also takes the number of a receipt of the same person and kind (a
+-- further line, a return). Any other number, and any change of a number given,
+-- needs the right. A number taken so, or typed, joins the person's latest paper
+-- drawn under that number and kind; where no draw binds it, the line stands on
+-- the paper of the year its period starts in, and follows its period when that
+-- changes. The arguments name the receipt's number, person and period start
+-- columns.
 create function receipt_paper_kept() returns trigger
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     number integer := coalesce((to_jsonb(new) ->> tg_argv[0])::integer, 0);
     whom integer := (to_jsonb(new) ->> tg_argv[1])::integer;
     given integer := coalesce((to_jsonb(old) ->> tg_argv[0])::integer, 0);
-    drawn integer;  -- the year the session drew the number in for the person
-    paper integer;  -- the year of the paper the receipt is on
+    -- The year the line's period starts in; without a start, the year it is stored in.
+    started integer := coalesce(extract(year from (to_jsonb(new) ->> tg_argv[2])::timestamp),
+                                extract(year from journal_moment()));
+    drawn_in integer; -- the year the session drew the number in for the person
+    paper integer;    -- the year of the draw's paper the receipt is on
+    known boolean;    -- a receipt of the same person and kind has the number
     free boolean := false;
 begin
+    if tg_op = 'UPDATE' and to_jsonb(new) -> tg_argv[0] = to_jsonb(old) -> tg_argv[0] then
+        -- Only the period changed: a paper no draw binds follows it.
+        update receipt_papers p set year = started
+        where p.kind = tg_table_name and p.line = new.id and not p.drawn;
+        return new;
+    end if;
     if number = 0 then
         perform check_write_right(array['receipt_num']);
         delete from receipt_papers p where p.kind = tg_table_name and p.line = new.id;
         return new;
     end if;
-    drawn := extract(year from drawn_for('public.drawn_receipt_numbers', number, whom)
-                               at time zone (select z.zone from institution_zone z));
-    if drawn is not null and not exists (select 1 from receipt_papers p
-                                         where p.num = number and p.person = whom and p.year = drawn
-                                           and p.kind <> tg_table_name) then
-        paper := drawn;
+    drawn_in := extract(year from drawn_for('public.drawn_receipt_numbers', number, whom)
+                                  at time zone (select z.zone from institution_zone z));
+    if drawn_in is not null and not exists (select 1 from receipt_papers p
+                                            where p.num = number and p.person = whom and p.year = drawn_in
+                                              and p.drawn and p.kind <> tg_table_name) then
+        paper := drawn_in;
         free := given = 0;
     else
-        select max(p.year) into paper from receipt_papers p
+        select max(p.year) filter (where p.drawn), count(*) > 0 into paper, known from receipt_papers p
         where p.kind = tg_table_name and p.num = number and p.person = whom and p.line <> new.id;
-        free := paper is not null and tg_op = 'INSERT';
+        free := known and tg_op = 'INSERT';
     end if;
     if not free then
         perform check_write_right(array['receipt_num']);
     end if;
-    insert into receipt_papers (kind, line, person, num, year)
-    values (tg_table_name, new.id, whom, number, coalesce(paper, extract(year from journal_moment())))
-    on conflict (kind, line) do update set person = excluded.person, num = excluded.num, year = excluded.year;
+    insert into receipt_papers (kind, line, person, num, year, drawn)
+    values (tg_table_name, new.id, whom, number, coalesce(paper, started), paper is not null)
+    on conflict (kind, line) do update
+    set person = excluded.person, num = excluded.num, year = excluded.year, drawn = excluded.drawn;
     return new;
 end;
 $$;
 
 create trigger receipts_number_right before update on receipts
-    for each row when (new.num is distinct from old.num) execute function receipt_paper_kept('num', 'ph');
+    for each row when (new.num is distinct from old.num or new.dat_start is distinct from old.dat_start)
+    execute function receipt_paper_kept('num', 'ph', 'dat_start');
 create trigger receipts_new_number_right before insert on receipts
-    for each row when (new.num <> 0) execute function receipt_paper_kept('num', 'ph');
+    for each row when (new.num <> 0) execute function receipt_paper_kept('num', 'ph', 'dat_start');
 create trigger paid_education_receipts_number_right before update on paid_education_receipts
-    for each row when (new.num is distinct from old.num) execute function receipt_paper_kept('num', 'whom');
+    for each row when (new.num is distinct from old.num or new.date_start is distinct from old.date_start)
+    execute function receipt_paper_kept('num', 'whom', 'date_start');
 create trigger paid_education_receipts_new_number_right before insert on paid_education_receipts
-    for each row when (coalesce(new.num, 0) <> 0) execute function receipt_paper_kept('num', 'whom');
+    for each row when (coalesce(new.num, 0) <> 0) execute function receipt_paper_kept('num', 'whom', 'date_start');
 create trigger transport_services_receipts_number_right before update on transport_services_receipts
-    for each row when (new.number is distinct from old.number)
-    execute function receipt_paper_kept('number', 'whom');
+    for each row when (new.number is distinct from old.number or new.date is distinct from old.date)
+    execute function receipt_paper_kept('number', 'whom', 'date');
 create trigger transport_services_receipts_new_number_right before insert on transport_services_receipts
-    for each row when (coalesce(new.number, 0) <> 0) execute function receipt_paper_kept('number', 'whom');
+    for each row when (coalesce(new.number, 0) <> 0) execute function receipt_paper_kept('number', 'whom', 'date');
 
 -- A deleted line's paper goes with it.
 create function receipt_paper_dropped() returns trigger

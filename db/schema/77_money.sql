@@ -522,7 +522,7 @@ begin
     -- On its receipt's paper, though the number was drawn again for the person since. Both
     -- lines found by their keys (the kind given as a value, not a subquery's).
     papers := (select c.relname from pg_catalog.pg_class c where c.oid = receipt_return_of.kind);
-    update receipt_papers p set year = o.year
+    update receipt_papers p set year = o.year, drawn = o.drawn
     from receipt_papers o
     where o.kind = papers and o.line = receipt_id and p.kind = papers and p.line = made;
     perform settle_write_key(key, made);
