@@ -5,10 +5,10 @@ namespace {
 // The first column numbers the rows over the receipt numbers, unique across
 // the three kinds (a row with its kind and id among its number's rows, so that
 // a reread numbers the same rows alike); a return's sum is money out (the sign
-// of a return pay type). The last, hidden, is the year of the row's paper, as
-// the server keeps it: a drawn number's lines stand under the year it was drawn
-// in, whatever their periods; a line under a number no draw binds, under the
-// year its period starts in (a numberless line has no paper, and its days decide).
+// of a return pay type). The last, hidden, is the year of a drawn number's
+// paper, as the server keeps it: its lines stand under the year it was drawn
+// in, whatever their periods. Any other line (a number no draw binds, or none)
+// stands under the years of its first and last day.
 const QString journalStatement = QStringLiteral(
         "with data as (select receipts.num as \"№ кв-ции\", concat(ph_person.surname, ' ', ph_person.name, ' ', "
         "ph_person.fname) as \"Ф И О\", extra_usl.name as \"Услуга\", receipts.dat_start as \"Начало\", "
@@ -30,7 +30,8 @@ const QString journalStatement = QStringLiteral(
         "= pay_type left join users on tsr.cassir = users.id) "
         "select row_number() over (order by \"№ кв-ции\", data.kind, data.line) as id, \"№ кв-ции\", \"Ф И О\", "
         "\"Услуга\", \"Начало\", \"Конец\", \"Ед. изм.\", \"Кол-во\", \"Тариф\", \"Сумма\", "
-        "\"Дата оплаты\", \"Способ оплаты\", \"Кассир\", paper.year as \"Год квитанции\" from data "
+        "\"Дата оплаты\", \"Способ оплаты\", \"Кассир\", case when paper.drawn then paper.year end "
+        "as \"Год квитанции\" from data "
         "left join receipt_papers paper on paper.kind = (array['receipts', 'paid_education_receipts', "
         "'transport_services_receipts'])[data.kind] and paper.line = data.line")
         .arg(QStringLiteral("case when pay_type.type = -1 then -1 else 1 end"));

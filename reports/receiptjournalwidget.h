@@ -10,7 +10,7 @@ class ReceiptJournalWidget : public StatementJournalWidget
 
 public:
     // The columns of the statement's rows; Id is the row's number over the receipt
-    // numbers, PaperYear (hidden) the year of the row's paper, none for a numberless row.
+    // numbers, PaperYear (hidden) the year of a drawn number's paper, none for any other row.
     enum Column { Id, Number, Fio, Service, Start, End, Unit, Amount, Rate, Summ, PayDate, PayType, Cassir, PaperYear };
 
     explicit ReceiptJournalWidget(QWidget *parent = nullptr);

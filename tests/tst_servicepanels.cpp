@@ -230,16 +230,16 @@ struct ReceiptKind
 ReceiptKind receiptKind(const QString &kind)
 {
     if (kind == "paid education")
-        return {"select education_receipt_store(gen_random_uuid(), 161, :num, 121, '2024-03-02', 61, :start, :start)",
+        return {"select education_receipt_store(gen_random_uuid(), 161, :num, 121, '2024-03-02', 61, :start, :end)",
                 "select education_receipt_edit(gen_random_uuid(), :id, null, :num, 121, '2024-03-02', 61, :start, "
-                ":start)",
+                ":end)",
                 "Охрана труда"};
     if (kind == "transport")
         return {"select trip_receipt_store(gen_random_uuid(), 161, :num, 102, :start, 1, 61, '2024-03-02')",
                 "select trip_receipt_edit(gen_random_uuid(), :id, null, :num, 102, :start, 1, 61, '2024-03-02')",
                 "Экскурсия"};
-    return {"select receipt_store(gen_random_uuid(), 161, 103, :num, :start, :start, 1, '2024-03-02', 61, null)",
-            "select receipt_edit(gen_random_uuid(), :id, null, 103, :num, :start, :start, 1, '2024-03-02', 61, null)",
+    return {"select receipt_store(gen_random_uuid(), 161, 103, :num, :start, :end, 1, '2024-03-02', 61, null)",
+            "select receipt_edit(gen_random_uuid(), :id, null, 103, :num, :start, :end, 1, '2024-03-02', 61, null)",
             "Стирка"};
 }
 
@@ -1624,7 +1624,8 @@ void TestServicePanels::oneNumberOnePaper()
         return query.next() ? query.value(0).toInt() : 0;
     };
     const auto stored = [&receipts](int number, const QString &start) {
-        QSqlQuery query = TestDatabase::runAsLoggedUser(receipts.store, {{":num", number}, {":start", start}});
+        QSqlQuery query =
+            TestDatabase::runAsLoggedUser(receipts.store, {{":num", number}, {":start", start}, {":end", start}});
         return query.next() ? query.value(0).toInt() : 0;
     };
     // Drawn last year; then the counter starts again, as at every new year.
@@ -1656,7 +1657,7 @@ void TestServicePanels::paperOfDrawOrPeriod_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("drawn");         // the number drawn on 20.12.2023, or else typed with the right
-    QTest::addColumn<QStringList>("starts"); // Ivanov's lines under it, in the order stored
+    QTest::addColumn<QStringList>("starts"); // Ivanov's lines under it, in the order stored (start/end)
     QTest::addColumn<QString>("moved");      // the start the first line is then edited to; empty for none
     QTest::addColumn<int>("chosen");         // the line whose receipt is printed
     QTest::addColumn<int>("lines");          // how many lines that receipt holds
@@ -1673,6 +1674,10 @@ void TestServicePanels::paperOfDrawOrPeriod_data()
         << "extra services" << false << twoYears << january << 1 << 3 << "2024" << 3;
     QTest::newRow("typed for a year not today's")
         << "extra services" << false << QStringList{"2022-05-01 10:00"} << "" << 0 << 1 << "2022" << 1;
+    // Listed under both years its days fall in; printed on the paper of the year it starts in.
+    QTest::newRow("typed, across the turn of the year, under its last year")
+        << "extra services" << false << QStringList{"2023-12-30 10:00/2024-01-02 10:00", "2024-01-17 10:00"} << "" << 0 << 1 << "2024"
+        << 2;
     QTest::newRow("drawn, its lines of two years")
         << "extra services" << true << twoYears << "" << 2 << 3 << "2023" << 3;
     QTest::newRow("drawn, under a later year of its lines")
@@ -1708,13 +1713,16 @@ void TestServicePanels::paperOfDrawOrPeriod()
     }
     QList<int> ids;
     for (const QString &start : starts) {
-        QSqlQuery query = TestDatabase::runAsLoggedUser(receipts.store, {{":num", number}, {":start", start}});
+        // A line's days: its start, and its end after a "/" where it ends on another day.
+        const QStringList days = start.split('/');
+        QSqlQuery query = TestDatabase::runAsLoggedUser(
+            receipts.store, {{":num", number}, {":start", days.first()}, {":end", days.last()}});
         QVERIFY(query.next());
         ids << query.value(0).toInt();
     }
     if (!moved.isEmpty()) {
-        QSqlQuery query =
-            TestDatabase::runAsLoggedUser(receipts.edit, {{":id", ids.first()}, {":num", number}, {":start", moved}});
+        QSqlQuery query = TestDatabase::runAsLoggedUser(
+            receipts.edit, {{":id", ids.first()}, {":num", number}, {":start", moved}, {":end", moved}});
         QVERIFY(query.next() && !query.value(0).isNull());
     }
 
