@@ -409,9 +409,11 @@ from gen_stays s join accommodation a on a.id = s.id cross join gen_pay gp
 where s.n % 100 = 7;
 
 \echo receipts
--- Extra-service lines: about 1.2 a stay, one receipt number for one or two lines.
+-- Extra-service lines: about 1.2 a stay. The lines of one stay share its receipt
+-- number (one or two lines), so that a number is one person's paper, as the
+-- program gives it; every number of every kind is given once.
 create temp table gen_line_plan on commit drop as
-select g as n, s.whom, s.dat_in, s.dat_out, s.adm,
+select g as n, s.whom, s.dat_in, s.dat_out, s.adm, 1 + (g - 1) % 250000 as paper,
        1 + floor(random() * 12)::integer as service, random() as r1, random() as r2
 from generate_series(1, 300000) g
 join gen_stays s on s.n = 1 + (g * 7) % 250000;
@@ -419,7 +421,7 @@ join gen_stays s on s.n = 1 + (g * 7) % 250000;
 insert into receipts (ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, pay_type, property, received,
                       receiver, receive_date)
 select l.whom, gl.id,
-       (select receipt_num from base) + (l.n + 1) / 2,
+       (select receipt_num from base) + l.paper,
        l.adm,
        l.dat_in + interval '2 hours',
        least(l.dat_out, l.dat_in + interval '2 hours' + make_interval(days => 1 + floor(l.r1 * 3)::integer)),
@@ -450,7 +452,7 @@ order by g.return_line;
 insert into receipt_returns (receipt, return_line) select receipt, return_line from gen_returns;
 
 insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom, date_start, date_end)
-select case when g % 10 <> 0 then (select receipt_num from base) + 150000 + g end,
+select case when g % 10 <> 0 then (select receipt_num from base) + 250000 + g end,
        (select prog from streams where id = st.id),
        case when g % 10 <> 0 then st.start_t end,
        case when g % 10 <> 0 then case when g % 2 = 0 then gp.card else gp.transfer end end,
@@ -463,7 +465,7 @@ cross join gen_pay gp;
 
 insert into transport_services_receipts (number, route, date, amount, cost, pay_type, pay_date, cassir, whom,
                                          external_id)
-select case when g % 8 <> 0 then (select receipt_num from base) + 180000 + g end,
+select case when g % 8 <> 0 then (select receipt_num from base) + 280000 + g end,
        r.id,
        (s.dat_in::date + 1) + time '09:00' + make_interval(hours => (g % 3) * 5),
        1 + g % 3, 0,

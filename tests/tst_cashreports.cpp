@@ -43,9 +43,11 @@ insert into payments (whom, summ, pay_date, pay_type, cassir) values
     (31, 1000.00, '2030-06-09 23:59:59', 11, 101),
     (32, 500.00, '2030-06-11 00:00', 12, 101);
 insert into extra_usl (id, name, ed_izm, rate) values (41, 'Стирка', 'шт', 10.05), (42, 'Маршрут Казань', 'место', 500);
-insert into receipts (id, ph, usl, cassir, amount, pay_date, pay_type) values
-    (9001, 31, 41, 101, 3, '2030-06-10', 11), (9002, 32, 41, 101, 1, '2030-06-10', 14),
-    (9003, 33, 41, 101, 5, '2030-06-11', 11), (9004, 32, 41, 101, 1, '2029-06-10', 11);
+insert into receipts (id, ph, usl, cassir, dat_start, dat_end, amount, pay_date, pay_type) values
+    (9001, 31, 41, 101, '2030-06-10 10:00', '2030-06-10 12:00', 3, '2030-06-10', 11),
+    (9002, 32, 41, 101, '2029-06-10 10:00', '2029-06-10 12:00', 1, '2030-06-10', 14),
+    (9003, 33, 41, 101, '2030-06-11 10:00', '2030-06-11 12:00', 5, '2030-06-11', 11),
+    (9004, 32, 41, 101, '2029-06-10 10:00', '2029-06-10 12:00', 1, '2029-06-10', 11);
 insert into receipt_returns values (9004, 9002);
 insert into learning_progs (id, name, paid, cost) values (51, 'Курсы А', true, 1000.50);
 insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom, date_start, date_end)
@@ -54,8 +56,8 @@ insert into paid_education_receipts (id, num, learning_program, pay_date, pay_ty
 values (9011, null, 51, '2030-06-10', 14, 101, 33, '2030-06-01', '2030-06-30'),
        (9012, null, 51, '2029-06-10', 11, 101, 33, '2029-06-01', '2029-06-30');
 insert into paid_education_receipt_returns values (9012, 9011);
-insert into transport_services_receipts (number, route, amount, pay_type, pay_date, cassir, whom)
-values (1, 42, 2, 11, '2030-06-10', 101, 31);
+insert into transport_services_receipts (number, route, date, amount, pay_type, pay_date, cassir, whom)
+values (1, 42, '2030-06-12 09:00', 2, 11, '2030-06-10', 101, 31);
 )";
 
 void setDate(QDialog *filter, const char *name, const QDate &date)
@@ -264,8 +266,9 @@ void TestCashReports::failingServiceStatementLeavesAnEmptySection()
 void TestCashReports::nullCountLeavesTheCellEmpty()
 {
     const QDate day(2030, 6, 20);
-    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into receipts (ph, usl, cassir, amount, pay_date, "
-                                                    "pay_type) values (31, 41, 101, null, '2030-06-20', 11)")));
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into receipts (ph, usl, cassir, dat_start, dat_end, "
+                                                    "amount, pay_date, pay_type) values (31, 41, 101, "
+                                                    "'2030-06-20 10:00', '2030-06-20 12:00', null, '2030-06-20', 11)")));
     const QStringList daily = cassLines(day);
     const QStringList summary = svodLines(day, day);
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("delete from receipts where pay_date = '2030-06-20'")));
@@ -312,9 +315,10 @@ void TestCashReports::figuresPastWhatIsHeld()
     // The server refuses a line at the price cap; planted past its check, both reports still refuse it.
     QVERIFY(TestDatabase::runAsOwnerPast(
         QStringLiteral("receipts"), QStringLiteral("receipts_line_sum_bounded"),
-        QStringLiteral("insert into receipts (ph, usl, cassir, amount, pay_date, pay_type)"
-                       " select 31, 43, 101, 999999999, date '2030-07-01', 11 from generate_series(1, %1)"
-                       " union all select 32, 44, 101, 1, '2030-07-01', 11")
+        QStringLiteral("insert into receipts (ph, usl, cassir, dat_start, dat_end, amount, pay_date, pay_type)"
+                       " select 31, 43, 101, timestamp '2030-07-01 10:00', timestamp '2030-07-01 12:00', 999999999,"
+                       " date '2030-07-01', 11 from generate_series(1, %1)"
+                       " union all select 32, 44, 101, '2030-07-01 10:00', '2030-07-01 12:00', 1, '2030-07-01', 11")
             .arg(lines)));
     const auto planted = qScopeGuard([] {
         TestDatabase::runAsOwner(

@@ -63,8 +63,8 @@ const char *const fixtureMoneyRows[] = {
     "insert into accommodation (whom, room, dat_in, dat_out, rate, adm) values"
     " (161, 211, '2024-03-01 14:00', '2024-03-04 11:00', 231, 151)",
     "insert into payments (whom, summ, pay_date, pay_type, cassir) values (161, 1000, '2024-03-04', 61, 151)",
-    "insert into receipts (ph, usl, cassir, dat_start, amount, property) values"
-    " (161, 101, 151, '2024-03-01', 1, 111)",
+    "insert into receipts (ph, usl, cassir, dat_start, dat_end, amount, property) values"
+    " (161, 101, 151, '2024-03-01', '2024-03-02', 1, 111)",
 };
 
 } // namespace

@@ -485,8 +485,9 @@ void TestJournals::aSumPastWhatIsHeldRefusesTheRows()
     // The server refuses such a line; planted past its check, the program still never reads it as 0.
     QVERIFY(TestDatabase::runAsOwnerPast(
         QStringLiteral("receipts"), QStringLiteral("receipts_line_sum_bounded"),
-        QStringLiteral("insert into receipts (id, ph, usl, num, cassir, amount, pay_date, pay_type)"
-                       " values (50, 1, 3, 10, 100, 999999999, '2024-03-01', 50)")));
+        QStringLiteral("insert into receipts (id, ph, usl, num, cassir, dat_start, dat_end, amount, pay_date, pay_type)"
+                       " values (50, 1, 3, 10, 100, '2024-03-01 10:00', '2024-03-01 12:00', 999999999, '2024-03-01',"
+                       " 50)")));
     const QString unplant = QStringLiteral("delete from receipts where id = 50; delete from extra_usl where id = 3");
     auto planted = qScopeGuard([&unplant] { TestDatabase::runAsOwner(unplant); });
     const QString sum =

@@ -852,22 +852,32 @@ void TestMoneyActions::receiptDates()
     QCOMPARE(moneyState(), before);
 }
 
-// The rules that need no other table hold whoever writes the rows, the owner too.
+// The rules hold whoever writes the rows, the owner too: a date left out as
+// well as an endless one, and a pay date on a receipt that took money.
 void TestMoneyActions::receiptDatesAreTableChecks()
 {
-    const QStringList writes{
-        "update receipts set dat_end = 'infinity' where id = :paid",
-        "update receipts set receive_date = '-infinity' where id = :paid",
-        "update receipts set dat_end = dat_start - interval '1 minute' where id = :paid",
-        "update paid_education_receipts set pay_date = 'infinity' where id = :education",
-        "update paid_education_receipts set date_end = date_start - 1 where id = :education",
-        "update transport_services_receipts set date = 'infinity' where id = :trip",
-        "update transport_services_receipts set pay_date = '-infinity' where id = :trip"};
+    const QString checked = QStringLiteral("23514");
+    const QString missing = QStringLiteral("23502");
+    const QList<std::pair<QString, QString>> writes{
+        {"update receipts set dat_end = 'infinity' where id = :paid", checked},
+        {"update receipts set receive_date = '-infinity' where id = :paid", checked},
+        {"update receipts set dat_end = dat_start - interval '1 minute' where id = :paid", checked},
+        {"update paid_education_receipts set pay_date = 'infinity' where id = :education", checked},
+        {"update paid_education_receipts set date_end = date_start - 1 where id = :education", checked},
+        {"update transport_services_receipts set date = 'infinity' where id = :trip", checked},
+        {"update transport_services_receipts set pay_date = '-infinity' where id = :trip", checked},
+        {"update receipts set dat_start = null where id = :unpaid", missing},
+        {"update paid_education_receipts set date_end = null where id = :contract", missing},
+        {"update transport_services_receipts set date = null where id = :trip", missing},
+        {"update receipts set pay_date = null where id = :paid", checked},
+        {"update paid_education_receipts set pay_date = null where id = :education", checked},
+        {"update transport_services_receipts set pay_date = null where id = :trip", checked},
+        {"update receipts set pay_date = null where id = :returnLine", checked}};
     const QString before = moneyState();
-    for (const QString &write : writes) {
+    for (const auto &[write, code] : writes) {
         QSqlQuery query(TestDatabase::ownerConnection());
         QVERIFY2(!query.exec(withIds(write)), qPrintable(write));
-        QCOMPARE(query.lastError().nativeErrorCode(), QStringLiteral("23514"));
+        QCOMPARE(query.lastError().nativeErrorCode(), code);
     }
     QCOMPARE(moneyState(), before);
 }

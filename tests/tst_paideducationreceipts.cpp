@@ -309,9 +309,9 @@ void TestPaidEducationReceipts::joinedReadTakesBlocksAtTheirOffsets()
     QFETCH(QString, cashierName);
 
     PaidEducationReceipt stored = receipt(OptionalId(6), OptionalDate(), payType, cashier);
-    stored.setId(MoneyWriter::ownerRow("insert into paid_education_receipts (num, learning_program, pay_type, cassir, "
-                                       "whom, date_start, date_end) values (6, 121, :pt, :c, 161, '2024-03-01', "
-                                       "'2024-03-20') returning id",
+    stored.setId(MoneyWriter::ownerRow("insert into paid_education_receipts (num, learning_program, pay_date, pay_type, "
+                                       "cassir, whom, date_start, date_end) values (6, 121, '2024-03-02', :pt, :c, "
+                                       "161, '2024-03-01', '2024-03-20') returning id",
                                        {{":pt", Utils::optionalToQVariant(payType)},
                                         {":c", Utils::optionalToQVariant(cashier)}}));
     QVERIFY(stored.getId() > 0);
@@ -342,7 +342,7 @@ void TestPaidEducationReceipts::joinedReadTakesBlocksAtTheirOffsets()
 void TestPaidEducationReceipts::joinedReadLeavesOutReceiptWithoutPerson()
 {
     QVERIFY(insertDangling("insert into paid_education_receipts values (901, null, 121, null, null, null, 999,"
-                           " null, null)"));
+                           " '2024-03-01', '2024-03-20')"));
     QVERIFY(PaidEducationReceipts::instance()->byId(901, false));
     QVERIFY(!PaidEducationReceipts::instance()->byId(901, true));
     QCOMPARE(PaidEducationReceipts::instance()->all(false).size(), 1);

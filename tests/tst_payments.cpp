@@ -533,7 +533,8 @@ void TestPayments::personWithMoneyIsNotDeleted_data()
         << "insert into receipts values (DEFAULT, 163, 101, 0, 151, now(), now(), 1, null, null, null)"
         << "квитанции на дополнительные услуги (1)";
     QTest::newRow("paid-education receipt")
-        << "insert into paid_education_receipts values (DEFAULT, null, 121, null, null, null, 163, null, null)"
+        << "insert into paid_education_receipts values (DEFAULT, null, 121, null, null, null, 163, '2024-03-01',"
+           " '2024-03-20')"
         << "квитанции на платные образовательные услуги (1)";
     QTest::newRow("transport receipt")
         << "insert into transport_services_receipts(route, date, amount, whom) values (102, now(), 1, 163)"

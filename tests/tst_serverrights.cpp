@@ -66,6 +66,8 @@ private slots:
     void returnsNameNoCashierBeyondWhatTheyTook();
     void drawnNumberStaysWithItsKind_data();
     void drawnNumberStaysWithItsKind();
+    void recoveryClearsTheEndedSessionsDraws_data();
+    void recoveryClearsTheEndedSessionsDraws();
 
 private:
     // Everything the cases could change, as the owner reads it.
@@ -157,14 +159,15 @@ void TestServerRights::initTestCase()
                             " :admin) returning id",
                             {{":admin", admin}})
                      .toInt();
-    receipt = ownerValue("insert into receipts (ph, usl, cassir, amount, pay_type, pay_date, received, receiver,"
-                         " receive_date) values (:person, :service, :admin, 1, :payType, '2024-03-01', true, :admin,"
-                         " now()) returning id",
+    receipt = ownerValue("insert into receipts (ph, usl, cassir, dat_start, dat_end, amount, pay_type, pay_date,"
+                         " received, receiver, receive_date) values (:person, :service, :admin, '2024-03-01 10:00',"
+                         " '2024-03-02 10:00', 1, :payType, '2024-03-01', true, :admin, now()) returning id",
                     {{":person", person}, {":service", service}, {":admin", admin}, {":payType", payType}})
                   .toInt();
     programme = value("insert into learning_progs (name, paid) values ('Охрана труда', true) returning id").toInt();
-    education = ownerValue("insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom)"
-                      " values (41, :programme, '2024-03-02', :payType, :admin, :person) returning id",
+    education = ownerValue("insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir,"
+                      " whom, date_start, date_end) values (41, :programme, '2024-03-02', :payType, :admin, :person,"
+                      " '2024-03-04', '2024-03-08') returning id",
                       {{":programme", programme}, {":payType", payType}, {":admin", admin}, {":person", person}})
                     .toInt();
     transport = ownerValue("insert into transport_services_receipts (number, route, date, amount, pay_type, pay_date,"
@@ -186,33 +189,35 @@ void TestServerRights::initTestCase()
     // The limited user may read everything and write nothing.
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("update permissions set rd = true where usr = %1").arg(limited)));
     for (int line = 0; line < 2; ++line)
-        spareReceipts << ownerValue("insert into receipts (ph, usl, cassir, amount) values (:person, :service, :admin, 2)"
-                               " returning id",
+        spareReceipts << ownerValue("insert into receipts (ph, usl, cassir, dat_start, dat_end, amount) values"
+                               " (:person, :service, :admin, '2024-03-01 10:00', '2024-03-02 10:00', 2) returning id",
                                {{":person", person}, {":service", service}, {":admin", admin}})
                              .toInt();
     QVERIFY(!spareReceipts.contains(0));
-    returnable = ownerValue("insert into receipts (ph, usl, cassir, amount, pay_type, pay_date)"
-                       " values (:person, :service, :admin, 3, :payType, '2024-03-01') returning id",
+    returnable = ownerValue("insert into receipts (ph, usl, cassir, dat_start, dat_end, amount, pay_type, pay_date)"
+                       " values (:person, :service, :admin, '2024-03-01 10:00', '2024-03-02 10:00', 3, :payType,"
+                       " '2024-03-01') returning id",
                        {{":person", person}, {":service", service}, {":admin", admin}, {":payType", payType}})
                      .toInt();
-    unpaid = ownerValue("insert into receipts (ph, usl, cassir, amount) values (:person, :service, :admin, 4)"
-                   " returning id",
+    unpaid = ownerValue("insert into receipts (ph, usl, cassir, dat_start, dat_end, amount) values (:person, :service,"
+                   " :admin, '2024-03-01 10:00', '2024-03-02 10:00', 4) returning id",
                    {{":person", person}, {":service", service}, {":admin", admin}})
                  .toInt();
-    reedited = ownerValue("insert into receipts (ph, usl, cassir, amount, pay_type, pay_date, received, receiver,"
-                          " receive_date) values (:person, :service, :admin, 5, :payType, '2024-03-01', true, :admin,"
-                          " now()) returning id",
+    reedited = ownerValue("insert into receipts (ph, usl, cassir, dat_start, dat_end, amount, pay_type, pay_date,"
+                          " received, receiver, receive_date) values (:person, :service, :admin, '2024-03-01 10:00',"
+                          " '2024-03-02 10:00', 5, :payType, '2024-03-01', true, :admin, now()) returning id",
                           {{":person", person}, {":service", service}, {":admin", admin}, {":payType", payType}})
                    .toInt();
     QVERIFY(returnable > 0 && unpaid > 0 && reedited > 0);
-    onContract = ownerValue("insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom)"
-                       " values (43, :programme, '2024-03-04',"
-                       " (select id from pay_type where type = 0 and name = 'Договор'), :admin, :person) returning id",
+    onContract = ownerValue("insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir,"
+                       " whom, date_start, date_end) values (43, :programme, '2024-03-04',"
+                       " (select id from pay_type where type = 0 and name = 'Договор'), :admin, :person, '2024-03-04',"
+                       " '2024-03-08') returning id",
                        {{":programme", programme}, {":admin", admin}, {":person", person}})
                      .toInt();
     QVERIFY(onContract > 0);
-    loneEducation = ownerValue("insert into paid_education_receipts (learning_program, whom)"
-                               " values (:programme, :person) returning id",
+    loneEducation = ownerValue("insert into paid_education_receipts (learning_program, whom, date_start, date_end)"
+                               " values (:programme, :person, '2024-03-11', '2024-03-15') returning id",
                                {{":programme", programme}, {":person", person}})
                         .toInt();
     loneTrip = ownerValue("insert into transport_services_receipts (route, date, amount, whom)"
@@ -431,8 +436,8 @@ void TestServerRights::refusedWithoutTheRight_data()
                        " r.pay_type, r.pay_date) from transport_services_receipts r where r.id = %transport"}
         << numberRight << clerk;
     QTest::newRow("a new receipt with a number of one's choosing")
-        << QStringList{"select education_receipt_store(gen_random_uuid(), %person, 778, %programme, null, null, null,"
-                       " null)"}
+        << QStringList{"select education_receipt_store(gen_random_uuid(), %person, 778, %programme, null, null,"
+                       " '2024-03-11', '2024-03-15')"}
         << numberRight << clerk;
     const QString notLoggedIn = QStringLiteral("Вход в систему не выполнен");
     QTest::newRow("a journal row with nobody logged in")
@@ -482,9 +487,9 @@ void TestServerRights::refusedWithoutTheRight_data()
     QTest::newRow("a drawn number given to a second person")
         << QStringList{"begin", "select get_new_receipt_number()",
                        "select receipt_store(gen_random_uuid(), %person, %service, (select num - 1 from receipt_num),"
-                       " null, null, 1, null, null, null)",
+                       " '2024-03-01 10:00', '2024-03-02 10:00', 1, null, null, null)",
                        "select receipt_store(gen_random_uuid(), %other, %service, (select num - 1 from receipt_num),"
-                       " null, null, 1, null, null, null)",
+                       " '2024-03-01 10:00', '2024-03-02 10:00', 1, null, null, null)",
                        "rollback"}
         << numberRight << clerk;
     QTest::newRow("receipt numbers drawn and given to nothing")
@@ -506,8 +511,8 @@ void TestServerRights::refusedWithoutTheRight_data()
         << QStringLiteral("уровнем изоляции read committed") << clerk;
     QTest::newRow("receipt numbers drawn, given to receipts deleted again")
         << QStringList{"do $$ declare line integer; begin for i in 1..60 loop"
-                       " line := receipt_store(gen_random_uuid(), %person, %service, get_new_receipt_number(), null,"
-                       " null, 1, null, null, null);"
+                       " line := receipt_store(gen_random_uuid(), %person, %service, get_new_receipt_number(),"
+                       " '2024-03-01 10:00', '2024-03-02 10:00', 1, null, null, null);"
                        " perform receipt_delete(gen_random_uuid(), line); end loop; end $$"}
         << QStringLiteral("номеров квитанций, которые ещё не получила ни одна квитанция") << clerk;
     // A statement writes for the user its rights were checked for, from its start
@@ -554,6 +559,17 @@ void TestServerRights::refusedWithoutTheRight_data()
                        " where id = %other",
                        "rollback"}
         << QStringLiteral("Номер счёта выдаёт сервер") << clerk;
+    // Draws given only to the rows stored: one an insert skips leaves its draw unused, counted by the bound.
+    QStringList skippedInserts;
+    for (int draw = 0; draw < 51; ++draw)
+        skippedInserts << "insert into ph_person (id, surname, bill_num) values (%person, 'Двойник',"
+                          " get_new_bill_number(gen_random_uuid())) on conflict do nothing";
+    QTest::newRow("bill numbers drawn for inserts skipped")
+        << skippedInserts << QStringLiteral("номеров счетов, которые ещё не получил никто") << clerk;
+    QTest::newRow("a person's bill number replaced")
+        << QStringList{"begin", "update ph_person set bill_num = get_new_bill_number() where id = %person",
+                       "update ph_person set bill_num = get_new_bill_number() where id = %person", "rollback"}
+        << QStringLiteral("Номер счёта физического лица не меняется") << clerk;
     QTest::newRow("a person's bill number taken away")
         << QStringList{"begin", "update ph_person set bill_num = get_new_bill_number() where id = %person",
                        "update ph_person set bill_num = 0 where id = %person", "rollback"}
@@ -595,8 +611,8 @@ void TestServerRights::refusedWithoutTheRight_data()
                        "rollback"}
         << QStringLiteral("Возврат не изменяется: он повторяет возвращённую квитанцию") << clerk;
     QTest::newRow("a refund of an amount nobody took")
-        << QStringList{"select receipt_store(gen_random_uuid(), %person, %service, 0, null, null, 500, null,"
-                       " (select min(id) from pay_type where type = -1), null)"}
+        << QStringList{"select receipt_store(gen_random_uuid(), %person, %service, 0, '2024-03-01 10:00',"
+                       " '2024-03-02 10:00', 500, null, (select min(id) from pay_type where type = -1), null)"}
         << byButton << clerk;
     QTest::newRow("a return of a line that took no money")
         << QStringList{returnOf.arg("%unpaid")}
@@ -614,6 +630,27 @@ void TestServerRights::refusedWithoutTheRight_data()
                        " r.pay_date, (select min(id) from pay_type where type = -1), r.date_start, r.date_end)"
                        " from paid_education_receipts r where r.id = %education"}
         << byButton << clerk;
+    // Every date a line is counted by, whatever the action is sent without.
+    QTest::newRow("a line stored without its period")
+        << QStringList{"select receipt_store(gen_random_uuid(), %person, %service, 0, null, null, 1, current_date,"
+                       " %payType, null)"}
+        << QStringLiteral("Период оказания услуги должен быть указан") << clerk;
+    QTest::newRow("a paid-education receipt stored without its period")
+        << QStringList{"select education_receipt_store(gen_random_uuid(), %person, null, %programme, current_date,"
+                       " %payType, null, null)"}
+        << QStringLiteral("Период обучения должен быть указан") << clerk;
+    QTest::newRow("a trip stored without its date")
+        << QStringList{"select trip_receipt_store(gen_random_uuid(), %person, null, %service, null, 3, %payType,"
+                       " current_date)"}
+        << QStringLiteral("Дата оказания услуги должна быть указана") << clerk;
+    QTest::newRow("a line's period taken away by its edit")
+        << QStringList{"select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, null, r.amount,"
+                       " r.pay_date, r.pay_type, r.property) from receipts r where r.id = %unpaid"}
+        << QStringLiteral("Период оказания услуги должен быть указан") << clerk;
+    QTest::newRow("a trip's date taken away by its edit")
+        << QStringList{"select trip_receipt_edit(gen_random_uuid(), r.id, null, r.number, r.route, null, r.amount,"
+                       " r.pay_type, r.pay_date) from transport_services_receipts r where r.id = %loneTrip"}
+        << QStringLiteral("Дата оказания услуги должна быть указана") << clerk;
     QTest::newRow("receipt numbers drawn over several logins")
         << QStringList{"do $$ declare who integer; token text; begin for i in 1..3 loop"
                        " call login('" + clerkPassword + "', who, token);"
@@ -1126,7 +1163,8 @@ void TestServerRights::rowsNameTheSessionsUser_data()
                        " from ph_person where id = %registered returning adm"}
         << "me";
     QTest::newRow("a receipt line stored")
-        << QStringList{"select receipt_store(gen_random_uuid(), %person, %service, 0, null, null, 1, null, null, null)",
+        << QStringList{"select receipt_store(gen_random_uuid(), %person, %service, 0, '2025-01-01 10:00',"
+                       " '2025-01-02 10:00', 1, null, null, null)",
                        last.arg("cassir", "receipts")}
         << "me";
     QTest::newRow("a line marked received, another's mark taken off first")
@@ -1150,12 +1188,12 @@ void TestServerRights::rowsNameTheSessionsUser_data()
         << "admin";
     QTest::newRow("a paid-education receipt stored")
         << QStringList{"select education_receipt_store(gen_random_uuid(), %person, null, %programme, '2025-02-01',"
-                       " %payType, null, null)",
+                       " %payType, '2025-02-01', '2025-02-10')",
                        last.arg("cassir", "paid_education_receipts")}
         << "me";
     QTest::newRow("a paid-education receipt paid by an edit")
-        << QStringList{"select education_receipt_store(gen_random_uuid(), %person, null, %programme, null, null, null,"
-                       " null)",
+        << QStringList{"select education_receipt_store(gen_random_uuid(), %person, null, %programme, null, null,"
+                       " '2025-02-01', '2025-02-10')",
                        "select education_receipt_edit(gen_random_uuid(), r.id, null, r.num, r.learning_program,"
                        " '2025-02-02', %payType, r.date_start, r.date_end) from paid_education_receipts r"
                        " where r.id = (select max(id) from paid_education_receipts)",
@@ -1188,12 +1226,13 @@ void TestServerRights::rowsNameTheSessionsUser_data()
                        "select cassir from paid_education_receipts where id = %contract"}
         << "me";
     QTest::newRow("an unpaid transport receipt")
-        << QStringList{"select trip_receipt_store(gen_random_uuid(), %person, null, %service, null, 1, null, null)",
+        << QStringList{"select trip_receipt_store(gen_random_uuid(), %person, null, %service, '2025-02-04 09:00', 1,"
+                       " null, null)",
                        last.arg("cassir", "transport_services_receipts")}
         << "nobody";
     QTest::newRow("a transport receipt stored paid")
-        << QStringList{"select trip_receipt_store(gen_random_uuid(), %person, null, %service, null, 1, %payType,"
-                       " '2025-02-03')",
+        << QStringList{"select trip_receipt_store(gen_random_uuid(), %person, null, %service, '2025-02-04 09:00', 1,"
+                       " %payType, '2025-02-03')",
                        last.arg("cassir", "transport_services_receipts")}
         << "me";
 }
@@ -1481,24 +1520,26 @@ void TestServerRights::returnsNameNoCashierBeyondWhatTheyTook_data()
     QTest::addColumn<QString>("intoReturn"); // an edit of the line (%id) to the return pay type (%returnType)
 
     QTest::newRow("extra services")
-        << "receipts" << "ph, usl, num, amount, pay_date" << "%person, %service, 901, 40, '2025-03-01'"
-        << "select receipt_store(gen_random_uuid(), %person, %service, 901, null, null, 40, '2025-03-01', %payType,"
-           " null)"
+        << "receipts" << "ph, usl, num, dat_start, dat_end, amount, pay_date"
+        << "%person, %service, 901, '2025-03-01 10:00', '2025-03-02 10:00', 40, '2025-03-01'"
+        << "select receipt_store(gen_random_uuid(), %person, %service, 901, '2025-03-01 10:00', '2025-03-02 10:00', 40,"
+           " '2025-03-01', %payType, null)"
         << "receipt_return" << "receipt_returns"
         << "select receipt_edit(gen_random_uuid(), r.id, null, r.usl, r.num, r.dat_start, r.dat_end, r.amount,"
            " r.pay_date, %returnType, r.property) from receipts r where r.id = %id";
     QTest::newRow("paid education")
-        << "paid_education_receipts" << "whom, learning_program, num, pay_date"
-        << "%person, %programme, 902, '2025-03-01'"
-        << "select education_receipt_store(gen_random_uuid(), %person, 902, %programme, '2025-03-01', %payType, null,"
-           " null)"
+        << "paid_education_receipts" << "whom, learning_program, num, pay_date, date_start, date_end"
+        << "%person, %programme, 902, '2025-03-01', '2025-03-01', '2025-03-10'"
+        << "select education_receipt_store(gen_random_uuid(), %person, 902, %programme, '2025-03-01', %payType,"
+           " '2025-03-01', '2025-03-10')"
         << "education_receipt_return" << "paid_education_receipt_returns"
         << "select education_receipt_edit(gen_random_uuid(), r.id, null, r.num, r.learning_program, r.pay_date,"
            " %returnType, r.date_start, r.date_end) from paid_education_receipts r where r.id = %id";
     QTest::newRow("transport")
-        << "transport_services_receipts" << "whom, route, number, pay_date, amount"
-        << "%person, %service, 903, '2025-03-01', 1"
-        << "select trip_receipt_store(gen_random_uuid(), %person, 903, %service, null, 1, %payType, '2025-03-01')"
+        << "transport_services_receipts" << "whom, route, number, pay_date, amount, date"
+        << "%person, %service, 903, '2025-03-01', 1, '2025-03-02 09:00'"
+        << "select trip_receipt_store(gen_random_uuid(), %person, 903, %service, '2025-03-02 09:00', 1, %payType,"
+           " '2025-03-01')"
         << "trip_receipt_return" << "transport_service_receipt_returns"
         << "select trip_receipt_edit(gen_random_uuid(), r.id, null, r.number, r.route, r.date, r.amount,"
            " %returnType, r.pay_date) from transport_services_receipts r where r.id = %id";
@@ -1582,12 +1623,12 @@ void TestServerRights::drawnNumberStaysWithItsKind_data()
     QTest::addColumn<QString>("then");
     QTest::addColumn<bool>("refused");
     // The number drawn ("%drawn") for the person, given to a receipt of one kind, then to another receipt.
-    const QString extra = QStringLiteral("select receipt_store(gen_random_uuid(), %person, %service, %drawn, null,"
-                                         " null, 1, null, null, null)");
+    const QString extra = QStringLiteral("select receipt_store(gen_random_uuid(), %person, %service, %drawn,"
+                                         " '2024-03-01 10:00', '2024-03-02 10:00', 1, null, null, null)");
     const QString education = QStringLiteral("select education_receipt_store(gen_random_uuid(), %person, %drawn,"
-                                             " %programme, null, null, null, null)");
-    const QString trip = QStringLiteral("select trip_receipt_store(gen_random_uuid(), %person, %drawn, %service, null,"
-                                        " 1, null, null)");
+                                             " %programme, null, null, '2024-03-11', '2024-03-15')");
+    const QString trip = QStringLiteral("select trip_receipt_store(gen_random_uuid(), %person, %drawn, %service,"
+                                        " '2024-03-06 09:00', 1, null, null)");
     const QString extraEdit = QStringLiteral("select receipt_edit(gen_random_uuid(), r.id, null, r.usl, %drawn,"
                                              " r.dat_start, r.dat_end, r.amount, r.pay_date, r.pay_type, r.property)"
                                              " from receipts r where r.id = %unpaid");
@@ -1639,6 +1680,60 @@ void TestServerRights::drawnNumberStaysWithItsKind()
     QVERIFY(query.exec(QStringLiteral("rollback to savepoint given")));
     QVERIFY(TestUsers::grant(clerk, QStringLiteral("receipt_num"), true, true));
     QVERIFY2(query.exec(withIds(then, named)), qPrintable(query.lastError().text()));
+}
+
+void TestServerRights::recoveryClearsTheEndedSessionsDraws_data()
+{
+    QTest::addColumn<QString>("draws");
+    QTest::addColumn<QString>("holder"); // makes %person hold the number 41, as the owner writes it
+    // The fixture's paid-education receipt 41 is the person's already.
+    QTest::newRow("receipt numbers") << "drawn_receipt_numbers" << "select 1";
+    QTest::newRow("bill numbers") << "drawn_bill_numbers" << "update ph_person set bill_num = 41 where id = %person";
+}
+
+// A recovery ends every session, and then clears the draws that nobody needs
+// any more, however many a flood left: those a day old, and those given to a
+// person or receipt that does not hold their number. A draw of the day given
+// to nothing stays (its workstation may ask for it by its key), and so does
+// every draw of a session that goes on.
+void TestServerRights::recoveryClearsTheEndedSessionsDraws()
+{
+    QFETCH(QString, draws);
+    QFETCH(QString, holder);
+    logIn(clerkPassword, clerk);
+    const auto undone = qScopeGuard([this] {
+        TestDatabase::runAsOwner(QStringLiteral("delete from drawn_receipt_numbers; delete from drawn_bill_numbers;"
+                                                " update ph_person set bill_num = 0 where id = %1")
+                                     .arg(person));
+    });
+    QSqlQuery draw(SQLDriver::getDB());
+    QVERIFY2(draw.exec(QStringLiteral("select get_new_bill_number(), get_new_receipt_number()")),
+             qPrintable(draw.lastError().text()));
+    QVERIFY(TestDatabase::runAsOwner(withIds(holder, ids(clerk))));
+    // A session that ended (its token unknown), and the clerk's, which goes on.
+    const QString ended = QStringLiteral("sha256('ended'::bytea)");
+    const QString live =
+        QStringLiteral("(select d.token from %1 d where d.user_id = %me order by d.moment desc limit 1)").arg(draws);
+    // Each planted draw carries its number in its key.
+    QVERIFY(TestDatabase::runAsOwner(withIds(
+        QStringLiteral("insert into %1 (num, token, person, user_id, moment, draw_key)"
+                       " select n, t, p, %me, m, ('00000000-0000-0000-0000-' || lpad(n::text, 12, '0'))::uuid"
+                       " from (values (900001, %2, %person, now()), (900002, %2, null, now() - interval '25 hours'),"
+                       " (900003, %2, null, now()), (41, %2, %person, now()),"
+                       " (900004, %3, %person, now() - interval '25 hours')) v(n, t, p, m)")
+            .arg(draws, ended, live),
+        ids(clerk))));
+    const QString kept = QStringLiteral("select string_agg(num::text, ' ' order by num) from %1"
+                                        " where draw_key::text like '00000000-0000-0000-0000-%'")
+                             .arg(draws);
+    QSqlQuery cleared(TestDatabase::ownerConnection());
+    QVERIFY2(cleared.exec(QStringLiteral("select * from clear_ended_draws()")), qPrintable(cleared.lastError().text()));
+    QStringList told;
+    while (cleared.next())
+        told << cleared.value(0).toString();
+    QCOMPARE(TestDatabase::ownerValue(kept).toString(), QStringLiteral("41 900003 900004"));
+    QVERIFY2(told.join(QLatin1Char('\n')).contains(QStringLiteral("cleared 2 draws of ended sessions")),
+             qPrintable(told.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestServerRights)

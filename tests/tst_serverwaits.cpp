@@ -369,8 +369,8 @@ void TestServerWaits::loginPassesOverAnEndedSessionsHeldNumber()
     QVERIFY(number > 0);
     QVERIFY(held.exec(QStringLiteral("begin")));
     // Through the receipt's action, as the program stores one.
-    QVERIFY2(held.exec(QStringLiteral("select receipt_store(gen_random_uuid(), %1, %2, %3, null, null, 1, null, null,"
-                                      " null)")
+    QVERIFY2(held.exec(QStringLiteral("select receipt_store(gen_random_uuid(), %1, %2, %3, now()::timestamp,"
+                                      " now()::timestamp, 1, null, null, null)")
                            .arg(person)
                            .arg(service)
                            .arg(number)),
@@ -1034,8 +1034,9 @@ void TestServerWaits::drawsCountDrawsNotNumbers()
                                                 " update receipt_num set num = %1")
                                      .arg(before));
     });
-    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into receipts (ph, usl, num, cassir, amount)"
-                                                    " select %1, %2, n, %3, 7 from generate_series(1, 60) n;"
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into receipts (ph, usl, num, cassir, dat_start, dat_end,"
+                                                    " amount) select %1, %2, n, %3, now(), now(), 7"
+                                                    " from generate_series(1, 60) n;"
                                                     " update receipt_num set num = 1")
                                          .arg(person)
                                          .arg(service)

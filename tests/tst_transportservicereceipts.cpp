@@ -337,8 +337,8 @@ void TestTransportServiceReceipts::joinedReadTakesBlocksAtTheirOffsets()
 
     TransportServiceReceipt stored = receipt(OptionalId(7), payType, OptionalDate(), cashier);
     stored.setId(MoneyWriter::ownerRow("insert into transport_services_receipts (number, route, date, amount, cost, "
-                                       "pay_type, cassir, whom) values (7, 102, :trip, 2, 0, :pt, :c, 161) "
-                                       "returning id",
+                                       "pay_type, pay_date, cassir, whom) values (7, 102, :trip, 2, 0, :pt, "
+                                       "'2024-03-02', :c, 161) returning id",
                                        {{":trip", trip}, {":pt", Utils::optionalToQVariant(payType)},
                                         {":c", Utils::optionalToQVariant(cashier)}}));
     QVERIFY(stored.getId() > 0);

@@ -198,8 +198,14 @@ $$;
 -- did not. A number drawn goes to the first person it is given to, and stays
 -- theirs: a draw given to nobody yet is given first (the latest), else the
 -- latest the person has answers. The table of the draws names the kind of
--- number (drawn_receipt_numbers, drawn_bill_numbers).
-create function drawn_for(draws regclass, number integer, person integer) returns timestamptz
+-- number (drawn_receipt_numbers, drawn_bill_numbers). Unless `give`, the draw
+-- is only looked at: a check that runs before its row is stored (a row an
+-- insert then skips, ON CONFLICT, runs it too) gives nothing, and the draw is
+-- given once the row holds it (bill_number_given, 75_rights.sql). A receipt's
+-- check gives it at once: receipts are written by the server's actions alone,
+-- whose statements skip no row.
+create function drawn_for(draws regclass, number integer, person integer, give boolean default true)
+returns timestamptz
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     drawn timestamptz;
@@ -209,10 +215,15 @@ begin
     if pg_trigger_depth() = 0 then
         return null;
     end if;
-    execute format('update %1$s d set person = $3 where d.ctid = (select x.ctid from %1$s x'
-                   ' where x.token = $1 and x.num = $2 and x.person is null order by x.moment desc limit 1)'
-                   ' returning d.moment', draws)
-        into drawn using session_token(), number, person;
+    if give then
+        execute format('update %1$s d set person = $3 where d.ctid = (select x.ctid from %1$s x'
+                       ' where x.token = $1 and x.num = $2 and x.person is null order by x.moment desc limit 1)'
+                       ' returning d.moment', draws)
+            into drawn using session_token(), number, person;
+    else
+        execute format('select max(d.moment) from %s d where d.token = $1 and d.num = $2 and d.person is null', draws)
+            into drawn using session_token(), number;
+    end if;
     if drawn is null then
         execute format('select max(d.moment) from %s d where d.token = $1 and d.num = $2 and d.person = $3', draws)
             into drawn using session_token(), number, person;
@@ -733,6 +744,45 @@ language sql security definer set search_path = public, pg_temp as $$
     where f.id = any(array(select o.id from login_failures o
                            where o.moment < now() - interval '1 hour' and not o.pending
                            limit 1000 for update skip locked));
+$$;
+
+-- For db/office recover, which ends every session: the draws of ended sessions
+-- that nobody needs any more go at once, however many a flood left (the sweep
+-- above takes a thousand a check, once their tokens are gone): those a day old,
+-- and those given to a person or receipt that no longer holds their number (one
+-- deleted since; before a draw was given only to a row stored, one an insert
+-- skipped). A draw of the day given to nothing stays: it counts against its
+-- user's bound, and its workstation may still ask for it by its key
+-- (lost_draw). Rows another connection holds are passed over. It reads the
+-- persons and the receipts' papers, so it runs while the login is shut out.
+-- One line for each kind of number.
+create function clear_ended_draws() returns setof text
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    kind record;
+    cleared bigint;
+    kept bigint;
+begin
+    for kind in
+        select * from (values
+            ('drawn_receipt_numbers', 'receipt',
+             'exists (select 1 from receipt_papers p where p.num = o.num and p.person = o.person)'),
+            ('drawn_bill_numbers', 'bill',
+             'exists (select 1 from ph_person p where p.id = o.person and p.bill_num = o.num)')) k(draws, what, held)
+    loop
+        execute format('with gone as (delete from %1$s d where d.ctid = any(array('
+                       '    select o.ctid from %1$s o'
+                       '    where not exists (select 1 from login_tokens t where t.digest = o.token'
+                       '                      and not session_ended(t))'
+                       '      and (o.moment < now() - interval ''1 day'' or (o.person is not null and not %2$s))'
+                       '    for update skip locked)) returning 1)'
+                       ' select (select count(*) from gone), (select count(*) from %1$s) - (select count(*) from gone)',
+                       kind.draws, kind.held)
+            into cleared, kept;
+        return next format('the %s numbers drawn: cleared %s draws of ended sessions, a day old or given to nothing '
+                           'that holds them; kept %s', kind.what, cleared, kept);
+    end loop;
+end;
 $$;
 
 -- The first step, on the checks' connection: housekeeping, then the check

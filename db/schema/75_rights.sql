@@ -533,17 +533,26 @@ $$;
 
 -- A person's bill number is one the session drew (get_new_bill_number) for
 -- that person, or the one the person has; no statement sets another, nor takes
--- a person's away (bills printed with it name it). A drawn number goes to the
--- first person given it, and to no other: the draws are the server's, bound
--- here for the login's write of the person.
+-- a person's away, nor gives a person who holds one another (bills printed
+-- with it name it; the program draws one only for a person who has none). A
+-- drawn number goes to the first person given it, and to no other: the draws
+-- are the server's, bound here for the login's write of the person. The check
+-- runs before the row is stored and gives the draw nothing; the draw is given
+-- once the row holds it (bill_number_given), so that a row the statement then
+-- skips (ON CONFLICT) leaves its draw unused, counted by the bound.
 create function bill_number_kept() returns trigger
 language plpgsql security definer set search_path = public, pg_temp as $$
 begin
-    if writes_as_given() or (new.bill_num = 0 and tg_op = 'INSERT')
-       or drawn_for('public.drawn_bill_numbers', new.bill_num, new.id) is not null then
+    if writes_as_given() then
         return new;
     end if;
-    raise exception using errcode = 'insufficient_privilege', message = 'Номер счёта выдаёт сервер';
+    if drawn_for('public.drawn_bill_numbers', new.bill_num, new.id, false) is null then
+        raise exception using errcode = 'insufficient_privilege', message = 'Номер счёта выдаёт сервер';
+    end if;
+    if tg_op = 'UPDATE' and old.bill_num <> 0 then
+        raise exception using errcode = 'insufficient_privilege', message = 'Номер счёта физического лица не меняется';
+    end if;
+    return new;
 end;
 $$;
 
@@ -552,3 +561,21 @@ create trigger ph_person_bill_number_kept before insert on ph_person
 create trigger ph_person_bill_number_changed before update of bill_num on ph_person
     for each row when (new.bill_num is distinct from old.bill_num)
     execute function bill_number_kept();
+
+-- The draw given to the person the stored row holds it for; refused when
+-- another row of the statement took it first.
+create function bill_number_given() returns trigger
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    if not writes_as_given() and drawn_for('public.drawn_bill_numbers', new.bill_num, new.id) is null then
+        raise exception using errcode = 'insufficient_privilege', message = 'Номер счёта выдаёт сервер';
+    end if;
+    return null;
+end;
+$$;
+
+create trigger ph_person_bill_number_given after insert on ph_person
+    for each row when (new.bill_num <> 0) execute function bill_number_given();
+create trigger ph_person_bill_number_given_again after update of bill_num on ph_person
+    for each row when (new.bill_num is distinct from old.bill_num)
+    execute function bill_number_given();

@@ -57,17 +57,25 @@ alter table pay_type add constraint pay_type_contract_cost_in_range check (contr
 -- A percentage of the service's rate, as the services' dialog takes it.
 alter table extra_usl add constraint extra_usl_nds_in_range check (nds between 0 and 100);
 -- A receipt's dates are days of the calendar, as a payment's are: no cash
--- report shows money on an endless date. What a line or a course runs for does
--- not end before it starts.
+-- report shows money on an endless date. Every line has its period (a trip its
+-- moment): the settlement sheets, the transport sheet and the receipt journal
+-- find a line by it, and would leave one without it out. What a line or a
+-- course runs for does not end before it starts. A pay date may be missing only
+-- where no money moved (receipt_pay_date_kept, below).
 alter table receipts
+    alter column dat_start set not null,
+    alter column dat_end set not null,
     add constraint receipts_dates_finite
         check (isfinite(dat_start) and isfinite(dat_end) and isfinite(pay_date) and isfinite(receive_date)),
     add constraint receipts_dates_in_order check (dat_end >= dat_start);
 alter table paid_education_receipts
+    alter column date_start set not null,
+    alter column date_end set not null,
     add constraint paid_education_receipts_dates_finite
         check (isfinite(pay_date) and isfinite(date_start) and isfinite(date_end)),
     add constraint paid_education_receipts_dates_in_order check (date_end >= date_start);
 alter table transport_services_receipts
+    alter column date set not null,
     add constraint transport_services_receipts_dates_finite check (isfinite(date) and isfinite(pay_date));
 
 -- A receipt of the return pay type is the return of one stored receipt: it
@@ -108,6 +116,29 @@ begin
     raise exception using errcode = 'check_violation', message = sentence;
 end;
 $$;
+
+-- A receipt that moved money (its pay type takes money in, or gives it back)
+-- has its pay date, by which the cash reports count it; one awaiting payment or
+-- on a contract may lack it. A pay type's kind is fixed once a receipt takes it
+-- (pay_type_kind_kept), so the row's own change is all that can break this.
+create function receipt_pay_date_kept() returns trigger
+language plpgsql set search_path = public, pg_temp as $$
+begin
+    if new.pay_date is null and exists (select 1 from pay_type t where t.id = new.pay_type and t.type <> 0) then
+        perform refuse('Дата оплаты должна быть указана');
+    end if;
+    return null;
+end;
+$$;
+
+create constraint trigger receipts_pay_date_kept after insert or update of pay_type, pay_date on receipts
+    for each row execute function receipt_pay_date_kept();
+create constraint trigger paid_education_receipts_pay_date_kept
+    after insert or update of pay_type, pay_date on paid_education_receipts
+    for each row execute function receipt_pay_date_kept();
+create constraint trigger transport_services_receipts_pay_date_kept
+    after insert or update of pay_type, pay_date on transport_services_receipts
+    for each row execute function receipt_pay_date_kept();
 
 -- A line's sum is its quantity times its service's price, and the program reads
 -- every sum as whole kopecks in 64 bits: no single line's sum may pass that,
@@ -545,14 +576,19 @@ begin
 end;
 $$;
 
--- A receipt's dates, as a payment's: finite, a pay date on one that takes
--- money, and no end before its start (where the kind has both).
-create function require_receipt_dates(pay_type_id integer, pay_date date, starts timestamp, ends timestamp)
+-- A receipt's dates, as a payment's: its period (a trip's moment twice) given,
+-- refused without it in the sentence that names it (unset); finite; a pay date
+-- on one that takes money; and no end before its start.
+create function require_receipt_dates(pay_type_id integer, pay_date date, starts timestamp, ends timestamp,
+                                      unset text)
 returns void
 language plpgsql stable set search_path = public, pg_temp as $$
 begin
     if not isfinite(pay_date) or (pay_date is null and takes_money(pay_type_id)) then
         perform refuse('Дата оплаты должна быть указана');
+    end if;
+    if starts is null or ends is null then
+        perform refuse(unset);
     end if;
     if not isfinite(starts) or not isfinite(ends) then
         perform refuse('Дата квитанции указана неверно');
@@ -575,7 +611,7 @@ begin
     if amount is null or amount < 1 or amount > 999999999 then
         perform refuse('Количество должно быть от 1 до 999999999');
     end if;
-    perform require_receipt_dates(pay_type_id, pay_date, starts, ends);
+    perform require_receipt_dates(pay_type_id, pay_date, starts, ends, 'Период оказания услуги должен быть указан');
     perform require_changed_pay_type(pay_type_id, stored_pay_type, array[pay_date, current_date]);
 end;
 $$;
@@ -708,7 +744,7 @@ begin
     if program is null or not exists (select 1 from learning_progs l where l.id = program) then
         perform refuse('Образовательная программа не найдена');
     end if;
-    perform require_receipt_dates(pay_type_id, pay_date, starts, ends);
+    perform require_receipt_dates(pay_type_id, pay_date, starts, ends, 'Период обучения должен быть указан');
     perform require_changed_pay_type(pay_type_id, stored_pay_type, array[pay_date, current_date]);
 end;
 $$;
@@ -796,7 +832,7 @@ begin
     if amount is null or amount < 1 or amount > 9999 then
         perform refuse('Количество должно быть от 1 до 9999');
     end if;
-    perform require_receipt_dates(pay_type_id, pay_date, moment, moment);
+    perform require_receipt_dates(pay_type_id, pay_date, moment, moment, 'Дата оказания услуги должна быть указана');
     perform require_changed_pay_type(pay_type_id, stored_pay_type, array[pay_date, current_date]);
 end;
 $$;

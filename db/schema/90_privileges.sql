@@ -87,9 +87,10 @@ begin
         refresh_person_figures(integer[]), refresh_person_links(integer[]), refresh_rate_terms(integer[]),
         versioned_row(regclass, integer, xid), receipt_return_of(uuid, regclass, integer, text[]),
         receipt_deleted(uuid, regclass, integer), stays_repriced(integer[], text), write_key_fresh(uuid, text, jsonb),
-        drawn_for(regclass, integer, integer), lock_person_payments(integer), journal_bound_reached(integer, text, date),
-        journal_counted(text, integer), write_keys_used(), keep_stepped_write_keys(uuid[]),
-        secure_database(), restore_id_sequences()
+        drawn_for(regclass, integer, integer, boolean), lock_person_payments(integer),
+        journal_bound_reached(integer, text, date), journal_counted(text, integer), write_keys_used(),
+        keep_stepped_write_keys(uuid[]),
+        secure_database(), restore_id_sequences(), clear_ended_draws()
         from public;
     revoke execute on procedure password_check_settled(bigint, boolean) from public;
     -- The re-pricings the server runs on a change of a rate or a formula's periods (77_money.sql).
