@@ -136,9 +136,11 @@ declare
     number integer := coalesce((to_jsonb(new) ->> tg_argv[0])::integer, 0);
     whom integer := (to_jsonb(new) ->> tg_argv[1])::integer;
     given integer := coalesce((to_jsonb(old) ->> tg_argv[0])::integer, 0);
-    -- The year the line's period starts in; without a start, the year it is stored in.
-    started integer := coalesce(extract(year from (to_jsonb(new) ->> tg_argv[2])::timestamp),
-                                extract(year from journal_moment()));
+    period_start timestamp := (to_jsonb(new) ->> tg_argv[2])::timestamp;
+    -- The year the line's period starts in; without a start (or with an endless one, which the table's check
+    -- then refuses), the year it is stored in.
+    started integer := case when isfinite(period_start) then extract(year from period_start)
+                            else extract(year from journal_moment()) end;
     drawn_in integer; -- the year the session drew the number in for the person
     paper integer;    -- the year of the draw's paper the receipt is on
     known boolean;    -- a receipt of the same person and kind has the number
