@@ -425,10 +425,30 @@ void TestLostAnswers::programmeImport()
         QCOMPARE(first.lastTitle(), QStringLiteral("Успех"));
     }
     MessageRecorder boxes;
+    // The seconds the notice on the screen says, each time it is drawn.
+    QList<int> counted;
+    NetworkWait::setObserver([&counted](const QString &notice) {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (const QWidget *window : windows) {
+            const auto *label = window->findChild<QLabel *>(QStringLiteral("networkWaitNotice"));
+            if (!notice.isEmpty() && label)
+                counted << label->text().section(QLatin1Char(' '), -2, -2).toInt();
+        }
+    });
+    const auto forget = qScopeGuard([] { NetworkWait::setObserver({}); });
     QVERIFY(withAnswerLost("learning_progs", "insert or update", import, cut));
     // The relay passes again, and no connection hangs in it.
     proxy->setRefusing(false);
     proxy->cut();
+
+    // One wait to the user however many calls it takes: the seconds count on from call to call, and a server
+    // out of reach is asked about for the step's whole wait.
+    QStringList said;
+    for (const int seconds : qAsConst(counted))
+        said << QString::number(seconds);
+    QVERIFY2(std::is_sorted(counted.cbegin(), counted.cend()), qPrintable(said.join(QLatin1Char(' '))));
+    if (cut == CommitBreaker::Cut::ServerGone)
+        QVERIFY2(!counted.isEmpty() && counted.last() >= 2, qPrintable(said.join(QLatin1Char(' '))));
 
     QCOMPARE(TestDatabase::value("select count(*) from learning_progs where name = :n", {{":n", name}}).toInt(), 1);
     QCOMPARE(boxes.count(), 1);
