@@ -122,7 +122,10 @@ bool SafeSqlQuery::reported(const std::function<bool()> &run)
 
 // A statement that found no connection to be sent on has no error of its own
 // to show: the connection's box says why there is none. One whose preparation
-// met the loss has its own.
+// met the loss has its own. Inside a transaction the connection was lost after
+// statements of it ran (the watch shut it under one whose failure said
+// nothing, such as a freed prepared statement's): the write broke, and its box
+// says so, never that the server could not be reached.
 void SafeSqlQuery::reportUnsentOrError(bool sendable)
 {
     if (!passedOver.isEmpty() && lastError().nativeErrorCode() == passedOver)
@@ -131,6 +134,8 @@ void SafeSqlQuery::reportUnsentOrError(bool sendable)
         return;
     if (sendable || lastError().type() != QSqlError::NoError)
         handleError();
+    else if (SQLDriver::inTransaction())
+        reportFailure(QString(), QString(), getLastExecutedQuery(), boundValues(), true);
     else
         SQLDriver::afterTransaction([] { ConnectionFailure::report(); });
 }

@@ -63,34 +63,48 @@ ServerProbe::Reach ServerProbe::reach(PGconn *connection, int milliseconds)
 
 ServerProbe::Readiness ServerProbe::readiness(const QByteArray &parameters, int milliseconds)
 {
-    PGconn *connection = PQconnectStart(parameters.constData());
-    if (!connection)
+    const Attempt attempt = attemptOf(parameters, milliseconds);
+    if (!attempt.reach)
         return Readiness::Other;
-    // A name that does not resolve, an option the library refuses: nothing to wait for.
-    if (PQstatus(connection) == CONNECTION_BAD) {
-        PQfinish(connection);
-        return Readiness::Other;
-    }
-    PQsetErrorVerbosity(connection, PQERRORS_SQLSTATE);
-    Readiness answer = Readiness::Other;
-    switch (reach(connection, milliseconds)) {
+    switch (*attempt.reach) {
     case Reach::Opened:
-        answer = Readiness::Ready;
-        break;
+        return Readiness::Ready;
     case Reach::Answered:
-        if (PQconnectionNeedsPassword(connection))
-            answer = Readiness::Ready;
-        else if (const QString code = refusalCode(connection); !code.isEmpty())
-            answer = code == cannotConnectNow ? Readiness::Restarting : Readiness::Ready;
-        break;
+        if (attempt.needsPassword)
+            return Readiness::Ready;
+        if (!attempt.code.isEmpty())
+            return attempt.code == cannotConnectNow ? Readiness::Restarting : Readiness::Ready;
+        return Readiness::Other;
     case Reach::Refused:
     case Reach::Silent:
-        answer = Readiness::Absent;
-        break;
+        return Readiness::Absent;
     case Reach::Slowly:
     case Reach::Dropped:
         break;
     }
+    return Readiness::Other;
+}
+
+QString ServerProbe::refusal(const QByteArray &parameters, int milliseconds)
+{
+    return attemptOf(parameters, milliseconds).code;
+}
+
+ServerProbe::Attempt ServerProbe::attemptOf(const QByteArray &parameters, int milliseconds)
+{
+    Attempt attempt;
+    PGconn *connection = PQconnectStart(parameters.constData());
+    if (!connection)
+        return attempt;
+    // A name that does not resolve, an option the library refuses: nothing to wait for.
+    if (PQstatus(connection) != CONNECTION_BAD) {
+        PQsetErrorVerbosity(connection, PQERRORS_SQLSTATE);
+        attempt.reach = reach(connection, milliseconds);
+        if (attempt.reach == Reach::Answered) {
+            attempt.needsPassword = PQconnectionNeedsPassword(connection);
+            attempt.code = refusalCode(connection);
+        }
+    }
     PQfinish(connection);
-    return answer;
+    return attempt;
 }

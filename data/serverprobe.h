@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+
+#include <optional>
 
 struct pg_conn;
 
@@ -49,4 +52,23 @@ public:
     // Asks within the time, on a connection with the parameters given (a
     // connection string, without the password, which the question does not need).
     static Readiness readiness(const QByteArray &parameters, int milliseconds);
+
+    // The SQLSTATE with which the server refused a connection with the
+    // parameters given (the password among them), asked within the time, in
+    // whatever language its words are; empty when it opened, or failed
+    // otherwise than by the server's refusal.
+    static QString refusal(const QByteArray &parameters, int milliseconds);
+
+private:
+    // A connection started with the parameters and followed within the time:
+    // how far it got (none when it could not start here), whether the server
+    // asked for a password none was given for, and the SQLSTATE of the
+    // server's refusal, if it refused it.
+    struct Attempt
+    {
+        std::optional<Reach> reach;
+        bool needsPassword = false;
+        QString code;
+    };
+    static Attempt attemptOf(const QByteArray &parameters, int milliseconds);
 };

@@ -33,6 +33,7 @@ QSet<QString> SQLDriver::transactions;
 QSet<QString> SQLDriver::established;
 QMap<QString, std::function<void()>> SQLDriver::afterTransactions;
 QMap<QString, QString> SQLDriver::refusals;
+QSet<QString> SQLDriver::refusedPasswords;
 QMutex SQLDriver::mutex;
 
 namespace {
@@ -143,9 +144,11 @@ QString quoted(QString value)
     return QLatin1Char('\'') + value + QLatin1Char('\'');
 }
 
-// The connection's parameters as the driver gives them to the client library,
-// but for the password, which a ping does not send.
-QByteArray pingParameters(const QSqlDatabase &connection)
+// Whether a connection's parameters carry its password: a ping does not send it.
+enum class Password { Left, Given };
+
+// The connection's parameters as the driver gives them to the client library.
+QByteArray connectionParameters(const QSqlDatabase &connection, Password password = Password::Left)
 {
     QString parameters;
     if (!connection.hostName().isEmpty())
@@ -158,8 +161,13 @@ QByteArray pingParameters(const QSqlDatabase &connection)
         parameters += QStringLiteral(" port=") + quoted(QString::number(connection.port()));
     QString options = connection.connectOptions();
     parameters += QLatin1Char(' ') + options.replace(QLatin1Char(';'), QLatin1Char(' '));
+    if (password == Password::Given)
+        parameters += QStringLiteral(" password=") + quoted(connection.password());
     return parameters.toUtf8();
 }
+
+// The server's refusal of a password (invalid_password), in any language.
+const QString invalidPassword = QStringLiteral("28P01");
 
 // How long a server that takes no connections yet, or answers nothing, is left before it is asked again.
 constexpr int restartPollMilliseconds = 100;
@@ -233,6 +241,10 @@ bool SQLDriver::open(QSqlDatabase &connection)
     const auto waitedFor = [](std::optional<ServerProbe::Readiness> readiness) {
         return readiness == ServerProbe::Readiness::Restarting || readiness == ServerProbe::Readiness::Absent;
     };
+    {
+        QMutexLocker locker(&mutex);
+        refusedPasswords.remove(connection.connectionName());
+    }
     for (;;) {
         const int wait = left();
         if (!secure(connection, wait))
@@ -261,8 +273,10 @@ bool SQLDriver::open(QSqlDatabase &connection)
         // had said so before the try too. The first try's refusal is not
         // judged so: a server may finish its restart between a try it refused
         // and the question, and a refusal of its own it repeats to the next.
-        if (tries && !waitedFor(now) && said && !waitedFor(said))
+        if (tries && !waitedFor(now) && said && !waitedFor(said)) {
+            noteRefusedPassword(connection, left());
             return false;
+        }
         said = now;
     }
     ConnectDeadline::opened();
@@ -286,7 +300,7 @@ ServerProbe::Readiness SQLDriver::readiness(QSqlDatabase &connection, int millis
 {
     if (!secure(connection, milliseconds))
         return ServerProbe::Readiness::Other;
-    const QByteArray parameters = pingParameters(connection);
+    const QByteArray parameters = connectionParameters(connection);
     ServerProbe::Readiness answer = ServerProbe::Readiness::Other;
     NetworkWait::run([&parameters, &answer, milliseconds] {
         QElapsedTimer asked;
@@ -297,6 +311,31 @@ ServerProbe::Readiness SQLDriver::readiness(QSqlDatabase &connection, int millis
         return true;
     });
     return answer;
+}
+
+// The driver keeps no SQLSTATE of a connection it could not open: the server
+// is asked once more, with the password, for the code of its refusal.
+void SQLDriver::noteRefusedPassword(const QSqlDatabase &connection, int milliseconds)
+{
+    if (milliseconds == 0)
+        return;
+    const QByteArray parameters = connectionParameters(connection, Password::Given);
+    QString code;
+    NetworkWait::run([&parameters, &code, milliseconds] {
+        code = ServerProbe::refusal(parameters, milliseconds);
+        return true;
+    });
+    if (code != invalidPassword)
+        return;
+    QMutexLocker locker(&mutex);
+    refusedPasswords.insert(connection.connectionName());
+}
+
+bool SQLDriver::passwordRefused()
+{
+    const QSqlDatabase &connection = currentDB();
+    QMutexLocker locker(&mutex);
+    return !connection.isOpen() && refusedPasswords.contains(connection.connectionName());
 }
 
 // Set before every opening: the address or the authority may have changed since.
@@ -396,6 +435,7 @@ void SQLDriver::forget(const QSqlDatabase &connection)
 {
     ConnectionWatch::forget(connection.connectionName());
     QMutexLocker locker(&mutex);
+    refusedPasswords.remove(connection.connectionName());
     established.remove(connection.connectionName());
     transactions.remove(connection.connectionName());
     afterTransactions.remove(connection.connectionName());

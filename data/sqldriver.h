@@ -43,6 +43,10 @@ public:
     // server failed the checks of its identity (ConnectionSecurity).
     static QString failure();
     static QString failure(const QSqlDatabase &connection);
+    // Whether the calling thread's connection is closed because the server
+    // refused its last opening for the password (SQLSTATE 28P01, whatever the
+    // language of its words): a password changed on the server since.
+    static bool passwordRefused();
     // The connection of the calling thread: its own while a ThreadConnection is
     // open on it, else the program's one; opened anew first when it was lost.
     static QSqlDatabase &getDB();
@@ -134,6 +138,9 @@ private:
     // What the server says of new connections, asked within the time; one that
     // takes none yet, or answers nothing, has been left a moment, to be tried again.
     static ServerProbe::Readiness readiness(QSqlDatabase &connection, int milliseconds);
+    // Records whether the server, which refused the connection for a reason of
+    // its own, refused its password: asked within the time.
+    static void noteRefusedPassword(const QSqlDatabase &connection, int milliseconds);
     static void restoreIfLost(QSqlDatabase &connection);
     static void forget(const QSqlDatabase &connection);
     static void setTransactionOpen(const QSqlDatabase &connection, bool open);
@@ -149,5 +156,6 @@ private:
     static QSet<QString> established;  // guarded by mutex
     static QMap<QString, std::function<void()>> afterTransactions; // guarded by mutex; by connection name
     static QMap<QString, QString> refusals; // guarded by mutex; by connection name
+    static QSet<QString> refusedPasswords;  // guarded by mutex; by connection name
     static QMutex mutex;
 };

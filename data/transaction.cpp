@@ -49,6 +49,13 @@ void reportFailure(const QSqlError &error, const QString &step)
 {
     reportFailure(error.text(), error.nativeErrorCode(), step);
 }
+
+// Why the connection was lost, where its watch knows more than that.
+QString whyLost(const QSqlDatabase &connection)
+{
+    const QString name = connection.connectionName();
+    return ConnectionWatch::gaveUp(name) ? ConnectionWatch::explanation(name) : QString();
+}
 }
 
 Transaction::Transaction()
@@ -92,8 +99,7 @@ void Transaction::begin()
     }
     // Lost under the BEGIN, and not to be opened again at once: nothing of the
     // write ran, its COMMIT was never sent.
-    const QString name = connection.connectionName();
-    CommitOutcome::reportLostUnstored(ConnectionWatch::gaveUp(name) ? ConnectionWatch::explanation(name) : QString());
+    CommitOutcome::reportLostUnstored(whyLost(connection));
 }
 
 // The key's first claim goes on; a stored write's key ends the transaction here.
@@ -159,6 +165,15 @@ bool Transaction::commit()
 {
     if (!isOpen()) {
         open = false;
+        return false;
+    }
+    // Lost after the write's statements, before its COMMIT went out (the watch
+    // shut it under a statement whose failure said nothing): the server stores
+    // none of it. Its process is ended, and the box says so.
+    if (!SQLDriver::currentDB().isOpen()) {
+        const QString why = whyLost(SQLDriver::currentDB());
+        rollback();
+        CommitOutcome::reportLostUnstored(why);
         return false;
     }
     open = false;

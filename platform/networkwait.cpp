@@ -137,12 +137,42 @@ QWidget *noticedWindow()
     return window;
 }
 
+// What the calls of one step of the user have waited so far: a wait that goes
+// on over several calls (a lost COMMIT asked about round after round, each
+// after a pause) is one wait to the user, counted on from call to call until
+// the event loop runs again. Touched on the GUI thread only.
+struct StepWait
+{
+    bool open = false;
+    qint64 milliseconds = 0;
+};
+
+StepWait &stepWait()
+{
+    static StepWait instance;
+    return instance;
+}
+
+// The milliseconds the step's earlier calls waited; the step's first call begins it.
+qint64 waitedInStep()
+{
+    StepWait &step = stepWait();
+    if (!step.open) {
+        step = StepWait{true, 0};
+        // Runs once the step is over: the windows take events again.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { stepWait() = StepWait(); }, Qt::QueuedConnection);
+    }
+    return step.milliseconds;
+}
+
 // The notice on the window the user works in, and the busy pointer. No event
 // runs while it shows: it and the windows are painted directly.
 class Notice
 {
 public:
-    Notice()
+    // The seconds shown count on from what the step waited before.
+    explicit Notice(qint64 waitedBefore)
+        : before(waitedBefore)
     {
         waited.start();
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -173,7 +203,7 @@ public:
 
     void redraw()
     {
-        const QString text = QStringLiteral("Ожидание ответа сервера БД: %1 с").arg(waited.elapsed() / 1000);
+        const QString text = QStringLiteral("Ожидание ответа сервера БД: %1 с").arg((before + waited.elapsed()) / 1000);
         if (label && label->text() != text) {
             label->setText(text);
             label->adjustSize();
@@ -199,6 +229,7 @@ public:
     }
 
 private:
+    const qint64 before;
     QElapsedTimer waited;
     QPointer<QLabel> label;
 };
@@ -220,14 +251,18 @@ bool NetworkWait::run(const std::function<bool()> &call)
         return call();
     }
     waiting = true;
+    const qint64 before = waitedInStep();
+    QElapsedTimer took;
+    took.start();
     bool result = false;
     runner().start(call, result);
     if (!runner().finished(noticeAfterMs)) {
-        Notice notice;
+        Notice notice(before);
         do
             notice.redraw();
         while (!runner().finished(redrawEveryMs));
     }
+    stepWait().milliseconds = before + took.elapsed();
     waiting = false;
     return result;
 }

@@ -9,6 +9,8 @@
 // runs on a thread of its own while the GUI thread waits for it, so that the
 // windows stay drawn: after a moment the active window says that the program
 // waits for the server, with the seconds waited, until the call returns. The
+// seconds are those of the user's step: the calls that follow one another
+// before the event loop runs again count on from one to the next. The
 // GUI thread handles no event meanwhile (it repaints the windows), so nothing
 // can send another statement on the connection the call uses. Off the GUI
 // thread, or without windows, the call runs at once where it is made.

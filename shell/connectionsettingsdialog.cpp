@@ -10,6 +10,7 @@
 #include "shell/updatesource.h"
 #include "ui_connectionsettingsdialog.h"
 
+#include <QApplication>
 #include <QSignalBlocker>
 
 namespace {
@@ -48,6 +49,20 @@ ConnectionSettingsDialog::~ConnectionSettingsDialog() = default;
 
 int ConnectionSettingsDialog::exec()
 {
+    load();
+    return DialogWithValidation::exec();
+}
+
+bool ConnectionSettingsDialog::renewRefusedPassword(QWidget *parent)
+{
+    ConnectionSettingsDialog dialog(parent ? parent : QApplication::activeModalWidget());
+    dialog.load();
+    dialog.keepConnection();
+    return dialog.DialogWithValidation::exec() == QDialog::Accepted;
+}
+
+void ConnectionSettingsDialog::load()
+{
     const auto settings = Settings::open(Settings::Store::Velm);
     for (const Field &field : fields) {
         QLineEdit *edit = ui.get()->*field.edit;
@@ -56,7 +71,25 @@ int ConnectionSettingsDialog::exec()
     }
     storedTarget = typedTarget();
     passwordTyped = false;
-    return DialogWithValidation::exec();
+}
+
+// A step waits for the connection (a write's dialog, with its input and key):
+// it goes on on the same server and database as the same user, which no field
+// changes, with the password alone typed anew.
+void ConnectionSettingsDialog::keepConnection()
+{
+    const QSqlDatabase &connection = SQLDriver::currentDB();
+    const Target connected{connection.hostName(), connection.port(), connection.databaseName()};
+    const QSignalBlocker keeping(ui->passw);
+    if (typedTarget() != connected) {
+        ui->addr->setText(QStringLiteral("%1:%2").arg(connected.host).arg(connected.port));
+        ui->db->setText(connected.database);
+    }
+    ui->user->setText(connection.userName());
+    for (QLineEdit *kept : {ui->addr, ui->db, ui->user})
+        kept->setReadOnly(true);
+    ui->passw->clear();
+    ui->passw->setFocus();
 }
 
 bool ConnectionSettingsDialog::Target::operator==(const Target &other) const

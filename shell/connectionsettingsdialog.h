@@ -22,6 +22,13 @@ public:
 
     // Shows the stored values (absent keys as empty fields), then runs modally.
     int exec() override;
+    // Runs over the window given (none: the one the user works in) for the
+    // program login's password, which the server refused on the program's
+    // connection: the connection's server, database and user are shown and
+    // stay, the password field is empty for the new one. Accepting stores the
+    // settings and opens the connection, as exec() does: a write that waits
+    // for it goes on. Whether the user accepted it.
+    static bool renewRefusedPassword(QWidget *parent);
 
     bool validate() const override;
     QString validationError() const override;
@@ -41,6 +48,8 @@ private:
         bool operator!=(const Target &other) const { return !(*this == other); }
     };
 
+    void load();
+    void keepConnection();
     Target typedTarget() const;
     void forgetPasswordForOtherTarget();
     void leaveDatabase();

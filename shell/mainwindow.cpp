@@ -2,6 +2,7 @@
 
 #include "platform/installer.h"
 #include "platform/messages.h"
+#include "data/connectionfailure.h"
 #include "data/organizationinfos.h"
 #include "data/session.h"
 #include "data/users.h"
@@ -197,6 +198,9 @@ MainWindow::MainWindow(QWidget *parent)
             Qt::QueuedConnection);
     // A session the server ended: the password again, as at a user switch.
     Session::setRenewal([this] { changeUser(); });
+    // The program login's password changed on the server: the new one is asked
+    // for over the window that needs the connection, which stays as it was.
+    ConnectionFailure::setPasswordRenewal(&ConnectionSettingsDialog::renewRefusedPassword);
 
     applyRights(true);
     startUpdateChecks();
@@ -205,6 +209,7 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     Session::setRenewal({});
+    ConnectionFailure::setPasswordRenewal({});
     if (_instance == this)
         _instance = nullptr;
 }

@@ -16,6 +16,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <utility>
 
 // The relay itself; it lives on the proxy's thread.
 class TcpRelay : public QObject
@@ -59,6 +60,12 @@ public:
     {
         for (Pair &pair : pairs)
             pair.frozen = true;
+    }
+
+    Q_INVOKABLE void freezeAtNextRequest()
+    {
+        for (Pair &pair : pairs)
+            pair.freezesAtRequest = true;
     }
 
     // Passes on what came meanwhile, and from then on all that comes, on every
@@ -128,6 +135,8 @@ private:
         QPointer<QTcpSocket> server;
         bool held = false;
         bool frozen = false;
+        // The next bytes the program sends freeze the relay, and wait with all that follows.
+        bool freezesAtRequest = false;
         // What a throttled relay has taken and not yet passed on, each way.
         QByteArray toServer;
         QByteArray toClient;
@@ -191,10 +200,12 @@ private:
                 upstream->deleteLater();
                 continue;
             }
-            pairs.append(Pair{client, upstream, false, false, QByteArray(), QByteArray()});
+            pairs.append(Pair{client, upstream, false, false, false, QByteArray(), QByteArray()});
             const QPointer<QTcpSocket> to(upstream);
             const QPointer<QTcpSocket> back(client);
             connect(client, &QTcpSocket::readyRead, this, [this, to, back] {
+                if (to && freezesNow(to))
+                    frozen = true;
                 if (to && back && !isFrozen(to))
                     pass(to, to, back->readAll(), true);
             });
@@ -227,6 +238,13 @@ private:
             if (pair.server == upstream)
                 return pair.frozen;
         return false;
+    }
+
+    // Whether the pair freezes the relay as the program sends on it; it does so once.
+    bool freezesNow(const QTcpSocket *upstream)
+    {
+        Pair *pair = pairOf(upstream);
+        return pair && std::exchange(pair->freezesAtRequest, false);
     }
 
     bool isHeld(const QTcpSocket *upstream) const
@@ -288,6 +306,11 @@ void TcpProxy::holdReplies()
 void TcpProxy::freezeOpen()
 {
     QMetaObject::invokeMethod(relay, "freezeOpen", Qt::BlockingQueuedConnection);
+}
+
+void TcpProxy::freezeAtNextRequest()
+{
+    QMetaObject::invokeMethod(relay, "freezeAtNextRequest", Qt::BlockingQueuedConnection);
 }
 
 void TcpProxy::freeze()

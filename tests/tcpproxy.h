@@ -38,6 +38,11 @@ public:
     // Freezes the connections open now only: new ones pass, as through a relay
     // that hangs on one connection while the server answers others.
     void freezeOpen();
+    // Freezes the relay, as freeze() does, once the program sends anything
+    // more on a connection open now: what went before passes, and so does the
+    // answer to it, while what follows is held (the statement after a write's
+    // own, say).
+    void freezeAtNextRequest();
     // Ends a freeze: what it held back goes on, and so does all that follows.
     void thaw();
     // Passes at most that many bytes a second each way on every connection, the

@@ -1,8 +1,10 @@
 #include "commitbreaker.h"
+#include "data/connectionfailure.h"
 #include "data/numberdraw.h"
 #include "data/sqldriver.h"
 #include "data/users.h"
 #include "editors/curriculumsimportdialog.h"
+#include "editors/positionswidget.h"
 #include "filedialogrecorder.h"
 #include "finance/receipts.h"
 #include "records/persons.h"
@@ -10,19 +12,31 @@
 #include "login/loginstatemanager.h"
 #include "login/permissionstablemodel.h"
 #include "messagerecorder.h"
+#include "modaldriver.h"
+#include "modalscript.h"
+#include "platform/networkwait.h"
+#include "platform/settings.h"
+#include "shell/connectionsettingsdialog.h"
 #include "data/threadconnection.h"
 #include "data/writekey.h"
 #include "ownersession.h"
 #include "tcpproxy.h"
 #include "testdatabase.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSemaphore>
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +44,9 @@
 namespace {
 
 const QString cannotTell = QStringLiteral("Нет связи с сервером");
+
+// The program login's password after a rotation on the server.
+const QString rotatedPassword = QStringLiteral("rotated0password");
 
 // Holds the table of draws of one kind, so that a draw's step waits on the
 // server's own connection; once one waits, ends those connections (a draw cut
@@ -205,6 +222,8 @@ private slots:
     void drawEndedAfterItsCommit();
     void lostDrawOutlivesItsSession_data();
     void lostDrawOutlivesItsSession();
+    void newPasswordSettlesTheKey_data();
+    void newPasswordSettlesTheKey();
 
 private:
     // Runs the write with the answer to its COMMIT lost once the server has
@@ -406,10 +425,30 @@ void TestLostAnswers::programmeImport()
         QCOMPARE(first.lastTitle(), QStringLiteral("Успех"));
     }
     MessageRecorder boxes;
+    // The seconds the notice on the screen says, each time it is drawn.
+    QList<int> counted;
+    NetworkWait::setObserver([&counted](const QString &notice) {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (const QWidget *window : windows) {
+            const auto *label = window->findChild<QLabel *>(QStringLiteral("networkWaitNotice"));
+            if (!notice.isEmpty() && label)
+                counted << label->text().section(QLatin1Char(' '), -2, -2).toInt();
+        }
+    });
+    const auto forget = qScopeGuard([] { NetworkWait::setObserver({}); });
     QVERIFY(withAnswerLost("learning_progs", "insert or update", import, cut));
     // The relay passes again, and no connection hangs in it.
     proxy->setRefusing(false);
     proxy->cut();
+
+    // One wait to the user however many calls it takes: the seconds count on from call to call, and a server
+    // out of reach is asked about for the step's whole wait.
+    QStringList said;
+    for (const int seconds : qAsConst(counted))
+        said << QString::number(seconds);
+    QVERIFY2(std::is_sorted(counted.cbegin(), counted.cend()), qPrintable(said.join(QLatin1Char(' '))));
+    if (cut == CommitBreaker::Cut::ServerGone)
+        QVERIFY2(!counted.isEmpty() && counted.last() >= 2, qPrintable(said.join(QLatin1Char(' '))));
 
     QCOMPARE(TestDatabase::value("select count(*) from learning_progs where name = :n", {{":n", name}}).toInt(), 1);
     QCOMPARE(boxes.count(), 1);
@@ -584,6 +623,130 @@ void TestLostAnswers::lostDrawOutlivesItsSession()
                                           .arg(backend.value(0).toInt()))
                  .toInt(),
              1);
+}
+
+void TestLostAnswers::newPasswordSettlesTheKey_data()
+{
+    QTest::addColumn<QStringList>("typed"); // the passwords typed in the connection settings; none: cancelled
+    QTest::newRow("the new password") << QStringList{rotatedPassword};
+    QTest::newRow("a wrong one, then the new one") << QStringList{QStringLiteral("not-the-password"), rotatedPassword};
+    QTest::newRow("cancelled") << QStringList();
+}
+
+// A reference editor's write whose answer was lost ("Нет связи с сервером":
+// the server stored it and then could not be reached), and meanwhile the
+// program login's password changed on the server. The same OK is refused for
+// the password: the connection settings open over the dialog, the server,
+// database and user the connection's and the password field empty. With the
+// new password the connection opens and the same write is asked about by its
+// key: found stored, and stored once. A wrong password is said and asked for
+// again. Cancelled, the dialog keeps its input and key, and its same OK
+// settles the write once the password holds again.
+void TestLostAnswers::newPasswordSettlesTheKey()
+{
+    QFETCH(QStringList, typed);
+    const QString name = QStringLiteral("Переподключённый кладовщик %1").arg(typed.size());
+    const QString login = TestDatabase::user();
+    const QString before = TestDatabase::password();
+    const auto settings = Settings::open(Settings::Store::Velm);
+    const QMap<QString, QString> stored{{QStringLiteral("address"), proxy->address()},
+                                        {QStringLiteral("database"), TestDatabase::databaseName()},
+                                        {QStringLiteral("user"), login},
+                                        {QStringLiteral("password"), before}};
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        settings->setValue(it.key(), it.value());
+    // As the main window does.
+    ConnectionFailure::setPasswordRenewal(&ConnectionSettingsDialog::renewRefusedPassword);
+    const auto putBack = qScopeGuard([&] {
+        ConnectionFailure::setPasswordRenewal({});
+        TestDatabase::runAsOwner(QStringLiteral("alter role %1 password '%2'").arg(login, before));
+        for (const QString &key : stored.keys())
+            settings->remove(key);
+        proxy->setRefusing(false);
+        proxy->cut();
+        proxy->connectProgram();
+    });
+    QVERIFY(user->grant("positions", true, true));
+    QVERIFY(CommitHolder::holdCommitsOn(QStringLiteral("positions"), QStringLiteral("insert")));
+    const auto dropHold = qScopeGuard([] { CommitHolder::releaseCommitsOn(QStringLiteral("positions")); });
+    CommitBreaker loser(CommitBreaker::Cut::ServerGone, proxy.get());
+    loser.start();
+    QVERIFY(loser.waitUntilHolding());
+
+    MessageRecorder boxes;
+    PositionsWidget window;
+    bool lost = false;
+    bool keptOpen = false;
+    bool closed = false;
+    QString kept;
+    QVector<bool> keptFields; // whether the settings showed the server, database and user fixed
+    QVector<QString> shownPasswords;
+    std::unique_ptr<ModalScript> settingsShown;
+    ModalDriver driver;
+    driver.onNextModal([&](QWidget *dialog) {
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("name"));
+        QPushButton *ok
+            = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
+        field->setText(name);
+        ok->click();
+        lost = dialog->isVisible() && loser.wait(20000) && loser.hasBroken();
+        // The password rotated, and the server reached again.
+        TestDatabase::runAsOwner(QStringLiteral("alter role %1 password '%2'").arg(login, rotatedPassword));
+        proxy->setRefusing(false);
+        QList<ModalDriver::Action> answers;
+        for (const QString &password : typed) {
+            answers << [&, password](QWidget *settingsDialog) {
+                for (const char *fixed : {"addr", "db", "user"})
+                    keptFields << settingsDialog->findChild<QLineEdit *>(QLatin1String(fixed))->isReadOnly();
+                auto *passwordField = settingsDialog->findChild<QLineEdit *>(QStringLiteral("passw"));
+                shownPasswords << passwordField->text();
+                passwordField->setText(password);
+                settingsDialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            };
+        }
+        if (typed.isEmpty())
+            answers << [](QWidget *settingsDialog) { static_cast<QDialog *>(settingsDialog)->reject(); };
+        settingsShown = std::make_unique<ModalScript>(answers);
+        ok->click();
+        keptOpen = dialog->isVisible();
+        kept = field->text();
+        if (keptOpen) {
+            // The password the connection has holds again on the server.
+            TestDatabase::runAsOwner(QStringLiteral("alter role %1 password '%2'").arg(login, before));
+            ok->click();
+        }
+        closed = !dialog->isVisible();
+        if (!closed)
+            static_cast<QDialog *>(dialog)->reject();
+    });
+    window.handleAdd();
+    QVERIFY(driver.acted());
+    QVERIFY(lost);
+
+    QVERIFY(settingsShown);
+    QCOMPARE(settingsShown->answered, typed.isEmpty() ? 1 : typed.size());
+    QCOMPARE(settingsShown->unexpected, 0);
+    QCOMPARE(keptFields, QVector<bool>(typed.size() * 3, true));
+    QCOMPARE(shownPasswords, QVector<QString>(typed.size(), QString()));
+    QCOMPARE(keptOpen, typed.isEmpty());
+    QCOMPARE(kept, name);
+    QVERIFY(closed);
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from positions where name = '%1'").arg(name))
+                 .toInt(),
+             1);
+    QCOMPARE(settings->value(QStringLiteral("password")).toString(), typed.isEmpty() ? before : rotatedPassword);
+
+    QStringList titles;
+    for (const Messages::Shown &box : boxes.shown()) {
+        titles << box.title;
+        if (box.title == QLatin1String("Ошибка"))
+            QVERIFY2(box.text.startsWith(QStringLiteral("Не удалось подключиться к БД: ")), qPrintable(box.text));
+    }
+    // The refused password, and each wrong one typed after it.
+    QStringList expected{cannotTell, QStringLiteral("Ошибка")};
+    for (int wrong = 1; wrong < typed.size(); ++wrong)
+        expected << QStringLiteral("Ошибка");
+    QCOMPARE(titles, expected);
 }
 
 QTEST_MAIN(TestLostAnswers)

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -111,6 +112,46 @@ private:
     bool frozen = false;
 };
 
+// The advisory lock a trigger of the suite's has the program's statement wait for.
+constexpr int holdKey = 4712;
+
+// Holds the lock that the program's statement waits for in a trigger, and
+// once it waits has the relay freeze at the next thing the program sends: the
+// statement's answer passes, what follows it before the COMMIT is held, and
+// new connections hang too.
+class FreezeAfterStatement : public OwnerSession
+{
+public:
+    explicit FreezeAfterStatement(TcpProxy *proxy)
+        : proxy(proxy)
+    {
+    }
+
+    bool hasArmed() const { return armed; }
+
+protected:
+    void work(QSqlQuery &query) override
+    {
+        query.exec(QStringLiteral("begin"));
+        query.exec(QStringLiteral("select pg_advisory_xact_lock(%1)").arg(holdKey));
+        holdingNow();
+        // Suites side by side may wait on advisory locks of their own: this database's, of this key.
+        armed = waitFor(query,
+                        QStringLiteral("select count(*) from pg_locks where not granted and locktype = 'advisory'"
+                                       " and objid = %1 and database = (select oid from pg_database"
+                                       " where datname = current_database())")
+                            .arg(holdKey),
+                        true);
+        if (armed)
+            proxy->freezeAtNextRequest();
+        query.exec(QStringLiteral("rollback"));
+    }
+
+private:
+    TcpProxy *const proxy;
+    bool armed = false;
+};
+
 // Holds what the program's statement needs (a row, a table) and stops the
 // program's server process (SIGSTOP) once it waits: the server then reports it
 // waiting for the lock without end. The process goes on when the case lets
@@ -189,6 +230,8 @@ private slots:
     void stoppedProcessIsGivenUp();
     void writeBrokenAsItBeginsIsToldAsItStands_data();
     void writeBrokenAsItBeginsIsToldAsItStands();
+    void writeHeldBeforeItsCommitIsToldAsItStands_data();
+    void writeHeldBeforeItsCommitIsToldAsItStands();
     void longStatementOfAnswerableServerGoesOn();
     void stallIsCountedFromTheStatement_data();
     void stallIsCountedFromTheStatement();
@@ -465,6 +508,93 @@ void TestStalledConnection::writeBrokenAsItBeginsIsToldAsItStands()
     QCOMPARE(keptOpen, !said.isEmpty());
     QCOMPARE(kept, name);
     QCOMPARE(TestDatabase::ownerValue(stored).toInt(), said.isEmpty() ? 1 : 0);
+}
+
+void TestStalledConnection::writeHeldBeforeItsCommitIsToldAsItStands_data()
+{
+    QTest::addColumn<bool>("edit"); // the dialog edits a stored row, or adds one
+    QTest::newRow("an addition, held after its INSERT") << false;
+    QTest::newRow("an edit, held after its UPDATE") << true;
+}
+
+// A reference editor's write whose statement ran, and what the program sends
+// next is held on the way, new connections hanging too: its COMMIT was never
+// sent, so the box says that the write broke and the server stored nothing,
+// and why; never that the server could not be reached. The dialog keeps what
+// was typed, and the server holds what the box says.
+void TestStalledConnection::writeHeldBeforeItsCommitIsToldAsItStands()
+{
+    QFETCH(bool, edit);
+    QVERIFY(user->grant("positions", true, true));
+    const QString before = QStringLiteral("Кладовщик до правки");
+    const QString name = edit ? QStringLiteral("Правленый кладовщик") : QStringLiteral("Задержанный кладовщик");
+    const auto count = [](const QString &named) {
+        return TestDatabase::ownerValue(QStringLiteral("select count(*) from positions where name = '%1'").arg(named))
+            .toInt();
+    };
+    int id = 0;
+    if (edit) {
+        id = TestDatabase::ownerValue(QStringLiteral("insert into positions (name) values ('%1') returning id")
+                                          .arg(before))
+                 .toInt();
+        QVERIFY(id > 0);
+    }
+    QVERIFY(TestDatabase::runAsOwner(
+        // As its owner: the program's login takes no advisory locks.
+        QStringLiteral("create function hold_here() returns trigger language plpgsql security definer as "
+                       "$$ begin perform pg_advisory_xact_lock(%1); return new; end $$; "
+                       "create trigger hold_here before %2 on positions for each row execute function hold_here()")
+            .arg(holdKey)
+            .arg(edit ? QStringLiteral("update") : QStringLiteral("insert"))));
+    const auto dropHold = qScopeGuard([] {
+        TestDatabase::runAsOwner(
+            QStringLiteral("drop trigger if exists hold_here on positions; drop function if exists hold_here()"));
+    });
+    PositionsWidget window;
+    window.handleOpen();
+    QModelIndex row;
+    const QAbstractItemModel *rows = window.findChild<QTableView *>(QStringLiteral("primaryTableView"))->model();
+    for (int shown = 0; shown < rows->rowCount() && edit && !row.isValid(); ++shown) {
+        if (rows->index(shown, 0).data().toInt() == id)
+            row = rows->index(shown, 0);
+    }
+    QCOMPARE(row.isValid(), edit);
+
+    FreezeAfterStatement freezer(proxy.get());
+    freezer.start();
+    QVERIFY(freezer.waitUntilHolding());
+    MessageRecorder boxes;
+    bool keptOpen = false;
+    QString kept;
+    ModalDriver driver;
+    driver.onNextModal([&](QWidget *dialog) {
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("name"));
+        field->setText(name);
+        dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
+        keptOpen = dialog->isVisible();
+        kept = field->text();
+        if (keptOpen)
+            static_cast<QDialog *>(dialog)->reject();
+    });
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(!(edit ? window.handleEdit(row) : window.handleAdd()));
+    QVERIFY(driver.acted());
+    QVERIFY(waited.elapsed() < hangMs);
+    QVERIFY(freezer.wait(hangMs) && freezer.hasArmed());
+
+    QStringList texts;
+    for (const Messages::Shown &box : boxes.shown())
+        texts << box.title + QLatin1String(": ") + box.text;
+    QCOMPARE(texts,
+             QStringList{QStringLiteral("Ошибка: Связь с сервером прервалась во время записи, и сервер её не сохранил "
+                                        "(сервер БД не отвечал 5 с, и новое подключение к нему за 5 с тоже не "
+                                        "удалось: соединение закрыто). Ничего не сохранено: повторите то же "
+                                        "действие.")});
+    QVERIFY(keptOpen);
+    QCOMPARE(kept, name);
+    QCOMPARE(count(name), 0);
+    QCOMPARE(count(before), edit ? 1 : 0);
 }
 
 // A statement that takes longer than the watch waits, on a server that answers

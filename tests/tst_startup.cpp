@@ -678,6 +678,8 @@ void TestStartup::movingToAnotherDatabaseShowsTheLogin()
     QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), -1);
     QCOMPARE(LoginStateManager::instance()->getOrganizationInfo().getId(), -1);
     QVERIFY(!SQLDriver::getDB().isOpen());
+    // Refused, but not for the password.
+    QVERIFY(!SQLDriver::passwordRefused());
     QCOMPARE(tokens(), 0);
 }
 
@@ -697,6 +699,8 @@ void TestStartup::wrongPasswordSaidWhenApplied()
     QVERIFY(driver.acted());
 
     QVERIFY(!SQLDriver::currentDB().isOpen());
+    // Told by the server's code, whatever the language of its words.
+    QVERIFY(SQLDriver::passwordRefused());
     QCOMPARE(recorder.count(), 1);
     QCOMPARE(recorder.count(Messages::Kind::Critical), 1);
     QCOMPARE(recorder.lastTitle(), QStringLiteral("Ошибка"));
