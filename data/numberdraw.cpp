@@ -27,15 +27,16 @@ QString draws(NumberDraw::Kind kind)
 }
 
 // Runs the statement; true with its one row. The server's refusal (the
-// connection still open) is shown in its box; a lost connection is the
+// connection still open) is shown in its box, a lost draw's as the refusal of a
+// write whose earlier try may be stored (`untold`); a lost connection is the
 // caller's to settle.
-bool answered(const QSqlDatabase &connection, QSqlQuery &query, const QString &statement)
+bool answered(const QSqlDatabase &connection, QSqlQuery &query, const QString &statement, bool untold)
 {
     if (SQLDriver::runOn(connection, [&query, &statement] { return query.exec(statement); }) && query.next())
         return true;
     if (connection.isOpen())
         SafeSqlQuery::reportFailure(query.lastError().text(), query.lastError().nativeErrorCode(), statement, {},
-                                    true);
+                                    true, untold);
     return false;
 }
 
@@ -105,7 +106,7 @@ bool NumberDraw::draw()
     const Lost sent{WriteKey(), handle ? PQbackendPID(handle) : 0};
     // Not prepared: the key is the workstation's own uuid.
     QSqlQuery query(connection);
-    if (answered(connection, query, drawCall(kind).arg(sent.key.text()))) {
+    if (answered(connection, query, drawCall(kind).arg(sent.key.text()), false)) {
         drawn = query.value(0).toInt();
         return true;
     }
@@ -126,7 +127,8 @@ bool NumberDraw::askLost()
     if (answered(connection, asked,
                  QStringLiteral("select lost_draw('%1', '%2', %3)")
                      .arg(draws(kind), lost->key.text())
-                     .arg(lost->process))) {
+                     .arg(lost->process),
+                 true)) {
         lost.reset();
         if (!asked.isNull(0))
             drawn = asked.value(0).toInt();

@@ -571,6 +571,10 @@ void TestLostAnswers::lostDrawOutlivesItsSession()
 
     QVERIFY(!draw.number());
     QTRY_COMPARE(boxes.lastTitle(), QStringLiteral("Сеанс завершён"));
+    // The draw may have drawn: told after the login, never as nothing stored.
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("станет известно после входа"))
+                 && !boxes.lastText().contains(QStringLiteral("не сохранено")),
+             qPrintable(boxes.lastText()));
     QVERIFY(LoginStateManager::instance()->login(QStringLiteral("framework-suite")));
     const std::optional<int> number = draw.number();
     QVERIFY2(number, qPrintable(boxes.lastTitle() + QLatin1String(": ") + boxes.lastText()));
