@@ -2,7 +2,10 @@
 // server's own time for the same statements (psql under \timing), alternating
 // the two sides and taking the median of warm runs. Started by bench/run.
 //   DIVIVORED_PGPASSWORD=… divivored_bench ADDRESS DATABASE USER RUNS [--only TEXT] PSQL-COMMAND...
-// With --only, only the measures whose name holds the text run.
+//   divivored_bench --list [TEXT]
+// With --only, only the measures whose name holds the text run; a text no
+// measure's name holds is refused. --list prints the measures' names (those
+// that hold the text), one a line, without connecting; none: status 1.
 
 #include "measure.h"
 #include "spawn.h"
@@ -129,10 +132,36 @@ QString readingGoalText(const Bench::Reading &reading)
     return parts.join(QStringLiteral(", "));
 }
 
+// The names of the measures and the readings that hold the text, in the order they run.
+QStringList namesHolding(const QString &text)
+{
+    QStringList names;
+    for (const Bench::Measure &measure : Bench::registry())
+        names << measure.name;
+    for (const Bench::Reading &reading : Bench::readings())
+        names << reading.name;
+    return names.filter(text);
+}
+
+int list(const QString &text)
+{
+    const QStringList names = namesHolding(text);
+    if (names.isEmpty()) {
+        QTextStream(stderr) << "no measure's name holds \"" << text << "\"\n";
+        return 1;
+    }
+    QTextStream out(stdout);
+    for (const QString &name : names)
+        out << name << '\n';
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && qstrcmp(argv[1], "--list") == 0)
+        return list(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
     // Some measures build dialogs and fields, and the reports lay their documents out in fonts:
     // a widgets application, without a screen unless one is asked for.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -146,6 +175,16 @@ int main(int argc, char *argv[])
     if (arguments.size() < 6) {
         QTextStream(stderr)
             << "usage: DIVIVORED_PGPASSWORD=… divivored_bench ADDRESS DATABASE USER RUNS [--only TEXT] PSQL-COMMAND...\n";
+        return 2;
+    }
+    const int runs = std::max(1, arguments.at(4).toInt());
+    const bool filtered = arguments.at(5) == QStringLiteral("--only") && arguments.size() > 7;
+    const QString only = filtered ? arguments.at(6) : QString();
+    const QStringList psql = arguments.mid(filtered ? 7 : 5);
+    // A text that no name holds would run nothing and report every goal met.
+    if (namesHolding(only).isEmpty()) {
+        QTextStream(stderr) << "no measure's name holds \"" << only << "\"; the measures:\n"
+                            << namesHolding(QString()).join(QLatin1Char('\n')) << '\n';
         return 2;
     }
     // Settings stores of the benchmark's own, so that it connects with the authority bench/run hands
@@ -172,10 +211,6 @@ int main(int argc, char *argv[])
                             << SQLDriver::failure() << '\n';
         return 1;
     }
-    const int runs = std::max(1, arguments.at(4).toInt());
-    const bool filtered = arguments.at(5) == QStringLiteral("--only") && arguments.size() > 7;
-    const QString only = filtered ? arguments.at(6) : QString();
-    const QStringList psql = arguments.mid(filtered ? 7 : 5);
 
     out << QStringLiteral("%1 %2 %3 %4  %5\n")
                .arg(QStringLiteral("measure"), -40)

@@ -22,6 +22,8 @@ namespace {
 constexpr int pollMilliseconds = 100;
 
 const QString lostCode = QStringLiteral("lost-unstored");
+// The server's code of a step of its own connection whose process did not answer (server_link_answer).
+const QString unansweredCode = QStringLiteral("DV002");
 
 // A COMMIT whose connection was lost, and that the server says it did not store.
 QSqlError lostError()
@@ -198,7 +200,7 @@ CommitOutcome::State CommitOutcome::commit(QSqlDatabase &connection, const Write
         return State::Committed;
     error = connection.lastError();
     if (connection.isOpen())
-        return State::RolledBack;
+        return unansweredStep(error) ? State::Unknown : State::RolledBack;
     const State state = askByKey(connection, key, process);
     if (state == State::RolledBack)
         error = lostError();
@@ -230,6 +232,11 @@ void CommitOutcome::endStalled(const QSqlDatabase &connection)
 bool CommitOutcome::lostUnstored(const QSqlError &error)
 {
     return error.nativeErrorCode() == lostCode;
+}
+
+bool CommitOutcome::unansweredStep(const QSqlError &error)
+{
+    return error.nativeErrorCode() == unansweredCode;
 }
 
 void CommitOutcome::reportLostUnstored(const QString &why)

@@ -37,8 +37,9 @@ public:
     // about by the key (stored()) once the lost connection's server process is
     // settled (the server waits a few seconds for its transaction to end, then
     // ends it: a process of this session only, whatever right the login lacks),
-    // and is Unknown only when the server cannot be reached. Not counted in
-    // unknownSoFar: the key's next try settles it.
+    // and is Unknown only when the server cannot be reached, or when a step of
+    // the server's own connection that the COMMIT ran got no answer
+    // (unansweredStep). Not counted in unknownSoFar: the key's next try settles it.
     static State commit(const WriteKey &key, QSqlError &error);
     static State commit(QSqlDatabase &connection, const WriteKey &key, QSqlError &error);
 
@@ -65,6 +66,11 @@ public:
     // Whether a RolledBack commit's error is a lost connection after which the
     // server said it stored nothing: told in words of its own, never the driver's.
     static bool lostUnstored(const QSqlError &error);
+    // Whether the server says that a step of its own connection (a number's
+    // draw, the receipt counter's change) got no answer from its process, which
+    // may still do it as it goes on: what it did is not known yet. A commit
+    // that met it is Unknown; a draw is asked about by its key (NumberDraw).
+    static bool unansweredStep(const QSqlError &error);
     // The same box for a write whose connection was lost under a statement
     // before its COMMIT, which the server cannot store; with why it was lost,
     // when the program knows more than that (ConnectionWatch).

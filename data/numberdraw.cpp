@@ -27,15 +27,16 @@ QString draws(NumberDraw::Kind kind)
 }
 
 // Runs the statement; true with its one row. The server's refusal (the
-// connection still open) is shown in its box; a lost connection is the
-// caller's to settle.
-bool answered(const QSqlDatabase &connection, QSqlQuery &query, const QString &statement)
+// connection still open) is shown in its box, a lost draw's as the refusal of a
+// write whose earlier try may be stored (`untold`). A lost connection, and the
+// server's word that the draw's step got no answer, are the caller's to settle.
+bool answered(const QSqlDatabase &connection, QSqlQuery &query, const QString &statement, bool untold)
 {
     if (SQLDriver::runOn(connection, [&query, &statement] { return query.exec(statement); }) && query.next())
         return true;
-    if (connection.isOpen())
+    if (connection.isOpen() && !CommitOutcome::unansweredStep(query.lastError()))
         SafeSqlQuery::reportFailure(query.lastError().text(), query.lastError().nativeErrorCode(), statement, {},
-                                    true);
+                                    true, untold);
     return false;
 }
 
@@ -105,14 +106,18 @@ bool NumberDraw::draw()
     const Lost sent{WriteKey(), handle ? PQbackendPID(handle) : 0};
     // Not prepared: the key is the workstation's own uuid.
     QSqlQuery query(connection);
-    if (answered(connection, query, drawCall(kind).arg(sent.key.text()))) {
+    if (answered(connection, query, drawCall(kind).arg(sent.key.text()), false)) {
         drawn = query.value(0).toInt();
         return true;
     }
-    if (connection.isOpen())
+    const bool unanswered = CommitOutcome::unansweredStep(query.lastError());
+    if (connection.isOpen() && !unanswered)
         return false;
     lost = sent;
-    return true;
+    // The server gave its step up: asked about at the next try, once that step's process has ended.
+    if (unanswered)
+        CommitOutcome::reportUnknown(true);
+    return !unanswered;
 }
 
 bool NumberDraw::askLost()
@@ -126,11 +131,17 @@ bool NumberDraw::askLost()
     if (answered(connection, asked,
                  QStringLiteral("select lost_draw('%1', '%2', %3)")
                      .arg(draws(kind), lost->key.text())
-                     .arg(lost->process))) {
+                     .arg(lost->process),
+                 true)) {
         lost.reset();
         if (!asked.isNull(0))
             drawn = asked.value(0).toInt();
         return true;
+    }
+    // Its step's process did not end when asked (stopped): it may still draw.
+    if (CommitOutcome::unansweredStep(asked.lastError())) {
+        CommitOutcome::reportUnknown(true);
+        return false;
     }
     // Lost again: asked again once the connection opens, within the step's wait.
     return !connection.isOpen();

@@ -13,10 +13,14 @@
 // lost process and its step on the server's own connection, so that nothing is
 // drawn after the answer), now or at the write's next try however long after:
 // the number it drew is used, and only a draw that drew nothing is made
-// again, so that no number is spent for nothing. Only while the server cannot
-// be reached, or asked, does the box say that nobody can tell yet and that the
-// same action settles it (CommitOutcome::reportUnknown), never a connection
-// error's words; an answer of the server is an answer, never a round lost.
+// again, so that no number is spent for nothing. So it is too for a draw whose
+// step the server gave up, its process not answering (stopped, say), and for
+// one whose step's process does not end when asked: it may still draw as it
+// goes on (CommitOutcome::unansweredStep). Only then, and while the server
+// cannot be reached, or asked, does the box say that nobody can tell yet and
+// that the same action settles it (CommitOutcome::reportUnknown), never a
+// connection error's words; an answer of the server is an answer, never a
+// round lost.
 class NumberDraw
 {
 public:
@@ -45,11 +49,13 @@ private:
         int process = 0;
     };
 
-    // Sends a new draw: false once the server refused it (its box has said
-    // why); a lost answer is kept in `lost`.
+    // Sends a new draw: false once the server refused it or gave its step up
+    // (its box has said why); a lost answer is kept in `lost`, and so is a
+    // draw whose step the server gave up.
     bool draw();
     // Asks about the lost draw: false once a box has said why it could not
-    // be told (the server out of reach, or its refusal).
+    // be told (the server out of reach, its step's process still there, or
+    // its refusal).
     bool askLost();
 
     Kind kind;

@@ -216,7 +216,7 @@ void SafeSqlQuery::handleError()
 // Shown once the failed statement's transaction has ended: nothing it holds
 // waits behind the box.
 void SafeSqlQuery::reportFailure(const QString &driverError, const QString &sqlState, const QString &shownStatement,
-                                 const QMap<QString, QVariant> &values, bool ofWrite)
+                                 const QMap<QString, QVariant> &values, bool ofWrite, bool untold)
 {
     // What the connection's watch says is read now, before the rollback; so is
     // whether the connection was lost, and whether inside a transaction, which
@@ -227,7 +227,7 @@ void SafeSqlQuery::reportFailure(const QString &driverError, const QString &sqlS
     if (circumstances.lost && ConnectionWatch::gaveUp(connection.connectionName()))
         circumstances.watched = ConnectionWatch::explanation(connection.connectionName());
     circumstances.ofWrite = ofWrite || SQLDriver::inTransaction();
-    circumstances.untold = Transaction::claimingUntold();
+    circumstances.untold = untold || Transaction::claimingUntold();
     // A read's server process that does not progress is ended, as a write's is
     // (Transaction::rollback): what it holds is free before the box is shown.
     if (!SQLDriver::inTransaction())

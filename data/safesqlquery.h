@@ -47,9 +47,11 @@ public:
     // stored none of it (CommitOutcome::reportLostUnstored), elsewhere that the
     // request broke off (CommitOutcome::reportLostRead). A statement counts as
     // part of a write inside a transaction, or when the caller says so (a
-    // transaction's own BEGIN or COMMIT, a number's draw).
+    // transaction's own BEGIN or COMMIT, a number's draw). A write whose earlier
+    // try may be stored (`untold`: a lost draw asked about, or
+    // Transaction::claimingUntold) is told so should the session have ended.
     static void reportFailure(const QString &driverError, const QString &sqlState, const QString &shownStatement,
-                              const QMap<QString, QVariant> &values, bool ofWrite = false);
+                              const QMap<QString, QVariant> &values, bool ofWrite = false, bool untold = false);
     // The statement with each ":name" replaced by its value, secrets hidden.
     static QString withValues(const QString &statement, const QMap<QString, QVariant> &values);
 
@@ -61,7 +63,7 @@ private:
         QString watched;
         bool lost = false;
         bool ofWrite = false;
-        // The write's earlier try may be stored (Transaction::claimingUntold).
+        // The write's earlier try may be stored.
         bool untold = false;
     };
     static void show(const QString &driverError, const QString &sqlState, const QString &shownStatement,

@@ -1,6 +1,7 @@
 #include "commitbreaker.h"
 #include "data/connectionfailure.h"
 #include "data/numberdraw.h"
+#include "data/serverrefusal.h"
 #include "data/sqldriver.h"
 #include "data/users.h"
 #include "editors/curriculumsimportdialog.h"
@@ -27,6 +28,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +39,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -191,6 +194,118 @@ private:
     int pid = 0;
 };
 
+// How long the program may wait on a step of the server's own connection
+// whose process stopped: the bound of a stalled statement, the step's own wait
+// for its answer (8 s) within it.
+constexpr qint64 toldWithinMs = 11000;
+
+// Slows the server's steps that write the table: a trigger sleeps 3 s inside
+// each step's commit, as a process stalled there would take. Dropped as it
+// goes, once no step holds the table.
+class SlowSteps
+{
+public:
+    SlowSteps(const QString &table, const QString &event)
+        : table(table)
+    {
+        made = TestDatabase::runAsOwner(
+            QStringLiteral("create function slow_step() returns trigger language plpgsql as"
+                           " $$ begin perform pg_sleep(3); return null; end $$;"
+                           " create constraint trigger slow_step after %1 on %2 deferrable initially deferred"
+                           " for each row execute function slow_step()")
+                .arg(event, table));
+    }
+
+    ~SlowSteps()
+    {
+        TestDatabase::runAsOwner(
+            QStringLiteral("drop trigger if exists slow_step on %1; drop function if exists slow_step()").arg(table));
+    }
+
+    bool isMade() const { return made; }
+
+private:
+    const QString table;
+    bool made = false;
+};
+
+// Stops (SIGSTOP) the draws' process that sleeps in a slowed step, standing for
+// one stalled in the kernel or on a disk. It goes on when the case lets it, or
+// after the bound of a hang, so that a case fails rather than hangs.
+class StepStopper : public OwnerSession
+{
+public:
+    int stopped() const { return pid.loadAcquire(); }
+    void goOn() { release.release(); }
+
+    // Whether the stopped process has ended, within ten seconds.
+    bool ended() const
+    {
+        QDeadlineTimer bound(10000);
+        while (!bound.hasExpired()) {
+            if (TestDatabase::ownerValue(QStringLiteral("select count(*) from pg_stat_activity where pid = %1")
+                                             .arg(stopped()))
+                    .toInt()
+                == 0)
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+protected:
+    void work(QSqlQuery &query) override
+    {
+        holdingNow();
+        const QString sleeping = QStringLiteral("select coalesce(max(pid), 0) from pg_stat_activity"
+                                                " where usename = 'divivored_draws' and datname = current_database()"
+                                                " and wait_event = 'PgSleep'");
+        if (waitFor(query, sleeping, true)) {
+            const int sleeper = firstValue(query, sleeping);
+            if (::kill(sleeper, SIGSTOP) == 0)
+                pid.storeRelease(sleeper);
+        }
+        release.tryAcquire(1, 60000);
+        if (stopped() > 0)
+            ::kill(stopped(), SIGCONT);
+    }
+
+private:
+    QAtomicInt pid;
+    QSemaphore release;
+};
+
+// A draw of the same user at another workstation, on a connection of its own
+// opened as the program opens a thread's: what the server answered, and how
+// long it took.
+struct DrawnElsewhere
+{
+    QSqlError error;
+    qint64 waitedMs = 0;
+};
+
+DrawnElsewhere drawElsewhere(const QString &draws)
+{
+    DrawnElsewhere drawn;
+    const std::unique_ptr<QThread> workstation(QThread::create([&drawn, &draws] {
+        const ThreadConnection connection;
+        QSqlQuery query(SQLDriver::getDB());
+        QElapsedTimer waited;
+        waited.start();
+        if (!query.exec(drawCall(draws, WriteKey())))
+            drawn.error = query.lastError();
+        drawn.waitedMs = waited.elapsed();
+    }));
+    workstation->start();
+    workstation->wait();
+    return drawn;
+}
+
+NumberDraw::Kind kindOf(const QString &draws)
+{
+    return draws == QLatin1String("drawn_receipt_numbers") ? NumberDraw::Kind::Receipt : NumberDraw::Kind::Bill;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(CommitBreaker::Cut)
@@ -224,6 +339,9 @@ private slots:
     void lostDrawOutlivesItsSession();
     void newPasswordSettlesTheKey_data();
     void newPasswordSettlesTheKey();
+    void stalledDrawStep_data();
+    void stalledDrawStep();
+    void stalledCounterStep();
 
 private:
     // Runs the write with the answer to its COMMIT lost once the server has
@@ -598,8 +716,7 @@ void TestLostAnswers::lostDrawOutlivesItsSession()
 {
     QFETCH(QString, draws);
     const int before = drawsKept(draws);
-    NumberDraw draw(draws == QLatin1String("drawn_receipt_numbers") ? NumberDraw::Kind::Receipt
-                                                                    : NumberDraw::Kind::Bill);
+    NumberDraw draw(kindOf(draws));
     MessageRecorder boxes;
     QVERIFY(withAnswerLost(
         draws, "insert", [&draw] { QVERIFY(!draw.number()); }, CommitBreaker::Cut::ServerGone));
@@ -610,6 +727,10 @@ void TestLostAnswers::lostDrawOutlivesItsSession()
 
     QVERIFY(!draw.number());
     QTRY_COMPARE(boxes.lastTitle(), QStringLiteral("Сеанс завершён"));
+    // The draw may have drawn: told after the login, never as nothing stored.
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("станет известно после входа"))
+                 && !boxes.lastText().contains(QStringLiteral("не сохранено")),
+             qPrintable(boxes.lastText()));
     QVERIFY(LoginStateManager::instance()->login(QStringLiteral("framework-suite")));
     const std::optional<int> number = draw.number();
     QVERIFY2(number, qPrintable(boxes.lastTitle() + QLatin1String(": ") + boxes.lastText()));
@@ -747,6 +868,114 @@ void TestLostAnswers::newPasswordSettlesTheKey()
     for (int wrong = 1; wrong < typed.size(); ++wrong)
         expected << QStringLiteral("Ошибка");
     QCOMPARE(titles, expected);
+}
+
+void TestLostAnswers::stalledDrawStep_data()
+{
+    QTest::addColumn<QString>("draws");
+    QTest::addColumn<bool>("continued"); // the stopped process goes on; else it is asked to end while stopped
+    QTest::newRow("receipt number, the process goes on") << "drawn_receipt_numbers" << true;
+    QTest::newRow("receipt number, the process ended") << "drawn_receipt_numbers" << false;
+    QTest::newRow("bill number, the process goes on") << "drawn_bill_numbers" << true;
+    QTest::newRow("bill number, the process ended") << "drawn_bill_numbers" << false;
+}
+
+// A draw's process on the server's own connection stops inside its step's
+// commit: the draw is given up within the bound and told as one nobody can
+// tell yet, kept with its key; meanwhile the user's draw at another
+// workstation, which waits for the stopped one's turn, fails within the bound
+// in a sentence that says what holds it and what to do. Asked again while the
+// process is stopped, it is not known yet again, never "drew nothing". Once
+// the process has gone on, or ended, the same draw settles it once: the number
+// the stopped step drew, or a new one when it drew nothing.
+void TestLostAnswers::stalledDrawStep()
+{
+    QFETCH(QString, draws);
+    QFETCH(bool, continued);
+    const int before = drawsKept(draws);
+    auto slow = std::make_unique<SlowSteps>(draws, QStringLiteral("insert"));
+    QVERIFY(slow->isMade());
+    StepStopper stopper;
+    stopper.start();
+    QVERIFY(stopper.waitUntilHolding());
+    const auto goOn = qScopeGuard([&stopper] {
+        stopper.goOn();
+        stopper.wait();
+    });
+    NumberDraw draw(kindOf(draws));
+    MessageRecorder boxes;
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(!draw.number());
+    QVERIFY2(waited.elapsed() < toldWithinMs, qPrintable(QString::number(waited.elapsed())));
+    QVERIFY(stopper.stopped() > 0);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), cannotTell);
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("Введённое осталось на месте")), qPrintable(boxes.lastText()));
+    QVERIFY(draw.untold());
+
+    const DrawnElsewhere elsewhere = drawElsewhere(draws);
+    QVERIFY2(elsewhere.waitedMs < toldWithinMs, qPrintable(QString::number(elsewhere.waitedMs)));
+    QCOMPARE(elsewhere.error.nativeErrorCode(), QStringLiteral("DV003"));
+    QCOMPARE(ServerRefusal::sentence(elsewhere.error.nativeErrorCode(), elsewhere.error.text()),
+             QStringLiteral("Номер не выдан: нумерацию держит процесс сервера, который выдаёт номера и не отвечает. "
+                            "Повторите действие; если так и останется, администратору нужно выполнить "
+                            "db/office recover — она завершит остановившийся процесс"));
+
+    if (!continued) {
+        waited.restart();
+        QVERIFY(!draw.number());
+        QVERIFY2(waited.elapsed() < toldWithinMs, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(boxes.lastTitle(), cannotTell);
+        QVERIFY(draw.untold());
+    }
+    stopper.goOn();
+    QVERIFY(stopper.ended());
+    slow.reset();
+    // Asked to end while stopped, it ended as it went on, its draw undone; else it drew.
+    QCOMPARE(drawsKept(draws), before + (continued ? 1 : 0));
+
+    const std::optional<int> number = draw.number();
+    QVERIFY2(number, qPrintable(boxes.lastTitle() + QLatin1String(": ") + boxes.lastText()));
+    QCOMPARE(boxes.count(), continued ? 1 : 2);
+    QVERIFY(!draw.untold());
+    QCOMPARE(drawsKept(draws), before + 1);
+    QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from %1 where num = %2").arg(draws).arg(*number))
+                 .toInt(),
+             1);
+}
+
+// The receipt counter's change, made on the server's own connection as its
+// write commits, meets the draws' process stopped inside its commit: the
+// write is told within the bound as one nobody can tell yet, never as stored
+// or as storing nothing; the change stands once the process goes on.
+void TestLostAnswers::stalledCounterStep()
+{
+    const int shown = Receipts::instance()->getAvailableNumber().value_or(-1);
+    QVERIFY(shown > 0);
+    auto slow = std::make_unique<SlowSteps>(QStringLiteral("receipt_num"), QStringLiteral("update"));
+    QVERIFY(slow->isMade());
+    StepStopper stopper;
+    stopper.start();
+    QVERIFY(stopper.waitUntilHolding());
+    const auto goOn = qScopeGuard([&stopper] {
+        stopper.goOn();
+        stopper.wait();
+    });
+    MessageRecorder boxes;
+    QElapsedTimer waited;
+    waited.start();
+    QCOMPARE(Receipts::instance()->setAvailableNumber(shown + 700, shown), Receipts::NumberingStore::Failed);
+    QVERIFY2(waited.elapsed() < toldWithinMs, qPrintable(QString::number(waited.elapsed())));
+    QVERIFY(stopper.stopped() > 0);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), cannotTell);
+
+    stopper.goOn();
+    QVERIFY(stopper.ended());
+    slow.reset();
+    QCOMPARE(TestDatabase::value("select max(num) from receipt_num").toInt(), shown + 700);
 }
 
 QTEST_MAIN(TestLostAnswers)

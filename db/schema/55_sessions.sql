@@ -461,6 +461,86 @@ begin
 end;
 $$;
 
+-- Waits until the server's own connection of that name has its next result of
+-- the statement sent at `sent` (or its end), 8 seconds from then at most: a step
+-- takes a moment, and its role waits for a lock 5 seconds at most (db/cluster),
+-- so a process that has not answered by then does not progress (stopped in the
+-- kernel or on a disk, say). The connection is closed then, and the step fails
+-- under a code of the server's own, DV002: what the process did is not known
+-- yet, and it may still do it as it goes on (a draw is asked about by its key:
+-- lost_draw). The wait looks at the connection in turns, each of them
+-- interruptible, rather than blocking in the client library.
+create function server_link_ready(link text, role text, sent timestamptz) returns void
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    while server_links.dblink_is_busy(link) = 1 loop
+        if clock_timestamp() - sent > interval '8 seconds' then
+            perform close_server_link(link);
+            raise exception using errcode = 'DV002', message = case role
+                when 'divivored_checks' then
+                    'Процесс сервера, который проверяет пароли, не ответил за 8 с: пароль не проверен. '
+                    'Повторите попытку; если так и останется, администратору нужно выполнить db/office recover'
+                else 'Процесс сервера, который выдаёт номера, не ответил за 8 с: выдан ли номер '
+                     '(изменён ли счётчик), пока неизвестно'
+                end;
+        end if;
+        -- A step answers within milliseconds: looked at each millisecond at first.
+        perform pg_catalog.pg_sleep(case when clock_timestamp() - sent < interval '50 milliseconds'
+                                         then 0.001 else 0.01 end);
+    end loop;
+end;
+$$;
+
+-- Whether the connection of that name was lost after the failure just read:
+-- the client library tells the loss as one more result.
+create function server_link_lost(link text, role text, sent timestamptz) returns boolean
+language plpgsql security definer set search_path = public, pg_temp as $$
+begin
+    perform server_link_ready(link, role, sent);
+    begin
+        perform r.value from server_links.dblink_get_result(link) as r(value text);
+    exception when others then
+        return true;
+    end;
+    return false;
+end;
+$$;
+
+-- Sends the statement on the server's own connection of that name (open, as
+-- the role) and gives the first column of the one row of its last result, its
+-- answer waited for within a bound (server_link_ready). A failure after which
+-- the connection was lost fails as that loss (the process ended under the step,
+-- or before it), as the client library tells it last.
+create function server_link_answer(link text, role text, statement text) returns text
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    sent constant timestamptz := clock_timestamp();
+    answer text;
+    got text;
+begin
+    if server_links.dblink_send_query(link, statement) <> 1 then
+        raise exception using errcode = 'connection_failure',
+              message = 'Подключение сервера к самому себе прервалось';
+    end if;
+    -- One result a statement, then none.
+    loop
+        perform server_link_ready(link, role, sent);
+        begin
+            select r.value into got from server_links.dblink_get_result(link) as r(value text);
+        exception when others then
+            if server_link_lost(link, role, sent) then
+                raise exception using errcode = 'connection_failure',
+                      message = 'Подключение сервера к самому себе прервалось';
+            end if;
+            raise;
+        end;
+        exit when not found;
+        answer := got;
+    end loop;
+    return answer;
+end;
+$$;
+
 -- Runs the statement on the server's own connection of that name, opened for
 -- it as the role under one of the role's places, and gives the first column of
 -- its one row. The connection is closed after it, unless `keep` and it took a
@@ -477,12 +557,10 @@ begin
         perform server_link_place(role);
         perform open_server_link(link, role);
         if keep then
-            select r.value::boolean into kept
-            from server_links.dblink(link, format('select public.draw_link_kept(%s, %s)::text',
-                                                  server_link_pool(role), server_link_kept_places(role)))
-                 as r(value text);
+            kept := server_link_answer(link, role, format('select public.draw_link_kept(%s, %s)::text',
+                                                          server_link_pool(role), server_link_kept_places(role)))::boolean;
         end if;
-        select r.value into answer from server_links.dblink(link, statement) as r(value text);
+        answer := server_link_answer(link, role, statement);
         if not kept then
             perform close_server_link(link);
         end if;
@@ -530,7 +608,10 @@ $$;
 -- (the server ended it) is sent once more on a new one when `resend` (a draw:
 -- had the first run, its number is passed over and counted as drawn). A draw
 -- whose connection is lost under it otherwise fails in a sentence for people,
--- not in the client library's words about a statement of the server's.
+-- not in the client library's words about a statement of the server's; so does
+-- one that waited for a lock longer than its role does (the user's turn, the
+-- counter row), which only a step whose process stopped holds so long. A step
+-- whose process does not answer is given up (server_link_answer).
 create function draw_step(statement text, resend boolean) returns text
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
@@ -540,13 +621,22 @@ begin
     loop
         begin
             if kept then
-                select r.value into answer from server_links.dblink('server_draws', statement) as r(value text);
+                answer := server_link_answer('server_draws', 'divivored_draws', statement);
             else
                 answer := server_link_step('server_draws', 'divivored_draws', statement, true);
             end if;
             exit;
         exception when others or query_canceled then
             perform close_server_link('server_draws');
+            -- The user's turn or the counter row, held longer than the role waits
+            -- for a lock: held by a step whose process does not progress.
+            if sqlstate = '55P03' then
+                raise exception using errcode = 'DV003', message = format(
+                    '%s: нумерацию держит процесс сервера, который выдаёт номера и не отвечает. Повторите '
+                    'действие; если так и останется, администратору нужно выполнить db/office recover — она '
+                    'завершит остановившийся процесс',
+                    case when resend then 'Номер не выдан' else 'Номер следующей квитанции не изменён' end);
+            end if;
             if not (kept and resend and (sqlstate like '08%' or sqlstate = 'XX000')) then
                 if resend and (sqlstate like '08%' or sqlstate in ('57P01', '57P02', 'XX000')) then
                     raise exception using errcode = 'connection_failure',

@@ -192,17 +192,40 @@ language sql stable security definer set search_path = public, pg_temp as $$
                     false);
 $$;
 
+-- Ends the server's own connections a process drew numbers on (open_server_link
+-- names them after it), where a draw's step may still go on, and draw: true
+-- once they are gone. One asked to end that has not ended within 5 seconds (a
+-- process stopped) may still draw as it goes on: false.
+create function draw_links_ended(backend integer) returns boolean
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    link integer;
+begin
+    perform pg_catalog.pg_stat_clear_snapshot();
+    for link in select a.pid from pg_catalog.pg_stat_get_activity(null) a
+                where a.usesysid = (select r.oid from pg_catalog.pg_roles r where r.rolname = 'divivored_draws')
+                  and a.application_name = 'divivored_draws ' || backend
+    loop
+        if not (pg_catalog.pg_terminate_backend(link, 5000)
+                or not exists (select 1 from pg_catalog.pg_stat_get_activity(link) a where a.pid = link)) then
+            return false;
+        end if;
+    end loop;
+    return true;
+end;
+$$;
+
 -- Settles a server process this session lost (the program's connection, or
 -- its import's, whose answer never came): waits up to `patience` milliseconds
 -- (ten seconds at most) for its transaction to end, its COMMIT perhaps under
 -- way, then ends the process, so that nothing it holds waits for the
 -- workstation and a question by the key afterwards reads its last word; and
--- ends the server's own connection it drew numbers on (open_server_link names
--- it after the process), where a draw's step would otherwise go on, and draw,
--- after the process. True once they are gone (or were). Only a process of the
--- caller's own session is touched: one whose record of its session bears the
--- caller's token, of the same login, never the caller's own; any other is
--- refused (one gone already is left as it is).
+-- ends the server's own connection it drew numbers on (draw_links_ended), where
+-- a draw's step would otherwise go on, and draw, after the process. True once
+-- they are gone (or were). Only a process of the caller's own session is
+-- touched: one whose record of its session bears the caller's token, of the
+-- same login, never the caller's own; any other is refused (one gone already
+-- is left as it is).
 create function end_lost_backend(backend integer, patience integer) returns boolean
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
@@ -210,7 +233,6 @@ declare
     deadline constant timestamptz := clock_timestamp()
                                      + least(greatest(coalesce(patience, 0), 0), 10000) * interval '1 millisecond';
     process record;
-    link integer;
 begin
     perform pg_catalog.pg_stat_clear_snapshot();
     select a.backend_start, a.usesysid into process from pg_catalog.pg_stat_get_activity(backend) a
@@ -242,17 +264,7 @@ begin
             return false;
         end if;
     end if;
-    perform pg_catalog.pg_stat_clear_snapshot();
-    for link in select a.pid from pg_catalog.pg_stat_get_activity(null) a
-                where a.usesysid = (select r.oid from pg_catalog.pg_roles r where r.rolname = 'divivored_draws')
-                  and a.application_name = 'divivored_draws ' || backend
-    loop
-        if not (pg_catalog.pg_terminate_backend(link, 5000)
-                or not exists (select 1 from pg_catalog.pg_stat_get_activity(link) a where a.pid = link)) then
-            return false;
-        end if;
-    end loop;
-    return true;
+    return draw_links_ended(backend);
 end;
 $$;
 
@@ -262,10 +274,13 @@ $$;
 -- ended since (number_drawn_under), or none when none was drawn; not logged in,
 -- a refusal, never "none". The lost server process is settled first (end_lost_backend, the
 -- caller's own only): a draw still running there ends, or draws before the
--- answer, never after it; one that cannot be ended now is refused. The
--- workstation keeps the key with the write the number is for, and asks as soon
--- as the server can be reached, however long after the draw: it uses the
--- number rather than draw another.
+-- answer, never after it. A draw whose step the server gave up on the caller's
+-- own connection (its process did not answer: server_link_answer) names that
+-- connection's process: only the step's is ended then. One that cannot be
+-- ended now (stopped) may still draw: not known yet, under the code of such a
+-- step (DV002). The workstation keeps the key with the write the number is
+-- for, and asks as soon as the server can be reached, however long after the
+-- draw: it uses the number rather than draw another.
 create function lost_draw(draws regclass, draw uuid, backend integer) returns integer
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
@@ -276,9 +291,11 @@ begin
     end if;
     -- Not logged in, nothing can be told: the workstation keeps the key for after its login.
     perform require_session();
-    if not end_lost_backend(backend, 0) then
-        raise exception using errcode = 'object_in_use',
-            message = 'Прерванная выдача номера ещё идёт на сервере: повторите действие чуть позже';
+    if not (case when backend = pg_backend_pid() then draw_links_ended(backend)
+                 else end_lost_backend(backend, 0) end) then
+        raise exception using errcode = 'DV002',
+            message = 'Прерванная выдача номера ещё идёт на сервере, её процесс не отвечает: выдан ли номер, пока '
+                      'неизвестно';
     end if;
     found_number := number_drawn_under(draws, draw);
     -- Its step may have ended between its commit and the wait for the disk:
