@@ -2,9 +2,10 @@
 # db/cluster as another local user or a power cut would try it, on throwaway checkouts that hold a
 # copy of the script and the schema: the password shows in no process, the cluster's files are
 # private from their first byte, the working cluster is durable, long and odd paths work (databases
-# made there too), a killed server starts again once what it left has ended (and names what has not),
-# commands run beside each other without breaking each other, a server with a process that does not end
-# still stops, and a cluster whose folder is gone is reported, never rebuilt. The throwaway
+# made there too), a killed server starts again once what it left has ended (and names what has not, with the
+# command that ends it), commands run beside each other without breaking each other, a start ends a client of
+# the login that holds the login's role, a server with a process that does not end still stops, and a cluster
+# whose folder is gone is reported, never rebuilt. The throwaway
 # clusters run on the port after DIVIVORED_PGPORT (./test's own cluster), so no cluster of the
 # suites or of ./run is touched.
 set -uo pipefail
@@ -312,12 +313,14 @@ leftover_is_waited_for() {
             if wait "$starter"; then
                 fail "$row: started beside the process left: $(< "$log")"
             else
-                [[ $(< "$log") == *"still hold $dir/data"*" $backend ("* ]] ||
-                    fail "$row: the failure does not name the process: $(< "$log")"
+                [[ $(< "$log") == *"still hold $dir/data"*" $backend ("*"kill -KILL $backend;"* ]] ||
+                    fail "$row: the failure does not name the process and the command that ends it: $(< "$log")"
             fi
             kill -KILL "$backend"
             cluster start > "$log" 2>&1 || fail "$row: does not start once the process is gone: $(< "$log")"
         fi
+        [[ $(< "$log") != *"another server might be running"* ]] ||
+            fail "$row: the start passes pg_ctl's warning of the lock file left on: $(< "$log")"
         [ "$(cluster psql -d postgres -tAc "select 1")" = 1 ] || fail "$row: the server started again does not answer"
         wait "$client" 2>/dev/null
     done
@@ -334,6 +337,33 @@ stop_beside_a_process_that_does_not_end() {
     output=$(cluster start 2>&1) || fail "does not start after a stop at once: $output" || return
     [ "$(cluster psql -d postgres -tAc "select 1")" = 1 ] || fail "the server started again does not answer"
     wait "$client" 2>/dev/null
+}
+
+# A client of the program's login that changed its own role in a transaction it keeps open holds the role's row:
+# a start on the running cluster, which sets the login up, ends that client's process once it has held the row a
+# few seconds, and ends well; the login opens with its password afterwards.
+setup_beside_a_holder() {
+    local password holder output waited=0
+    password=$(cluster program-password)
+    (PGPASSWORD=$password exec "$bindir/psql" -X -q -w \
+        "host=127.0.0.1 port=$DIVIVORED_PGPORT dbname=postgres user=divivored_app" \
+        -c "set idle_in_transaction_session_timeout = 0" -c "begin" \
+        -c "alter role divivored_app password 'the holder''s own'" -c "select pg_sleep(600)" >/dev/null 2>&1) &
+    holder=$!
+    helper "$holder"
+    until [ "$(cluster psql -d postgres -tAc "select count(*) from pg_locks l join pg_roles r on r.rolname = 'divivored_app'
+                                                 join pg_stat_activity a on a.pid = l.pid and a.usesysid = r.oid
+                                                 where l.locktype = 'transactionid'")" -gt 0 ]; do
+        sleep 0.1
+        (( ++waited < 600 )) || fail "the holder never held its role's row" || return
+    done
+    output=$(cluster start 2>&1) || fail "start beside the holder fails: $output" || return
+    [[ $output == *"of divivored_app has held a row of pg_authid that its transaction changed for 5 seconds"* ]] ||
+        fail "start does not say that it ended the holder: $output"
+    wait "$holder" 2>/dev/null
+    [ "$(PGPASSWORD=$password "$bindir/psql" -X -q -w -tAc "select 1" \
+        "host=127.0.0.1 port=$DIVIVORED_PGPORT dbname=postgres user=divivored_app")" = 1 ] ||
+        fail "the login does not open with its password after the start"
 }
 
 # Commands beside each other: two starts of the stopped cluster and two psql clients at once. The starts
@@ -380,7 +410,8 @@ while IFS='|' read -r -u 3 case_name reach folder length kind fsync; do
     databases_made
     killed_server_is_told
     # Once: it waits out the bound of start.
-    [ "$kind" != test ] || { in_company; leftover_is_waited_for; stop_beside_a_process_that_does_not_end; }
+    [ "$kind" != test ] ||
+        { in_company; setup_beside_a_holder; leftover_is_waited_for; stop_beside_a_process_that_does_not_end; }
     gone_is_reported
 done 3<<< "$cases"
 

@@ -39,7 +39,9 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -171,6 +173,20 @@ private:
     QTemporaryDir folder;
 };
 
+// A session of the program's login to the office's database, not opened yet: the server given as "host", "port"
+// and the connection's "options".
+QSqlDatabase loginSession(const QString &name, const QMap<QString, QString> &server, const QString &password)
+{
+    QSqlDatabase session = QSqlDatabase::addDatabase("QPSQL", name);
+    session.setHostName(server["host"]);
+    session.setPort(server["port"].toInt());
+    session.setDatabaseName("divivored");
+    session.setUserName("divivored_app");
+    session.setPassword(password);
+    session.setConnectOptions(server["options"]);
+    return session;
+}
+
 // A holder of the program login's password who makes it its own again and again, on sessions it opens
 // again with the passwords it knows (its own last) after the first, until it is stopped.
 class PasswordTaker
@@ -203,13 +219,8 @@ private:
         const QString statement = QStringLiteral("alter role divivored_app password '%1'").arg(known.last());
         for (int attempt = -1; !stopping; ++attempt) {
             {
-                QSqlDatabase session = QSqlDatabase::addDatabase("QPSQL", name);
-                session.setHostName(server["host"]);
-                session.setPort(server["port"].toInt());
-                session.setDatabaseName("divivored");
-                session.setUserName("divivored_app");
-                session.setPassword(attempt < 0 ? first : known.at(attempt % known.size()));
-                session.setConnectOptions(server["options"]);
+                QSqlDatabase session =
+                    loginSession(name, server, attempt < 0 ? first : known.at(attempt % known.size()));
                 if (session.open()) {
                     QSqlQuery query(session);
                     // Another change of the role at the same moment fails this one; the session goes on.
@@ -227,6 +238,142 @@ private:
 
     std::atomic<bool> stopping{false};
     std::atomic<int> changes{0};
+    std::thread thread;
+};
+
+// A holder of the login's password who locks a table the login writes (regions) and keeps it, on a session it
+// opens again within 50 ms of losing it, until it is stopped.
+class TableTaker
+{
+public:
+    TableTaker(const QMap<QString, QString> &server, const QString &password)
+        : thread([this, server, password] { take(server, password); })
+    {
+    }
+
+    ~TableTaker()
+    {
+        stopping = true;
+        thread.join();
+    }
+
+    // Until it holds the table: false when it never came to hold it.
+    bool holds() const
+    {
+        QDeadlineTimer deadline(60000);
+        while (takes == 0 && !deadline.hasExpired())
+            QThread::msleep(10);
+        return takes > 0;
+    }
+
+private:
+    void take(const QMap<QString, QString> &server, const QString &password)
+    {
+        const QString name = QStringLiteral("table taker");
+        while (!stopping) {
+            {
+                QSqlDatabase session = loginSession(name, server, password);
+                QSqlQuery query(session);
+                if (session.open() && query.exec("set lock_timeout = 50") && query.exec("begin")
+                    && query.exec("lock table regions in access exclusive mode")) {
+                    ++takes;
+                    while (!stopping && query.exec("select 1"))
+                        QThread::msleep(50);
+                }
+            }
+            QSqlDatabase::removeDatabase(name);
+            QThread::msleep(50);
+        }
+    }
+
+    std::atomic<bool> stopping{false};
+    std::atomic<int> takes{0};
+    std::thread thread;
+};
+
+// A session of the program's login, on a thread of its own, that runs its statements in turn until one fails
+// or waits until the session ends.
+class WaitingCall
+{
+public:
+    WaitingCall(const QMap<QString, QString> &server, const QString &password, const QStringList &statements)
+        : thread([server, password, statements] { call(server, password, statements); })
+    {
+    }
+
+    ~WaitingCall() { thread.join(); }
+
+private:
+    static void call(const QMap<QString, QString> &server, const QString &password, const QStringList &statements)
+    {
+        const QString name = QStringLiteral("waiting call");
+        {
+            QSqlDatabase session = loginSession(name, server, password);
+            QSqlQuery query(session);
+            if (session.open()) {
+                for (const QString &statement : statements) {
+                    if (!query.exec(statement))
+                        break;
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    std::thread thread;
+};
+
+// A process of the server held stopped by a tracer, as a statement deep in a library that never looks for a
+// request to end holds one (an XPath query of libxml over a large document, for minutes): it neither ends when
+// asked nor goes on when continued, and ends only when killed. The tracer collects it then, so that the server
+// sees it end; let go, it goes on.
+class Tracer
+{
+public:
+    explicit Tracer(pid_t pid)
+        : pid(pid)
+        , thread([this] { trace(); })
+    {
+    }
+
+    ~Tracer()
+    {
+        stopping = true;
+        thread.join();
+    }
+
+    // Until the process is stopped under the tracer: false when it never came to be.
+    bool holds() const
+    {
+        QDeadlineTimer deadline(60000);
+        while (!stopped && !deadline.hasExpired())
+            QThread::msleep(10);
+        return stopped;
+    }
+
+private:
+    void trace()
+    {
+        if (::ptrace(PTRACE_ATTACH, pid, nullptr, nullptr) != 0)
+            return;
+        for (;;) {
+            int status = 0;
+            const pid_t reported = ::waitpid(pid, &status, __WALL | WNOHANG);
+            if (reported < 0 || (reported == pid && (WIFEXITED(status) || WIFSIGNALED(status))))
+                return;
+            if (reported == pid && WIFSTOPPED(status))
+                stopped = true;
+            if (stopping) {
+                ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+                return;
+            }
+            QThread::msleep(20);
+        }
+    }
+
+    const pid_t pid;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> stopped{false};
     std::thread thread;
 };
 
@@ -505,8 +652,8 @@ void TestOfficeServer::secondWorkstationSeesTheFirstOnesPerson()
     QVERIFY(surnames.contains("Вторая-Рабочая"));
 }
 
-// The server admits the program's login over TLS with scram only: pg_hba.conf's lines for it, and a
-// connection without TLS from the network.
+// The server admits the program's login over TLS with scram only: pg_hba.conf's lines for it, a connection
+// without TLS from the network, and a replication connection.
 void TestOfficeServer::serverAdmitsTheProgramOnlyOverTlsWithScram()
 {
     {
@@ -523,11 +670,32 @@ void TestOfficeServer::serverAdmitsTheProgramOnlyOverTlsWithScram()
     }
     QSqlDatabase::removeDatabase("plain");
 
+    // A replication connection, which a line for "all" databases does not hold, is refused before the server
+    // reads the password too: the same answer for any password, without TLS, from this machine.
+    QStringList answers;
+    for (const QString &password : {programPassword, QString("wrong")}) {
+        {
+            QSqlDatabase replication = QSqlDatabase::addDatabase("QPSQL", "replication");
+            replication.setHostName("127.0.0.1");
+            replication.setPort(officePort);
+            replication.setDatabaseName("divivored");
+            replication.setUserName("divivored_app");
+            replication.setPassword(password);
+            replication.setConnectOptions("sslmode=disable;replication=true;connect_timeout=5");
+            QVERIFY(!replication.open());
+            answers << replication.lastError().text();
+        }
+        QSqlDatabase::removeDatabase("replication");
+    }
+    QVERIFY2(answers.first() == answers.last() && answers.first().contains("pg_hba.conf"), qPrintable(answers.join('\n')));
+
     const Run rules = cluster({"psql", "-d", "postgres", "-tA", "-F", " ", "-c",
-                               "select type, auth_method from pg_hba_file_rules "
+                               "select type, database, auth_method from pg_hba_file_rules "
                                "where 'divivored_app' = any(user_name) order by line_number"});
     QCOMPARE(rules.code, 0);
-    QCOMPARE(rules.output.trimmed().split('\n'), QStringList({"hostssl scram-sha-256", "host reject", "local reject"}));
+    QCOMPARE(rules.output.trimmed().split('\n'),
+             QStringList({"host {replication} reject", "local {replication} reject", "hostssl {divivored} scram-sha-256",
+                          "host {all} reject", "local {all} reject"}));
     const Run firstRules = cluster({"psql", "-d", "postgres", "-tAc",
                                     "select min(line_number) from pg_hba_file_rules "
                                     "where user_name <> '{divivored_app}'"});
@@ -1325,54 +1493,140 @@ void TestOfficeServer::holdersAreShutOut_data()
         QTest::newRow(qPrintable("holds a login half way, " + command)) << "handshake" << command;
         QTest::newRow(qPrintable("runs what does not end when asked, " + command)) << "unending" << command;
     }
+    for (const QString &command : {QString("rotate-password"), QString("recover"), QString("restore")}) {
+        QTest::newRow(qPrintable("changes it in a transaction it keeps open, " + command)) << "alter role" << command;
+        QTest::newRow(qPrintable("a draw's process stopped, " + command)) << "stopped draw" << command;
+        QTest::newRow(qPrintable("a password check's process stopped, " + command)) << "stopped check" << command;
+    }
+    for (const QString &command : {QString("recover"), QString("restore"), QString("copy")})
+        QTest::newRow(qPrintable("locks a table again and again, " + command)) << "table lock" << command;
+    QTest::newRow("an administrator locks a table, copy") << "administrator's lock" << "copy";
 }
 
-// A holder of the login's password against the remedies: one that makes the password its own again and
-// again on sessions it opens again (with the old password too, until a rotation has changed it: a recovery
-// sets the old one back), and one that holds a login half way (the server has read the password as it
-// stood) and finishes it once that password is refused to new connections, then makes the password its
-// own, and one whose process of the login does not end when asked (a statement deep in libxml holds one for
-// minutes; here the process is stopped), which the remedy kills, the server starting every session again.
-// Afterwards the password db/office prints opens the login, and neither the holder's nor, after a rotation,
-// the old one does.
+// A holder of the login's password against the remedies (rotate-password, recover, restore) and the nightly copy
+// (db/cluster dump --create): one that makes the password its own again and again on sessions it opens again
+// (with the old password too, until a rotation has changed it: a recovery sets the old one back); one that holds a
+// login half way (the server has read the password as it stood) and finishes it once that password is refused to
+// new connections, then makes the password its own; one whose process of the login does not end when asked, which
+// the remedy kills, the server starting every session again; one that changes the password in a transaction it
+// keeps open, holding the role's row; one that locks a table and takes it again on a new session whenever it
+// loses it. And a process of the server's own connections stopped in the middle of a draw (holding the counter
+// and the user's turn) or of a password check, which the remedy continues so that it ends as asked. Afterwards
+// the password db/office prints opens the login, and neither the holder's nor, after a rotation, the old one
+// does; draws and logins work again. The copy ends the login's process that holds a table and is whole, and
+// refuses, saying why, a table an administrator's session holds.
 void TestOfficeServer::holdersAreShutOut()
 {
     QFETCH(QString, holder);
     QFETCH(QString, command);
     const QString known = programPassword;
     const QString own = QStringLiteral("the-holders-own");
+    const QMap<QString, QString> server{
+        {"host", address},
+        {"port", QString::number(officePort)},
+        {"options", QString("sslmode=verify-full;sslrootcert=%1;connect_timeout=5").arg(authorityFile)}};
     const auto opens = [this](const QString &password) {
         const bool open = programSession("tried", address, password).isOpen();
         QSqlDatabase::removeDatabase("tried");
         return open;
     };
-    qint64 unending = 0;
-    const auto resumed = qScopeGuard([&unending] {
-        if (unending > 0)
-            ::kill(static_cast<pid_t>(unending), SIGCONT);
-        QSqlDatabase::removeDatabase("unending");
-    });
+    // The copy a restore goes back to, taken before any holder holds anything.
+    QTemporaryDir backups(scratch.filePath("backups-XXXXXX"));
+    QVERIFY(backups.isValid());
+    const QString copy = backups.filePath("divivored-Mon.sql");
+    if (command == "restore") {
+        const Run night = cluster({"dump", "--create"});
+        QCOMPARE(night.code, 0);
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(night.output.toUtf8()), night.output.toUtf8().size());
+    }
+    // A step of the server's own connections stalls in a trigger, once, on the table it writes.
+    const QString stalledTable = holder == "stopped draw" ? "drawn_receipt_numbers" : "login_failures";
+    const QStringList unstalled{"set lock_timeout = '10s'", "set client_min_messages = warning",
+                                "drop trigger if exists stall_once on " + stalledTable,
+                                "drop function if exists stall_once()"};
+
     std::unique_ptr<PasswordTaker> taker;
+    std::unique_ptr<TableTaker> tableTaker;
+    std::unique_ptr<WaitingCall> waiting;
+    std::unique_ptr<Tracer> tracer;
     ScramLogin login(address, officePort, authorityFile);
+    QSqlQuery held;
+    qint64 holding = 0;
+    qint64 stalled = 0;
+    const auto letGo = qScopeGuard([&] {
+        if (stalled > 0) {
+            ::kill(static_cast<pid_t>(stalled), SIGCONT);
+            ::kill(static_cast<pid_t>(stalled), SIGTERM);
+        }
+        if (holder.startsWith("stopped"))
+            superuserRun(unstalled);
+        tracer.reset();
+        held = QSqlQuery();
+        QSqlDatabase::removeDatabase("holding");
+        QSqlDatabase::removeDatabase("administrator");
+    });
     if (holder == "loop") {
-        taker = std::make_unique<PasswordTaker>(
-            QMap<QString, QString>{{"host", address},
-                                   {"port", QString::number(officePort)},
-                                   {"options", QString("sslmode=verify-full;sslrootcert=%1;connect_timeout=5")
-                                                   .arg(authorityFile)}},
-            known, command == "rotate-password" ? QStringList{known, own} : QStringList{own});
+        taker = std::make_unique<PasswordTaker>(server, known,
+                                                command == "rotate-password" ? QStringList{known, own} : QStringList{own});
         QVERIFY(taker->holds());
     } else if (holder == "handshake") {
         QVERIFY2(login.begin("divivored", "divivored_app", known), qPrintable(login.error()));
+    } else if (holder == "unending" || holder == "alter role") {
+        held = QSqlQuery(programSession("holding", address, known));
+        QVERIFY(held.exec("select pg_backend_pid()") && held.next());
+        holding = held.value(0).toLongLong();
+        if (holder == "unending") {
+            tracer = std::make_unique<Tracer>(static_cast<pid_t>(holding));
+            QVERIFY(tracer->holds());
+        } else {
+            QVERIFY(held.exec("set idle_in_transaction_session_timeout = 0") && held.exec("begin")
+                    && held.exec(QString("alter role divivored_app password '%1'").arg(own)));
+        }
+    } else if (holder == "table lock") {
+        tableTaker = std::make_unique<TableTaker>(server, known);
+        QVERIFY(tableTaker->holds());
+    } else if (holder == "administrator's lock") {
+        QSqlDatabase administrator = QSqlDatabase::addDatabase("QPSQL", "administrator");
+        administrator.setHostName("127.0.0.1");
+        administrator.setPort(officePort);
+        administrator.setDatabaseName("divivored");
+        administrator.setUserName("postgres");
+        administrator.setPassword(superuserPassword);
+        QVERIFY(administrator.open());
+        held = QSqlQuery(administrator);
+        QVERIFY(held.exec("select pg_backend_pid()") && held.next());
+        holding = held.value(0).toLongLong();
+        QVERIFY(held.exec("begin") && held.exec("lock table regions in access exclusive mode"));
     } else {
-        QSqlQuery query(programSession("unending", address, known));
-        QVERIFY(query.exec("select pg_backend_pid()") && query.next());
-        unending = query.value(0).toLongLong();
-        QCOMPARE(::kill(static_cast<pid_t>(unending), SIGSTOP), 0);
+        QVERIFY(superuserRun({"create function stall_once() returns trigger language plpgsql as $$ begin"
+                              " if pg_try_advisory_xact_lock(7403999) then perform pg_sleep(600); end if;"
+                              " return new; end $$",
+                              "create trigger stall_once after insert on " + stalledTable
+                                  + " for each row execute function stall_once()"}));
+        const bool draw = holder == "stopped draw";
+        waiting = std::make_unique<WaitingCall>(
+            server, known,
+            draw ? QStringList{"call login('demo', null, null)", "select get_new_receipt_number(gen_random_uuid())"}
+                 : QStringList{"call login('not the password', null, null)"});
+        QDeadlineTimer deadline(60000);
+        while (stalled == 0 && !deadline.hasExpired()) {
+            stalled = superuserValue(QString("select pid from pg_stat_activity where usename = '%1'"
+                                             " and wait_event = 'PgSleep'")
+                                         .arg(draw ? "divivored_draws" : "divivored_checks"))
+                          .toLongLong();
+            QThread::msleep(20);
+        }
+        QVERIFY(stalled > 0);
+        QCOMPARE(::kill(static_cast<pid_t>(stalled), SIGSTOP), 0);
     }
 
     QProcess remedy;
-    launch(remedy, "office", {command});
+    if (command == "copy")
+        launch(remedy, "cluster", {"dump", "--create"});
+    else
+        launch(remedy, "office", command == "restore" ? QStringList{"restore", copy} : QStringList{command});
     QVERIFY(remedy.waitForStarted());
     if (holder == "handshake") {
         QDeadlineTimer deadline(60000);
@@ -1383,12 +1637,38 @@ void TestOfficeServer::holdersAreShutOut()
     }
     QVERIFY(remedy.state() == QProcess::NotRunning || remedy.waitForFinished(600000));
     taker.reset();
+    tableTaker.reset();
     const QString output = QString::fromUtf8(remedy.readAll());
-    QVERIFY2(remedy.exitStatus() == QProcess::NormalExit && remedy.exitCode() == 0, qPrintable(output));
-    QVERIFY2(output.contains(QString("(%1): killing them").arg(unending)) == (holder == "unending"),
-             qPrintable(output));
+    const bool refused = holder == "administrator's lock";
+    QVERIFY2(remedy.exitStatus() == QProcess::NormalExit && (remedy.exitCode() == 0) != refused, qPrintable(output));
+    QVERIFY2(output.contains(QString("(%1): killing them").arg(holding)) == (holder == "unending"), qPrintable(output));
 
-    programPassword = office({"program-password"}).output.trimmed();
+    if (command != "copy")
+        programPassword = office({"program-password"}).output.trimmed();
+    if (holder == "alter role")
+        QVERIFY(!held.exec("select 1"));
+    if (holder == "table lock")
+        QVERIFY2(command != "copy" || output.contains("of divivored_app has held the table regions for 5 seconds"),
+                 qPrintable(output));
+    if (command == "copy") {
+        QVERIFY2(output.contains("-- PostgreSQL database dump complete") != refused, qPrintable(output));
+        QVERIFY2(!refused
+                     || (output.contains(QString("gave up after waiting 60 seconds for the table regions, held by process"
+                                                 " %1 of postgres")
+                                             .arg(holding))
+                         && output.contains("no copy of divivored was taken")),
+                 qPrintable(output));
+        return;
+    }
+    if (stalled > 0) {
+        QCOMPARE(superuserValue(QString("select count(*) from pg_stat_activity where pid = %1").arg(stalled)),
+                 QString("0"));
+        QVERIFY2(output.contains(QString("process %1 (").arg(stalled)) && output.contains("is stopped: continued it"),
+                 qPrintable(output));
+        stalled = 0;
+        QVERIFY(superuserRun(unstalled));
+    }
+
     QVERIFY(opens(programPassword));
     QVERIFY(!opens(own));
     if (command == "rotate-password") {
@@ -1397,6 +1677,16 @@ void TestOfficeServer::holdersAreShutOut()
     } else {
         QCOMPARE(programPassword, known);
     }
+    // Logins and draws go on: nothing stopped holds a user's turn or the counter.
+    {
+        QSqlQuery query(programSession("after", address, programPassword));
+        QVERIFY2(query.exec("call login('demo', null, null)") && query.next() && !query.value(1).toString().isEmpty(),
+                 qPrintable(query.lastError().text()));
+        QVERIFY2(query.exec("select get_new_receipt_number(gen_random_uuid())") && query.next()
+                     && query.value(0).toInt() > 0,
+                 qPrintable(query.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase("after");
 }
 
 void TestOfficeServer::commandsWaitForACommandAtWork_data()
