@@ -1307,6 +1307,12 @@ void TestOfficeServer::recoveryBringsTheWorkstationsBack()
         token = query.value(1).toString();
         QVERIFY(!token.isEmpty());
         QVERIFY(query.exec("call resume_session('" + token + "', null)") && query.next() && !query.isNull(0));
+        // Bill numbers the session drew and gave to nothing: a flood of two days ago, and one of today, which its
+        // workstation may still ask about by its key.
+        QVERIFY(superuserRun({"insert into drawn_bill_numbers (num, token, user_id, moment) select 900000 + i, d,"
+                              " (select user_id from login_tokens where digest = d), clock_timestamp() - interval"
+                              " '2 days' from generate_series(0, 300) i, digest('" + token + "', 'sha256') d;"
+                              " update drawn_bill_numbers set moment = clock_timestamp() where num = 900000"}));
         QVERIFY(query.exec("alter role current_user set random_page_cost = 1e9"));
         QVERIFY(query.exec("alter role current_user set local_preload_libraries = 'divivored_planted'"));
         // A listener that never reads (it stays in its transaction) keeps every notification on the
@@ -1341,12 +1347,16 @@ void TestOfficeServer::recoveryBringsTheWorkstationsBack()
         QVERIFY2(recovered.output.contains("cleared 520 write keys older than a week or beyond a user's newest "
                                            "280000 (most: 500 of user 1"),
                  qPrintable(recovered.output));
+        QVERIFY2(recovered.output.contains("the bill numbers drawn: cleared 300 draws of ended sessions"),
+                 qPrintable(recovered.output));
         QVERIFY(!query.exec("select 1"));
     }
     QCOMPARE(keys("moment < clock_timestamp() - interval '7 days'"), QString("0"));
     QCOMPARE(keys("user_id = 2"), QString("280000"));
     QCOMPARE(keys("user_id = 2 and digest = '\\x01'"), QString("0"));
     QCOMPARE(keys(week), recent);
+    QCOMPARE(superuserValue("select string_agg(num::text, ',') from drawn_bill_numbers where num >= 900000"),
+             QString("900000"));
     QVERIFY(superuserRun({"delete from write_keys where user_id = 2"}));
     // The same OK after the recovery finds the district stored and stores nothing again.
     QCOMPARE(addDistrict("settled"), std::optional<bool>(false));
