@@ -1357,6 +1357,7 @@ void TestOfficeServer::recoveryBringsTheWorkstationsBack()
     QCOMPARE(keys(week), recent);
     QCOMPARE(superuserValue("select string_agg(num::text, ',') from drawn_bill_numbers where num >= 900000"),
              QString("900000"));
+    QVERIFY(superuserRun({"delete from drawn_bill_numbers where num >= 900000"}));
     QVERIFY(superuserRun({"delete from write_keys where user_id = 2"}));
     // The same OK after the recovery finds the district stored and stores nothing again.
     QCOMPARE(addDistrict("settled"), std::optional<bool>(false));

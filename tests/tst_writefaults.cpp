@@ -143,6 +143,8 @@ bool TestWriteFaults::write(const QString &kind, int attempt)
     receipt.setPerson(Person(Ivanov));
     receipt.setService(ExtraService(Laundry));
     receipt.setCassir(User(Cashier));
+    receipt.setStartDate(QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
+    receipt.setEndDate(QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
     receipt.setAmount(attempt + 1);
     receipt.setPayDate(QDate(2024, 3, 1));
     receipt.setPayType(PayType(Cash));
