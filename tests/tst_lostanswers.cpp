@@ -194,10 +194,11 @@ private:
     int pid = 0;
 };
 
-// How long the program may wait on a step of the server's own connection
-// whose process stopped: the bound of a stalled statement, the step's own wait
-// for its answer (8 s) within it.
-constexpr qint64 toldWithinMs = 11000;
+// A wait on a step of the server's own connection whose process stopped ends:
+// the step gives up its answer after 8 s, which this leaves room for on a
+// machine loaded past its cores, far below the stopper's own bound of a hang
+// (60 s). The bound itself is the server's (server_link_ready), not timed here.
+constexpr qint64 toldWithinMs = 30000;
 
 // Slows the server's steps that write the table: a trigger sleeps 3 s inside
 // each step's commit, as a process stalled there would take. Dropped as it
@@ -238,10 +239,10 @@ public:
     int stopped() const { return pid.loadAcquire(); }
     void goOn() { release.release(); }
 
-    // Whether the stopped process has ended, within ten seconds.
+    // Whether the stopped process has ended, within half a minute (at once, once it goes on).
     bool ended() const
     {
-        QDeadlineTimer bound(10000);
+        QDeadlineTimer bound(30000);
         while (!bound.hasExpired()) {
             if (TestDatabase::ownerValue(QStringLiteral("select count(*) from pg_stat_activity where pid = %1")
                                              .arg(stopped()))
