@@ -413,6 +413,7 @@ private slots:
     void commandsWaitForACommandAtWork_data();
     void commandsWaitForACommandAtWork();
     void restoreKeepsTheLoginOutOfTheDatabaseInTheMaking();
+    void failedRestoreKeepsTheLoginOut();
     void existingServerIsPrepared();
 
 private:
@@ -1512,6 +1513,7 @@ void TestOfficeServer::holdersAreShutOut_data()
     for (const QString &command : {QString("recover"), QString("restore"), QString("copy")})
         QTest::newRow(qPrintable("locks a table again and again, " + command)) << "table lock" << command;
     QTest::newRow("an administrator locks a table, copy") << "administrator's lock" << "copy";
+    QTest::newRow("an administrator changes the role, rotate-password") << "administrator's role" << "rotate-password";
 }
 
 // A holder of the login's password against the remedies (rotate-password, recover, restore) and the nightly copy
@@ -1525,7 +1527,8 @@ void TestOfficeServer::holdersAreShutOut_data()
 // and the user's turn) or of a password check, which the remedy continues so that it ends as asked. Afterwards
 // the password db/office prints opens the login, and neither the holder's nor, after a rotation, the old one
 // does; draws and logins work again. The copy ends the login's process that holds a table and is whole, and
-// refuses, saying why, a table an administrator's session holds.
+// refuses, saying why, a table an administrator's session holds. A rotation that waits a minute for the login's
+// role, which an administrator's session changes, gives up saying why and lets the login in as before.
 void TestOfficeServer::holdersAreShutOut()
 {
     QFETCH(QString, holder);
@@ -1598,7 +1601,7 @@ void TestOfficeServer::holdersAreShutOut()
     } else if (holder == "table lock") {
         tableTaker = std::make_unique<TableTaker>(server, known);
         QVERIFY(tableTaker->holds());
-    } else if (holder == "administrator's lock") {
+    } else if (holder.startsWith("administrator's")) {
         QSqlDatabase administrator = QSqlDatabase::addDatabase("QPSQL", "administrator");
         administrator.setHostName("127.0.0.1");
         administrator.setPort(officePort);
@@ -1609,7 +1612,9 @@ void TestOfficeServer::holdersAreShutOut()
         held = QSqlQuery(administrator);
         QVERIFY(held.exec("select pg_backend_pid()") && held.next());
         holding = held.value(0).toLongLong();
-        QVERIFY(held.exec("begin") && held.exec("lock table regions in access exclusive mode"));
+        QVERIFY(held.exec("begin")
+                && held.exec(holder == "administrator's lock" ? "lock table regions in access exclusive mode"
+                                                               : "alter role divivored_app connection limit 30"));
     } else {
         QVERIFY(superuserRun({"create function stall_once() returns trigger language plpgsql as $$ begin"
                               " if pg_try_advisory_xact_lock(7403999) then perform pg_sleep(600); end if;"
@@ -1650,12 +1655,23 @@ void TestOfficeServer::holdersAreShutOut()
     taker.reset();
     tableTaker.reset();
     const QString output = QString::fromUtf8(remedy.readAll());
-    const bool refused = holder == "administrator's lock";
+    const bool refused = holder.startsWith("administrator's");
     QVERIFY2(remedy.exitStatus() == QProcess::NormalExit && (remedy.exitCode() == 0) != refused, qPrintable(output));
     QVERIFY2(output.contains(QString("(%1): killing them").arg(holding)) == (holder == "unending"), qPrintable(output));
 
     if (command != "copy")
         programPassword = office({"program-password"}).output.trimmed();
+    if (refused && command != "copy") {
+        QVERIFY2(output.contains(QString("held by process %1 of postgres").arg(holding))
+                     && output.contains("rotate-password failed: the login divivored_app is let in again, its password"
+                                        " and host rules as before"),
+                 qPrintable(output));
+        QVERIFY(held.exec("rollback"));
+        QCOMPARE(programPassword, known);
+        QVERIFY(opens(known));
+        QCOMPARE(office({"status"}).code, 0);
+        return;
+    }
     if (holder == "alter role")
         QVERIFY(!held.exec("select 1"));
     if (holder == "table lock")
@@ -1850,6 +1866,51 @@ void TestOfficeServer::restoreKeepsTheLoginOutOfTheDatabaseInTheMaking()
 // An existing server of this machine, reached as its superuser over its socket, which already
 // admits everyone with md5 from anywhere and has a certificate of its own: the program's login gets
 // TLS with scram all the same, with that certificate.
+// A restore that did not end well (a copy that fails to load) leaves the database in the making: the login stays
+// shut out of it, recover says why and keeps it out, status tells it (exit 4), and a restore of the state kept
+// before it lets the login in again.
+void TestOfficeServer::failedRestoreKeepsTheLoginOut()
+{
+    QTemporaryDir backups(scratch.filePath("backups-XXXXXX"));
+    QVERIFY(backups.isValid());
+    makeFolderOpen(backups.path());
+    const Run night = cluster({"dump", "--create"});
+    QCOMPARE(night.code, 0);
+    QString broken = night.output;
+    const int data = broken.indexOf("\n-- Data for Name: ");
+    QVERIFY(data > 0);
+    broken.insert(data, "\nSELECT 1 / 0;\n");
+    const QString copy = backups.filePath("divivored-Tue.sql");
+    {
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(broken.toUtf8()), broken.toUtf8().size());
+    }
+
+    const Run restored = office({"restore", copy});
+    QVERIFY2(restored.code != 0 && restored.output.contains("stays shut out until a restore ends well"),
+             qPrintable(restored.output));
+    const QRegularExpressionMatch kept = QRegularExpression("kept the present state in (\\S+\\.sql)").match(restored.output);
+    QVERIFY2(kept.hasMatch(), qPrintable(restored.output));
+    QVERIFY(!programSession("shut", address, programPassword).isOpen());
+    QSqlDatabase::removeDatabase("shut");
+
+    const Run recovered = office({"recover"});
+    QVERIFY2(recovered.code != 0 && recovered.output.contains("did not end well")
+                 && recovered.output.contains("db/office restore " + kept.captured(1)),
+             qPrintable(recovered.output));
+    const Run status = office({"status"});
+    QVERIFY2(status.code == 4 && status.output.contains("did not end well"), qPrintable(status.output));
+    QVERIFY(!programSession("shut", address, programPassword).isOpen());
+    QSqlDatabase::removeDatabase("shut");
+
+    const Run back = office({"restore", kept.captured(1)});
+    QVERIFY2(back.code == 0, qPrintable(back.output));
+    QVERIFY(programSession("back", address, programPassword).isOpen());
+    QSqlDatabase::removeDatabase("back");
+    QCOMPARE(office({"status"}).code, 0);
+}
+
 void TestOfficeServer::existingServerIsPrepared()
 {
     // The server: a cluster of its own, run by postgres, listening on this machine's address.
