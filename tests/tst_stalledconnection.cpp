@@ -3,6 +3,7 @@
 #include "data/ownconnection.h"
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
+#include "data/writekey.h"
 #include "editors/curriculumsimportdialog.h"
 #include "editors/positionswidget.h"
 #include "filedialogrecorder.h"
@@ -110,6 +111,31 @@ protected:
 private:
     TcpProxy *const proxy;
     bool frozen = false;
+};
+
+// Stops (SIGSTOP) the program's server process once its COMMIT waits on the
+// holder, and lets the COMMIT go: the lock is granted to the stopped process,
+// which never wakes to take it. It goes on when the case lets it, or after the
+// bound of a hang.
+class StopUnderCommit : public CommitHolder
+{
+public:
+    int stopped() const { return pid.loadAcquire(); }
+    void goOn() { release.release(); }
+
+protected:
+    void whileCommitWaits(QSqlQuery &query, int waiter) override
+    {
+        if (::kill(waiter, SIGSTOP) == 0)
+            pid.storeRelease(waiter);
+        letCommitGo(query);
+        if (!release.tryAcquire(1, int(hangMs)) && stopped() > 0)
+            ::kill(stopped(), SIGCONT);
+    }
+
+private:
+    QAtomicInt pid;
+    QSemaphore release;
 };
 
 // The advisory lock a trigger of the suite's has the program's statement wait for.
@@ -233,6 +259,7 @@ private slots:
     void frozenStatementEndsAndFreesItsLocks_data();
     void frozenStatementEndsAndFreesItsLocks();
     void frozenCommitCannotBeTold();
+    void commitStoppedAfterItsGrantIsUntold();
     void stoppedProcessIsGivenUp_data();
     void stoppedProcessIsGivenUp();
     void writeBrokenAsItBeginsIsToldAsItStands_data();
@@ -460,6 +487,47 @@ void TestStalledConnection::frozenCommitCannotBeTold()
 
     QCOMPARE(boxes.lastTitle(), cannotTell);
     QCOMPARE(storedPayments(333), 1);
+}
+
+// The program's server process is stopped while its COMMIT waits for a lock,
+// which is then granted to it: the watch gives the COMMIT up, and since the
+// process cannot be ended while it is stopped, nobody can tell yet whether it
+// stores. Once it goes on, it ends, and the same write with its key stores once.
+void TestStalledConnection::commitStoppedAfterItsGrantIsUntold()
+{
+    QVERIFY(CommitHolder::holdCommitsOn(QStringLiteral("payments"), QStringLiteral("insert")));
+    auto dropHold = qScopeGuard([] { CommitHolder::releaseCommitsOn(QStringLiteral("payments")); });
+    StopUnderCommit stopper;
+    stopper.start();
+    QVERIFY(stopper.waitUntilHolding());
+    const auto goOn = qScopeGuard([&stopper] {
+        if (stopper.stopped() > 0)
+            ::kill(stopper.stopped(), SIGCONT);
+        stopper.goOn();
+        stopper.wait();
+    });
+    MessageRecorder boxes;
+    Payment payment = cashPayment(555);
+    const WriteKey key;
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(!Payments::instance()->create(payment, key));
+    QVERIFY(waited.elapsed() < hangMs);
+    QVERIFY(stopper.stopped() > 0);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), cannotTell);
+
+    ::kill(stopper.stopped(), SIGCONT);
+    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::ownerValue(QStringLiteral("select count(*) from pg_stat_activity"
+                                                                      " where pid = %1")
+                                                           .arg(stopper.stopped()))
+                                  .toInt(),
+                              0, 10000);
+    dropHold.dismiss();
+    CommitHolder::releaseCommitsOn(QStringLiteral("payments"));
+    Payment again = cashPayment(555);
+    QVERIFY(Payments::instance()->create(again, key));
+    QCOMPARE(storedPayments(555), 1);
 }
 
 void TestStalledConnection::writeBrokenAsItBeginsIsToldAsItStands_data()
