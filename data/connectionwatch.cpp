@@ -94,27 +94,43 @@ struct Parameters
 // program lets it (the lock wait it sets, and a second for the server's timer),
 // which means it does not progress (stopped, say). The server's own queue of
 // its connections waits on an advisory lock longer than that, by its own bound.
+// A process that says it waits for a lock while none of its locks is ungranted
+// was granted it and has not woken (stopped, say): it only counts when seen so
+// a second time, in a snapshot of its own, since a running process takes a
+// moment to wake after the grant.
 std::optional<ConnectionWatch::Cause> askAbout(PGconn *asking, int backend)
 {
     const std::string process = std::to_string(backend);
     const std::string bound = std::to_string(LockWait::milliseconds + 1000);
     const char *values[] = {process.c_str(), bound.c_str()};
-    PGresult *result = PQexecParams(
-        asking,
-        "select count(*) = 0 or bool_or(wait_event in ('ClientRead', 'ClientWrite')),"
-        " exists (select 1 from pg_locks l where l.pid = $1::integer and not l.granted and l.locktype <> 'advisory'"
-        "         and l.waitstart < clock_timestamp() - $2::integer * interval '1 millisecond')"
-        " from pg_stat_activity where pid = $1::integer",
-        2, nullptr, values, nullptr, nullptr, 0);
-    std::optional<ConnectionWatch::Cause> cause;
-    if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1) {
-        if (qstrcmp(PQgetvalue(result, 0, 0), "t") == 0)
-            cause = ConnectionWatch::Cause::HangsBetween;
-        else if (qstrcmp(PQgetvalue(result, 0, 1), "t") == 0)
-            cause = ConnectionWatch::Cause::Stalled;
-    }
-    PQclear(result);
-    return cause;
+    const auto verdict = [&] {
+        PGresult *result = PQexecParams(
+            asking,
+            "select case when count(*) = 0 or bool_or(wait_event in ('ClientRead', 'ClientWrite')) then 'between'"
+            " when exists (select 1 from pg_locks l where l.pid = $1::integer and not l.granted"
+            "              and l.locktype <> 'advisory'"
+            "              and l.waitstart < clock_timestamp() - $2::integer * interval '1 millisecond') then 'stalled'"
+            " when bool_or(wait_event_type = 'Lock')"
+            "      and not exists (select 1 from pg_locks l where l.pid = $1::integer and not l.granted) then 'granted'"
+            " end"
+            " from pg_stat_activity where pid = $1::integer",
+            2, nullptr, values, nullptr, nullptr, 0);
+        const bool answered = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1;
+        const std::string said = answered ? PQgetvalue(result, 0, 0) : "";
+        PQclear(result);
+        return said;
+    };
+    const std::string said = verdict();
+    if (said == "between")
+        return ConnectionWatch::Cause::HangsBetween;
+    if (said == "stalled")
+        return ConnectionWatch::Cause::Stalled;
+    if (said != "granted")
+        return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ConnectionWatch::grantedLookMilliseconds));
+    if (verdict() == "granted")
+        return ConnectionWatch::Cause::StalledGranted;
+    return std::nullopt;
 }
 
 // Tries the server anew, as a new connection, and asks it about the watched
@@ -289,12 +305,13 @@ bool ConnectionWatch::gaveUp(const QString &name)
 bool ConnectionWatch::foundUnreachable(const QString &name)
 {
     const Cause cause = theWatch().cause(name);
-    return gaveUp(name) && cause != Cause::HangsBetween && cause != Cause::Stalled;
+    return gaveUp(name) && cause != Cause::HangsBetween && cause != Cause::Stalled && cause != Cause::StalledGranted;
 }
 
 bool ConnectionWatch::foundStalled(const QString &name)
 {
-    return gaveUp(name) && theWatch().cause(name) == Cause::Stalled;
+    const Cause cause = theWatch().cause(name);
+    return gaveUp(name) && (cause == Cause::Stalled || cause == Cause::StalledGranted);
 }
 
 QString ConnectionWatch::explanation(const QString &name)
@@ -310,6 +327,11 @@ QString ConnectionWatch::explanation(const QString &name)
                               "процесс завершается, соединение закрыто")
             .arg(silentSeconds)
             .arg(LockWait::milliseconds / 1000);
+    case Cause::StalledGranted:
+        return QStringLiteral("сервер БД не отвечал %1 с, а новое подключение показало, что его процесс этого "
+                              "подключения получил блокировку, которую ждал, но так и не движется: процесс "
+                              "завершается, соединение закрыто")
+            .arg(silentSeconds);
     case Cause::Slow:
         return QStringLiteral("связь с сервером БД слишком медленная: по этому подключению %1 с ничего не пришло, а "
                               "новое подключение за %2 с получило от сервера лишь начало ответа; соединение закрыто")

@@ -19,8 +19,10 @@ struct pg_conn;
 // answer never arrived), means the way between them hangs, and the connection
 // is shut the same way; so is one that waits for a lock far longer than the
 // program lets a statement wait for one, which does not progress (its process
-// is ended then: SafeSqlQuery, Transaction); a long statement goes on. The watch runs on a thread of
-// its own and looks at every watched connection once a second.
+// is ended then: SafeSqlQuery, Transaction), and one that was granted the lock
+// it waited for and still has not woken half a second later; a long statement
+// goes on. The watch runs on a thread of its own and looks at every watched
+// connection once a second.
 class ConnectionWatch
 {
 public:
@@ -56,11 +58,15 @@ public:
     // connection to open in time; the server, asked on a new connection,
     // waits for the workstation (the way between them hangs); or the
     // connection's server process waits for a lock longer than the program
-    // lets it and does not progress.
-    enum class Cause { Silent, Slow, HangsBetween, Stalled };
+    // lets it and does not progress; or it was granted the lock it waited for
+    // and does not wake.
+    enum class Cause { Silent, Slow, HangsBetween, Stalled, StalledGranted };
     // What the user is told instead of the client library's words about the
     // connection of that name, which the watch shut.
     static QString explanation(const QString &name);
 
     static constexpr int silentSeconds = 5;
+    // How long after the first look a process granted its lock must still not
+    // have woken to count as stalled: far longer than waking takes.
+    static constexpr int grantedLookMilliseconds = 500;
 };

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <optional>
+
 User Session::user;
 
 namespace {
@@ -43,34 +45,41 @@ User Session::loggedUser()
     return user;
 }
 
-std::optional<User> Session::logIn(const QString &password)
+Session::Check Session::logIn(const QString &password)
 {
     ResultRows called;
-    if (password.isEmpty() || !callChecking(called, QStringLiteral("call login(:password, null, null)"), password)
-        || called.isNull(0, 0))
-        return std::nullopt;
+    const Check checked = callChecking(called, QStringLiteral("call login(:password, null, null)"), password);
+    if (checked != Check::Passed)
+        return checked;
+    if (called.isNull(0, 0))
+        return Check::Refused;
     const std::optional<User> found = Users::instance()->byId(called.toInt(0, 0), false);
     SQLDriver::setSessionToken(called.toString(0, 1));
     if (!found)
-        return std::nullopt;
+        return Check::Refused;
     user = *found;
-    return user;
+    return Check::Passed;
 }
 
-bool Session::verify(const QString &password)
+Session::Check Session::verify(const QString &password)
 {
     ResultRows called;
-    return !password.isEmpty() && callChecking(called, QStringLiteral("call verify_password(:password, null)"), password)
-           && called.toString(0, 0) == QLatin1String("t");
+    const Check checked = callChecking(called, QStringLiteral("call verify_password(:password, null)"), password);
+    if (checked != Check::Passed)
+        return checked;
+    return called.toString(0, 0) == QLatin1String("t") ? Check::Passed : Check::Refused;
 }
 
 // The server checks a password in procedures (CALL, which the driver cannot
 // prepare: read whole). Never inside a transaction, whose rollback would take
-// back the session a login started.
-bool Session::callChecking(ResultRows &called, const QString &statement, const QString &password)
+// back the session a login started. Passed here: the server answered the call.
+Session::Check Session::callChecking(ResultRows &called, const QString &statement, const QString &password)
 {
-    return !SQLDriver::inTransaction() && called.exec(statement, {{QStringLiteral(":password"), password}})
-           && called.size() == 1;
+    if (password.isEmpty() || SQLDriver::inTransaction())
+        return Check::Refused;
+    if (!called.exec(statement, {{QStringLiteral(":password"), password}}))
+        return Check::Unchecked;
+    return called.size() == 1 ? Check::Passed : Check::Refused;
 }
 
 // On a connection already lost the server ends nothing: the token is forgotten

@@ -3,7 +3,6 @@
 #include "data/user.h"
 
 #include <functional>
-#include <optional>
 
 class ResultRows;
 
@@ -16,11 +15,15 @@ class Session
 public:
     static User loggedUser();
 
+    // What became of a password's check: it passed; the server refused the
+    // password; or the server did not check it (its step failed, as when its
+    // checks' process did not answer), which the statement's box has said.
+    enum class Check { Passed, Refused, Unchecked };
     // Logs in the one user who holds the password, on the server and here;
-    // nothing when nobody holds it (the session then stays as it was).
-    static std::optional<User> logIn(const QString &password);
+    // anything but Passed leaves the session as it was.
+    static Check logIn(const QString &password);
     // Whether the password is the logged user's own, as the server checks it now.
-    static bool verify(const QString &password);
+    static Check verify(const QString &password);
     // Ends the session on the server and here: nobody is logged in afterwards.
     static void logOut();
 
@@ -47,7 +50,7 @@ public:
     static void setRenewal(Renewal renewal);
 
 private:
-    static bool callChecking(ResultRows &called, const QString &statement, const QString &password);
+    static Check callChecking(ResultRows &called, const QString &statement, const QString &password);
 
     static User user;
 };

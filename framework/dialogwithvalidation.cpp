@@ -62,3 +62,17 @@ void DialogWithValidation::showError(const QString &text)
 {
     Messages::critical(this, QStringLiteral("Ошибка"), text, QMessageBox::Ok);
 }
+
+void DialogWithValidation::acceptChecked(Session::Check checked, const QString &refusal)
+{
+    switch (checked) {
+    case Session::Check::Passed:
+        DialogWithValidation::accept();
+        break;
+    case Session::Check::Refused:
+        showError(refusal);
+        break;
+    case Session::Check::Unchecked:
+        break;
+    }
+}

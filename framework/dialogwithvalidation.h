@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/session.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -49,6 +51,10 @@ public slots:
 protected:
     // The error box of every validating dialog.
     void showError(const QString &text);
+    // After a password's check: accepts when it passed, says the refusal when
+    // the server refused the password, and stays for another try, saying
+    // nothing more, when the server did not check it (its box has said why).
+    void acceptChecked(Session::Check checked, const QString &refusal);
 
 private:
     Write pendingWrite;

@@ -25,9 +25,10 @@ QString LoginVerificationDialog::validationError() const
 
 void LoginVerificationDialog::accept()
 {
-    if (validate() && !LoginStateManager::instance()->verify(ui->passwordLineEdit->text())) {
-        showError(QStringLiteral("Неверный пароль!"));
+    if (!validate()) {
+        DialogWithValidation::accept(); // says what is missing
         return;
     }
-    DialogWithValidation::accept();
+    acceptChecked(LoginStateManager::instance()->tryVerify(ui->passwordLineEdit->text()),
+                  QStringLiteral("Неверный пароль!"));
 }

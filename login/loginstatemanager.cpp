@@ -16,18 +16,27 @@ LoginStateManager::LoginStateManager()
     connect(this, &LoginStateManager::userChanged, AccessManager::instance(), &AccessManager::setUser);
 }
 
+Session::Check LoginStateManager::tryLogin(const QString &password)
+{
+    const Session::Check checked = Session::logIn(password);
+    if (checked == Session::Check::Passed)
+        emit userChanged(Session::loggedUser());
+    return checked;
+}
+
 bool LoginStateManager::login(const QString &password)
 {
-    const std::optional<User> user = Session::logIn(password);
-    if (!user)
-        return false;
-    emit userChanged(*user);
-    return true;
+    return tryLogin(password) == Session::Check::Passed;
+}
+
+Session::Check LoginStateManager::tryVerify(const QString &password) const
+{
+    return Session::verify(password);
 }
 
 bool LoginStateManager::verify(const QString &password) const
 {
-    return Session::verify(password);
+    return tryVerify(password) == Session::Check::Passed;
 }
 
 // The legal unit goes too: it may belong to another database.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/organizationinfo.h"
+#include "data/session.h"
 #include "data/user.h"
 
 #include <QObject>
@@ -14,9 +15,13 @@ class LoginStateManager : public QObject
 public:
     static LoginStateManager *instance();
 
-    // Logs in the one user who holds the password; false changes nothing.
+    // Logs in the one user who holds the password; anything but Passed
+    // changes nothing (Unchecked: a box has said why the server did not check).
+    Session::Check tryLogin(const QString &password);
+    // Whether it logged in.
     bool login(const QString &password);
     // Whether the password is the logged user's, as the server checks it now.
+    Session::Check tryVerify(const QString &password) const;
     bool verify(const QString &password) const;
     // Ends the session: nobody is logged in until the next login.
     void logout();

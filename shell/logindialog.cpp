@@ -28,11 +28,11 @@ QString LoginDialog::validationError() const
 
 void LoginDialog::accept()
 {
-    if (validate() && !LoginStateManager::instance()->login(ui->passwordLineEdit->text())) {
-        showError(QStringLiteral("Не удалось войти!"));
+    if (!validate()) {
+        DialogWithValidation::accept(); // says what is missing
         return;
     }
-    DialogWithValidation::accept();
+    acceptChecked(LoginStateManager::instance()->tryLogin(ui->passwordLineEdit->text()), QStringLiteral("Не удалось войти!"));
 }
 
 void LoginDialog::setChangingUser(bool on)

@@ -1,6 +1,7 @@
 #include "data/sqldriver.h"
 #include "messagerecorder.h"
 #include "modaldriver.h"
+#include "ownersession.h"
 #include "login/accessmanager.h"
 #include "shell/connectionsettingsdialog.h"
 #include "shell/logindialog.h"
@@ -12,8 +13,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <signal.h>
 
 namespace {
 
@@ -77,6 +81,42 @@ private:
     QMetaObject::Connection units;
 };
 
+// Stops (SIGSTOP) the checks' server process of the next password check once
+// it waits for the table of failed checks, which this session holds, and lets
+// the table go: the process, stopped, never answers. It goes on when the case
+// lets it, or after the bound of a hang, so that a case fails rather than hangs.
+class CheckStopper : public OwnerSession
+{
+public:
+    int stopped() const { return pid.loadAcquire(); }
+    void goOn() { release.release(); }
+
+protected:
+    void work(QSqlQuery &query) override
+    {
+        query.exec(QStringLiteral("begin"));
+        query.exec(QStringLiteral("lock table login_failures in share mode"));
+        holdingNow();
+        // Read from the locks, which are live: the activity this transaction
+        // saw first holds no process that began after it.
+        const QString waiting = QStringLiteral("select coalesce(max(pid), 0) from pg_locks"
+                                               " where not granted and relation = 'login_failures'::regclass");
+        if (waitFor(query, waiting, true)) {
+            const int waiter = firstValue(query, waiting);
+            if (::kill(waiter, SIGSTOP) == 0)
+                pid.storeRelease(waiter);
+        }
+        query.exec(QStringLiteral("rollback"));
+        release.tryAcquire(1, 60000);
+        if (stopped() > 0)
+            ::kill(stopped(), SIGCONT);
+    }
+
+private:
+    QAtomicInt pid;
+    QSemaphore release;
+};
+
 } // namespace
 
 // Logging in by password, re-entering it, and the session's user for the audit triggers.
@@ -92,6 +132,8 @@ private slots:
     void sameUserAgainAnnouncesAgain();
     void verificationDialog_data();
     void verificationDialog();
+    void uncheckedPasswordIsNoRefusal_data();
+    void uncheckedPasswordIsNoRefusal();
     void changeUserMode();
     void escapeKeepsPreviousUser();
     void settingsButtonRunsSettingsDialog();
@@ -241,6 +283,62 @@ void TestLogin::verificationDialog()
     QCOMPARE(boxes.count(), box.isEmpty() ? 0 : 1);
     QVERIFY(announced.userIds.isEmpty());
     QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), admin.getId());
+}
+
+void TestLogin::uncheckedPasswordIsNoRefusal_data()
+{
+    QTest::addColumn<bool>("verifying"); // the re-check of the password, or the login
+    QTest::newRow("login") << false;
+    QTest::newRow("re-check") << true;
+}
+
+// The checks' server process stops under a password's check: the server gives
+// the check up within its bound and says so, and the dialog says nothing more
+// (no refusal of a password the server never checked) and stays. The same
+// password pressed again at once is checked by the server, by a process of its
+// own, while the stopped one is still stopped, and passes.
+void TestLogin::uncheckedPasswordIsNoRefusal()
+{
+    QFETCH(bool, verifying);
+    QVERIFY(LoginStateManager::instance()->login(QStringLiteral("admin-pass")));
+    const QString password = verifying ? QStringLiteral("admin-pass") : QStringLiteral("clerk-pass");
+    CheckStopper stopper;
+    stopper.start();
+    QVERIFY(stopper.waitUntilHolding());
+    const auto goOn = qScopeGuard([&stopper] {
+        if (stopper.stopped() > 0)
+            ::kill(stopper.stopped(), SIGCONT);
+        stopper.goOn();
+        stopper.wait();
+    });
+    MessageRecorder boxes;
+    LoginDialog login;
+    LoginVerificationDialog verification;
+    QDialog &dialog = verifying ? static_cast<QDialog &>(verification) : login;
+    int boxesAfterFirst = -1;
+    bool openAfterFirst = false;
+    ModalDriver driver;
+    driver.onNextModal([&](QWidget *modal) {
+        modal->findChild<QLineEdit *>(QStringLiteral("passwordLineEdit"))->setText(password);
+        auto *button = modal->findChild<QPushButton *>(QStringLiteral("loginPushButton"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        boxesAfterFirst = boxes.count();
+        openAfterFirst = modal->isVisible();
+        if (modal->isVisible())
+            QTest::mouseClick(button, Qt::LeftButton);
+        if (modal->isVisible())
+            static_cast<QDialog *>(modal)->reject();
+    });
+    const int result = dialog.exec();
+
+    QVERIFY(stopper.stopped() > 0);
+    QCOMPARE(boxesAfterFirst, 1);
+    QVERIFY2(boxes.shown().first().text.contains(QStringLiteral("не ответил за 8 с: пароль не проверен")),
+             qPrintable(boxes.shown().first().text));
+    QVERIFY(openAfterFirst);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(result, 1);
+    QCOMPARE(LoginStateManager::instance()->getLoggedUser().getId(), verifying ? admin.getId() : clerk.getId());
 }
 
 void TestLogin::changeUserMode()

@@ -3,6 +3,7 @@
 #include "data/ownconnection.h"
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
+#include "data/writekey.h"
 #include "editors/curriculumsimportdialog.h"
 #include "editors/positionswidget.h"
 #include "filedialogrecorder.h"
@@ -112,6 +113,31 @@ private:
     bool frozen = false;
 };
 
+// Stops (SIGSTOP) the program's server process once its COMMIT waits on the
+// holder, and lets the COMMIT go: the lock is granted to the stopped process,
+// which never wakes to take it. It goes on when the case lets it, or after the
+// bound of a hang.
+class StopUnderCommit : public CommitHolder
+{
+public:
+    int stopped() const { return pid.loadAcquire(); }
+    void goOn() { release.release(); }
+
+protected:
+    void whileCommitWaits(QSqlQuery &query, int waiter) override
+    {
+        if (::kill(waiter, SIGSTOP) == 0)
+            pid.storeRelease(waiter);
+        letCommitGo(query);
+        if (!release.tryAcquire(1, int(hangMs)) && stopped() > 0)
+            ::kill(stopped(), SIGCONT);
+    }
+
+private:
+    QAtomicInt pid;
+    QSemaphore release;
+};
+
 // The advisory lock a trigger of the suite's has the program's statement wait for.
 constexpr int holdKey = 4712;
 
@@ -154,13 +180,16 @@ private:
 
 // Holds what the program's statement needs (a row, a table) and stops the
 // program's server process (SIGSTOP) once it waits: the server then reports it
-// waiting for the lock without end. The process goes on when the case lets
-// go, or after the bound of a hang.
+// waiting for the lock without end. Or, `granting`, lets go of what it holds
+// at once after the stop: the lock is granted to the stopped process, which
+// never wakes to take it, and the server still reports it waiting. The process
+// goes on when the case lets go, or after the bound of a hang.
 class StopWhileWaiting : public OwnerSession
 {
 public:
-    explicit StopWhileWaiting(const QString &hold)
+    StopWhileWaiting(const QString &hold, bool granting)
         : hold(hold)
+        , granting(granting)
     {
     }
 
@@ -181,14 +210,18 @@ protected:
             if (::kill(waiter, SIGSTOP) == 0)
                 pid.storeRelease(waiter);
         }
+        if (granting)
+            query.exec(QStringLiteral("rollback"));
         // A program that waits without end is let go on at last, so that the case fails rather than hangs.
         if (!release.tryAcquire(1, int(hangMs)) && pid.loadAcquire() > 0)
             ::kill(pid.loadAcquire(), SIGCONT);
-        query.exec(QStringLiteral("rollback"));
+        if (!granting)
+            query.exec(QStringLiteral("rollback"));
     }
 
 private:
     const QString hold;
+    const bool granting;
     QAtomicInt pid;
     QSemaphore release;
 };
@@ -226,6 +259,7 @@ private slots:
     void frozenStatementEndsAndFreesItsLocks_data();
     void frozenStatementEndsAndFreesItsLocks();
     void frozenCommitCannotBeTold();
+    void commitStoppedAfterItsGrantIsUntold();
     void stoppedProcessIsGivenUp_data();
     void stoppedProcessIsGivenUp();
     void writeBrokenAsItBeginsIsToldAsItStands_data();
@@ -367,24 +401,36 @@ void TestStalledConnection::frozenStatementEndsAndFreesItsLocks()
 void TestStalledConnection::stoppedProcessIsGivenUp_data()
 {
     QTest::addColumn<bool>("write"); // a write of a payment, or a read of the payments
+    QTest::addColumn<bool>("granted"); // the lock granted to the process while it is stopped
     QTest::addColumn<QString>("said"); // what the box says of the outcome
-    QTest::newRow("a write waiting for a row") << true << QStringLiteral("сервер её не сохранил");
-    QTest::newRow("a read's preparation waiting for a table")
-        << false << QStringLiteral("Связь с сервером прервалась во время запроса");
+    QTest::addColumn<QString>("why"); // and of the process
+    const QString unstored = QStringLiteral("сервер её не сохранил");
+    const QString readLost = QStringLiteral("Связь с сервером прервалась во время запроса");
+    const QString waitsLong = QStringLiteral("ждёт блокировку дольше");
+    const QString grantedStill = QStringLiteral("получил блокировку, которую ждал, но так и не движется");
+    QTest::newRow("a write waiting for a row") << true << false << unstored << waitsLong;
+    QTest::newRow("a read's preparation waiting for a table") << false << false << readLost << waitsLong;
+    QTest::newRow("a write granted its row while stopped") << true << true << unstored << grantedStill;
+    QTest::newRow("a read's preparation granted its table while stopped") << false << true << readLost << grantedStill;
 }
 
 // The program's server process is stopped while it waits for another
 // workstation's lock: the server reports it waiting far longer than the
-// program's lock wait, which it would have given up long before. The program
-// gives the statement up within the watch's bound, a read as a write (never
-// sending it again on a new connection), ends the process on its session's
-// road and says why: for a write, that the server stored nothing.
+// program's lock wait, which it would have given up long before; so it does
+// when the other lets go after the stop, the lock granted to a process that
+// never wakes to take it. The program gives the statement up within the
+// watch's bound, a read as a write (never sending it again on a new
+// connection), ends the process on its session's road and says why: for a
+// write, that the server stored nothing.
 void TestStalledConnection::stoppedProcessIsGivenUp()
 {
     QFETCH(bool, write);
+    QFETCH(bool, granted);
     QFETCH(QString, said);
+    QFETCH(QString, why);
     StopWhileWaiting stopper(write ? QStringLiteral("select 1 from ph_person where id = %1 for update").arg(Petrov)
-                                   : QStringLiteral("lock table payments in access exclusive mode"));
+                                   : QStringLiteral("lock table payments in access exclusive mode"),
+                             granted);
     stopper.start();
     QVERIFY(stopper.waitUntilHolding());
     const auto goOn = qScopeGuard([&stopper] {
@@ -406,7 +452,7 @@ void TestStalledConnection::stoppedProcessIsGivenUp()
 
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
-    QVERIFY2(boxes.lastText().contains(said) && boxes.lastText().contains(QStringLiteral("ждёт блокировку дольше")),
+    QVERIFY2(boxes.lastText().contains(said) && boxes.lastText().contains(why),
              qPrintable(boxes.lastText()));
     ::kill(stopper.stopped(), SIGCONT);
     // Asked to end while it was stopped, it ends as it goes on.
@@ -441,6 +487,47 @@ void TestStalledConnection::frozenCommitCannotBeTold()
 
     QCOMPARE(boxes.lastTitle(), cannotTell);
     QCOMPARE(storedPayments(333), 1);
+}
+
+// The program's server process is stopped while its COMMIT waits for a lock,
+// which is then granted to it: the watch gives the COMMIT up, and since the
+// process cannot be ended while it is stopped, nobody can tell yet whether it
+// stores. Once it goes on, it ends, and the same write with its key stores once.
+void TestStalledConnection::commitStoppedAfterItsGrantIsUntold()
+{
+    QVERIFY(CommitHolder::holdCommitsOn(QStringLiteral("payments"), QStringLiteral("insert")));
+    auto dropHold = qScopeGuard([] { CommitHolder::releaseCommitsOn(QStringLiteral("payments")); });
+    StopUnderCommit stopper;
+    stopper.start();
+    QVERIFY(stopper.waitUntilHolding());
+    const auto goOn = qScopeGuard([&stopper] {
+        if (stopper.stopped() > 0)
+            ::kill(stopper.stopped(), SIGCONT);
+        stopper.goOn();
+        stopper.wait();
+    });
+    MessageRecorder boxes;
+    Payment payment = cashPayment(555);
+    const WriteKey key;
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(!Payments::instance()->create(payment, key));
+    QVERIFY(waited.elapsed() < hangMs);
+    QVERIFY(stopper.stopped() > 0);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.lastTitle(), cannotTell);
+
+    ::kill(stopper.stopped(), SIGCONT);
+    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::ownerValue(QStringLiteral("select count(*) from pg_stat_activity"
+                                                                      " where pid = %1")
+                                                           .arg(stopper.stopped()))
+                                  .toInt(),
+                              0, 10000);
+    dropHold.dismiss();
+    CommitHolder::releaseCommitsOn(QStringLiteral("payments"));
+    Payment again = cashPayment(555);
+    QVERIFY(Payments::instance()->create(again, key));
+    QCOMPARE(storedPayments(555), 1);
 }
 
 void TestStalledConnection::writeBrokenAsItBeginsIsToldAsItStands_data()
