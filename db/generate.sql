@@ -386,32 +386,38 @@ from gen_stays s where s.n % 6 = 0;
 
 -- Two payments a stay: an advance at check-in and the rest at check-out (one
 -- stay in twenty is left half unpaid). One stay in six is paid by its
--- employer's holding under the year's contract.
+-- employer's holding under the year's contract. Money is taken by now: a
+-- stay to come has none of it yet, as no pay date lies ahead of the day it
+-- is written.
 insert into payments (whom, summ, pay_date, pay_type, cassir, payer)
 select s.whom,
        case when k = 1 then round(a.summ / 2, 0)
             when s.n % 20 = 3 then round((a.summ - round(a.summ / 2, 0)) / 2, 0)
             else a.summ - round(a.summ / 2, 0) end,
-       case when k = 1 then s.dat_in + interval '20 minutes' else s.dat_out - interval '15 minutes' end,
+       m.paid_at,
        case when c.contract is not null then gp.transfer when (s.n + k) % 3 = 0 then gp.card else gp.cash end,
        s.adm,
        c.contract
 from gen_stays s
 join accommodation a on a.id = s.id
 cross join generate_series(1, 2) k
+cross join lateral (values (case when k = 1 then s.dat_in + interval '20 minutes'
+                                 else s.dat_out - interval '15 minutes' end)) m(paid_at)
 cross join gen_pay gp
 left join gen_stay_contracts c on c.stay = s.id
+where m.paid_at <= localtimestamp
 order by 3;
--- A return for one stay in a hundred.
+-- A return for one stay in a hundred, after both its payments.
 insert into payments (whom, summ, pay_date, pay_type, cassir, payer)
 select s.whom, round(a.summ / 10, 0), s.dat_out + interval '1 hour', gp.refund, s.adm, null
 from gen_stays s join accommodation a on a.id = s.id cross join gen_pay gp
-where s.n % 100 = 7;
+where s.n % 100 = 7 and s.dat_out + interval '1 hour' <= localtimestamp;
 
 \echo receipts
 -- Extra-service lines: about 1.2 a stay. The lines of one stay share its receipt
 -- number (one or two lines), so that a number is one person's paper, as the
--- program gives it; every number of every kind is given once.
+-- program gives it; every number of every kind is given once. A line, a course
+-- or a trip whose pay date lies ahead awaits payment.
 create temp table gen_line_plan on commit drop as
 select g as n, s.whom, s.dat_in, s.dat_out, s.adm, 1 + (g - 1) % 250000 as paper,
        1 + floor(random() * 12)::integer as service, random() as r1, random() as r2
@@ -426,8 +432,10 @@ select l.whom, gl.id,
        l.dat_in + interval '2 hours',
        least(l.dat_out, l.dat_in + interval '2 hours' + make_interval(days => 1 + floor(l.r1 * 3)::integer)),
        1 + floor(l.r2 * 4)::integer,
-       case when l.r2 < 0.9 then (l.dat_in + interval '2 hours')::date end,
-       case when l.r2 < 0.9 then case when l.n % 3 = 0 then gp.card else gp.cash end end,
+       case when l.r2 < 0.9 and (l.dat_in + interval '2 hours')::date <= current_date
+            then (l.dat_in + interval '2 hours')::date end,
+       case when l.r2 < 0.9 and (l.dat_in + interval '2 hours')::date <= current_date
+            then case when l.n % 3 = 0 then gp.card else gp.cash end end,
        pr.id,
        pr.id is not null and l.dat_out < now(),
        case when pr.id is not null and l.dat_out < now() then l.adm end,
@@ -454,9 +462,9 @@ insert into receipt_returns (receipt, return_line) select receipt, return_line f
 insert into paid_education_receipts (num, learning_program, pay_date, pay_type, cassir, whom, date_start, date_end)
 select case when g % 10 <> 0 then (select receipt_num from base) + 250000 + g end,
        (select prog from streams where id = st.id),
-       case when g % 10 <> 0 then st.start_t end,
-       case when g % 10 <> 0 then case when g % 2 = 0 then gp.card else gp.transfer end end,
-       case when g % 10 <> 0 then (select id from gen_users where n = 1 + g % 25) end,
+       case when g % 10 <> 0 and st.start_t <= current_date then st.start_t end,
+       case when g % 10 <> 0 and st.start_t <= current_date then case when g % 2 = 0 then gp.card else gp.transfer end end,
+       case when g % 10 <> 0 and st.start_t <= current_date then (select id from gen_users where n = 1 + g % 25) end,
        p.id, st.start_t, st.end_t
 from generate_series(1, 30000) g
 join gen_persons p on p.n = 1 + (g * 11) % 100000
@@ -469,9 +477,9 @@ select case when g % 8 <> 0 then (select receipt_num from base) + 280000 + g end
        r.id,
        (s.dat_in::date + 1) + time '09:00' + make_interval(hours => (g % 3) * 5),
        1 + g % 3, 0,
-       case when g % 8 <> 0 then case when g % 2 = 0 then gp.cash else gp.card end end,
-       case when g % 8 <> 0 then s.dat_in::date end,
-       case when g % 8 <> 0 then s.adm end,
+       case when g % 8 <> 0 and s.dat_in::date <= current_date then case when g % 2 = 0 then gp.cash else gp.card end end,
+       case when g % 8 <> 0 and s.dat_in::date <= current_date then s.dat_in::date end,
+       case when g % 8 <> 0 and s.dat_in::date <= current_date then s.adm end,
        s.whom,
        case when g % 5 = 0 then 900000 + g end
 from generate_series(1, 40000) g

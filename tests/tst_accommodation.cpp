@@ -536,12 +536,14 @@ void TestAccommodation::longestStayAtTheHighestCostIsStored()
     run("insert into checkout_formulas_periods values(DEFAULT, :f, '00:00', '00:00', 'checkout'),"
         " (DEFAULT, :f, '00:00', '23:59:59', 'hourly')", {{":f", allDay}});
     const double highest = Money::toRoubles(Rate::costMaximum);
-    const int dear = value("insert into rates values(DEFAULT, 'Люкс', 'Дорогой', :cost, :cost, null, null, 1, false,"
-                           " null, null, null, :f) returning id", {{":cost", highest}, {":f", allDay}})
+    const int dear = value("insert into rates values(DEFAULT, 'Люкс', 'Дорогой', :cost, :cost, '1999-01-01',"
+                           " '2099-12-31', 1, false, null, null, null, :f) returning id",
+                           {{":cost", highest}, {":f", allDay}})
                          .toInt();
     QVERIFY(dear > 0);
     QVERIFY(TestDatabase::offerEveryRate());
-    const QDateTime in(QDate(2000, 1, 1), at);
+    // A hundred years that end within the reported years.
+    const QDateTime in(QDate(1999, 1, 1), at);
     AccommodationEntry longest(-1, Person(person), in, in.addYears(Rate::longestStayYears), Room(room), Rate(dear),
                                std::nullopt, 0);
     QVERIFY(Accommodation::instance()->create(longest));

@@ -17,6 +17,7 @@
 #include "testusers.h"
 
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -110,6 +111,12 @@ QList<int> listedPayTypes(PaymentsDialog &dialog)
 int refundPayType()
 {
     return count("select min(id) from pay_type where type = -1");
+}
+
+// A pay date whose year was typed wrong, years past the server's today.
+QDate typedAhead()
+{
+    return QDate(QDate::currentDate().year() + 5, 3, 1);
 }
 
 bool shown(QWidget *dialog, const char *name)
@@ -632,6 +639,10 @@ void TestCardPayments::failedPaymentKeepsItsDialog_data()
     QTest::newRow("the right withdrawn on the server") << "right" << "Ошибка" << "";
     // The payment action refuses it with a sentence of its own.
     QTest::newRow("a pay type the server no longer has") << "value" << "Ошибка" << "Способ оплаты не найден";
+    // A year typed wrong: a pay date past the server's today is refused in the words of its field.
+    QTest::newRow("a pay date years ahead")
+        << "date" << "Ошибка"
+        << QString("Дата оплаты (%1) не может быть позже сегодняшнего дня (").arg(typedAhead().toString("dd.MM.yyyy"));
     // The write's transaction is lost with it: nothing of it is stored.
     QTest::newRow("the connection lost under the write")
         << "connection" << "Ошибка"
@@ -663,23 +674,30 @@ void TestCardPayments::failedPaymentKeepsItsDialog()
 
     bool keptOpen = false;
     QString kept;
+    QDateTime keptMoment;
     bool closedOnceStored = false;
     ModalDriver driver;
     driver.onNextModal([&](QWidget *modal) {
         auto *dialog = qobject_cast<QDialog *>(modal);
         auto *amount = modal->findChild<QLineEdit *>("amountLineEdit");
+        auto *moment = modal->findChild<QDateTimeEdit *>("dateTimeEdit");
         QPushButton *ok = modal->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok);
         pick(modal, cause == "value" ? gone : Cash);
         amount->setText("700.00");
+        const QDateTime typed = cause == "date" ? QDateTime(typedAhead(), QTime(10, 0)) : Clock::now();
+        moment->setDateTime(typed);
         if (cause == "value")
             run("delete from pay_type where id = 69");
         ok->click();
         keptOpen = dialog->isVisible();
         kept = amount->text();
+        keptMoment = moment->dateTime();
         grantBack.dismiss();
         TestUsers::grant(user->id(), "accm_payments", true, true);
         if (cause == "value")
             pick(modal, Cash);
+        if (cause == "date")
+            moment->setDateTime(Clock::now());
         ok->click();
         closedOnceStored = !dialog->isVisible();
         if (dialog->isVisible())
@@ -692,13 +710,19 @@ void TestCardPayments::failedPaymentKeepsItsDialog()
 
     QVERIFY(keptOpen);
     QCOMPARE(kept, QString("700.00"));
+    QCOMPARE(keptMoment, cause == "date" ? QDateTime(typedAhead(), QTime(10, 0)) : Clock::now());
     QVERIFY(closedOnceStored);
     QCOMPARE(boxes.count(), 1);
     QTEST(boxes.lastTitle(), "title");
     QFETCH(QString, text);
-    if (!text.isEmpty())
+    // The server's today closes the sentence.
+    if (cause == "date")
+        QVERIFY2(boxes.lastText().startsWith(text), qPrintable(boxes.lastText()));
+    else if (!text.isEmpty())
         QCOMPARE(boxes.lastText(), text);
-    QCOMPARE(count("select count(*) from payments where whom = :id and summ = 700 and pay_type = 61",
+    // Stored on the day the clock is pinned to (init).
+    QCOMPARE(count("select count(*) from payments where whom = :id and summ = 700 and pay_type = 61"
+                   " and pay_date = '2025-03-01 10:00'",
                    {{":id", person}}),
              1);
     QCOMPARE(count("select count(*) from payments where whom = :id", {{":id", person}}), 1);

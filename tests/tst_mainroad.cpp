@@ -146,9 +146,10 @@ void TestMainRoad::initTestCase()
     QVERIFY(admin > 0 && unit > 0);
     // As ./run leaves it: no update server to ask.
     Settings::open(Settings::Store::Velm)->setValue(QStringLiteral("updateUrl"), QString());
-    // Mid-month in the demo data's year, so that a few days later stays in the month.
+    // Mid-month in the demo data's year, so that a few days later stays in the month; never
+    // past today, as the payment it takes is dated by it.
     const QDate today = value(QStringLiteral("select current_date")).toDate();
-    Clock::set(QDateTime(QDate(today.year(), today.month(), 10), QTime(10, 0)));
+    Clock::set(QDateTime(QDate(today.year(), today.month(), std::min(today.day(), 10)), QTime(10, 0)));
     capture = std::make_unique<PreviewCapture>();
     smokeFolder = qEnvironmentVariable("DIVIVORED_SMOKE_DIR");
 }

@@ -596,8 +596,9 @@ QStringList TestMoneyActions::brokenRules()
                                " ((select coalesce(sum(a.summ), 0) from accommodation a where a.whom = f.person),"
                                "  (select coalesce(sum(p.summ * t.type), 0) from payments p"
                                "   join pay_type t on t.id = p.pay_type where p.whom = f.person and t.type <> 0))"},
-        {"a refund beyond what was paid", "select count(*) from (select p.whom from payments p join pay_type t"
-                                          " on t.id = p.pay_type group by p.whom having sum(p.summ * t.type) < 0) x"},
+        {"a refund beyond what was paid before it",
+         "select count(*) from (select t.type, sum(p.summ * t.type) over (partition by p.whom order by p.pay_date)"
+         " as balance from payments p join pay_type t on t.id = p.pay_type) x where x.type = -1 and x.balance < 0"},
         {"a sum on a contract", "select count(*) from payments p join pay_type t on t.id = p.pay_type"
                                 " where t.type = 0 and p.summ <> 0"}};
     // A return gives back a receipt that took money, and is one of the return pay type.
@@ -917,7 +918,7 @@ void TestMoneyActions::figuresHoldAnySumOfStays()
         " null, null, (select min(id) from checkout_formulas));"
         "insert into rate_room_mappings values (923, 912)")));
     QVERIFY(TestDatabase::runAsOwner(QStringLiteral("insert into accommodation (whom, room, dat_in, dat_out, rate)"
-                                                    " select 163, 912, '2000-01-01 14:00', '2100-01-01 12:00', 923"
+                                                    " select 163, 912, '1999-12-31 14:00', '2099-12-31 12:00', 923"
                                                     " from generate_series(1, %1)")
                                          .arg(stays)));
     const QString total = QStringLiteral("select sum(summ)::text from accommodation where whom = 163");

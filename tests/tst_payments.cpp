@@ -566,8 +566,8 @@ void TestPayments::sumsFollowThePayTypeKind_data()
     QTest::newRow("no money taken") << "cash" << 0.0 << "Сумма оплаты должна быть больше нуля";
     QTest::newRow("money given back") << "return" << 10.0 << "";
     QTest::newRow("nothing given back") << "return" << 0.0 << "Сумма оплаты должна быть больше нуля";
-    QTest::newRow("more given back than was paid") << "return" << 10.01
-                                                   << "Возврат больше внесённой суммы: внесено 10.00, возвращено бы 10.01";
+    QTest::newRow("more given back than was paid")
+        << "return" << 10.01 << "Возврат больше внесённой суммы: к 01.03.2024 15:30 внесено 10.00, возвращено бы 10.01";
     QTest::newRow("contract") << "contract" << 0.0 << "";
     QTest::newRow("contract with a sum") << "contract" << 10.0
                                          << "Оплата по договору не содержит суммы: её вносит плательщик";

@@ -651,6 +651,63 @@ void TestServerRights::refusedWithoutTheRight_data()
         << QStringList{"select trip_receipt_edit(gen_random_uuid(), r.id, null, r.number, r.route, null, r.amount,"
                        " r.pay_type, r.pay_date) from transport_services_receipts r where r.id = %loneTrip"}
         << QStringLiteral("Дата оказания услуги должна быть указана") << clerk;
+    // Every date money is counted by lies where the reports reach it: within the
+    // reported years, a pay date no later than the day it is written (a day's
+    // grace), and a refund covered by money taken on or before it.
+    const QString years = QStringLiteral(": год должен быть от 1900 до 2099");
+    const QString ahead = QStringLiteral("не может быть позже сегодняшнего дня");
+    const QString take = QStringLiteral("select payment_take(gen_random_uuid(), %1, %2, %3, %4, null)");
+    const QString refund = QStringLiteral("(select min(id) from pay_type where type = -1)");
+    QTest::newRow("a payment dated past tomorrow")
+        << QStringList{take.arg("%person", "5000", "journal_moment() + interval '2 days'", "%payType")}
+        << ahead << clerk;
+    QTest::newRow("a payment dated tomorrow, the day's grace")
+        << QStringList{"begin", take.arg("%person", "5000", "journal_moment() + interval '1 day'", "%payType"),
+                       "rollback"}
+        << QString() << clerk;
+    QTest::newRow("a payment dated in the year 10000")
+        << QStringList{take.arg("%person", "5000", "'10000-06-01 10:00'", "%payType")} << "Дата оплаты" + years
+        << clerk;
+    QTest::newRow("a line paid before Christ")
+        << QStringList{"select receipt_store(gen_random_uuid(), %person, %service, 0, '2024-03-01 10:00',"
+                       " '2024-03-02 10:00', 1, '0500-01-01 BC', %payType, null)"}
+        << "Дата оплаты" + years << clerk;
+    QTest::newRow("a trip paid past tomorrow")
+        << QStringList{"select trip_receipt_store(gen_random_uuid(), %person, null, %service, '2024-03-06 09:00', 1,"
+                       " %payType, (journal_moment() + interval '2 days')::date)"}
+        << ahead << clerk;
+    QTest::newRow("a line's period in 1700")
+        << QStringList{"select receipt_store(gen_random_uuid(), %person, %service, 0, '1700-01-01', '1700-01-02', 10,"
+                       " null, null, null)"}
+        << "Период оказания услуги" + years << clerk;
+    QTest::newRow("a paid-education period in 2100")
+        << QStringList{"select education_receipt_store(gen_random_uuid(), %person, null, %programme, null, null,"
+                       " '2099-12-20', '2100-01-10')"}
+        << "Период обучения" + years << clerk;
+    QTest::newRow("a trip on the eve of 1900")
+        << QStringList{"select trip_receipt_store(gen_random_uuid(), %person, null, %service, '1899-12-31 23:00', 1,"
+                       " null, null)"}
+        << "Дата оказания услуги" + years << clerk;
+    // An edit that keeps the stay's room and rate is not held to the rate's dates.
+    QTest::newRow("a stay moved to before 1900")
+        << QStringList{"select stay_edit(gen_random_uuid(), %stay, null, %room, '1899-12-31 14:00', '1900-01-02 12:00',"
+                       " %rate)"}
+        << "Дата заезда" + years << clerk;
+    QTest::newRow("a stay leaving in 2100")
+        << QStringList{"select stay_add(gen_random_uuid(), %person, %room, '2099-12-30 14:00', '2100-01-01 12:00',"
+                       " %rate)"}
+        << "Дата выезда" + years << clerk;
+    QTest::newRow("a refund against a later intake")
+        << QStringList{"begin", take.arg("%other", "9000", "localtimestamp", "%payType"),
+                       take.arg("%other", "9000", "localtimestamp - interval '1 day'", refund), "rollback"}
+        << QString("Возврат больше внесённой суммы: к ") << clerk;
+    QTest::newRow("an intake moved past its refund")
+        << QStringList{"begin", take.arg("%other", "9000", "localtimestamp - interval '2 days'", "%payType"),
+                       take.arg("%other", "9000", "localtimestamp - interval '1 day'", refund),
+                       "select payment_edit(gen_random_uuid(), p.id, null, p.whom, p.summ, localtimestamp, p.pay_type,"
+                       " null) from payments p where p.whom = %other and p.pay_type = %payType",
+                       "rollback"}
+        << QString("Возврат больше внесённой суммы: к ") << clerk;
     QTest::newRow("receipt numbers drawn over several logins")
         << QStringList{"do $$ declare who integer; token text; begin for i in 1..3 loop"
                        " call login('" + clerkPassword + "', who, token);"

@@ -78,6 +78,31 @@ alter table transport_services_receipts
     alter column date set not null,
     add constraint transport_services_receipts_dates_finite check (isfinite(date) and isfinite(pay_date));
 
+-- The years the office's reports are meant for (docs/money.md): every date
+-- money is counted by (a pay date, a period, a trip's moment, a stay's dates)
+-- lies in them, where the reports' date boxes reach it.
+create function reported_years() returns int4range
+language sql immutable set search_path = pg_catalog, pg_temp as $$
+    select int4range(1900, 2099, '[]');
+$$;
+
+-- Whether a moment or a day lies in those years; none without one.
+create function in_reported_years(moment timestamp) returns boolean
+language sql immutable set search_path = public, pg_temp as $$
+    select moment >= make_date(lower(reported_years()), 1, 1)::timestamp
+           and moment < make_date(upper(reported_years()), 1, 1)::timestamp;
+$$;
+
+alter table payments add constraint payments_pay_date_reported check (in_reported_years(pay_date));
+alter table accommodation
+    add constraint accommodation_dates_reported check (in_reported_years(dat_in) and in_reported_years(dat_out));
+alter table receipts add constraint receipts_dates_reported
+    check (in_reported_years(dat_start) and in_reported_years(dat_end) and in_reported_years(pay_date));
+alter table paid_education_receipts add constraint paid_education_receipts_dates_reported
+    check (in_reported_years(pay_date) and in_reported_years(date_start) and in_reported_years(date_end));
+alter table transport_services_receipts add constraint transport_services_receipts_dates_reported
+    check (in_reported_years(date) and in_reported_years(pay_date));
+
 -- A receipt of the return pay type is the return of one stored receipt: it
 -- stands only with its link, made by the return action in the same transaction.
 create function return_linked() returns trigger
@@ -114,6 +139,34 @@ create function refuse(sentence text) returns void
 language plpgsql as $$
 begin
     raise exception using errcode = 'check_violation', message = sentence;
+end;
+$$;
+
+-- A date money is counted by lies in the reported years, refused in the words
+-- of its field. One left out is for the rules that ask for it.
+create function require_reported(field text, moment timestamp) returns void
+language plpgsql set search_path = public, pg_temp as $$
+begin
+    if not in_reported_years(moment) then
+        perform refuse(format('%s: год должен быть от %s до %s', field, lower(reported_years()),
+                              upper(reported_years()) - 1));
+    end if;
+end;
+$$;
+
+-- A pay date (money taken or given back) lies in the reported years and is no
+-- later than the day it is written, in the institution's zone (the journal's),
+-- with a day's grace for a workstation's clock.
+create function require_pay_date(pay_date timestamp) returns void
+language plpgsql set search_path = public, pg_temp as $$
+declare
+    today date := journal_moment()::date;
+begin
+    perform require_reported('Дата оплаты', pay_date);
+    if pay_date::date > today + 1 then
+        perform refuse(format('Дата оплаты (%s) не может быть позже сегодняшнего дня (%s)',
+                              to_char(pay_date, 'DD.MM.YYYY'), to_char(today, 'DD.MM.YYYY')));
+    end if;
 end;
 $$;
 
@@ -311,6 +364,7 @@ begin
     if pay_date is null or not isfinite(pay_date) then
         perform refuse('Дата оплаты должна быть указана');
     end if;
+    perform require_pay_date(pay_date);
     if pay_type_id is null then
         perform refuse('Способ оплаты должен быть выбран');
     end if;
@@ -348,21 +402,28 @@ language sql set search_path = public, pg_temp as $$
     select null::void from person_figures f where f.person = person_id for update;
 $$;
 
--- A refund gives back no more than the person paid: the payments of a person,
--- each with its pay type's sign, never add up to less than nothing.
+-- A refund gives back no more than the person paid on or before it: up to
+-- each refund's moment, the payments of a person, each with its pay type's
+-- sign, never add up to less than nothing. Money dated later covers none.
 create function require_refunds_covered(person_id integer) returns void
 language plpgsql stable set search_path = public, pg_temp as $$
 declare
-    paid numeric;
-    refunded numeric;
+    uncovered record;
 begin
-    select coalesce(sum(p.summ) filter (where t.type <> -1), 0), coalesce(sum(p.summ) filter (where t.type = -1), 0)
-      into paid, refunded
-    from payments p join pay_type t on t.id = p.pay_type
-    where p.whom = person_id;
-    if refunded > paid then
-        perform refuse(format('Возврат больше внесённой суммы: внесено %s, возвращено бы %s',
-                              money_text(paid), money_text(refunded)));
+    select s.pay_date, s.paid, s.refunded into uncovered
+    from (select p.pay_date, t.type,
+                 coalesce(sum(p.summ) filter (where t.type <> -1) over upto, 0) as paid,
+                 coalesce(sum(p.summ) filter (where t.type = -1) over upto, 0) as refunded
+          from payments p join pay_type t on t.id = p.pay_type
+          where p.whom = person_id
+          window upto as (order by p.pay_date)) s
+    where s.type = -1 and s.refunded > s.paid
+    order by s.pay_date
+    limit 1;
+    if found then
+        perform refuse(format('Возврат больше внесённой суммы: к %s внесено %s, возвращено бы %s',
+                              to_char(uncovered.pay_date, 'DD.MM.YYYY HH24:MI'), money_text(uncovered.paid),
+                              money_text(uncovered.refunded)));
     end if;
 end;
 $$;
@@ -577,12 +638,13 @@ end;
 $$;
 
 -- A receipt's dates, as a payment's: its period (a trip's moment twice) given,
--- refused without it in the sentence that names it (unset); finite; a pay date
--- on one that takes money; and no end before its start.
+-- refused without it in the sentence that names it (unset); finite and in the
+-- reported years (refused in the words of its field); a pay date on one that
+-- takes money, as a payment's; and no end before its start.
 create function require_receipt_dates(pay_type_id integer, pay_date date, starts timestamp, ends timestamp,
-                                      unset text)
+                                      field text, unset text)
 returns void
-language plpgsql stable set search_path = public, pg_temp as $$
+language plpgsql set search_path = public, pg_temp as $$
 begin
     if not isfinite(pay_date) or (pay_date is null and takes_money(pay_type_id)) then
         perform refuse('Дата оплаты должна быть указана');
@@ -596,6 +658,9 @@ begin
     if ends < starts then
         perform refuse('Дата начала должна быть меньше или равна дате окончания!');
     end if;
+    perform require_reported(field, starts);
+    perform require_reported(field, ends);
+    perform require_pay_date(pay_date);
 end;
 $$;
 
@@ -611,7 +676,8 @@ begin
     if amount is null or amount < 1 or amount > 999999999 then
         perform refuse('Количество должно быть от 1 до 999999999');
     end if;
-    perform require_receipt_dates(pay_type_id, pay_date, starts, ends, 'Период оказания услуги должен быть указан');
+    perform require_receipt_dates(pay_type_id, pay_date, starts, ends, 'Период оказания услуги',
+                                  'Период оказания услуги должен быть указан');
     perform require_changed_pay_type(pay_type_id, stored_pay_type, array[pay_date, current_date]);
 end;
 $$;
@@ -744,7 +810,8 @@ begin
     if program is null or not exists (select 1 from learning_progs l where l.id = program) then
         perform refuse('Образовательная программа не найдена');
     end if;
-    perform require_receipt_dates(pay_type_id, pay_date, starts, ends, 'Период обучения должен быть указан');
+    perform require_receipt_dates(pay_type_id, pay_date, starts, ends, 'Период обучения',
+                                  'Период обучения должен быть указан');
     perform require_changed_pay_type(pay_type_id, stored_pay_type, array[pay_date, current_date]);
 end;
 $$;
@@ -832,7 +899,8 @@ begin
     if amount is null or amount < 1 or amount > 9999 then
         perform refuse('Количество должно быть от 1 до 9999');
     end if;
-    perform require_receipt_dates(pay_type_id, pay_date, moment, moment, 'Дата оказания услуги должна быть указана');
+    perform require_receipt_dates(pay_type_id, pay_date, moment, moment, 'Дата оказания услуги',
+                                  'Дата оказания услуги должна быть указана');
     perform require_changed_pay_type(pay_type_id, stored_pay_type, array[pay_date, current_date]);
 end;
 $$;
@@ -924,6 +992,8 @@ begin
     if dat_out > dat_in + interval '100 years' then
         perform refuse('Проживание не может быть длиннее 100 лет!');
     end if;
+    perform require_reported('Дата заезда', dat_in);
+    perform require_reported('Дата выезда', dat_out);
 end;
 $$;
 
