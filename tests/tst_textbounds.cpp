@@ -335,24 +335,24 @@ void TestTextBounds::cardKeepsARefusedName()
     PersonRegistrationCardWindow card;
     card.clear();
     auto *fio = card.findChild<QLineEdit *>(QStringLiteral("fioLineEdit"));
-    const QString surname = QStringLiteral("Длинно") + QString(95, QChar(0x0432)); // "в"
+    const QString surname = QStringLiteral("Длинно") + QString(45, QChar(0x0432)); // "в"
     const QString typed = surname + QStringLiteral(" Иван Иванович");
     fio->setText(typed);
     QVERIFY(!card.write());
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
-    QCOMPARE(boxes.lastText(), refusal(QStringLiteral("ФИО (фамилия)"), 100, 101));
+    QCOMPARE(boxes.lastText(), refusal(QStringLiteral("ФИО (фамилия)"), 50, 51));
     QCOMPARE(fio->text(), typed);
     QVERIFY(card.getPerson().getId() < 0);
     QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from ph_person")).toInt(), persons);
 
-    fio->setText(surname.left(100) + QStringLiteral(" Иван Иванович"));
+    fio->setText(surname.left(50) + QStringLiteral(" Иван Иванович"));
     QVERIFY(card.write());
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(TestDatabase::ownerValue(
                  QStringLiteral("select char_length(surname) from ph_person where id = %1").arg(card.getPerson().getId()))
                  .toInt(),
-             100);
+             50);
 }
 
 // A multi-line field takes any length: the formulas window's dialog shows the
