@@ -5,6 +5,7 @@
 #include "messagerecorder.h"
 #include "modaldriver.h"
 #include "testdatabase.h"
+#include "textbound.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -129,32 +130,6 @@ std::optional<FormField> formField(const QString &form, const QString &widget)
     return std::nullopt;
 }
 
-// The server's bound of a column: the one text check on it alone, with its
-// most and the field it names; "found" counts such checks.
-struct Bound
-{
-    int found = 0;
-    int most = 0;
-    QString field;
-};
-
-Bound boundOf(const QString &table, const QString &column)
-{
-    QSqlQuery query(TestDatabase::ownerConnection());
-    query.prepare(QStringLiteral(R"(
-select count(m), min(m[1])::integer, min(replace(m[2], '''''', ''''))
-from pg_constraint k
-join pg_attribute a on a.attrelid = k.conrelid and a.attname = :column
-cross join lateral regexp_match(pg_get_constraintdef(k.oid),
-                                '^CHECK \(text_fits\([^,]+, (\d+), ''((?:[^'']|'''')*)''::text\)\)$') m
-where k.conrelid = to_regclass(:table) and k.contype = 'c' and k.conkey = array[a.attnum])"));
-    query.bindValue(QStringLiteral(":table"), table);
-    query.bindValue(QStringLiteral(":column"), column);
-    if (!query.exec() || !query.next())
-        return {};
-    return {query.value(0).toInt(), query.value(1).toInt(), query.value(2).toString()};
-}
-
 QString refusal(const QString &label, int most, int typed)
 {
     return QStringLiteral("Слишком длинный текст в поле «%1»: допустимо не больше %2 знаков, введено %3. "
@@ -267,7 +242,7 @@ order by 1)")));
     QCOMPARE(written, listed);
     QStringList unbounded;
     for (const TextColumn &text : textColumns())
-        if (boundOf(text.table, text.column).found != 1)
+        if (TextBound::of(text.table, text.column).checks != 1)
             unbounded << text.table + QLatin1Char('.') + text.column;
     QCOMPARE(unbounded, QStringList());
 }
@@ -299,8 +274,8 @@ void TestTextBounds::boundFitsItsField()
     QFETCH(QString, label);
     QFETCH(int, partLength);
     QFETCH(QString, longest);
-    const Bound bound = boundOf(table, column);
-    QCOMPARE(bound.found, 1);
+    const TextBound bound = TextBound::of(table, column);
+    QCOMPARE(bound.checks, 1);
     QCOMPARE(bound.field, label);
     QVERIFY(bound.most > 0 && bound.most <= lineEditLimit);
     if (!form.isEmpty()) {

@@ -63,7 +63,8 @@ begin
             ('extra_usl', 'osn', 500, 'Основание'),
             ('property', 'name', 200, 'Наименование'),
             ('property', 'num', 50, 'Номенклатурный номер'),
-            ('learning_progs', 'name', 500, 'Наименование'),
+            -- As long as the programme import takes a name.
+            ('learning_progs', 'name', 1000, 'Наименование'),
             ('learning_progs', 'osn', 500, 'Основание'),
             ('streams', 'name', 200, 'Наименование'),
             ('users', 'fio', 200, 'ФИО'),
