@@ -3,6 +3,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QTextStream>
 
 namespace Bench {
 namespace {
@@ -50,11 +51,28 @@ int boundOf(const QString &table, const QString &column)
     return query.value(0).toInt();
 }
 
+// The statements in one transaction with the triggers off (the persons'
+// figures and the journal stay as generated; the checks hold): all of them
+// done, or none.
+void unjournalled(const QStringList &statements)
+{
+    run(QStringLiteral("begin"));
+    try {
+        run(QStringLiteral("set local session_replication_role = replica"));
+        for (const QString &statement : statements)
+            run(statement);
+        run(QStringLiteral("commit"));
+    } catch (const Failed &) {
+        QSqlQuery().exec(QStringLiteral("rollback"));
+        throw;
+    }
+}
+
 // Every row's texts filled up to their bounds with Cyrillic letters at random,
-// which the server cannot compress away, its own text kept first; the triggers stay off (the persons'
-// figures and the journal are as generated), the checks hold.
+// which the server cannot compress away, its own text kept first.
 void plant()
 {
+    QStringList statements;
     for (const auto &table : filled) {
         QStringList sets;
         for (const QString &column : table.second)
@@ -63,28 +81,28 @@ void plant()
                                    " from generate_series(0, %2 / 32) g), %2)")
                         .arg(column)
                         .arg(boundOf(table.first, column));
-        run(QStringLiteral("create table %1 as select id, %2 from %3")
-                .arg(kept(table.first), table.second.join(QStringLiteral(", ")), table.first));
-        run(QStringLiteral("set session_replication_role = replica"));
-        run(QStringLiteral("update %1 t set %2").arg(table.first, sets.join(QStringLiteral(", "))));
-        run(QStringLiteral("reset session_replication_role"));
+        statements << QStringLiteral("create table %1 as select id, %2 from %3")
+                          .arg(kept(table.first), table.second.join(QStringLiteral(", ")), table.first)
+                   << QStringLiteral("update %1 t set %2").arg(table.first, sets.join(QStringLiteral(", ")));
     }
+    unjournalled(statements);
 }
 
 // The texts as generated back, and the tables cleaned of the rows the two changes left.
 void takeBack()
 {
+    QStringList statements;
     for (const auto &table : filled) {
         QStringList sets;
         for (const QString &column : table.second)
             sets << QStringLiteral("%1 = k.%1").arg(column);
-        run(QStringLiteral("set session_replication_role = replica"));
-        run(QStringLiteral("update %1 t set %2 from %3 k where k.id = t.id")
-                .arg(table.first, sets.join(QStringLiteral(", ")), kept(table.first)));
-        run(QStringLiteral("reset session_replication_role"));
-        run(QStringLiteral("drop table %1").arg(kept(table.first)));
-        run(QStringLiteral("vacuum (analyze) %1").arg(table.first));
+        statements << QStringLiteral("update %1 t set %2 from %3 k where k.id = t.id")
+                          .arg(table.first, sets.join(QStringLiteral(", ")), kept(table.first))
+                   << QStringLiteral("drop table %1").arg(kept(table.first));
     }
+    unjournalled(statements);
+    for (const auto &table : filled)
+        run(QStringLiteral("vacuum (analyze) %1").arg(table.first));
 }
 
 bool planted()
@@ -108,32 +126,38 @@ void ensureTakenBack()
         takeBack();
 }
 
-QString boundName(const QString &name)
+// A measure's or a reading's name and preparation on the planted texts.
+template<typename Run>
+Run onBoundTexts(Run run)
 {
-    return name + QStringLiteral(", texts at their bounds");
+    run.name += QStringLiteral(", texts at their bounds");
+    const auto prepare = run.prepare;
+    run.prepare = [prepare] { return ensurePlanted() && (!prepare || prepare()); };
+    return run;
 }
 
 } // namespace
 
 Measure withBoundTexts(Measure measure)
 {
-    measure.name = boundName(measure.name);
-    const auto prepare = measure.prepare;
-    measure.prepare = [prepare] { return ensurePlanted() && (!prepare || prepare()); };
+    measure = onBoundTexts(measure);
     const auto finish = measure.finish;
     measure.finish = [finish] {
         if (finish)
             finish();
-        ensureTakenBack();
+        // Called where nothing catches: a failure is told, and the data stay planted.
+        try {
+            ensureTakenBack();
+        } catch (const Failed &failure) {
+            QTextStream(stderr) << failure.what() << '\n';
+        }
     };
     return measure;
 }
 
 Reading withBoundTexts(Reading reading)
 {
-    reading.name = boundName(reading.name);
-    const auto prepare = reading.prepare;
-    reading.prepare = [prepare] { return ensurePlanted() && (!prepare || prepare()); };
+    reading = onBoundTexts(reading);
     const auto read = reading.read;
     reading.read = [read] {
         const double figure = read();
