@@ -30,10 +30,8 @@ struct TextColumn
     QString form;
     QString widget;
     QString label;
-    // The line edit's own length where its Part gives one; else it takes the bound.
-    int partLength = 0;
     // The longest text the column's other checks let stand, where they allow
-    // less than any letters.
+    // less than its bound of any letters.
     QString longest = QString();
 };
 
@@ -44,15 +42,15 @@ const QList<TextColumn> &textColumns()
         {"regions", "name", "regionsdialog", "name", "Название"},
         {"positions", "name", "positionsdialog", "name", "Название"},
         {"orgs", "name", "organizationsdialog", "nameLineEdit", "Наименование"},
-        {"orgs", "code", "organizationsdialog", "codeLineEdit", "Код", 6, "9999"},
+        {"orgs", "code", "organizationsdialog", "codeLineEdit", "Код", "9999"},
         {"orgs", "full_name", "", "", "Полное наименование"},
         {"orgs", "addr", "", "", "Адрес"},
         {"orgs", "inn", "organizationsdialog", "innLineEdit", "ИНН"},
         {"org_info", "name", "organizationinfodialog", "nameLineEdit", "Краткое наименование"},
         {"org_info", "addr1", "organizationinfodialog", "addr1LineEdit", "Юридический адрес"},
         {"org_info", "addr2", "organizationinfodialog", "addr2LineEdit", "Адрес общежития"},
-        {"org_info", "inn", "organizationinfodialog", "innLineEdit", "ИНН", 10},
-        {"org_info", "kpp", "organizationinfodialog", "kppLineEdit", "КПП", 9},
+        {"org_info", "inn", "organizationinfodialog", "innLineEdit", "ИНН"},
+        {"org_info", "kpp", "organizationinfodialog", "kppLineEdit", "КПП"},
         {"org_info", "comment", "organizationinfodialog", "commentLineEdit", "Комментарий"},
         {"org_info", "full_name", "organizationinfodialog", "fullNameLineEdit", "Полное наименование"},
         {"org_info", "contact", "organizationinfodialog", "contactLineEdit", "Контакт"},
@@ -60,13 +58,13 @@ const QList<TextColumn> &textColumns()
         {"pay_type", "name", "paytypesdialog", "nameLineEdit", "Название"},
         {"checkout_formulas", "name", "checkoutformuladialog", "nameLineEdit", "Название"},
         {"checkout_formulas", "comment", "checkoutformuladialog", "commentPlainTextEdit", "Комментарий"},
-        {"checkout_formulas_periods", "type", "", "", "Оплата", 0, "half-day"},
+        {"checkout_formulas_periods", "type", "", "", "Оплата", "half-day"},
         {"rates", "type", "ratesdialog", "typeLineEdit", "Тип"},
         {"rates", "name", "ratesdialog", "nameLineEdit", "Название"},
         {"rates", "base", "ratesdialog", "baseLineEdit", "Основание"},
         {"rates", "comment", "ratesdialog", "commentLineEdit", "Примечание"},
         {"rates", "notes", "ratesdialog", "notesLineEdit", "Заметки"},
-        {"rooms", "num", "roomsdialog", "numberLineEdit", "Номер", 4},
+        {"rooms", "num", "roomsdialog", "numberLineEdit", "Номер"},
         {"rooms", "descr", "roomsdialog", "descriptionTextEdit", "Описание"},
         {"extra_usl", "name", "extraservicedialog", "nameLineEdit", "Наименование"},
         {"extra_usl", "ed_izm", "extraservicedialog", "unitLineEdit", "Ед. изм."},
@@ -254,16 +252,15 @@ void TestTextBounds::boundFitsItsField_data()
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("widget");
     QTest::addColumn<QString>("label");
-    QTest::addColumn<int>("partLength");
     QTest::addColumn<QString>("longest");
     for (const TextColumn &text : textColumns())
         QTest::newRow(qPrintable(text.table + QLatin1Char('.') + text.column))
-            << text.table << text.column << text.form << text.widget << text.label << text.partLength << text.longest;
+            << text.table << text.column << text.form << text.widget << text.label << text.longest;
 }
 
 // Each column's bound is no longer than its field holds: a line edit takes no
-// more than the bound (or its Part's own length, no shorter), a multi-line
-// field or a column without a field no more than a line edit would. A text at the bound is stored; one letter more is
+// more than the bound, a multi-line field or a column without a field no more
+// than a line edit would. A text at the bound is stored; one letter more is
 // refused in words that name the field, and the row keeps what it held.
 void TestTextBounds::boundFitsItsField()
 {
@@ -272,7 +269,6 @@ void TestTextBounds::boundFitsItsField()
     QFETCH(QString, form);
     QFETCH(QString, widget);
     QFETCH(QString, label);
-    QFETCH(int, partLength);
     QFETCH(QString, longest);
     const TextBound bound = TextBound::of(table, column);
     QCOMPARE(bound.checks, 1);
@@ -281,22 +277,22 @@ void TestTextBounds::boundFitsItsField()
     if (!form.isEmpty()) {
         const std::optional<FormField> field = formField(form, widget);
         QVERIFY2(field, qPrintable(form + QLatin1Char('.') + widget));
-        if (field->className == QLatin1String("QLineEdit")) {
-            QCOMPARE(field->maxLength, partLength ? partLength : bound.most);
-            QVERIFY(bound.most <= field->maxLength);
-        } else
+        if (field->className == QLatin1String("QLineEdit"))
+            QCOMPARE(field->maxLength, bound.most);
+        else
             QVERIFY2(field->className == QLatin1String("QPlainTextEdit") || field->className == QLatin1String("QTextEdit"),
                      qPrintable(field->className));
     }
 
+    const QChar letter(0x044F); // "я", two bytes a letter
     if (longest.isEmpty())
-        longest = QString(bound.most, QChar(0x044F)); // "я", two bytes a letter
-    QCOMPARE(longest.size(), bound.most);
+        longest = QString(bound.most, letter);
+    QVERIFY(longest.size() <= bound.most);
     const int id = rows.value(table);
     QCOMPARE(write(table, column, id, longest), std::nullopt);
     const QString stored = QStringLiteral("select \"%1\" from %2 where id = %3").arg(column, table).arg(id);
     QCOMPARE(TestDatabase::ownerValue(stored).toString(), longest);
-    QCOMPARE(write(table, column, id, longest + QChar(0x044F)), refusal(label, bound.most, bound.most + 1));
+    QCOMPARE(write(table, column, id, QString(bound.most + 1, letter)), refusal(label, bound.most, bound.most + 1));
     QCOMPARE(TestDatabase::ownerValue(stored).toString(), longest);
 }
 
