@@ -1,7 +1,9 @@
 // The persons list window on the largest legal unit: opening it as at start
 // (year filter) and unfiltered, one keystroke in its search box over the
-// unfiltered list, and the memory the open unfiltered list keeps.
+// unfiltered list, and the memory the open unfiltered list keeps; the
+// unfiltered ones again with every text the list shows at its bound.
 
+#include "boundtexts.h"
 #include "measure.h"
 #include "sample.h"
 
@@ -102,6 +104,9 @@ const Bench::Registrar openAtStart(openMeasure(QStringLiteral("persons window: o
 
 const Bench::Registrar openUnfiltered(openMeasure(QStringLiteral("persons window: open, all"), false));
 
+const Bench::Registrar openUnfilteredAtBounds(
+    Bench::withBoundTexts(openMeasure(QStringLiteral("persons window: open, all"), false)));
+
 // The open window loaded again by its "Обновить": the open's work and the
 // freeing of the list it replaces.
 const Bench::Registrar refreshUnfiltered({QStringLiteral("persons window: refresh, all"),
@@ -159,20 +164,28 @@ int position(int run)
     return 1 + run % (word.size() - 1);
 }
 
-const Bench::Registrar laterKey({QStringLiteral("persons window: later search key"),
+const Bench::Measure laterKeyMeasure{QStringLiteral("persons window: later search key"),
     [] { return prepareList(false); }, [](int run) { typeKey(word.mid(position(run), 1)); }, {}, true,
     {16, 0, 0}, releaseList,
     [](int run) {
         searchEdit()->setText(word.left(position(run)));
         QApplication::processEvents();
-    }});
+    }};
 
-const Bench::ReadingRegistrar memory({QStringLiteral("persons window: memory, all"), Bench::loadSample,
+const Bench::Registrar laterKey(laterKeyMeasure);
+
+const Bench::Registrar laterKeyAtBounds(Bench::withBoundTexts(laterKeyMeasure));
+
+const Bench::Reading memoryReading{QStringLiteral("persons window: memory, all"), Bench::loadSample,
     [] {
         const double before = Bench::residentMb();
         const std::unique_ptr<PersonsWidget> list = openList(false);
         return Bench::residentMb() - before;
     },
-    QStringLiteral("MB"), 150});
+    QStringLiteral("MB"), 150};
+
+const Bench::ReadingRegistrar memory(memoryReading);
+
+const Bench::ReadingRegistrar memoryAtBounds(Bench::withBoundTexts(memoryReading));
 
 } // namespace

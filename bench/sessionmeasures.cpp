@@ -1,8 +1,9 @@
 // The login among the generated data's hundred users with passwords, and one
 // person's write from the registration card, which the server checks and
-// journals.
+// journals, also with the person's texts at their bounds.
 
 #include "benchuser.h"
+#include "boundtexts.h"
 #include "measure.h"
 #include "sample.h"
 
@@ -50,12 +51,12 @@ const Bench::Registrar login({QStringLiteral("login: one of a hundred users"), u
 // The card's OK on a stored person whose phone was changed: the person and its
 // side rows written (each statement checked by the server, the changed row
 // journalled) and the card's panels read again. The phone is put back after
-// each run, untimed.
+// each run, untimed. Again with every text of the person at its bound.
 std::unique_ptr<BenchUser> registrar;
 std::unique_ptr<PersonRegistrationCardWindow> card;
 std::optional<Person> shown;
 
-const Bench::Registrar cardWrite({QStringLiteral("card: one person's write (OK)"),
+const Bench::Measure cardWriteMeasure{QStringLiteral("card: one person's write (OK)"),
     [] {
         if (!Bench::loadSample())
             return false;
@@ -74,11 +75,17 @@ const Bench::Registrar cardWrite({QStringLiteral("card: one person's write (OK)"
             return;
         card->setPerson(*shown);
         auto *phone = Bench::part<QLineEdit>(card.get(), QStringLiteral("phoneLineEdit"));
-        phone->setText(phone->text() + QStringLiteral(" доб. 1"));
+        const QString extension = QStringLiteral(" доб. 1");
+        // Within the field's length: a phone at its bound ends in the extension instead.
+        phone->setText(phone->text().left(phone->maxLength() - extension.size()) + extension);
     },
     [](int) {
         if (shown)
             Persons::instance()->update(*shown);
-    }});
+    }};
+
+const Bench::Registrar cardWrite(cardWriteMeasure);
+
+const Bench::Registrar cardWriteAtBounds(Bench::withBoundTexts(cardWriteMeasure));
 
 } // namespace

@@ -691,6 +691,9 @@ void TestAuditTriggers::longValuesAreCutInTheServersEntries()
 {
     QFETCH(QString, change);
     QFETCH(QString, location);
+    // Far past the surname's bound, as a row stored before the bound could be:
+    // the owner lifts the bound in the suite's database.
+    QVERIFY(TestDatabase::runAsOwner(QStringLiteral("alter table ph_person drop constraint if exists ph_person_surname_bound")));
     const QString surname = QString(30000, QChar(0x0414)); // Д
     const int person = addPerson(surname, QStringLiteral("Пётр"), QStringLiteral("Ильич"));
     QVERIFY(person > 0);

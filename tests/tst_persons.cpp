@@ -7,6 +7,7 @@
 #include "messagerecorder.h"
 #include "modelcheck.h"
 #include "testdatabase.h"
+#include "textbound.h"
 
 #include <QSqlError>
 #include <QtTest>
@@ -489,24 +490,33 @@ void TestPersons::unusualTextsReadBackExactly_data()
 void TestPersons::unusualTextsReadBackExactly()
 {
     QFETCH(QString, text);
+    // Each field takes the text up to its column's bound: a long text, the longest each takes.
+    const auto fitted = [&text](const char *table, const char *column) {
+        return text.left(TextBound::of(QLatin1String(table), QLatin1String(column)).most);
+    };
+    const QString surname = fitted("ph_person", "surname");
+    const QString address = fitted("ph_person", "address");
+    const QString comments = fitted("ph_person", "comments");
+    const QString who = fitted("ph_person_passport", "who");
+    const QString number = fitted("ph_person_passport", "num");
     Person person = makePerson({true, false, false, false, false, false, false});
-    person.setSurname(text);
-    person.setAddress(text);
-    person.setComments(text);
+    person.setSurname(surname);
+    person.setAddress(address);
+    person.setComments(comments);
     PersonDocument document = *person.getDocument();
-    document.setWho(text);
+    document.setWho(who);
     document.setDate(QDate());
-    document.setNumber(text);
+    document.setNumber(number);
     person.setDocument(document);
     person.setBirthDate(QDate());
     QVERIFY(Persons::instance()->create(person));
     const std::optional<Person> read = Persons::instance()->byId(person.getId(), true);
     QVERIFY(read);
-    QCOMPARE(read->getSurname(), text);
-    QCOMPARE(read->getAddress(), text);
-    QCOMPARE(read->getComments(), text);
-    QCOMPARE(read->getDocument()->getWho(), text);
-    QCOMPARE(read->getDocument()->getNumber(), text);
+    QCOMPARE(read->getSurname(), surname);
+    QCOMPARE(read->getAddress(), address);
+    QCOMPARE(read->getComments(), comments);
+    QCOMPARE(read->getDocument()->getWho(), who);
+    QCOMPARE(read->getDocument()->getNumber(), number);
     QVERIFY(read->getBirthDate().isNull());
     QVERIFY(read->getDocument()->getDate().isNull());
     QVERIFY(value("select dat is null from ph_person where id = :id", {{":id", person.getId()}}).toBool());

@@ -206,7 +206,7 @@ void TestRooms::assignedAndAvailableRatesPartition()
     QFETCH(bool, stored);
     QFETCH(QStringList, bound);
     Rooms *rooms = Rooms::instance();
-    const Room room = stored ? newRoom(QString::fromLatin1(QTest::currentDataTag()), unit) : Room();
+    const Room room = stored ? newRoom(QStringLiteral("P-1"), unit) : Room();
     QStringList expected;
     for (const QString &name : bound) {
         if (name.startsWith(QLatin1Char('-'))) {
