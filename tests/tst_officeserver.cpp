@@ -187,6 +187,15 @@ QSqlDatabase loginSession(const QString &name, const QMap<QString, QString> &ser
     return session;
 }
 
+// Until the count of a holder's holds is above 0, a minute at most: whether it came to hold.
+bool cameToHold(const std::atomic<int> &holds)
+{
+    QDeadlineTimer deadline(60000);
+    while (holds == 0 && !deadline.hasExpired())
+        QThread::msleep(10);
+    return holds > 0;
+}
+
 // A holder of the program login's password who makes it its own again and again, on sessions it opens
 // again with the passwords it knows (its own last) after the first, until it is stopped.
 class PasswordTaker
@@ -206,10 +215,7 @@ public:
     // Until the server holds the holder's password: false when it never came to hold it.
     bool holds() const
     {
-        QDeadlineTimer deadline(60000);
-        while (changes == 0 && !deadline.hasExpired())
-            QThread::msleep(10);
-        return changes > 0;
+        return cameToHold(changes);
     }
 
 private:
@@ -260,10 +266,7 @@ public:
     // Until it holds the table: false when it never came to hold it.
     bool holds() const
     {
-        QDeadlineTimer deadline(60000);
-        while (takes == 0 && !deadline.hasExpired())
-            QThread::msleep(10);
-        return takes > 0;
+        return cameToHold(takes);
     }
 
 private:
@@ -315,10 +318,7 @@ public:
     // Until a change has gone through: false when none ever did.
     bool holds() const
     {
-        QDeadlineTimer deadline(60000);
-        while (commits == 0 && !deadline.hasExpired())
-            QThread::msleep(10);
-        return commits > 0;
+        return cameToHold(commits);
     }
 
 private:
