@@ -82,10 +82,19 @@ void run(const QString &statement)
         throw Bench::Failed(QStringLiteral("%1: %2").arg(statement, query.lastError().text()));
 }
 
+// The journal as the hours of a real flood leave it: written to disk, vacuumed and analysed, so that neither
+// recovery meets the server still busy with the writes just made.
+void settle()
+{
+    run(QStringLiteral("checkpoint"));
+    run(QStringLiteral("vacuum analyze audit"));
+}
+
 ShutOut measure()
 {
     ShutOut figures;
     run(QStringLiteral("truncate audit"));
+    settle();
     figures.emptied = median(shutOuts());
     // As the server's own journal holds a registrar's updates, numbered and stamped as its trigger would, written
     // at once without the triggers, which would take the better part of an hour.
@@ -96,6 +105,7 @@ ShutOut measure()
                        "from generate_series(1, 1000000) g, "
                        "     (select array(select id from ph_person order by id limit 10) as ids) p"));
     run(QStringLiteral("reset session_replication_role"));
+    settle();
     figures.flooded = median(shutOuts());
     return figures;
 }

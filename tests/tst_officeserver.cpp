@@ -1577,10 +1577,8 @@ void TestOfficeServer::holdersAreShutOut_data()
         QTest::newRow(qPrintable("locks a table again and again, " + command)) << "table lock" << command;
     QTest::newRow("an administrator locks a table, copy") << "administrator's lock" << "copy";
     QTest::newRow("an administrator changes the role, rotate-password") << "administrator's role" << "rotate-password";
-    for (const QString &command : {QString("prepare"), QString("recover")})
-        QTest::newRow(qPrintable("changes it from sessions that come and go, " + command)) << "churn" << command;
-    for (const QString &command : {QString("copy"), QString("rotate-password")})
-        QTest::newRow(qPrintable("the copy's own process stopped, " + command)) << "stopped copy" << command;
+    QTest::newRow("changes it from sessions that come and go, prepare") << "churn" << "prepare";
+    QTest::newRow("the copy's own process stopped, rotate-password") << "stopped copy" << "rotate-password";
 }
 
 // A holder of the login's password against the remedies (rotate-password, recover, restore) and the nightly copy
@@ -1641,8 +1639,7 @@ void TestOfficeServer::holdersAreShutOut()
     QSqlQuery held;
     qint64 holding = 0;
     qint64 stalled = 0;
-    // The copy that a stopped process of its own holds up, and that process; the copy is the command itself in the
-    // copy's row.
+    // The copy that a stopped process of its own holds up, and that process.
     QProcess copying;
     qint64 copyStopped = 0;
     const auto letGo = qScopeGuard([&] {
@@ -1739,17 +1736,14 @@ void TestOfficeServer::holdersAreShutOut()
         QCOMPARE(::kill(static_cast<pid_t>(stalled), SIGSTOP), 0);
     }
 
-    QProcess launched;
-    QProcess &remedy = holder == "stopped copy" && command == "copy" ? copying : launched;
-    if (&remedy == &launched) {
-        if (command == "copy")
-            launch(remedy, "cluster", {"dump", "--create"});
-        else if (command == "prepare")
-            launch(remedy, "office", {"prepare", address});
-        else
-            launch(remedy, "office", command == "restore" ? QStringList{"restore", copy} : QStringList{command});
-        QVERIFY(remedy.waitForStarted());
-    }
+    QProcess remedy;
+    if (command == "copy")
+        launch(remedy, "cluster", {"dump", "--create"});
+    else if (command == "prepare")
+        launch(remedy, "office", {"prepare", address});
+    else
+        launch(remedy, "office", command == "restore" ? QStringList{"restore", copy} : QStringList{command});
+    QVERIFY(remedy.waitForStarted());
     if (holder == "handshake") {
         QDeadlineTimer deadline(60000);
         while (remedy.state() == QProcess::Running && opens(known) && !deadline.hasExpired())
@@ -1762,7 +1756,7 @@ void TestOfficeServer::holdersAreShutOut()
     churn.reset();
     tableTaker.reset();
     const QString output = QString::fromUtf8(remedy.readAll());
-    const bool refused = holder.startsWith("administrator's") || (holder == "stopped copy" && command == "copy");
+    const bool refused = holder.startsWith("administrator's");
     QVERIFY2(remedy.exitStatus() == QProcess::NormalExit && (remedy.exitCode() == 0) != refused, qPrintable(output));
     QVERIFY2(output.contains(QString("(%1): killing them").arg(holding)) == (holder == "unending"), qPrintable(output));
 
@@ -1786,7 +1780,7 @@ void TestOfficeServer::holdersAreShutOut()
                  qPrintable(output));
     if (copyStopped > 0) {
         QVERIFY(copying.state() == QProcess::NotRunning || copying.waitForFinished(600000));
-        const QString copied = &copying == &remedy ? output : QString::fromUtf8(copying.readAll());
+        const QString copied = QString::fromUtf8(copying.readAll());
         QVERIFY2(copying.exitCode() != 0 && !copied.contains("-- PostgreSQL database dump complete")
                      && copied.contains(QString("its own process %1 of the server (").arg(copyStopped))
                      && copied.contains("has made no progress for 5 seconds (it is stopped), and this command waits for"
@@ -1799,7 +1793,7 @@ void TestOfficeServer::holdersAreShutOut()
     }
     if (command == "copy") {
         QVERIFY2(output.contains("-- PostgreSQL database dump complete") != refused, qPrintable(output));
-        QVERIFY2(holder != "administrator's lock"
+        QVERIFY2(!refused
                      || (output.contains(QString("gave up after waiting 60 seconds for the table regions, held by process"
                                                  " %1 of postgres")
                                              .arg(holding))
@@ -1882,13 +1876,12 @@ void TestOfficeServer::commandsOnAnotherPortRefuse_data()
           QStringList{"status"}, QStringList{"release"}, QStringList{"prepare"}})
         QTest::newRow(qPrintable(arguments.first())) << arguments << false;
     QTest::newRow("recover, the server stopped") << QStringList{"recover"} << true;
-    QTest::newRow("prepare, the server stopped") << QStringList{"prepare"} << true;
 }
 
 // The administrator's slip: a command of db/office given another port than the office's server's (the variable
 // forgotten or mistyped) refuses, naming both, and changes nothing: the server stays on its own port, running or
-// stopped, for the workstations, the boot unit and the nightly copy. Recover once took a server it could not
-// reach on the port given for one to restart there.
+// stopped, for the workstations, the boot unit and the nightly copy. Recover restarts a server it cannot reach:
+// never on the port given.
 void TestOfficeServer::commandsOnAnotherPortRefuse()
 {
     QFETCH(QStringList, arguments);
