@@ -4,7 +4,8 @@
 # private from their first byte, the working cluster is durable, long and odd paths work (databases
 # made there too), a killed server starts again once what it left has ended (and names what has not, with the
 # command that ends it), commands run beside each other without breaking each other, a start ends a client of
-# the login that holds the login's role, a server with a process that does not end still stops, and a cluster
+# the login that holds the login's role and ends beside one that changes it again and again, a command given
+# another port refuses and moves nothing, a server with a process that does not end still stops, and a cluster
 # whose folder is gone is reported, never rebuilt. The throwaway
 # clusters run on the port after DIVIVORED_PGPORT (./test's own cluster), so no cluster of the
 # suites or of ./run is touched.
@@ -358,12 +359,73 @@ setup_beside_a_holder() {
         (( ++waited < 600 )) || fail "the holder never held its role's row" || return
     done
     output=$(cluster start 2>&1) || fail "start beside the holder fails: $output" || return
-    [[ $output == *"of divivored_app has held a row of pg_authid that its transaction changed for 5 seconds"* ]] ||
+    [[ $output == *"of divivored_app has held the table pg_authid for 5 seconds"* ]] ||
         fail "start does not say that it ended the holder: $output"
     wait "$holder" 2>/dev/null
     [ "$(PGPASSWORD=$password "$bindir/psql" -X -q -w -tAc "select 1" \
         "host=127.0.0.1 port=$DIVIVORED_PGPORT dbname=postgres user=divivored_app")" = 1 ] ||
         fail "the login does not open with its password after the start"
+}
+
+# A client of the program's login that changes its own role again and again from sessions that come and go, each
+# change short (none held for 5 seconds) and begun, by their turns at a table they lock, as the one before commits:
+# the set-up of the login at a start, which changes the role too, meets one at each try, and still ends well. The
+# login opens with its password afterwards.
+start_beside_a_churn() {
+    local password change stop=$scratch/churn-stop output i churners=() waited=0
+    password=$(cluster program-password)
+    change="begin; lock table regions in exclusive mode; alter role divivored_app password '$password';
+            alter role divivored_app set work_mem = '4MB'; select pg_sleep(0.8); commit"
+    rm -f "$stop"
+    for i in 1 2 3; do
+        (while [ ! -e "$stop" ]; do
+            PGPASSWORD=$password "$bindir/psql" -X -q -w \
+                "host=127.0.0.1 port=$DIVIVORED_PGPORT dbname=divivored user=divivored_app" \
+                -c "$change" -c "$change" -c "$change" >/dev/null 2>&1
+         done) &
+        churners+=($!)
+        helper $!
+        sleep 0.3
+    done
+    until [ "$(cluster psql -d postgres -tAc "select count(*) from pg_stat_activity
+                                             where usename = 'divivored_app' and wait_event = 'PgSleep'")" -gt 0 ]; do
+        sleep 0.1
+        (( ++waited < 600 )) || fail "the role never changed" || break
+    done
+    output=$(cluster start 2>&1) || fail "start beside the churn fails: $output"
+    touch "$stop"
+    wait "${churners[@]}" 2>/dev/null
+    cluster psql -d postgres -c "alter role divivored_app reset work_mem" >/dev/null
+    [ "$(PGPASSWORD=$password "$bindir/psql" -X -q -w -tAc "select 1" \
+        "host=127.0.0.1 port=$DIVIVORED_PGPORT dbname=postgres user=divivored_app")" = 1 ] ||
+        fail "the login does not open with its password after the start"
+}
+
+# A command given another port than the cluster's own (the variable forgotten or mistyped) refuses, naming both,
+# and moves nothing: the cluster running, and stopped (its settings keep its port for the next start).
+another_port_refused() {
+    local other=$((DIVIVORED_PGPORT + 2)) state command output said
+    for state in running stopped; do
+        said="runs on port $DIVIVORED_PGPORT, not on $other: give DIVIVORED_PGPORT=$DIVIVORED_PGPORT"
+        if [ "$state" = stopped ]; then
+            cluster stop >/dev/null
+            said="is set to port $DIVIVORED_PGPORT, not to $other: give DIVIVORED_PGPORT=$DIVIVORED_PGPORT"
+        fi
+        for command in status stop start ensure psql dump; do
+            if output=$(DIVIVORED_PGPORT=$other cluster "$command" < /dev/null 2>&1); then
+                fail "$state: $command on port $other ran: $output"
+            elif [[ $output != *"$said"* ]]; then
+                fail "$state: $command on port $other says: $output"
+            fi
+        done
+        if [ "$state" = running ]; then
+            [ "$(cluster psql -d postgres -tAc "show port")" = "$DIVIVORED_PGPORT" ] || fail "running: it moved"
+        else
+            ! cluster status >/dev/null 2>&1 || fail "stopped: it started"
+        fi
+    done
+    output=$(cluster start 2>&1) || fail "does not start on its own port: $output" || return
+    [ "$(cluster psql -d postgres -tAc "show port")" = "$DIVIVORED_PGPORT" ] || fail "started on another port"
 }
 
 # Commands beside each other: two starts of the stopped cluster and two psql clients at once. The starts
@@ -411,7 +473,8 @@ while IFS='|' read -r -u 3 case_name reach folder length kind fsync; do
     killed_server_is_told
     # Once: it waits out the bound of start.
     [ "$kind" != test ] ||
-        { in_company; setup_beside_a_holder; leftover_is_waited_for; stop_beside_a_process_that_does_not_end; }
+        { in_company; setup_beside_a_holder; start_beside_a_churn; another_port_refused; leftover_is_waited_for
+          stop_beside_a_process_that_does_not_end; }
     gone_is_reported
 done 3<<< "$cases"
 

@@ -187,6 +187,15 @@ QSqlDatabase loginSession(const QString &name, const QMap<QString, QString> &ser
     return session;
 }
 
+// Until the count of a holder's holds is above 0, a minute at most: whether it came to hold.
+bool cameToHold(const std::atomic<int> &holds)
+{
+    QDeadlineTimer deadline(60000);
+    while (holds == 0 && !deadline.hasExpired())
+        QThread::msleep(10);
+    return holds > 0;
+}
+
 // A holder of the program login's password who makes it its own again and again, on sessions it opens
 // again with the passwords it knows (its own last) after the first, until it is stopped.
 class PasswordTaker
@@ -206,10 +215,7 @@ public:
     // Until the server holds the holder's password: false when it never came to hold it.
     bool holds() const
     {
-        QDeadlineTimer deadline(60000);
-        while (changes == 0 && !deadline.hasExpired())
-            QThread::msleep(10);
-        return changes > 0;
+        return cameToHold(changes);
     }
 
 private:
@@ -260,10 +266,7 @@ public:
     // Until it holds the table: false when it never came to hold it.
     bool holds() const
     {
-        QDeadlineTimer deadline(60000);
-        while (takes == 0 && !deadline.hasExpired())
-            QThread::msleep(10);
-        return takes > 0;
+        return cameToHold(takes);
     }
 
 private:
@@ -289,6 +292,64 @@ private:
     std::atomic<bool> stopping{false};
     std::atomic<int> takes{0};
     std::thread thread;
+};
+
+// A holder of the login's password who changes the login's own role again and again, each change short, from
+// sessions that come and go on threads of their own, until it is stopped: each session commits, three times, its
+// password as it stands and a setting of its own with a pause between, and the next opens. The sessions take
+// turns by a table they lock, so that each change begins as the one before commits: one is under way at every
+// moment, none held long, and a superuser's change of the role meets one that commits at each try.
+class RoleChurn
+{
+public:
+    RoleChurn(const QMap<QString, QString> &server, const QString &password)
+    {
+        for (int index = 0; index < 3; ++index)
+            threads.emplace_back([this, server, password, index] { churn(server, password, index); });
+    }
+
+    ~RoleChurn()
+    {
+        stopping = true;
+        for (std::thread &thread : threads)
+            thread.join();
+    }
+
+    // Until a change has gone through: false when none ever did.
+    bool holds() const
+    {
+        return cameToHold(commits);
+    }
+
+private:
+    void churn(const QMap<QString, QString> &server, const QString &password, int index)
+    {
+        const QString name = QString("churn %1").arg(index);
+        QThread::msleep(100 * index);
+        // In one message: the next change begins the moment the one before commits, with no round trip between.
+        const QString change = QString("begin; lock table regions in exclusive mode;"
+                                       " alter role divivored_app password '%1';"
+                                       " alter role divivored_app set work_mem = '4MB'; select pg_sleep(0.8); commit")
+                                   .arg(password);
+        while (!stopping) {
+            {
+                QSqlDatabase session = loginSession(name, server, password);
+                session.open();
+                QSqlQuery query(session);
+                for (int round = 0; round < 3 && session.isOpen() && !stopping; ++round) {
+                    if (query.exec(change))
+                        ++commits;
+                    else
+                        query.exec("rollback");
+                }
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+
+    std::atomic<bool> stopping{false};
+    std::atomic<int> commits{0};
+    std::vector<std::thread> threads;
 };
 
 // A session of the program's login, on a thread of its own, that runs its statements in turn until one fails
@@ -412,6 +473,8 @@ private slots:
     void holdersAreShutOut();
     void commandsWaitForACommandAtWork_data();
     void commandsWaitForACommandAtWork();
+    void commandsOnAnotherPortRefuse_data();
+    void commandsOnAnotherPortRefuse();
     void restoreKeepsTheLoginOutOfTheDatabaseInTheMaking();
     void failedRestoreKeepsTheLoginOut();
     void existingServerIsPrepared();
@@ -1514,6 +1577,8 @@ void TestOfficeServer::holdersAreShutOut_data()
         QTest::newRow(qPrintable("locks a table again and again, " + command)) << "table lock" << command;
     QTest::newRow("an administrator locks a table, copy") << "administrator's lock" << "copy";
     QTest::newRow("an administrator changes the role, rotate-password") << "administrator's role" << "rotate-password";
+    QTest::newRow("changes it from sessions that come and go, prepare") << "churn" << "prepare";
+    QTest::newRow("the copy's own process stopped, rotate-password") << "stopped copy" << "rotate-password";
 }
 
 // A holder of the login's password against the remedies (rotate-password, recover, restore) and the nightly copy
@@ -1528,7 +1593,11 @@ void TestOfficeServer::holdersAreShutOut_data()
 // the password db/office prints opens the login, and neither the holder's nor, after a rotation, the old one
 // does; draws and logins work again. The copy ends the login's process that holds a table and is whole, and
 // refuses, saying why, a table an administrator's session holds. A rotation that waits a minute for the login's
-// role, which an administrator's session changes, gives up saying why and lets the login in as before.
+// role, which an administrator's session changes, gives up saying why and lets the login in as before. A holder
+// that changes the login's role from sessions that come and go, each change short (a conflict at each try of
+// the command's own change, no holder to end), keeps neither a prepare (its start sets the login up) nor a remedy.
+// A copy whose own process of the server is stopped gives it up and says so, no copy taken; a rotation started
+// behind it goes on.
 void TestOfficeServer::holdersAreShutOut()
 {
     QFETCH(QString, holder);
@@ -1562,6 +1631,7 @@ void TestOfficeServer::holdersAreShutOut()
                                 "drop function if exists stall_once()"};
 
     std::unique_ptr<PasswordTaker> taker;
+    std::unique_ptr<RoleChurn> churn;
     std::unique_ptr<TableTaker> tableTaker;
     std::unique_ptr<WaitingCall> waiting;
     std::unique_ptr<Tracer> tracer;
@@ -1569,13 +1639,22 @@ void TestOfficeServer::holdersAreShutOut()
     QSqlQuery held;
     qint64 holding = 0;
     qint64 stalled = 0;
+    // The copy that a stopped process of its own holds up, and that process.
+    QProcess copying;
+    qint64 copyStopped = 0;
     const auto letGo = qScopeGuard([&] {
-        if (stalled > 0) {
-            ::kill(static_cast<pid_t>(stalled), SIGCONT);
-            ::kill(static_cast<pid_t>(stalled), SIGTERM);
+        for (const qint64 pid : {stalled, copyStopped}) {
+            if (pid > 0) {
+                ::kill(static_cast<pid_t>(pid), SIGCONT);
+                ::kill(static_cast<pid_t>(pid), SIGTERM);
+            }
         }
+        copying.waitForFinished(60000);
         if (holder.startsWith("stopped"))
             superuserRun(unstalled);
+        churn.reset();
+        if (holder == "churn")
+            superuserRun({"alter role divivored_app reset work_mem"});
         tracer.reset();
         held = QSqlQuery();
         QSqlDatabase::removeDatabase("holding");
@@ -1601,7 +1680,10 @@ void TestOfficeServer::holdersAreShutOut()
     } else if (holder == "table lock") {
         tableTaker = std::make_unique<TableTaker>(server, known);
         QVERIFY(tableTaker->holds());
-    } else if (holder.startsWith("administrator's")) {
+    } else if (holder == "churn") {
+        churn = std::make_unique<RoleChurn>(server, known);
+        QVERIFY(churn->holds());
+    } else if (holder.startsWith("administrator's") || holder == "stopped copy") {
         QSqlDatabase administrator = QSqlDatabase::addDatabase("QPSQL", "administrator");
         administrator.setHostName("127.0.0.1");
         administrator.setPort(officePort);
@@ -1613,8 +1695,24 @@ void TestOfficeServer::holdersAreShutOut()
         QVERIFY(held.exec("select pg_backend_pid()") && held.next());
         holding = held.value(0).toLongLong();
         QVERIFY(held.exec("begin")
-                && held.exec(holder == "administrator's lock" ? "lock table regions in access exclusive mode"
-                                                               : "alter role divivored_app connection limit 30"));
+                && held.exec(holder == "administrator's role" ? "alter role divivored_app connection limit 30"
+                                                               : "lock table regions in access exclusive mode"));
+        if (holder == "stopped copy") {
+            // The administrator's lock keeps the copy at its start, so that its process is there to stop; let go, the
+            // process is granted the table and goes nowhere.
+            launch(copying, "cluster", {"dump", "--create"});
+            QVERIFY(copying.waitForStarted());
+            QDeadlineTimer deadline(60000);
+            while (copyStopped == 0 && !deadline.hasExpired()) {
+                copyStopped = superuserValue("select pid from pg_stat_activity where application_name like"
+                                             " 'divivored-bounded %' and wait_event_type = 'Lock'")
+                                  .toLongLong();
+                QThread::msleep(20);
+            }
+            QVERIFY(copyStopped > 0);
+            QCOMPARE(::kill(static_cast<pid_t>(copyStopped), SIGSTOP), 0);
+            QVERIFY(held.exec("rollback"));
+        }
     } else {
         QVERIFY(superuserRun({"create function stall_once() returns trigger language plpgsql as $$ begin"
                               " if pg_try_advisory_xact_lock(7403999) then perform pg_sleep(600); end if;"
@@ -1641,6 +1739,8 @@ void TestOfficeServer::holdersAreShutOut()
     QProcess remedy;
     if (command == "copy")
         launch(remedy, "cluster", {"dump", "--create"});
+    else if (command == "prepare")
+        launch(remedy, "office", {"prepare", address});
     else
         launch(remedy, "office", command == "restore" ? QStringList{"restore", copy} : QStringList{command});
     QVERIFY(remedy.waitForStarted());
@@ -1653,6 +1753,7 @@ void TestOfficeServer::holdersAreShutOut()
     }
     QVERIFY(remedy.state() == QProcess::NotRunning || remedy.waitForFinished(600000));
     taker.reset();
+    churn.reset();
     tableTaker.reset();
     const QString output = QString::fromUtf8(remedy.readAll());
     const bool refused = holder.startsWith("administrator's");
@@ -1677,6 +1778,19 @@ void TestOfficeServer::holdersAreShutOut()
     if (holder == "table lock")
         QVERIFY2(command != "copy" || output.contains("of divivored_app has held the table regions for 5 seconds"),
                  qPrintable(output));
+    if (copyStopped > 0) {
+        QVERIFY(copying.state() == QProcess::NotRunning || copying.waitForFinished(600000));
+        const QString copied = QString::fromUtf8(copying.readAll());
+        QVERIFY2(copying.exitCode() != 0 && !copied.contains("-- PostgreSQL database dump complete")
+                     && copied.contains(QString("its own process %1 of the server (").arg(copyStopped))
+                     && copied.contains("has made no progress for 5 seconds (it is stopped), and this command waits for"
+                                        " it: gave it up")
+                     && copied.contains("no copy of divivored was taken"),
+                 qPrintable(copied));
+        QCOMPARE(superuserValue(QString("select count(*) from pg_stat_activity where pid = %1").arg(copyStopped)),
+                 QString("0"));
+        copyStopped = 0;
+    }
     if (command == "copy") {
         QVERIFY2(output.contains("-- PostgreSQL database dump complete") != refused, qPrintable(output));
         QVERIFY2(!refused
@@ -1751,6 +1865,46 @@ void TestOfficeServer::commandsWaitForACommandAtWork()
         QVERIFY2(said.endsWith("\n" + programPassword + "\n"), qPrintable(said));
     else
         QVERIFY2(said.contains(told), qPrintable(said));
+}
+
+void TestOfficeServer::commandsOnAnotherPortRefuse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("stopped"); // the server stopped before
+    for (const QStringList &arguments :
+         {QStringList{"recover"}, QStringList{"rotate-password"}, QStringList{"restore", "divivored-Mon.sql"},
+          QStringList{"status"}, QStringList{"release"}, QStringList{"prepare"}})
+        QTest::newRow(qPrintable(arguments.first())) << arguments << false;
+    QTest::newRow("recover, the server stopped") << QStringList{"recover"} << true;
+}
+
+// The administrator's slip: a command of db/office given another port than the office's server's (the variable
+// forgotten or mistyped) refuses, naming both, and changes nothing: the server stays on its own port, running or
+// stopped, for the workstations, the boot unit and the nightly copy. Recover restarts a server it cannot reach:
+// never on the port given.
+void TestOfficeServer::commandsOnAnotherPortRefuse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, stopped);
+    const int other = portAfterTests(3);
+    if (stopped)
+        QCOMPARE(cluster({"stop"}).code, 0);
+    const auto startAgain = qScopeGuard([this, stopped] {
+        if (stopped)
+            cluster({"start"});
+    });
+    QProcessEnvironment slip = environment();
+    slip.insert("DIVIVORED_PGPORT", QString::number(other));
+    const Run run = runProgram(checkout + "/db/office", arguments, slip);
+    QVERIFY2(run.code == 1, qPrintable(run.output));
+    const QString said = stopped ? QString("db/office: the cluster is set to port %1, not to %2: give DIVIVORED_PGPORT=%1")
+                                 : QString("db/office: the cluster runs on port %1, not on %2: give DIVIVORED_PGPORT=%1");
+    QVERIFY2(run.output.trimmed() == said.arg(officePort).arg(other), qPrintable(run.output));
+    QCOMPARE(cluster({"status"}).code, stopped ? 3 : 0);
+    const Run set = runProgram("runuser", {"-u", "postgres", "--", "/usr/lib/postgresql/15/bin/postgres", "-C", "port",
+                                           "-D", checkout + "/.cluster/data"},
+                               QProcessEnvironment::systemEnvironment());
+    QCOMPARE(set.output.trimmed(), QString::number(officePort));
 }
 
 // Going back to a copy the nightly backup took (db/cluster dump --create): db/office restore. A database in

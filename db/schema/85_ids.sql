@@ -124,6 +124,18 @@ begin
 end;
 $$;
 
+-- The id of the row a server's journal entry of a table names (its row
+-- added, changed or deleted: the first id after the verb), or none.
+create function journal_row_id(what text) returns bigint
+language sql immutable set search_path = pg_catalog, pg_temp as $$
+    select substring(what from '^(?:Добавлено|Изменено|Удалено): \((-?\d{1,10}),')::bigint;
+$$;
+
+-- The ids the journal names under each location, in order: the recovery
+-- finds each id once, whatever the number of entries that name it (a row
+-- updated a million times).
+create index audit_row_id_idx on audit (wher, journal_row_id(what)) where journal_row_id(what) is not null;
+
 -- For db/office recover, after a flood of refused inserts: each such sequence
 -- set to go on after the largest id in use or retired, below the sequence's
 -- last, so that its next id is no wrap to the start; one line for each change.
@@ -136,9 +148,14 @@ $$;
 -- removed. So first every id the server's journal names (its row added,
 -- changed or deleted) that no row has is retired again, and a retired id beyond
 -- the sequence's last drawn one that the journal does not name is cleared. An
--- id a client gave beyond is passed over when the sequence comes to it.
+-- id a client gave beyond is passed over when the sequence comes to it. The
+-- journal is read through its index of the ids it names, each id once (a
+-- skip from one to the next), so that what the recovery reads, while the login
+-- is shut out, grows with the ids the journal names and not with its entries.
+-- The skip holds only in that index's order: no plan may sort instead (the
+-- statistics of a journal just flooded would make that look cheap).
 create function restore_id_sequences() returns setof text
-language plpgsql set search_path = public, pg_temp as $$
+language plpgsql set search_path = public, pg_temp set enable_sort = off as $$
 declare
     target record;
     stood bigint;
@@ -165,19 +182,28 @@ begin
     loop
         execute format('select last_value, is_called from %s', target.seq) into stood, called;
         execute format($statement$
-            with named as (
-                select distinct substring(a.what from '^(?:Добавлено|Изменено|Удалено): \((-?\d{1,10}),')::bigint as id
-                from audit a
-                where a.wher = $2 and a.what ~ '^(Добавлено|Изменено|Удалено): \(-?\d{1,10},'),
+            with recursive named (id) as (
+                (select journal_row_id(a.what) from audit a
+                 where a.wher = $2 and journal_row_id(a.what) is not null
+                 order by journal_row_id(a.what) limit 1)
+                union all
+                select (select journal_row_id(a.what) from audit a
+                        where a.wher = $2 and journal_row_id(a.what) is not null and journal_row_id(a.what) > n.id
+                        order by journal_row_id(a.what) limit 1)
+                from named n where n.id is not null),
             put as (
                 insert into retired_ids (relation, id)
                 select $1, n.id::integer from named n
                 where n.id between -2147483648 and 2147483647 and not exists (select 1 from %s t where t.id = n.id)
+                  and not id_retired($1, n.id::integer)
                 on conflict do nothing
                 returning 1),
             gone as (
                 delete from retired_ids r
-                where r.relation = $1 and r.id > $3 and not exists (select 1 from named n where n.id = r.id)
+                where r.relation = $1 and r.id > $3
+                  and not exists (select 1 from audit a
+                                  where a.wher = $2 and journal_row_id(a.what) is not null
+                                    and journal_row_id(a.what) = r.id)
                 returning 1)
             select (select count(*) from put), (select count(*) from gone)$statement$, target.name)
             into put, cleared using target.name, target.place, case when called then stood else stood - 1 end;
