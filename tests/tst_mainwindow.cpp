@@ -262,10 +262,14 @@ void TestMainWindow::initTestCase()
 
 void TestMainWindow::init()
 {
+    // The set-up fails in words, never in a box that waits.
+    MessageRecorder boxes;
     logIn(first);
+    QVERIFY2(!QTest::currentTestFailed(), qPrintable(boxes.lastText()));
     window = std::make_unique<MainWindow>();
     window->showMaximized();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY2(boxes.count() == 0, qPrintable(boxes.lastText()));
     // Start-up opens the persons list as the first tab; the tab tests start
     // from an empty area.
     const QList<QMdiSubWindow *> tabs = area()->subWindowList();
@@ -1069,8 +1073,7 @@ ModalDriver::Action TestMainWindow::connectTo(const QString &database, const QSt
 // Back where the other tests work, whatever a test left.
 void TestMainWindow::openTheSuitesDatabaseAgain()
 {
-    QVERIFY(SQLDriver::connect(TestDatabase::address(), TestDatabase::databaseName(), TestDatabase::user(),
-                               TestDatabase::password()));
+    QVERIFY(TestDatabase::connectProgram());
     QVERIFY(TestDatabase::actAsSystem());
 }
 
