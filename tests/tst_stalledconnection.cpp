@@ -310,6 +310,7 @@ private slots:
     void longStatementOfAnswerableServerGoesOn();
     void stallIsCountedFromTheStatement_data();
     void stallIsCountedFromTheStatement();
+    void slowLinkIsSaidToBeSlow_data();
     void slowLinkIsSaidToBeSlow();
     void frozenImportEndsStoringNothing();
     void connectionBoxSaysWhy();
@@ -866,26 +867,56 @@ void TestStalledConnection::stallIsCountedFromTheStatement()
     }
 }
 
-// A link that still delivers, at 40 bytes a second each way: a statement that
+void TestStalledConnection::slowLinkIsSaidToBeSlow_data()
+{
+    QTest::addColumn<bool>("write"); // a payment's write, as the card's dialog stores it, or a read
+    QTest::newRow("a read") << false;
+    QTest::newRow("a payment's write") << true;
+}
+
+// A link that still delivers, at 20 bytes a second each way: a statement that
 // takes it longer than the watch waits to carry is given up within the bound,
-// and the box of a lost connection says that the link is slow, not that the
-// server said nothing.
+// however its answer trickles in meanwhile, and the box of a lost connection
+// says that the link is slow, not that the server said nothing; a write's,
+// that nothing was stored. The next step under the same trickle cannot open a
+// connection, and its box says why in the same words, not the client
+// library's bare timeout.
 void TestStalledConnection::slowLinkIsSaidToBeSlow()
 {
-    proxy->throttle(40);
+    QFETCH(bool, write);
+    proxy->throttle(20);
     MessageRecorder boxes;
-    SafeSqlQuery slow;
+    const WriteKey key;
+    const auto tryOnce = [&] {
+        if (!write) {
+            SafeSqlQuery slow;
+            // Some 600 bytes: half a minute on the way to the server.
+            return slow.safeExec(QStringLiteral("select 1 -- %1").arg(QString(600, QLatin1Char('x'))));
+        }
+        Payment payment = cashPayment(777);
+        return JournalledWrite::run(key, Payments::content(payment),
+                                    [&] { return Payments::instance()->create(payment, key); })
+               == WriteOutcome::Stored;
+    };
+    const QString slowly = QStringLiteral("связь с сервером БД слишком медленная");
     QElapsedTimer waited;
     waited.start();
-    // Some 600 bytes: fifteen seconds on the way to the server.
-    QVERIFY(!slow.safeExec(QStringLiteral("select 1 -- %1").arg(QString(600, QLatin1Char('x')))));
+    QVERIFY(!tryOnce());
     QVERIFY(waited.elapsed() < hangMs);
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
-    QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Связь с сервером прервалась во время запроса (связь с "
-                                                        "сервером БД слишком медленная")),
-             qPrintable(boxes.lastText()));
+    const QString lost = write ? QStringLiteral("Связь с сервером прервалась во время записи, и сервер её не сохранил (")
+                               : QStringLiteral("Связь с сервером прервалась во время запроса (");
+    QVERIFY2(boxes.lastText().startsWith(lost + slowly), qPrintable(boxes.lastText()));
     QVERIFY2(!boxes.lastText().contains(QStringLiteral("не отвечал")), qPrintable(boxes.lastText()));
+
+    waited.restart();
+    QVERIFY(!tryOnce());
+    QVERIFY(waited.elapsed() < hangMs);
+    QCOMPARE(boxes.count(), 2);
+    QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Не удалось подключиться к БД: ") + slowly),
+             qPrintable(boxes.lastText()));
+    QCOMPARE(storedPayments(777), 0);
 }
 
 // The programme import's own connection hangs in a relay mid-run while the
