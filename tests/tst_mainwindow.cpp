@@ -44,6 +44,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -143,6 +144,7 @@ private slots:
     void sameDatabaseKeepsWindowsAndSession();
     void sessionEndedMeanwhileIsToldAtOnce();
     void exportEntryOpensItsOwnModalWindow();
+    void programEndsWithItsWindow();
     void toolBarsOfferNoHidingMenu();
     void defaultSizeShowsThePersonsListWhole();
     void defaultSizeShowsTheCardWhole();
@@ -1289,6 +1291,26 @@ void TestMainWindow::exportEntryOpensItsOwnModalWindow()
     QVERIFY(area()->subWindowList().isEmpty());
     exportWindow->close();
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+// The window manager's close of the main window (sent as the window system
+// sends it) ends the program's event loop, and so the program, though another
+// window of its own is still up, minimized where nobody sees it.
+void TestMainWindow::programEndsWithItsWindow()
+{
+    QWidget elsewhere;
+    elsewhere.showMinimized();
+    QTimer::singleShot(0, window.get(), [this] {
+        QCloseEvent closing;
+        QCoreApplication::sendEvent(window->windowHandle(), &closing);
+    });
+    // The bound of a hang: a loop left running ends here, failing the case.
+    QTimer hang;
+    hang.setSingleShot(true);
+    connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    hang.start(30000);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!window->isVisible());
 }
 
 // A right click on a toolbar, on what it holds or on the menu bar opens no
