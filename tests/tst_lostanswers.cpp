@@ -857,7 +857,8 @@ void TestLostAnswers::stalledDrawStep_data()
 
 // A draw's process on the server's own connection stops inside its step's
 // commit: the draw is given up within the bound and told as one nobody can
-// tell yet, kept with its key; meanwhile the user's draw at another
+// tell yet, the server's process standing still (not the network), kept with
+// its key; meanwhile the user's draw at another
 // workstation, which waits for the stopped one's turn, fails within the bound
 // in a sentence that says what holds it and what to do. Asked again while the
 // process is stopped, it is not known yet again, never "drew nothing". Once
@@ -889,7 +890,10 @@ void TestLostAnswers::stalledDrawStep()
     QVERIFY(stopper.stopped() > 0);
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), cannotTell);
-    QVERIFY2(boxes.lastText().contains(QStringLiteral("Введённое осталось на месте")), qPrintable(boxes.lastText()));
+    // The server's process stands still, not the network.
+    QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Процесс сервера БД, который выполнял запись, не отвечает"))
+                 && boxes.lastText().contains(QStringLiteral("Введённое осталось на месте")),
+             qPrintable(boxes.lastText()));
     QVERIFY(draw.untold());
 
     const DrawnElsewhere elsewhere = drawElsewhere(draws);
