@@ -100,10 +100,9 @@ struct Parameters
 // moment to wake after the grant. One that runs its statement (it waits for
 // neither the client nor a lock: the server keeps the login's statements out
 // of its activity view, and so whether it runs one) is asked about of the
-// kernel (backend_stalled): stopped, or held on a
-// disk that does not move, it waits on nothing that ends; one that runs,
-// sleeps in the server's own waits or reads its way through a long statement
-// goes on.
+// kernel (backend_stalled): stopped, or held on a disk that does not move, it
+// waits on nothing that ends; one that runs, sleeps in the server's own waits
+// or reads its way through a long statement goes on.
 std::optional<ConnectionWatch::Cause> askAbout(PGconn *asking, int backend)
 {
     const std::string process = std::to_string(backend);
