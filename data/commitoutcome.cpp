@@ -22,6 +22,8 @@ namespace {
 constexpr int pollMilliseconds = 100;
 
 const QString lostCode = QStringLiteral("lost-unstored");
+// A COMMIT whose server process did not progress (ConnectionWatch::foundStalled) and could not be ended.
+const QString haltedCode = QStringLiteral("halted-untold");
 // The server's code of a step of its own connection whose process did not answer (server_link_answer).
 const QString unansweredCode = QStringLiteral("DV002");
 
@@ -104,17 +106,25 @@ std::optional<CommitOutcome::Stored> storedOn(const QSqlDatabase &connection, co
 // Settles the server process of the lost connection before the key is asked
 // about, so that its last word is in what the question reads: the server waits
 // a few seconds for its transaction to end (its COMMIT may be under way), then
-// ends it, touching only a process of this session (end_lost_backend). False
-// when the server could not be asked, or could not end it.
-bool settled(const QSqlDatabase &connection, int process, int patience)
+// ends it, touching only a process of this session (end_lost_backend). Whether
+// it has ended; none when the server could not be asked, or refused.
+std::optional<bool> ended(const QSqlDatabase &connection, int process, int patience)
 {
     if (process == 0)
         return true;
     QSqlQuery query(connection);
-    return SQLDriver::runOn(connection, [&query, process, patience] {
-               return query.exec(QStringLiteral("select end_lost_backend(%1, %2)").arg(process).arg(patience));
-           })
-        && query.next() && query.value(0).toBool();
+    if (!SQLDriver::runOn(connection, [&query, process, patience] {
+            return query.exec(QStringLiteral("select end_lost_backend(%1, %2)").arg(process).arg(patience));
+        })
+        || !query.next())
+        return std::nullopt;
+    return query.value(0).toBool();
+}
+
+// False also when the server could not be asked.
+bool settled(const QSqlDatabase &connection, int process, int patience)
+{
+    return ended(connection, process, patience).value_or(false);
 }
 
 // Asked by the key once the lost connection's transaction has ended: stored is
@@ -125,13 +135,14 @@ bool settled(const QSqlDatabase &connection, int process, int patience)
 // a crash ends the sessions it took just before it noticed, a way that breaks
 // again and again), is opened again and asks again, each round after a pause
 // twice the last, for the step's one wait for the server from the loss: nobody
-// can tell only when the server could not be asked within it.
-CommitOutcome::State askByKey(QSqlDatabase &connection, const WriteKey &key, int process)
+// can tell only when the server could not be asked within it. The lost
+// process's transaction is waited for `patience` milliseconds before it is ended.
+CommitOutcome::State askByKey(QSqlDatabase &connection, const WriteKey &key, int process, int patience)
 {
     PacedRounds rounds;
     for (;;) {
         const bool reopened = SQLDriver::reopened(connection);
-        if (reopened && settled(connection, process, CommitOutcome::settleMilliseconds)) {
+        if (reopened && settled(connection, process, patience)) {
             if (const std::optional<CommitOutcome::Stored> answer = storedOn(connection, key))
                 return answer->stored ? CommitOutcome::State::Committed : CommitOutcome::State::RolledBack;
         }
@@ -201,9 +212,15 @@ CommitOutcome::State CommitOutcome::commit(QSqlDatabase &connection, const Write
     error = connection.lastError();
     if (connection.isOpen())
         return unansweredStep(error) ? State::Unknown : State::RolledBack;
-    const State state = askByKey(connection, key, process);
+    // A process the watch found not progressing is ended at once: its
+    // transaction would end for nothing else. Read before the connection opens again.
+    const bool halted = ConnectionWatch::foundStalled(connection.connectionName());
+    const QString why = halted ? ConnectionWatch::explanation(connection.connectionName()) : QString();
+    const State state = askByKey(connection, key, process, halted ? 0 : settleMilliseconds);
     if (state == State::RolledBack)
         error = lostError();
+    else if (state == State::Unknown && halted)
+        error = QSqlError(QString(), why, QSqlError::ConnectionError, haltedCode);
     return state;
 }
 
@@ -219,6 +236,17 @@ void CommitOutcome::endLost(int process)
     OwnConnection own;
     if (own.isOpen())
         settled(own.database(), process, 0);
+}
+
+bool CommitOutcome::earlierTryEnded(int process)
+{
+    if (process == 0)
+        return true;
+    QSqlDatabase &connection = SQLDriver::getDB();
+    if (!connection.isOpen() || ended(connection, process, 0).value_or(true))
+        return true;
+    reportUnknown(true, QSqlError(QString(), QString(), QSqlError::ConnectionError, haltedCode));
+    return false;
 }
 
 void CommitOutcome::endStalled(const QSqlDatabase &connection)
@@ -237,6 +265,11 @@ bool CommitOutcome::lostUnstored(const QSqlError &error)
 bool CommitOutcome::unansweredStep(const QSqlError &error)
 {
     return error.nativeErrorCode() == unansweredCode;
+}
+
+bool CommitOutcome::processHalted(const QSqlError &error)
+{
+    return unansweredStep(error) || error.nativeErrorCode() == haltedCode;
 }
 
 void CommitOutcome::reportLostUnstored(const QString &why)
@@ -269,16 +302,27 @@ int CommitOutcome::unknownKeptSoFar()
     return unknownKeptCommits.loadRelaxed();
 }
 
-void CommitOutcome::reportUnknown(bool kept)
+void CommitOutcome::reportUnknown(bool kept, const QSqlError &error)
 {
     if (kept)
         unknownKeptCommits.ref();
-    const QString then = kept ? QStringLiteral("Введённое осталось на месте: когда связь восстановится, повторите то "
-                                               "же действие в течение недели — сохранённое второй раз не сохранится.")
-                              : QStringLiteral("Когда связь восстановится, проверьте данные, прежде чем вводить их "
-                                               "снова.");
-    Messages::critical(nullptr, QStringLiteral("Нет связи с сервером"),
-                       QStringLiteral("Связь с сервером прервалась во время записи, и узнать, сохранена ли она, пока "
-                                      "не удалось. %1")
-                           .arg(then));
+    // The network was fine where the server's own process stands still: the
+    // write waits for that process, which an administrator's recovery ends.
+    const bool halted = processHalted(error);
+    QString then;
+    if (halted)
+        then = kept ? QStringLiteral("Введённое осталось на месте: повторите то же действие позже, в течение недели — "
+                                     "сохранённое второй раз не сохранится.")
+                    : QStringLiteral("Позже проверьте данные, прежде чем вводить их снова.");
+    else
+        then = kept ? QStringLiteral("Введённое осталось на месте: когда связь восстановится, повторите то же действие "
+                                     "в течение недели — сохранённое второй раз не сохранится.")
+                    : QStringLiteral("Когда связь восстановится, проверьте данные, прежде чем вводить их снова.");
+    const QString text = halted ? QStringLiteral("Процесс сервера БД, который выполнял запись, не отвечает, и узнать, "
+                                                 "сохранена ли она, пока не удалось. %1 Если так и останется, "
+                                                 "администратору нужно выполнить db/office recover — она завершит "
+                                                 "остановившийся процесс.")
+                                : QStringLiteral("Связь с сервером прервалась во время записи, и узнать, сохранена ли "
+                                                 "она, пока не удалось. %1");
+    Messages::critical(nullptr, QStringLiteral("Нет связи с сервером"), text.arg(then));
 }

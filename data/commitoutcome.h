@@ -37,9 +37,12 @@ public:
     // about by the key (stored()) once the lost connection's server process is
     // settled (the server waits a few seconds for its transaction to end, then
     // ends it: a process of this session only, whatever right the login lacks),
-    // and is Unknown only when the server cannot be reached, or when a step of
+    // and is Unknown only when the server cannot be reached, when a step of
     // the server's own connection that the COMMIT ran got no answer
-    // (unansweredStep). Not counted in unknownSoFar: the key's next try settles it.
+    // (unansweredStep), or when the COMMIT's own process, which the connection
+    // watch found not progressing (ConnectionWatch::foundStalled), is ended at
+    // once and does not end (processHalted). Not counted in unknownSoFar: the
+    // key's next try settles it.
     static State commit(const WriteKey &key, QSqlError &error);
     static State commit(QSqlDatabase &connection, const WriteKey &key, QSqlError &error);
 
@@ -62,6 +65,14 @@ public:
     // its server process did not progress (ConnectionWatch::foundStalled);
     // nothing otherwise.
     static void endStalled(const QSqlDatabase &connection);
+    // Ends, on the calling thread's connection, the server process of a
+    // write's earlier try whose COMMIT nobody could tell about, before the
+    // write is sent again under its key (that try's transaction holds the key
+    // until it ends, and the next would wait for it). False once the box has
+    // said that it cannot be ended yet (stopped), so that whether it stores is
+    // not known yet; true also when the server could not be asked, which the
+    // write's own try then says.
+    static bool earlierTryEnded(int process);
 
     // Whether a RolledBack commit's error is a lost connection after which the
     // server said it stored nothing: told in words of its own, never the driver's.
@@ -71,6 +82,10 @@ public:
     // may still do it as it goes on: what it did is not known yet. A commit
     // that met it is Unknown; a draw is asked about by its key (NumberDraw).
     static bool unansweredStep(const QSqlError &error);
+    // Whether an Unknown commit's or draw's error says that a server process
+    // stands still (its step unanswered, or the COMMIT's own process found not
+    // progressing and not to be ended), rather than that the network failed.
+    static bool processHalted(const QSqlError &error);
     // The same box for a write whose connection was lost under a statement
     // before its COMMIT, which the server cannot store; with why it was lost,
     // when the program knows more than that (ConnectionWatch).
@@ -85,8 +100,10 @@ public:
     // entering it again. Kept: the window keeps the input and the write's key,
     // and its same action within the week the server keeps the key stores it
     // once or finds it stored (counted in unknownKeptSoFar). Otherwise the data
-    // are to be checked first.
-    static void reportUnknown(bool kept);
+    // are to be checked first. Its first words say what failed: the network,
+    // or, when the error says so (processHalted), a server process that stands
+    // still.
+    static void reportUnknown(bool kept, const QSqlError &error = QSqlError());
     // How many commits nobody could tell about so far: a window that sees the
     // count grow under its write does not offer to write the same again.
     static int unknownSoFar();

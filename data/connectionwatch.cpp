@@ -97,7 +97,12 @@ struct Parameters
 // A process that says it waits for a lock while none of its locks is ungranted
 // was granted it and has not woken (stopped, say): it only counts when seen so
 // a second time, in a snapshot of its own, since a running process takes a
-// moment to wake after the grant.
+// moment to wake after the grant. One that runs its statement (it waits for
+// neither the client nor a lock: the server keeps the login's statements out
+// of its activity view, and so whether it runs one) is asked about of the
+// kernel (backend_stalled): stopped, or held on a disk that does not move, it
+// waits on nothing that ends; one that runs, sleeps in the server's own waits
+// or reads its way through a long statement goes on.
 std::optional<ConnectionWatch::Cause> askAbout(PGconn *asking, int backend)
 {
     const std::string process = std::to_string(backend);
@@ -112,6 +117,8 @@ std::optional<ConnectionWatch::Cause> askAbout(PGconn *asking, int backend)
             "              and l.waitstart < clock_timestamp() - $2::integer * interval '1 millisecond') then 'stalled'"
             " when bool_or(wait_event_type = 'Lock')"
             "      and not exists (select 1 from pg_locks l where l.pid = $1::integer and not l.granted) then 'granted'"
+            " when bool_or(wait_event_type is distinct from 'Lock') then"
+            "      case when backend_stalled($1::integer) then 'halted' end"
             " end"
             " from pg_stat_activity where pid = $1::integer",
             2, nullptr, values, nullptr, nullptr, 0);
@@ -125,6 +132,8 @@ std::optional<ConnectionWatch::Cause> askAbout(PGconn *asking, int backend)
         return ConnectionWatch::Cause::HangsBetween;
     if (said == "stalled")
         return ConnectionWatch::Cause::Stalled;
+    if (said == "halted")
+        return ConnectionWatch::Cause::Halted;
     if (said != "granted")
         return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(ConnectionWatch::grantedLookMilliseconds));
@@ -227,8 +236,11 @@ private:
 
     // Tries the server anew (a slow step: the lock is not held), and shuts the
     // connection when nothing answers, the way to the server is too slow to
-    // answer within the time, or the server says the way to it hangs, unless
-    // the connection has changed or heard from the server meanwhile.
+    // answer within the time, or the server says the way to it hangs or its
+    // process does not progress, unless the connection has changed or heard
+    // from the server meanwhile. A way found too slow is given up while a call
+    // still waits, though its answer trickles in: at that pace it is no answer
+    // within the call's bound.
     void check(const QString &name, const Watched &watched)
     {
         const std::optional<ConnectionWatch::Cause> cause = tryAnew(watched);
@@ -237,7 +249,8 @@ private:
         if (entry == entries.end() || entry->socket != watched.socket || entry->inode != watched.inode)
             return;
         entry->tried = Clock::now();
-        if (!cause || !isSilent(*entry))
+        const bool trickles = cause == ConnectionWatch::Cause::Slow && entry->calling && isStill(*entry);
+        if (!cause || (!trickles && !isSilent(*entry)))
             return;
         shutdown(entry->socket, SHUT_RDWR);
         entry->gaveUp = true;
@@ -302,16 +315,24 @@ bool ConnectionWatch::gaveUp(const QString &name)
     return theWatch().gaveUp(name);
 }
 
+namespace {
+// Whether the cause is what the server said of the connection's process.
+bool ofProcess(ConnectionWatch::Cause cause)
+{
+    return cause == ConnectionWatch::Cause::Stalled || cause == ConnectionWatch::Cause::StalledGranted
+           || cause == ConnectionWatch::Cause::Halted;
+}
+} // namespace
+
 bool ConnectionWatch::foundUnreachable(const QString &name)
 {
     const Cause cause = theWatch().cause(name);
-    return gaveUp(name) && cause != Cause::HangsBetween && cause != Cause::Stalled && cause != Cause::StalledGranted;
+    return gaveUp(name) && cause != Cause::HangsBetween && !ofProcess(cause);
 }
 
 bool ConnectionWatch::foundStalled(const QString &name)
 {
-    const Cause cause = theWatch().cause(name);
-    return gaveUp(name) && (cause == Cause::Stalled || cause == Cause::StalledGranted);
+    return gaveUp(name) && ofProcess(theWatch().cause(name));
 }
 
 QString ConnectionWatch::explanation(const QString &name)
@@ -327,6 +348,11 @@ QString ConnectionWatch::explanation(const QString &name)
                               "процесс завершается, соединение закрыто")
             .arg(silentSeconds)
             .arg(LockWait::milliseconds / 1000);
+    case Cause::Halted:
+        return QStringLiteral("сервер БД не отвечал %1 с, а новое подключение показало, что его процесс этого "
+                              "подключения не ждёт блокировки и не движется (остановлен или завис на диске): "
+                              "процесс завершается, соединение закрыто")
+            .arg(silentSeconds);
     case Cause::StalledGranted:
         return QStringLiteral("сервер БД не отвечал %1 с, а новое подключение показало, что его процесс этого "
                               "подключения получил блокировку, которую ждал, но так и не движется: процесс "

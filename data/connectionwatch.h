@@ -19,10 +19,11 @@ struct pg_conn;
 // answer never arrived), means the way between them hangs, and the connection
 // is shut the same way; so is one that waits for a lock far longer than the
 // program lets a statement wait for one, which does not progress (its process
-// is ended then: SafeSqlQuery, Transaction), and one that was granted the lock
-// it waited for and still has not woken half a second later; a long statement
-// goes on. The watch runs on a thread of its own and looks at every watched
-// connection once a second.
+// is ended then: SafeSqlQuery, Transaction), one that was granted the lock
+// it waited for and still has not woken half a second later, and one that
+// waits for no lock and that the kernel tells does not move (stopped, or held
+// on a disk); a long statement goes on. The watch runs on a thread of its own
+// and looks at every watched connection once a second.
 class ConnectionWatch
 {
 public:
@@ -51,7 +52,8 @@ public:
     // Whether it shut it because a new connection could not open in time
     // (nothing answered, or too slowly), not because of what the server said.
     static bool foundUnreachable(const QString &name);
-    // Whether it shut it because its server process does not progress.
+    // Whether it shut it because its server process does not progress (the
+    // process is then the caller's to end, and its write's outcome to tell).
     static bool foundStalled(const QString &name);
     // Why the watch shut a connection: nothing answered, not even a new
     // connection; the way to the server delivers too slowly for a new
@@ -59,8 +61,8 @@ public:
     // waits for the workstation (the way between them hangs); or the
     // connection's server process waits for a lock longer than the program
     // lets it and does not progress; or it was granted the lock it waited for
-    // and does not wake.
-    enum class Cause { Silent, Slow, HangsBetween, Stalled, StalledGranted };
+    // and does not wake; or it waits for no lock and does not move.
+    enum class Cause { Silent, Slow, HangsBetween, Stalled, StalledGranted, Halted };
     // What the user is told instead of the client library's words about the
     // connection of that name, which the watch shut.
     static QString explanation(const QString &name);

@@ -116,7 +116,7 @@ bool NumberDraw::draw()
     lost = sent;
     // The server gave its step up: asked about at the next try, once that step's process has ended.
     if (unanswered)
-        CommitOutcome::reportUnknown(true);
+        CommitOutcome::reportUnknown(true, query.lastError());
     return !unanswered;
 }
 
@@ -140,7 +140,7 @@ bool NumberDraw::askLost()
     }
     // Its step's process did not end when asked (stopped): it may still draw.
     if (CommitOutcome::unansweredStep(asked.lastError())) {
-        CommitOutcome::reportUnknown(true);
+        CommitOutcome::reportUnknown(true, asked.lastError());
         return false;
     }
     // Lost again: asked again once the connection opens, within the step's wait.

@@ -79,6 +79,7 @@ ServerProbe::Readiness ServerProbe::readiness(const QByteArray &parameters, int 
     case Reach::Silent:
         return Readiness::Absent;
     case Reach::Slowly:
+        return Readiness::Slow;
     case Reach::Dropped:
         break;
     }

@@ -44,9 +44,12 @@ public:
         // Nothing listens (a server stopped, or between its stop and its start),
         // or nothing answers in the time.
         Absent,
+        // Something answered, but too slowly for a connection to open in the
+        // time: the way to the server delivers a few bytes a second.
+        Slow,
         // Something else: the connection could not start here, what answered
-        // failed the checks of the server's identity, delivered too slowly, or
-        // closed it without a word (no server does that as it restarts).
+        // failed the checks of the server's identity, or closed it without a
+        // word (no server does that as it restarts).
         Other,
     };
     // Asks within the time, on a connection with the parameters given (a

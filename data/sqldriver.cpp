@@ -269,6 +269,14 @@ bool SQLDriver::open(QSqlDatabase &connection)
         if (rest == 0)
             continue;
         const ServerProbe::Readiness now = readiness(connection, rest);
+        // The library says only that its time ran out: the question heard why.
+        if (now == ServerProbe::Readiness::Slow) {
+            reason = QStringLiteral("связь с сервером БД слишком медленная: новое подключение за %1 с получило от "
+                                    "сервера лишь начало ответа")
+                         .arg(connectTimeout);
+            ConnectDeadline::failed(reason);
+            continue;
+        }
         // A server that answers refused the try for a reason of its own once it
         // had said so before the try too. The first try's refusal is not
         // judged so: a server may finish its restart between a try it refused

@@ -7,7 +7,7 @@
 #include "data/sqldriver.h"
 
 #include <QMutex>
-#include <QSet>
+#include <QMap>
 #include <QSqlError>
 
 #include <libpq-fe.h>
@@ -16,17 +16,18 @@ namespace {
 // The server's refusal of a key sent again with other values (claim_write_key).
 const QString otherValues = QStringLiteral("DV001");
 
-// The kept keys of writes whose commit nobody could tell about, until the
-// server answers a claim of one (stored or not) or its next commit is told.
+// The kept keys of writes whose commit nobody could tell about, with the
+// server process each was lost on, until the server answers a claim of one
+// (stored or not) or its next commit is told.
 QMutex untoldMutex;
-QSet<QString> untoldKeys;
+QMap<QString, int> untoldKeys;
 thread_local bool claimingUntoldKey = false;
 
-void setUntold(const WriteKey &key, bool untold)
+void setUntold(const WriteKey &key, bool untold, int process = 0)
 {
     const QMutexLocker locker(&untoldMutex);
     if (untold)
-        untoldKeys.insert(key.text());
+        untoldKeys.insert(key.text(), process);
     else
         untoldKeys.remove(key.text());
 }
@@ -35,6 +36,13 @@ bool isUntold(const WriteKey &key)
 {
     const QMutexLocker locker(&untoldMutex);
     return untoldKeys.contains(key.text());
+}
+
+// The server process an untold write was lost on; 0 when none is known.
+int untoldProcess(const WriteKey &key)
+{
+    const QMutexLocker locker(&untoldMutex);
+    return untoldKeys.value(key.text());
 }
 
 // A transaction that cannot begin or end is reported like a failed statement:
@@ -63,10 +71,15 @@ Transaction::Transaction()
     begin();
 }
 
+// An earlier try of the key nobody could tell about is settled first: its
+// server process still standing (stopped) may still store it, which the box
+// says, and the key waits for the next try.
 Transaction::Transaction(const WriteKey &key, const WriteContent &content, KeyKept kept)
     : key(key)
     , keyKept(kept)
 {
+    if (!SQLDriver::inTransaction() && !CommitOutcome::earlierTryEnded(untoldProcess(key)))
+        return;
     begin();
     if (open)
         claim(content);
@@ -180,14 +193,14 @@ bool Transaction::commit()
     QSqlError error;
     const CommitOutcome::State state = key ? CommitOutcome::commit(*key, error) : CommitOutcome::commit(error);
     if (key)
-        setUntold(*key, state == CommitOutcome::State::Unknown && keyKept == KeyKept::ByCaller);
+        setUntold(*key, state == CommitOutcome::State::Unknown && keyKept == KeyKept::ByCaller, process);
     switch (state) {
     case CommitOutcome::State::Committed:
         return true;
     case CommitOutcome::State::Unknown:
         if (key && keyKept == KeyKept::Alone)
             CommitOutcome::countUnknown();
-        CommitOutcome::reportUnknown(key && keyKept == KeyKept::ByCaller);
+        CommitOutcome::reportUnknown(key && keyKept == KeyKept::ByCaller, error);
         return false;
     case CommitOutcome::State::RolledBack:
         break;

@@ -230,6 +230,7 @@ CurriculumsImportDialog::Outcome CurriculumsImportDialog::commitRun(const WriteK
             return Outcome::Stored;
         // Nobody keeps the run's key: a run again may store the lines again.
         CommitOutcome::countUnknown();
+        untold = error;
         return Outcome::Unknown;
     case CommitOutcome::State::RolledBack:
         if (!changed && CommitOutcome::lostUnstored(error))
@@ -360,7 +361,7 @@ void CurriculumsImportDialog::reportEnd(Outcome outcome, const Counts &counts)
                               QStringLiteral("Импорт отменён, все изменения не сохранены."));
         return;
     case Outcome::Unknown:
-        CommitOutcome::reportUnknown(false);
+        CommitOutcome::reportUnknown(false, untold);
         return;
     case Outcome::Stored:
         break;

@@ -4,6 +4,8 @@
 #include "data/ownconnection.h"
 #include "framework/importstatusdialog.h"
 
+#include <QSqlError>
+
 #include <optional>
 
 class CurriculumsFileLines;
@@ -71,6 +73,8 @@ private:
 
     bool cancelled = false;
     QString failure;
+    // Why nobody can tell whether an Unknown run is stored (CommitOutcome::reportUnknown).
+    QSqlError untold;
     // Open while the run goes on.
     std::optional<OwnConnection> connection;
 };

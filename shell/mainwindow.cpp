@@ -60,6 +60,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
@@ -217,6 +218,17 @@ MainWindow::~MainWindow()
 MainWindow *MainWindow::instance()
 {
     return _instance;
+}
+
+// The program ends with its main window, whatever closes it (the window
+// manager's close among them): no other window still up, shown or minimized,
+// keeps it running unseen with its connection open, and no box of a check
+// still under way comes up after it.
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        QCoreApplication::quit();
 }
 
 void MainWindow::buildToolBar()

@@ -41,6 +41,9 @@ public:
 signals:
     void childClosed(QWidget *w);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 public slots:
     void closeChild(QWidget *w);
     void hideChild(QWidget *w);

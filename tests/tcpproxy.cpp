@@ -295,7 +295,7 @@ QString TcpProxy::address() const
 
 bool TcpProxy::connectProgram() const
 {
-    return SQLDriver::connect(address(), TestDatabase::databaseName(), TestDatabase::user(), TestDatabase::password());
+    return TestDatabase::connectProgram(address());
 }
 
 void TcpProxy::holdReplies()

@@ -29,7 +29,8 @@ public:
 
     // The address the program connects to instead of the server's.
     QString address() const;
-    // Opens the program's connection to the suite's database anew, through the relay.
+    // Opens the program's connection to the suite's database anew, through the
+    // relay, within the suites' bound (TestDatabase::connectProgram).
     bool connectProgram() const;
 
     // Callable from any thread.

@@ -169,25 +169,6 @@ bool makeDatabase(const QString &database, const QString &connectionName)
     return true;
 }
 
-// The program's connection to the suite's database, within the suites' own bound: on a machine loaded far
-// past its cores the server may take longer than the program's bound to let a connection in. A try that
-// used up the program's bound is tried again; a refusal comes sooner and stands.
-bool connectProgram()
-{
-    constexpr int setUpSeconds = 120;
-    const QDeadlineTimer bound(setUpSeconds * 1000);
-    QElapsedTimer tried;
-    tried.start();
-    bool opened = SQLDriver::connect(TestDatabase::address(), currentDatabase, TestDatabase::user(),
-                                     TestDatabase::password());
-    while (!opened && tried.elapsed() >= SQLDriver::connectTimeout * 1000 && !bound.hasExpired()) {
-        tried.restart();
-        SQLDriver::reconnect();
-        opened = SQLDriver::getDB().isOpen();
-    }
-    return opened;
-}
-
 } // namespace
 
 namespace TestDatabase {
@@ -240,11 +221,39 @@ bool open(const QString &name)
     currentDatabase = (name.isEmpty() ? QCoreApplication::applicationName() : name).toLower();
     if (!makeDatabase(currentDatabase, ownerConnectionName))
         return false;
-    if (!connectProgram()) {
-        qWarning() << "cannot open the test database:" << SQLDriver::getDB().lastError().text();
-        return false;
+    return connectProgram() && actAsSystem();
+}
+
+// On a machine loaded far past its cores the server may take longer than the
+// program's bound to let a connection in: a try that used up the program's
+// bound is tried again; a refusal comes sooner and stands.
+bool connectProgram(const QString &serverAddress)
+{
+    constexpr int setUpSeconds = 120;
+    const QDeadlineTimer bound(setUpSeconds * 1000);
+    QElapsedTimer tried;
+    tried.start();
+    // Registered once, as the program does; set anew in place afterwards.
+    QSqlDatabase &program = SQLDriver::currentDB();
+    bool opened = false;
+    if (program.isValid()) {
+        SQLDriver::applyAddress(serverAddress);
+        program.setDatabaseName(currentDatabase);
+        program.setUserName(TestDatabase::user());
+        program.setPassword(TestDatabase::password());
+        SQLDriver::reconnect();
+        opened = program.isOpen();
+    } else {
+        opened = SQLDriver::connect(serverAddress, currentDatabase, TestDatabase::user(), TestDatabase::password());
     }
-    return actAsSystem();
+    while (!opened && tried.elapsed() >= SQLDriver::connectTimeout * 1000 && !bound.hasExpired()) {
+        tried.restart();
+        SQLDriver::reconnect();
+        opened = SQLDriver::currentDB().isOpen();
+    }
+    if (!opened)
+        qWarning() << "the program's connection to" << serverAddress << "does not open:" << SQLDriver::failure();
+    return opened;
 }
 
 QSqlDatabase openOther(const QString &name)

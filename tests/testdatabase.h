@@ -45,6 +45,15 @@ QString user();
 QString password();
 QString databaseName();
 
+// Connects the program's connection anew to the suite's database at the
+// address (the cluster's, or a relay's in the way), as its login, within the
+// suites' own bound, two minutes, fit for a machine loaded far past its cores
+// (the program's own is five seconds). A refusal (a wrong password, a missing
+// database) fails at once. No box is shown: a failure is printed, with the
+// reason. For a set-up or a clean-up that opens the connection again after a
+// case cut or moved it.
+bool connectProgram(const QString &serverAddress = address());
+
 // The owner's login, as the scripts export it (DIVIVORED_PGUSER, DIVIVORED_PGPASSWORD).
 QString ownerUser();
 QString ownerPassword();

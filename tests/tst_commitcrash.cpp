@@ -99,8 +99,7 @@ void TestCommitCrash::initTestCase()
 
 void TestCommitCrash::cleanupTestCase()
 {
-    SQLDriver::connect(TestDatabase::address(), TestDatabase::databaseName(), TestDatabase::user(),
-                       TestDatabase::password());
+    QVERIFY(TestDatabase::connectProgram());
 }
 
 void TestCommitCrash::paymentLostInCrash_data()

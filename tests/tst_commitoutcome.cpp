@@ -231,8 +231,7 @@ void TestCommitOutcome::init()
 
 void TestCommitOutcome::cleanupTestCase()
 {
-    SQLDriver::connect(TestDatabase::address(), TestDatabase::databaseName(), TestDatabase::user(),
-                       TestDatabase::password());
+    QVERIFY(TestDatabase::connectProgram());
 }
 
 // Runs the write while its COMMIT of the change (events) to the table waits on

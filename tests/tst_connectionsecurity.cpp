@@ -38,8 +38,7 @@ void TestConnectionSecurity::cleanup()
 {
     Settings::open(Settings::Store::Velm)->remove(ConnectionSecurity::authorityKey);
     if (!SQLDriver::getDB().isOpen())
-        QVERIFY(SQLDriver::connect(TestDatabase::address(), TestDatabase::databaseName(), TestDatabase::user(),
-                                   TestDatabase::password()));
+        QVERIFY(TestDatabase::connectProgram());
 }
 
 void TestConnectionSecurity::plan_data()

@@ -145,8 +145,7 @@ void TestDrawCrash::cleanupTestCase()
     QSqlDatabase owner = TestDatabase::ownerConnection();
     owner.close();
     QVERIFY(owner.open());
-    QVERIFY(SQLDriver::connect(TestDatabase::address(), TestDatabase::databaseName(), TestDatabase::user(),
-                               TestDatabase::password()));
+    QVERIFY(TestDatabase::connectProgram());
 }
 
 void TestDrawCrash::numbersToldOutliveAPowerCut()

@@ -21,6 +21,7 @@
 #include "data/threadconnection.h"
 #include "data/writekey.h"
 #include "ownersession.h"
+#include "slowcommits.h"
 #include "tcpproxy.h"
 #include "testdatabase.h"
 
@@ -200,36 +201,6 @@ private:
 // (60 s). The bound itself is the server's (server_link_ready), not timed here.
 constexpr qint64 toldWithinMs = 30000;
 
-// Slows the server's steps that write the table: a trigger sleeps 3 s inside
-// each step's commit, as a process stalled there would take. Dropped as it
-// goes, once no step holds the table.
-class SlowSteps
-{
-public:
-    SlowSteps(const QString &table, const QString &event)
-        : table(table)
-    {
-        made = TestDatabase::runAsOwner(
-            QStringLiteral("create function slow_step() returns trigger language plpgsql as"
-                           " $$ begin perform pg_sleep(3); return null; end $$;"
-                           " create constraint trigger slow_step after %1 on %2 deferrable initially deferred"
-                           " for each row execute function slow_step()")
-                .arg(event, table));
-    }
-
-    ~SlowSteps()
-    {
-        TestDatabase::runAsOwner(
-            QStringLiteral("drop trigger if exists slow_step on %1; drop function if exists slow_step()").arg(table));
-    }
-
-    bool isMade() const { return made; }
-
-private:
-    const QString table;
-    bool made = false;
-};
-
 // Stops (SIGSTOP) the draws' process that sleeps in a slowed step, standing for
 // one stalled in the kernel or on a disk. It goes on when the case lets it, or
 // after the bound of a hang, so that a case fails rather than hangs.
@@ -370,8 +341,7 @@ void TestLostAnswers::initTestCase()
 
 void TestLostAnswers::cleanupTestCase()
 {
-    SQLDriver::connect(TestDatabase::address(), TestDatabase::databaseName(), TestDatabase::user(),
-                       TestDatabase::password());
+    QVERIFY(TestDatabase::connectProgram());
 }
 
 bool TestLostAnswers::withAnswerLost(const QString &table, const QString &events, const std::function<void()> &write,
@@ -875,26 +845,34 @@ void TestLostAnswers::stalledDrawStep_data()
 {
     QTest::addColumn<QString>("draws");
     QTest::addColumn<bool>("continued"); // the stopped process goes on; else it is asked to end while stopped
-    QTest::newRow("receipt number, the process goes on") << "drawn_receipt_numbers" << true;
-    QTest::newRow("receipt number, the process ended") << "drawn_receipt_numbers" << false;
-    QTest::newRow("bill number, the process goes on") << "drawn_bill_numbers" << true;
-    QTest::newRow("bill number, the process ended") << "drawn_bill_numbers" << false;
+    // Asked again from a session of the user's anew: the program's connection
+    // ended meanwhile, and the user logged in again.
+    QTest::addColumn<bool>("anew");
+    QTest::newRow("receipt number, the process goes on") << "drawn_receipt_numbers" << true << false;
+    QTest::newRow("receipt number, the process ended") << "drawn_receipt_numbers" << false << false;
+    QTest::newRow("bill number, the process goes on") << "drawn_bill_numbers" << true << false;
+    QTest::newRow("bill number, the process ended") << "drawn_bill_numbers" << false << false;
+    QTest::newRow("receipt number, asked from a new session") << "drawn_receipt_numbers" << false << true;
 }
 
 // A draw's process on the server's own connection stops inside its step's
 // commit: the draw is given up within the bound and told as one nobody can
-// tell yet, kept with its key; meanwhile the user's draw at another
+// tell yet, the server's process standing still (not the network), kept with
+// its key; meanwhile the user's draw at another
 // workstation, which waits for the stopped one's turn, fails within the bound
 // in a sentence that says what holds it and what to do. Asked again while the
 // process is stopped, it is not known yet again, never "drew nothing". Once
 // the process has gone on, or ended, the same draw settles it once: the number
-// the stopped step drew, or a new one when it drew nothing.
+// the stopped step drew, or a new one when it drew nothing. So too when the
+// draw is asked about from a new session of the user's, the process it was
+// sent on gone: the step's process is still there, and may still draw.
 void TestLostAnswers::stalledDrawStep()
 {
     QFETCH(QString, draws);
     QFETCH(bool, continued);
+    QFETCH(bool, anew);
     const int before = drawsKept(draws);
-    auto slow = std::make_unique<SlowSteps>(draws, QStringLiteral("insert"));
+    auto slow = std::make_unique<SlowCommits>(draws, QStringLiteral("insert"));
     QVERIFY(slow->isMade());
     StepStopper stopper;
     stopper.start();
@@ -912,7 +890,10 @@ void TestLostAnswers::stalledDrawStep()
     QVERIFY(stopper.stopped() > 0);
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), cannotTell);
-    QVERIFY2(boxes.lastText().contains(QStringLiteral("Введённое осталось на месте")), qPrintable(boxes.lastText()));
+    // The server's process stands still, not the network.
+    QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Процесс сервера БД, который выполнял запись, не отвечает"))
+                 && boxes.lastText().contains(QStringLiteral("Введённое осталось на месте")),
+             qPrintable(boxes.lastText()));
     QVERIFY(draw.untold());
 
     const DrawnElsewhere elsewhere = drawElsewhere(draws);
@@ -923,6 +904,14 @@ void TestLostAnswers::stalledDrawStep()
                             "Повторите действие; если так и останется, администратору нужно выполнить "
                             "db/office recover — она завершит остановившийся процесс"));
 
+    if (anew) {
+        QSqlQuery backend(SQLDriver::getDB());
+        QVERIFY(backend.exec(QStringLiteral("select pg_backend_pid()")) && backend.next());
+        QVERIFY(TestDatabase::runAsOwner(
+            QStringLiteral("select pg_terminate_backend(%1, 5000)").arg(backend.value(0).toInt())));
+        QVERIFY(TcpProxy::endArrives(SQLDriver::currentDB()));
+        QVERIFY(LoginStateManager::instance()->login(QStringLiteral("framework-suite")));
+    }
     if (!continued) {
         waited.restart();
         QVERIFY(!draw.number());
@@ -930,6 +919,8 @@ void TestLostAnswers::stalledDrawStep()
         QCOMPARE(boxes.count(), 2);
         QCOMPARE(boxes.lastTitle(), cannotTell);
         QVERIFY(draw.untold());
+        // Nothing drawn anew while the stopped step may still draw.
+        QCOMPARE(drawsKept(draws), before);
     }
     stopper.goOn();
     QVERIFY(stopper.ended());
@@ -955,7 +946,7 @@ void TestLostAnswers::stalledCounterStep()
 {
     const int shown = Receipts::instance()->getAvailableNumber().value_or(-1);
     QVERIFY(shown > 0);
-    auto slow = std::make_unique<SlowSteps>(QStringLiteral("receipt_num"), QStringLiteral("update"));
+    auto slow = std::make_unique<SlowCommits>(QStringLiteral("receipt_num"), QStringLiteral("update"));
     QVERIFY(slow->isMade());
     StepStopper stopper;
     stopper.start();

@@ -44,6 +44,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -143,6 +144,7 @@ private slots:
     void sameDatabaseKeepsWindowsAndSession();
     void sessionEndedMeanwhileIsToldAtOnce();
     void exportEntryOpensItsOwnModalWindow();
+    void programEndsWithItsWindow();
     void toolBarsOfferNoHidingMenu();
     void defaultSizeShowsThePersonsListWhole();
     void defaultSizeShowsTheCardWhole();
@@ -262,10 +264,14 @@ void TestMainWindow::initTestCase()
 
 void TestMainWindow::init()
 {
+    // The set-up fails in words, never in a box that waits.
+    MessageRecorder boxes;
     logIn(first);
+    QVERIFY2(!QTest::currentTestFailed(), qPrintable(boxes.lastText()));
     window = std::make_unique<MainWindow>();
     window->showMaximized();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY2(boxes.count() == 0, qPrintable(boxes.lastText()));
     // Start-up opens the persons list as the first tab; the tab tests start
     // from an empty area.
     const QList<QMdiSubWindow *> tabs = area()->subWindowList();
@@ -1069,8 +1075,7 @@ ModalDriver::Action TestMainWindow::connectTo(const QString &database, const QSt
 // Back where the other tests work, whatever a test left.
 void TestMainWindow::openTheSuitesDatabaseAgain()
 {
-    QVERIFY(SQLDriver::connect(TestDatabase::address(), TestDatabase::databaseName(), TestDatabase::user(),
-                               TestDatabase::password()));
+    QVERIFY(TestDatabase::connectProgram());
     QVERIFY(TestDatabase::actAsSystem());
 }
 
@@ -1286,6 +1291,26 @@ void TestMainWindow::exportEntryOpensItsOwnModalWindow()
     QVERIFY(area()->subWindowList().isEmpty());
     exportWindow->close();
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+// The window manager's close of the main window (sent as the window system
+// sends it) ends the program's event loop, and so the program, though another
+// window of its own is still up, minimized where nobody sees it.
+void TestMainWindow::programEndsWithItsWindow()
+{
+    QWidget elsewhere;
+    elsewhere.showMinimized();
+    QTimer::singleShot(0, window.get(), [this] {
+        QCloseEvent closing;
+        QCoreApplication::sendEvent(window->windowHandle(), &closing);
+    });
+    // The bound of a hang: a loop left running ends here, failing the case.
+    QTimer hang;
+    hang.setSingleShot(true);
+    connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    hang.start(30000);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!window->isVisible());
 }
 
 // A right click on a toolbar, on what it holds or on the menu bar opens no

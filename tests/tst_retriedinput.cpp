@@ -422,8 +422,7 @@ void TestRetriedInput::initTestCase()
 
 void TestRetriedInput::cleanupTestCase()
 {
-    SQLDriver::connect(TestDatabase::address(), TestDatabase::databaseName(), TestDatabase::user(),
-                       TestDatabase::password());
+    QVERIFY(TestDatabase::connectProgram());
 }
 
 void TestRetriedInput::init()

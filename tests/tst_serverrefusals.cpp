@@ -58,7 +58,9 @@ void TestServerRefusals::initTestCase()
 
 void TestServerRefusals::init()
 {
-    QVERIFY(LoginStateManager::instance()->login(adminPassword));
+    // A login that fails says why in words, never in a box that waits.
+    MessageRecorder boxes;
+    QVERIFY2(LoginStateManager::instance()->login(adminPassword), qPrintable(boxes.lastText()));
 }
 
 // The statement as the user (%person and %limited stand for the suite's ids)

@@ -1,5 +1,6 @@
 #include "data/sqldriver.h"
 #include "login/loginstatemanager.h"
+#include "messagerecorder.h"
 #include "ownersession.h"
 #include "shortlockwait.h"
 #include "testdatabase.h"
@@ -286,8 +287,10 @@ void TestServerWaits::initTestCase()
 
 void TestServerWaits::init()
 {
+    // A login that fails says why in words, never in a box that waits.
+    MessageRecorder boxes;
     if (LoginStateManager::instance()->getLoggedUser().getId() != admin)
-        QVERIFY(LoginStateManager::instance()->login(adminPassword));
+        QVERIFY2(LoginStateManager::instance()->login(adminPassword), qPrintable(boxes.lastText()));
     elsewhere = std::make_unique<QSqlDatabase>(QSqlDatabase::cloneDatabase(SQLDriver::getDB(), elsewhereName));
     // Its clones open by the dozen at once, which the program never does: they wait for the server as long
     // as a loaded machine makes it take them.

@@ -1,5 +1,6 @@
 #include "commitholder.h"
 #include "data/connectionwatch.h"
+#include "data/numberdraw.h"
 #include "data/ownconnection.h"
 #include "data/safesqlquery.h"
 #include "data/sqldriver.h"
@@ -7,6 +8,7 @@
 #include "editors/curriculumsimportdialog.h"
 #include "editors/positionswidget.h"
 #include "filedialogrecorder.h"
+#include "finance/journalledwrite.h"
 #include "finance/payments.h"
 #include "financefixture.h"
 #include "loggeduser.h"
@@ -15,6 +17,7 @@
 #include "ownersession.h"
 #include "platform/networkwait.h"
 #include "platform/russianlocale.h"
+#include "slowcommits.h"
 #include "tcpproxy.h"
 #include "testdatabase.h"
 
@@ -226,6 +229,42 @@ private:
     QSemaphore release;
 };
 
+// Stops (SIGSTOP) the program's server process once it sleeps inside its
+// statement (a slowed commit, or the wait for a draw's step on the server's
+// own connection): it waits for no lock, and stands still. It goes on when the
+// case lets it, or after the bound of a hang.
+class StopWhileSleeping : public OwnerSession
+{
+public:
+    explicit StopWhileSleeping(int process)
+        : process(process)
+    {
+    }
+
+    int stopped() const { return pid.loadAcquire(); }
+    void goOn() { release.release(); }
+
+protected:
+    void work(QSqlQuery &query) override
+    {
+        holdingNow();
+        if (waitFor(query,
+                    QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and wait_event = 'PgSleep'")
+                        .arg(process),
+                    true)
+            && ::kill(process, SIGSTOP) == 0)
+            pid.storeRelease(process);
+        release.tryAcquire(1, int(hangMs));
+        if (stopped() > 0)
+            ::kill(stopped(), SIGCONT);
+    }
+
+private:
+    const int process;
+    QAtomicInt pid;
+    QSemaphore release;
+};
+
 Payment cashPayment(double sum)
 {
     return Payment(-1, Person(Petrov), sum, QDateTime(QDate(2024, 3, 1), QTime(10, 0)), PayType(Cash),
@@ -260,6 +299,8 @@ private slots:
     void frozenStatementEndsAndFreesItsLocks();
     void frozenCommitCannotBeTold();
     void commitStoppedAfterItsGrantIsUntold();
+    void stoppedWithoutALockIsUntold_data();
+    void stoppedWithoutALockIsUntold();
     void stoppedProcessIsGivenUp_data();
     void stoppedProcessIsGivenUp();
     void writeBrokenAsItBeginsIsToldAsItStands_data();
@@ -269,6 +310,7 @@ private slots:
     void longStatementOfAnswerableServerGoesOn();
     void stallIsCountedFromTheStatement_data();
     void stallIsCountedFromTheStatement();
+    void slowLinkIsSaidToBeSlow_data();
     void slowLinkIsSaidToBeSlow();
     void frozenImportEndsStoringNothing();
     void connectionBoxSaysWhy();
@@ -298,6 +340,7 @@ void TestStalledConnection::initTestCase()
     user = std::make_unique<LoggedUser>();
     QVERIFY(user->isLoggedIn());
     QVERIFY(user->grant("accm_payments", true, true));
+    QVERIFY(user->grant("ph_person", true, true));
     NetworkWait::setObserver([this](const QString &notice) {
         notices << notice;
         if (!notice.isEmpty() && whileWaiting)
@@ -312,14 +355,14 @@ void TestStalledConnection::init()
 }
 
 // The next case starts on a live network, the program connected again, in a
-// step of its own.
+// step of its own, within the suites' bound for a loaded machine: one that
+// does not open fails the case in words, never in a box that waits.
 void TestStalledConnection::cleanup()
 {
     QCoreApplication::processEvents();
     proxy->cut();
     proxy->setRefusing(false);
-    SafeSqlQuery reopened;
-    QVERIFY(reopened.safeExec(QStringLiteral("select 1")));
+    QVERIFY(proxy->connectProgram());
     // A step that met the server out of reach keeps its wait after it reached it again.
     QCoreApplication::processEvents();
 }
@@ -328,8 +371,7 @@ void TestStalledConnection::cleanupTestCase()
 {
     NetworkWait::setObserver({});
     CommitHolder::releaseCommitsOn(QStringLiteral("payments"));
-    SQLDriver::connect(TestDatabase::address(), TestDatabase::databaseName(), TestDatabase::user(),
-                       TestDatabase::password());
+    QVERIFY(TestDatabase::connectProgram());
 }
 
 // Both ends give up a peer whose network went dead: the program's connection
@@ -528,6 +570,87 @@ void TestStalledConnection::commitStoppedAfterItsGrantIsUntold()
     Payment again = cashPayment(555);
     QVERIFY(Payments::instance()->create(again, key));
     QCOMPARE(storedPayments(555), 1);
+}
+
+void TestStalledConnection::stoppedWithoutALockIsUntold_data()
+{
+    QTest::addColumn<bool>("draw"); // a receipt number's draw, or a payment's write
+    QTest::newRow("a payment's COMMIT") << false;
+    QTest::newRow("a receipt number's draw") << true;
+}
+
+// The program's server process is stopped inside its COMMIT (slowed by a
+// trigger that sleeps), or inside a draw whose step it waits for: it waits
+// for no lock, and stands still. The watch gives the write up within its
+// bound, and the box says that the server's process does not answer and that
+// the outcome is not known yet. The same write again while the process stays
+// stopped is asked about by its key and told the same, neither stored nor
+// drawn anew. Once the process goes on (and ends, as it was asked), the same
+// payment with its key is stored once, and the draw gives the number drawn
+// under its key.
+void TestStalledConnection::stoppedWithoutALockIsUntold()
+{
+    QFETCH(bool, draw);
+    const QString draws = QStringLiteral("drawn_receipt_numbers");
+    const auto kept = [&draws] {
+        return TestDatabase::ownerValue(QStringLiteral("select count(*) from %1").arg(draws)).toInt();
+    };
+    const int before = kept();
+    auto slow = std::make_unique<SlowCommits>(draw ? draws : QStringLiteral("payments"), QStringLiteral("insert"));
+    QVERIFY(slow->isMade());
+    const int process = TestDatabase::value(QStringLiteral("select pg_backend_pid()")).toInt();
+    StopWhileSleeping stopper(process);
+    stopper.start();
+    QVERIFY(stopper.waitUntilHolding());
+    const auto goOn = qScopeGuard([&stopper] {
+        stopper.goOn();
+        stopper.wait();
+    });
+    const WriteKey key;
+    NumberDraw number(NumberDraw::Kind::Receipt);
+    // As the card's payment dialog stores its payment, under the key it keeps.
+    const auto write = [&] {
+        Payment payment = cashPayment(666);
+        return draw ? number.number().has_value()
+                    : JournalledWrite::run(key, Payments::content(payment),
+                                           [&] { return Payments::instance()->create(payment, key); })
+                          == WriteOutcome::Stored;
+    };
+    MessageRecorder boxes;
+    const QString halted = QStringLiteral("Процесс сервера БД, который выполнял запись, не отвечает, и узнать, "
+                                          "сохранена ли она, пока не удалось. Введённое осталось на месте");
+    for (int tried = 1; tried <= 2; ++tried) {
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(!write());
+        QVERIFY(waited.elapsed() < hangMs);
+        QCOMPARE(stopper.stopped(), process);
+        QCOMPARE(boxes.count(), tried);
+        QCOMPARE(boxes.lastTitle(), cannotTell);
+        QVERIFY2(boxes.lastText().startsWith(halted), qPrintable(boxes.lastText()));
+        if (!draw)
+            QCOMPARE(storedPayments(666), 0);
+    }
+
+    stopper.goOn();
+    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::ownerValue(QStringLiteral("select count(*) from pg_stat_activity"
+                                                                      " where pid = %1")
+                                                           .arg(process))
+                                  .toInt(),
+                              0, 10000);
+    slow.reset();
+    QVERIFY2(write(), qPrintable(boxes.lastText()));
+    QCOMPARE(boxes.count(), 2);
+    if (draw) {
+        QCOMPARE(kept(), before + 1);
+        QCOMPARE(TestDatabase::ownerValue(QStringLiteral("select count(*) from %1 where num = %2")
+                                              .arg(draws)
+                                              .arg(*number.number()))
+                     .toInt(),
+                 1);
+    } else {
+        QCOMPARE(storedPayments(666), 1);
+    }
 }
 
 void TestStalledConnection::writeBrokenAsItBeginsIsToldAsItStands_data()
@@ -744,26 +867,56 @@ void TestStalledConnection::stallIsCountedFromTheStatement()
     }
 }
 
-// A link that still delivers, at 40 bytes a second each way: a statement that
+void TestStalledConnection::slowLinkIsSaidToBeSlow_data()
+{
+    QTest::addColumn<bool>("write"); // a payment's write, as the card's dialog stores it, or a read
+    QTest::newRow("a read") << false;
+    QTest::newRow("a payment's write") << true;
+}
+
+// A link that still delivers, at 20 bytes a second each way: a statement that
 // takes it longer than the watch waits to carry is given up within the bound,
-// and the box of a lost connection says that the link is slow, not that the
-// server said nothing.
+// however its answer trickles in meanwhile, and the box of a lost connection
+// says that the link is slow, not that the server said nothing; a write's,
+// that nothing was stored. The next step under the same trickle cannot open a
+// connection, and its box says why in the same words, not the client
+// library's bare timeout.
 void TestStalledConnection::slowLinkIsSaidToBeSlow()
 {
-    proxy->throttle(40);
+    QFETCH(bool, write);
+    proxy->throttle(20);
     MessageRecorder boxes;
-    SafeSqlQuery slow;
+    const WriteKey key;
+    const auto tryOnce = [&] {
+        if (!write) {
+            SafeSqlQuery slow;
+            // Some 600 bytes: half a minute on the way to the server.
+            return slow.safeExec(QStringLiteral("select 1 -- %1").arg(QString(600, QLatin1Char('x'))));
+        }
+        Payment payment = cashPayment(777);
+        return JournalledWrite::run(key, Payments::content(payment),
+                                    [&] { return Payments::instance()->create(payment, key); })
+               == WriteOutcome::Stored;
+    };
+    const QString slowly = QStringLiteral("связь с сервером БД слишком медленная");
     QElapsedTimer waited;
     waited.start();
-    // Some 600 bytes: fifteen seconds on the way to the server.
-    QVERIFY(!slow.safeExec(QStringLiteral("select 1 -- %1").arg(QString(600, QLatin1Char('x')))));
+    QVERIFY(!tryOnce());
     QVERIFY(waited.elapsed() < hangMs);
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.lastTitle(), QStringLiteral("Ошибка"));
-    QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Связь с сервером прервалась во время запроса (связь с "
-                                                        "сервером БД слишком медленная")),
-             qPrintable(boxes.lastText()));
+    const QString lost = write ? QStringLiteral("Связь с сервером прервалась во время записи, и сервер её не сохранил (")
+                               : QStringLiteral("Связь с сервером прервалась во время запроса (");
+    QVERIFY2(boxes.lastText().startsWith(lost + slowly), qPrintable(boxes.lastText()));
     QVERIFY2(!boxes.lastText().contains(QStringLiteral("не отвечал")), qPrintable(boxes.lastText()));
+
+    waited.restart();
+    QVERIFY(!tryOnce());
+    QVERIFY(waited.elapsed() < hangMs);
+    QCOMPARE(boxes.count(), 2);
+    QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Не удалось подключиться к БД: ") + slowly),
+             qPrintable(boxes.lastText()));
+    QCOMPARE(storedPayments(777), 0);
 }
 
 // The programme import's own connection hangs in a relay mid-run while the

@@ -189,9 +189,7 @@ void TestStartup::initTestCase()
 
 void TestStartup::init()
 {
-    const Values good = goodValues();
-    QVERIFY(SQLDriver::connect(good.value(QStringLiteral("address")), good.value(QStringLiteral("database")),
-                               good.value(QStringLiteral("user")), good.value(QStringLiteral("password"))));
+    QVERIFY(TestDatabase::connectProgram());
     storeSettings({});
 }
 

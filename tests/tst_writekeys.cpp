@@ -103,8 +103,7 @@ void TestWriteKeys::initTestCase()
 
 void TestWriteKeys::cleanupTestCase()
 {
-    SQLDriver::connect(TestDatabase::address(), TestDatabase::databaseName(), TestDatabase::user(),
-                       TestDatabase::password());
+    QVERIFY(TestDatabase::connectProgram());
 }
 
 void TestWriteKeys::init()

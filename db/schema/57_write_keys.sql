@@ -192,6 +192,59 @@ language sql stable security definer set search_path = public, pg_temp as $$
                     false);
 $$;
 
+-- What the kernel tells of a server process: its state and what it has done
+-- (the fields of /proc/<pid>/stat after its name: CPU time, faults, memory;
+-- and of /proc/<pid>/io, the bytes it read and wrote), where the server runs on
+-- Linux; none where they cannot be read.
+create function backend_progress(backend integer) returns text
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    stat text;
+    io text;
+begin
+    begin
+        stat := pg_catalog.pg_read_file(format('/proc/%s/stat', backend), 0, 4096, true);
+        io := coalesce(pg_catalog.pg_read_file(format('/proc/%s/io', backend), 0, 4096, true), '');
+    exception when others then
+        io := '';
+    end;
+    -- The name stands in parentheses and may hold anything: the fields follow its last one.
+    return substr(stat, pg_catalog.length(stat) - pg_catalog.strpos(pg_catalog.reverse(stat), ')') + 3) || io;
+end;
+$$;
+
+-- Whether a process of the caller's login runs a statement that makes no
+-- progress the kernel can tell of: stopped (by a signal, a debugger), or held
+-- in a wait on a disk (uninterruptible) through which nothing of it has moved
+-- for a second. Such a process waits on nothing that ends: the connection
+-- watch of the workstation gives its statement up (ConnectionWatch), where a
+-- process that runs, sleeps in the server's own waits or reads its way through
+-- a long statement goes on. None for a process of another login, or where the
+-- kernel cannot be asked.
+create function backend_stalled(backend integer) returns boolean
+language plpgsql security definer set search_path = public, pg_temp as $$
+declare
+    seen text;
+begin
+    perform pg_catalog.pg_stat_clear_snapshot();
+    if not exists (select 1 from pg_catalog.pg_stat_get_activity(backend) a
+                   where a.pid = backend
+                     and a.usesysid = (select r.oid from pg_catalog.pg_roles r where r.rolname = session_user)) then
+        return null;
+    end if;
+    seen := backend_progress(backend);
+    if seen is null then
+        return null;
+    elsif left(seen, 1) in ('T', 't') then
+        return true;
+    elsif left(seen, 1) <> 'D' then
+        return false;
+    end if;
+    perform pg_catalog.pg_sleep(1);
+    return backend_progress(backend) is not distinct from seen;
+end;
+$$;
+
 -- Ends the server's own connections a process drew numbers on (open_server_link
 -- names them after it), where a draw's step may still go on, and draw: true
 -- once they are gone. One asked to end that has not ended within 5 seconds (a
@@ -224,8 +277,10 @@ $$;
 -- a draw's step would otherwise go on, and draw, after the process. True once
 -- they are gone (or were). Only a process of the caller's own session is
 -- touched: one whose record of its session bears the caller's token, of the
--- same login, never the caller's own; any other is refused (one gone already
--- is left as it is).
+-- same login, never the caller's own; any other is refused. A process gone
+-- already is no one's: the draws' connection named after it outlives it (a
+-- step whose process does not answer, stopped, say), whichever session asks
+-- (a new login's, after the old session's end), and is ended all the same.
 create function end_lost_backend(backend integer, patience integer) returns boolean
 language plpgsql security definer set search_path = public, pg_temp as $$
 declare
@@ -237,17 +292,14 @@ begin
     perform pg_catalog.pg_stat_clear_snapshot();
     select a.backend_start, a.usesysid into process from pg_catalog.pg_stat_get_activity(backend) a
     where a.pid = backend;
-    if not found then
-        if mine is null or not exists (select 1 from session_backends b where b.pid = backend and b.token = mine) then
-            return true;
+    if found then
+        if mine is null or backend = pg_backend_pid()
+           or process.usesysid is distinct from (select r.oid from pg_catalog.pg_roles r where r.rolname = session_user)
+           or not exists (select 1 from session_backends b
+                          where b.pid = backend and b.token = mine and b.started = process.backend_start) then
+            raise exception using errcode = 'insufficient_privilege',
+                                  message = 'Завершить можно только потерянное подключение своего сеанса';
         end if;
-    elsif mine is null or backend = pg_backend_pid()
-       or process.usesysid is distinct from (select r.oid from pg_catalog.pg_roles r where r.rolname = session_user)
-       or not exists (select 1 from session_backends b
-                      where b.pid = backend and b.token = mine and b.started = process.backend_start) then
-        raise exception using errcode = 'insufficient_privilege',
-                              message = 'Завершить можно только потерянное подключение своего сеанса';
-    else
         -- A transaction of it shows its id (backend_xid), whatever the process reports of its activity.
         while clock_timestamp() < deadline
               and exists (select 1 from pg_catalog.pg_stat_get_activity(backend) a
@@ -273,8 +325,10 @@ $$;
 -- gave the draw: the number its user drew under it, in this session or in one
 -- ended since (number_drawn_under), or none when none was drawn; not logged in,
 -- a refusal, never "none". The lost server process is settled first (end_lost_backend, the
--- caller's own only): a draw still running there ends, or draws before the
--- answer, never after it. A draw whose step the server gave up on the caller's
+-- caller's own only), and so is the draws' own connection named after it, were
+-- that process gone long since: a draw still running on either ends, or draws
+-- before the answer, never after it, and "none" comes only once neither is
+-- left. A draw whose step the server gave up on the caller's
 -- own connection (its process did not answer: server_link_answer) names that
 -- connection's process: only the step's is ended then. One that cannot be
 -- ended now (stopped) may still draw: not known yet, under the code of such a

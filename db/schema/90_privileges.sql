@@ -80,7 +80,7 @@ begin
         open_server_link(text, text), close_server_link(text), server_step(text), draw_step(text, boolean),
         server_link_place(text), server_link_step(text, text, text, boolean), server_link_answer(text, text, text),
         server_link_ready(text, text, timestamptz), server_link_lost(text, text, timestamptz), draw_link_kept(integer, integer), draw_links_ended(integer),
-        draw_link_fresh(), drawn_on_disk(), commit_waits_for_disk(), backend_alive(integer, timestamptz), failure_minutes_summed(),
+        draw_link_fresh(), drawn_on_disk(), commit_waits_for_disk(), backend_alive(integer, timestamptz), backend_progress(integer), failure_minutes_summed(),
         checked_password(text, text, integer), checked_password_holder(text, text, integer), password_check_opened(integer, text, integer, text),
         next_receipt_number(), receipt_number_drawn(integer, bytea, boolean, uuid), bill_number_drawn(integer, bytea, boolean, uuid),
         bill_number_held(integer), receipt_number_start_set(integer, integer, integer, uuid[]), drawn_number(text, bigint, text, uuid),
