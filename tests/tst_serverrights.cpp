@@ -688,6 +688,9 @@ void TestServerRights::refusedWithoutTheRight_data()
         << QStringList{"select trip_receipt_store(gen_random_uuid(), %person, null, %service, '1899-12-31 23:00', 1,"
                        " null, null)"}
         << "Дата оказания услуги" + years << clerk;
+    QTest::newRow("a hand-back before Christ")
+        << QStringList{"select receipt_mark_received(gen_random_uuid(), %receipt, null, true, '0044-03-15 BC')"}
+        << "Дата получения" + years << clerk;
     // An edit that keeps the stay's room and rate is not held to the rate's dates.
     QTest::newRow("a stay moved to before 1900")
         << QStringList{"select stay_edit(gen_random_uuid(), %stay, null, %room, '1899-12-31 14:00', '1900-01-02 12:00',"

@@ -97,7 +97,8 @@ alter table payments add constraint payments_pay_date_reported check (in_reporte
 alter table accommodation
     add constraint accommodation_dates_reported check (in_reported_years(dat_in) and in_reported_years(dat_out));
 alter table receipts add constraint receipts_dates_reported
-    check (in_reported_years(dat_start) and in_reported_years(dat_end) and in_reported_years(pay_date));
+    check (in_reported_years(dat_start) and in_reported_years(dat_end) and in_reported_years(pay_date)
+           and in_reported_years(receive_date));
 alter table paid_education_receipts add constraint paid_education_receipts_dates_reported
     check (in_reported_years(pay_date) and in_reported_years(date_start) and in_reported_years(date_end));
 alter table transport_services_receipts add constraint transport_services_receipts_dates_reported
@@ -754,8 +755,8 @@ language sql security definer set search_path = public, pg_temp as $$
 $$;
 
 -- A hand-back is the item's, not the money's: any line is marked received,
--- paid or not, a return's included, at a finite moment no later than now in
--- the institution's zone, the journal's.
+-- paid or not, a return's included, at a moment in the reported years no later
+-- than now in the institution's zone, the journal's.
 create function require_received_mark(moment timestamp) returns void
 language plpgsql set search_path = public, pg_temp as $$
 begin
@@ -765,6 +766,8 @@ begin
     if not isfinite(moment) then
         perform refuse('Дата получения указана неверно');
     end if;
+    -- The card shows the moment by the day, with no era: it lies where the card reads it.
+    perform require_reported('Дата получения', moment);
     if moment > journal_moment() then
         perform refuse('Дата получения не может быть позже текущего момента');
     end if;
