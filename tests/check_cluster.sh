@@ -411,7 +411,7 @@ another_port_refused() {
             cluster stop >/dev/null
             said="is set to port $DIVIVORED_PGPORT, not to $other: give DIVIVORED_PGPORT=$DIVIVORED_PGPORT"
         fi
-        for command in status stop start ensure psql dump; do
+        for command in status stop start ensure psql dump port; do
             if output=$(DIVIVORED_PGPORT=$other cluster "$command" < /dev/null 2>&1); then
                 fail "$state: $command on port $other ran: $output"
             elif [[ $output != *"$said"* ]]; then
@@ -426,6 +426,25 @@ another_port_refused() {
     done
     output=$(cluster start 2>&1) || fail "does not start on its own port: $output" || return
     [ "$(cluster psql -d postgres -tAc "show port")" = "$DIVIVORED_PGPORT" ] || fail "started on another port"
+}
+
+# A server whose main process is stopped takes no connection: every command refuses at once, naming the process
+# and the way on, and none waits on it; let go on, the server serves as before.
+main_process_stopped() {
+    local pm command output said
+    cluster start >/dev/null || { fail "main process stopped: does not start"; return; }
+    pm=$(head -n 1 "$dir/data/postmaster.pid")
+    said="the server's main process $pm is stopped"
+    kill -STOP "$pm"
+    for command in status stop start ensure dump; do
+        if output=$(timeout 60 env DIVIVORED_CLUSTER="$kind" "$checkout/db/cluster" "$command" < /dev/null 2>&1); then
+            fail "main process stopped: $command ran: $output"
+        elif [[ $output != *"$said"* ]]; then
+            fail "main process stopped: $command says: $output"
+        fi
+    done
+    kill -CONT "$pm"
+    [ "$(cluster psql -d postgres -tAc "select 1")" = 1 ] || fail "main process let go on: the server does not answer"
 }
 
 # Commands beside each other: two starts of the stopped cluster and two psql clients at once. The starts
@@ -473,7 +492,7 @@ while IFS='|' read -r -u 3 case_name reach folder length kind fsync; do
     killed_server_is_told
     # Once: it waits out the bound of start.
     [ "$kind" != test ] ||
-        { in_company; setup_beside_a_holder; start_beside_a_churn; another_port_refused; leftover_is_waited_for
+        { in_company; setup_beside_a_holder; start_beside_a_churn; another_port_refused; main_process_stopped; leftover_is_waited_for
           stop_beside_a_process_that_does_not_end; }
     gone_is_reported
 done 3<<< "$cases"

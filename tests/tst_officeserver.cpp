@@ -2054,7 +2054,9 @@ void TestOfficeServer::failedRestoreKeepsTheLoginOut()
                  && recovered.output.contains("db/office restore " + kept.captured(1)),
              qPrintable(recovered.output));
     const Run status = office({"status"});
-    QVERIFY2(status.code == 4 && status.output.contains("did not end well"), qPrintable(status.output));
+    QVERIFY2(status.code == 4 && status.output.contains("the database is not whole")
+                 && status.output.contains("db/office restore " + kept.captured(1)),
+             qPrintable(status.output));
     QVERIFY(!programSession("shut", address, programPassword).isOpen());
     QSqlDatabase::removeDatabase("shut");
 
