@@ -335,6 +335,11 @@ bool ConnectionWatch::foundStalled(const QString &name)
     return gaveUp(name) && ofProcess(theWatch().cause(name));
 }
 
+bool ConnectionWatch::foundSlow(const QString &name)
+{
+    return gaveUp(name) && theWatch().cause(name) == Cause::Slow;
+}
+
 QString ConnectionWatch::explanation(const QString &name)
 {
     switch (theWatch().cause(name)) {

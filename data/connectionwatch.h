@@ -55,6 +55,8 @@ public:
     // Whether it shut it because its server process does not progress (the
     // process is then the caller's to end, and its write's outcome to tell).
     static bool foundStalled(const QString &name);
+    // Whether it shut it because the way to the server delivers too slowly.
+    static bool foundSlow(const QString &name);
     // Why the watch shut a connection: nothing answered, not even a new
     // connection; the way to the server delivers too slowly for a new
     // connection to open in time; the server, asked on a new connection,

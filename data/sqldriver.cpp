@@ -227,7 +227,7 @@ void SQLDriver::reconnect()
     open(db);
 }
 
-bool SQLDriver::open(QSqlDatabase &connection)
+bool SQLDriver::open(QSqlDatabase &connection, bool foundSlow)
 {
     // Off the GUI thread, the opening's own wait for the server.
     const QDeadlineTimer own(connectTimeout * 1000);
@@ -245,6 +245,10 @@ bool SQLDriver::open(QSqlDatabase &connection)
         QMutexLocker locker(&mutex);
         refusedPasswords.remove(connection.connectionName());
     }
+    // A link the watch found too slow is asked about first, with the whole
+    // wait: a try over it takes the wait, and on a loaded machine leaves the
+    // question too little of it to hear why.
+    bool asksFirst = foundSlow;
     for (;;) {
         const int wait = left();
         if (!secure(connection, wait))
@@ -258,7 +262,8 @@ bool SQLDriver::open(QSqlDatabase &connection)
         // run a second past what it is given: with less left, only a server
         // that has just answered is tried, since a silent one would keep the
         // try past the wait.
-        const bool tries = wait >= ConnectDeadline::shortestTry || (said && !waitedFor(said));
+        const bool tries = !asksFirst && (wait >= ConnectDeadline::shortestTry || (said && !waitedFor(said)));
+        asksFirst = false;
         if (tries) {
             if (NetworkWait::run([&connection] { return connection.open(); }))
                 break;
@@ -433,10 +438,12 @@ void SQLDriver::restoreIfLost(QSqlDatabase &connection)
     }
     if (connection.isOpen() && !closedMeanwhile(handle(connection)))
         return;
-    // What the watch did to the lost connection no longer explains the next failure.
+    // What the watch did to the lost connection no longer explains the next
+    // failure, but a link it found too slow is asked about before it is tried.
+    const bool slow = ConnectionWatch::foundSlow(connection.connectionName());
     ConnectionWatch::forget(connection.connectionName());
     connection.close();
-    open(connection);
+    open(connection, slow);
 }
 
 void SQLDriver::forget(const QSqlDatabase &connection)

@@ -129,8 +129,9 @@ private:
     static void resumeServerSession(QSqlDatabase &connection);
     static void setThreadConnection(QSqlDatabase *connection);
     // Opens the connection and applies the session; it counts as established from then on.
-    // Waits for the server within the step's deadline (ConnectDeadline).
-    static bool open(QSqlDatabase &connection);
+    // Waits for the server within the step's deadline (ConnectDeadline); over a
+    // link the watch found too slow, asks the server before it tries.
+    static bool open(QSqlDatabase &connection, bool foundSlow = false);
     // The connection's options, TLS and the server's verification among them, as the
     // workstation's settings stand, and the time to wait for the server; false when
     // the server must not be contacted.
